@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include <squish.h>
 
@@ -128,12 +129,13 @@ bool IsKnownInternalType(uint32_t type)
     return type <= 5 || (type >= 8 && type <= 10);
 }
 
-bool ReadGraph(Reader& reader, Graph& graph)
+bool ReadGraph(Reader& reader, Graph& graph, uint32_t version)
 {
+    const bool linked = version >= kLinkedPackageVersion;
     if (!reader.String(graph.name, "graph name"))
         return false;
     uint32_t inputCount = 0;
-    if (!reader.Count(inputCount, kMaxInputs, 36, "input count"))
+    if (!reader.Count(inputCount, kMaxInputs, linked ? 40 : 36, "input count"))
         return false;
     graph.inputs.resize(inputCount);
     for (Input& input : graph.inputs)
@@ -145,8 +147,12 @@ bool ReadGraph(Reader& reader, Graph& graph)
                 return false;
         if (!reader.F32(input.minimum, "input minimum") || !reader.F32(input.maximum, "input maximum"))
             return false;
+        if (linked && !reader.U32(input.flags, "input flags"))
+            return false;
         if (!IsKnownInternalType(input.internalType))
             return reader.Fail("input '" + input.name + "' has an unknown type");
+        if ((input.flags & ~kInputConstant) != 0)
+            return reader.Fail("input '" + input.name + "' has unknown flags");
     }
     uint32_t nodeCount = 0;
     if (!reader.Count(nodeCount, kMaxNodes, 4 + 4 * kNodeParams + 4 * kNodeSources + 4, "node count"))
@@ -184,7 +190,7 @@ bool ReadGraph(Reader& reader, Graph& graph)
         }
     }
     uint32_t outputCount = 0;
-    if (!reader.Count(outputCount, kMaxOutputs, 20, "output count"))
+    if (!reader.Count(outputCount, kMaxOutputs, linked ? 24 : 20, "output count"))
         return false;
     graph.outputs.resize(outputCount);
     for (Output& output : graph.outputs)
@@ -192,8 +198,49 @@ bool ReadGraph(Reader& reader, Graph& graph)
         if (!reader.U32(output.uid, "output UID") || !reader.U32(output.node, "output node") || !reader.U32(output.usage, "output usage") ||
             !reader.U32(output.format, "output format") || !reader.U32(output.mipmaps, "output mipmaps"))
             return false;
-        if (output.node >= nodeCount || output.format > kOutputDXT5 || output.mipmaps > 1)
+        if (output.node >= nodeCount || output.format > kOutputDXT5 || output.mipmaps > (linked ? kMaxMipmaps : 1u))
             return reader.Fail("output out of range");
+        if (!linked)
+            continue;
+        if (!reader.U32(output.kind, "output kind"))
+            return false;
+        if (output.kind > kOutputShuffle)
+            return reader.Fail("unknown output kind");
+        if (output.kind != kOutputShuffle)
+            continue;
+        if (!reader.U32(output.levels, "shuffle levels"))
+            return false;
+        for (ShuffleChannel& channel : output.shuffle)
+            if (!reader.U32(channel.node, "shuffle node") || !reader.U32(channel.channel, "shuffle channel") || !reader.F32(channel.low, "shuffle level") ||
+                !reader.F32(channel.high, "shuffle level"))
+                return false;
+        if (output.levels > 1)
+            return reader.Fail("shuffle levels out of range");
+        for (const ShuffleChannel& channel : output.shuffle)
+            if (channel.node >= nodeCount || channel.channel >= 4)
+                return reader.Fail("shuffle channel out of range");
+    }
+    return true;
+}
+
+// Input UIDs, and output UIDs, each name one record of the package.
+bool UniqueUIDs(const Package& package, std::string& error)
+{
+    std::set<uint32_t> inputs, outputs;
+    for (const Graph& graph : package.graphs)
+    {
+        for (const Input& input : graph.inputs)
+            if (!inputs.insert(input.uid).second)
+            {
+                error = "input UID " + std::to_string(input.uid) + " appears twice";
+                return false;
+            }
+        for (const Output& output : graph.outputs)
+            if (!outputs.insert(output.uid).second)
+            {
+                error = "output UID " + std::to_string(output.uid) + " appears twice";
+                return false;
+            }
     }
     return true;
 }
@@ -310,7 +357,7 @@ void EvaluateNode(const Graph& graph, const InputValues& values, const std::vect
                 {
                     const float which = node.params[0];
                     const size_t index = which >= 0.0f && which < 1024.0f ? static_cast<size_t>(which) : values.images.size();
-                    if (index >= values.images.size() || values.images[index].rgba == nullptr || values.images[index].width <= 0 ||
+                    if (index >= values.images.size() || values.images[index].pixels == nullptr || values.images[index].width <= 0 ||
                         values.images[index].height <= 0)
                     {
                         texel[0] = texel[1] = texel[2] = texel[3] = 0.0f;
@@ -319,9 +366,7 @@ void EvaluateNode(const Graph& graph, const InputValues& values, const std::vect
                     const ImageInputPixels& image = values.images[index];
                     const int sx = static_cast<int>(static_cast<int64_t>(x) * image.width / width);
                     const int sy = static_cast<int>(static_cast<int64_t>(y) * image.height / height);
-                    const uint8_t* source = image.rgba + (static_cast<size_t>(sy) * image.width + sx) * 4;
-                    for (int c = 0; c < 4; ++c)
-                        texel[c] = source[c] / 255.0f;
+                    image.Sample(sx, sy, texel);
                     break;
                 }
                 default:
@@ -353,7 +398,7 @@ bool ParsePackage(const uint8_t* data, size_t size, Package& package, std::strin
     reader.U32(magic, "header");
     if (!reader.U32(version, "header") || !reader.U32(length, "header"))
         return false;
-    if (version != kPackageVersion)
+    if (version != kPackageVersion && version != kLinkedPackageVersion)
     {
         error = "unsupported package version " + std::to_string(version);
         return false;
@@ -364,12 +409,13 @@ bool ParsePackage(const uint8_t* data, size_t size, Package& package, std::strin
         return false;
     }
     Package parsed;
+    parsed.version = version;
     bool ok = reader.Count(graphCount, kMaxGraphs, 16, "graph count");
     if (ok)
     {
         parsed.graphs.resize(graphCount);
         for (Graph& graph : parsed.graphs)
-            if (!(ok = ReadGraph(reader, graph)))
+            if (!(ok = ReadGraph(reader, graph, version)))
                 break;
     }
     if (ok && reader.Offset() != size)
@@ -379,6 +425,8 @@ bool ParsePackage(const uint8_t* data, size_t size, Package& package, std::strin
         error = reader.Error();
         return false;
     }
+    if (!UniqueUIDs(parsed, error))
+        return false;
     package = std::move(parsed);
     return true;
 }
@@ -388,7 +436,8 @@ std::vector<uint8_t> WritePackage(const Package& package)
     Writer writer;
     for (char c : kMagic)
         writer.Bytes().push_back(static_cast<uint8_t>(c));
-    writer.U32(kPackageVersion);
+    const bool linked = package.version >= kLinkedPackageVersion;
+    writer.U32(linked ? kLinkedPackageVersion : kPackageVersion);
     writer.U32(0);  // the length, patched below
     writer.U32(static_cast<uint32_t>(package.graphs.size()));
     for (const Graph& graph : package.graphs)
@@ -404,6 +453,8 @@ std::vector<uint8_t> WritePackage(const Package& package)
                 writer.F32(value);
             writer.F32(input.minimum);
             writer.F32(input.maximum);
+            if (linked)
+                writer.U32(input.flags);
         }
         writer.U32(static_cast<uint32_t>(graph.nodes.size()));
         for (const Node& node : graph.nodes)
@@ -429,6 +480,19 @@ std::vector<uint8_t> WritePackage(const Package& package)
             writer.U32(output.usage);
             writer.U32(output.format);
             writer.U32(output.mipmaps);
+            if (!linked)
+                continue;
+            writer.U32(output.kind);
+            if (output.kind != kOutputShuffle)
+                continue;
+            writer.U32(output.levels);
+            for (const ShuffleChannel& channel : output.shuffle)
+            {
+                writer.U32(channel.node);
+                writer.U32(channel.channel);
+                writer.F32(channel.low);
+                writer.F32(channel.high);
+            }
         }
     }
     std::vector<uint8_t>& bytes = writer.Bytes();
@@ -479,12 +543,24 @@ float ValueNoise(float u, float v, int cells, uint32_t seed)
     return top + (bottom - top) * sy;
 }
 
+uint32_t Output::LastNode() const
+{
+    if (kind != kOutputShuffle)
+        return node;
+    uint32_t last = 0;
+    for (const ShuffleChannel& channel : shuffle)
+        last = std::max(last, channel.node);
+    return last;
+}
+
 bool EvaluateOutput(const Graph& graph, const InputValues& values, uint32_t outputIndex, int width, int height, std::vector<float>& rgba)
 {
-    if (outputIndex >= graph.outputs.size() || graph.outputs[outputIndex].node >= graph.nodes.size() || width < 1 || height < 1 ||
-        values.scalars.size() < graph.inputs.size() * 4)
+    if (outputIndex >= graph.outputs.size() || width < 1 || height < 1 || values.scalars.size() < graph.inputs.size() * 4)
         return false;
-    const size_t last = graph.outputs[outputIndex].node;
+    const Output& output = graph.outputs[outputIndex];
+    const size_t last = output.LastNode();
+    if (last >= graph.nodes.size() || (output.kind != kOutputShuffle && output.node >= graph.nodes.size()))
+        return false;
     std::vector<Image> images(last + 1);
     for (size_t i = 0; i <= last; ++i)
     {
@@ -493,8 +569,74 @@ bool EvaluateOutput(const Graph& graph, const InputValues& values, uint32_t outp
         images[i].texels.assign(static_cast<size_t>(width) * height * 4, 0.0f);
         EvaluateNode(graph, values, images, i, images[i]);
     }
-    rgba = std::move(images[last].texels);
+    if (output.kind != kOutputShuffle)
+    {
+        rgba = std::move(images[last].texels);
+        return true;
+    }
+    rgba.assign(static_cast<size_t>(width) * height * 4, 0.0f);
+    const size_t texels = static_cast<size_t>(width) * height;
+    for (int c = 0; c < 4; ++c)
+    {
+        const ShuffleChannel& channel = output.shuffle[c];
+        const std::vector<float>& source = images[channel.node].texels;
+        for (size_t t = 0; t < texels; ++t)
+        {
+            const float value = source[t * 4 + channel.channel];
+            rgba[t * 4 + c] = output.levels != 0 ? channel.low + (channel.high - channel.low) * value : value;
+        }
+    }
     return true;
+}
+
+uint32_t RequestedImageLayout(const Graph& graph, size_t image)
+{
+    for (const Node& node : graph.nodes)
+        if (node.kind == kNodeImageInput && node.params[0] >= 0.0f && node.params[0] < 1024.0f && static_cast<size_t>(node.params[0]) == image)
+        {
+            const float layout = node.params[1];
+            const uint32_t asked = layout >= 0.0f && layout < 64.0f ? static_cast<uint32_t>(layout) : 0u;
+            return IsImageLayout(asked) ? asked : kImageRGBA8;
+        }
+    return kImageRGBA8;
+}
+
+bool IsImageLayout(uint32_t layout)
+{
+    return layout == kImageRGBA8 || layout == kImageRGB8 || layout == kImageGray8 || layout == kImageRGBA16 || layout == kImageRGB16 ||
+           layout == kImageGray16;
+}
+
+int ImageLayoutChannels(uint32_t layout)
+{
+    return (layout & 0xC) == 0xC ? 1 : ((layout & 0x8) != 0 ? 3 : 4);
+}
+
+int ImageLayoutBytesPerChannel(uint32_t layout)
+{
+    return (layout & 0x10) != 0 ? 2 : 1;
+}
+
+void ImageInputPixels::Sample(int x, int y, float out[4]) const
+{
+    const int channels = ImageLayoutChannels(layout);
+    const bool wide = ImageLayoutBytesPerChannel(layout) == 2;
+    const size_t at = (static_cast<size_t>(y) * width + x) * channels;
+    float values[4] = {0, 0, 0, 1};
+    for (int c = 0; c < channels; ++c)
+    {
+        if (wide)
+        {
+            uint16_t v;
+            std::memcpy(&v, static_cast<const uint8_t*>(pixels) + (at + c) * 2, 2);
+            values[c] = v / 65535.0f;
+        }
+        else
+            values[c] = static_cast<const uint8_t*>(pixels)[at + c] / 255.0f;
+    }
+    if (channels == 1)
+        values[1] = values[2] = values[0];
+    std::copy(values, values + 4, out);
 }
 
 uint8_t ToByte(float value)
@@ -522,6 +664,26 @@ std::vector<uint8_t> DownsampleRGBA8(const std::vector<uint8_t>& level, int widt
     return next;
 }
 
+int OutputMipCount(const Output& output, int width, int height)
+{
+    int full = 1;
+    for (int side = std::max(width, height); side > 1; side /= 2)
+        ++full;
+    return output.mipmaps == 0 ? full : std::min(full, static_cast<int>(output.mipmaps));
+}
+
+size_t RenderedSize(const Output& output, int width, int height)
+{
+    size_t bytes = 0;
+    const int mipCount = OutputMipCount(output, width, height);
+    for (int mip = 0; mip < mipCount; ++mip)
+    {
+        const size_t w = static_cast<size_t>(std::max(1, width >> mip)), h = static_cast<size_t>(std::max(1, height >> mip));
+        bytes += output.format == kOutputRGBA8 ? w * h * 4 : ((w + 3) / 4) * ((h + 3) / 4) * (output.format == kOutputDXT1 ? 8 : 16);
+    }
+    return bytes;
+}
+
 bool RenderOutput(const Graph& graph, const InputValues& values, uint32_t outputIndex, RenderedTexture& texture)
 {
     int width = 0, height = 0;
@@ -533,15 +695,13 @@ bool RenderOutput(const Graph& graph, const InputValues& values, uint32_t output
     std::vector<uint8_t> level(rgba.size());
     for (size_t i = 0; i < rgba.size(); ++i)
         level[i] = ToByte(rgba[i]);
-    int mipCount = 1;
-    if (output.mipmaps == 0)
-        for (int side = std::max(width, height); side > 1; side /= 2)
-            ++mipCount;
+    const int mipCount = OutputMipCount(output, width, height);
     texture.width = width;
     texture.height = height;
     texture.mipCount = mipCount;
     texture.format = output.format;
     texture.bytes.clear();
+    texture.bytes.reserve(RenderedSize(output, width, height));
     int levelWidth = width, levelHeight = height;
     for (int mip = 0; mip < mipCount; ++mip)
     {
