@@ -410,7 +410,7 @@ bool ParsePackage(const uint8_t* data, size_t size, Package& package, std::strin
     }
     Package parsed;
     parsed.version = version;
-    bool ok = reader.Count(graphCount, kMaxGraphs, 16, "graph count");
+    bool ok = reader.Count(graphCount, version >= kLinkedPackageVersion ? kMaxLinkedGraphs : kMaxGraphs, 16, "graph count");
     if (ok)
     {
         parsed.graphs.resize(graphCount);

@@ -83,6 +83,8 @@ constexpr uint32_t kLinkedPackageVersion = 2;
 constexpr uint32_t kInputConstant = 0x1;
 constexpr uint32_t kMaxMipmaps = 16;
 constexpr uint32_t kMaxGraphs = 64;
+// Linked data holds a copy of a graph per material of a batch.
+constexpr uint32_t kMaxLinkedGraphs = 1024;
 constexpr uint32_t kMaxInputs = 256;
 constexpr uint32_t kMaxNodes = 1024;
 constexpr uint32_t kMaxOutputs = 64;

@@ -81,6 +81,8 @@ struct SubstanceLinkerHandle
     std::vector<substance::Graph> graphs;
     std::set<uint32_t> inputUIDs;
     std::set<uint32_t> outputUIDs;
+    // A fresh link keeps every graph output, until the selection is emptied.
+    bool keepAll = true;
     std::set<uint32_t> selected;
     std::set<uint32_t> created;
     std::vector<uint8_t> linked;
@@ -558,7 +560,7 @@ int substanceLinkerHandlePushAssemblyMemory(SubstanceLinkerHandle* handle, const
     std::string error;
     if (!substance::ParsePackage(reinterpret_cast<const uint8_t*>(data), size, package, error))
         return kSubstanceInvalidData;
-    if (handle->graphs.size() + package.graphs.size() > substance::kMaxGraphs)
+    if (handle->graphs.size() + package.graphs.size() > substance::kMaxLinkedGraphs)
         return kSubstanceOutOfRange;
     SubstanceLinkerUIDCollisionFn collision = handle->context->collision;
     for (substance::Graph& graph : package.graphs)
@@ -659,6 +661,7 @@ int substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, unsigned m
         return kSubstanceInvalidArgument;
     if (mode == Substance_Linker_Select_UnselectAll)
     {
+        handle->keepAll = false;
         handle->selected.clear();
         return kSubstanceOK;
     }
@@ -681,7 +684,7 @@ int substanceLinkerHandleLink(SubstanceLinkerHandle* handle, const unsigned char
         substance::Graph kept = graph;
         kept.outputs.clear();
         for (const substance::Output& output : graph.outputs)
-            if (handle->created.count(output.uid) != 0 || handle->selected.count(output.uid) != 0)
+            if (handle->keepAll || handle->created.count(output.uid) != 0 || handle->selected.count(output.uid) != 0)
                 kept.outputs.push_back(output);
         if (!kept.outputs.empty())
             linked.graphs.push_back(std::move(kept));

@@ -158,7 +158,8 @@ enum SubstanceLinkerSelect : unsigned
 {
     // Keep the given graph output.
     Substance_Linker_Select_Select = 1,
-    // Keep no graph output (created outputs are always kept).
+    // Keep no graph output but those selected afterwards (created outputs are
+    // always kept; a link that was never unselected keeps every output).
     Substance_Linker_Select_UnselectAll = 2
 };
 

@@ -136,7 +136,7 @@ void ProceduralMaterial::SetProceduralProcessorUsage(ProceduralProcessorUsage us
 ProceduralProcessorUsage ProceduralMaterial::GetProceduralProcessorUsage()
 {
     SubstanceSystem* system = SubstanceSystem::Get();
-    return system != nullptr ? system->GetProcessorUsage() : kProceduralProcessorUsageHalf;
+    return system != nullptr ? system->GetProcessorUsage() : kProceduralProcessorUsageOne;
 }
 
 void ProceduralMaterial::StopProcessing(bool wait)

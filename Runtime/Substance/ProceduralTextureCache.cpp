@@ -125,13 +125,6 @@ bool ProceduralMaterialData::ReadCachedTexture(std::string& path, SubstanceResul
         return false;
     const uint64_t length = file.GetFileLength();
     uint8_t raw[kHeaderSize];
-    if (checkOnly)
-    {
-        uint32_t bytes = 0;
-        const bool read = file.Read(12, &bytes, 4) == 4;
-        file.Close();
-        return read && length == uint64_t(bytes) + kHeaderSize;
-    }
     if (file.Read(0, raw, kHeaderSize) != kHeaderSize)
     {
         file.Close();
@@ -139,12 +132,13 @@ bool ProceduralMaterialData::ReadCachedTexture(std::string& path, SubstanceResul
     }
     const CacheHeader header = GetHeader(raw);
     // The count comes from the file: it must be exactly what the stored size
-    // and format need, and the file must hold it, before anything is allocated.
+    // and format need, and the file must hold it, before anything is allocated
+    // (the check alone asks the same of a file).
     const int64_t expected = ExpectedBytes(header, record);
-    if (expected < 0 || header.bytes != static_cast<uint64_t>(expected) || length != uint64_t(header.bytes) + kHeaderSize)
+    if (checkOnly || expected < 0 || header.bytes != static_cast<uint64_t>(expected) || length != uint64_t(header.bytes) + kHeaderSize)
     {
         file.Close();
-        return false;
+        return checkOnly && expected >= 0 && header.bytes == static_cast<uint64_t>(expected) && length == uint64_t(header.bytes) + kHeaderSize;
     }
     void* pixels = malloc_internal(header.bytes > 0 ? header.bytes : 1, 16, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     const bool read = pixels != nullptr && file.Read(kHeaderSize, pixels, header.bytes) == header.bytes;

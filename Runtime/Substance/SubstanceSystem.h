@@ -58,13 +58,16 @@ enum SubstanceMessageType : int32_t
     kSubstanceGenerationSkipped = 14
 };
 
-// How many processor cores generation may use.
+// How many processor cores generation may use, and at what thread priority:
+// 0 every core at the lowest priority, 1 one core at the lowest (the
+// default), 2 half the logical processors and 3 every core, both at the
+// default priority.
 enum ProceduralProcessorUsage : int32_t
 {
-    kProceduralProcessorUsageOne = 0,
-    kProceduralProcessorUsageHalf = 1,
-    kProceduralProcessorUsageAll = 2,
-    kProceduralProcessorUsageUnlimited = 3
+    kProceduralProcessorUsageAllQuiet = 0,
+    kProceduralProcessorUsageOne = 1,
+    kProceduralProcessorUsageHalf = 2,
+    kProceduralProcessorUsageAll = 3
 };
 
 // One message: its type, the material it concerns and a typed payload. The
@@ -232,7 +235,7 @@ private:
     std::atomic<SubstanceData*> m_RaisedBudgetData{nullptr};
     Thread m_Thread;
     SubstanceOutputCompletedFn m_OutputCallback = nullptr;
-    std::atomic<int> m_ProcessorUsage{kProceduralProcessorUsageHalf};
+    std::atomic<int> m_ProcessorUsage{kProceduralProcessorUsageOne};
     bool m_Waiting = false;
     std::map<SubstanceHandle*, std::set<int32_t>> m_ImageInputMaterials;
     // Whether the world plays, as the main thread last saw it: the worker's

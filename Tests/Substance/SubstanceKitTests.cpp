@@ -515,11 +515,11 @@ TEST(SubstanceLinker, PushesThatDoNotParseOrOverflowTheLinkAddNothing)
     const unsigned char* data = nullptr;
     size_t size = 0;
     EXPECT_EQ(kSubstanceInvalidData, substanceLinkerHandleLink(linker.handle, &data, &size));
-    // 64 graphs fill the link; a 65th is refused.
-    for (int i = 0; i < 64; ++i)
+    // 1024 graphs fill the link; a 1025th is refused.
+    for (uint32_t i = 0; i < kMaxLinkedGraphs; ++i)
         ASSERT_EQ(0, linker.Push(bytes)) << i;
     EXPECT_EQ(kSubstanceOutOfRange, linker.Push(bytes));
-    EXPECT_EQ(size_t(63 * 6), s_Collisions.size());
+    EXPECT_EQ(size_t((kMaxLinkedGraphs - 1) * 6), s_Collisions.size());
 }
 
 // ---- Image inputs, budgets ----
