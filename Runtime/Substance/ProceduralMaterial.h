@@ -69,6 +69,11 @@ enum SubstanceOutputFormat : int32_t
 void ProceduralHandleUIDConflict(SubstanceLinkerHandle* handle, SubstanceLinkerUIDCollisionType type, unsigned previousUID, unsigned newUID);
 // One output per texture record, in its channel layout; 0 or the linker's code.
 int ProceduralShuffleOutputs(SubstanceLinkerHandle* handle, std::vector<ProceduralTextureData>& textures, std::vector<SubstanceInput>& inputs);
+// The preset reader's two steps: the line from the position to the next line
+// feed (the position moves past it), and the comma-separated pieces of the
+// attribute `key` of a line (their count returned).
+std::string ProceduralPreset_getLine(std::string::const_iterator& position, const std::string& text);
+int ProceduralPreset_parseValues(std::vector<std::string>& values, std::string key, std::string line);
 // The visibility of a material's input by its "visibleIf" expression: true when
 // the expression is empty and after every error (each logged).
 bool IsProceduralInputVisible(const ProceduralMaterial* material, const std::string& name);

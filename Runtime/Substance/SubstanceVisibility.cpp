@@ -169,10 +169,11 @@ bool OnlyWhiteSpace(const char* text)
     return true;
 }
 
-// Scans the text into the output queue, ordering operators through the stack.
-// False after a logged error.
-bool Order(const ProceduralMaterial& material, const char* text, std::deque<Node>& output)
+// Scans the text into the output queue, ordering operators through the stack,
+// and counts the tokens. False after a logged error.
+bool Order(const ProceduralMaterial& material, const char* text, std::deque<Node>& output, size_t& tokens)
 {
+    tokens = 0;
     std::deque<Node> operators;
     Node previous = MakeOperator(kOpenGroup);
     const char* at = text;
@@ -266,6 +267,7 @@ bool Order(const ProceduralMaterial& material, const char* text, std::deque<Node
             return false;
         }
         at += consumed;
+        ++tokens;
         // A sign after an operator (other than a closing group) is a prefix.
         if (token.kind == kOperator && (token.op == kAdd || token.op == kSubtract) && previous.kind == kOperator && previous.op != kCloseGroup)
             token.op = token.op == kAdd ? kPlus : kNegate;
@@ -420,7 +422,11 @@ bool IsProceduralInputVisible(const ProceduralMaterial* material, const std::str
     if (input == nullptr || input->visibleIf.empty())
         return true;
     std::deque<Node> postfix;
-    if (!Order(*material, input->visibleIf.c_str(), postfix))
+    size_t tokens = 0;
+    if (!Order(*material, input->visibleIf.c_str(), postfix, tokens))
+        return true;
+    // Only white space: no token, nothing to say.
+    if (tokens == 0)
         return true;
     bool answer = true;
     if (!Evaluate(postfix, answer))
