@@ -12,6 +12,8 @@ namespace Demo
     // the one the screenshot shows.
     public class Snapshot : MonoBehaviour
     {
+        // The frame whose screenshot was asked for; -1 before.
+        public static int ShotFrame = -1;
         bool m_Logged;
         bool m_Shot;
 
@@ -50,6 +52,7 @@ namespace Demo
                 return;
             Log("screenshot once the movie shows, frame " + Time.frameCount + ", into " + file);
             Application.CaptureScreenshot(file, 0);
+            ShotFrame = Time.frameCount;
         }
     }
 }
