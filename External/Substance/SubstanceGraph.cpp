@@ -375,6 +375,239 @@ void EvaluateNode(const Graph& graph, const InputValues& values, const std::vect
         }
     }
 }
+
+// Row by row: each node's row kept in a small buffer, so that a graph whose
+// nodes read only the texel they write (all but normal-from-height) is
+// evaluated without an image per node. Constant colours take one texel read
+// at every position (a stride of 0). Every formula is the per-node one above,
+// in the same order, so both ways give the same bits.
+struct RowSource
+{
+    const float* base;
+    size_t stride;
+    const float* At(int x) const { return base + static_cast<size_t>(x) * stride; }
+};
+
+bool IsRowEvaluable(const Graph& graph, size_t last)
+{
+    for (size_t i = 0; i <= last; ++i)
+        if (graph.nodes[i].kind == kNodeNormalFromHeight)
+            return false;
+    return true;
+}
+
+class RowEvaluator
+{
+public:
+    RowEvaluator(const Graph& graph, const InputValues& values, size_t last, int width, int height)
+        : m_Values(values), m_Width(width), m_Height(height), m_Nodes(graph.nodes.begin(), graph.nodes.begin() + static_cast<std::ptrdiff_t>(last) + 1),
+          m_Rows(last + 1), m_Constant(last + 1, false)
+    {
+        for (Node& node : m_Nodes)
+            for (const Binding& binding : node.bindings)
+                node.params[binding.param] = values.scalars[binding.input * 4 + binding.component];
+        for (size_t i = 0; i <= last; ++i)
+        {
+            const Node& node = m_Nodes[i];
+            if (node.kind == kNodeColor)
+            {
+                m_Constant[i] = true;
+                m_Rows[i].assign(node.params, node.params + 4);
+            }
+            else
+                m_Rows[i].assign(static_cast<size_t>(width) * 4, 0.0f);
+        }
+    }
+
+    // Every node's row y; the last node's row is then Row(last).
+    void Evaluate(int y)
+    {
+        for (size_t i = 0; i < m_Nodes.size(); ++i)
+            if (!m_Constant[i])
+                EvaluateRow(i, y);
+    }
+    RowSource Row(size_t node) const { return {m_Rows[node].data(), m_Constant[node] ? 0u : 4u}; }
+
+private:
+    RowSource Source(const Node& node, int which) const
+    {
+        const int index = node.sources[which];
+        return index < 0 ? RowSource{kOpaqueBlack, 0} : Row(static_cast<size_t>(index));
+    }
+
+    void EvaluateRow(size_t index, int y)
+    {
+        const Node& node = m_Nodes[index];
+        float* out = m_Rows[index].data();
+        const int width = m_Width, height = m_Height;
+        switch (node.kind)
+        {
+            case kNodeGradient:
+            {
+                const RowSource a = Source(node, 0), b = Source(node, 1);
+                const bool alongY = node.params[0] >= 0.5f;
+                const float rowT = (y + 0.5f) / height;
+                for (int x = 0; x < width; ++x)
+                {
+                    const float t = alongY ? rowT : (x + 0.5f) / width;
+                    const float* pa = a.At(x);
+                    const float* pb = b.At(x);
+                    float* texel = out + static_cast<size_t>(x) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = pa[c] + (pb[c] - pa[c]) * t;
+                }
+                break;
+            }
+            case kNodeNoise:
+            {
+                const int cells = ParamToInt(node.params[1], 1, 256);
+                const float seedValue = node.params[0];
+                const uint32_t seed = std::isfinite(seedValue) && seedValue > -2147483648.0f && seedValue < 2147483648.0f
+                                          ? static_cast<uint32_t>(static_cast<int32_t>(seedValue))
+                                          : 0u;
+                // ValueNoise's steps, with the lattice values of a cell kept
+                // while the row crosses it.
+                const float v = (y + 0.5f) / height * cells;
+                const int iy = static_cast<int>(std::floor(v));
+                const float fy = v - iy;
+                const float sy = fy * fy * (3.0f - 2.0f * fy);
+                auto corner = [&](int cx, int cy) { return (LatticeHash(WrapIndex(cx, cells), WrapIndex(cy, cells), seed) & 0xFFFFFFu) / 16777216.0f; };
+                int cell = INT32_MIN;
+                float a = 0, b = 0, c = 0, d = 0;
+                for (int x = 0; x < width; ++x)
+                {
+                    const float u = (x + 0.5f) / width * cells;
+                    const int ix = static_cast<int>(std::floor(u));
+                    if (ix != cell)
+                    {
+                        cell = ix;
+                        a = corner(ix, iy);
+                        b = corner(ix + 1, iy);
+                        c = corner(ix, iy + 1);
+                        d = corner(ix + 1, iy + 1);
+                    }
+                    const float fx = u - ix;
+                    const float sx = fx * fx * (3.0f - 2.0f * fx);
+                    const float top = a + (b - a) * sx;
+                    const float bottom = c + (d - c) * sx;
+                    float* texel = out + static_cast<size_t>(x) * 4;
+                    texel[0] = texel[1] = texel[2] = top + (bottom - top) * sy;
+                    texel[3] = 1.0f;
+                }
+                break;
+            }
+            case kNodeBlend:
+            {
+                const RowSource a = Source(node, 0), b = Source(node, 1), m = Source(node, 2);
+                const int mode = ParamToInt(node.params[0], 0, 2);
+                for (int x = 0; x < width; ++x)
+                {
+                    const float* pa = a.At(x);
+                    const float* pb = b.At(x);
+                    float* texel = out + static_cast<size_t>(x) * 4;
+                    if (mode == 1)
+                        for (int c = 0; c < 4; ++c)
+                            texel[c] = pa[c] * pb[c];
+                    else if (mode == 2)
+                        for (int c = 0; c < 4; ++c)
+                            texel[c] = pa[c] + pb[c];
+                    else
+                    {
+                        const float mask = m.At(x)[0];
+                        for (int c = 0; c < 4; ++c)
+                            texel[c] = pa[c] + (pb[c] - pa[c]) * mask;
+                    }
+                }
+                break;
+            }
+            case kNodeLevels:
+            {
+                const RowSource a = Source(node, 0);
+                const float low = node.params[0], high = node.params[1], range = high - low;
+                const bool step = high == low;
+                for (int x = 0; x < width; ++x)
+                {
+                    const float* pa = a.At(x);
+                    float* texel = out + static_cast<size_t>(x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        texel[c] = step ? (pa[c] >= low ? 1.0f : 0.0f) : Clamp01((pa[c] - low) / range);
+                    texel[3] = pa[3];
+                }
+                break;
+            }
+            case kNodeImageInput:
+            {
+                const float which = node.params[0];
+                const size_t image = which >= 0.0f && which < 1024.0f ? static_cast<size_t>(which) : m_Values.images.size();
+                if (image >= m_Values.images.size() || m_Values.images[image].pixels == nullptr || m_Values.images[image].width <= 0 ||
+                    m_Values.images[image].height <= 0)
+                {
+                    std::fill(out, out + static_cast<size_t>(width) * 4, 0.0f);
+                    break;
+                }
+                const ImageInputPixels& pixels = m_Values.images[image];
+                const int sy = static_cast<int>(static_cast<int64_t>(y) * pixels.height / height);
+                for (int x = 0; x < width; ++x)
+                    pixels.Sample(static_cast<int>(static_cast<int64_t>(x) * pixels.width / width), sy, out + static_cast<size_t>(x) * 4);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    const InputValues& m_Values;
+    int m_Width;
+    int m_Height;
+    std::vector<Node> m_Nodes;
+    std::vector<std::vector<float>> m_Rows;
+    std::vector<bool> m_Constant;
+};
+
+// Level 0 of an output as bytes, row by row where the graph allows it.
+bool EvaluateLevel0(const Graph& graph, const InputValues& values, uint32_t outputIndex, int width, int height, std::vector<uint8_t>& level)
+{
+    if (outputIndex >= graph.outputs.size() || width < 1 || height < 1 || values.scalars.size() < graph.inputs.size() * 4)
+        return false;
+    const Output& output = graph.outputs[outputIndex];
+    const size_t last = output.LastNode();
+    if (last >= graph.nodes.size() || !IsRowEvaluable(graph, last))
+    {
+        std::vector<float> rgba;
+        if (!EvaluateOutput(graph, values, outputIndex, width, height, rgba))
+            return false;
+        level.resize(rgba.size());
+        for (size_t i = 0; i < rgba.size(); ++i)
+            level[i] = ToByte(rgba[i]);
+        return true;
+    }
+    RowEvaluator rows(graph, values, last, width, height);
+    level.resize(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+    {
+        rows.Evaluate(y);
+        uint8_t* out = level.data() + static_cast<size_t>(y) * width * 4;
+        if (output.kind != kOutputShuffle)
+        {
+            const RowSource row = rows.Row(last);
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] = ToByte(row.At(x)[c]);
+            continue;
+        }
+        for (int c = 0; c < 4; ++c)
+        {
+            const ShuffleChannel& channel = output.shuffle[c];
+            const RowSource row = rows.Row(channel.node);
+            for (int x = 0; x < width; ++x)
+            {
+                const float value = row.At(x)[channel.channel];
+                out[x * 4 + c] = ToByte(output.levels != 0 ? channel.low + (channel.high - channel.low) * value : value);
+            }
+        }
+    }
+    return true;
+}
 }  // namespace
 
 int Graph::FindInput(const std::string& inputName) const
@@ -688,13 +921,10 @@ bool RenderOutput(const Graph& graph, const InputValues& values, uint32_t output
 {
     int width = 0, height = 0;
     OutputSize(graph, values, width, height);
-    std::vector<float> rgba;
-    if (!EvaluateOutput(graph, values, outputIndex, width, height, rgba))
+    std::vector<uint8_t> level;
+    if (!EvaluateLevel0(graph, values, outputIndex, width, height, level))
         return false;
     const Output& output = graph.outputs[outputIndex];
-    std::vector<uint8_t> level(rgba.size());
-    for (size_t i = 0; i < rgba.size(); ++i)
-        level[i] = ToByte(rgba[i]);
     const int mipCount = OutputMipCount(output, width, height);
     texture.width = width;
     texture.height = height;
@@ -703,6 +933,11 @@ bool RenderOutput(const Graph& graph, const InputValues& values, uint32_t output
     texture.bytes.clear();
     texture.bytes.reserve(RenderedSize(output, width, height));
     int levelWidth = width, levelHeight = height;
+    if (mipCount == 1 && output.format == kOutputRGBA8)
+    {
+        texture.bytes = std::move(level);
+        return true;
+    }
     for (int mip = 0; mip < mipCount; ++mip)
     {
         if (output.format == kOutputRGBA8)
