@@ -334,6 +334,11 @@ void ProceduralMaterial::ReloadAll(bool unload, bool load)
                 else
                     rebuild = false;
             }
+            // The records say which textures lack pixels: a generation after the
+            // reload computes those, changed inputs or not.
+            for (ProceduralTextureData& record : material.m_MaterialData.m_Textures)
+                if (const ProceduralTexture* texture = record.GetProceduralTexture())
+                    record.hasPixels = texture->GetDataWidth() != 0;
         }
         if (!rebuild)
             continue;

@@ -982,3 +982,29 @@ TEST_F(SubstanceCacheTest, OfTwoFilesTheCompleteOneIsReadAndOnlyTheOtherGenerate
     RawRemoveTree(record.GetCacheFolder());
     EXPECT_FALSE(writer->GetMaterialData().IsCachedDataAvailable());
 }
+
+TEST_F(SubstanceSystemTest, ReloadingEveryTextureRegeneratesTheUnloadedOnes)
+{
+    ProceduralTexture* diffuse = GeneratedTexture("Bricks_Diffuse", kDiffuseUID, kSubstanceOutputRawAlpha, 1);
+    ProceduralMaterial* material = GeneratingMaterial({diffuse}, MakeArchive());
+    ASSERT_TRUE(RunUntilIdle());
+    // A second generation, after which the material's record knows its
+    // texture has pixels.
+    material->SetSubstanceColor("tint", ColorRGBAf(0.9f, 0.5f, 0.2f, 0.5f));
+    material->RebuildTexturesImmediately();
+    material->SetSubstanceColor("tint", ColorRGBAf(0.9f, 0.5f, 0.2f, 1.0f));
+    material->RebuildTexturesImmediately();
+    ASSERT_EQ(kProceduralUploadGenerated, diffuse->GetUploadState());
+    const int uploads = m_Fences->uploadCount;
+    ClearCalls();
+    // A device change: the generated texture is unloaded and generated again,
+    // although no input changed.
+    Texture::ReloadAll(true, true);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(1u, Calls("DeleteTexture " + std::to_string(diffuse->GetTextureID().m_ID)).size());
+    EXPECT_EQ(uploads + 1, m_Fences->uploadCount);
+    EXPECT_EQ(kProceduralUploadGenerated, diffuse->GetUploadState());
+    EXPECT_EQ(16, diffuse->GetDataWidth());
+    EXPECT_EQ(Chain(ReferenceDiffuse(16, 16, 7, kDefaultTint), 16), Uploaded(diffuse));
+    EXPECT_EQ(0, material->GetPendingRebuilds());
+}
