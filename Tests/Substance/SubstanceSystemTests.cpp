@@ -838,7 +838,8 @@ protected:
     void TearDown() override
     {
         SubstanceSystemTest::TearDown();
-        m_Hash.Reset();
+        // The cache of the scratch folder goes (its index thread with it).
+        GetCachingManager().Dispose();
     }
 
     ProceduralMaterial* CachedMaterial(const std::vector<ProceduralTexture*>& textures, int behavior = kLoadGenerateCached)
@@ -857,7 +858,6 @@ protected:
     ScratchFolder m_Folder;
     ScopedEnvironment m_Environment;
     SubstanceArchive* m_Archive = nullptr;
-    Hash128 m_Hash;
 };
 
 TEST_F(SubstanceCacheTest, AGeneratedTextureIsWrittenByteByByteAndListed)
