@@ -54,6 +54,10 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Joint.h"
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
+#include "Runtime/Substance/SubstanceArchive.h"
+#include "Tests/Substance/SubstanceTestGraph.h"
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
@@ -460,6 +464,24 @@ struct DemoMaterial
     MaterialSpec spec;
 };
 
+// A procedural material of the builder's graph (the procedural tests' "Bricks":
+// value noise seeded by "$randomseed", a vertical gradient to "tint", the two
+// blended and levelled, and a normal map from the noise) in a substance
+// archive of its own; each named output becomes a procedural texture of one
+// level, raw and point filtered, bound to the shader's texture property.
+struct DemoProcedural
+{
+    std::string path;
+    std::string shaderPath;
+    int behavior = 1;
+    bool readable = false;
+    int sizeExponent = 4;
+    int seed = 7;
+    float tint[4] = {0.9f, 0.5f, 0.2f, 1.0f};
+    // The shader's texture property and the output ("diffuse" or "normal").
+    std::vector<std::pair<std::string, std::string>> outputs;
+};
+
 // A realtime reflection probe on a game object of its own, rendered when a
 // script asks, all faces at once unless slicing says otherwise.
 struct DemoReflectionProbe
@@ -519,6 +541,7 @@ struct DemoDescription
     std::vector<DemoMesh> meshes;
     std::vector<DemoShader> shaders;
     std::vector<DemoMaterial> materials;
+    std::vector<DemoProcedural> procedurals;
     std::vector<DemoPhysicMaterial> physicMaterials;
     // Audio clips and the audio components of the objects.
     AudioDescription audio;
@@ -758,7 +781,8 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "renderer needs an object and a mesh path, and takes at most a material path");
             if (FindDescribed(description.meshes, meshPath) < 0)
                 return Fail(where + "renderer names a mesh not described before it");
-            if (!materialPath.empty() && FindDescribed(description.materials, materialPath) < 0)
+            if (!materialPath.empty() && FindDescribed(description.materials, materialPath) < 0 &&
+                FindDescribed(description.procedurals, materialPath) < 0)
                 return Fail(where + "renderer names a material not described before it");
             bool found = false;
             for (DemoObject& demo : description.objects)
@@ -1290,6 +1314,44 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "material path \"" + material.path + "\" is described twice");
             material.spec.name = GetLastPathNameComponent(material.path);
             description.materials.push_back(material);
+        }
+        else if (statement == "procedural")
+        {
+            DemoProcedural procedural;
+            if (!(words >> procedural.path >> procedural.shaderPath))
+                return Fail(where + "procedural needs a path and a shader path");
+            if (FindDescribed(description.shaders, procedural.shaderPath) < 0)
+                return Fail(where + "procedural names a shader not described before it");
+            if (FindDescribed(description.materials, procedural.path) >= 0 || FindDescribed(description.procedurals, procedural.path) >= 0)
+                return Fail(where + "procedural path \"" + procedural.path + "\" is described twice");
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                if (word == "behaviour")
+                    read = (words >> procedural.behavior) && procedural.behavior >= 0 && procedural.behavior <= 5;
+                else if (word == "readable")
+                    procedural.readable = true;
+                else if (word == "size")
+                    read = (words >> procedural.sizeExponent) && procedural.sizeExponent >= 0 && procedural.sizeExponent <= 12;
+                else if (word == "seed")
+                    read = static_cast<bool>(words >> procedural.seed);
+                else if (word == "tint")
+                    read = static_cast<bool>(words >> procedural.tint[0] >> procedural.tint[1] >> procedural.tint[2] >> procedural.tint[3]);
+                else if (word == "output")
+                {
+                    std::string property, output;
+                    read = (words >> property >> output) && (output == "diffuse" || output == "normal");
+                    procedural.outputs.push_back({property, output});
+                }
+                else
+                    return Fail(where + "procedural: unknown setting \"" + word + "\" (behaviour, readable, size, seed, tint or output)");
+                if (!read)
+                    return Fail(where + "procedural: " + word + " needs " +
+                                (word == "behaviour" ? "0 to 5" : word == "size" ? "an exponent of 0 to 12" : word == "output" ? "a property and diffuse or normal" : "numbers"));
+            }
+            if (procedural.outputs.empty() || procedural.outputs.size() > 8)
+                return Fail(where + "procedural needs one to eight outputs");
+            description.procedurals.push_back(procedural);
         }
         else if (statement == "sky")
         {
@@ -1873,6 +1935,9 @@ enum : int64_t
     kFirstControllerLocal = 299000,
     kFirstOverrideControllerLocal = 299300,
     kFirstAvatarLocal = 299600,
+    // Procedural materials: per one, in the order described, ten identifiers:
+    // its archive, the material, then its textures.
+    kFirstProceduralLocal = 306000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
@@ -1986,6 +2051,102 @@ bool WriteDemoTerrain(const DemoObject& demo, const std::map<std::string, Vezod:
     return true;
 }
 
+// The archive, textures and material of a described procedural material under
+// the identifiers from `base` (archive, material, textures), appended to the
+// objects with the material last.
+template<class InstanceID>
+bool MakeDemoProcedural(const DemoProcedural& spec, int shader, const InstanceID& instanceID, int64_t base,
+                        std::vector<std::pair<Object*, int64_t>>& objects, std::string& error)
+{
+    const substance::Graph graph = substancetest::MakeGraph();
+    SubstanceArchive* archive = Produce<SubstanceArchive>(instanceID(base));
+    ProceduralMaterial* material = Produce<ProceduralMaterial>(instanceID(base + 1));
+    if (archive == nullptr || material == nullptr)
+    {
+        error = "the procedural classes are not registered";
+        return false;
+    }
+    archive->Reset();
+    archive->SetName((graph.name + ".sbsar").c_str());
+    const std::vector<uint8_t> package = substancetest::MakePackageBytes();
+    archive->SetPackageData(package.data(), package.size());
+    objects.push_back({archive, base});
+
+    // The material's shader and texture slots as a plain material takes them.
+    MaterialSpec look;
+    look.name = GetLastPathNameComponent(spec.path);
+    look.shader = shader;
+    look.colors.push_back({"_Color", ColorRGBAf(1, 1, 1, 1)});
+    std::vector<PPtr<ProceduralTexture>> textures;
+    for (size_t k = 0; k < spec.outputs.size(); ++k)
+    {
+        const bool normal = spec.outputs[k].second == "normal";
+        const uint32_t uid = normal ? substancetest::kNormalUID : substancetest::kDiffuseUID;
+        ProceduralTexture* texture = Produce<ProceduralTexture>(instanceID(base + 2 + static_cast<int64_t>(k)));
+        if (texture == nullptr)
+            return false;
+        texture->Reset();
+        texture->SetName((graph.name + (normal ? "_Normal" : "_Diffuse")).c_str());
+        ProceduralTextureData& record = texture->GetTextureRecord();
+        record.outputFormat = kSubstanceOutputRawAlpha;
+        record.usage = normal ? 2 : 1;
+        record.SetSubstanceTextureUID((uint64_t(uid) << 32) | uid);
+        record.mipmaps = 1;
+        record.alphaSourceIsGrayscale = false;
+        texture->GetSettings().m_FilterMode = kTexFilterNearest;
+        texture->GetSettings().m_WrapMode = kTexWrapClamp;
+        texture->SetSubstanceMaterial(PPtr<ProceduralMaterial>(material->GetInstanceID()));
+        objects.push_back({texture, base + 2 + static_cast<int64_t>(k)});
+        textures.push_back(PPtr<ProceduralTexture>(texture->GetInstanceID()));
+        MaterialSpec::TextureEntry entry;
+        entry.property = spec.outputs[k].first;
+        entry.texture = texture->GetInstanceID();
+        look.textures.push_back(entry);
+    }
+    Object* plain = MakeMaterialAsset(look, error);
+    if (plain == nullptr)
+        return false;
+    material->Reset();
+    material->SetName(look.name.c_str());
+    material->SetShader(static_cast<Vezod::Material*>(plain)->GetShader());
+    material->ClearProperties();
+    material->GetSavedProperties() = static_cast<Vezod::Material*>(plain)->GetSavedProperties();
+    DestroySingleObject(plain);
+    material->SetTextures(textures);
+    material->SetSubstancePackage(archive);
+    material->SetLoadingBehavior(spec.behavior);
+    material->SetProceduralFlags(spec.readable ? kProceduralFlagReadable : 0u);
+    material->SetPrototypeName(graph.name);
+    // The graph's inputs with the described values; every input alters every
+    // output but for the tint, which the normal map does not read.
+    std::vector<SubstanceInput>& inputs = material->GetInputs();
+    inputs.clear();
+    for (size_t i = 0; i < graph.inputs.size(); ++i)
+    {
+        const substance::Input& source = graph.inputs[i];
+        SubstanceInput input;
+        input.name = source.name;
+        input.label = source.name == "tint" ? "Tint" : source.name;
+        input.internalType = static_cast<int32_t>(source.internalType);
+        input.type = source.name == "tint" ? 6 : 1;
+        input.internalIndex = static_cast<uint32_t>(i);
+        input.internalIdentifier = source.uid;
+        input.minimum = source.minimum;
+        input.maximum = source.maximum;
+        input.flags = kSubstanceInputHasRange;
+        std::copy(source.defaultValue, source.defaultValue + 4, input.value.scalar);
+        for (const substance::Output& output : graph.outputs)
+            if (source.name != "tint" || output.uid != substancetest::kNormalUID)
+                input.alteredTexturesUID.insert(output.uid);
+        inputs.push_back(input);
+    }
+    material->SetSize(spec.sizeExponent, spec.sizeExponent);
+    material->FindSubstanceInput("$randomseed")->value.scalar[0] = static_cast<float>(spec.seed);
+    std::copy(spec.tint, spec.tint + 4, material->FindSubstanceInput("tint")->value.scalar);
+    objects.push_back({material, base + 1});
+    return true;
+}
+
 bool WriteMainData(const DemoDescription& description, const std::string& path)
 {
     // References inside the file are written relative to it, so it must be a
@@ -2020,7 +2181,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     }
     // The resource catalogue is written below whenever it lists anything.
     const bool listsResources = !description.resources.empty() || !description.textures.empty() || !description.shaders.empty() ||
-                                !description.meshes.empty() || !description.materials.empty() || !description.audio.clips.empty() ||
+                                !description.meshes.empty() || !description.materials.empty() || !description.procedurals.empty() ||
+                                !description.audio.clips.empty() ||
                                 !description.movies.empty() || !description.physicMaterials.empty() ||
                                 !description.controllers.empty() || !description.overrideControllers.empty() ||
                                 !description.avatars.empty();
@@ -2135,6 +2297,24 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (made == nullptr)
             return Fail("material " + material.path + ": " + error);
         addResource(made, assetLocal, material.path);
+    }
+    for (size_t index = 0; index < description.procedurals.size(); ++index)
+    {
+        const DemoProcedural& spec = description.procedurals[index];
+        const int64_t base = kFirstProceduralLocal + 10 * static_cast<int64_t>(index);
+        std::string error;
+        if (!MakeDemoProcedural(spec, instanceID(kFirstShaderLocal + FindDescribed(description.shaders, spec.shaderPath)), instanceID, base, objects, error))
+            return Fail("procedural " + spec.path + ": " + error);
+        // The material and its archive are listed: an asset that keeps its
+        // lasting identity is integrated while the scene is read, in
+        // identifier order, so the archive is there when the material awakes
+        // and the scene's load waits for the generation that awake asks for.
+        Object* material = objects.back().first;
+        objects.pop_back();
+        Object* archive = objects[objects.size() - spec.outputs.size() - 1].first;
+        objects.erase(objects.end() - static_cast<std::ptrdiff_t>(spec.outputs.size()) - 1);
+        addResource(archive, base, spec.path + ".sbsar");
+        addResource(material, base + 1, spec.path);
     }
     // The clips' samples go into a resource file beside this one, which the
     // player opens by its name relative to the data folder.
@@ -2921,8 +3101,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
             filter->SetSharedMesh(PPtr<Mesh>(instanceID(meshLocal)));
             if (!demo.rendererMaterial.empty())
-                renderer->SetMaterial(
-                    MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, demo.rendererMaterial))), 0);
+            {
+                const int plain = FindDescribed(description.materials, demo.rendererMaterial);
+                const int64_t materialLocal = plain >= 0 ? kFirstMaterialLocal + plain
+                                                         : kFirstProceduralLocal + 10 * FindDescribed(description.procedurals, demo.rendererMaterial) + 1;
+                renderer->SetMaterial(MaterialReference(instanceID(materialLocal)), 0);
+            }
             objects.push_back({filter, local});
             objects.push_back({renderer, local + 1});
             local += 2;

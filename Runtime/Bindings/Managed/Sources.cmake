@@ -162,6 +162,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/CommandBuffer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Shader.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Material.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/ProceduralMaterial.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ShaderVariantCollection.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Graphics.cs

@@ -25,6 +25,9 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Serialization/LoadingServices.h"
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
 #include "Runtime/Sprites/BillboardBatchManager.h"
 #include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/LineRenderer.h"
@@ -143,7 +146,23 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"AnimationAssets", ""});
     expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
     expected.insert({"Hud", ""});
+    expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
     EXPECT_EQ(SceneHierarchy(), expected);
+    // The procedural cube's material was linked and generated on the substance
+    // thread before the scene started: nothing left in flight, its texture
+    // holding generated pixels.
+    ASSERT_NE(GetSubstanceSystemPtr(), nullptr);
+    dynamic_array<Object*> procedurals(kMemTempAlloc);
+    Object::FindObjectsOfType(kProceduralMaterialClassID, procedurals, false);
+    ASSERT_EQ(procedurals.size(), 1u);
+    const ProceduralMaterial& bricks = *static_cast<ProceduralMaterial*>(procedurals[0]);
+    EXPECT_EQ(bricks.GetProceduralFlags() & kProceduralFlagBroken, 0u);
+    EXPECT_EQ(bricks.GetPendingRebuilds(), 0);
+    ASSERT_EQ(bricks.GetTextures().size(), 1u);
+    const ProceduralTexture* diffuse = bricks.GetTextures()[0];
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(diffuse->GetUploadState(), kProceduralUploadGenerated);
+    EXPECT_EQ(diffuse->GetDataWidth(), 16);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
     ASSERT_NE(GetLightManagerPtr(), nullptr);
@@ -238,6 +257,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"Title", ""});
     // The terrain's tree prefab, far from every camera.
     expectedDrawn.insert({"TreePrefab", "Trunk"});
+    // The procedural cube, far from the rest.
+    expectedDrawn.insert({"ProceduralCube", "Cube"});
     EXPECT_EQ(drawn, expectedDrawn);
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Substance/SubstanceTestGraph.h"
 
 namespace
 {
@@ -2263,6 +2265,62 @@ TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
     EXPECT_NE(output.find("(Core Profile)"), std::string::npos) << output;
     EXPECT_EQ(LinesStartingWith(output, "Camera: screenshot once the movie shows").size(), 1u) << output;
     EXPECT_TRUE(std::ifstream(data + "/shot.png").good()) << output;
+}
+
+// The demo's procedural cube, alone in a picture of its own taken after the
+// scene's screenshot: its material generated on the substance thread at load
+// and again with the tint its script sets, drawn flat through its own
+// orthographic camera, so that its face fills the height (x 40 to 280) and
+// each of its 16 x 16 texels covers 15 x 15 pixels, bottom row first. Every
+// texel's centre shows the CPU reference of the same graph, seed and tint;
+// the rest is the camera's clear colour, with no other camera and no GUI.
+TEST(PlayerProcess, TheDemoShowsItsProceduralCubeAloneInASecondScreenshot)
+{
+    PlayerBundle bundle("DemoProcedural");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (HasFatalFailure())
+        return;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(shot.output, match,
+                                  std::regex("\nProcedural: screenshot of the cube through its own camera, frame ([0-9]+), into shot-procedural\\.png\n")))
+        << shot.output;
+    EXPECT_GT(std::stoi(match[1]), shot.frame);
+    std::vector<uint8_t> pixels;
+    ReadShotFile(data + "/shot-procedural.png", 320, 240, pixels);
+    if (HasFatalFailure())
+        return;
+    const auto at = [&](int x, int y) { return &pixels[(size_t(y) * 320 + x) * 3]; };
+    const float tint[4] = {0.2f, 0.6f, 0.9f, 1.0f};
+    const std::vector<uint8_t> reference = substancetest::ReferenceDiffuse(16, 16, 7, tint);
+    int mismatches = 0;
+    std::ostringstream described;
+    for (int ty = 0; ty < 16; ++ty)
+        for (int tx = 0; tx < 16; ++tx)
+        {
+            const uint8_t* expected = &reference[(size_t(ty) * 16 + tx) * 4];
+            // The centre and two inner corners of the texel's square.
+            for (const std::array<int, 2>& offset : {std::array<int, 2>{7, 7}, std::array<int, 2>{1, 1}, std::array<int, 2>{13, 13}})
+            {
+                const uint8_t* got = at(40 + 15 * tx + offset[0], 15 * (15 - ty) + offset[1]);
+                int distance = 0;
+                for (int c = 0; c < 3; ++c)
+                    distance = std::max(distance, std::abs(int(got[c]) - int(expected[c])));
+                if (distance > 1 && mismatches++ < 8)
+                    described << " texel " << tx << "," << ty << ": " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << " for "
+                              << int(expected[0]) << " " << int(expected[1]) << " " << int(expected[2]);
+            }
+        }
+    EXPECT_EQ(mismatches, 0) << described.str();
+    // The camera's clear colour (0.1) left and right of the face, top to bottom.
+    for (int y = 0; y < 240; y += 6)
+        for (int x : {0, 20, 39, 280, 300, 319})
+        {
+            const uint8_t* got = at(x, y);
+            EXPECT_TRUE(got[0] == 26 && got[1] == 26 && got[2] == 26) << x << "," << y << ": " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]);
+        }
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run

@@ -5,7 +5,7 @@ using VezodEngine;
 namespace Demo
 {
     // The heads-up display, made at start and shown in a picture of its own
-    // (Snapshot's "-hud" shot): its camera clears the screen to a dark blue
+    // (Snapshot's "-hud" picture): its camera clears the screen to a dark blue
     // and draws nothing of the scene, its GUI layer draws a GUIText ("Lives
     // 3", white, in the default font) and a GUITexture (an 8 x 8 texture of
     // the script's own, point-filtered, 64 x 64 pixels), and an overlay
@@ -33,8 +33,6 @@ namespace Demo
             m_ScoreRenderer.SetTexture(m_ScoreTexture);
             m_ScoreRenderer.SetMesh(m_ScoreMesh);
         }
-
-        public static bool Exists { get { return s_Hud != null; } }
 
         // The texture's texel (x, y), from its bottom left: a checker of two
         // colours with the corner texel (7, 7) white, so a turned or mirrored
@@ -157,6 +155,12 @@ namespace Demo
             Console.WriteLine("Demo: the HUD's GUI layer holds \"" + text.text + "\" in " + text.font.name + " and a picture of " + picture.width +
                               " x " + picture.height + " texels drawn " + image.pixelInset.width + " x " + image.pixelInset.height);
             Show(false);
+            Snapshot.Picture shot = new Snapshot.Picture();
+            shot.Suffix = "-hud";
+            shot.Show = () => Show(true);
+            shot.Hide = () => Show(false);
+            shot.Line = (frame, file) => "Camera: the HUD alone, frame " + frame + ", into " + file + " (" + Rectangles() + ")";
+            Snapshot.AddPicture(shot);
         }
 
         // Every part of the HUD on or off.
