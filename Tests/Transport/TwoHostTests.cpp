@@ -15,7 +15,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tools/NetServers/VnetRelayServer.h"
 #include "Tools/VnetProbe/LossyForwarder.h"
-#include "Tools/VnetProbe/VnetDriver.h"
+#include "Tools/VnetProbe/HostHandle.h"
 
 namespace
 {
@@ -49,19 +49,17 @@ public:
     Pair(VNET::ReactorModel model, const VNETHostTopology& serverTopology, const VNETHostTopology& clientTopology)
         : library(ProfileOf(model)), server(library, serverTopology), client(library, clientTopology)
     {
-        EXPECT_TRUE(server.IsOpen() && client.IsOpen());
-        EXPECT_TRUE(library.Add(server));
-        EXPECT_TRUE(library.Add(client));
+        EXPECT_TRUE(server.IsRunning() && client.IsRunning());
     }
     // One round: a reactor pass in the poll model, then both event queues.
     void Pump()
     {
-        library.Pump();
+        VnetDriver::Pump(library);
         for (Event event = server.Pop(); event.type != EventType::kNothing; event = server.Pop())
             serverEvents.push_back(event);
         for (Event event = client.Pop(); event.type != EventType::kNothing; event = client.Pop())
             clientEvents.push_back(event);
-        if (!library.Polled())
+        if (!VnetDriver::Polled(library))
             std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     template <typename Done>
@@ -91,9 +89,9 @@ public:
         return nullptr;
     }
 
-    VnetDriver::Library library;
-    VnetDriver::UserHost server;
-    VnetDriver::UserHost client;
+    VNET::NetLibraryManager library;
+    VnetDriver::HostHandle server;
+    VnetDriver::HostHandle client;
     std::vector<Event> serverEvents;
     std::vector<Event> clientEvents;
 };
@@ -137,10 +135,7 @@ TEST_P(TwoHostModelTest, EveryChannelKindKeepsItsPromiseThroughALossyForwarder)
         bool all = true;
         for (uint8_t channel = 0; channel < 9; ++channel)
         {
-            VnetDriver::FragmentFields fragment;
-            if (VNET::QosRowOf(kEveryKind[channel]).flags & VNET::kQosFragmented)
-                fragment = {uint8_t(sent[channel] + 1), 0, 1};
-            if (sent[channel] < kMessages && pair.client.Send(slot, channel, Numbered(sent[channel] + 1).data(), 12, fragment))
+            if (sent[channel] < kMessages && pair.client.Send(slot, channel, Numbered(sent[channel] + 1).data(), 12))
                 ++sent[channel];
             all = all && sent[channel] == kMessages;
         }
@@ -234,7 +229,7 @@ TEST(TwoHostTest, ThroughTheRelayServer)
     {
         Pair pair(VNET::kSelectReactor, topology, topology);
         pair.server.RegisterAtRelay(relay.Port(), 0xC0FFEE, 1, 1);
-        ASSERT_TRUE(pair.PumpUntil([&] { return pair.server.Relay().state.load() == VNET::kRelayRegistered; }, 10000));
+        ASSERT_TRUE(pair.PumpUntil([&] { return pair.server.PopRelay() == EventType::kConnect; }, 10000));
         const uint16_t slot = pair.client.ConnectThroughRelay(relay.Port(), 0xC0FFEE, 2, 2);
         ASSERT_NE(slot, 0);
         ASSERT_TRUE(pair.PumpUntil([&] {
@@ -261,7 +256,7 @@ TEST(TwoHostTest, ThroughTheRelayServer)
         ASSERT_TRUE(pair.PumpUntil([&] { return Pair::Has(pair.serverEvents, EventType::kDisconnect); }));
         EXPECT_EQ(Pair::Find(pair.serverEvents, EventType::kDisconnect)->error, 0);
         pair.server.LeaveRelay();
-        ASSERT_TRUE(pair.PumpUntil([&] { return pair.server.Relay().state.load() == VNET::kRelayLeft; }));
+        ASSERT_TRUE(pair.PumpUntil([&] { return pair.server.PopRelay() == EventType::kDisconnect; }));
     }
     // The relay is single-threaded: its counts are read once its thread is done,
     // after it has read what is still on its way.
