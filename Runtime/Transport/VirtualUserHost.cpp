@@ -17,6 +17,7 @@ namespace VNET
 namespace
 {
 constexpr size_t kOutgoingQueueNodes = 256;
+constexpr size_t kMaxReliableWindow = 64;
 constexpr uint32_t kMaxCombinedLength = 32768;
 
 uint8_t NextMessageId(uint8_t id)
@@ -127,6 +128,7 @@ void VirtualUserHost::SetupConnection(uint16_t slot, const ConnectionConfig& con
         {
             channel.fragments.reset(new FragmentedMessageContext());
             channel.fragments->outgoingId = RandomNonZeroId();
+            channel.fragments->reliable = (channel.qos.flags & kQosReliable) != 0;
         }
         m_NetChannels[firstChannel + i].Bind(i, config.ChannelKinds[i], &channel.receivedStateUpdate, &channel.sendStateUpdate);
     }
@@ -786,17 +788,51 @@ VirtualUserHost::Step VirtualUserHost::GetArrayEncodedMessage(int& result, int& 
     return Step::kReturn;
 }
 
-void VirtualUserHost::ClearFragments(FragmentedMessageContext& context)
+void VirtualUserHost::ClearAssembly(FragmentAssembly& assembly)
 {
-    for (FragmentedMessageContext::Entry& entry : context.entries)
+    for (uint32_t i = 0; i < assembly.count; ++i)
     {
+        FragmentAssembly::Entry& entry = assembly.entries[i];
         if (entry.buffer != nullptr)
             m_Library.buses.received.ConsumerRelease(entry.buffer);
-        entry = FragmentedMessageContext::Entry();
+        entry = FragmentAssembly::Entry();
     }
-    context.received = 0;
-    context.count = 0;
-    context.incomingId = 0;
+    assembly.id = 0;
+    assembly.received = 0;
+    assembly.count = 0;
+}
+
+void VirtualUserHost::ClearFragments(FragmentedMessageContext& context)
+{
+    for (std::unique_ptr<FragmentAssembly>& assembly : context.assemblies)
+        ClearAssembly(*assembly);
+    context.complete = nullptr;
+}
+
+FragmentAssembly* VirtualUserHost::AssemblyFor(FragmentedMessageContext& context, uint8_t id)
+{
+    FragmentAssembly* free = nullptr;
+    FragmentAssembly* oldest = nullptr;
+    for (std::unique_ptr<FragmentAssembly>& assembly : context.assemblies)
+    {
+        if (assembly->id == id)
+            return assembly.get();
+        if (assembly->id == 0)
+            free = free != nullptr ? free : assembly.get();
+        else if (oldest == nullptr || VnetGtrThen8(oldest->id, assembly->id))
+            oldest = assembly.get();
+    }
+    if (free != nullptr)
+        return free;
+    // A reliable window holds at most 64 messages, so no more assemblies than
+    // that can be in progress; a peer that opens more loses its oldest.
+    if (context.assemblies.size() < kMaxReliableWindow + 1)
+    {
+        context.assemblies.emplace_back(new FragmentAssembly());
+        return context.assemblies.back().get();
+    }
+    ClearAssembly(*oldest);
+    return oldest;
 }
 
 bool VirtualUserHost::ChannelAddReceivedFragment(UsrChannel& channel, UserMessageEvent& event)
@@ -805,35 +841,42 @@ bool VirtualUserHost::ChannelAddReceivedFragment(UsrChannel& channel, UserMessag
     const uint8_t id = event.fragmentedId;
     const uint32_t count = event.fragmentCount;
     const uint32_t index = event.fragmentIndex;
-    // The fields are the peer's: an ID of 0 would look like an idle table,
-    // and an index past the table or the message's own count has no entry.
+    // The fields are the peer's: an ID of 0 would look like an idle
+    // assembly, and an index past the table or the message's own count has no entry.
     if (id == 0 || count == 0 || count > kMaxFragments || index >= count)
     {
         printf_console("Warning: fragment {%d} of {%d} of message {%d} is out of range, connection {%d}\n", int(index), int(count),
                        int(id), int(event.connectionId));
         return false;
     }
-    FragmentedMessageContext::Entry fragment = {event.buffer, event.data, event.length};
-    if (context.incomingId == 0 || VnetGtrThen8(id, context.incomingId))
+    FragmentAssembly* assembly = nullptr;
+    if (context.reliable)
+        assembly = AssemblyFor(context, id);
+    else
     {
-        // A newer message: what is left of an incomplete older one goes.
-        if (context.received != 0 || context.incomingId != 0)
-            ClearFragments(context);
-        context.incomingId = id;
-        context.count = uint8_t(count);
-        context.entries[index] = fragment;
-        context.received = 1;
-        event.buffer = nullptr;  // the table holds the reference now
-        return count == 1;
+        if (context.assemblies.empty())
+            context.assemblies.emplace_back(new FragmentAssembly());
+        assembly = context.assemblies[0].get();
+        if (assembly->id != 0 && assembly->id != id)
+        {
+            if (VnetGtrThen8(assembly->id, id))
+                return false;  // a fragment of an older message
+            ClearAssembly(*assembly);  // a newer message: the incomplete older one goes
+        }
     }
-    if (VnetGtrThen8(context.incomingId, id))
-        return false;  // a fragment of an older message
-    if (count != context.count || context.entries[index].buffer != nullptr)
+    if (assembly->id == 0)
+    {
+        assembly->id = id;
+        assembly->count = uint8_t(count);
+    }
+    if (count != assembly->count || assembly->entries[index].buffer != nullptr)
         return false;  // a duplicate, or a fragment that disagrees on the count
-    context.entries[index] = fragment;
-    event.buffer = nullptr;
-    ++context.received;
-    return context.received == context.count;
+    assembly->entries[index] = {event.buffer, event.data, event.length};
+    event.buffer = nullptr;  // the assembly holds the reference now
+    if (++assembly->received != assembly->count)
+        return false;
+    context.complete = assembly;
+    return true;
 }
 
 int VirtualUserHost::GetFragmentedMessage(UsrChannel& channel, int& connectionId, int& channelId, uint8_t* buffer, int bufferSize,
@@ -841,17 +884,24 @@ int VirtualUserHost::GetFragmentedMessage(UsrChannel& channel, int& connectionId
 {
     FragmentedMessageContext& context = *channel.fragments;
     UserMessageEvent& event = *m_Current;
+    FragmentAssembly* assembly = context.complete;
+    if (assembly == nullptr)
+    {
+        DropCurrent();
+        return kEventNothing;
+    }
     const ConnectionConfig& config = *m_Connections[event.connectionId].config;
     // Summed in 32 bits and held against the most a message may carry, so
     // that neither a wrapped sum nor an oversized fragment reaches a copy.
     uint32_t total = 0;
-    for (uint32_t i = 0; i < context.count; ++i)
-        total += context.entries[i].length;
+    for (uint32_t i = 0; i < assembly->count; ++i)
+        total += assembly->entries[i].length;
     if (total > kMaxFragments * uint32_t(config.FragmentSize))
     {
         printf_console("Warning: fragmented message of {%u} bytes is longer than allowed, connection {%d}\n", total,
                        int(event.connectionId));
-        ClearFragments(context);
+        ClearAssembly(*assembly);
+        context.complete = nullptr;
         DropCurrent();
         return kEventNothing;
     }
@@ -862,14 +912,15 @@ int VirtualUserHost::GetFragmentedMessage(UsrChannel& channel, int& connectionId
         return kEventData;
     }
     uint32_t at = 0;
-    for (uint32_t i = 0; i < context.count; ++i)
+    for (uint32_t i = 0; i < assembly->count; ++i)
     {
-        FragmentedMessageContext::Entry& entry = context.entries[i];
+        const FragmentAssembly::Entry& entry = assembly->entries[i];
         if (entry.length != 0)
             std::memcpy(buffer + at, entry.data, entry.length);
         at += entry.length;
     }
-    ClearFragments(context);
+    ClearAssembly(*assembly);
+    context.complete = nullptr;
     connectionId = event.connectionId;
     channelId = event.channel;
     DropCurrent();

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Runtime/Transport/Host.h"
 #include "Runtime/Transport/MessageQueue.h"
@@ -33,8 +34,8 @@ constexpr uint32_t kMaxMulticastBuffers = 32;
 // Largest message the library takes from a caller.
 constexpr int kMaxSendLength = 65527;
 
-// The reassembly table and numbering of one fragmented channel.
-struct FragmentedMessageContext
+// The fragments received of one message.
+struct FragmentAssembly
 {
     struct Entry
     {
@@ -42,11 +43,23 @@ struct FragmentedMessageContext
         const uint8_t* data = nullptr;
         uint16_t length = 0;
     };
-    uint8_t outgoingId = 0;  // never 0 once numbering started
-    uint8_t incomingId = 0;  // 0: nothing being assembled
+    uint8_t id = 0;  // 0: not in use
     uint8_t received = 0;
     uint8_t count = 0;
     Entry entries[kMaxFragments];
+};
+
+// The reassembly and numbering of one fragmented channel. An unreliable
+// channel assembles one message at a time: a newer message gives up an
+// incomplete older one. A reliable channel may not give anything up: a lost
+// fragment comes again after newer messages have begun, so each message in
+// progress keeps its own assembly (at most a window's worth can be).
+struct FragmentedMessageContext
+{
+    uint8_t outgoingId = 0;  // never 0 once numbering started
+    bool reliable = false;
+    std::vector<std::unique_ptr<FragmentAssembly>> assemblies;
+    FragmentAssembly* complete = nullptr;  // the message waiting for delivery
 };
 
 struct UsrChannel
@@ -181,8 +194,10 @@ private:
                                 uint8_t& error);
     // Files the current event's fragment: true when its message is complete.
     bool ChannelAddReceivedFragment(UsrChannel& channel, UserMessageEvent& event);
+    FragmentAssembly* AssemblyFor(FragmentedMessageContext& context, uint8_t id);
     int GetFragmentedMessage(UsrChannel& channel, int& connectionId, int& channelId, uint8_t* buffer, int bufferSize,
                              int& receivedSize, uint8_t& error);
+    void ClearAssembly(FragmentAssembly& assembly);
     void ClearFragments(FragmentedMessageContext& context);
     void CleanupConnection(uint16_t slot);
     void CleanupMulticastMessages();

@@ -85,6 +85,14 @@ protected:
         const uint32_t ackKind = m_Host->Topology().DefaultConfig.AckKind;
         m_Peer->Send(UserPacket(m_Peer->hostSlot, ++m_Peer->packetId, m_Peer->session, ackKind, newestAck, mask, messages));
     }
+    // Throws away what the raw peer has been sent so far.
+    void DrainPeerDatagrams()
+    {
+        Bytes stale;
+        while (m_Peer->TryReceive(stale, 0))
+        {
+        }
+    }
     std::vector<Event> Drain(int passes = 50)
     {
         std::vector<Event> events;

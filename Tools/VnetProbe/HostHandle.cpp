@@ -18,6 +18,7 @@ Event Record(VNET::NetLibraryManager& library, int type, int host, int connectio
     event.connection = uint16_t(connection);
     event.channel = uint8_t(channel);
     event.error = error;
+    event.size = received;
     if (type == VNET::kEventData && error == VNET::kErrNone)
         event.bytes.assign(buffer.begin(), buffer.begin() + received);
     if (type == VNET::kEventBroadcast)

@@ -30,6 +30,7 @@ struct Event
     uint16_t connection = 0;
     uint8_t channel = 0;
     uint8_t error = 0;      // a disconnection's reason, or the receive's error
+    int size = 0;           // the received size (also when it did not fit)
     std::string address;    // a broadcast: the sender's address
     uint16_t port = 0;      // a broadcast: the sending host's port
     std::vector<uint8_t> bytes;
