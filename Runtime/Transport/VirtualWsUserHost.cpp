@@ -518,7 +518,9 @@ void VirtualWsUserHost::HandleTimers()
             WsConnection& entry = *WsConnection::FromLink(link);
             if (entry.wsi == nullptr)
                 continue;
-            if (VnetGtrThen32(now, entry.lastActivity + m_Topology.DefaultConfig.DisconnectTimeout))
+            // Silent for DisconnectTimeout or more: checked every granularity,
+            // so the end comes within one wheel step of it.
+            if (!VnetGtrThen32(entry.lastActivity + m_Topology.DefaultConfig.DisconnectTimeout, now))
             {
                 uint32_t state = kConnConnected;
                 if (!entry.state.compare_exchange_strong(state, kConnDisconnectRequested))
