@@ -117,9 +117,13 @@ TEST(UserHostSlots, ReservedAndDefaultConnectionIds)
         EXPECT_EQ(host.Connect("127.0.0.1", silent.Port(), c.exception), c.id);
         EXPECT_EQ(host.LastError(), c.error);
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.logged));
+        }
         else
+        {
             EXPECT_TRUE(log.Entries().empty());
+        }
     }
     // A slot that is still connecting cannot be disconnected.
     EXPECT_EQ(host.State(2), VNET::kConnConnectRequested);
@@ -168,7 +172,9 @@ TEST_F(UserHostTest, SendRefusals)
         EXPECT_FALSE(m_Library->Send(Id(), c.connection, c.channel, c.data, c.length, error));
         EXPECT_EQ(error, c.error);
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
+        }
     }
 }
 
@@ -298,7 +304,9 @@ TEST_F(UserHostTest, HostileFragmentsAreDropped)
         }
         EXPECT_TRUE(Drain(5).empty());
         if (c.logged != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.logged)) << log.Console();
+        }
         EXPECT_EQ(m_Host->State(slot), VNET::kConnConnected);
         // A newer message goes through.
         SendFragment(0, VNET::UnreliableFragmented, nextId++, 0, 1, {42, 43});

@@ -439,7 +439,9 @@ TEST_F(WebSocketHostTest, LibwebsocketsClientEchoesThroughTheHost)
         pumpBoth();
         event = Pop();
         if (event.type == VnetDriver::EventType::kConnect)
+        {
             EXPECT_EQ(event.connection, 1);
+        }
     }
     ASSERT_EQ(event.type, VnetDriver::EventType::kData);
     EXPECT_TRUE(state.established);
