@@ -24,6 +24,7 @@ namespace
 // A wheel longer than this would be a configuration no host can afford.
 constexpr uint32_t kMaxWheelSlots = 1u << 20;
 constexpr char kPingText[] = "ping";  // sent with its terminating zero
+constexpr int kMaxWritesPerCallback = 256;
 
 int ProtocolCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length)
 {
@@ -193,6 +194,9 @@ VirtualWsUserHost::~VirtualWsUserHost()
             if (m_Connections[id].partial != nullptr)
                 ReleaseReceivedBuffer(m_Connections[id].partial);
             m_Connections[id].partial = nullptr;
+            for (VnetMemoryBuffer* held : m_Connections[id].held)
+                ReleaseReceivedBuffer(held);
+            m_Connections[id].held.clear();
         }
     while (UserMessageEvent* event = static_cast<UserMessageEvent*>(m_SentEvents.Receive()))
     {
@@ -468,6 +472,7 @@ void VirtualWsUserHost::Update()
     if (m_Context == nullptr)
         return;
     AcceptConnections();
+    DeliverHeld();
     lws_service(m_Context, -1);
     // Messages and disconnect requests from the script, at most a pool's worth a pass.
     const uint32_t limit = m_Topology.SentMessagePoolSize;
@@ -589,6 +594,20 @@ void VirtualWsUserHost::ReportDisconnect(WsConnection& entry)
     entry.partial = nullptr;
     entry.discarding = false;
     entry.pingDue = false;
+    // Messages that arrived before the end still reach the script, ahead of
+    // its disconnection, when events can be had now; the rest are dropped.
+    size_t delivered = 0;
+    while (!m_Destroying && delivered < entry.held.size() && Deliver(entry, entry.held[delivered]))
+        ++delivered;
+    for (size_t i = delivered; i < entry.held.size(); ++i)
+        ReleaseReceivedBuffer(entry.held[i]);
+    entry.held.clear();
+    for (size_t i = 0; i < m_Holding.size(); ++i)
+        if (m_Holding[i] == entry.connectionId)
+        {
+            m_Holding.erase(m_Holding.begin() + long(i));
+            break;
+        }
     if (entry.wsi != nullptr)
     {
         // Later callbacks of that libwebsockets connection find no slot.
@@ -677,10 +696,14 @@ int VirtualWsUserHost::Established(lws* wsi, WsConnection** slot)
     entry.partial = nullptr;
     entry.discarding = false;
     entry.pingDue = false;
+    entry.held.clear();
+    entry.partial = m_Library.buses.received.TakeBuffer();
     entry.state.store(kConnConnectPending, std::memory_order_seq_cst);
     *slot = &entry;
     PushControlEvent(event, id);
     ResetPingTimer(entry);
+    if (entry.partial == nullptr)
+        Pause(entry);
     return 0;
 }
 
@@ -702,16 +725,19 @@ int VirtualWsUserHost::Writable(lws* wsi, WsConnection* entry)
             return -1;
         }
     }
-    else if (UserMessageEvent* event = entry->outgoingHead)
+    // Queued messages go out while the socket takes them: one a callback
+    // would hold a busy connection to a couple of messages a reactor pass.
+    for (int written = 0; written < kMaxWritesPerCallback && entry->outgoingHead != nullptr && !lws_send_pipe_choked(wsi); ++written)
     {
+        UserMessageEvent* event = entry->outgoingHead;
         entry->outgoingHead = event->links.next != nullptr ? reinterpret_cast<UserMessageEvent*>(event->links.next) : nullptr;
         if (entry->outgoingHead == nullptr)
             entry->outgoingTail = nullptr;
-        const int written = lws_write(wsi, const_cast<uint8_t*>(event->data), event->length, LWS_WRITE_BINARY);
+        const int result = lws_write(wsi, const_cast<uint8_t*>(event->data), event->length, LWS_WRITE_BINARY);
         m_Library.buses.sentMessages.ConsumerRelease(event->buffer);
         event->buffer = nullptr;
         m_SentEvents.ReturnItem(event);
-        if (written < 0)
+        if (result < 0)
         {
             ReportDisconnect(*entry);
             return -1;
@@ -772,24 +798,64 @@ int VirtualWsUserHost::Receive(lws* wsi, WsConnection* entry, const uint8_t* in,
         ReleaseReceivedBuffer(message);
         return 0;
     }
+    const bool waiting = !entry->held.empty();
+    if (waiting || !Deliver(*entry, message))
+        entry->held.push_back(message);
+    // The next message's buffer is taken now: without one, or with the
+    // script side behind, the connection is not read until it catches up.
+    entry->partial = buffers.TakeBuffer();
+    if (!entry->held.empty() || entry->partial == nullptr)
+        Pause(*entry);
+    return 0;
+}
+
+void VirtualWsUserHost::Pause(WsConnection& entry)
+{
+    for (uint16_t id : m_Holding)
+        if (id == entry.connectionId)
+            return;
+    m_Holding.push_back(entry.connectionId);
+    lws_rx_flow_control(entry.wsi, 0);
+}
+
+bool VirtualWsUserHost::Deliver(WsConnection& entry, VnetMemoryBuffer* message)
+{
     UserMessageEvent* event = TakeReceivedEvent(false);
     if (event == nullptr)
-    {
-        ErrorString("No free events for incoming message");
-        ReleaseReceivedBuffer(message);
-        return 0;
-    }
+        return false;
     event->buffer = message;
     event->data = message->Data() + 1;
     event->length = uint16_t(message->length - 1);
     event->channel = message->Data()[0];
     event->hostId = uint32_t(kWebSocketHostId);
-    event->connectionId = entry->connectionId;
+    event->connectionId = entry.connectionId;
     if (!m_ReceivedEvents.HandOver(event))
     {
         ReleaseReceivedBuffer(message);
         m_ReceivedEvents.FreeItem(event);
     }
-    return 0;
+    return true;
+}
+
+void VirtualWsUserHost::DeliverHeld()
+{
+    for (size_t i = 0; i < m_Holding.size();)
+    {
+        WsConnection& entry = m_Connections[m_Holding[i]];
+        size_t delivered = 0;
+        while (delivered < entry.held.size() && Deliver(entry, entry.held[delivered]))
+            ++delivered;
+        entry.held.erase(entry.held.begin(), entry.held.begin() + long(delivered));
+        if (entry.partial == nullptr && entry.held.empty())
+            entry.partial = m_Library.buses.received.TakeBuffer();
+        if (!entry.held.empty() || entry.partial == nullptr)
+        {
+            ++i;
+            continue;
+        }
+        if (entry.wsi != nullptr)
+            lws_rx_flow_control(entry.wsi, 1);
+        m_Holding.erase(m_Holding.begin() + long(i));
+    }
 }
 }  // namespace VNET

@@ -70,6 +70,10 @@ struct WsConnection
     bool pingDue = false;
     VnetMemoryBuffer* partial = nullptr;  // a message arriving in several frames or pieces
     bool discarding = false;              // the rest of a message that found no buffer
+    // Whole messages waiting for a receive event: while any wait, the
+    // connection is not read, so the stream's own flow control holds the
+    // client back instead of messages being dropped.
+    std::vector<VnetMemoryBuffer*> held;
     static WsConnection* FromLink(TimerLink* link) { return reinterpret_cast<WsConnection*>(link); }
 };
 
@@ -133,6 +137,12 @@ private:
     void AcceptConnections();
     void DropOutgoing(WsConnection& entry);
     void ReleaseReceivedBuffer(VnetMemoryBuffer* buffer);
+    // Hands a whole message to the script side: false when no event could be had.
+    bool Deliver(WsConnection& entry, VnetMemoryBuffer* message);
+    void DeliverHeld();
+    // Stops reading the connection until its held messages are delivered and
+    // a buffer for the next one can be had.
+    void Pause(WsConnection& entry);
     UserMessageEvent* TakeReceivedEvent(bool ignoreCapacity);
     void PushControlEvent(UserMessageEvent* event, uint16_t connectionId);
 
@@ -147,6 +157,7 @@ private:
     int m_ListenSocket = -1;
     uint16_t m_Port = 0;
     std::map<lws*, int> m_Descriptors;  // reactor: the sockets handed to libwebsockets
+    std::vector<uint16_t> m_Holding;    // reactor: the connections with held messages
     InterThreadCommunicationBus m_ReceivedEvents;
     InterThreadCommunicationBus m_SentEvents;
     UserMessageEvent* m_Pending = nullptr;  // script: a message that did not fit the caller's buffer

@@ -191,6 +191,41 @@ TEST_F(WebSocketHostTest, EmptyAndOversizedFrames)
     EXPECT_TRUE(log.Contains("Web socket message of connection {1} is longer than {2000} bytes, connection closed"));
 }
 
+// A client sending faster than the script takes messages is not read until
+// the script catches up: a stream loses nothing for want of pooled events.
+TEST_F(WebSocketHostTest, ASlowScriptHoldsTheClientBack)
+{
+    VNETHostTopology topology = WsTopology();
+    topology.ReceivedPoolSize = 8;
+    Open(VNET::kSelectReactor, topology);
+    WebSocketTestClient client;
+    ConnectClient(client);
+    LogCapture log;
+    constexpr int kMessages = 300;
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_TRUE(client.SendFrame(0x2, {uint8_t(i % 7), uint8_t(i), uint8_t(i >> 8)}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reactor meets a full pool meanwhile
+    std::vector<int> numbers;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (numbers.size() < size_t(kMessages) && std::chrono::steady_clock::now() < deadline)
+    {
+        const VnetDriver::Event event = Pop();
+        if (event.type == VnetDriver::EventType::kData)
+        {
+            ASSERT_EQ(event.bytes.size(), 2u);
+            numbers.push_back(event.bytes[0] | event.bytes[1] << 8);
+            EXPECT_EQ(event.channel, numbers.back() % 7);
+        }
+        else
+            Pump();
+    }
+    ASSERT_EQ(numbers.size(), size_t(kMessages));
+    for (int i = 0; i < kMessages; ++i)
+        EXPECT_EQ(numbers[size_t(i)], i);
+    EXPECT_FALSE(log.Contains("No free events for incoming message"));
+    EXPECT_FALSE(client.IsClosed());
+}
+
 TEST_F(WebSocketHostTest, ConnectionIdsAreChecked)
 {
     // Polled: the order of the passes and the script's calls is the test's.
