@@ -20,6 +20,7 @@
 #include <libwebsockets.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -322,7 +323,7 @@ void BM_WebSocketEcho10000(benchmark::State& state)
         lws_context_destroy(context);
         if (client.echoed < kWsMessages)
         {
-            fprintf(stderr, "sent %d echoed %d closed %d\n", client.sent, client.echoed, int(client.closed));
+            std::fprintf(stderr, "sent %d echoed %d closed %d\n", client.sent, client.echoed, int(client.closed));
             return state.SkipWithError("echoes missing");
         }
     }
