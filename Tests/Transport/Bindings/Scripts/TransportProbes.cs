@@ -85,11 +85,15 @@ namespace BindingProbes
         }
 
         static object s_Kept;
+        static object s_KeptToo;
 
+        // The wrappers a probe kept for the test to look at.
         public static string DisposeKept(object unused, object unused2)
         {
             ((IDisposable)s_Kept).Dispose();
-            s_Kept = null;
+            if (s_KeptToo != null)
+                ((IDisposable)s_KeptToo).Dispose();
+            s_Kept = s_KeptToo = null;
             return "disposed";
         }
 
@@ -98,8 +102,10 @@ namespace BindingProbes
             ConnectionConfigInternal config = new ConnectionConfigInternal();
             config.Dispose();
             config.Dispose();
-            HostTopologyInternal topology = new HostTopologyInternal(new ConnectionConfigInternal(), 2);
+            ConnectionConfigInternal inner = new ConnectionConfigInternal();
+            HostTopologyInternal topology = new HostTopologyInternal(inner, 2);
             topology.Dispose();
+            inner.Dispose();
             GlobalConfigInternal global = new GlobalConfigInternal();
             global.Dispose();
             ConnectionSimulatorConfig simulator = new ConnectionSimulatorConfig(1, 2, 3, 4, 5.0f);
@@ -111,7 +117,7 @@ namespace BindingProbes
                 Attempt(() => config.ChannelSize.ToString()),
                 Attempt(() => config.GetChannel(0).ToString()),
                 Attempt(() => { topology.InitReceivedPoolSize(3); return "set"; }),
-                Attempt(() => topology.AddSpecialConnectionConfigWrapper(new ConnectionConfigInternal()).ToString()),
+                Attempt(() => topology.AddSpecialConnectionConfigWrapper(config).ToString()),
                 Attempt(() => { global.InitMaxPacketSize(3); return "set"; }),
                 Pointer(config), Pointer(simulator));
         }
@@ -127,10 +133,13 @@ namespace BindingProbes
                 Attempt(() => { new HostTopologyInternal(disposed, 3); return "made"; }));
             HostTopologyInternal topology = new HostTopologyInternal(config, 3);
             config.Dispose();  // the topology kept its own copy
-            string specials = Join(topology.AddSpecialConnectionConfigWrapper(new ConnectionConfigInternal()),
-                topology.AddSpecialConnectionConfigWrapper(new ConnectionConfigInternal()),
+            ConnectionConfigInternal first = new ConnectionConfigInternal(), second = new ConnectionConfigInternal();
+            string specials = Join(topology.AddSpecialConnectionConfigWrapper(first),
+                topology.AddSpecialConnectionConfigWrapper(second),
                 Attempt(() => topology.AddSpecialConnectionConfigWrapper(null).ToString()),
                 Attempt(() => topology.AddSpecialConnectionConfigWrapper(disposed).ToString()));
+            first.Dispose();
+            second.Dispose();
             topology.InitReceivedPoolSize(100);
             topology.InitSentMessagePoolSize(200);
             topology.InitMessagePoolSizeGrowthFactor(0.5f);
@@ -148,6 +157,7 @@ namespace BindingProbes
             global.InitMaxPacketSize(1800);
             ConnectionSimulatorConfig simulator = new ConnectionSimulatorConfig(10, 20, 30, 40, 2.5f);
             s_Kept = simulator;
+            s_KeptToo = global;
             return Join(Pointer(global), Pointer(simulator));
         }
 
@@ -292,6 +302,7 @@ namespace BindingProbes
             byte error = 77;
             ConnectionSimulatorConfig simulator = new ConnectionSimulatorConfig(0, 0, 0, 0, 0.0f);
             int simulated = NetworkTransport.ConnectWithSimulator(hosts[0], "127.0.0.1", 1000, 0, out error, simulator);
+            simulator.Dispose();
             string simulation = Join(simulated, error);
             int relayEvent = NetworkTransport.ReceiveRelayEventFromHost(99, out error);
             string relay = Join((NetworkEventType)relayEvent, (NetworkError)error);
@@ -335,6 +346,7 @@ namespace BindingProbes
             int again = NetworkTransport.AddWebsocketHost(topology, 0, "127.0.0.1");
             byte error;
             int refused = NetworkTransport.Connect(id, "127.0.0.1", 1000, 0, out error);
+            topology.Dispose();
             return Join(id, again, refused, (NetworkError)error);
         }
 
