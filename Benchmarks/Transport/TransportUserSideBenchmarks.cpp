@@ -5,7 +5,8 @@
 //   against a plain UDP loop sending the same 128 fragments of every message
 //   and copying them into place. Configuration 0 is the default one (1500-byte
 //   packets, a send pass every 10 ms); 1 the throughput settings a script has
-//   (16,000-byte packets, 1 ms passes).
+//   (16,000-byte packets, 1 ms passes, acknowledgements after 1 ms and a
+//   64-message window); 2 those with 61,000-byte packets.
 // - BM_WebSocketEcho10000/1 / BM_WebSocketEcho10000/0: 10,000 messages from a
 //   libwebsockets client echoed back, through the transport's WebSocket host
 //   (its reactor thread, the script side on this thread) against a plain
@@ -92,7 +93,7 @@ void BM_VnetFragmented64000(benchmark::State& state)
 {
     VNETGlobalProfile global;
     VNETConnectionConfig config;
-    if (state.range(0) == 1)
+    if (state.range(0) >= 1)
     {
         global.ThreadAwakeTimeout = 1;
         global.MaxPacketSize = 16384;
@@ -100,6 +101,14 @@ void BM_VnetFragmented64000(benchmark::State& state)
         config.MinUpdateTimeout = 1;
         config.AckDelay = 1;
         config.SetAcks(true);
+    }
+    if (state.range(0) == 2)
+    {
+        // Packets as large as loopback carries whole: a fifth of a message each.
+        global.MaxPacketSize = 62000;
+        global.ReactorMaximumReceivedMessages = 600;
+        global.ReactorMaximumSentMessages = 600;
+        config.SetPacketSize(61000);
     }
     VNET::NetLibraryManager library(global);
     const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::ReliableFragmented}, 1, config);
@@ -147,7 +156,7 @@ void BM_VnetFragmented64000(benchmark::State& state)
     }
     state.counters["messages_per_s"] = benchmark::Counter(double(kLargeMessages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_VnetFragmented64000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_VnetFragmented64000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // --- WebSocket echo
 

@@ -236,6 +236,18 @@ TEST(LibraryManagerTest, CallsThePlayerRefuses)
     EXPECT_EQ(library.AddWsHost(nullptr, nullptr, 0), -1);
 }
 
+// A slot count past 16 bits would wrap and leave the host with a handful of slots.
+TEST(LibraryManagerTest, TopologiesWithTooManyConnectionsAreRefused)
+{
+    VNET::NetLibraryManager library(PollProfile());
+    VNETHostTopology topology = VnetDriver::MakeTopology({VNET::Reliable}, 65535);
+    topology.AddSpecialConnectionConfig(topology.DefaultConfig);
+    LogCapture log;
+    EXPECT_EQ(library.AddHost(&topology, "127.0.0.1", 0, 0, 0), -1);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Error: topology asks for {65537} connections, at most {65534} are allowed"});
+    EXPECT_EQ(library.HostTableSize(), 0);
+}
+
 TEST(LibraryManagerTest, PacketStatisticsAndClock)
 {
     FakeClock clock(123456.0);

@@ -240,6 +240,38 @@ TEST_F(UserHostTest, FragmentsOnTheWire)
     EXPECT_EQ(error, VNET::kErrNone);
 }
 
+// A fragment must fit a packet beside the headers, and a size of 0 cannot
+// cut anything: both refuse the send instead of blocking the queue or dividing by 0.
+TEST(UserHostFragments, FragmentSizesThatCannotBeSent)
+{
+    for (uint16_t fragmentSize : {uint16_t(0), uint16_t(1500)})
+    {
+        SCOPED_TRACE(fragmentSize);
+        FakeClock clock;
+        VNET::NetLibraryManager library(PollProfile());
+        VNETConnectionConfig config;
+        config.FragmentSize = fragmentSize;
+        const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::UnreliableFragmented}, 2, config);
+        VnetDriver::HostHandle server(library, topology), client(library, topology);
+        const uint16_t slot = client.Connect("127.0.0.1", server.Port());
+        for (int i = 0; i < 3000 && client.State(slot) != VNET::kConnConnected; ++i)
+        {
+            clock.Advance(1);
+            library.Update();
+            client.Pop();
+            server.Pop();
+        }
+        ASSERT_EQ(client.State(slot), VNET::kConnConnected);
+        LogCapture log;
+        const Bytes message = Pattern(100, 1);
+        uint8_t error = 0;
+        EXPECT_FALSE(library.Send(client.Id(), slot, 0, message.data(), 100, error));
+        EXPECT_EQ(error, VNET::kErrMessageTooLong);
+        EXPECT_TRUE(log.Contains("Channel {0} for connection {1}: fragment size {" + std::to_string(fragmentSize) +
+                                 "} does not fit a packet of {1500} bytes"));
+    }
+}
+
 TEST_F(UserHostTest, ReassembledMessageWaitsForABufferLargeEnough)
 {
     Open({VNET::UnreliableFragmented});
