@@ -80,9 +80,18 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
     int clusters = 0;
     std::vector<int> texelCluster(size_t(width) * height, -1);
     std::vector<int> albedoCluster(size_t(width) * 2 * height * 2, -1);
+    std::vector<int> albedoInstance(albedoCluster.size(), -1);
     int row = 0;
     for (const PrecomputeQuad& q : quads)
     {
+        int instance = -1;
+        if (q.instance != Geo::GeoGuid::Invalid)
+        {
+            auto known = std::find(out.albedo.instances.begin(), out.albedo.instances.end(), q.instance);
+            instance = int(known - out.albedo.instances.begin());
+            if (known == out.albedo.instances.end())
+                out.albedo.instances.push_back(q.instance);
+        }
         V3 o = Make(q.corner), u = Make(q.edgeU), v = Make(q.edgeV);
         V3 n = Normalize(Cross(u, v));
         float area = Length(Cross(u, v)) / float(q.clustersU * q.clustersV);
@@ -99,6 +108,7 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
                     for (int sx = 0; sx < 2; ++sx)
                     {
                         albedoCluster[size_t((row + j) * 2 + sy) * width * 2 + i * 2 + sx] = c;
+                        albedoInstance[size_t((row + j) * 2 + sy) * width * 2 + i * 2 + sx] = instance;
                         V3 p = o + u * ((i + 0.25f + 0.5f * sx) / q.clustersU) + v * ((j + 0.25f + 0.5f * sy) / q.clustersV);
                         InputPoint point = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, c};
                         out.workspace.points.push_back(point);
@@ -170,7 +180,21 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
     out.albedo.width = width * 2;
     out.albedo.height = height * 2;
     out.albedo.texelCluster = albedoCluster;
+    out.albedo.texelInstance = albedoInstance;
     return out;
+}
+
+QuadRect GetQuadRect(const std::vector<PrecomputeQuad>& quads, size_t q)
+{
+    QuadRect rect = {0, 0, 0};
+    for (size_t i = 0; i < quads.size(); ++i)
+    {
+        rect.width = std::max(rect.width, quads[i].clustersU);
+        if (i < q)
+            rect.row += quads[i].clustersV;
+        rect.height += quads[i].clustersV;
+    }
+    return rect;
 }
 
 RadProbeSetCore PrecomputeProbeSet(const Geo::GeoGuid& guid, const std::vector<float>& positions,
