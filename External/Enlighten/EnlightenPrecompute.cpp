@@ -55,6 +55,9 @@ bool Blocked(V3 a, V3 b, const std::vector<PrecomputeQuad>& quads)
 
 const V3 kAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 constexpr float kFar = 1000.0f;
+// An empty row between two quads' texels: the edges drawn around one chart
+// (the runtime also draws its charts' outlines) land in it, not in the next.
+constexpr int kGutterRows = 1;
 }  // namespace
 
 PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<PrecomputeQuad>& quads,
@@ -71,12 +74,8 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
     out.workspace.header = header;
     out.albedo.header = header;
 
-    int width = 0, height = 0;
-    for (const PrecomputeQuad& q : quads)
-    {
-        width = std::max(width, q.clustersU);
-        height += q.clustersV;
-    }
+    const QuadRect layout = GetQuadRect(quads, 0);
+    const int width = layout.width, height = layout.height;
     int clusters = 0;
     std::vector<int> texelCluster(size_t(width) * height, -1);
     std::vector<int> albedoCluster(size_t(width) * 2 * height * 2, -1);
@@ -99,6 +98,7 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
             for (int i = 0; i < q.clustersU; ++i)
             {
                 int c = clusters++;
+                out.clusterQuad.push_back(int32_t(&q - quads.data()));
                 V3 centre = o + u * ((i + 0.5f) / q.clustersU) + v * ((j + 0.5f) / q.clustersV);
                 out.centres.insert(out.centres.end(), {centre.x, centre.y, centre.z});
                 out.normals.insert(out.normals.end(), {n.x, n.y, n.z});
@@ -114,7 +114,7 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
                         out.workspace.points.push_back(point);
                     }
             }
-        row += q.clustersV;
+        row += q.clustersV + kGutterRows;
     }
 
     RadSystemCore& core = out.core;
@@ -190,9 +190,10 @@ QuadRect GetQuadRect(const std::vector<PrecomputeQuad>& quads, size_t q)
     for (size_t i = 0; i < quads.size(); ++i)
     {
         rect.width = std::max(rect.width, quads[i].clustersU);
+        const int rows = quads[i].clustersV + (i + 1 < quads.size() ? kGutterRows : 0);
         if (i < q)
-            rect.row += quads[i].clustersV;
-        rect.height += quads[i].clustersV;
+            rect.row += rows;
+        rect.height += rows;
     }
     return rect;
 }

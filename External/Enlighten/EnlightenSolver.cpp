@@ -579,6 +579,26 @@ void MultithreadCpuUpdateManager::MarkAllInputsChanged()
     }
 }
 
+bool MultithreadCpuUpdateManager::FindLight(Geo::GeoGuid guid, InputLight& out) const
+{
+    auto it = m_Lights.find(guid);
+    if (it == m_Lights.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool MultithreadCpuUpdateManager::FindEmissiveEnvironment(Geo::GeoGuid guid, int& resolution, std::vector<float>& texels) const
+{
+    auto it = m_Environments.find(guid);
+    auto size = m_EnvironmentResolution.find(guid);
+    if (it == m_Environments.end() || size == m_EnvironmentResolution.end())
+        return false;
+    resolution = size->second;
+    texels = it->second;
+    return true;
+}
+
 CpuSystem* MultithreadCpuUpdateManager::FindSystem(Geo::GeoGuid guid) const
 {
     auto it = m_Systems.find(guid);

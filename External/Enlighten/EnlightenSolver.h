@@ -382,6 +382,9 @@ public:
     size_t GetNumSystems() const { return m_Systems.size(); }
     CpuSystem* FindSystem(Geo::GeoGuid guid) const;
     uint64_t GetSolveCount() const { return m_SolveCount.load(); }
+    size_t GetNumLights() const { return m_Lights.size(); }
+    bool FindLight(Geo::GeoGuid guid, InputLight& out) const;
+    bool FindEmissiveEnvironment(Geo::GeoGuid guid, int& resolution, std::vector<float>& texels) const;
 
 protected:
     virtual CpuSystem* AllocateSystemInternal();
