@@ -498,6 +498,7 @@ void MultithreadCpuUpdateManager::EnqueueUpdateLight(Geo::GeoGuid guid, const In
         Geo::Log(Geo::kLogWarning, ("Realtime GI: light " + guid.ToString() + " has values that are not finite; they are taken as 0.").c_str());
     }
     Execute([this, guid, light] {
+        m_LightCommands.fetch_add(1);
         m_Lights[guid] = light;
         MarkAllInputsChanged();
     });
@@ -506,6 +507,7 @@ void MultithreadCpuUpdateManager::EnqueueUpdateLight(Geo::GeoGuid guid, const In
 void MultithreadCpuUpdateManager::EnqueueRemoveLight(Geo::GeoGuid guid)
 {
     Execute([this, guid] {
+        m_LightCommands.fetch_add(1);
         if (m_Lights.erase(guid))
             MarkAllInputsChanged();
     });

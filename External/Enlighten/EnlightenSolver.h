@@ -383,6 +383,8 @@ public:
     CpuSystem* FindSystem(Geo::GeoGuid guid) const;
     uint64_t GetSolveCount() const { return m_SolveCount.load(); }
     size_t GetNumLights() const { return m_Lights.size(); }
+    // Light commands (updates and removals) executed so far.
+    uint64_t GetLightCommandCount() const { return m_LightCommands.load(); }
     bool FindLight(Geo::GeoGuid guid, InputLight& out) const;
     bool FindEmissiveEnvironment(Geo::GeoGuid guid, int& resolution, std::vector<float>& texels) const;
 
@@ -418,5 +420,6 @@ private:
     bool m_Quit = false;
     bool m_Busy = false;
     std::atomic<uint64_t> m_SolveCount{0};
+    std::atomic<uint64_t> m_LightCommands{0};
 };
 }  // namespace Enlighten

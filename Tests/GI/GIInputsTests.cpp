@@ -328,3 +328,17 @@ TEST(KitInputs, ValuesThatAreNotFiniteBecomeZeroWithOneWarning)
     kit->Release();
     Geo::SetLogHandler(nullptr);
 }
+
+// Without a graphics device nothing is drawn: the albedo draw says why.
+TEST(AlbedoDraw, WithoutAGraphicsDeviceAlbedoIsNotDrawn)
+{
+    LogCapture log;
+    dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+    objects.push_back(AlbedoRendererObject());
+    std::vector<uint8_t> output(4 * 4 * 4, 9);
+    EXPECT_FALSE(RenderAlbedo(8, 8, objects, output.data(), 1, 1, kGIRenderAlbedo, true, nullptr));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "Error: Global Illumination requires a graphics device to render albedo.");
+    EXPECT_EQ(output[0], 9) << "the output is left alone";
+    EXPECT_FALSE(UpdateAlbedo(nullptr, TestGuid(1, 1), true, false));
+}
