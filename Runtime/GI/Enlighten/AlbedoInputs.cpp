@@ -337,7 +337,13 @@ bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic
     device.SetWireframe(true);
     RenderAllTheObjects(renderType, objects, type);
     device.SetWireframe(wireframe);
-    const bool read = device.ReadbackImage(image, 0, 0, width, height, 0, 0);
+    // The target is read as RGBA bytes, which both GL devices return alike
+    // (the core device hands ARGB images its RGBA bytes unconverted), and laid
+    // out as the ARGB image the swizzle below expects.
+    Image read32(width, height, kTexFormatRGBA32);
+    const bool read = device.ReadbackImage(read32, 0, 0, width, height, 0, 0);
+    if (read)
+        image.BlitImage(read32);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);

@@ -48,12 +48,19 @@ std::map<std::string, PPtr<Vezod::Material>>& DebugMaterials()
     return s_Materials;
 }
 
-// Made on first use and kept; a missing shader is looked for again next time.
+// Made on first use and kept; a missing shader is looked for again next
+// time, and a material whose shader went away is made again.
 Vezod::Material* DebugMaterial(const char* shaderName)
 {
     PPtr<Vezod::Material>& slot = DebugMaterials()[shaderName];
     if (Vezod::Material* material = slot.GetIfLoaded())
-        return material;
+    {
+        // A material whose shader is gone draws with the error shader.
+        if (material->GetShaderPPtr().GetIfLoaded())
+            return material;
+        DestroySingleObject(material);
+        slot = PPtr<Vezod::Material>();
+    }
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper ? mapper->FindShader(shaderName) : nullptr;
     if (!shader)
