@@ -225,10 +225,15 @@ TEST_F(InputsFixture, OnlyChangedLightsAreSent)
     const uint64_t commands = Kit().GetLightCommandCount();
     manager->Update();
     EXPECT_EQ(Kit().GetLightCommandCount(), commands) << "nothing changed, nothing sent";
+    manager->ClearInputs();
+    manager->Update();
+    EXPECT_EQ(Kit().GetLightCommandCount(), commands + 1) << "the inputs cleared, the unchanged lamp is sent again";
+    EXPECT_EQ(manager->GetLightInputs().size(), 2u);
+    const uint64_t resent = Kit().GetLightCommandCount();
     const Hash128 before = ComputeHashForLight(lamp);
     lamp.SetColor(ColorRGBAf(0.2f, 0.4f, 1.0f, 1.0f));
     manager->Update();
-    EXPECT_EQ(Kit().GetLightCommandCount(), commands + 2) << "one removal, one update";
+    EXPECT_EQ(Kit().GetLightCommandCount(), resent + 2) << "one removal, one update";
     EXPECT_FALSE(Kit().FindLight(Hash128ToGuid(before), sent));
     EXPECT_TRUE(Kit().FindLight(Hash128ToGuid(ComputeHashForLight(lamp)), sent));
     lamp.SetEnabled(false);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -47,13 +48,6 @@ Pixel At(const std::vector<uint8_t>& bytes, size_t i) { return Pixel{bytes[i * 4
 
 const Pixel kEmpty = {0, 0, 0, 0};
 }  // namespace
-
-TEST(AlbedoPostProcess, SwizzleTurnsTheReadBackARGBIntoRGBA)
-{
-    std::vector<uint8_t> pixels = {10, 20, 30, 40, 1, 2, 3, 4};
-    Swizzle(pixels.data(), 2, 1);
-    EXPECT_EQ(pixels, (std::vector<uint8_t>{20, 30, 40, 10, 2, 3, 4, 1}));
-}
 
 // The centre of a 3 x 3 image is empty; its neighbours decide what it becomes.
 TEST(AlbedoPostProcess, AnEmptyPixelTakesTheAlphaWeightedMeanOfItsNeighbours)
@@ -134,6 +128,32 @@ TEST(AlbedoPostProcess, DilateAndDownsampleFillsTheGapThenHalves)
     EXPECT_EQ(At(out, 3), (Pixel{50, 50, 50, 127}));
 }
 
+// The buffers are kept between calls: a second, emptier image must not show
+// the first one's pixels where nothing reaches.
+TEST(AlbedoPostProcess, DilateAndDownsampleKeepsNothingFromAnEarlierCall)
+{
+    Image image(8, 2, kTexFormatRGBA32);
+    auto fill = [&image](int filledColumns) {
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const uint8_t v = x < filledColumns ? 100 : 0, a = x < filledColumns ? 255 : 0;
+                const uint8_t value[4] = {v, v, v, a};
+                memcpy(image.GetImageData() + y * image.GetRowBytes() + x * 4, value, 4);
+            }
+        return std::cref(image);
+    };
+    std::vector<uint8_t> out(4 * 1 * 4, 7);
+    ASSERT_TRUE(DilateAndDownsample(fill(8), 1, 2, out.data(), nullptr));
+    EXPECT_EQ(At(out, 3), (Pixel{100, 100, 100, 255}));
+    // One column spread twice: columns 0 to 2 filled, 3 to 7 empty.
+    ASSERT_TRUE(DilateAndDownsample(fill(1), 1, 2, out.data(), nullptr));
+    EXPECT_EQ(At(out, 0), (Pixel{100, 100, 100, 255}));
+    EXPECT_EQ(At(out, 1), (Pixel{50, 50, 50, 127}));
+    EXPECT_EQ(At(out, 2), kEmpty);
+    EXPECT_EQ(At(out, 3), kEmpty);
+}
+
 TEST(GIInputHashes, QuantisationIsDefinedForEveryFloat)
 {
     struct Case
@@ -149,9 +169,21 @@ TEST(GIInputHashes, QuantisationIsDefinedForEveryFloat)
                           {1e30f, INT32_MAX},
                           {-1e30f, INT32_MIN},
                           {std::numeric_limits<float>::infinity(), INT32_MAX},
-                          {-std::numeric_limits<float>::infinity(), INT32_MIN}};
+                          {-std::numeric_limits<float>::infinity(), INT32_MIN},
+                          {2147483.5f, 2147483520},
+                          {2147484.0f, INT32_MAX},
+                          {-2147484.0f, INT32_MIN}};
+    std::vector<float> values;
     for (const Case& c : cases)
+    {
         EXPECT_EQ(QuantiseFloat(c.value), c.expected) << c.value;
+        values.push_back(c.value);
+    }
+    // The batch (four at a time where it can) gives the same, the tail included.
+    std::vector<int32_t> batch(values.size());
+    QuantiseFloats(values.data(), batch.data(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(batch[i], cases[i].expected) << values[i];
 }
 
 TEST(GIInputHashes, CombiningFoldsInArgumentOrder)

@@ -1715,6 +1715,16 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
         else
             return Fail(where + "unknown statement \"" + statement + "\"");
     }
+    if (!description.giSystems.empty() && !description.giSettings)
+        return Fail(path + ": gi-system needs gi-settings: the first scene's lightmap settings hold its scene mapping");
+    for (const DemoGISystem& system : description.giSystems)
+    {
+        bool used = false;
+        for (const DemoGIQuad& quad : description.giQuads)
+            used = used || quad.system == system.name;
+        if (!used)
+            return Fail(path + ": gi-system " + system.name + " has no gi-quad");
+    }
     return true;
 }
 
@@ -2013,8 +2023,6 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             return Fail("cannot write the audio resource file");
     }
     LightmapSettings* lightmaps = nullptr;
-    if (!description.giSystems.empty() && !description.giSettings)
-        return Fail("gi-system needs gi-settings: the first scene's lightmap settings hold its scene mapping");
     if (description.giSettings)
     {
         // A level manager of the first scene: loading the scene makes it the
@@ -2766,7 +2774,11 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         std::string error;
         const std::string giFolder = AppendPathName(AppendPathName(DeleteLastPathNameComponent(path), "GI"), "mainData");
         if (!WriteDemoGI(description.giSystems, description.giQuads, giPositions, giRenderers, *lightmaps, giFolder, error))
+        {
+            // Nothing of the file is written yet but its placeholder.
+            std::remove(path.c_str());
             return Fail(error);
+        }
         // The GI debug overlay finds its shaders by name through the script
         // mapper.
         ScriptMapper* mapper = giMapper;

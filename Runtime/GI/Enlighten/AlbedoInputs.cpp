@@ -52,22 +52,6 @@ bool HasBakedEmissive(const Vezod::Material* material, bool includeRealtime)
 }
 }  // namespace gi
 
-void Swizzle(uint8_t* pixels, int width, int height)
-{
-    if (!pixels || width <= 0 || height <= 0)
-        return;
-    const size_t count = size_t(width) * size_t(height);
-    for (size_t i = 0; i < count; ++i)
-    {
-        uint8_t* p = pixels + i * 4;
-        const uint8_t first = p[0];
-        p[0] = p[1];
-        p[1] = p[2];
-        p[2] = p[3];
-        p[3] = first;
-    }
-}
-
 namespace
 {
 // The alpha-weighted mean of the non-empty neighbours (those of the centre's
@@ -134,17 +118,23 @@ void Downsample(uint8_t* pixels, int width, int height, int stride)
         return;
     const int outStride = stride / 2;
     for (int y = 0; y + 1 < height; y += 2)
-        for (int x = 0; x + 1 < width; x += 2)
+    {
+        const uint8_t* a = pixels + size_t(y) * stride * 4;
+        const uint8_t* c = a + size_t(stride) * 4;
+        // Each output pixel lies at or before the first it is made from.
+        uint8_t* out = pixels + size_t(y / 2) * outStride * 4;
+        for (int x = 0; x + 1 < width; x += 2, a += 8, c += 8, out += 4)
         {
-            const uint8_t* a = pixels + (size_t(y) * stride + x) * 4;
-            const uint8_t* b = a + 4;
-            const uint8_t* c = a + size_t(stride) * 4;
-            const uint8_t* d = c + 4;
-            uint8_t out[4];
-            for (int k = 0; k < 4; ++k)
-                out[k] = uint8_t((unsigned(a[k]) + b[k] + c[k] + d[k]) >> 2);
-            memcpy(pixels + (size_t(y / 2) * outStride + x / 2) * 4, out, 4);
+            const unsigned r = (unsigned(a[0]) + a[4] + c[0] + c[4]) >> 2;
+            const unsigned g = (unsigned(a[1]) + a[5] + c[1] + c[5]) >> 2;
+            const unsigned b = (unsigned(a[2]) + a[6] + c[2] + c[6]) >> 2;
+            const unsigned alpha = (unsigned(a[3]) + a[7] + c[3] + c[7]) >> 2;
+            out[0] = uint8_t(r);
+            out[1] = uint8_t(g);
+            out[2] = uint8_t(b);
+            out[3] = uint8_t(alpha);
         }
+    }
 }
 
 void BoostAlbedo(uint8_t* pixels, int width, int height, int stride, float boost)
@@ -162,19 +152,56 @@ void BoostAlbedo(uint8_t* pixels, int width, int height, int stride, float boost
         }
 }
 
+namespace
+{
+// The buffers of the draws and their post-processing, kept between updates
+// at the largest size drawn (albedo draws run on the main thread) until
+// ReleaseAlbedoScratch.
+struct AlbedoScratch
+{
+    Image drawn;
+    std::vector<uint8_t> first, second;
+};
+AlbedoScratch& Scratch()
+{
+    static thread_local AlbedoScratch s_Scratch;
+    return s_Scratch;
+}
+}  // namespace
+
+void ReleaseAlbedoScratch()
+{
+    AlbedoScratch& scratch = Scratch();
+    Image().Swap(scratch.drawn);
+    std::vector<uint8_t>().swap(scratch.first);
+    std::vector<uint8_t>().swap(scratch.second);
+}
+
 bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uint8_t* output, const int32_t* mask)
 {
     int width = image.GetWidth(), height = image.GetHeight();
     if (!output || !image.GetImageData() || width <= 0 || height <= 0)
         return false;
     const size_t bytes = size_t(width) * size_t(height) * 4;
-    std::vector<uint8_t> first(bytes, 0), second(bytes, 0);
-    for (int y = 0; y < height; ++y)
-        memcpy(first.data() + size_t(y) * width * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(width) * 4);
+    AlbedoScratch& scratch = Scratch();
+    std::vector<uint8_t>& first = scratch.first;
+    std::vector<uint8_t>& second = scratch.second;
+    first.resize(bytes);
+    // The first pass reads the image itself when its rows are packed.
+    const bool packed = image.GetRowBytes() == width * 4;
+    if (!packed || dilations <= 0)
+        for (int y = 0; y < height; ++y)
+            memcpy(first.data() + size_t(y) * width * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(width) * 4);
     for (int pass = 0; pass < dilations; ++pass)
     {
-        Dilate(first.data(), second.data(), width, height, width, mask);
-        first.swap(second);
+        // Pixels left empty are not written: the destination starts empty.
+        const uint8_t* source = pass == 0 && packed ? image.GetImageData() : first.data();
+        std::vector<uint8_t>& destination = pass == 0 && packed ? first : second;
+        destination.resize(bytes);
+        memset(destination.data(), 0, bytes);
+        Dilate(source, destination.data(), width, height, width, mask);
+        if (&destination == &second)
+            first.swap(second);
     }
     const int stride = width;
     int currentStride = stride;
@@ -309,7 +336,9 @@ bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic
     RenderBufferManager* buffers = GetRenderBufferManagerPtr();
     if (width <= 0 || height <= 0 || !IsGfxDevice() || !Rizuzev::g_SharedPassContext || !buffers)
         return false;
-    image.SetImage(width, height, kTexFormatARGB32, true);
+    // Read as RGBA bytes, which both GL devices return alike for this target
+    // (the core device hands an ARGB image its RGBA bytes unconverted).
+    image.SetImage(width, height, kTexFormatRGBA32, true);
     GfxDevice& device = *GetGfxDevice();
     const bool beganFrame = !device.IsInsideFrame();
     if (beganFrame)
@@ -337,20 +366,13 @@ bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic
     device.SetWireframe(true);
     RenderAllTheObjects(renderType, objects, type);
     device.SetWireframe(wireframe);
-    // The target is read as RGBA bytes, which both GL devices return alike
-    // (the core device hands ARGB images its RGBA bytes unconverted), and laid
-    // out as the ARGB image the swizzle below expects.
-    Image read32(width, height, kTexFormatRGBA32);
-    const bool read = device.ReadbackImage(read32, 0, 0, width, height, 0, 0);
-    if (read)
-        image.BlitImage(read32);
+    const bool read = device.ReadbackImage(image, 0, 0, width, height, 0, 0);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);
     buffers->ReleaseTempBuffer(target);
     if (beganFrame)
         device.EndFrame();
-    Swizzle(image.GetImageData(), width, height);
     RenderTexture::SetActive(nullptr, 0, kCubeFaceUnknown, 0);
     return read;
 }
@@ -360,7 +382,7 @@ namespace
 bool RenderAndPostProcess(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output,
                           int downsamples, int dilations, int renderType, bool postProcess, const int32_t* mask)
 {
-    Image image;
+    Image& image = Scratch().drawn;
     if (!output || !RenderObjects(type, width, height, objects, renderType, image))
         return false;
     if (postProcess)

@@ -60,9 +60,6 @@ extern const char* const kNoGraphicsDeviceForAlbedoMessage;
 constexpr float kMetaMaxOutputValue = 0.97f;
 constexpr float kEmissiveTextureRange = 97.0f;
 
-// Each 4-byte pixel (b0, b1, b2, b3) becomes (b1, b2, b3, b0): the ARGB
-// bytes read back become R, G, B, A.
-void Swizzle(uint8_t* pixels, int width, int height);
 // One dilation pass: empty pixels (alpha 0) with non-empty neighbours (of
 // the same chart, with a mask) take their alpha-weighted mean; the others
 // are copied. stride is in pixels; the mask holds one chart value per pixel.
@@ -75,6 +72,8 @@ void BoostAlbedo(uint8_t* pixels, int width, int height, int stride, float boost
 // there is one of the image's size), halves it downsamples times and copies
 // the result (of the halved size) to output. False without pixels.
 bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uint8_t* output, const int32_t* mask);
+// Frees the buffers the draws and their post-processing keep between updates.
+void ReleaseAlbedoScratch();
 
 // Draws the objects through their meta passes into a width x height target
 // and reads it back into image (RGBA bytes, rows bottom first).

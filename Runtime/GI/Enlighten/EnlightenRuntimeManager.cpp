@@ -477,6 +477,7 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         VEZOD_FREE(kMemGI, m_EnvironmentData);
     m_EnvironmentData = nullptr;
     m_EnvironmentDataSize = 0;
+    ReleaseAlbedoScratch();
 }
 
 void EnlightenRuntimeManager::InitializeClass(void* processorCount)
@@ -547,6 +548,7 @@ void EnlightenRuntimeManager::Clear()
 void EnlightenRuntimeManager::ClearInputs()
 {
     m_LightInputs.clear();
+    ++m_LightInputsVersion;
     m_EnvironmentHash = Hash128();
 }
 
@@ -888,18 +890,46 @@ void EnlightenRuntimeManager::UpdateLights()
 {
     dynamic_array<Light*> lights(kMemTempAlloc);
     ExtractLights(lights, GetLightsTypeFilter());
+    const bool inputsAsSeen = m_LightsSeenVersion == m_LightInputsVersion;
+    bool unchanged = inputsAsSeen && lights.size() == m_LightsSeen.size();
+    m_LightsChecked.resize_uninitialized(lights.size());
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        SeenLight& checked = m_LightsChecked[i];
+        GetLightDigestFields(*lights[i], checked.fields);
+        checked.light.lightInstanceID = lights[i]->GetInstanceID();
+        // The same light in the same place with the same fields keeps its digest.
+        const SeenLight* before = inputsAsSeen && i < m_LightsSeen.size() ? &m_LightsSeen[i] : nullptr;
+        if (before && before->light.lightInstanceID == checked.light.lightInstanceID &&
+            memcmp(&before->fields, &checked.fields, sizeof(checked.fields)) == 0)
+            checked.light.hash = before->light.hash;
+        else
+        {
+            checked.light.hash = ComputeHashForLight(checked.fields);
+            unchanged = false;
+        }
+    }
+    if (unchanged)
+        return;
     SortedHashArray<LightData> current(kMemTempAlloc);
-    for (Light* light : lights)
-        current.push_back(LightData{ComputeHashForLight(*light), light->GetInstanceID()});
+    for (const SeenLight& checked : m_LightsChecked)
+        current.push_back(checked.light);
     JobArray<LightData, LightData> difference(kMemTempAlloc);
     if (CompareHashes(m_LightInputs, current, difference) != 0)
         UpdateLights(difference);
+    // Without an update manager nothing was sent: the next check compares again.
+    if (!m_UpdateManager)
+        return;
+    m_LightsSeen.swap(m_LightsChecked);
+    m_LightsSeenVersion = m_LightInputsVersion;
 }
 
 void EnlightenRuntimeManager::UpdateLights(const JobArray<LightData, LightData>& difference)
 {
     if (!m_UpdateManager)
         return;
+    if (!difference.remove.empty() || !difference.add.empty())
+        ++m_LightInputsVersion;
     for (const LightData& removed : difference.remove)
     {
         m_UpdateManager->EnqueueRemoveLight(Hash128ToGuid(removed.hash));

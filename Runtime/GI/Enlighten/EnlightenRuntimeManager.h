@@ -19,6 +19,7 @@
 
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/LightInputs.h"
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
@@ -246,6 +247,19 @@ private:
     SortedHashArray<LoadedSystemData> m_LoadedSystems{kMemDefault};
     SortedHashArray<LoadedProbeSetData> m_LoadedProbeSets{kMemDefault};
     SortedHashArray<LightData> m_LightInputs{kMemDefault};
+    // The lights of the last check that left the inputs matching them, in
+    // extraction order with the fields their digests cover, and the inputs'
+    // version then: a light whose fields are unchanged keeps its digest, and
+    // a check finding them all the same sends nothing without sorting.
+    struct SeenLight
+    {
+        LightDigestFields fields;
+        LightData light;
+    };
+    dynamic_array<SeenLight> m_LightsSeen{kMemDynamicArray};
+    dynamic_array<SeenLight> m_LightsChecked{kMemDynamicArray};
+    uint32_t m_LightInputsVersion = 0;
+    uint32_t m_LightsSeenVersion = ~0u;
     std::set<Geo::GeoGuid, GuidOrder> m_WarnedChartMasks;
     Hash128 m_EnvironmentHash;
     int m_EnvironmentResolution = 8;

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Core/Misc/SpookyHash.h"
 #include "Runtime/GI/Enlighten/EnlightenSceneObjects.h"
@@ -17,17 +20,24 @@
 #include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
-int32_t QuantiseFloat(float value)
+void QuantiseFloats(const float* values, int32_t* out, size_t count)
 {
-    const float x = value * 1000.0f + 0.5f;
-    if (std::isnan(x))
-        return INT32_MIN;
-    // 2^31 is exact in float; every float below it truncates into range.
-    if (x >= 2147483648.0f)
-        return INT32_MAX;
-    if (x <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time: the truncation gives -2147483648 for NaN and for every
+    // value out of range, so only those at or above 2^31 are corrected.
+    const __m128 scale = _mm_set1_ps(1000.0f), half = _mm_set1_ps(0.5f), top = _mm_set1_ps(2147483648.0f);
+    const __m128i largest = _mm_set1_epi32(INT32_MAX);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(values + i), scale), half);
+        const __m128i truncated = _mm_cvttps_epi32(x);
+        const __m128i above = _mm_castps_si128(_mm_cmpge_ps(x, top));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_andnot_si128(above, truncated), _mm_and_si128(above, largest)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = QuantiseFloat(values[i]);
 }
 
 void FoldIntoHash(Hash128& digest, const void* bytes, size_t length)
@@ -70,8 +80,7 @@ Hash128 CombineHashesOrderDependent(const std::vector<Hash128>& hashes)
 Hash128 QuantisedMatrixHash(const Matrix4x4f& matrix)
 {
     int32_t q[16];
-    for (int i = 0; i < 16; ++i)
-        q[i] = QuantiseFloat(matrix.GetPtr()[i]);
+    QuantiseFloats(matrix.GetPtr(), q, 16);
     Hash128 digest;
     FoldIntoHash(digest, q, sizeof(q));
     return digest;
@@ -273,31 +282,39 @@ Hash128 ComputeEnvironmentLightingHash()
     return digest;
 }
 
-Hash128 ComputeHashForLight(const Light& light)
+void GetLightDigestFields(const Light& light, LightDigestFields& fields)
 {
-    Hash128 digest;
-    FoldValue(digest, int32_t(light.GetType()));
-    Matrix4x4f placement = light.GetWorldToLocalMatrix();
+    fields.type = int32_t(light.GetType());
+    QuantiseFloats(light.GetWorldToLocalMatrix().GetPtr(), fields.placement, 16);
+    // A directional light's position does not light anything differently.
     if (light.GetType() == kLightDirectional)
     {
-        float* m = placement.GetPtr();
-        m[12] = 0.0f;
-        m[13] = 0.0f;
-        m[14] = 0.0f;
-        m[15] = 1.0f;
+        fields.placement[12] = fields.placement[13] = fields.placement[14] = 0;
+        fields.placement[15] = QuantiseFloat(1.0f);
     }
-    FoldValue(digest, QuantisedMatrixHash(placement));
-    FoldValue(digest, light.GetRange());
-    FoldValue(digest, light.GetSpotAngle());
+    fields.range = light.GetRange();
+    fields.spotAngle = light.GetSpotAngle();
     const ColorRGBAf& color = light.GetColor();
-    const float rgba[4] = {color.r, color.g, color.b, color.a};
-    FoldValue(digest, rgba);
-    FoldValue(digest, light.GetIntensity());
-    FoldValue(digest, light.GetBounceIntensity());
-    FoldValue(digest, int32_t(light.GetShadowSettings().m_Type));
-    const uint8_t zeros[16] = {};
-    FoldIntoHash(digest, zeros, 4);
-    FoldIntoHash(digest, zeros, 4);
-    FoldIntoHash(digest, zeros, 8);
+    fields.colour[0] = color.r;
+    fields.colour[1] = color.g;
+    fields.colour[2] = color.b;
+    fields.colour[3] = color.a;
+    fields.intensity = light.GetIntensity();
+    fields.bounce = light.GetBounceIntensity();
+    fields.shadows = int32_t(light.GetShadowSettings().m_Type);
+    memset(fields.zeros, 0, sizeof(fields.zeros));
+}
+
+Hash128 ComputeHashForLight(const LightDigestFields& fields)
+{
+    Hash128 digest;
+    FoldIntoHash(digest, &fields, sizeof(fields));
     return digest;
+}
+
+Hash128 ComputeHashForLight(const Light& light)
+{
+    LightDigestFields fields;
+    GetLightDigestFields(light, fields);
+    return ComputeHashForLight(fields);
 }

@@ -5,6 +5,8 @@
 // where noise must not count. Digests live in memory only.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +27,20 @@ class Material;
 // trunc(v x 1000 + 0.5) toward zero as a 32-bit integer, written out so that
 // no value is undefined: beyond the range it saturates, and NaN gives
 // -2147483648 (the value x86's conversion gives).
-int32_t QuantiseFloat(float value);
+inline int32_t QuantiseFloat(float value)
+{
+    const float x = value * 1000.0f + 0.5f;
+    if (x != x)
+        return INT32_MIN;
+    // 2^31 is exact in float; every float below it truncates into range.
+    if (x >= 2147483648.0f)
+        return INT32_MAX;
+    if (x <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+// QuantiseFloat of each of count values.
+void QuantiseFloats(const float* values, int32_t* out, size_t count);
 
 // Folds the bytes into the digest: SpookyHash with the digest's halves as seeds.
 void FoldIntoHash(Hash128& digest, const void* bytes, size_t length);
@@ -81,6 +96,19 @@ Hash128 ComputeAmbientProbeHash();
 Hash128 ComputeSkyboxProbeHash();
 // The ambient settings of the render settings: zero when nothing lights.
 Hash128 ComputeEnvironmentLightingHash();
-// Type, quantised placement (a directional light's position left out),
-// range, spot angle, colour, intensity, bounce intensity and shadow type.
+// What a light's digest covers, packed in the order it takes them: type,
+// quantised placement (a directional light's position left out), range, spot
+// angle, colour, intensity, bounce intensity, shadow type and 4 + 4 + 8 zero
+// bytes. Equal fields give equal digests.
+struct LightDigestFields
+{
+    int32_t type;
+    int32_t placement[16];
+    float range, spotAngle, colour[4], intensity, bounce;
+    int32_t shadows;
+    uint8_t zeros[16];
+};
+static_assert(sizeof(LightDigestFields) == 120, "the digest covers 120 packed bytes");
+void GetLightDigestFields(const Light& light, LightDigestFields& fields);
+Hash128 ComputeHashForLight(const LightDigestFields& fields);
 Hash128 ComputeHashForLight(const Light& light);

@@ -109,43 +109,48 @@ void main() {
                 "!!GLSL
 #version 120
 varying vec2 vUV;
+varying vec4 vEmission;
+uniform vec4 vezod_MetaFragmentControl;
+uniform float vezod_OneOverOutputBoost;
+uniform float vezod_MaxOutputValue;
+uniform float vezod_UseLinearSpace;
+uniform vec4 _Color;
+uniform vec4 _EmissionColor;
 #ifdef VERTEX
 uniform vec4 vezod_MetaVertexControl;
 uniform vec4 vezod_LightmapST;
 uniform vec4 vezod_DynamicLightmapST;
 uniform vec4 _MainTex_ST;
-void main() {
-    vec2 at = vezod_MetaVertexControl.x > 0.5 ? gl_MultiTexCoord1.xy * vezod_LightmapST.xy + vezod_LightmapST.zw
-                                              : gl_MultiTexCoord2.xy * vezod_DynamicLightmapST.xy + vezod_DynamicLightmapST.zw;
-    vUV = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
-    gl_Position = gl_ModelViewProjectionMatrix * vec4(at, 0.0, 1.0);
-}
-#endif
-#ifdef FRAGMENT
-uniform vec4 _Color;
-uniform vec4 _EmissionColor;
-uniform sampler2D _MainTex;
-uniform vec4 vezod_MetaFragmentControl;
-uniform float vezod_OneOverOutputBoost;
-uniform float vezod_MaxOutputValue;
-uniform float vezod_UseLinearSpace;
 vec3 ToLinear(vec3 c) {
     vec3 low = c / 12.92;
     vec3 high = pow((c + 0.055) / 1.055, vec3(2.4));
     return mix(high, low, vec3(lessThanEqual(c, vec3(0.04045))));
 }
-void main() {
-    if (vezod_MetaFragmentControl.x > 0.5) {
-        vec3 albedo = (texture2D(_MainTex, vUV) * _Color).rgb;
-        gl_FragColor = vec4(clamp(pow(max(albedo, vec3(0.0)), vec3(vezod_OneOverOutputBoost)), 0.0, vezod_MaxOutputValue), 1.0);
-        return;
-    }
+// The emission is one colour over the surface: encoded once a vertex.
+vec4 EncodedEmission() {
     vec3 e = max(_EmissionColor.rgb, vec3(0.0));
     if (vezod_UseLinearSpace < 0.5)
         e = ToLinear(e);
     float m = clamp(max(max(e.r, e.g), e.b) / 97.0, 0.0, 1.0);
     m = max(ceil(m * 255.0), 1.0) / 255.0;
-    gl_FragColor = vec4(e / (m * 97.0), m);
+    return vec4(e / (m * 97.0), m);
+}
+void main() {
+    vec2 at = vezod_MetaVertexControl.x > 0.5 ? gl_MultiTexCoord1.xy * vezod_LightmapST.xy + vezod_LightmapST.zw
+                                              : gl_MultiTexCoord2.xy * vezod_DynamicLightmapST.xy + vezod_DynamicLightmapST.zw;
+    vUV = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    vEmission = EncodedEmission();
+    gl_Position = gl_ModelViewProjectionMatrix * vec4(at, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+void main() {
+    vec3 albedo = (texture2D(_MainTex, vUV) * _Color).rgb;
+    // Without a boost (1 / boost is 1) the power is skipped.
+    if (vezod_OneOverOutputBoost != 1.0)
+        albedo = pow(max(albedo, vec3(0.0)), vec3(vezod_OneOverOutputBoost));
+    gl_FragColor = vezod_MetaFragmentControl.x > 0.5 ? vec4(clamp(albedo, 0.0, vezod_MaxOutputValue), 1.0) : vEmission;
 }
 #endif
 "
@@ -161,6 +166,12 @@ void main() {
                 SetTexture 0 [_MainTex] 2D 0
                 "!!GL4x
 #version 410
+uniform vec4 vezod_MetaFragmentControl;
+uniform float vezod_OneOverOutputBoost;
+uniform float vezod_MaxOutputValue;
+uniform float vezod_UseLinearSpace;
+uniform vec4 _Color;
+uniform vec4 _EmissionColor;
 #ifdef VERTEX
 uniform mat4 glstate_matrix_mvp;
 uniform vec4 vezod_MetaVertexControl;
@@ -172,40 +183,40 @@ in vec4 in_TEXCOORD0;
 in vec4 in_TEXCOORD1;
 in vec4 in_TEXCOORD2;
 out vec2 vUV;
-void main() {
-    vec2 at = vezod_MetaVertexControl.x > 0.5 ? in_TEXCOORD1.xy * vezod_LightmapST.xy + vezod_LightmapST.zw
-                                              : in_TEXCOORD2.xy * vezod_DynamicLightmapST.xy + vezod_DynamicLightmapST.zw;
-    vUV = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
-    gl_Position = glstate_matrix_mvp * vec4(at, 0.0, 1.0);
-}
-#endif
-#ifdef FRAGMENT
-uniform vec4 _Color;
-uniform vec4 _EmissionColor;
-uniform sampler2D _MainTex;
-uniform vec4 vezod_MetaFragmentControl;
-uniform float vezod_OneOverOutputBoost;
-uniform float vezod_MaxOutputValue;
-uniform float vezod_UseLinearSpace;
-in vec2 vUV;
-out vec4 color;
+out vec4 vEmission;
 vec3 ToLinear(vec3 c) {
     vec3 low = c / 12.92;
     vec3 high = pow((c + 0.055) / 1.055, vec3(2.4));
     return mix(high, low, vec3(lessThanEqual(c, vec3(0.04045))));
 }
-void main() {
-    if (vezod_MetaFragmentControl.x > 0.5) {
-        vec3 albedo = (texture(_MainTex, vUV) * _Color).rgb;
-        color = vec4(clamp(pow(max(albedo, vec3(0.0)), vec3(vezod_OneOverOutputBoost)), 0.0, vezod_MaxOutputValue), 1.0);
-        return;
-    }
+// The emission is one colour over the surface: encoded once a vertex.
+vec4 EncodedEmission() {
     vec3 e = max(_EmissionColor.rgb, vec3(0.0));
     if (vezod_UseLinearSpace < 0.5)
         e = ToLinear(e);
     float m = clamp(max(max(e.r, e.g), e.b) / 97.0, 0.0, 1.0);
     m = max(ceil(m * 255.0), 1.0) / 255.0;
-    color = vec4(e / (m * 97.0), m);
+    return vec4(e / (m * 97.0), m);
+}
+void main() {
+    vec2 at = vezod_MetaVertexControl.x > 0.5 ? in_TEXCOORD1.xy * vezod_LightmapST.xy + vezod_LightmapST.zw
+                                              : in_TEXCOORD2.xy * vezod_DynamicLightmapST.xy + vezod_DynamicLightmapST.zw;
+    vUV = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+    vEmission = EncodedEmission();
+    gl_Position = glstate_matrix_mvp * vec4(at, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+in vec2 vUV;
+in vec4 vEmission;
+out vec4 color;
+void main() {
+    vec3 albedo = (texture(_MainTex, vUV) * _Color).rgb;
+    // Without a boost (1 / boost is 1) the power is skipped.
+    if (vezod_OneOverOutputBoost != 1.0)
+        albedo = pow(max(albedo, vec3(0.0)), vec3(vezod_OneOverOutputBoost));
+    color = vezod_MetaFragmentControl.x > 0.5 ? vec4(clamp(albedo, 0.0, vezod_MaxOutputValue), 1.0) : vEmission;
 }
 #endif
 "
