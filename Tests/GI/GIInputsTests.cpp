@@ -49,6 +49,13 @@ Pixel At(const std::vector<uint8_t>& bytes, size_t i) { return Pixel{bytes[i * 4
 const Pixel kEmpty = {0, 0, 0, 0};
 }  // namespace
 
+TEST(AlbedoPostProcess, SwizzleTurnsARGBBytesIntoRGBA)
+{
+    std::vector<uint8_t> pixels = {10, 20, 30, 40, 1, 2, 3, 4};
+    Swizzle(pixels.data(), 2, 1);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{20, 30, 40, 10, 2, 3, 4, 1}));
+}
+
 // The centre of a 3 x 3 image is empty; its neighbours decide what it becomes.
 TEST(AlbedoPostProcess, AnEmptyPixelTakesTheAlphaWeightedMeanOfItsNeighbours)
 {

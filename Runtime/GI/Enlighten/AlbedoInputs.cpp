@@ -52,6 +52,22 @@ bool HasBakedEmissive(const Vezod::Material* material, bool includeRealtime)
 }
 }  // namespace gi
 
+void Swizzle(uint8_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    const size_t count = size_t(width) * size_t(height);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t* p = pixels + i * 4;
+        const uint8_t first = p[0];
+        p[0] = p[1];
+        p[1] = p[2];
+        p[2] = p[3];
+        p[3] = first;
+    }
+}
+
 namespace
 {
 // The alpha-weighted mean of the non-empty neighbours (those of the centre's

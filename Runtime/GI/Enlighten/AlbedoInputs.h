@@ -60,6 +60,9 @@ extern const char* const kNoGraphicsDeviceForAlbedoMessage;
 constexpr float kMetaMaxOutputValue = 0.97f;
 constexpr float kEmissiveTextureRange = 97.0f;
 
+// Each 4-byte pixel (b0, b1, b2, b3) becomes (b1, b2, b3, b0): ARGB bytes
+// become R, G, B, A. The draws below read RGBA bytes directly and need none.
+void Swizzle(uint8_t* pixels, int width, int height);
 // One dilation pass: empty pixels (alpha 0) with non-empty neighbours (of
 // the same chart, with a mask) take their alpha-weighted mean; the others
 // are copied. stride is in pixels; the mask holds one chart value per pixel.
