@@ -113,6 +113,11 @@ TEST(AlbedoPostProcess, DownsampleAveragesTwoByTwoBlocksInPlace)
     Downsample(pixels.data(), 4, 2, 4);
     EXPECT_EQ(At(pixels, 0), (Pixel{2, 10, 0, 255}));
     EXPECT_EQ(At(pixels, 1), (Pixel{9, 0, 0, 0}));
+    // Every channel on its own, near the top of the byte: no sum spills into
+    // its neighbour.
+    std::vector<uint8_t> bright = Bytes({{255, 0, 255, 254}, {255, 1, 0, 255}, {254, 2, 3, 255}, {255, 3, 1, 255}});
+    Downsample(bright.data(), 2, 2, 2);
+    EXPECT_EQ(At(bright, 0), (Pixel{254, 1, 64, 254}));
 }
 
 TEST(AlbedoPostProcess, DilateAndDownsampleFillsTheGapThenHalves)

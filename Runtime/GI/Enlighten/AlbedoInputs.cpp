@@ -118,14 +118,17 @@ void Dilate(const uint8_t* source, uint8_t* destination, int width, int height, 
     if (!source || !destination || width <= 0 || height <= 0 || stride < width)
         return;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    {
+        const uint8_t* from = source + size_t(y) * stride * 4;
+        uint8_t* to = destination + size_t(y) * stride * 4;
+        for (int x = 0; x < width; ++x, from += 4, to += 4)
         {
-            const size_t at = (size_t(y) * stride + x) * 4;
-            if (source[at + 3] != 0)
-                memcpy(destination + at, source + at, 4);
+            if (from[3] != 0)
+                memcpy(to, from, 4);
             else
                 Extrapolate(source, destination, width, height, stride, x, y, mask);
         }
+    }
 }
 
 void Downsample(uint8_t* pixels, int width, int height, int stride)
@@ -133,6 +136,9 @@ void Downsample(uint8_t* pixels, int width, int height, int stride)
     if (!pixels || width <= 1 || height <= 1)
         return;
     const int outStride = stride / 2;
+    // Two channels at a time: bytes 0 and 2, then 1 and 3, each in a 16-bit
+    // lane of a 32-bit word, where four of them sum without carrying over.
+    constexpr uint32_t kEven = 0x00FF00FFu;
     for (int y = 0; y + 1 < height; y += 2)
     {
         const uint8_t* a = pixels + size_t(y) * stride * 4;
@@ -141,14 +147,15 @@ void Downsample(uint8_t* pixels, int width, int height, int stride)
         uint8_t* out = pixels + size_t(y / 2) * outStride * 4;
         for (int x = 0; x + 1 < width; x += 2, a += 8, c += 8, out += 4)
         {
-            const unsigned r = (unsigned(a[0]) + a[4] + c[0] + c[4]) >> 2;
-            const unsigned g = (unsigned(a[1]) + a[5] + c[1] + c[5]) >> 2;
-            const unsigned b = (unsigned(a[2]) + a[6] + c[2] + c[6]) >> 2;
-            const unsigned alpha = (unsigned(a[3]) + a[7] + c[3] + c[7]) >> 2;
-            out[0] = uint8_t(r);
-            out[1] = uint8_t(g);
-            out[2] = uint8_t(b);
-            out[3] = uint8_t(alpha);
+            uint32_t p[4];
+            memcpy(&p[0], a, 4);
+            memcpy(&p[1], a + 4, 4);
+            memcpy(&p[2], c, 4);
+            memcpy(&p[3], c + 4, 4);
+            const uint32_t even = (p[0] & kEven) + (p[1] & kEven) + (p[2] & kEven) + (p[3] & kEven);
+            const uint32_t odd = ((p[0] >> 8) & kEven) + ((p[1] >> 8) & kEven) + ((p[2] >> 8) & kEven) + ((p[3] >> 8) & kEven);
+            const uint32_t mean = ((even >> 2) & kEven) | (((odd >> 2) & kEven) << 8);
+            memcpy(out, &mean, 4);
         }
     }
 }
