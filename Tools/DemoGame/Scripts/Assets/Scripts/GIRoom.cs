@@ -3,7 +3,7 @@ using VezodEngine;
 
 namespace Demo
 {
-    // On the GI room's camera, which stays off but for the room's two
+    // On the GI room's camera, stored off, which stays off but for the room's two
     // pictures after the scene's screenshot (see Snapshot): the room alone
     // ("-gi") once its lighting has settled, then the room under the GI debug
     // overlay showing its system's albedo ("-gi-albedo": the panel at the
@@ -26,11 +26,6 @@ namespace Demo
         Texture2D m_Atlas;
         Color32 m_Near, m_Far;
         int m_FirstLit = -1, m_LastChange = -1;
-
-        void Awake()
-        {
-            GetComponent<Camera>().enabled = false;
-        }
 
         void Start()
         {
