@@ -51,6 +51,22 @@ const b2Body* SimulationBodyOf(const Collider2D* collider)
         return body->GetBody();
     return GetPhysicsGroundBody2D();
 }
+
+// The library's own contact update (protected in b2Contact), reached through a
+// pointer to member formed in a derived class. The sensor pass runs it so that
+// a trigger's begin and end reach the effectors in the step whose solve made
+// them, and so that the library's touching flag agrees with what the effectors
+// hold: a contact destroyed later (a fixture or body removed, a refilter, a
+// teleport out of the broad-phase pair) then ends through EndContact as every
+// touching contact does, and no effector keeps a record of a freed contact.
+struct ContactUpdate : b2Contact
+{
+    static void Run(b2Contact* contact, b2ContactListener* listener)
+    {
+        void (b2Contact::*update)(b2ContactListener*) = &ContactUpdate::Update;
+        (contact->*update)(listener);
+    }
+};
 }  // namespace
 
 CollisionListener2D::CollisionListener2D() = default;
@@ -421,6 +437,9 @@ void CollisionListener2D::UpdateSensorContacts(b2World& world)
         b2Fixture* b = contact->GetFixtureB();
         if (!contact->IsEnabled() || (!a->IsSensor() && !b->IsSensor()))
             continue;
+        // A sensor's update only tests the overlap and calls begin or end; the
+        // effectors hear them through BeginContact and EndContact.
+        ContactUpdate::Run(contact, this);
         VisitSensorPair(a, contact->GetChildIndexA(), b, contact->GetChildIndexB());
     }
     // The library never pairs two bodies that are not dynamic; their sensor

@@ -64,7 +64,9 @@ public:
 // The contact listener of the world. Box2D's own events for non-sensor
 // contacts arrive through the b2ContactListener slots; sensor pairs are decided
 // by our own pass after every step (UpdateSensorContacts), which also covers
-// the static and kinematic pairs the library never pairs up.
+// the static and kinematic pairs the library never pairs up. That pass also
+// updates every enabled sensor contact again, so the effectors hear a
+// trigger's begin and end through the slots in the step that caused them.
 class CollisionListener2D : public b2ContactListener
 {
 public:

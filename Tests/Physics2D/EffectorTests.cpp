@@ -186,6 +186,55 @@ TEST(Physics2DEffectors, ADisabledEffectorKeepsItsRecordsButActsOnNothing)
     EXPECT_TRUE(area.GetContacts().empty());
 }
 
+// A body the solve carries into a trigger is in the effector's hands after
+// that step (the trigger's overlap is looked at again with the new poses), so
+// the force acts from the next step on; leaving, the record goes after the
+// step that carried it out. A record begun that way ends with its contact
+// however the contact goes: the body removed, or moved far off between steps.
+TEST(Physics2DEffectors, TriggersEnteredByTheSolveAreActedOnFromTheNextStep)
+{
+    enum class Then
+    {
+        Leave,
+        Destroy,
+        Teleport
+    };
+    for (Then then : {Then::Leave, Then::Destroy, Then::Teleport})
+    {
+        Physics2DScene scene;
+        AreaEffector2D& area = EffectorZone<AreaEffector2D>(scene, "AreaEffector2D", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f));
+        // The circle (radius 0.05) 0.015 short of the zone's skin (0.01 round
+        // its box), moving 0.02 a step.
+        Rigidbody2D& body = Floater(scene, "Arriving", Vector3f(-2.075f, 0.0f, 0.0f));
+        body.GetBody()->SetLinearVelocity(b2Vec2(1.0f, 0.0f));
+        scene.Step();
+        ASSERT_EQ(1u, area.GetContacts().size());
+        EXPECT_NEAR(1.0f, Velocity(body).x, 1e-6f);
+        if (then != Then::Leave)
+        {
+            // Before the next step, as a script hearing the trigger might.
+            if (then == Then::Destroy)
+                scene.Destroy(body.GetGameObject());
+            else
+                TransformOf2D(body.GetGameObject()).SetPosition(Vector3f(50.0f, 0.0f, 0.0f));
+            for (int i = 0; i < 3; ++i)
+                scene.Step();
+            EXPECT_TRUE(area.GetContacts().empty());
+            continue;
+        }
+        scene.Step();
+        EXPECT_NEAR(1.0f + 10.0f * kDt, Velocity(body).x, 1e-5f);
+        // Near the far side, then out through it in one step.
+        TransformOf2D(body.GetGameObject()).SetPosition(Vector3f(1.9f, 0.0f, 0.0f));
+        body.GetBody()->SetLinearVelocity(b2Vec2(10.0f, 0.0f));
+        scene.Step();
+        EXPECT_TRUE(area.GetContacts().empty());
+        const float after = Velocity(body).x;
+        scene.Step();
+        EXPECT_EQ(after, Velocity(body).x);
+    }
+}
+
 // A default surface under a resting box of mass 2: the impulse 0.1 x 2 x 1
 // gives the box an x velocity of 0.1 before the world step.
 TEST(Physics2DEffectors, SurfaceDrivesAlongItsNormal)

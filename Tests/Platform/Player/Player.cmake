@@ -5,4 +5,5 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DemoGIRoomProcessTests.cpp
   ${PROJECT_SOURCE_DIR}/Tests/GI/DemoGIRoomDescription.cpp
   ${PROJECT_SOURCE_DIR}/Tools/DemoGame/DemoGIRoom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DemoCorner2D.cpp
 )

@@ -149,6 +149,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
     expected.insert({"Hud", ""});
     expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
+    expected.insert({{"Parcel", ""}, {"Ballast", ""}, {"CoinSquare", "Coin"}, {"ParcelSquare", "Parcel"}, {"BallastSquare", "Ballast"},
+                     {"Corner2D", ""}, {"Corner2DEye", "Corner2D"}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -248,7 +250,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     {
         MeshRenderer& renderer = *static_cast<MeshRenderer*>(object);
         drawn[renderer.GetGameObject().GetName()] = renderer.GetCachedMesh() != nullptr ? renderer.GetCachedMesh()->GetName() : "(none)";
-        EXPECT_TRUE(renderer.IsInScene()) << renderer.GetGameObject().GetName();
+        // An inactive object's renderer waits outside the scene until its
+        // object is put on (the 2D corner's squares until their picture).
+        EXPECT_EQ(renderer.IsInScene(), renderer.GetGameObject().IsActive()) << renderer.GetGameObject().GetName();
     }
     std::map<std::string, std::string> expectedDrawn = {{"CubeA", "Cube"}, {"CubeB", "Cube"}, {"Floor", "Floor"}, {"Glass", "Pane"}, {"Screen", "Cube"},
                                                         {"ShadowStage", "Stage"}, {"PaintedCube", "BigCube"}};
@@ -265,6 +269,10 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // The GI room's six rectangles, each its own mesh named after its object.
     for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
         expectedDrawn.insert({surface, surface});
+    // The 2D corner's squares, inactive with their camera until the corner's
+    // picture.
+    const std::map<std::string, std::string> waiting = {{"CoinSquare", "Square2D"}, {"ParcelSquare", "Square2D"}, {"BallastSquare", "SmallSquare2D"}};
+    expectedDrawn.insert(waiting.begin(), waiting.end());
     EXPECT_EQ(drawn, expectedDrawn);
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script
@@ -297,8 +305,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_EQ(static_cast<TrailRenderer*>(trails[0])->GetPointCount(), 5u);
     // Those, the flag cloth's skinned mesh renderer, the sprite renderer
     // the badge's script adds, the fountain's two particle renderers, the
-    // billboards, the zigzag, the trail and the legacy smoke's renderer.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size()) + 4 + 8 + 1);
+    // billboards, the zigzag, the trail and the legacy smoke's renderer; not
+    // the 2D corner's waiting squares.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size() - waiting.size()) + 4 + 8 + 1);
     // The smoke's emitter is listed and has been emitting.
     dynamic_array<Object*> emitters(kMemTempAlloc);
     Object::FindObjectsOfType(kEllipsoidParticleEmitterClassID, emitters, false);

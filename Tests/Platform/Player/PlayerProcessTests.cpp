@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "Tests/Platform/Player/DemoCorner2D.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 #include "Tests/Substance/SubstanceTestGraph.h"
 
@@ -872,6 +873,11 @@ struct DemoShot
     // The HUD's own picture, the frame after, of the same size.
     int hudFrame = -1;
     std::vector<uint8_t> hudPixels;
+    // The 2D effectors' corner in its picture, the fixed steps run by then and
+    // the rest of its line (the bodies' poses as the demo's script read them).
+    int cornerFrame = -1, cornerSteps = -1;
+    std::string cornerPoses;
+    std::vector<uint8_t> cornerPixels;
 };
 
 // An RGB picture the demo wrote into its data folder, of the given size.
@@ -914,6 +920,16 @@ void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot&
         << shot.output;
     shot.hudFrame = std::stoi(match[1]);
     ReadShotFile(data + "/shot-hud.png", shot.width, shot.height, shot.hudPixels);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(std::regex_search(shot.output, match,
+                                  std::regex("\nPhysics2D: the effectors' corner through its own camera after ([0-9]+) fixed steps, frame ([0-9]+), "
+                                             "into shot-2d\\.png:([^\n]*)\n")))
+        << shot.output;
+    shot.cornerSteps = std::stoi(match[1]);
+    shot.cornerFrame = std::stoi(match[2]);
+    shot.cornerPoses = match[3];
+    ReadShotFile(data + "/shot-2d.png", shot.width, shot.height, shot.cornerPixels);
 }
 
 // Builds the demo's data folder again from a copy of its description in which
@@ -1586,6 +1602,113 @@ void ExpectTheHud(const DemoShot& shot)
     EXPECT_EQ(failed, 0) << "HUD pixels far from the reference at frame " << shot.hudFrame << " (the first 40):\n" << failures.str();
 }
 
+// The 2D effectors' corner in its own picture against a direct Box2D run of
+// the same bodies for as many fixed steps as the picture's line names
+// (DemoCorner2D.cpp): through the corner's orthographic camera, centred on
+// (202.5, 1) and 20 pixels a unit, each body's square shows in its flat colour
+// at the pose the run gives, on the camera's clear colour (0.1, 0.1, 0.12).
+// The tolerance of one pixel applies at edges only: a pixel whose centre lies
+// within one pixel of a square's edge may show either side's colour (a pose a
+// twentieth of a unit away, or the rasteriser's rule for centres on an edge);
+// every other pixel must show exactly the colour the run puts there.
+void ExpectTheEffectorsCorner(const DemoShot& shot)
+{
+    const int width = shot.width, height = shot.height;
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
+    ASSERT_EQ(shot.cornerPixels.size(), size_t(width) * height * 3);
+    // The picture waits for the corner's 150th step; whatever frame the
+    // scene's screenshot came in, the picture shows the step it names.
+    EXPECT_GE(shot.cornerSteps, 150);
+    EXPECT_GT(shot.cornerFrame, shot.frame);
+    const std::vector<democorner::Body>& bodies = democorner::Bodies();
+    const std::vector<democorner::Pose> poses = democorner::Run(shot.cornerSteps);
+    ASSERT_EQ(poses.size(), bodies.size());
+
+    // The poses the demo's script read from the transforms, beside the run's:
+    // within a fifth of a pixel and half a degree.
+    std::ostringstream poseText;
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const std::regex pattern(std::string(" ") + bodies[i].name + " at \\((-?[0-9.]+), (-?[0-9.]+)\\) turned (-?[0-9.]+)");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(shot.cornerPoses, match, pattern)) << shot.cornerPoses;
+        const double x = std::stod(match[1]), y = std::stod(match[2]), degrees = std::stod(match[3]);
+        const double runDegrees = poses[i].angle * 180.0 / M_PI;
+        const double turn = std::remainder(degrees - runDegrees, 360.0);
+        EXPECT_NEAR(x, poses[i].x, 0.01) << bodies[i].name;
+        EXPECT_NEAR(y, poses[i].y, 0.01) << bodies[i].name;
+        EXPECT_NEAR(turn, 0.0, 0.5) << bodies[i].name << " turned " << degrees << " for " << runDegrees;
+        poseText << " " << bodies[i].name << " (" << poses[i].x << ", " << poses[i].y << ", " << runDegrees << " degrees)";
+    }
+
+    const double unitPixels = 20.0, left = 202.5 - 8.0, top = 1.0 + 6.0;
+    const int clear[3] = {26, 26, 31};
+    // In pixels, how far a pixel's centre lies inside (positive) or outside a
+    // body's square at the run's pose.
+    const auto inside = [&](size_t body, int x, int y) {
+        const double wx = left + (x + 0.5) / unitPixels, wy = top - (y + 0.5) / unitPixels;
+        const double c = std::cos(poses[body].angle), s = std::sin(poses[body].angle);
+        const double dx = wx - poses[body].x, dy = wy - poses[body].y;
+        const double lx = c * dx + s * dy, ly = -s * dx + c * dy;
+        return (bodies[body].quadSide / 2.0 - std::max(std::fabs(lx), std::fabs(ly))) * unitPixels;
+    };
+    const auto same = [](const uint8_t* got, const int (&colour)[3]) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(got[c]) - colour[c]) > 1)
+                return false;
+        return true;
+    };
+    std::vector<int> held(bodies.size(), 0);
+    int failed = 0, edges = 0;
+    std::ostringstream failures;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* got = &shot.cornerPixels[(size_t(y) * width + x) * 3];
+            // The colours this pixel may show: a square's alone deep inside
+            // it, the clear colour far from every square, either near an edge.
+            std::vector<const int(*)[3]> allowed;
+            int deepIn = -1;
+            bool nearEdge = false;
+            for (size_t i = 0; i < bodies.size(); ++i)
+            {
+                const double depth = inside(i, x, y);
+                if (depth > 1.0)
+                    deepIn = int(i);
+                else if (depth >= -1.0)
+                {
+                    nearEdge = true;
+                    allowed.push_back(&bodies[i].colour);
+                }
+            }
+            if (deepIn >= 0)
+            {
+                allowed = {&bodies[deepIn].colour};
+                ++held[deepIn];
+            }
+            else if (nearEdge)
+            {
+                allowed.push_back(&clear);
+                ++edges;
+            }
+            else
+                allowed = {&clear};
+            bool matched = false;
+            for (const int(*colour)[3] : allowed)
+                matched = matched || same(got, *colour);
+            if (!matched && ++failed <= 40)
+                failures << " (" << x << "," << y << "): " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << "\n";
+        }
+    EXPECT_EQ(failed, 0) << "corner pixels off the direct run at step " << shot.cornerSteps << ":" << poseText.str() << " (the first 40):\n"
+                         << failures.str();
+    int heldAll = 0;
+    for (int count : held)
+        heldAll += count;
+    std::cout << "step " << shot.cornerSteps << " (frame " << shot.cornerFrame << "): the 2D corner's squares at" << poseText.str() << ", " << heldAll
+              << " square pixels held to the direct run, " << edges << " on edges\n";
+}
+
 // The animated cube in the screenshot, from the demo's description: its
 // looping 1 s clip runs in straight lines round the square (4.2, 0.5, 14),
 // (3, 1.7, 14), (1.8, 0.5, 14), (3, -0.7, 14), a quarter of a second per
@@ -2213,6 +2336,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
     ExpectTheSpriteBadge(shot);
     ExpectTheBillboardsLineAndTrail(shot);
     ExpectTheHud(shot);
+    ExpectTheEffectorsCorner(shot);
 }
 }  // namespace
 
@@ -2337,6 +2461,67 @@ TEST(PlayerProcess, TheDemoShowsItsProceduralCubeAloneInASecondScreenshot)
             const uint8_t* got = at(x, y);
             EXPECT_TRUE(got[0] == 26 && got[1] == 26 && got[2] == 26) << x << "," << y << ": " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]);
         }
+}
+
+// The direct run of the 2D corner that the corner's picture is held to, against
+// the demo's golden log: the coin's script logs where the coin is before the
+// physics of every 25th fixed step (so after 24, 49, ... steps), rounded to two
+// decimals, and the run puts it there too.
+TEST(PlayerProcess, TheDirectRunOfThe2DCornerMovesTheCoinAsTheGoldenLogSays)
+{
+    std::ifstream in(VEZOD_DEMO_GOLDEN_LOG);
+    ASSERT_TRUE(in.good());
+    int rays = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        double x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "Demo: ray from (%lf, %lf)", &x, &y) != 2)
+            continue;
+        ++rays;
+        const int steps = 25 * rays - 1;
+        const democorner::Pose coin = democorner::Run(steps)[0];
+        EXPECT_NEAR(coin.x, x, 0.005 + 1e-9) << line << " after " << steps << " steps";
+        EXPECT_NEAR(coin.y, y, 0.005 + 1e-9) << line << " after " << steps << " steps";
+    }
+    // One a half second for the first three seconds.
+    EXPECT_EQ(rays, 6);
+}
+
+// Each effector of the 2D corner leaves its mark on the picture: at the step
+// the picture comes in (the 151st of a run whose screenshot came before the
+// 150th) every body's square lies inside the camera's view (x 194.5 to
+// 210.5, y -5 to 7), and without any one of the effectors (the platform then
+// solid both ways) some body ends more than two pixels (a tenth of a unit)
+// from where the whole corner puts it, so a fault in any of them fails the
+// picture's comparison.
+TEST(PlayerProcess, EachEffectorOfThe2DCornerMovesABodyItsPictureShows)
+{
+    const int steps = 151;
+    const std::vector<democorner::Pose> whole = democorner::Run(steps);
+    for (size_t i = 0; i < whole.size(); ++i)
+    {
+        const double reach = democorner::Bodies()[i].quadSide / std::sqrt(2.0);
+        EXPECT_GT(whole[i].x - reach, 194.5) << democorner::Bodies()[i].name;
+        EXPECT_LT(whole[i].x + reach, 210.5) << democorner::Bodies()[i].name;
+        EXPECT_GT(whole[i].y - reach, -5.0) << democorner::Bodies()[i].name;
+        EXPECT_LT(whole[i].y + reach, 7.0) << democorner::Bodies()[i].name;
+    }
+    const struct
+    {
+        democorner::Without without;
+        const char* name;
+    } cases[] = {{democorner::Without::Conveyor, "conveyor"},
+                 {democorner::Without::OneWay, "one-way platform"},
+                 {democorner::Without::Fan, "fan"},
+                 {democorner::Without::Magnet, "magnet"}};
+    for (const auto& c : cases)
+    {
+        const std::vector<democorner::Pose> poses = democorner::Run(steps, c.without);
+        double farthest = 0;
+        for (size_t i = 0; i < poses.size(); ++i)
+            farthest = std::max(farthest, std::hypot(poses[i].x - whole[i].x, poses[i].y - whole[i].y));
+        EXPECT_GT(farthest, 0.1) << "without the " << c.name;
+    }
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run
