@@ -8,6 +8,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Terrain/Terrain.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(TerrainData, kObjectClassFlagsNone)
 
@@ -102,8 +103,12 @@ bool TerrainData::HasUser(Vezod::GameObject* user) const
 
 namespace
 {
+// The user's terrain hears first and directly; then every component of the
+// game object hears the message.
 void SendTerrainChanged(Vezod::GameObject& user, int flags)
 {
+    if (Vezod::Component* terrain = user.QueryComponentImplementation(kTerrainClassID))
+        static_cast<Terrain*>(terrain)->OnTerrainChanged(flags);
     MessageData data;
     data.SetInt(flags);
     user.SendMessageAny(kTerrainChanged, data);
@@ -124,7 +129,7 @@ void TerrainData::NotifyUsers(ChangedFlags flags)
     }
 }
 
-void TerrainData::NotifyUsersOnTreeUpdated(int)
+void TerrainData::NotifyUsersOnTreeUpdated(int treeIndex)
 {
     const std::vector<int> users = m_Users;
     for (int id : users)
@@ -132,7 +137,12 @@ void TerrainData::NotifyUsersOnTreeUpdated(int)
         if (id == 0)
             continue;
         Vezod::GameObject* user = PPtr<Vezod::GameObject>(id);
-        if (user != nullptr)
-            SendTerrainChanged(*user, kChangedTrees);
+        if (user == nullptr)
+            continue;
+        if (Vezod::Component* terrain = user->QueryComponentImplementation(kTerrainClassID))
+            static_cast<Terrain*>(terrain)->OnTreeUpdated(treeIndex);
+        MessageData data;
+        data.SetInt(kChangedTrees);
+        user->SendMessageAny(kTerrainChanged, data);
     }
 }
