@@ -105,6 +105,10 @@ DetailRenderer::DetailRenderer(PPtr<TerrainData> database, const Vector3f& posit
 DetailRenderer::~DetailRenderer()
 {
     EraseAll();
+    // Owners call Cleanup first; one that did not still leaves no material behind.
+    for (Vezod::Material* material : m_Materials)
+        if (material != nullptr)
+            DestroySingleObject(material);
 }
 
 void DetailRenderer::Erase(PatchCache& cache, PatchCache::iterator at)
