@@ -52,6 +52,19 @@ double DemoHeight(double x, double z);
 extern const Vector3f kDemoTerrainSize;
 void BuildDemoTerrain(TerrainData& data, Texture2D* const layers[4], Texture2D* grass, Vezod::GameObject* treePrefab);
 
+// The terrain's shaders (files of Runtime/Terrain/Shaders, the folder
+// VEZOD_TERRAIN_SHADERS_DIR names), each after the shaders it depends on, with
+// the names they declare.
+struct TerrainShaderFile
+{
+    const char* file;
+    const char* name;
+};
+extern const TerrainShaderFile kTerrainShaderFiles[];
+extern const int kTerrainShaderFileCount;
+// The text of one of them; false with the error when it cannot be read.
+bool ReadTerrainShader(const TerrainShaderFile& shader, std::string& text, std::string& error);
+
 // FNV-1a over a texture's mip-0 pixels (as 8-bit colours); 0 without one.
 uint64_t HashTexture(Texture2D* texture);
 

@@ -21,7 +21,7 @@ SubShader {
                 Bind "vertex" Vertex
                 Bind "color" Color
                 Bind "texcoord" TexCoord0
-                Bind "texcoord1" Tangent
+                Bind "tangent" TexCoord1
                 Vector 0 [_WaveAndDistance]
                 Vector 1 [_CameraPosition]
                 Vector 2 [_CameraRight]
@@ -67,7 +67,7 @@ void main() {
                 Bind "vertex" Vertex
                 Bind "color" Color
                 Bind "texcoord" TexCoord0
-                Bind "tangent" Tangent
+                Bind "tangent" TexCoord1
                 Matrix 0 [glstate_matrix_mvp]
                 Vector 4 [_WaveAndDistance]
                 Vector 5 [_CameraPosition]
@@ -88,13 +88,13 @@ uniform vec4 _WavingTint;
 in vec4 in_POSITION0;
 in vec4 in_COLOR0;
 in vec2 in_TEXCOORD0;
-in vec4 in_TANGENT0;
+in vec4 in_TEXCOORD1;
 out vec2 uv;
 out vec4 tint;
 void main() {
     vec4 p = in_POSITION0;
     float sway = sin(_WaveAndDistance.x * 4.0 + p.x * 0.5 + p.z * 0.5) * _WaveAndDistance.z * 0.01 * in_COLOR0.a;
-    p.xyz += in_TANGENT0.x * _CameraRight.xyz + in_TANGENT0.y * _CameraUp.xyz;
+    p.xyz += in_TEXCOORD1.x * _CameraRight.xyz + in_TEXCOORD1.y * _CameraUp.xyz;
     p.x += sway;
     p.z += sway;
     float fade = clamp(1.0 - dot(p.xyz - _CameraPosition.xyz, p.xyz - _CameraPosition.xyz) * _CameraPosition.w, 0.0, 1.0);

@@ -1,6 +1,7 @@
 #include "Tests/Terrain/Render/TerrainRenderTestSupport.h"
 
 #include "Runtime/Objects/GameManager.h"
+#include "Tools/TerrainData/TerrainDataBuilder.h"
 
 const char kAllSplatProperties[] =
     R"(_Control ("C", 2D) = "red" {} _MainTex ("B", 2D) = "white" {}
@@ -33,6 +34,17 @@ Shader& TerrainRenderTest::UseShader(const std::string& text)
     Shader& shader = MakeShader(text);
     Mapper().AddShader(shader);
     return shader;
+}
+
+void TerrainRenderTest::UseTerrainShaders()
+{
+    for (int i = 0; i < TerrainBuild::kTerrainShaderFileCount; ++i)
+    {
+        std::string text, error;
+        ASSERT_TRUE(TerrainBuild::ReadTerrainShader(TerrainBuild::kTerrainShaderFiles[i], text, error)) << error;
+        Shader& shader = UseShader(text);
+        ASSERT_STREQ(shader.GetName(), TerrainBuild::kTerrainShaderFiles[i].name);
+    }
 }
 
 void TerrainRenderTest::TearDown()

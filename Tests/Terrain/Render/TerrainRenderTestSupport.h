@@ -24,6 +24,8 @@ protected:
 
     // The shader of the text, registered by its name with the test's mapper.
     Shader& UseShader(const std::string& text);
+    // The terrain's own shaders (Runtime/Terrain/Shaders), all registered.
+    void UseTerrainShaders();
     ScriptMapper& Mapper();
 
     ScriptMapper* m_Mapper = nullptr;
