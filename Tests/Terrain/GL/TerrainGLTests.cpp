@@ -28,64 +28,6 @@ namespace
 {
 const int kWidth = 96, kHeight = 72;
 
-// Normals and the terrain's v as colours: smooth across every triangle
-// edge, so a pixel given to the neighbouring triangle differs little. Both
-// sides drawn: seen from below, a crack shows the clear colour behind.
-const char* const kNormalShader = R"(Shader "Test/TerrainNormals" {
-SubShader {
-    Pass {
-        Cull Off
-        Program "vp" {
-            SubProgram "opengl " {
-                Bind "vertex" Vertex
-                Bind "normal" Normal
-                Bind "texcoord" TexCoord0
-                "!!GLSL
-#version 120
-varying vec3 n;
-varying vec2 uv;
-#ifdef VERTEX
-void main() { n = gl_Normal; uv = gl_MultiTexCoord0.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
-#endif
-#ifdef FRAGMENT
-void main() { gl_FragColor = vec4(n.x * 0.5 + 0.5, uv.y, n.z * 0.5 + 0.5, 1.0); }
-#endif
-"
-            }
-            SubProgram "glcore " {
-                Bind "vertex" Vertex
-                Bind "normal" Normal
-                Bind "texcoord" TexCoord0
-                Matrix 0 [glstate_matrix_mvp]
-                "!!GL4x
-#version 410
-#ifdef VERTEX
-uniform mat4 glstate_matrix_mvp;
-in vec4 in_POSITION0;
-in vec3 in_NORMAL0;
-in vec2 in_TEXCOORD0;
-out vec3 n;
-out vec2 uv;
-void main() { n = in_NORMAL0; uv = in_TEXCOORD0; gl_Position = glstate_matrix_mvp * in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-in vec3 n;
-in vec2 uv;
-out vec4 color;
-void main() { color = vec4(n.x * 0.5 + 0.5, uv.y, n.z * 0.5 + 0.5, 1.0); }
-#endif
-"
-            }
-        }
-        Program "fp" {
-            SubProgram "opengl " { "!!GLSL" }
-            SubProgram "glcore " { "!!GL4x" }
-        }
-    }
-}
-Fallback Off
-})";
-
 double Ridges(double x, double z)
 {
     return 3.0 + 1.6 * std::sin(0.23 * x) * std::cos(0.19 * z) + 0.9 * std::sin(0.7 * x + 0.31 * z) + 0.02 * x;
@@ -137,7 +79,7 @@ protected:
             ASSERT_NE(shader, nullptr) << TerrainBuild::kTerrainShaderFiles[i].file;
             AddToScriptMapper(*shader);
         }
-        m_NormalShader = LoadShader(kNormalShader);
+        m_NormalShader = LoadShader(terrainref::kNormalsShader);
         ASSERT_NE(m_NormalShader, nullptr);
         m_Target = &MakeTarget(kWidth, kHeight);
     }
@@ -189,7 +131,7 @@ protected:
     void Reference(Camera& camera, const std::vector<const Terrain*>& terrains, terrainref::Renderer& reference)
     {
         std::string error;
-        ASSERT_TRUE(reference.Init(terrainref::CoreProgramOf(kNormalShader), kWidth, kHeight, error)) << error;
+        ASSERT_TRUE(reference.Init(terrainref::CoreProgramOf(terrainref::kNormalsShader), kWidth, kHeight, error)) << error;
         std::vector<terrainref::Grid> grids;
         for (const Terrain* terrain : terrains)
         {

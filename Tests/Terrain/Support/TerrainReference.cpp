@@ -13,6 +13,61 @@
 
 namespace terrainref
 {
+const char kNormalsShader[] = R"(Shader "Test/TerrainNormals" {
+SubShader {
+    Pass {
+        Cull Off
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                "!!GLSL
+#version 120
+varying vec3 n;
+varying vec2 uv;
+#ifdef VERTEX
+void main() { n = gl_Normal; uv = gl_MultiTexCoord0.xy; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(n.x * 0.5 + 0.5, uv.y, n.z * 0.5 + 0.5, 1.0); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "normal" Normal
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 n;
+out vec2 uv;
+void main() { n = in_NORMAL0; uv = in_TEXCOORD0; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+in vec3 n;
+in vec2 uv;
+out vec4 color;
+void main() { color = vec4(n.x * 0.5 + 0.5, uv.y, n.z * 0.5 + 0.5, 1.0); }
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+}
+Fallback Off
+})";
+
 namespace
 {
 GLuint CompileStage(GLenum stage, const std::string& text, const char* define, std::string& error)

@@ -62,6 +62,12 @@ private:
     std::vector<float> m_Depth;
 };
 
+// A shader drawing a terrain's normals and v coordinate as colours, both
+// sides: smooth across every triangle edge (a pixel given to the
+// neighbouring triangle differs little), and from below a crack shows the
+// clear colour behind the terrain. Its "glcore " program is the reference's.
+extern const char kNormalsShader[];
+
 // The text of the first "glcore " program of a shader's text.
 std::string CoreProgramOf(const std::string& shaderText);
 }  // namespace terrainref
