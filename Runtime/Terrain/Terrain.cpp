@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainObjects.h"
@@ -22,15 +23,34 @@
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Terrain, kObjectClassFlagsNone)
 
-// Its class initialise and cleanup have nothing to do.
 void RegisterClass_Terrain()
 {
     RegisterInitializeClassCallback(kTerrainClassID, &Terrain::RegisterClass, &Terrain::InitializeClass, nullptr, &Terrain::CleanupClass);
 }
 
-void Terrain::InitializeClass() {}
+namespace
+{
+void HearTerrainChanged(Vezod::Component& terrain, int flags)
+{
+    static_cast<Terrain&>(terrain).OnTerrainChanged(flags);
+}
 
-void Terrain::CleanupClass() {}
+void HearTreeUpdated(Vezod::Component& terrain, int treeIndex)
+{
+    static_cast<Terrain&>(terrain).OnTreeUpdated(treeIndex);
+}
+}  // namespace
+
+// The terrain data tells its users' terrains of changes directly.
+void Terrain::InitializeClass()
+{
+    TerrainData::SetTerrainComponentListeners(&HearTerrainChanged, &HearTreeUpdated);
+}
+
+void Terrain::CleanupClass()
+{
+    TerrainData::SetTerrainComponentListeners(nullptr, nullptr);
+}
 
 namespace
 {

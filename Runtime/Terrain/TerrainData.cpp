@@ -8,7 +8,6 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Terrain/Terrain.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(TerrainData, kObjectClassFlagsNone)
 
@@ -103,16 +102,26 @@ bool TerrainData::HasUser(Vezod::GameObject* user) const
 
 namespace
 {
+TerrainData::TerrainComponentListener s_TerrainChanged;
+TerrainData::TerrainComponentListener s_TreeUpdated;
+
 // The user's terrain hears first and directly; then every component of the
 // game object hears the message.
 void SendTerrainChanged(Vezod::GameObject& user, int flags)
 {
-    if (Vezod::Component* terrain = user.QueryComponentImplementation(kTerrainClassID))
-        static_cast<Terrain*>(terrain)->OnTerrainChanged(flags);
+    if (s_TerrainChanged != nullptr)
+        if (Vezod::Component* terrain = user.QueryComponentImplementation(kTerrainClassID))
+            s_TerrainChanged(*terrain, flags);
     MessageData data;
     data.SetInt(flags);
     user.SendMessageAny(kTerrainChanged, data);
 }
+}
+
+void TerrainData::SetTerrainComponentListeners(TerrainComponentListener changed, TerrainComponentListener treeUpdated)
+{
+    s_TerrainChanged = changed;
+    s_TreeUpdated = treeUpdated;
 }
 
 void TerrainData::NotifyUsers(ChangedFlags flags)
@@ -139,8 +148,9 @@ void TerrainData::NotifyUsersOnTreeUpdated(int treeIndex)
         Vezod::GameObject* user = PPtr<Vezod::GameObject>(id);
         if (user == nullptr)
             continue;
-        if (Vezod::Component* terrain = user->QueryComponentImplementation(kTerrainClassID))
-            static_cast<Terrain*>(terrain)->OnTreeUpdated(treeIndex);
+        if (s_TreeUpdated != nullptr)
+            if (Vezod::Component* terrain = user->QueryComponentImplementation(kTerrainClassID))
+                s_TreeUpdated(*terrain, treeIndex);
         MessageData data;
         data.SetInt(kChangedTrees);
         user->SendMessageAny(kTerrainChanged, data);

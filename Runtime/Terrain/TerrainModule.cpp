@@ -1,70 +1,43 @@
-// The terrain module: registers the terrain classes and, while the module is
-// initialised, the terrain manager behind ITerrainManager and its part in
-// releasing and re-creating device resources. The tree component registers
-// with its own issue; until then the class table's entry stands for it.
-#include <new>
+// The terrain module: registers the terrain data class and its internal
+// calls, and runs the drawing half's steps when that half is linked. The tree
+// component registers with its own issue; until then the class table's entry
+// stands for it.
+#include "Runtime/Terrain/TerrainModule.h"
 
-#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/Terrain/TerrainBindings.h"
-#include "Runtime/Terrain/TerrainManager.h"
 
 void RegisterClass_TerrainData();
-void RegisterClass_Terrain();
 
 namespace
 {
-TerrainManager* s_Manager;
-
-void UnloadTerrains()
-{
-    if (ITerrainManager* manager = GetITerrainManager())
-        manager->UnloadTerrainsFromGfxDevice();
-}
-
-void ReloadTerrains()
-{
-    if (ITerrainManager* manager = GetITerrainManager())
-        manager->ReloadTerrainsToGfxDevice();
-}
+// Empty until the drawing half's static initialiser fills it.
+TerrainDrawingModule s_Drawing;
 
 void RegisterModuleClasses_Terrain(ClassRegistrationContext&)
 {
     RegisterClass_TerrainData();
-    RegisterClass_Terrain();
+    if (s_Drawing.registerClasses != nullptr)
+        s_Drawing.registerClasses();
 }
 
 void RegisterModuleICalls_Terrain()
 {
-    ExportTerrainsBindings();
+    if (s_Drawing.registerICalls != nullptr)
+        s_Drawing.registerICalls();
     ExportTerrainDataBindings();
 }
 
 void InitializeModule_Terrain()
 {
-    void* memory = VEZOD_MALLOC_ALIGNED(kMemTerrain, sizeof(TerrainManager), 16);
-    s_Manager = new (memory) TerrainManager();
-    SetITerrainManager(s_Manager);
-    GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    hooks.unloadTerrains = &UnloadTerrains;
-    hooks.reloadTerrains = &ReloadTerrains;
+    if (s_Drawing.initialize != nullptr)
+        s_Drawing.initialize();
 }
 
 void CleanupModule_Terrain()
 {
-    GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    if (hooks.unloadTerrains == &UnloadTerrains)
-        hooks.unloadTerrains = nullptr;
-    if (hooks.reloadTerrains == &ReloadTerrains)
-        hooks.reloadTerrains = nullptr;
-    if (s_Manager == nullptr)
-        return;
-    if (GetITerrainManager() == s_Manager)
-        SetITerrainManager(nullptr);
-    s_Manager->~TerrainManager();
-    VEZOD_FREE(kMemTerrain, s_Manager);
-    s_Manager = nullptr;
+    if (s_Drawing.cleanup != nullptr)
+        s_Drawing.cleanup();
 }
 
 void RegisterModule_Terrain()
@@ -74,3 +47,8 @@ void RegisterModule_Terrain()
 
 StaticModuleRegistration s_TerrainModuleRegistration(kModuleTerrain, &RegisterModule_Terrain);
 }  // namespace
+
+void SetTerrainDrawingModule(const TerrainDrawingModule& module)
+{
+    s_Drawing = module;
+}

@@ -129,30 +129,31 @@ void QuadTreeNodeRenderer::RenderWithSecondaryMesh(const ChannelAssigns& channel
     if (m_CustomProperties != nullptr)
         device->SetMaterialProperties(*m_CustomProperties);
     QuadTreeNode& node = *m_Node;
-    if ((node.flags & QuadTreeNode::kNodeVerticesDirty) != 0 || node.vertexStream.buffer == nullptr)
+    QuadTreeNodeBuffers& patch = m_TerrainRenderer->GetNodeBuffers(node);
+    if ((node.flags & QuadTreeNode::kNodeVerticesDirty) != 0 || patch.vertexStream.buffer == nullptr)
     {
-        if (node.vertexStream.buffer != nullptr)
-            m_TerrainRenderer->ReclaimPatchVertexBuffer(node.vertexStream.buffer);
-        node.vertexStream = m_TerrainRenderer->GetPatchVertexStream(node.x, node.y, node.level, &node.drawRange.vertexCount);
-        node.drawRange.firstVertex = 0;
+        if (patch.vertexStream.buffer != nullptr)
+            m_TerrainRenderer->ReclaimPatchVertexBuffer(patch.vertexStream.buffer);
+        patch.vertexStream = m_TerrainRenderer->GetPatchVertexStream(node.x, node.y, node.level, &patch.drawRange.vertexCount);
+        patch.drawRange.firstVertex = 0;
         node.flags &= ~QuadTreeNode::kNodeVerticesDirty;
     }
-    if ((node.flags & QuadTreeNode::kNodeIndicesDirty) != 0 || node.indexBuffer == nullptr)
+    if ((node.flags & QuadTreeNode::kNodeIndicesDirty) != 0 || patch.indexBuffer == nullptr)
     {
-        node.indexBuffer = m_TerrainRenderer->GetPatchIndexBuffer(node.edgeMask, &node.drawRange.indexCount);
-        node.drawRange.firstIndexByte = 0;
-        node.drawRange.topology = kPrimitiveTriangles;
+        patch.indexBuffer = m_TerrainRenderer->GetPatchIndexBuffer(node.edgeMask, &patch.drawRange.indexCount);
+        patch.drawRange.firstIndexByte = 0;
+        patch.drawRange.topology = kPrimitiveTriangles;
         node.flags &= ~QuadTreeNode::kNodeIndicesDirty;
     }
-    if (node.indexBuffer == nullptr || node.vertexStream.buffer == nullptr)
+    if (patch.indexBuffer == nullptr || patch.vertexStream.buffer == nullptr)
         return;
     MeshVertexFormat* format = m_TerrainRenderer->GetPatchMeshVertexFormat();
     if (format == nullptr)
         return;
     MeshBuffers buffers;
-    buffers.indexBuffer = node.indexBuffer;
+    buffers.indexBuffer = patch.indexBuffer;
     buffers.vertexStreamCount = 1;
-    buffers.vertexStreams[0] = node.vertexStream;
+    buffers.vertexStreams[0] = patch.vertexStream;
     uint32_t available = format->GetChannelMask();
     const MeshVertexFormat* secondFormat = nullptr;
     const uint32_t wanted = channels.GetSourceMap();
@@ -164,8 +165,8 @@ void QuadTreeNodeRenderer::RenderWithSecondaryMesh(const ChannelAssigns& channel
             available |= secondFormat->GetChannelMask();
     }
     VertexDeclaration* declaration = format->GetVertexDeclaration(wanted, secondFormat);
-    AddDefaultStreamsToMeshBuffers(buffers, node.drawRange, wanted, available);
-    device->DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &node.drawRange, 1, declaration, channels);
+    AddDefaultStreamsToMeshBuffers(buffers, patch.drawRange, wanted, available);
+    device->DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &patch.drawRange, 1, declaration, channels);
 }
 
 // ---------------------------------------------------------------------------
@@ -190,13 +191,23 @@ TerrainData* TerrainRenderer::GetTerrainData() const
     return m_TerrainData;
 }
 
+static_assert(Heightmap::kMaxLevels + 1 <= 12, "a level start for every level");
+
 void TerrainRenderer::RebuildNodes()
 {
     TerrainData* data = GetTerrainData();
-    if (data == nullptr || m_Levels < 0 || m_Levels > Heightmap::kMaxLevels)
+    if (m_Levels < 0 || m_Levels > Heightmap::kMaxLevels)
+        m_Levels = 0;
+    for (int level = 0, start = 0; level <= m_Levels; ++level)
+    {
+        m_LevelStart[level] = start;
+        start += 1 << (2 * (m_Levels - level));
+    }
+    if (data == nullptr)
     {
         m_Levels = 0;
         m_Quadtree.clear();
+        m_NodeBuffers.clear();
         return;
     }
     const Heightmap& heightmap = data->GetHeightmap();
@@ -204,9 +215,11 @@ void TerrainRenderer::RebuildNodes()
     if (heightmap.GetTotalPatchCount() == 0 || heightmap.GetMipLevels() != m_Levels)
     {
         m_Quadtree.clear();
+        m_NodeBuffers.clear();
         return;
     }
     m_Quadtree.resize(size_t(heightmap.GetPatchIndex(0, 0, m_Levels)) + 1);
+    m_NodeBuffers.resize(m_Quadtree.size());
     for (int level = 0; level <= m_Levels; ++level)
     {
         const int along = GetPatchCountX(level);
@@ -224,14 +237,6 @@ void TerrainRenderer::RebuildNodes()
             }
         }
     }
-}
-
-int TerrainRenderer::GetIndex(int x, int y, int level) const
-{
-    int index = 0;
-    for (int l = 0; l < level; ++l)
-        index += 1 << (2 * (m_Levels - l));
-    return index + y * (1 << (m_Levels - level)) + x;
 }
 
 QuadTreeNode* TerrainRenderer::GetNode(int x, int y, int level)
@@ -351,14 +356,33 @@ void TerrainRenderer::CalculateLod(const Vector3f& cameraPosition, float fieldOf
         RecursiveCalculateLod(m_Quadtree.back());
 }
 
+namespace
+{
+// The squared distance from a point to a box, by the box's centre and extent
+// (inline: the level step asks it of every node it visits).
+inline float SqrDistanceToBox(const Vector3f& point, const AABB& box)
+{
+    float sqrDistance = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float offset = point[i] - box.m_Center[i], e = box.m_Extent[i];
+        if (offset < -e)
+            sqrDistance += (offset + e) * (offset + e);
+        else if (offset > e)
+            sqrDistance += (offset - e) * (offset - e);
+    }
+    return sqrDistance;
+}
+}  // namespace
+
 bool TerrainRenderer::IsNear(const AABB& bounds) const
 {
-    return m_SqrSplatMapDistance > CalculateSqrDistance(m_CameraPosition, bounds);
+    return m_SqrSplatMapDistance > SqrDistanceToBox(m_CameraPosition, bounds);
 }
 
 void TerrainRenderer::RecursiveCalculateLod(QuadTreeNode& node)
 {
-    const float d2 = CalculateSqrDistance(m_CameraPosition, node.worldBounds);
+    const float d2 = SqrDistanceToBox(m_CameraPosition, node.worldBounds);
     const float threshold = m_LodScale * node.maxHeightError;
     if (d2 > threshold * threshold || node.level == m_MaximumLodLevel)
     {
@@ -369,7 +393,7 @@ void TerrainRenderer::RecursiveCalculateLod(QuadTreeNode& node)
     }
     node.state = QuadTreeNode::kNodeSplit;
     for (int child = 0; child < 4; ++child)
-        if (QuadTreeNode* c = FindChild(node, child))
+        if (QuadTreeNode* c = Child(node, child))
             RecursiveCalculateLod(*c);
 }
 
@@ -379,7 +403,7 @@ void TerrainRenderer::MarkChildVisibilityRecurse(QuadTreeNode& node, int state)
         return;
     for (int child = 0; child < 4; ++child)
     {
-        QuadTreeNode* c = FindChild(node, child);
+        QuadTreeNode* c = Child(node, child);
         if (c == nullptr || c->state == state)
             continue;
         c->state = state;
@@ -400,14 +424,21 @@ void TerrainRenderer::EnforceLodTransitions(QuadTreeNode& node)
     if (node.state == QuadTreeNode::kNodeSplit)
     {
         for (int child = 0; child < 4; ++child)
-            if (QuadTreeNode* c = FindChild(node, child))
+            if (QuadTreeNode* c = Child(node, child))
                 EnforceLodTransitions(*c);
         return;
     }
+    static const int kDx[4] = {-1, 1, 0, 0};
+    static const int kDy[4] = {0, 0, 1, -1};
+    const int along = 1 << (m_Levels - node.level);
     for (int direction = 0; direction < 4; ++direction)
     {
-        TerrainRenderer* owner = nullptr;
-        QuadTreeNode* neighbor = FindNeighborAndRenderer(node, direction, owner);
+        // Inside this terrain the neighbour is found directly; across a seam
+        // through the neighbouring renderer.
+        const int nx = node.x + kDx[direction], ny = node.y + kDy[direction];
+        TerrainRenderer* owner = this;
+        QuadTreeNode* neighbor = nx >= 0 && ny >= 0 && nx < along && ny < along ? &m_Quadtree[size_t(GetIndex(nx, ny, node.level))]
+                                                                                : FindNeighborAndRenderer(node, direction, owner);
         if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNodeCovered || neighbor->level >= owner->m_Levels)
             continue;
         QuadTreeNode* parent = owner->GetNode(neighbor->x / 2, neighbor->y / 2, neighbor->level + 1);
@@ -429,7 +460,7 @@ void TerrainRenderer::ForceSplitParent(QuadTreeNode& node)
     QuadTreeNode* children[4] = {};
     for (int child = 0; child < 4; ++child)
     {
-        children[child] = FindChild(*p, child);
+        children[child] = Child(*p, child);
         if (children[child] == nullptr)
             continue;
         QuadTreeNode& c = *children[child];
@@ -445,10 +476,15 @@ void TerrainRenderer::ForceSplitParent(QuadTreeNode& node)
 
 int TerrainRenderer::CalculateEdgeMask(QuadTreeNode& node)
 {
+    static const int kDx[4] = {-1, 1, 0, 0};
+    static const int kDy[4] = {0, 0, 1, -1};
+    const int along = 1 << (m_Levels - node.level);
     int mask = 0;
     for (int direction = 0; direction < 4; ++direction)
     {
-        const QuadTreeNode* neighbor = FindNeighbor(node, direction);
+        const int nx = node.x + kDx[direction], ny = node.y + kDy[direction];
+        const QuadTreeNode* neighbor = nx >= 0 && ny >= 0 && nx < along && ny < along ? &m_Quadtree[size_t(GetIndex(nx, ny, node.level))]
+                                                                                      : FindNeighbor(node, direction);
         if (neighbor == nullptr || neighbor->state != QuadTreeNode::kNodeCovered)
             mask |= 1 << direction;
     }
@@ -486,7 +522,7 @@ void TerrainRenderer::RecursiveRenderMeshes(QuadTreeNode& node, const Heightmap&
             CreateQuadTreeNodeRenderer(node, matrix, parameters.baseMapMaterial, parameters);
         if (node.lastState == QuadTreeNode::kNodeSplit)
             for (int child = 0; child < 4; ++child)
-                if (QuadTreeNode* c = FindChild(node, child))
+                if (QuadTreeNode* c = Child(node, child))
                     RecursiveRemoveMeshes(*c);
     }
     else if (node.state == QuadTreeNode::kNodeSplit)
@@ -494,7 +530,7 @@ void TerrainRenderer::RecursiveRenderMeshes(QuadTreeNode& node, const Heightmap&
         if (node.lastState == QuadTreeNode::kNodeDrawn)
             RemoveMesh(node);
         for (int child = 0; child < 4; ++child)
-            if (QuadTreeNode* c = FindChild(node, child))
+            if (QuadTreeNode* c = Child(node, child))
                 RecursiveRenderMeshes(*c, heightmap, parameters);
     }
     else
@@ -503,7 +539,7 @@ void TerrainRenderer::RecursiveRenderMeshes(QuadTreeNode& node, const Heightmap&
             RemoveMesh(node);
         else if (node.lastState == QuadTreeNode::kNodeSplit)
             for (int child = 0; child < 4; ++child)
-                if (QuadTreeNode* c = FindChild(node, child))
+                if (QuadTreeNode* c = Child(node, child))
                     RecursiveRemoveMeshes(*c);
     }
     node.lastState = node.state;
@@ -513,7 +549,7 @@ void TerrainRenderer::BuildRenderer(QuadTreeNode& node, const Heightmap& heightm
 {
     if (rebuildVertices)
     {
-        node.localBounds = ToAABB(heightmap.GetBounds(node.x, node.y, node.level));
+        GetNodeBuffers(node).localBounds = ToAABB(heightmap.GetBounds(node.x, node.y, node.level));
         node.flags |= QuadTreeNode::kNodeVerticesDirty;
     }
     if (edgeMask != node.edgeMask)
@@ -529,7 +565,7 @@ void TerrainRenderer::CreateQuadTreeNodeRenderer(QuadTreeNode& node, const Matri
     QuadTreeNodeRenderer* renderer = QuadTreeNodeRenderer::Create();
     if (renderer == nullptr)
         return;
-    renderer->Initialize(matrix, node.localBounds, MaterialReference(material != nullptr ? material->GetInstanceID() : 0), parameters.layer,
+    renderer->Initialize(matrix, GetNodeBuffers(node).localBounds, MaterialReference(material != nullptr ? material->GetInstanceID() : 0), parameters.layer,
                          uint8_t(parameters.castShadows ? 2 : 0), true);
     renderer->Setup(this, &node, parameters.reflectionProbeUsage, parameters.probeAnchor);
     renderer->SetLightmapParams(m_LightmapIndex, m_LightmapTilingOffset, kStaticLightmap);
@@ -539,11 +575,12 @@ void TerrainRenderer::CreateQuadTreeNodeRenderer(QuadTreeNode& node, const Matri
 
 void TerrainRenderer::RemoveMesh(QuadTreeNode& node)
 {
-    if (node.vertexStream.buffer != nullptr)
+    QuadTreeNodeBuffers& patch = GetNodeBuffers(node);
+    if (patch.vertexStream.buffer != nullptr)
     {
-        ReclaimPatchVertexBuffer(node.vertexStream.buffer);
-        node.indexBuffer = nullptr;
-        node.vertexStream = VertexStreamSource();
+        ReclaimPatchVertexBuffer(patch.vertexStream.buffer);
+        patch.indexBuffer = nullptr;
+        patch.vertexStream = VertexStreamSource();
     }
     node.flags &= ~(QuadTreeNode::kNodeVerticesDirty | QuadTreeNode::kNodeIndicesDirty);
 }
@@ -556,7 +593,7 @@ void TerrainRenderer::RecursiveRemoveMeshes(QuadTreeNode& node)
         RemoveMesh(node);
     else
         for (int child = 0; child < 4; ++child)
-            if (QuadTreeNode* c = FindChild(node, child))
+            if (QuadTreeNode* c = Child(node, child))
                 RecursiveRemoveMeshes(*c);
     node.lastState = QuadTreeNode::kNodeCovered;
 }
@@ -657,7 +694,7 @@ void TerrainRenderer::CleanupMeshes()
 {
     for (QuadTreeNode& node : m_Quadtree)
     {
-        if (node.state == QuadTreeNode::kNodeDrawn || node.vertexStream.buffer != nullptr)
+        if (node.state == QuadTreeNode::kNodeDrawn || GetNodeBuffers(node).vertexStream.buffer != nullptr)
             RemoveMesh(node);
         node.state = node.lastState = QuadTreeNode::kNodeCovered;
     }
@@ -699,12 +736,12 @@ void TerrainRenderer::ReloadBounds()
 
 void TerrainRenderer::ReleaseDeviceBuffers()
 {
-    for (QuadTreeNode& node : m_Quadtree)
+    for (QuadTreeNodeBuffers& patch : m_NodeBuffers)
     {
-        if (node.vertexStream.buffer != nullptr)
-            ReclaimPatchVertexBuffer(node.vertexStream.buffer);
-        node.vertexStream = VertexStreamSource();
-        node.indexBuffer = nullptr;
+        if (patch.vertexStream.buffer != nullptr)
+            ReclaimPatchVertexBuffer(patch.vertexStream.buffer);
+        patch.vertexStream = VertexStreamSource();
+        patch.indexBuffer = nullptr;
     }
     GfxDevice* device = GetGfxDevice();
     for (VertexBuffer* buffer : m_FreeVertexBuffers)

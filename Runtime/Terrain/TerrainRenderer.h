@@ -52,21 +52,30 @@ struct QuadTreeNode
         kNodeIndicesDirty = 4
     };
 
+    // What the level steps read and write every frame, in one cache line;
+    // the device buffers are kept apart (QuadTreeNodeBuffers), so that the
+    // steps walk a small array.
+    int state = kNodeCovered;
+    int x = 0, y = 0, level = 0;
+    // +inf: heights changed and the error is not recomputed yet.
+    float maxHeightError = 1.0f;
+    // The patch's heightmap bounds moved by the terrain position (distances).
+    AABB worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    uint8_t flags = 0;
+    int lastState = kNodeCovered;
+    int edgeMask = -1;
+};
+
+// What drawing keeps of a node: its vertex buffer, its index buffer and range,
+// and its bounds for the one-frame renderer.
+struct QuadTreeNodeBuffers
+{
     // One of the renderer's 16 shared index buffers; null until first drawn.
     IndexBuffer* indexBuffer = nullptr;
     VertexStreamSource vertexStream;
     DrawBuffersRange drawRange;
     // Relative to the terrain origin, refreshed with the vertices.
     AABB localBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    int edgeMask = -1;
-    // +inf: heights changed and the error is not recomputed yet.
-    float maxHeightError = 1.0f;
-    int state = kNodeCovered;
-    int lastState = kNodeCovered;
-    int x = 0, y = 0, level = 0;
-    // The patch's heightmap bounds moved by the terrain position (distances).
-    AABB worldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
-    uint8_t flags = 0;
 };
 
 class TerrainRenderer;
@@ -131,7 +140,9 @@ public:
 
     // ---- Nodes ----
     void RebuildNodes();
-    int GetIndex(int x, int y, int level) const;
+    // Nodes finest level first, each level row by row: before level l come
+    // 4^L + 4^(L-1) + ... + 4^(L-l+1) nodes.
+    int GetIndex(int x, int y, int level) const { return m_LevelStart[level] + y * (1 << (m_Levels - level)) + x; }
     int GetPatchCountX(int level) const { return level >= 0 && level <= m_Levels ? 1 << (m_Levels - level) : 0; }
     int GetPatchCountY(int level) const { return GetPatchCountX(level); }
     QuadTreeNode* GetNode(int x, int y, int level);
@@ -191,6 +202,12 @@ public:
     int GetMaximumLodLevel() const { return m_MaximumLodLevel; }
     const Vector3f& GetPosition() const { return m_Position; }
     const std::vector<QuadTreeNode>& GetNodes() const { return m_Quadtree; }
+    // The buffers of one of this renderer's nodes.
+    QuadTreeNodeBuffers& GetNodeBuffers(const QuadTreeNode& node) { return m_NodeBuffers[size_t(GetIndex(node.x, node.y, node.level))]; }
+    const QuadTreeNodeBuffers& GetNodeBuffers(const QuadTreeNode& node) const
+    {
+        return m_NodeBuffers[size_t(GetIndex(node.x, node.y, node.level))];
+    }
     size_t GetFreeVertexBufferCount() const { return m_FreeVertexBuffers.size(); }
     int GetCreatedIndexBufferCount() const;
 
@@ -222,12 +239,23 @@ private:
     void RemoveMesh(QuadTreeNode& node);
     void ReleaseDeviceBuffers();
     bool IsNear(const AABB& bounds) const;
+    // A child of one of this renderer's nodes (never across a seam); null at
+    // the finest level.
+    QuadTreeNode* Child(const QuadTreeNode& node, int child)
+    {
+        return node.level > 0 ? &m_Quadtree[size_t(GetIndex(2 * node.x + (child & 1), 2 * node.y + (child >> 1), node.level - 1))] : nullptr;
+    }
 
     TerrainRenderer* m_TopNeighbor = nullptr;
     TerrainRenderer* m_RightNeighbor = nullptr;
     TerrainRenderer* m_BottomNeighbor = nullptr;
     TerrainRenderer* m_LeftNeighbor = nullptr;
     std::vector<QuadTreeNode> m_Quadtree;
+    // The index of each level's first node, kept with m_Levels (at most 11
+    // levels above the finest).
+    int m_LevelStart[12] = {};
+    // Node by node as m_Quadtree, always of its size.
+    std::vector<QuadTreeNodeBuffers> m_NodeBuffers;
     int m_Levels = 0;
     Vector3f m_Position;
     Vector3f m_CameraPosition = Vector3f(0.0f, 0.0f, 0.0f);

@@ -33,6 +33,12 @@ const int kTerrainShaderFileCount = int(sizeof(kTerrainShaderFiles) / sizeof(kTe
 
 bool ReadTerrainShader(const TerrainShaderFile& shader, std::string& text, std::string& error)
 {
+#ifndef VEZOD_TERRAIN_SHADERS_DIR
+    // A build of these sources of its own (the fuzzers) names no folder.
+    error = std::string("no terrain shader folder to read ") + shader.file + " from";
+    (void)text;
+    return false;
+#else
     const std::string path = std::string(VEZOD_TERRAIN_SHADERS_DIR) + "/" + shader.file;
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -44,6 +50,7 @@ bool ReadTerrainShader(const TerrainShaderFile& shader, std::string& text, std::
     contents << file.rdbuf();
     text = contents.str();
     return true;
+#endif
 }
 
 TerrainData* MakeTerrainData(const char* name)
@@ -58,7 +65,11 @@ TerrainData* MakeTerrainData(const char* name)
 
 void SetFormulaHeights(TerrainData& data, int resolution, const Vector3f& size, const HeightFunction& height)
 {
-    Heightmap& heightmap = data.GetHeightmap();
+    SetFormulaHeights(data.GetHeightmap(), resolution, size, height);
+}
+
+void SetFormulaHeights(Heightmap& heightmap, int resolution, const Vector3f& size, const HeightFunction& height)
+{
     heightmap.SetResolution(resolution);
     heightmap.SetSize(size);
     const int w = heightmap.GetWidth(), h = heightmap.GetHeight();

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
+class Heightmap;
 class TerrainData;
 class Texture2D;
 namespace Vezod
@@ -31,6 +32,8 @@ TerrainData* MakeTerrainData(const char* name);
 // Resolution (33 ... 32769 after the heightmap's rounding), size, and the
 // samples at x · size.x / (w − 1), z · size.z / (h − 1) from the formula.
 void SetFormulaHeights(TerrainData& data, int resolution, const Vector3f& size, const HeightFunction& height);
+// The same on a heightmap of its own (one no terrain data owns).
+void SetFormulaHeights(Heightmap& heightmap, int resolution, const Vector3f& size, const HeightFunction& height);
 
 // A square texture of cells × cells checker squares of two colours, readable,
 // with mip maps, in RGBA 32 bit or RGB 24 bit; made with the given instance ID

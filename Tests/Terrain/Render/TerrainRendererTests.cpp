@@ -422,8 +422,8 @@ TEST_F(TerrainRendererTest, PatchesKeepTheirBuffersWhileDrawnAndGetNewOnesAfterA
     for (const QuadTreeNode& node : renderer.GetNodes())
         if (node.state == QuadTreeNode::kNodeDrawn)
         {
-            ASSERT_NE(node.vertexStream.buffer, nullptr);
-            buffers.push_back(node.vertexStream.buffer);
+            ASSERT_NE(renderer.GetNodeBuffers(node).vertexStream.buffer, nullptr);
+            buffers.push_back(renderer.GetNodeBuffers(node).vertexStream.buffer);
         }
     EXPECT_EQ(size_t(created), buffers.size()) << "one vertex buffer per drawn patch";
     EXPECT_LE(renderer.GetCreatedIndexBufferCount(), 16);
@@ -443,7 +443,7 @@ TEST_F(TerrainRendererTest, PatchesKeepTheirBuffersWhileDrawnAndGetNewOnesAfterA
     size_t i = 0;
     for (const QuadTreeNode& node : renderer.GetNodes())
         if (node.state == QuadTreeNode::kNodeDrawn)
-            EXPECT_EQ(node.vertexStream.buffer, buffers[i++]);
+            EXPECT_EQ(renderer.GetNodeBuffers(node).vertexStream.buffer, buffers[i++]);
 
     // Far away the root alone draws: the others' buffers go back to the
     // pool, and the root takes one of them.
@@ -452,7 +452,7 @@ TEST_F(TerrainRendererTest, PatchesKeepTheirBuffersWhileDrawnAndGetNewOnesAfterA
     DrawFrame(renderer);
     EXPECT_EQ(Device().createdVertexBuffers, created);
     EXPECT_EQ(renderer.GetFreeVertexBufferCount(), buffers.size() - 1);
-    EXPECT_NE(std::find(buffers.begin(), buffers.end(), renderer.GetNodes().back().vertexStream.buffer), buffers.end());
+    EXPECT_NE(std::find(buffers.begin(), buffers.end(), renderer.GetNodeBuffers(renderer.GetNodes().back()).vertexStream.buffer), buffers.end());
 
     // After an unload every buffer is gone; drawing makes new ones.
     const int deletedBefore = int(Device().CallsStartingWith("DeleteVertexBuffer").size());
@@ -462,7 +462,7 @@ TEST_F(TerrainRendererTest, PatchesKeepTheirBuffersWhileDrawnAndGetNewOnesAfterA
     EXPECT_EQ(int(Device().CallsStartingWith("DeleteVertexBuffer").size()) - deletedBefore, int(buffers.size()));
     DrawFrame(renderer);
     EXPECT_EQ(Device().createdVertexBuffers, created + 1);
-    EXPECT_NE(renderer.GetNodes().back().vertexStream.buffer, nullptr);
+    EXPECT_NE(renderer.GetNodeBuffers(renderer.GetNodes().back()).vertexStream.buffer, nullptr);
 }
 
 TEST_F(TerrainRendererTest, PatchVerticesAreTheHeightmapsSamplesWithNormalsAcrossTheSeam)
