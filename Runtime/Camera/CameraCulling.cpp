@@ -174,6 +174,11 @@ void Camera::PrepareCullingParameters(const CameraCullingParameters& parameters,
 void Camera::PrepareSceneCullingParameters(const CameraCullingParameters& parameters, int renderingPath, CullResults& results)
 {
     PrepareCullingParameters(parameters, renderingPath, results);
+    // Terrains queue their patches, details and trees as this camera's
+    // one-frame renderers now, so the renderer lists below include them.
+    if (ITerrainManager* terrains = GetITerrainManager())
+        if (results.sceneCullParameters.cullingMask != 0)
+            terrains->CullAllTerrains(parameters.camera, results.sceneCullParameters);
     // Every bound the jobs read must be current.
     Renderer::UpdateAllRenderersInternal(false);
     if (Vezod::RendererScene* scene = Vezod::GetRendererScenePtr())
@@ -198,7 +203,11 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
             lists[i] = RendererCullData();
     IntermediateRenderers& own = parameters.camera->GetIntermediateRenderers();
     lists[kCameraIntermediateRenderers] = RendererCullData(own.GetBoundingBoxes(), own.GetSceneNodes(), own.GetCount());
-    // Tree renderers come from the terrain module, which is not in this player.
+    // The terrains' tree renderers, from the records their cull just used.
+    results.treeSceneNodes.resize_uninitialized(0);
+    results.treeBoundingBoxes.resize_uninitialized(0);
+    if (ITerrainManager* terrains = GetITerrainManager())
+        terrains->CollectTreeRenderers(parameters.camera, results.treeSceneNodes, results.treeBoundingBoxes);
     lists[kTreeRenderers] = RendererCullData(results.treeBoundingBoxes.begin(), results.treeSceneNodes.begin(),
                                              static_cast<int>(results.treeBoundingBoxes.size()));
     results.InitDynamic(lists);

@@ -19,6 +19,8 @@
 
 class TerrainCollider;
 class TerrainData;
+class TerrainRenderer;
+struct Vector2f;
 namespace physx
 {
 class PxHeightField;
@@ -88,6 +90,20 @@ public:
     static int GetAdjustedSize(int size);
     // The Sobel normal of one sample, neighbours clamped to this grid.
     Vector3f CalculateNormalSobel(int x, int y) const;
+
+    // Across seams (HeightmapPatches.cpp): a sample beyond this grid's border
+    // is read from the neighbouring terrain of the renderer on that side (one
+    // step per direction: left, right, bottom, top), the neighbours sharing
+    // their border samples; without one the read clamps to this grid. A null
+    // renderer reads this grid only.
+    float GetHeightRespectingNeighbors(int x, int y, const TerrainRenderer* renderer) const;
+    Vector3f CalculateNormalSobelRespectingNeighbors(int x, int y, const TerrainRenderer* renderer) const;
+    // The 17 x 17 vertices of a patch, vertex j * 17 + k at sample
+    // ((px * 16 + j) * 2^level, (py * 16 + k) * 2^level): positions relative to
+    // the terrain origin, normals continuing across seams, UVs across the whole
+    // terrain. Each array advances by its own stride in bytes.
+    void FillPatchVertices(Vector3f* positions, size_t positionStride, Vector3f* normals, size_t normalStride, Vector2f* uvs, size_t uvStride,
+                           int px, int py, int level, const TerrainRenderer* renderer) const;
 
     // Modifications; each ends by telling the owner's users what changed.
     void SetResolution(int resolution);

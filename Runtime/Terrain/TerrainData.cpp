@@ -102,12 +102,26 @@ bool TerrainData::HasUser(Vezod::GameObject* user) const
 
 namespace
 {
+TerrainData::TerrainComponentListener s_TerrainChanged;
+TerrainData::TerrainComponentListener s_TreeUpdated;
+
+// The user's terrain hears first and directly; then every component of the
+// game object hears the message.
 void SendTerrainChanged(Vezod::GameObject& user, int flags)
 {
+    if (s_TerrainChanged != nullptr)
+        if (Vezod::Component* terrain = user.QueryComponentImplementation(kTerrainClassID))
+            s_TerrainChanged(*terrain, flags);
     MessageData data;
     data.SetInt(flags);
     user.SendMessageAny(kTerrainChanged, data);
 }
+}
+
+void TerrainData::SetTerrainComponentListeners(TerrainComponentListener changed, TerrainComponentListener treeUpdated)
+{
+    s_TerrainChanged = changed;
+    s_TreeUpdated = treeUpdated;
 }
 
 void TerrainData::NotifyUsers(ChangedFlags flags)
@@ -124,7 +138,7 @@ void TerrainData::NotifyUsers(ChangedFlags flags)
     }
 }
 
-void TerrainData::NotifyUsersOnTreeUpdated(int)
+void TerrainData::NotifyUsersOnTreeUpdated(int treeIndex)
 {
     const std::vector<int> users = m_Users;
     for (int id : users)
@@ -132,7 +146,13 @@ void TerrainData::NotifyUsersOnTreeUpdated(int)
         if (id == 0)
             continue;
         Vezod::GameObject* user = PPtr<Vezod::GameObject>(id);
-        if (user != nullptr)
-            SendTerrainChanged(*user, kChangedTrees);
+        if (user == nullptr)
+            continue;
+        if (s_TreeUpdated != nullptr)
+            if (Vezod::Component* terrain = user->QueryComponentImplementation(kTerrainClassID))
+                s_TreeUpdated(*terrain, treeIndex);
+        MessageData data;
+        data.SetInt(kChangedTrees);
+        user->SendMessageAny(kTerrainChanged, data);
     }
 }

@@ -22,6 +22,7 @@
 
 namespace Vezod
 {
+class Component;
 class GameObject;
 }
 
@@ -66,6 +67,14 @@ public:
     const std::vector<int>& GetUserInstanceIDs() const { return m_Users; }
     void NotifyUsers(ChangedFlags flags);
     void NotifyUsersOnTreeUpdated(int treeIndex);
+
+    // A user's terrain component hears a change (the flags, or the tree's
+    // index) directly, before the game object's message goes out. The
+    // component lives with the drawing code, which sets these when its class
+    // is initialised and clears them at its cleanup; without them only the
+    // message goes out.
+    typedef void (*TerrainComponentListener)(Vezod::Component& terrain, int value);
+    static void SetTerrainComponentListeners(TerrainComponentListener changed, TerrainComponentListener treeUpdated);
 
 private:
     // In this order: the detail database carries the tree database's stored

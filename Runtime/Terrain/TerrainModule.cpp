@@ -1,42 +1,43 @@
-// The terrain module: registers the terrain data class and, while the module
-// is initialised, the terrain manager behind ITerrainManager. The terrain and
-// tree components and the terrain script bindings join it with their own
-// issues; until then the class table's placeholders stand for those classes.
-#include <new>
+// The terrain module: registers the terrain data class and its internal
+// calls, and runs the drawing half's steps when that half is linked. The tree
+// component registers with its own issue; until then the class table's entry
+// stands for it.
+#include "Runtime/Terrain/TerrainModule.h"
 
-#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
-#include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainBindings.h"
 
 void RegisterClass_TerrainData();
 
 namespace
 {
-TerrainManager* s_Manager;
+// Empty until the drawing half's static initialiser fills it.
+TerrainDrawingModule s_Drawing;
 
 void RegisterModuleClasses_Terrain(ClassRegistrationContext&)
 {
     RegisterClass_TerrainData();
+    if (s_Drawing.registerClasses != nullptr)
+        s_Drawing.registerClasses();
 }
 
-void RegisterModuleICalls_Terrain() {}
+void RegisterModuleICalls_Terrain()
+{
+    if (s_Drawing.registerICalls != nullptr)
+        s_Drawing.registerICalls();
+    ExportTerrainDataBindings();
+}
 
 void InitializeModule_Terrain()
 {
-    void* memory = VEZOD_MALLOC_ALIGNED(kMemTerrain, sizeof(TerrainManager), 16);
-    s_Manager = new (memory) TerrainManager();
-    SetITerrainManager(s_Manager);
+    if (s_Drawing.initialize != nullptr)
+        s_Drawing.initialize();
 }
 
 void CleanupModule_Terrain()
 {
-    if (s_Manager == nullptr)
-        return;
-    if (GetITerrainManager() == s_Manager)
-        SetITerrainManager(nullptr);
-    s_Manager->~TerrainManager();
-    VEZOD_FREE(kMemTerrain, s_Manager);
-    s_Manager = nullptr;
+    if (s_Drawing.cleanup != nullptr)
+        s_Drawing.cleanup();
 }
 
 void RegisterModule_Terrain()
@@ -46,3 +47,8 @@ void RegisterModule_Terrain()
 
 StaticModuleRegistration s_TerrainModuleRegistration(kModuleTerrain, &RegisterModule_Terrain);
 }  // namespace
+
+void SetTerrainDrawingModule(const TerrainDrawingModule& module)
+{
+    s_Drawing = module;
+}

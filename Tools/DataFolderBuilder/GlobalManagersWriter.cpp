@@ -105,7 +105,7 @@ int GlobalManagerSet::GetCount() const
     return 4 + static_cast<int>(m_Others.size());
 }
 
-int64_t GlobalManagerSet::AddTo(SerializedFileWriter& writer, int64_t firstLocalIdentifier)
+int64_t GlobalManagerSet::AddTo(SerializedFileWriter& writer, int64_t firstLocalIdentifier, TransferInstructionFlags flags)
 {
     int64_t identifier = firstLocalIdentifier;
     std::vector<Object*> all = {m_Player, m_Input, m_Build, m_Quality};
@@ -113,7 +113,7 @@ int64_t GlobalManagerSet::AddTo(SerializedFileWriter& writer, int64_t firstLocal
     for (Object* manager : all)
     {
         if (manager != nullptr)
-            writer.AddObject(*manager, identifier);
+            writer.AddObject(*manager, identifier, flags);
         ++identifier;
     }
     return identifier;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Serialization/TransferInstructionFlags.h"
+
 class SerializedFileWriter;
 class Object;
 class PlayerSettings;
@@ -45,8 +47,9 @@ public:
     // Adds the four settings managers (player settings, input, build settings,
     // quality settings) under consecutive local identifiers from the first,
     // then the other managers in the order of their context slots; answers the
-    // next free identifier.
-    int64_t AddTo(SerializedFileWriter& writer, int64_t firstLocalIdentifier = 1);
+    // next free identifier. References between objects of the file need
+    // kTransferFileReferences (and the file as the writing name space).
+    int64_t AddTo(SerializedFileWriter& writer, int64_t firstLocalIdentifier = 1, TransferInstructionFlags flags = kNoTransferInstructionFlags);
     // How many managers AddTo writes.
     int GetCount() const;
 

@@ -19,6 +19,7 @@
 // primitives' "Cube.fbx" and "New-Plane.fbx" meshes, and the error and clear
 // shaders.
 // Exits 0 on success, 1 for a bad description or a write failure.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,7 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Serialization/RemapPPtrTransfer.h"
@@ -386,6 +388,9 @@ struct DemoObject
     // particle system), its trees of the named prefab object.
     bool hasTerrain = false;
     std::string terrainTreePrefab;
+    // The terrain component's screen-space error and splat distance.
+    float terrainPixelError = 5.0f;
+    float terrainSplatDistance = 1000.0f;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -1400,10 +1405,21 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!(words >> object) || !names.count(object))
                 return Fail(where + "terrain names an object not described before it");
             std::string prefab;
-            if (words >> word)
+            float pixelError = 5.0f, splatDistance = 1000.0f;
+            while (words >> word)
             {
-                if (word != "tree" || !(words >> prefab) || !names.count(prefab) || (words >> extra))
-                    return Fail(where + "terrain takes only \"tree <object described before it>\"");
+                bool ok;
+                if (word == "tree")
+                    ok = (words >> prefab) && names.count(prefab);
+                else if (word == "pixel-error")
+                    ok = (words >> pixelError) && pixelError > 0.0f;
+                else if (word == "splat-distance")
+                    ok = (words >> splatDistance) && splatDistance >= 0.0f;
+                else
+                    ok = false;
+                if (!ok)
+                    return Fail(where + "terrain takes \"tree <object described before it>\", \"pixel-error <e>\" (above 0) and "
+                                        "\"splat-distance <d>\"");
             }
             for (DemoObject& demo : description.objects)
             {
@@ -1413,6 +1429,8 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     return Fail(where + "the object has a terrain already");
                 demo.hasTerrain = true;
                 demo.terrainTreePrefab = prefab;
+                demo.terrainPixelError = pixelError;
+                demo.terrainSplatDistance = splatDistance;
             }
         }
         else if (statement == "navmesh-floor")
@@ -2008,6 +2026,8 @@ enum : int64_t
     kTerrainDataLocal = 300010,
     kFirstTerrainTextureLocal = 300011,
     kFirstTerrainAlphamapLocal = 300016,
+    // The terrain's shaders (Runtime/Terrain/Shaders), with a terrain only.
+    kFirstTerrainShaderLocal = 300020,
     // Audio mixers with their groups and snapshots, in the order described.
     kFirstMixerLocal = 310000,
     // Joints, in the order described.
@@ -2283,6 +2303,33 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 return Fail(std::string("shader ") + entry.file + ": the shader class is not registered");
             objects.push_back({shader, entry.local});
             (graphics.*entry.slot).m_Shader = PPtr<Shader>(shader->GetInstanceID());
+        }
+    }
+    // A terrain draws with the terrain shaders, which the shader name map
+    // lists (the player finds them by name) and the graphics settings keep
+    // included, "Nature/Terrain/Diffuse" among them (the terrain's fallback
+    // message names it).
+    const bool anyTerrain = std::any_of(description.objects.begin(), description.objects.end(), [](const DemoObject& o) { return o.hasTerrain; });
+    if (anyTerrain)
+    {
+        // With realtime GI the name map is the file's own (giMapper).
+        ScriptMapper* mapper = giMapper != nullptr ? giMapper : static_cast<ScriptMapper*>(settings.Other(ManagerContext::kScriptMapper));
+        GraphicsSettings* graphics = static_cast<GraphicsSettings*>(settings.Other(ManagerContext::kGraphicsSettings));
+        if (mapper == nullptr || graphics == nullptr)
+            return Fail("terrain: the build has no shader name map or graphics settings");
+        for (int i = 0; i < TerrainBuild::kTerrainShaderFileCount; ++i)
+        {
+            const TerrainBuild::TerrainShaderFile& file = TerrainBuild::kTerrainShaderFiles[i];
+            std::string text, error;
+            if (!TerrainBuild::ReadTerrainShader(file, text, error))
+                return Fail("terrain: " + error);
+            const int64_t local = kFirstTerrainShaderLocal + i;
+            Shader* shader = MakeShaderAsset(text, file.name, instanceID(local));
+            if (shader == nullptr)
+                return Fail("terrain: the shader class is not registered");
+            objects.push_back({shader, local});
+            mapper->AddBuiltinShader(file.name, PPtr<Shader>(shader->GetInstanceID()));
+            graphics->m_AlwaysIncludedShaders.push_back(PPtr<Shader>(shader->GetInstanceID()));
         }
     }
     ResourceCatalogue catalogue;
@@ -3046,6 +3093,16 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
             objects.push_back({collider, local});
             ++local;
+            // The terrain that draws it, with the terrain shaders below.
+            Terrain* terrain = Produce<Terrain>(instanceID(local));
+            terrain->Reset();
+            terrain->SetTerrainData(PPtr<TerrainData>(instanceID(kTerrainDataLocal)));
+            terrain->SetHeightmapPixelError(demo.terrainPixelError);
+            terrain->SetSplatMapDistance(demo.terrainSplatDistance);
+            terrain->SetCastShadows(false);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *terrain);
+            objects.push_back({terrain, local});
+            ++local;
         }
         for (const DemoJoint& spec : demo.joints)
         {
@@ -3334,7 +3391,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
 
     SerializedFileWriter writer;
     manager.SetActiveNameSpace(fileIndex, PersistentManager::kWritingNameSpace);
-    settings.AddTo(writer, kFirstManagerLocal);
+    // File references: the shader name map and the graphics settings name
+    // shaders of this file.
+    settings.AddTo(writer, kFirstManagerLocal, kTransferFileReferences);
     for (const std::pair<Object*, int64_t>& object : objects)
         writer.AddObject(*object.first, object.second, kTransferFileReferences);
     for (const FieldComponent& component : fieldComponents)

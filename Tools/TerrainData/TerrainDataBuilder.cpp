@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/GameObject.h"
@@ -13,6 +15,43 @@
 namespace TerrainBuild
 {
 const Vector3f kDemoTerrainSize(64.0f, 8.0f, 64.0f);
+
+const TerrainShaderFile kTerrainShaderFiles[] = {
+    {"Diffuse.shader", "Diffuse"},
+    {"Diffuse-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass"},
+    {"Nature-Terrain-Diffuse.shader", "Nature/Terrain/Diffuse"},
+    {"Standard-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Standard-AddPass"},
+    {"Nature-Terrain-Standard.shader", "Nature/Terrain/Standard"},
+    {"Specular-AddPass.shader", "Hidden/TerrainEngine/Splatmap/Specular-AddPass"},
+    {"Specular-Base.shader", "Hidden/TerrainEngine/Splatmap/Specular-Base"},
+    {"Nature-Terrain-Specular.shader", "Nature/Terrain/Specular"},
+    {"Details-BillboardWavingDoublePass.shader", "Hidden/TerrainEngine/Details/BillboardWavingDoublePass"},
+    {"Details-Vertexlit.shader", "Hidden/TerrainEngine/Details/Vertexlit"},
+    {"Details-WavingDoublePass.shader", "Hidden/TerrainEngine/Details/WavingDoublePass"},
+};
+const int kTerrainShaderFileCount = int(sizeof(kTerrainShaderFiles) / sizeof(kTerrainShaderFiles[0]));
+
+bool ReadTerrainShader(const TerrainShaderFile& shader, std::string& text, std::string& error)
+{
+#ifndef VEZOD_TERRAIN_SHADERS_DIR
+    // A build of these sources of its own (the fuzzers) names no folder.
+    error = std::string("no terrain shader folder to read ") + shader.file + " from";
+    (void)text;
+    return false;
+#else
+    const std::string path = std::string(VEZOD_TERRAIN_SHADERS_DIR) + "/" + shader.file;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    text = contents.str();
+    return true;
+#endif
+}
 
 TerrainData* MakeTerrainData(const char* name)
 {
@@ -26,7 +65,11 @@ TerrainData* MakeTerrainData(const char* name)
 
 void SetFormulaHeights(TerrainData& data, int resolution, const Vector3f& size, const HeightFunction& height)
 {
-    Heightmap& heightmap = data.GetHeightmap();
+    SetFormulaHeights(data.GetHeightmap(), resolution, size, height);
+}
+
+void SetFormulaHeights(Heightmap& heightmap, int resolution, const Vector3f& size, const HeightFunction& height)
+{
     heightmap.SetResolution(resolution);
     heightmap.SetSize(size);
     const int w = heightmap.GetWidth(), h = heightmap.GetHeight();

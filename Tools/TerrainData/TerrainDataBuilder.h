@@ -13,6 +13,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
+class Heightmap;
 class TerrainData;
 class Texture2D;
 namespace Vezod
@@ -31,6 +32,8 @@ TerrainData* MakeTerrainData(const char* name);
 // Resolution (33 ... 32769 after the heightmap's rounding), size, and the
 // samples at x · size.x / (w − 1), z · size.z / (h − 1) from the formula.
 void SetFormulaHeights(TerrainData& data, int resolution, const Vector3f& size, const HeightFunction& height);
+// The same on a heightmap of its own (one no terrain data owns).
+void SetFormulaHeights(Heightmap& heightmap, int resolution, const Vector3f& size, const HeightFunction& height);
 
 // A square texture of cells × cells checker squares of two colours, readable,
 // with mip maps, in RGBA 32 bit or RGB 24 bit; made with the given instance ID
@@ -51,6 +54,19 @@ void PaintWeights(TerrainData& data, const WeightFunction& weight);
 double DemoHeight(double x, double z);
 extern const Vector3f kDemoTerrainSize;
 void BuildDemoTerrain(TerrainData& data, Texture2D* const layers[4], Texture2D* grass, Vezod::GameObject* treePrefab);
+
+// The terrain's shaders (files of Runtime/Terrain/Shaders, the folder
+// VEZOD_TERRAIN_SHADERS_DIR names), each after the shaders it depends on, with
+// the names they declare.
+struct TerrainShaderFile
+{
+    const char* file;
+    const char* name;
+};
+extern const TerrainShaderFile kTerrainShaderFiles[];
+extern const int kTerrainShaderFileCount;
+// The text of one of them; false with the error when it cannot be read.
+bool ReadTerrainShader(const TerrainShaderFile& shader, std::string& text, std::string& error);
 
 // FNV-1a over a texture's mip-0 pixels (as 8-bit colours); 0 without one.
 uint64_t HashTexture(Texture2D* texture);

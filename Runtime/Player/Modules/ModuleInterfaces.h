@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -28,7 +29,10 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Objects/ObjectDefines.h"
+#include "Runtime/Renderers/SceneNode.h"
+#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Text/TextTypes.h"
 
 class AudioCustomFilter;
@@ -60,6 +64,7 @@ namespace Vezod
 class Cloth;
 class Component;
 class GameObject;
+class Material;
 }
 class Animation;
 struct JobFence;
@@ -239,12 +244,21 @@ class LODGroupManager;
 struct RemapLightmapIndex;
 
 class Heightmap;
+class Terrain;
 class TerrainData;
+struct CullingParameters;
 namespace physx
 {
 class PxHeightField;
 }
 
+// The active terrains in the order they became active (list nodes under the
+// renderer label).
+typedef std::list<Terrain*, LabelAllocator<Terrain*, kMemRendererId>> TerrainList;
+
+// The terrain module: terrains draw, collide and answer height queries only
+// through it. Operations a module may leave out have empty default bodies (the
+// physics and lighting test stand-ins implement only what they need).
 class ITerrainManager
 {
 public:
@@ -271,20 +285,83 @@ public:
         (void)terrainData, (void)terrainPosition, (void)position, (void)height;
         return false;
     }
-    // The operations between these: declared by the terrain module.
-    // An additive load: adds the offsets to the static and dynamic lightmap index
-    // of every terrain of the queue in memory (indices up to 0xFFFD only).
-    virtual void OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset) = 0;
-    // An unload: moves every active terrain's index at or above each remap's first
-    // index (up to 0xFFFD) by its delta.
-    virtual void OffsetLightmapIndices(RemapLightmapIndex staticRemap, RemapLightmapIndex dynamicRemap) = 0;
+    // One camera's cull of every active terrain on a layer it renders: level of
+    // detail, seams, then patches, details and trees queued as the camera's
+    // one-frame renderers. Called only with a non-empty culling mask.
+    virtual void CullAllTerrains(Camera* camera, const CullingParameters& parameters) { (void)camera, (void)parameters; }
+    // Every loaded scene terrain loses its lightmap indices and scale-offsets.
+    virtual void ClearLightmapsOnAllTerrains() {}
+    // The active list: a terrain joins once, in the order it became active.
+    virtual void AddTerrain(Terrain* terrain) { (void)terrain; }
+    virtual void RemoveTerrain(Terrain* terrain) { (void)terrain; }
+    // The oldest active terrain, or null.
+    virtual Terrain* GetActiveTerrain() { return nullptr; }
+    virtual const TerrainList& GetActiveTerrains()
+    {
+        static const TerrainList s_None;
+        return s_None;
+    }
+    // Device resources go (every per-camera patch buffer is released) and come
+    // back (drawing recreates them on demand).
+    virtual void UnloadTerrainsFromGfxDevice() {}
+    virtual void ReloadTerrainsToGfxDevice() {}
+    // What global illumination draws a terrain's albedo with: the base-map
+    // material (null without one) and the name of its main texture.
+    virtual Vezod::Material* TryGetSplatBaseMaterial(Terrain* terrain)
+    {
+        (void)terrain;
+        return nullptr;
+    }
+    virtual const Rizuzev::FastPropertyName& GetSplatBaseMaterialTextureName()
+    {
+        static const Rizuzev::FastPropertyName s_None;
+        return s_None;
+    }
+    // World bounds of a terrain (of a component that is one; empty otherwise).
+    virtual AABB GetWorldAABB(Terrain* terrain)
+    {
+        (void)terrain;
+        return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    }
+    virtual AABB GetWorldAABB(Vezod::Component* component)
+    {
+        (void)component;
+        return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    }
+    // The unit quad realtime global illumination stands a terrain in with.
+    virtual Mesh* GetEnlightenProxyMesh(Terrain* terrain)
+    {
+        (void)terrain;
+        return nullptr;
+    }
+    // Appends the tree renderers' scene nodes and bounds of the terrains that
+    // have renderers for the camera to the culling input's terrain list.
+    virtual void CollectTreeRenderers(const Camera* camera, dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds)
+    {
+        (void)camera, (void)nodes, (void)bounds;
+    }
     // Stores the tree LOD group managers that render for the camera at their
     // manager indices (below count); a terrain module without trees stores none.
     virtual void CollectLODGroupManagers(const Camera* camera, LODGroupManager** managers, int count)
     {
         (void)camera, (void)managers, (void)count;
     }
-    // The operations up to ReconnectTerrainData: declared by the terrain module.
+    // An additive load: adds the offsets to the static and dynamic lightmap index
+    // of every terrain of the queue in memory (indices up to 0xFFFD only).
+    virtual void OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset) = 0;
+    // An unload: moves every active terrain's index at or above each remap's first
+    // index (up to 0xFFFD) by its delta.
+    virtual void OffsetLightmapIndices(RemapLightmapIndex staticRemap, RemapLightmapIndex dynamicRemap) = 0;
+    // A game object "Terrain" with a transform and a terrain of the data (and
+    // a terrain collider when the physics module is present).
+    virtual Vezod::GameObject* CreateTerrainGameObject(TerrainData* terrainData)
+    {
+        (void)terrainData;
+        return nullptr;
+    }
+    // Active terrains whose data no longer lists their game object as a user
+    // are removed from their manager and added again.
+    virtual void ReconnectTerrainData() {}
 };
 
 class ITerrainPhysics

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Files/ApplicationFolders.h"
@@ -32,8 +33,10 @@
 #include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/LineRenderer.h"
 #include "Runtime/Sprites/TrailRenderer.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -146,7 +149,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"BillboardEye", ""}, {"SquareA", ""}, {"HouseA", ""}, {"SquareB", ""}, {"HouseB", ""}, {"SquareC", ""}, {"HouseC", ""},
                      {"Zigzag", ""}, {"TrailHead", ""}});
     expected.insert({"AnimationAssets", ""});
-    expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
+    expected.insert({{"TreePrefab", ""}, {"Terrain", ""}, {"TerrainEye", ""}});
     expected.insert({"Hud", ""});
     expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
     expected.insert({{"Parcel", ""}, {"Ballast", ""}, {"CoinSquare", "Coin"}, {"ParcelSquare", "Parcel"}, {"BallastSquare", "Ballast"},
@@ -203,6 +206,31 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_NE(tree.materials[0], nullptr);
     EXPECT_EQ(terrain.GetTreeDatabase().GetInstances().size(), 8u);
     EXPECT_NE(terrain.GetHeightmap().GetPxHeightField(), nullptr);
+    // The terrain component that draws it joined the terrain manager with the
+    // demo's settings, and casts no shadow onto the scene below.
+    dynamic_array<Object*> components(kMemTempAlloc);
+    Object::FindObjectsOfType(kTerrainClassID, components, false);
+    ASSERT_EQ(components.size(), 1u);
+    Terrain& component = *static_cast<Terrain*>(components[0]);
+    EXPECT_STREQ(component.GetGameObject().GetName(), "Terrain");
+    EXPECT_EQ(component.GetTerrainData().GetInstanceID(), terrain.GetInstanceID());
+    EXPECT_EQ(component.GetHeightmapPixelError(), 1.0f);
+    EXPECT_EQ(component.GetSplatMapDistance(), 45.0f);
+    EXPECT_FALSE(component.GetCastShadows());
+    ASSERT_NE(GetITerrainManager(), nullptr);
+    ASSERT_EQ(GetITerrainManager()->GetActiveTerrains().size(), 1u);
+    EXPECT_EQ(GetITerrainManager()->GetActiveTerrains().front(), &component);
+    // Its own camera sees the terrain's layer alone and is stored off (a
+    // headless run's screenshot turns it on for one frame of its own).
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    Object::FindObjectsOfType(kCameraClassID, cameras, false);
+    const Camera* terrainEye = nullptr;
+    for (Object* object : cameras)
+        if (std::string(static_cast<Camera*>(object)->GetGameObject().GetName()) == "TerrainEye")
+            terrainEye = static_cast<Camera*>(object);
+    ASSERT_NE(terrainEye, nullptr);
+    EXPECT_FALSE(terrainEye->GetEnabled());
+    EXPECT_EQ(terrainEye->GetCullingMask(), 1u << 10);
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
 

@@ -27,9 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Terrain/Heightmap.h"
 #include "Tests/Platform/Player/DemoCorner2D.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 #include "Tests/Substance/SubstanceTestGraph.h"
+#include "Tests/Terrain/Support/TerrainReference.h"
+#include "Tools/TerrainData/TerrainDataBuilder.h"
 
 namespace
 {
@@ -725,6 +728,13 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"camera Holder fov=wide", "bad or unknown camera setting"},
         {"camera Nobody", "camera names an object not described before it"},
         {"camera Holder\ncamera Holder", "the object has a Camera already"},
+        {"camera Holder enabled=2", "bad or unknown camera setting \"enabled=2\""},
+        // The terrain's drawing settings: an error of 0 pixels, a negative
+        // distance, a word it does not take.
+        {"terrain Holder pixel-error 0", "terrain takes \"tree <object described before it>\", \"pixel-error <e>\" (above 0)"},
+        {"terrain Holder splat-distance -1", "terrain takes \"tree"},
+        {"terrain Holder pixel-error", "terrain takes \"tree"},
+        {"terrain Holder lod 2", "terrain takes \"tree"},
         {"object Early locals 300000", "object: \"locals\" needs an identifier of 320000 or more"},
         {"object Late locals 390000\nobject Later locals 390001", "two objects would share the local identifier 390001"},
         // Billboards, lines and trails: hostile counts and indices, and
@@ -2374,6 +2384,131 @@ TEST(PlayerProcess, TheDeferredDemoScreenshotMatchesTheSunlitReference)
                                          "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=3", "DeferredShading");
 }
 
+namespace
+{
+// The demo's terrain (Tools/DemoGame/DemoGame.txt: 64 x 8 x 64 m of the
+// terrain builder's formula with its corner at (700, 0, 0), drawn with a
+// screen-space error of 1 pixel) as its own camera "TerrainEye" sees it in
+// the extra screenshot, against the same heights drawn by plain GL as their
+// full grid (Tests/Terrain/Support/TerrainReference.h) from the same camera:
+// at (690, 16, -12), turned 12 degrees down about x and then 44 degrees about
+// y, 60 degrees of field of view on the shot's aspect, near 0.3 and far 200 m.
+// Only the terrain is on the camera's layers and it clears with (0.35, 0.45,
+// 0.6). The level of detail moves the silhouette by about a pixel at most:
+// pixels whose whole 5 x 5 neighbourhood the grid covers show the terrain,
+// never the clear colour, and pixels whose neighbourhood it leaves empty show
+// exactly the clear colour. The picture queue turns the GUI panel off.
+void ExpectTheTerrainShot(const std::string& data, const std::string& output, int width, int height)
+{
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("\nSnapshot: terrain screenshot, frame ([0-9]+), into shot-terrain\\.png\n")))
+        << output;
+    std::vector<uint8_t> pixels;
+    ReadShotFile(data + "/shot-terrain.png", width, height, pixels);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    Heightmap heightmap;
+    TerrainBuild::SetFormulaHeights(heightmap, 65, TerrainBuild::kDemoTerrainSize, &TerrainBuild::DemoHeight);
+    const float origin[3] = {700.0f, 0.0f, 0.0f};
+    const std::vector<terrainref::Grid> grids = {terrainref::MakeFullGrid(heightmap, origin)};
+    DemoEye eye(0, width, height);
+    eye.position = {690.0, 16.0, -12.0};
+    eye.pitch = 12.0 * M_PI / 180.0;
+    eye.yaw = 44.0 * M_PI / 180.0;
+    // Clip = projection x view, column major: rows of the camera's axes scaled
+    // by the frustum, depth from near to far onto -1 ... 1.
+    const double nearPlane = 0.3, farPlane = 200.0;
+    const V3 axes[3] = {eye.ToWorld({1, 0, 0}), eye.ToWorld({0, 1, 0}), eye.ToWorld({0, 0, 1})};
+    double rows[4][4];
+    for (int i = 0; i < 3; ++i)
+        rows[i][0] = axes[i].x, rows[i][1] = axes[i].y, rows[i][2] = axes[i].z, rows[i][3] = -Dot(axes[i], eye.position);
+    const double a = (farPlane + nearPlane) / (farPlane - nearPlane), b = -2.0 * farPlane * nearPlane / (farPlane - nearPlane);
+    float worldToClip[16];
+    for (int column = 0; column < 4; ++column)
+    {
+        const double forward = rows[2][column];
+        worldToClip[column * 4 + 0] = float(rows[0][column] / (eye.tanHalf * eye.aspect));
+        worldToClip[column * 4 + 1] = float(rows[1][column] / eye.tanHalf);
+        worldToClip[column * 4 + 2] = float(a * forward + (column == 3 ? b : 0.0));
+        worldToClip[column * 4 + 3] = float(forward);
+    }
+    terrainref::Renderer reference;
+    std::string error;
+    ASSERT_TRUE(reference.Init(terrainref::CoreProgramOf(terrainref::kNormalsShader), width, height, error)) << error;
+    const float clear[4] = {0, 0, 0, 0};
+    reference.Draw(grids, worldToClip, clear);
+    // The reference's rows run bottom first; the shot's top first.
+    const auto covered = [&](int x, int y) { return reference.Depth()[size_t(height - 1 - y) * size_t(width) + size_t(x)] < 1.0f; };
+
+    const int background[3] = {89, 115, 153};
+    int insideSamples = 0, outsideSamples = 0, lit = 0;
+    std::vector<std::string> holes, strays;
+    std::vector<int> colours;
+    for (int y = 2; y < height - 2; ++y)
+        for (int x = 2; x < width - 2; ++x)
+        {
+            int around = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    around += covered(x + dx, y + dy) ? 1 : 0;
+            const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            const int distance = std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]);
+            const std::string where = std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p[0]) + "," +
+                                      std::to_string(p[1]) + "," + std::to_string(p[2]) + ")";
+            if (around == 25)
+            {
+                ++insideSamples;
+                if (distance <= 12)
+                    holes.push_back(where);
+                lit += p[0] + p[1] + p[2] > 60 ? 1 : 0;
+                colours.push_back((p[0] << 16) | (p[1] << 8) | p[2]);
+            }
+            else if (around == 0)
+            {
+                ++outsideSamples;
+                if (distance > 3)
+                    strays.push_back(where);
+            }
+        }
+    const auto firstOf = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (size_t i = 0; i < list.size() && i < 8; ++i)
+            text += " " + list[i];
+        return text;
+    };
+    // The reference puts the terrain across much of the picture and leaves
+    // the sky above it: both kinds of sample are there to hold.
+    ASSERT_GT(insideSamples, width * height / 8);
+    ASSERT_GT(outsideSamples, width * height / 20);
+    EXPECT_TRUE(holes.empty()) << holes.size() << " of " << insideSamples << " terrain pixels show the clear colour:" << firstOf(holes);
+    EXPECT_TRUE(strays.empty()) << strays.size() << " of " << outsideSamples << " pixels off the terrain are not the clear colour:" << firstOf(strays);
+    // Lit and textured: hardly a dark pixel, and the layers' checkers and the
+    // light give many colours.
+    EXPECT_GE(lit, insideSamples * 99 / 100);
+    std::sort(colours.begin(), colours.end());
+    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 200);
+}
+}  // namespace
+
+// The demo's terrain camera takes a picture of its own, after the scene's
+// screenshot, with every other camera and the GUI off; it holds against the
+// full grid drawn by plain GL.
+TEST(PlayerProcess, TheDemoTerrainShotMatchesTheFullGridDrawnByPlainGL)
+{
+    PlayerBundle bundle("DemoTerrain");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (HasFatalFailure())
+        return;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(shot.output, match, std::regex("\nSnapshot: terrain screenshot, frame ([0-9]+), into")));
+    EXPECT_GT(std::stoi(match[1]), shot.frame);
+    ExpectTheTerrainShot(data, shot.output, shot.width, shot.height);
+}
+
 // A build that asks for the GL core device (17) gets it: the demo, built
 // again from its description with "graphics-apis 17", runs headless on GL core
 // to its scripted end and renders its camera's screenshot.
@@ -2405,6 +2540,8 @@ TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
     EXPECT_NE(output.find("(Core Profile)"), std::string::npos) << output;
     EXPECT_EQ(LinesStartingWith(output, "Camera: screenshot once the movie shows").size(), 1u) << output;
     EXPECT_TRUE(std::ifstream(data + "/shot.png").good()) << output;
+    // The terrain's extra screenshot holds on this device as well.
+    ExpectTheTerrainShot(data, output, 320, 240);
 }
 
 // The demo's procedural cube, alone in a picture of its own taken after the

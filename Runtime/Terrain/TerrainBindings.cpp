@@ -1,0 +1,5 @@
+#include "Runtime/Terrain/TerrainBindings.h"
+
+void ExportTerrainsBindings() {}
+
+void ExportTerrainDataBindings() {}

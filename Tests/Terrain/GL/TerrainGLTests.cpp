@@ -1,0 +1,389 @@
+// Terrains drawn by cameras on both GL devices off screen (Mesa), through the
+// real culling and render loop, held against the independent reference (the
+// full grid drawn by plain GL, Tests/Terrain/Support): with a pixel error near
+// 0 every patch is at the finest level and the picture and depth are the
+// reference's; at coarser settings, across a seam of two terrains, no pixel
+// inside the reference's silhouette shows the clear colour (no crack) and the
+// drawn surface stays within the screen-space error bound of the full one;
+// and the splat and base-map shaders give the blend of their layers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+#include "Tests/RenderLoops/Support/GLRenderFixture.h"
+#include "Tests/Terrain/Support/TerrainReference.h"
+#include "Tools/TerrainData/TerrainDataBuilder.h"
+
+namespace
+{
+const int kWidth = 96, kHeight = 72;
+
+double Ridges(double x, double z)
+{
+    return 3.0 + 1.6 * std::sin(0.23 * x) * std::cos(0.19 * z) + 0.9 * std::sin(0.7 * x + 0.31 * z) + 0.02 * x;
+}
+
+// Column-major 4 x 4 inverse (cofactors, in double).
+bool Invert(const double m[16], double out[16])
+{
+    double inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (det == 0.0)
+        return false;
+    for (int i = 0; i < 16; ++i)
+        out[i] = inv[i] / det;
+    return true;
+}
+
+class TerrainGLTest : public GLRenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLRenderFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Previous = GetITerrainManager();
+        SetITerrainManager(&m_Manager);
+        for (int i = 0; i < TerrainBuild::kTerrainShaderFileCount; ++i)
+        {
+            std::string text, error;
+            ASSERT_TRUE(TerrainBuild::ReadTerrainShader(TerrainBuild::kTerrainShaderFiles[i], text, error)) << error;
+            Shader* shader = LoadShader(text);
+            ASSERT_NE(shader, nullptr) << TerrainBuild::kTerrainShaderFiles[i].file;
+            AddToScriptMapper(*shader);
+        }
+        m_NormalShader = LoadShader(terrainref::kNormalsShader);
+        ASSERT_NE(m_NormalShader, nullptr);
+        m_Target = &MakeTarget(kWidth, kHeight);
+    }
+    void TearDown() override
+    {
+        SetITerrainManager(m_Previous);
+        GLRenderFixture::TearDown();
+    }
+
+    TerrainData& MakeHeights(const TerrainBuild::HeightFunction& height, int resolution = 65, const Vector3f& size = Vector3f(64, 8, 64))
+    {
+        TerrainData& data = *TerrainBuild::MakeTerrainData("GL");
+        Track(data.GetInstanceID());
+        TerrainBuild::SetFormulaHeights(data, resolution, size, height);
+        return data;
+    }
+    // A terrain drawing with the normals shader (a custom material).
+    Terrain& PlaceTerrain(TerrainData& data, const Vector3f& position, Vezod::Material* material = nullptr)
+    {
+        Vezod::GameObject& object = MakeGameObject("Transform", nullptr);
+        QueryTransform(object)->SetPosition(position);
+        std::string error;
+        Terrain* terrain = static_cast<Terrain*>(AddComponent(object, kTerrainClassID, nullptr, &error));
+        EXPECT_NE(terrain, nullptr) << error;
+        if (material == nullptr)
+        {
+            material = Vezod::Material::CreateMaterial(*m_NormalShader, 0);
+            Track(material->GetInstanceID());
+            terrain->SetMaterialTemplate(PPtr<Vezod::Material>(material));
+            terrain->SetMaterialType(Terrain::kCustom);
+        }
+        terrain->SetTerrainData(PPtr<TerrainData>(&data));
+        terrain->SetCastShadows(false);
+        return *terrain;
+    }
+    Camera& Eye(const Vector3f& position, float pitchDegrees, float yawDegrees = 0.0f)
+    {
+        Camera& camera = MakeCamera(position);
+        const Quaternionf pitch = AxisAngleToQuaternion(Vector3f(1, 0, 0), pitchDegrees * 3.14159265f / 180.0f);
+        const Quaternionf yaw = AxisAngleToQuaternion(Vector3f(0, 1, 0), yawDegrees * 3.14159265f / 180.0f);
+        QueryTransform(camera.GetGameObject())->SetRotation(yaw * pitch);
+        camera.SetFov(60.0f);
+        camera.SetNear(0.3f);
+        camera.SetFar(400.0f);
+        camera.SetClearFlags(2);
+        camera.SetBackgroundColor(ColorRGBAf(1, 0, 1, 1));
+        return camera;
+    }
+    void Reference(Camera& camera, const std::vector<const Terrain*>& terrains, terrainref::Renderer& reference)
+    {
+        std::string error;
+        ASSERT_TRUE(reference.Init(terrainref::CoreProgramOf(terrainref::kNormalsShader), kWidth, kHeight, error)) << error;
+        std::vector<terrainref::Grid> grids;
+        for (const Terrain* terrain : terrains)
+        {
+            const Vector3f p = terrain->GetPosition();
+            const float origin[3] = {p.x, p.y, p.z};
+            grids.push_back(terrainref::MakeFullGrid(terrain->GetTerrainData()->GetHeightmap(), origin));
+        }
+        const float clear[4] = {1, 0, 1, 1};
+        reference.Draw(grids, camera.GetWorldToClipMatrix().m_Data, clear);
+    }
+    // The world point a pixel of a depth buffer (window depth) shows.
+    static Vector3f Unproject(const Matrix4x4f& worldToClip, int x, int y, float depth)
+    {
+        double m[16], inv[16];
+        for (int i = 0; i < 16; ++i)
+            m[i] = worldToClip.m_Data[i];
+        Invert(m, inv);
+        const double ndc[4] = {(x + 0.5) / kWidth * 2 - 1, (y + 0.5) / kHeight * 2 - 1, 2.0 * depth - 1.0, 1.0};
+        double world[4] = {0, 0, 0, 0};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                world[row] += inv[column * 4 + row] * ndc[column];
+        return Vector3f(float(world[0] / world[3]), float(world[1] / world[3]), float(world[2] / world[3]));
+    }
+
+    TerrainManager m_Manager;
+    ITerrainManager* m_Previous = nullptr;
+    Shader* m_NormalShader = nullptr;
+    RenderTexture* m_Target = nullptr;
+};
+
+bool IsClear(const GLRenderPixel& p)
+{
+    return p.r == 255 && p.g == 0 && p.b == 255;
+}
+}  // namespace
+
+TEST_P(TerrainGLTest, WithNoPixelErrorEveryPatchIsFinestAndThePictureIsTheFullGrids)
+{
+    TerrainData& data = MakeHeights(&Ridges);
+    Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
+    terrain.SetHeightmapPixelError(0.0f);
+    // High over the near middle, looking down the terrain: every pixel on it.
+    Camera& camera = Eye(Vector3f(32, 18, 10), 55.0f);
+    const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
+    const std::vector<float> depth = ReadDepth(*m_Target);
+    const Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
+    ASSERT_NE(record, nullptr);
+    int drawn = 0;
+    for (const QuadTreeNode& node : record->terrain->GetNodes())
+        if (node.state == QuadTreeNode::kNodeDrawn)
+        {
+            EXPECT_EQ(node.level, 0) << "patch " << node.x << "," << node.y;
+            ++drawn;
+        }
+    EXPECT_EQ(drawn, 16);
+
+    terrainref::Renderer reference;
+    Reference(camera, {&terrain}, reference);
+    if (HasFatalFailure())
+        return;
+    int worst = 0, worstAt = -1, clear = 0;
+    float worstDepth = 0.0f;
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        const int d = std::max({std::abs(pixels[i].r - reference.Pixels()[i * 4]), std::abs(pixels[i].g - reference.Pixels()[i * 4 + 1]),
+                                std::abs(pixels[i].b - reference.Pixels()[i * 4 + 2])});
+        if (d > worst)
+            worst = d, worstAt = int(i);
+        clear += IsClear(pixels[i]) ? 1 : 0;
+        worstDepth = std::max(worstDepth, std::fabs(depth[i] - reference.Depth()[i]));
+    }
+    EXPECT_EQ(clear, 0) << "the terrain fills the view";
+    EXPECT_LE(worst, 2) << "at pixel " << worstAt % kWidth << "," << worstAt / kWidth << ": " << pixels[size_t(worstAt)].r << ","
+                        << pixels[size_t(worstAt)].g << "," << pixels[size_t(worstAt)].b << " against "
+                        << int(reference.Pixels()[size_t(worstAt) * 4]) << "," << int(reference.Pixels()[size_t(worstAt) * 4 + 1]) << ","
+                        << int(reference.Pixels()[size_t(worstAt) * 4 + 2]);
+    EXPECT_LT(worstDepth, 1e-4f);
+}
+
+TEST_P(TerrainGLTest, AcrossASeamOfTwoTerrainsNoPixelOpensAndTheSurfaceStaysWithinTheErrorBound)
+{
+    // Two terrains side by side, the second continuing the first's heights,
+    // at the default pixel error, so that levels change along each view.
+    TerrainData& leftData = MakeHeights(&Ridges, 129, Vector3f(128, 10, 128));
+    TerrainData& rightData = MakeHeights([](double x, double z) { return Ridges(x + 128.0, z); }, 129, Vector3f(128, 10, 128));
+    Terrain& left = PlaceTerrain(leftData, Vector3f(0, 0, 0));
+    Terrain& right = PlaceTerrain(rightData, Vector3f(128, 0, 0));
+    left.SetNeighbors(nullptr, nullptr, &right, nullptr);
+    right.SetNeighbors(&left, nullptr, nullptr, nullptr);
+    const float pixelError = 5.0f;
+    left.SetHeightmapPixelError(pixelError);
+    right.SetHeightmapPixelError(pixelError);
+    // Low over the first terrain's near corner looking across the seam, and
+    // from below looking up at the seam, where every crack shows the clear
+    // colour behind the terrains.
+    struct View
+    {
+        Vector3f position;
+        float pitch, yaw;
+        const char* name;
+    };
+    const View views[] = {{Vector3f(100, 16, 20), 20.0f, 35.0f, "across"}, {Vector3f(114, -9, 36), -72.0f, 20.0f, "from below"}};
+    for (const View& view : views)
+    {
+        SCOPED_TRACE(view.name);
+        Camera& camera = Eye(view.position, view.pitch, view.yaw);
+        const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
+        const std::vector<float> depth = ReadDepth(*m_Target);
+        std::set<int> levels;
+        for (Terrain* terrain : {&left, &right})
+            for (const QuadTreeNode& node : terrain->GetRenderer(&camera, false)->terrain->GetNodes())
+                if (node.state == QuadTreeNode::kNodeDrawn)
+                    levels.insert(node.level);
+        EXPECT_GE(levels.size(), 2u) << "the view needs patches of several levels";
+        // Where the seam's two sides are drawn at different levels, only the
+        // finer side's stitching across terrains keeps them closed.
+        const auto levelAt = [&](Terrain& terrain, int x, int y) {
+            for (const QuadTreeNode& node : terrain.GetRenderer(&camera, false)->terrain->GetNodes())
+                if (node.state == QuadTreeNode::kNodeDrawn && (x >> node.level) == node.x && (y >> node.level) == node.y)
+                    return node.level;
+            return -1;
+        };
+        int steps = 0;
+        for (int y = 0; y < 8; ++y)
+            steps += levelAt(left, 7, y) != levelAt(right, 0, y) ? 1 : 0;
+        EXPECT_GT(steps, 0) << "the view needs the seam drawn at two levels somewhere";
+
+        terrainref::Renderer reference;
+        Reference(camera, {&left, &right}, reference);
+        if (HasFatalFailure())
+            return;
+        const auto covered = [&](int x, int y) {
+            const size_t at = size_t(y) * kWidth + size_t(x);
+            const uint8_t* p = &reference.Pixels()[at * 4];
+            return !(p[0] == 255 && p[1] == 0 && p[2] == 255);
+        };
+        // Pixels whose whole neighbourhood out to the error lies on the full
+        // grid: the level-of-detail silhouette may move by up to the error.
+        const int margin = int(std::ceil(pixelError)) + 1;
+        const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
+        const Vector3f eye = camera.GetPosition();
+        int inside = 0, cracks = 0, beyond = 0;
+        float worstPixels = 0.0f;
+        for (int y = margin; y < kHeight - margin; ++y)
+            for (int x = margin; x < kWidth - margin; ++x)
+            {
+                bool all = true;
+                for (int dy = -margin; dy <= margin && all; ++dy)
+                    for (int dx = -margin; dx <= margin && all; ++dx)
+                        all = covered(x + dx, y + dy);
+                if (!all)
+                    continue;
+                ++inside;
+                const size_t at = size_t(y) * kWidth + size_t(x);
+                if (IsClear(pixels[at]))
+                {
+                    ++cracks;
+                    continue;
+                }
+                // The drawn point against the full surface below it, in
+                // pixels at its distance.
+                const Vector3f p = Unproject(camera.GetWorldToClipMatrix(), x, y, depth[at]);
+                const Terrain& under = p.x < 128.0f ? left : right;
+                const Vector3f local = p - under.GetPosition();
+                const float full = under.GetTerrainData()->GetHeightmap().GetInterpolatedHeight(local.x / 128.0f, local.z / 128.0f);
+                const float distance = Magnitude(p - eye);
+                const float onScreen = std::fabs(p.y - full) * kHeight / (2.0f * distance * tanHalf);
+                worstPixels = std::max(worstPixels, onScreen);
+                // The coarse surface is a triangulation of the fine samples,
+                // so it strays from the fine one by at most its samples' gap,
+                // which the error bounds as it bounds the bilinear gap, up to
+                // twice.
+                beyond += onScreen > 2.0f * pixelError ? 1 : 0;
+            }
+        EXPECT_GT(inside, kWidth * kHeight / 3) << "the view must hold the terrains";
+        EXPECT_EQ(cracks, 0) << "clear pixels inside the terrains' silhouette";
+        EXPECT_EQ(beyond, 0) << "worst " << worstPixels << " pixels";
+    }
+}
+
+TEST_P(TerrainGLTest, SplatPassesBlendTheirLayersAndFarPatchesShowTheBaseMap)
+{
+    TerrainData& data = MakeHeights([](double, double) { return 1.0; });
+    // Five solid layers: two alphamaps, two additive passes.
+    const ColorRGBA32 colors[5] = {ColorRGBA32(200, 40, 20, 255), ColorRGBA32(30, 180, 60, 255), ColorRGBA32(20, 60, 220, 255),
+                                   ColorRGBA32(250, 250, 250, 255), ColorRGBA32(120, 90, 10, 255)};
+    std::vector<SplatPrototype> layers;
+    for (const ColorRGBA32& c : colors)
+    {
+        SplatPrototype layer;
+        Texture2D* texture = TerrainBuild::MakeCheckerTexture("Solid", 4, c, c, 1, kTexFormatRGB24);
+        Track(texture->GetInstanceID());
+        layer.texture = texture;
+        layers.push_back(layer);
+    }
+    data.GetSplatDatabase().Init(16, 16);
+    data.GetSplatDatabase().SetSplatPrototypes(layers);
+    const float weights[5] = {0.4f, 0.2f, 0.1f, 0.1f, 0.2f};
+    std::vector<float> block(16 * 16 * 5);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = weights[i % 5];
+    data.GetSplatDatabase().SetAlphamaps(0, 0, 16, 16, block.data());
+    Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0), nullptr);
+    terrain.SetMaterialType(Terrain::kBuiltInLegacyDiffuse);
+    terrain.SetMaterialTemplate(PPtr<Vezod::Material>());
+    Camera& camera = Eye(Vector3f(32, 12, 32), 90.0f);
+    // The shaders' light: 0.35 + 0.65 * max(0, N . L) with N up.
+    const double light = 0.35 + 0.65 * (0.8 / std::sqrt(0.4 * 0.4 + 0.8 * 0.8 + 0.45 * 0.45));
+    double expected[3] = {0, 0, 0};
+    for (int layer = 0; layer < 5; ++layer)
+    {
+        const double w = std::floor(weights[layer] * 255.0 + 0.5) / 255.0;
+        expected[0] += w * colors[layer].r / 255.0;
+        expected[1] += w * colors[layer].g / 255.0;
+        expected[2] += w * colors[layer].b / 255.0;
+    }
+    const std::vector<GLRenderPixel> near = Render(camera, *m_Target);
+    dynamic_array<Vezod::Material*> passes(kMemTempAlloc);
+    terrain.GetMaterials(passes);
+    ASSERT_EQ(passes.size(), 2u);
+    const GLRenderPixel& centre = near[size_t(kHeight / 2) * kWidth + kWidth / 2];
+    EXPECT_NEAR(centre.r, expected[0] * light * 255.0, 3.0);
+    EXPECT_NEAR(centre.g, expected[1] * light * 255.0, 3.0);
+    EXPECT_NEAR(centre.b, expected[2] * light * 255.0, 3.0);
+    // Beyond the splat distance: the base map, which the database blends the same way.
+    terrain.SetSplatMapDistance(0.0f);
+    const std::vector<GLRenderPixel> far = Render(camera, *m_Target);
+    std::vector<ColorRGBA32> base(16 * 16);
+    Texture2D* basemap = data.GetSplatDatabase().GetBasemap();
+    ASSERT_NE(basemap, nullptr);
+    base.resize(size_t(basemap->GetDataWidth()) * basemap->GetDataHeight());
+    ASSERT_TRUE(basemap->GetPixels32(0, base.data(), int(base.size())));
+    const GLRenderPixel& farCentre = far[size_t(kHeight / 2) * kWidth + kWidth / 2];
+    EXPECT_NEAR(farCentre.r, base[0].r * light, 2.0);
+    EXPECT_NEAR(farCentre.g, base[0].g * light, 2.0);
+    EXPECT_NEAR(farCentre.b, base[0].b * light, 2.0);
+    // The base map is the database's 8-bit blend: the sum of floor(c * a / 256)
+    // over the layers, a being each layer's alphamap byte.
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        int sum = 0;
+        for (int layer = 0; layer < 5; ++layer)
+        {
+            const int a = int(std::floor(weights[layer] * 255.0f + 0.5f));
+            const int c = channel == 0 ? colors[layer].r : channel == 1 ? colors[layer].g : colors[layer].b;
+            sum += c * a / 256;
+        }
+        const int stored = channel == 0 ? base[0].r : channel == 1 ? base[0].g : base[0].b;
+        EXPECT_EQ(stored, sum) << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, TerrainGLTest, ::testing::Values(int32_t(kGfxRendererOpenGL), int32_t(kGfxRendererOpenGLCore)),
+                         GLRendererName);
