@@ -142,7 +142,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"Sign", ""}, {"Road", ""}, {"CartWheelL", ""}, {"CartWheelR", ""}, {"Cart", ""}, {"Flag2D", ""}});
     expected.insert({"Wind", ""});
     expected.insert({{"Platform2D", ""}, {"Fan", ""}, {"Magnet", ""}});
-    expected.insert({{"FountainFloor", ""}, {"FountainSpray", ""}, {"Fountain", ""}});
+    expected.insert({{"FountainFloor", ""}, {"FountainEye", "FountainFloor"}, {"FountainSpray", ""}, {"Fountain", ""}});
     expected.insert({{"GIFloor", ""}, {"GICeiling", ""}, {"GIRedWall", ""}, {"GIRightWall", ""}, {"GIBackWall", ""}, {"GIFrontWall", ""},
                      {"GILamp", ""}, {"GIEye", ""}});
     expected.insert({{"SmokeEye", ""}, {"SmokeFloor", ""}, {"Smoke", ""}});

@@ -880,7 +880,7 @@ struct DemoShot
     int frame = -1;
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
-    // The HUD's own picture, the frame after, of the same size.
+    // The HUD's own picture, in a later frame, of the same size.
     int hudFrame = -1;
     std::vector<uint8_t> hudPixels;
     // The 2D effectors' corner in its picture, the fixed steps run by then and
@@ -2659,6 +2659,318 @@ TEST(PlayerProcess, EachEffectorOfThe2DCornerMovesABodyItsPictureShows)
             farthest = std::max(farthest, std::hypot(poses[i].x - whole[i].x, poses[i].y - whole[i].y));
         EXPECT_GT(farthest, 0.1) << "without the " << c.name;
     }
+}
+
+namespace
+{
+// The demo's fountain (its description in DemoGame.txt and Fountain.cs),
+// worked out by hand. Particles leave the emitter at (500, 0) at 5 m/s, 70
+// degrees up from +x, one every 0.05 s of the fountain's time, and live
+// 1.25 s; gravity is 9.81 m/s^2 down. The demo steps its particles once a
+// frame by 0.02 s (the crate's script sets the capture frame rate to the
+// fixed step's 50 a second). The stepping is not the closed form: each step
+// adds gravity to the velocity and then moves by the new velocity, and a
+// particle born within a step first moves for the part of the step it lived.
+// So a particle of age a = n dt + r (r < dt) stands at
+//   p = v0 a + g (r a + dt^2 n (n + 1) / 2),
+// which is v0 a + g a^2 / 2 + g (r^2 + n dt^2) / 2: some 5 cm (6 pixels) lower
+// than the closed form at the top of the arc. Its velocity is v0 + g a. At
+// normalized age f = a / 1.25 it is drawn 0.1 (1 - 0.7 f) wide, in its start
+// colour (0.3, 0.7, 1) times its colour over lifetime, from white to (1, 0.5,
+// 0), as a square turned by the default start rotation of 1 radian (its sides
+// along (cos 1, -sin 1) and (sin 1, cos 1)).
+struct FountainParticle
+{
+    int hundredths = 0;
+    double x = 0.0, y = 0.0, vy = 0.0, speed = 0.0, size = 0.0;
+    double colour[3] = {0.0, 0.0, 0.0};
+    // Whether the formula still holds: it has not met the velocity limit
+    // (5.5 m/s) nor come near the floor (its top at y = -0.5).
+    bool freeFlight = false;
+};
+
+FountainParticle FountainParticleAged(int hundredths)
+{
+    const double pi = std::acos(-1.0);
+    const double dt = 0.02, g = 9.81, a = hundredths * 0.01;
+    const int n = hundredths / 2;
+    const double r = (hundredths % 2) * 0.01;
+    const double vx0 = 5.0 * std::cos(70.0 * pi / 180.0), vy0 = 5.0 * std::sin(70.0 * pi / 180.0);
+    FountainParticle p;
+    p.hundredths = hundredths;
+    p.x = 500.0 + vx0 * a;
+    p.y = vy0 * a - g * (r * a + dt * dt * n * (n + 1) / 2.0);
+    p.vy = vy0 - g * a;
+    p.speed = std::hypot(vx0, p.vy);
+    const double f = a / 1.25;
+    p.size = 0.1 * (1.0 - 0.7 * f);
+    const double start[3] = {0.3 * 255.0, 0.7 * 255.0, 1.0 * 255.0}, overLife[3] = {1.0, 1.0 - 0.5 * f, 1.0 - f};
+    for (int c = 0; c < 3; ++c)
+        p.colour[c] = start[c] * overLife[c];
+    // 0.1 m/s under the limit, and 0.2 m above the floor: more than a step's
+    // travel, so no collision ray of the last step reached it.
+    p.freeFlight = p.speed < 5.4 && p.y > -0.3;
+    return p;
+}
+
+// Where a pixel centre lies against a particle's square: its distance
+// outside the square's edge in pixels (negative inside).
+double OutsideFountainSquare(const FountainParticle& p, double wx, double wy, double pixelsPerMetre)
+{
+    const double qx = wx - p.x, qy = wy - p.y;
+    const double u = qx * std::cos(1.0) - qy * std::sin(1.0), v = qx * std::sin(1.0) + qy * std::cos(1.0);
+    return (std::max(std::fabs(u), std::fabs(v)) - p.size * 0.5) * pixelsPerMetre;
+}
+}  // namespace
+
+// The demo's fountain alone in a picture of its own, taken after the scene's
+// screenshot through the fountain's orthographic camera: centred on (501.15,
+// 0.3), 1 m half high, so 120 pixels a metre, cleared to 0.1 grey, seeing
+// only the fountain's layer.
+//   Outside the floor band (the box right of x = 501 and below y = 0.05),
+// every particle still in free flight is held to its hand-computed square:
+// the particles still rising and those falling above the band. A pixel whose
+// centre lies more than 2 pixels inside a square shows its colour within 4
+// (the start colour's 8 bits lose half a unit, the gradient's 1/256 steps and
+// its truncation up to two, the colour product's truncation one more); one
+// more than 2 pixels outside every square shows the clear colour. The margin
+// holds the cone's random start, within 0.01 m (1.2 pixels) of the emitter.
+// Nothing else is drawn there. A particle's pixels are centred within that
+// start (and half a pixel) of its reference, and spread along its sides
+// within 0.75 pixel of its size, which the margin alone would not hold.
+//   The floor band (the particles below the emitter: slowed by the limit,
+// bounced by the floor, and the spray of the dying ones) is checked through
+// the counts the fountain's script logs on the picture's frame: the particles
+// alive, rising above the emitter and in the band follow from the particles'
+// ages; the band's pixels are the clear colour, the spray's white or the
+// colours of the band's particles, each of which shows (a particle's colour
+// gives its age: ages 0.05 s apart differ by 10 in blue), none larger than
+// its square, and the spray's white covers no more than its squares (0.05 m
+// wide) can. The spray's count is 4 for each of the 10 or 11 deaths of its
+// 0.5 s life. Nothing is drawn below the floor.
+TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
+{
+    PlayerBundle bundle("DemoFountain");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (HasFatalFailure())
+        return;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(shot.output, match,
+                                  std::regex("\nFountain: the fountain through its own camera, frame ([0-9]+), into shot-fountain\\.png\n")))
+        << shot.output;
+    const int frame = std::stoi(match[1]);
+    ASSERT_TRUE(std::regex_search(shot.output, match,
+                                  std::regex("\nFountain: frame ([0-9]+), the fountain's time ([0-9.]+) s: ([0-9]+) particles, ([0-9]+) rising, "
+                                             "([0-9]+) in the floor band, ([0-9]+) spray particles\n")))
+        << shot.output;
+    EXPECT_EQ(std::stoi(match[1]), frame);
+    const double time = std::stod(match[2]);
+    const int alive = std::stoi(match[3]), rising = std::stoi(match[4]), band = std::stoi(match[5]), spray = std::stoi(match[6]);
+    std::vector<uint8_t> pixels;
+    ReadShotFile(data + "/shot-fountain.png", 320, 240, pixels);
+    if (HasFatalFailure())
+        return;
+
+    // The picture comes once the spray is at its steady state (the fountain
+    // plays from the first frame). Its time is a whole number of steps (its
+    // cycle of 5 s wraps, a whole number of emission intervals), and 0.01 s
+    // past a multiple of the emission interval: the particles are 0.01, 0.06,
+    // ... 1.21 s old.
+    EXPECT_GE(frame, 100);
+    const double steps = time / 0.02;
+    ASSERT_NEAR(steps, std::round(steps), 0.05) << time;
+    const int phase = static_cast<int>(std::lround(time / 0.01)) % 5;
+    ASSERT_EQ(phase, 1) << "the script takes the picture 0.01 s after a birth, so that none is born or dies on the frame";
+    std::vector<FountainParticle> particles;
+    for (int h = phase; h < 125; h += 5)
+        particles.push_back(FountainParticleAged(h));
+    EXPECT_EQ(alive, int(particles.size()));
+    // Rising above the emitter, and in the band (below it): the particles past
+    // free flight are all near the floor; one within 1 cm of the emitter's
+    // height may be on either side.
+    int expectRising = 0, above = 0, nearEmitter = 0;
+    for (const FountainParticle& p : particles)
+    {
+        if (!p.freeFlight)
+            continue;
+        expectRising += p.vy > 0.0 && p.y > 0.0 ? 1 : 0;
+        above += p.y >= 0.01 ? 1 : 0;
+        nearEmitter += std::fabs(p.y) < 0.01 ? 1 : 0;
+    }
+    EXPECT_EQ(rising, expectRising);
+    EXPECT_GE(band, alive - above - nearEmitter);
+    EXPECT_LE(band, alive - above);
+    EXPECT_GE(spray, 40);
+    EXPECT_LE(spray, 44);
+    EXPECT_EQ(spray % 4, 0);
+
+    const double ppm = 120.0, margin = 2.0;
+    const int clear = static_cast<int>(std::lround(0.1 * 255.0));
+    const auto worldX = [&](int px) { return 501.15 + (px + 0.5 - 160.0) / ppm; };
+    const auto worldY = [&](int py) { return 0.3 - (py + 0.5 - 120.0) / ppm; };
+    const auto inBand = [](double wx, double wy) { return wx >= 501.0 && wy < 0.05; };
+    // The band's particles are the oldest ones; a particle's age by its colour.
+    std::vector<const FountainParticle*> bandParticles;
+    for (size_t k = particles.size() - std::min<size_t>(particles.size(), size_t(std::max(band, 0))); k < particles.size(); ++k)
+        bandParticles.push_back(&particles[k]);
+    const auto colourDistance = [](const uint8_t* got, const double (&want)[3]) {
+        double d = 0.0;
+        for (int c = 0; c < 3; ++c)
+            d = std::max(d, std::fabs(got[c] - want[c]));
+        return d;
+    };
+    std::vector<int> corePixels(particles.size(), 0), bandPixels(particles.size(), 0);
+    int clearPixels = 0, whitePixels = 0, failed = 0;
+    std::ostringstream failures;
+    const auto fail = [&](int px, int py, const uint8_t* got, const std::string& what) {
+        if (++failed <= 40)
+            failures << " (" << px << "," << py << ") " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << ": " << what << "\n";
+    };
+    for (int py = 0; py < 240; ++py)
+        for (int px = 0; px < 320; ++px)
+        {
+            const uint8_t* got = &pixels[(size_t(py) * 320 + px) * 3];
+            const double wx = worldX(px), wy = worldY(py);
+            const bool isClear = got[0] == clear && got[1] == clear && got[2] == clear;
+            if (inBand(wx, wy))
+            {
+                // Below the floor's top by more than a band particle's half
+                // diagonal (0.046 m wide at most), nothing.
+                if (wy < -0.5 - 0.035)
+                {
+                    if (!isClear)
+                        fail(px, py, got, "below the floor");
+                    continue;
+                }
+                if (isClear)
+                    continue;
+                if (got[0] >= 251 && got[1] >= 251 && got[2] >= 251)
+                {
+                    ++whitePixels;
+                    continue;
+                }
+                // The nearest particle by colour: each band pixel is one of the
+                // band's own, or of a particle in free flight reaching in.
+                size_t best = particles.size();
+                double bestDistance = 1e9;
+                for (size_t k = 0; k < particles.size(); ++k)
+                {
+                    const double d = colourDistance(got, particles[k].colour);
+                    if (d < bestDistance)
+                    {
+                        bestDistance = d;
+                        best = k;
+                    }
+                }
+                const bool bandOne = std::find(bandParticles.begin(), bandParticles.end(), &particles[best]) != bandParticles.end();
+                const bool reaching = particles[best].freeFlight && OutsideFountainSquare(particles[best], wx, wy, ppm) <= margin;
+                if (bestDistance > 4.0 || !(bandOne || reaching))
+                    fail(px, py, got, "not a colour of the floor band");
+                else
+                    ++bandPixels[best];
+                continue;
+            }
+            // Outside the band: the squares of the particles in free flight.
+            int core = -1, cores = 0;
+            bool edge = false;
+            for (size_t k = 0; k < particles.size(); ++k)
+            {
+                if (!particles[k].freeFlight)
+                    continue;
+                const double outside = OutsideFountainSquare(particles[k], wx, wy, ppm);
+                if (outside < -margin)
+                {
+                    core = int(k);
+                    ++cores;
+                }
+                else if (outside <= margin)
+                    edge = true;
+            }
+            if (edge || cores > 1)
+                continue;
+            if (cores == 0)
+            {
+                if (isClear)
+                    ++clearPixels;
+                else
+                    fail(px, py, got, "the clear colour");
+                continue;
+            }
+            const FountainParticle& p = particles[size_t(core)];
+            if (colourDistance(got, p.colour) > 4.0)
+                fail(px, py, got,
+                     "the particle " + std::to_string(p.hundredths) + " hundredths of a second old, " + std::to_string(std::lround(p.colour[0])) +
+                         "," + std::to_string(std::lround(p.colour[1])) + "," + std::to_string(std::lround(p.colour[2])));
+            else
+                ++corePixels[size_t(core)];
+        }
+    EXPECT_EQ(failed, 0) << "fountain pixels off the reference at frame " << frame << ", time " << time << " (the first 40):\n" << failures.str();
+
+    // Each particle in free flight outside the band shows its core; each of
+    // the band's particles shows, no larger than its square; the spray's white
+    // no more than its squares.
+    int checkedRising = 0;
+    for (size_t k = 0; k < particles.size(); ++k)
+    {
+        const FountainParticle& p = particles[k];
+        const double side = p.size * ppm;
+        const bool inTheBand = std::find(bandParticles.begin(), bandParticles.end(), &p) != bandParticles.end();
+        const double reach = p.size * 0.71;
+        if (p.freeFlight && !inTheBand && (p.x + reach < 501.0 || p.y - reach >= 0.05))
+        {
+            // A square turned by 1 radian, its core 2 pixels in from each side.
+            EXPECT_GE(corePixels[k], int((side - 2 * margin) * (side - 2 * margin) * 0.6)) << "particle " << p.hundredths;
+            checkedRising += p.vy > 0.0 ? 1 : 0;
+            // Its pixels, wherever the cone's start put it: their centre
+            // lies within the start's 1.2 pixels (and half a pixel of
+            // sampling) of the reference, and their spread along the square's
+            // sides is its size less under three quarters of a pixel (the
+            // pixel centres inside reach that close to its edges), which the
+            // margins above do not hold closely.
+            double sumX = 0.0, sumY = 0.0, lowU = 1e9, highU = -1e9, lowV = 1e9, highV = -1e9;
+            int count = 0;
+            const int cx = static_cast<int>(160.0 + (p.x - 501.15) * ppm), cy = static_cast<int>(120.0 - (p.y - 0.3) * ppm);
+            const int window = static_cast<int>(side) + 4;
+            for (int py = std::max(0, cy - window); py <= std::min(239, cy + window); ++py)
+                for (int px = std::max(0, cx - window); px <= std::min(319, cx + window); ++px)
+                {
+                    const double wx = worldX(px), wy = worldY(py);
+                    if (OutsideFountainSquare(p, wx, wy, ppm) > margin || colourDistance(&pixels[(size_t(py) * 320 + px) * 3], p.colour) > 4.0)
+                        continue;
+                    const double qx = (wx - p.x) * ppm, qy = (wy - p.y) * ppm;
+                    const double u = qx * std::cos(1.0) - qy * std::sin(1.0), v = qx * std::sin(1.0) + qy * std::cos(1.0);
+                    sumX += qx;
+                    sumY += qy;
+                    lowU = std::min(lowU, u);
+                    highU = std::max(highU, u);
+                    lowV = std::min(lowV, v);
+                    highV = std::max(highV, v);
+                    ++count;
+                }
+            ASSERT_GT(count, 0) << "particle " << p.hundredths;
+            EXPECT_LE(std::hypot(sumX / count, sumY / count), 1.7) << "particle " << p.hundredths;
+            for (const double spread : {highU - lowU, highV - lowV})
+            {
+                EXPECT_GE(spread, side - 0.75) << "particle " << p.hundredths;
+                EXPECT_LE(spread, side + 0.05) << "particle " << p.hundredths;
+            }
+        }
+        if (inTheBand)
+        {
+            EXPECT_GT(bandPixels[k], 0) << "the band's particle " << p.hundredths << " hundredths of a second old";
+            EXPECT_LE(bandPixels[k], int((side + 2) * (side + 2))) << "particle " << p.hundredths;
+        }
+    }
+    EXPECT_EQ(checkedRising, expectRising);
+    const double spraySide = 0.05 * ppm;
+    EXPECT_GT(whitePixels, 0);
+    EXPECT_LE(whitePixels, int(spray * (spraySide + 2) * (spraySide + 2)));
+    EXPECT_GT(clearPixels, 45000);
+    std::cout << "frame " << frame << ", fountain time " << time << ": " << alive << " particles (" << checkedRising << " rising held to the reference, "
+              << band << " in the band), " << spray << " spray particles, " << whitePixels << " spray pixels, " << clearPixels << " clear\n";
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run
