@@ -153,6 +153,9 @@ void NavMeshAgent::CheckConsistency()
     m_AngularSpeed = AtLeast(m_AngularSpeed, 0.0f);
     m_Height = AtLeast(m_Height, kMinimumSize);
     m_Radius = AtLeast(m_Radius, kMinimumSize);
+    // The offset places the Transform: one that is not finite would put it at NaN.
+    if (!IsFinite(m_BaseOffset))
+        m_BaseOffset = 0.0f;
 }
 
 void NavMeshAgent::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -402,6 +405,8 @@ void NavMeshAgent::SetHeight(float height)
 
 void NavMeshAgent::SetBaseOffset(float offset)
 {
+    if (!IsFinite(offset))
+        return;
     m_BaseOffset = offset;
     PlaceTransformOnAgent();
 }

@@ -37,7 +37,20 @@ const int kInitialCrowdCapacity = 4;
 const char* const kAgentAndObstacleWarning =
     "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
 
+// How far from the origin an avoided obstacle's outline may reach: the
+// crowd's avoidance multiplies coordinate differences, which must not
+// overflow.
+const float kCrowdObstacleReach = 1e9f;
+
 NavMeshManager* gManager = nullptr;
+
+bool FitsCrowd(const Vector3f& centre, const Vector3f& extents)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(centre[i]) + std::fabs(extents[i]) <= kCrowdObstacleReach))
+            return false;
+    return true;
+}
 
 // A free slot is filled from the end so the registry stays dense; the moved
 // component learns its new index.
@@ -132,6 +145,8 @@ NavMeshManager::~NavMeshManager()
         link->m_ManagerHandle = -1;
     // The library has no allocator of its own: every navigation object goes
     // before the hooks do.
+    if (m_CarvingSystem != nullptr)
+        VEZOD_DELETE(m_CarvingSystem, kMemAI);
     if (m_CrowdSystem != nullptr)
         VEZOD_DELETE(m_CrowdSystem, kMemAI);
     ClearNavMeshMemoryHooks();
@@ -237,8 +252,9 @@ bool NavMeshManager::InitializeCrowdSystem(float maxAgentRadius)
 
 void NavMeshManager::InitializeCarvingSystem()
 {
-    // The carving system lands with its own class; until then every carving
-    // step tests for it.
+    // Made with the first mesh and kept, like the crowd, for the manager's life.
+    if (m_CarvingSystem == nullptr)
+        m_CarvingSystem = VEZOD_NEW_ALIGNED(NavMeshCarving, kMemAI, 16)(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -1088,13 +1104,22 @@ void NavMeshManager::UpdateNavMeshObstacles()
                 m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
             continue;
         }
-        if (!entry.crowdHandle.IsValid() && !m_CrowdSystem->AddObstacle(entry.crowdHandle))
-            continue;
         Vector3f centre;
         Vector3f axes[3];
         entry.obstacle->GetWorldCenterAndAxes(centre, axes[0], axes[1], axes[2]);
-        const Vector3f velocity = entry.obstacle->GetVelocity();
         const Vector3f extents = entry.obstacle->GetWorldExtents();
+        // Out of range (or not finite, which the test also refuses): not avoided.
+        if (!FitsCrowd(centre, extents))
+        {
+            if (entry.crowdHandle.IsValid())
+                m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
+            continue;
+        }
+        if (!entry.crowdHandle.IsValid() && !m_CrowdSystem->AddObstacle(entry.crowdHandle))
+            continue;
+        Vector3f velocity = entry.obstacle->GetVelocity();
+        if (!FitsCrowd(velocity, Vector3f(0, 0, 0)))
+            velocity = Vector3f(0, 0, 0);
         m_CrowdSystem->SetObstaclePositionAndVelocity(entry.crowdHandle, centre.GetPtr(), velocity.GetPtr());
         if (entry.obstacle->GetShape() == 0)
             m_CrowdSystem->SetObstacleCylinder(entry.crowdHandle, extents.GetPtr(), axes[0].GetPtr(), axes[1].GetPtr(), axes[2].GetPtr());

@@ -24,8 +24,9 @@ public:
     ~OffMeshLink() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
-    void Reset() override {}
-    void SmartReset() override {}
+    // Nothing of its own to reset (the base's enabled flag is).
+    void Reset() override { Super::Reset(); }
+    void SmartReset() override { Super::SmartReset(); }
     void AddToManager() override;
     void RemoveFromManager() override;
 

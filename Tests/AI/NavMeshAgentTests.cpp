@@ -142,6 +142,13 @@ TEST_F(NavMeshAgentTest, DefaultsAndClampsAsTheCrowdReceivesThem)
         EXPECT_EQ(c.sent, c.readSent(CrowdAgent(fresh).params)) << c.what;
     }
 
+    // An offset that is not finite would put the Transform at NaN: a script's
+    // is refused, a loaded one becomes 0.
+    agent.SetBaseOffset(0.5f);
+    agent.SetBaseOffset(kNaN);
+    EXPECT_EQ(0.5f, agent.GetBaseOffset());
+    EXPECT_TRUE(IsFinite(TransformOf(agent.GetGameObject()).GetPosition()));
+
     // A scale of (2, 3, 0.5): the radius takes the larger horizontal scale.
     Vezod::GameObject& scaled = Make("Scaled", Vector3f(12, 0, 12), nullptr);
     TransformOf(scaled).SetLocalScale(Vector3f(2, 3, 0.5f));

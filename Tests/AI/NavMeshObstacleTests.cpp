@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Runtime/AI/Detour/DetourCrowd.h"
+#include "Runtime/AI/NavMeshAgent.h"
 #include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/AI/NavMeshObstacle.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -351,5 +352,61 @@ TEST_F(NavMeshObstacleTest, TheCrowdSeesShapeAxesAndTheVelocityMessage)
     EXPECT_EQ(-1, box.m_ManagerHandle);
     crowd->UpdateActiveObstacleIDs();
     EXPECT_EQ(count - 1, crowd->getActiveObstacleCount());
+}
+}  // namespace NavObstacleTests
+
+namespace NavObstacleTests
+{
+// An obstacle whose size or place is beyond what the crowd's arithmetic holds
+// (squares of its coordinates overflow) is not avoided; agents near it keep
+// finite poses, and it is avoided again once it is back in range. A velocity
+// out of range is taken as none.
+TEST_F(NavMeshObstacleTest, ObstaclesOutOfTheCrowdsRangeAreNotAvoided)
+{
+    ASSERT_NE(0, Load(Asset({NavBuild::WriteTileBlob(NavTest::FlatTile(0, 0))})));
+    struct Case
+    {
+        const char* name;
+        Vector3f extents;
+        Vector3f centre;
+    };
+    const Case cases[] = {
+        {"huge box", Vector3f(3.9e27f, 1e-5f, 1e-5f), Vector3f(0, 0, 0)},
+        {"far centre", Vector3f(0.5f, 0.5f, 0.5f), Vector3f(2e19f, 0, 0)},
+        {"infinite extent", Vector3f(std::numeric_limits<float>::infinity(), 1, 1), Vector3f(0, 0, 0)},
+        {"NaN centre", Vector3f(0.5f, 0.5f, 0.5f), Vector3f(kNaN, 0, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NavMeshAgent& agent = Get<NavMeshAgent>(Make("Agent", Vector3f(1, 0, 4), "NavMeshAgent", nullptr));
+        NavMeshObstacle& obstacle = Added(Vector3f(5, 0.5f, 4));
+        agent.SetRadius(1e-5f);
+        ASSERT_TRUE(agent.SetDestination(Vector3f(7, 0, 4)));
+        Frames(5);
+        obstacle.SetExtents(c.extents);
+        obstacle.SetCenter(c.centre);
+        // Still moving, asked to stop at once.
+        agent.Warp(Vector3f(3, 0, 4));
+        agent.SetSpeed(0);
+        agent.SetAcceleration(0);
+        Frames(20);
+        EXPECT_FALSE(Manager().GetObstacleEntry(obstacle.m_ManagerHandle).crowdHandle.IsValid());
+        EXPECT_TRUE(IsFinite(TransformOf(agent.GetGameObject()).GetPosition()));
+        EXPECT_TRUE(IsFinite(Vector3f(agent.GetInternalAgent()->position)));
+        obstacle.SetExtents(Vector3f(0.5f, 0.5f, 0.5f));
+        obstacle.SetCenter(Vector3f(0, 0, 0));
+        Frame();
+        const dtCrowdHandle handle = Manager().GetObstacleEntry(obstacle.m_ManagerHandle).crowdHandle;
+        ASSERT_TRUE(handle.IsValid());
+        Vector3f velocity(1e30f, 0, 0);
+        MessageData data;
+        data.SetPointer(&velocity, kMessageParameterVelocity);
+        obstacle.GetGameObject().SendMessageAny(kDidVelocityChange, data);
+        Frame();
+        EXPECT_EQ(0.0f, Manager().GetCrowdSystem()->GetObstacle(handle)->velocity[0]);
+        agent.SetEnabled(false);
+        obstacle.SetEnabled(false);
+    }
 }
 }  // namespace NavObstacleTests

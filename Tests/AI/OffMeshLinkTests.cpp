@@ -58,6 +58,9 @@ protected:
         end = &Make("End", Vector3f(16.4f, 0, 4), nullptr);
         Vezod::GameObject& owner = Make("Link", Vector3f(12, 0, 4), "OffMeshLink", nullptr);
         link = &Get<OffMeshLink>(owner);
+        // Added as a script adds it: enabled and registered.
+        EXPECT_TRUE(link->GetEnabled());
+        EXPECT_EQ(0, link->m_ManagerHandle);
         // The ends are given while the link is off; enabling asks for its connection.
         link->SetEnabled(false);
         link->SetStartTransform(&TransformOf(*start));
