@@ -126,8 +126,9 @@ void BuildDetailMesh(DetailMesh& mesh, const SourceTile& tile, const Vector3f& c
             mesh.vertices.push_back(Vector3f(&tile.verts[3 * poly.verts[i]]) - centre);
         for (int i = 0; i < detail.vertCount; ++i)
             mesh.vertices.push_back(Vector3f(&tile.detailVerts[3 * (int64_t(detail.firstDetailVert) + i)]) - centre);
-        std::memcpy(&mesh.triangles[4 * static_cast<size_t>(detail.firstDetailTri)], &tile.detailTris[4 * static_cast<size_t>(detail.firstDetailTri)],
-                    8 * static_cast<size_t>(detail.triCount));
+        if (detail.triCount != 0)
+            std::memcpy(&mesh.triangles[4 * static_cast<size_t>(detail.firstDetailTri)], &tile.detailTris[4 * static_cast<size_t>(detail.firstDetailTri)],
+                        8 * static_cast<size_t>(detail.triCount));
         if (detail.triCount > 6)
             treeTriangles += detail.triCount;
     }
