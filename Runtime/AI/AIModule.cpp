@@ -26,7 +26,21 @@ void RegisterModuleClasses_AI(ClassRegistrationContext&)
     RegisterClass_NavMeshObstacle();
 }
 
-void RegisterModuleICalls_AI() {}
+// The internal calls' exporters (generated from the signature tables).
+void ExportNavMeshBindings();
+void ExportNavMeshPathBindings();
+void ExportNavMeshAgentBindings();
+void ExportNavMeshObstacleBindings();
+void ExportOffMeshLinkBindings();
+
+void RegisterModuleICalls_AI()
+{
+    ExportNavMeshBindings();
+    ExportNavMeshPathBindings();
+    ExportNavMeshAgentBindings();
+    ExportNavMeshObstacleBindings();
+    ExportOffMeshLinkBindings();
+}
 
 // The hook runs once a loaded scene's objects are awake: the awake pass reads
 // every queued object back from its file when it is not in memory, so a

@@ -78,6 +78,8 @@ VALUE_STRUCTS = {
     "JointAngleLimits2D": "JointAngleLimits2D",
     "JointTranslationLimits2D": "JointTranslationLimits2D",
     "JointSuspension2D": "JointSuspension2D",
+    "NavMeshHit": "NavMeshHit",
+    "OffMeshLinkData": "OffMeshLinkData",
 }
 PLAIN = {
     "void": "void",
