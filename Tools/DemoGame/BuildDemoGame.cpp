@@ -54,6 +54,10 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Joint.h"
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
+#include "Runtime/Substance/SubstanceArchive.h"
+#include "Tests/Substance/SubstanceTestGraph.h"
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
@@ -64,6 +68,10 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Tools/TerrainData/TerrainDataBuilder.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -372,6 +380,10 @@ struct DemoObject
     // The legacy particle components, when described (after the ParticleSystem).
     bool hasLegacyParticles = false;
     DemoLegacyParticles legacy;
+    // The demo's terrain with a TerrainCollider, when described (after the
+    // particle system), its trees of the named prefab object.
+    bool hasTerrain = false;
+    std::string terrainTreePrefab;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -438,6 +450,9 @@ struct DemoShader
 {
     std::string path;
     std::string text;
+    // A shader described before it that this one's "Dependency" names: the
+    // shader is then stored as built, with that one among its dependencies.
+    std::string dependencyPath;
 };
 
 // A material asset listed in the resource catalogue under its path; its shader
@@ -447,6 +462,24 @@ struct DemoMaterial
     std::string path;
     std::string shaderPath;
     MaterialSpec spec;
+};
+
+// A procedural material of the builder's graph (the procedural tests' "Bricks":
+// value noise seeded by "$randomseed", a vertical gradient to "tint", the two
+// blended and levelled, and a normal map from the noise) in a substance
+// archive of its own; each named output becomes a procedural texture of one
+// level, raw and point filtered, bound to the shader's texture property.
+struct DemoProcedural
+{
+    std::string path;
+    std::string shaderPath;
+    int behavior = 1;
+    bool readable = false;
+    int sizeExponent = 4;
+    int seed = 7;
+    float tint[4] = {0.9f, 0.5f, 0.2f, 1.0f};
+    // The shader's texture property and the output ("diffuse" or "normal").
+    std::vector<std::pair<std::string, std::string>> outputs;
 };
 
 // A realtime reflection probe on a game object of its own, rendered when a
@@ -508,6 +541,7 @@ struct DemoDescription
     std::vector<DemoMesh> meshes;
     std::vector<DemoShader> shaders;
     std::vector<DemoMaterial> materials;
+    std::vector<DemoProcedural> procedurals;
     std::vector<DemoPhysicMaterial> physicMaterials;
     // Audio clips and the audio components of the objects.
     AudioDescription audio;
@@ -747,7 +781,8 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "renderer needs an object and a mesh path, and takes at most a material path");
             if (FindDescribed(description.meshes, meshPath) < 0)
                 return Fail(where + "renderer names a mesh not described before it");
-            if (!materialPath.empty() && FindDescribed(description.materials, materialPath) < 0)
+            if (!materialPath.empty() && FindDescribed(description.materials, materialPath) < 0 &&
+                FindDescribed(description.procedurals, materialPath) < 0)
                 return Fail(where + "renderer names a material not described before it");
             bool found = false;
             for (DemoObject& demo : description.objects)
@@ -1241,8 +1276,15 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
         {
             DemoShader shader;
             std::string file, extra, error;
-            if (!(words >> shader.path >> file) || (words >> extra))
+            if (!(words >> shader.path >> file))
                 return Fail(where + "shader needs a path and a shader file");
+            if (words >> extra)
+            {
+                if (extra != "dependency" || !(words >> shader.dependencyPath) || (words >> extra))
+                    return Fail(where + "shader takes only \"dependency <shader path>\" after its file");
+                if (FindDescribed(description.shaders, shader.dependencyPath) < 0)
+                    return Fail(where + "shader dependency names a shader not described before it");
+            }
             if (!ReadShaderFile(AppendPathName(DeleteLastPathNameComponent(path), file), shader.text, error))
                 return Fail(where + error);
             for (const DemoShader& other : description.shaders)
@@ -1272,6 +1314,44 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "material path \"" + material.path + "\" is described twice");
             material.spec.name = GetLastPathNameComponent(material.path);
             description.materials.push_back(material);
+        }
+        else if (statement == "procedural")
+        {
+            DemoProcedural procedural;
+            if (!(words >> procedural.path >> procedural.shaderPath))
+                return Fail(where + "procedural needs a path and a shader path");
+            if (FindDescribed(description.shaders, procedural.shaderPath) < 0)
+                return Fail(where + "procedural names a shader not described before it");
+            if (FindDescribed(description.materials, procedural.path) >= 0 || FindDescribed(description.procedurals, procedural.path) >= 0)
+                return Fail(where + "procedural path \"" + procedural.path + "\" is described twice");
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                if (word == "behaviour")
+                    read = (words >> procedural.behavior) && procedural.behavior >= 0 && procedural.behavior <= 5;
+                else if (word == "readable")
+                    procedural.readable = true;
+                else if (word == "size")
+                    read = (words >> procedural.sizeExponent) && procedural.sizeExponent >= 0 && procedural.sizeExponent <= 12;
+                else if (word == "seed")
+                    read = static_cast<bool>(words >> procedural.seed);
+                else if (word == "tint")
+                    read = static_cast<bool>(words >> procedural.tint[0] >> procedural.tint[1] >> procedural.tint[2] >> procedural.tint[3]);
+                else if (word == "output")
+                {
+                    std::string property, output;
+                    read = (words >> property >> output) && (output == "diffuse" || output == "normal");
+                    procedural.outputs.push_back({property, output});
+                }
+                else
+                    return Fail(where + "procedural: unknown setting \"" + word + "\" (behaviour, readable, size, seed, tint or output)");
+                if (!read)
+                    return Fail(where + "procedural: " + word + " needs " +
+                                (word == "behaviour" ? "0 to 5" : word == "size" ? "an exponent of 0 to 12" : word == "output" ? "a property and diffuse or normal" : "numbers"));
+            }
+            if (procedural.outputs.empty() || procedural.outputs.size() > 8)
+                return Fail(where + "procedural needs one to eight outputs");
+            description.procedurals.push_back(procedural);
         }
         else if (statement == "sky")
         {
@@ -1305,6 +1385,27 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     return Fail(where + "reflection-probe takes resolution <2-2048>, slicing <0-2> and size <x> <y> <z> after its position");
             }
             description.reflectionProbes.push_back(probe);
+        }
+        else if (statement == "terrain")
+        {
+            std::string object, word, extra;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "terrain names an object not described before it");
+            std::string prefab;
+            if (words >> word)
+            {
+                if (word != "tree" || !(words >> prefab) || !names.count(prefab) || (words >> extra))
+                    return Fail(where + "terrain takes only \"tree <object described before it>\"");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasTerrain)
+                    return Fail(where + "the object has a terrain already");
+                demo.hasTerrain = true;
+                demo.terrainTreePrefab = prefab;
+            }
         }
         else if (statement == "navmesh-floor")
         {
@@ -1834,11 +1935,19 @@ enum : int64_t
     kFirstControllerLocal = 299000,
     kFirstOverrideControllerLocal = 299300,
     kFirstAvatarLocal = 299600,
+    // Procedural materials: per one, in the order described, ten identifiers:
+    // its archive, the material, then its textures.
+    kFirstProceduralLocal = 306000,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
     kNavMeshDataLocal = 300003,
     kNavMeshSettingsLocal = 300004,
+    // The terrain's data, then its four layer textures and its grass texture,
+    // then its alphamaps.
+    kTerrainDataLocal = 300010,
+    kFirstTerrainTextureLocal = 300011,
+    kFirstTerrainAlphamapLocal = 300016,
     // Audio mixers with their groups and snapshots, in the order described.
     kFirstMixerLocal = 310000,
     // Joints, in the order described.
@@ -1861,6 +1970,182 @@ enum : int64_t
     // The shadow demonstration's lamps (a spot and a point light casting shadows).
     kFirstShadowLampLocal = 380000
 };
+
+// Replaces references to one object by references to another.
+class ReplaceReferences : public InstanceIDRemapFunctor
+{
+public:
+    std::map<int, int> replacements;
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags) override
+    {
+        std::map<int, int>::const_iterator found = replacements.find(oldInstanceID);
+        return found != replacements.end() ? found->second : oldInstanceID;
+    }
+};
+
+// The demo's terrain data (the shared terrain builder's formula heights, four
+// layers, grass and trees of the prefab, when there is one), its textures and
+// its alphamaps, at the file's own identifiers.
+template<class InstanceID>
+bool WriteDemoTerrain(const DemoObject& demo, const std::map<std::string, Vezod::GameObject*>& gameObjects, const InstanceID& instanceID,
+                      std::vector<std::pair<Object*, int64_t> >& objects, std::string& error)
+{
+    const ColorRGBA32 colors[5][2] = {{ColorRGBA32(60, 140, 40, 255), ColorRGBA32(80, 160, 50, 255)},
+                                      {ColorRGBA32(110, 100, 90, 255), ColorRGBA32(140, 130, 120, 255)},
+                                      {ColorRGBA32(210, 190, 140, 255), ColorRGBA32(190, 170, 120, 255)},
+                                      {ColorRGBA32(240, 240, 250, 255), ColorRGBA32(220, 225, 235, 255)},
+                                      {ColorRGBA32(70, 150, 40, 255), ColorRGBA32(90, 170, 60, 0)}};
+    const char* names[5] = {"TerrainGrass", "TerrainRock", "TerrainSand", "TerrainSnow", "GrassBlade"};
+    Texture2D* textures[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        const int64_t textureLocal = kFirstTerrainTextureLocal + i;
+        textures[i] = TerrainBuild::MakeCheckerTexture(names[i], i < 4 ? 32 : 16, colors[i][0], colors[i][1], 4, kTexFormatRGBA32,
+                                                       instanceID(textureLocal));
+        if (textures[i] == nullptr)
+        {
+            error = "the texture class is not registered";
+            return false;
+        }
+        objects.push_back({textures[i], textureLocal});
+    }
+    TerrainData* data = Produce<TerrainData>(instanceID(kTerrainDataLocal));
+    if (data == nullptr)
+    {
+        error = "the terrain data class is not registered";
+        return false;
+    }
+    data->Reset();
+    data->SetName("DemoTerrain");
+    std::map<std::string, Vezod::GameObject*>::const_iterator prefab = gameObjects.find(demo.terrainTreePrefab);
+    TerrainBuild::BuildDemoTerrain(*data, textures, textures[4], prefab != gameObjects.end() ? prefab->second : nullptr);
+    // The splat database made its alphamaps under instance IDs of their own:
+    // copies at the file's identifiers take their place.
+    SplatDatabase& splats = data->GetSplatDatabase();
+    ReplaceReferences replace;
+    std::vector<Texture2D*> originals;
+    for (int k = 0; k < splats.GetAlphaTextureCount(); ++k)
+    {
+        Texture2D* original = splats.GetAlphaTexture(k);
+        const int64_t alphamapLocal = kFirstTerrainAlphamapLocal + k;
+        Texture2D* copy = Produce<Texture2D>(instanceID(alphamapLocal));
+        copy->Reset();
+        copy->SetName(original->GetName());
+        const int w = original->GetDataWidth(), h = original->GetDataHeight();
+        copy->InitTexture(w, h, original->GetDataFormat(), Texture2D::kMipmapMask);
+        std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
+        original->GetPixels32(0, pixels.data(), int(pixels.size()));
+        copy->SetPixels32(0, pixels.data(), int(pixels.size()));
+        copy->Apply(true, false);
+        copy->SetWrapMode(1);
+        replace.replacements[original->GetInstanceID()] = copy->GetInstanceID();
+        originals.push_back(original);
+        objects.push_back({copy, alphamapLocal});
+    }
+    RemapPPtrTransfer remap(kNoTransferInstructionFlags, true);
+    remap.SetGenerateIDFunctor(&replace);
+    data->VirtualRedirectTransfer(remap);
+    for (Texture2D* original : originals)
+        DestroySingleObject(original);
+    objects.push_back({data, kTerrainDataLocal});
+    return true;
+}
+
+// The archive, textures and material of a described procedural material under
+// the identifiers from `base` (archive, material, textures), appended to the
+// objects with the material last.
+template<class InstanceID>
+bool MakeDemoProcedural(const DemoProcedural& spec, int shader, const InstanceID& instanceID, int64_t base,
+                        std::vector<std::pair<Object*, int64_t>>& objects, std::string& error)
+{
+    const substance::Graph graph = substancetest::MakeGraph();
+    SubstanceArchive* archive = Produce<SubstanceArchive>(instanceID(base));
+    ProceduralMaterial* material = Produce<ProceduralMaterial>(instanceID(base + 1));
+    if (archive == nullptr || material == nullptr)
+    {
+        error = "the procedural classes are not registered";
+        return false;
+    }
+    archive->Reset();
+    archive->SetName((graph.name + ".sbsar").c_str());
+    const std::vector<uint8_t> package = substancetest::MakePackageBytes();
+    archive->SetPackageData(package.data(), package.size());
+    objects.push_back({archive, base});
+
+    // The material's shader and texture slots as a plain material takes them.
+    MaterialSpec look;
+    look.name = GetLastPathNameComponent(spec.path);
+    look.shader = shader;
+    look.colors.push_back({"_Color", ColorRGBAf(1, 1, 1, 1)});
+    std::vector<PPtr<ProceduralTexture>> textures;
+    for (size_t k = 0; k < spec.outputs.size(); ++k)
+    {
+        const bool normal = spec.outputs[k].second == "normal";
+        const uint32_t uid = normal ? substancetest::kNormalUID : substancetest::kDiffuseUID;
+        ProceduralTexture* texture = Produce<ProceduralTexture>(instanceID(base + 2 + static_cast<int64_t>(k)));
+        if (texture == nullptr)
+            return false;
+        texture->Reset();
+        texture->SetName((graph.name + (normal ? "_Normal" : "_Diffuse")).c_str());
+        ProceduralTextureData& record = texture->GetTextureRecord();
+        record.outputFormat = kSubstanceOutputRawAlpha;
+        record.usage = normal ? 2 : 1;
+        record.SetSubstanceTextureUID((uint64_t(uid) << 32) | uid);
+        record.mipmaps = 1;
+        record.alphaSourceIsGrayscale = false;
+        texture->GetSettings().m_FilterMode = kTexFilterNearest;
+        texture->GetSettings().m_WrapMode = kTexWrapClamp;
+        texture->SetSubstanceMaterial(PPtr<ProceduralMaterial>(material->GetInstanceID()));
+        objects.push_back({texture, base + 2 + static_cast<int64_t>(k)});
+        textures.push_back(PPtr<ProceduralTexture>(texture->GetInstanceID()));
+        MaterialSpec::TextureEntry entry;
+        entry.property = spec.outputs[k].first;
+        entry.texture = texture->GetInstanceID();
+        look.textures.push_back(entry);
+    }
+    Object* plain = MakeMaterialAsset(look, error);
+    if (plain == nullptr)
+        return false;
+    material->Reset();
+    material->SetName(look.name.c_str());
+    material->SetShader(static_cast<Vezod::Material*>(plain)->GetShader());
+    material->ClearProperties();
+    material->GetSavedProperties() = static_cast<Vezod::Material*>(plain)->GetSavedProperties();
+    DestroySingleObject(plain);
+    material->SetTextures(textures);
+    material->SetSubstancePackage(archive);
+    material->SetLoadingBehavior(spec.behavior);
+    material->SetProceduralFlags(spec.readable ? kProceduralFlagReadable : 0u);
+    material->SetPrototypeName(graph.name);
+    // The graph's inputs with the described values; every input alters every
+    // output but for the tint, which the normal map does not read.
+    std::vector<SubstanceInput>& inputs = material->GetInputs();
+    inputs.clear();
+    for (size_t i = 0; i < graph.inputs.size(); ++i)
+    {
+        const substance::Input& source = graph.inputs[i];
+        SubstanceInput input;
+        input.name = source.name;
+        input.label = source.name == "tint" ? "Tint" : source.name;
+        input.internalType = static_cast<int32_t>(source.internalType);
+        input.type = source.name == "tint" ? 6 : 1;
+        input.internalIndex = static_cast<uint32_t>(i);
+        input.internalIdentifier = source.uid;
+        input.minimum = source.minimum;
+        input.maximum = source.maximum;
+        input.flags = kSubstanceInputHasRange;
+        std::copy(source.defaultValue, source.defaultValue + 4, input.value.scalar);
+        for (const substance::Output& output : graph.outputs)
+            if (source.name != "tint" || output.uid != substancetest::kNormalUID)
+                input.alteredTexturesUID.insert(output.uid);
+        inputs.push_back(input);
+    }
+    material->SetSize(spec.sizeExponent, spec.sizeExponent);
+    material->FindSubstanceInput("$randomseed")->value.scalar[0] = static_cast<float>(spec.seed);
+    std::copy(spec.tint, spec.tint + 4, material->FindSubstanceInput("tint")->value.scalar);
+    objects.push_back({material, base + 1});
+    return true;
+}
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
 {
@@ -1896,7 +2181,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     }
     // The resource catalogue is written below whenever it lists anything.
     const bool listsResources = !description.resources.empty() || !description.textures.empty() || !description.shaders.empty() ||
-                                !description.meshes.empty() || !description.materials.empty() || !description.audio.clips.empty() ||
+                                !description.meshes.empty() || !description.materials.empty() || !description.procedurals.empty() ||
+                                !description.audio.clips.empty() ||
                                 !description.movies.empty() || !description.physicMaterials.empty() ||
                                 !description.controllers.empty() || !description.overrideControllers.empty() ||
                                 !description.avatars.empty();
@@ -1964,7 +2250,20 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     {
         const DemoShader& shader = description.shaders[index];
         const int64_t assetLocal = kFirstShaderLocal + static_cast<int64_t>(index);
-        Shader* made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path), instanceID(assetLocal));
+        Shader* made = nullptr;
+        if (shader.dependencyPath.empty())
+            made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path), instanceID(assetLocal));
+        else if ((made = Produce<Shader>(instanceID(assetLocal))) != nullptr)
+        {
+            // Built before its text is set, so that its dependency is found
+            // among its own from the first parse on (here and in the player).
+            made->Reset();
+            made->SetName(GetLastPathNameComponent(shader.path).c_str());
+            made->SetShaderIsBaked(true);
+            made->GetDependencies().push_back(
+                PPtr<Shader>(instanceID(kFirstShaderLocal + static_cast<int64_t>(FindDescribed(description.shaders, shader.dependencyPath)))));
+            made->SetScriptDontDirty(shader.text);
+        }
         if (made == nullptr)
             return Fail("shader " + shader.path + ": the shader class is not registered");
         addResource(made, assetLocal, shader.path);
@@ -1998,6 +2297,24 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (made == nullptr)
             return Fail("material " + material.path + ": " + error);
         addResource(made, assetLocal, material.path);
+    }
+    for (size_t index = 0; index < description.procedurals.size(); ++index)
+    {
+        const DemoProcedural& spec = description.procedurals[index];
+        const int64_t base = kFirstProceduralLocal + 10 * static_cast<int64_t>(index);
+        std::string error;
+        if (!MakeDemoProcedural(spec, instanceID(kFirstShaderLocal + FindDescribed(description.shaders, spec.shaderPath)), instanceID, base, objects, error))
+            return Fail("procedural " + spec.path + ": " + error);
+        // The material and its archive are listed: an asset that keeps its
+        // lasting identity is integrated while the scene is read, in
+        // identifier order, so the archive is there when the material awakes
+        // and the scene's load waits for the generation that awake asks for.
+        Object* material = objects.back().first;
+        objects.pop_back();
+        Object* archive = objects[objects.size() - spec.outputs.size() - 1].first;
+        objects.erase(objects.end() - static_cast<std::ptrdiff_t>(spec.outputs.size()) - 1);
+        addResource(archive, base, spec.path + ".sbsar");
+        addResource(material, base + 1, spec.path);
     }
     // The clips' samples go into a resource file beside this one, which the
     // player opens by its name relative to the data folder.
@@ -2227,6 +2544,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             mixerGroups[mixer.name + "/" + mixer.groups[group].name] = groupIDs[group];
     }
     std::map<std::string, Transform*> transforms;
+    std::map<std::string, Vezod::GameObject*> gameObjectsByName;
     std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
     // Script components with stored fields, each with a type tree of its own
     // (its engine part and its stored fields): the player reads them
@@ -2268,6 +2586,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             parent->GetChildrenInternal().push_back(transform);
         }
         transforms[demo.name] = transform;
+        gameObjectsByName[demo.name] = gameObject;
         objects.push_back({gameObject, local});
         objects.push_back({transform, local + 1});
         local += 2;
@@ -2634,6 +2953,18 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 ++local;
             }
         }
+        if (demo.hasTerrain)
+        {
+            std::string error;
+            if (!WriteDemoTerrain(demo, gameObjectsByName, instanceID, objects, error))
+                return Fail("terrain: " + error);
+            TerrainCollider* collider = Produce<TerrainCollider>(instanceID(local));
+            collider->Reset();
+            collider->SetTerrainData(PPtr<TerrainData>(instanceID(kTerrainDataLocal)));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
+            objects.push_back({collider, local});
+            ++local;
+        }
         for (const DemoJoint& spec : demo.joints)
         {
             // Stored before the kit joint exists: the setters keep the values.
@@ -2770,8 +3101,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
             filter->SetSharedMesh(PPtr<Mesh>(instanceID(meshLocal)));
             if (!demo.rendererMaterial.empty())
-                renderer->SetMaterial(
-                    MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, demo.rendererMaterial))), 0);
+            {
+                const int plain = FindDescribed(description.materials, demo.rendererMaterial);
+                const int64_t materialLocal = plain >= 0 ? kFirstMaterialLocal + plain
+                                                         : kFirstProceduralLocal + 10 * FindDescribed(description.procedurals, demo.rendererMaterial) + 1;
+                renderer->SetMaterial(MaterialReference(instanceID(materialLocal)), 0);
+            }
             objects.push_back({filter, local});
             objects.push_back({renderer, local + 1});
             local += 2;
