@@ -90,6 +90,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMesh.h"
@@ -111,6 +112,7 @@
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
 #include "Tools/DemoGame/DemoBillboardsAndStrips.h"
+#include "Tools/DemoGame/DemoGIRoom.h"
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Tools/NavMeshBake/NavMeshRecastBake.h"
 #include "Runtime/Animator/Assets/AnimatorController.h"
@@ -414,6 +416,9 @@ struct DemoObject
     AnimationSpec animation;
     // A billboard, line or trail renderer, when described.
     DemoStripRenderers strips;
+    // The realtime-GI rectangle the object draws (an index into the
+    // description's rectangles), -1 for none.
+    int giQuad = -1;
 };
 
 struct DemoInitializeOnLoad
@@ -572,6 +577,9 @@ struct DemoDescription
     std::vector<DemoController> controllers;
     std::vector<DemoOverrideController> overrideControllers;
     std::vector<DemoAvatar> avatars;
+    // Realtime-GI systems and their rectangles, in the order described.
+    std::vector<DemoGISystem> giSystems;
+    std::vector<DemoGIQuad> giQuads;
 };
 
 bool Fail(const std::string& message)
@@ -655,7 +663,7 @@ bool ParseScriptClass(const std::string& text, size_t extra, DemoScriptClass& re
 bool HasRenderer(const DemoObject& demo)
 {
     return !demo.rendererMesh.empty() || demo.hasTextMesh || demo.clothSize > 0.0f || demo.hasParticleSystem || !demo.strips.billboard.empty() ||
-           demo.strips.hasLine || demo.strips.hasTrail;
+           demo.strips.hasLine || demo.strips.hasTrail || demo.giQuad >= 0;
 }
 
 // The billboard, billboard-renderer, line-renderer and trail-renderer
@@ -1417,6 +1425,43 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "navmesh-floor is described twice");
             description.navMeshFloor = true;
         }
+        else if (statement == "gi-system")
+        {
+            DemoGISystem system;
+            std::string error;
+            if (!ParseDemoGISystem(words, system, error))
+                return Fail(where + error);
+            for (const DemoGISystem& other : description.giSystems)
+                if (other.name == system.name)
+                    return Fail(where + "gi-system " + system.name + " is described twice");
+            description.giSystems.push_back(system);
+        }
+        else if (statement == "gi-quad")
+        {
+            DemoGIQuad quad;
+            std::string error;
+            if (!ParseDemoGIQuad(words, quad, error))
+                return Fail(where + error);
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+                if (demo.name == quad.object)
+                    owner = &demo;
+            if (owner == nullptr)
+                return Fail(where + "gi-quad names an object not described before it");
+            if (HasRenderer(*owner))
+                return Fail(where + "gi-quad: the object has a renderer already");
+            if (!owner->parent.empty() || owner->rotation.x != 0.0f || owner->rotation.y != 0.0f || owner->rotation.z != 0.0f)
+                return Fail(where + "gi-quad: the object must have no parent and no rotation (its rectangle is given in its space)");
+            bool known = false;
+            for (const DemoGISystem& system : description.giSystems)
+                known = known || system.name == quad.system;
+            if (!known)
+                return Fail(where + "gi-quad names a gi-system not described before it");
+            if (FindDescribed(description.materials, quad.material) < 0)
+                return Fail(where + "gi-quad names a material not described before it");
+            owner->giQuad = static_cast<int>(description.giQuads.size());
+            description.giQuads.push_back(quad);
+        }
         else if (statement == "gi-settings")
         {
             std::string extra;
@@ -1880,6 +1925,16 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
         else
             return Fail(where + "unknown statement \"" + statement + "\"");
     }
+    if (!description.giSystems.empty() && !description.giSettings)
+        return Fail(path + ": gi-system needs gi-settings: the first scene's lightmap settings hold its scene mapping");
+    for (const DemoGISystem& system : description.giSystems)
+    {
+        bool used = false;
+        for (const DemoGIQuad& quad : description.giQuads)
+            used = used || quad.system == system.name;
+        if (!used)
+            return Fail(path + ": gi-system " + system.name + " has no gi-quad");
+    }
     return true;
 }
 
@@ -1938,6 +1993,11 @@ enum : int64_t
     // Procedural materials: per one, in the order described, ten identifiers:
     // its archive, the material, then its textures.
     kFirstProceduralLocal = 306000,
+    // The realtime-GI rectangles' meshes, in the order described, then the
+    // GI debug overlay's shaders.
+    kFirstGIMeshLocal = 318000,
+    kFirstGIDebugShaderLocal = 318500,
+    kGIScriptMapperLocal = 318510,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
@@ -2188,6 +2248,16 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                                 !description.avatars.empty();
     if (listsResources)
         settings.LeaveOut(ManagerContext::kResourceManager);
+    // With realtime GI the script mapper lists the GI debug overlay's shaders,
+    // which lie in this file: it is written below with the scene's objects,
+    // whose references to the file's own objects are stored as such.
+    ScriptMapper* giMapper = nullptr;
+    if (!description.giSystems.empty())
+    {
+        settings.LeaveOut(ManagerContext::kScriptMapper);
+        giMapper = Produce<ScriptMapper>(instanceID(kGIScriptMapperLocal));
+        giMapper->Reset();
+    }
     const int64_t scriptManagersLocal = kFirstManagerLocal + settings.GetCount();
 
     std::vector<std::pair<Object*, int64_t> > objects;
@@ -2278,6 +2348,14 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (made == nullptr)
             return Fail("mesh " + mesh.path + ": " + error);
         addResource(made, assetLocal, mesh.path);
+    }
+    for (size_t index = 0; index < description.giQuads.size(); ++index)
+    {
+        const int64_t assetLocal = kFirstGIMeshLocal + static_cast<int64_t>(index);
+        Mesh* made = MakeDemoGIQuadMesh(description.giQuads[index], instanceID(assetLocal));
+        if (made == nullptr)
+            return Fail("gi-quad " + description.giQuads[index].object + ": the mesh class is not registered");
+        objects.push_back({made, assetLocal});
     }
     for (size_t index = 0; index < description.materials.size(); ++index)
     {
@@ -2440,11 +2518,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (!resource)
             return Fail("cannot write the audio resource file");
     }
+    LightmapSettings* lightmaps = nullptr;
     if (description.giSettings)
     {
         // A level manager of the first scene: loading the scene makes it the
         // active one, and DynamicGI reads its GI settings.
-        LightmapSettings* lightmaps = Produce<LightmapSettings>(instanceID(kLightmapSettingsLocal));
+        lightmaps = Produce<LightmapSettings>(instanceID(kLightmapSettingsLocal));
         lightmaps->Reset();
         lightmaps->GetGISettings().m_IndirectOutputScale = description.indirectScale;
         lightmaps->GetGISettings().m_TemporalCoherenceThreshold = description.updateThreshold;
@@ -2563,6 +2642,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     std::map<std::string, int64_t> body2DLocals;
     // The particle systems made so far, by object: sub-emitter slots name them.
     std::map<std::string, int64_t> particleLocals;
+    // The realtime-GI rectangles' renderers and their objects' positions.
+    std::vector<DemoGIRenderer> giRenderers;
+    std::vector<Vector3f> giPositions(description.giQuads.size(), Vector3f(0.0f, 0.0f, 0.0f));
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
@@ -3086,6 +3168,26 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 fieldComponents.push_back({behaviour, local, found->second.second, &demo.scriptFields[index]});
             ++local;
         }
+        if (demo.giQuad >= 0)
+        {
+            // The rectangle's own mesh and a renderer of its one material; its
+            // realtime lightmap slot is filled once the systems are precomputed.
+            const DemoGIQuad& quad = description.giQuads[static_cast<size_t>(demo.giQuad)];
+            MeshFilter* filter = Produce<MeshFilter>(instanceID(local));
+            filter->Reset();
+            MeshRenderer* renderer = Produce<MeshRenderer>(instanceID(local + 1));
+            renderer->Reset();
+            renderer->SmartReset();
+            Vezod::GameObject::AddComponentInternal(*gameObject, *filter);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
+            filter->SetSharedMesh(PPtr<Mesh>(instanceID(kFirstGIMeshLocal + demo.giQuad)));
+            renderer->SetMaterial(MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, quad.material))), 0);
+            giRenderers.push_back({static_cast<size_t>(demo.giQuad), instanceID(local + 1), renderer});
+            giPositions[static_cast<size_t>(demo.giQuad)] = demo.position;
+            objects.push_back({filter, local});
+            objects.push_back({renderer, local + 1});
+            local += 2;
+        }
         if (!demo.rendererMesh.empty())
         {
             // A mesh filter naming the described mesh and a mesh renderer with
@@ -3178,6 +3280,46 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         }
         if (demo.firstLocal > 0)
             local = sequenceLocal;
+    }
+    if (!description.giSystems.empty())
+    {
+        // The first scene's path is "mainData": its GI data folder is
+        // GI/mainData beside it.
+        std::string error;
+        const std::string giFolder = AppendPathName(AppendPathName(DeleteLastPathNameComponent(path), "GI"), "mainData");
+        if (!WriteDemoGI(description.giSystems, description.giQuads, giPositions, giRenderers, *lightmaps, giFolder, error))
+        {
+            // Nothing of the file is written yet but its placeholder.
+            std::remove(path.c_str());
+            return Fail(error);
+        }
+        // The GI debug overlay finds its shaders by name through the script
+        // mapper.
+        ScriptMapper* mapper = giMapper;
+        if (mapper == nullptr)
+            return Fail("the GI debug shaders need the script mapper, which the build does not have");
+        objects.push_back({mapper, kGIScriptMapperLocal});
+        const struct
+        {
+            const char* file;
+            const char* name;
+        } debugShaders[] = {{"GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV"},
+                            {"GIDebug-VertexColors.shader", "Hidden/GIDebug/VertexColors"},
+                            {"GIDebug-UV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions"},
+                            {"Unlit-Color.shader", "Unlit/Color"}};
+        for (size_t index = 0; index < 4; ++index)
+        {
+            std::string text;
+            if (!ReadShaderFile(std::string(VEZOD_GI_SHADERS_DIR) + "/" + debugShaders[index].file, text, error))
+                return Fail(error);
+            const int64_t shaderLocal = kFirstGIDebugShaderLocal + static_cast<int64_t>(index);
+            Shader* shader = MakeShaderAsset(text, debugShaders[index].file, instanceID(shaderLocal));
+            if (shader == nullptr)
+                return Fail(std::string("shader ") + debugShaders[index].file + ": the shader class is not registered");
+            objects.push_back({shader, shaderLocal});
+            // Listed under the name its text gives it, which it takes when parsed.
+            mapper->AddBuiltinShader(debugShaders[index].name, PPtr<Shader>(shader));
+        }
     }
     {
         std::set<int64_t> used;

@@ -27,7 +27,6 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResourcesBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CursorBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalIlluminationBindings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DynamicGIEnvironmentBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AssetBundleBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameCenterBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VezodAdsBindings.cpp

@@ -140,6 +140,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"Wind", ""});
     expected.insert({{"Platform2D", ""}, {"Fan", ""}, {"Magnet", ""}});
     expected.insert({{"FountainFloor", ""}, {"FountainSpray", ""}, {"Fountain", ""}});
+    expected.insert({{"GIFloor", ""}, {"GICeiling", ""}, {"GIRedWall", ""}, {"GIRightWall", ""}, {"GIBackWall", ""}, {"GIFrontWall", ""},
+                     {"GILamp", ""}, {"GIEye", ""}});
     expected.insert({{"SmokeEye", ""}, {"SmokeFloor", ""}, {"Smoke", ""}});
     expected.insert({{"BillboardEye", ""}, {"SquareA", ""}, {"HouseA", ""}, {"SquareB", ""}, {"HouseB", ""}, {"SquareC", ""}, {"HouseC", ""},
                      {"Zigzag", ""}, {"TrailHead", ""}});
@@ -166,9 +168,10 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
     ASSERT_NE(GetLightManagerPtr(), nullptr);
-    // The sun, the three coloured lamps, the shadow demonstration's spot and point lamps.
-    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 6u);
-    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 4u);
+    // The sun, the three coloured lamps, the shadow demonstration's spot and
+    // point lamps, and the GI room's lamp.
+    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 7u);
+    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 5u);
     ASSERT_NE(GetRenderSettingsPtr(), nullptr);
     EXPECT_TRUE(GetRenderSettingsPtr()->GetUseFog());
     EXPECT_EQ(GetRenderSettingsPtr()->GetFogMode(), RenderSettings::kFogExp2);
@@ -259,6 +262,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"TreePrefab", "Trunk"});
     // The procedural cube, far from the rest.
     expectedDrawn.insert({"ProceduralCube", "Cube"});
+    // The GI room's six rectangles, each its own mesh named after its object.
+    for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
+        expectedDrawn.insert({surface, surface});
     EXPECT_EQ(drawn, expectedDrawn);
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script

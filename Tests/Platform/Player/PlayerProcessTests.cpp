@@ -753,6 +753,22 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M mesh Meshes/None", "legacy-particles: bad or unknown setting 'mesh'"},
         {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M colors 1 1 1 1", "legacy-particles: bad or unknown setting 'colors'"},
         {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M\nlegacy-particles Holder M", "the object has legacy particles already"},
+        // Realtime-GI systems and rectangles: sizes and counts out of range,
+        // rectangles of no area, what is not described, atlases too small.
+        {"gi-system A atlas 30", "gi-system: \"atlas\" needs a power of two up to 4096"},
+        {"gi-system A\ngi-system A", "gi-system A is described twice"},
+        {"gi-quad Holder A M 0 0 0 1 0 0 0 1 0 2 2", "gi-quad names a gi-system not described before it"},
+        {"gi-system A\ngi-quad Nobody A M 0 0 0 1 0 0 0 1 0 2 2", "gi-quad names an object not described before it"},
+        {"gi-system A\ngi-quad Holder A M 0 0 0 1 0 0 2 0 0 2 2", "gi-quad: the edges must span a rectangle"},
+        {"gi-system A\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 0 2", "gi-quad: the clusters along an edge must be 1 to 64"},
+        {"gi-system A\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 2", "gi-quad needs an object, a system, a material"},
+        {"gi-system A\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 2 2", "gi-quad names a material not described before it"},
+        {"object Turned rotation 0 10 0\ngi-system A\nshader S Flat.shader\nmaterial M S\ngi-quad Turned A M 0 0 0 1 0 0 0 1 0 2 2",
+         "gi-quad: the object must have no parent and no rotation"},
+        {"gi-system A\nshader S Flat.shader\nmaterial M S\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 2 2", "gi-system needs gi-settings"},
+        {"gi-settings 1 1\ngi-system A", "gi-system A has no gi-quad"},
+        {"gi-settings 1 1\ngi-system A atlas 2\nshader S Flat.shader\nmaterial M S\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 4 4",
+         "do not fit its atlas"},
     };
     // A shader beside the descriptions, for the statements that need a material.
     const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
