@@ -4,10 +4,8 @@
 // systems exist already) against taking the same tiles out of the system's
 // mesh and adding them again; and 1,000 paths with their corners between fixed
 // random points (nearest polygons, search and string pulling) against the
-// system's nearest-polygon lookups, findPath and findStraightPath. And the
-// pose write-back of 1,000 agents on jobs with 0, 1 and 4 workers (-1: no job
-// queue, the jobs run as they are scheduled) against a plain loop writing the
-// same poses and sending the same changes.
+// system's nearest-polygon lookups, findPath and findStraightPath. The
+// agents' write-back is measured with the components (NavigationComponentBenchmarks).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,10 +13,8 @@
 #include <vector>
 
 #include "Runtime/AI/NavMeshManager.h"
-#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Objects/Transform.h"
 #include "Tools/NavMeshBake/NavMeshRecastBake.h"
 #include "Tools/NavMeshBake/NavMeshTileBuilder.h"
 #include "Tools/NavMeshBake/SystemTileMesh.h"
@@ -181,87 +177,4 @@ void BM_SystemMesh_1000PathsWithCorners(benchmark::State& state)
 }
 BENCHMARK(BM_SystemMesh_1000PathsWithCorners)->Unit(benchmark::kMillisecond);
 
-constexpr int kAgents = 1000;
-
-// Writes its pose into its transform without notification and asks for the
-// position change, as the agent component does after the crowd step.
-struct PoseAgent : NavMeshAgent
-{
-    Transform* transform = nullptr;
-    float x = 0.0f;
-    float z = 0.0f;
-    Vezod::GameObject* GetNavMeshOwner() const override { return nullptr; }
-    void OnNavMeshAdded() override {}
-    void RemoveFromCrowdSystem() override {}
-    Nav::dtPolyRef GetInternalAnimationPolyRef() const override { return 0; }
-    void SetInternalAnimationPolyRef(Nav::dtPolyRef) override {}
-    int UpdateTransformGetMessageMask(float deltaTime, Transform** out) override
-    {
-        z += deltaTime;
-        transform->SetPositionWithoutNotification(Vector3f(x, 0.0f, z));
-        *out = transform;
-        return Transform::kChangePosition;
-    }
-};
-
-struct Agents
-{
-    std::vector<Transform*> transforms;
-    std::vector<PoseAgent> agents;
-
-    Agents() : transforms(kAgents), agents(kAgents)
-    {
-        TheScene();
-        for (int i = 0; i < kAgents; ++i)
-        {
-            transforms[i] = static_cast<Transform*>(Object::Produce(kTransformClassID, 0, kMemBaseObject, kCreateObjectDefault));
-            agents[i].transform = transforms[i];
-            agents[i].x = static_cast<float>(i);
-        }
-    }
-    ~Agents()
-    {
-        for (Transform* transform : transforms)
-            DestroySingleObject(transform);
-    }
-};
-
-void BM_NavManager_WriteBack1000Agents(benchmark::State& state)
-{
-    const int workers = static_cast<int>(state.range(0));
-    if (workers >= 0)
-        CreateJobQueue(workers);
-    {
-        Agents agents;
-        NavMeshManager& manager = *TheScene().manager;
-        for (PoseAgent& agent : agents.agents)
-            manager.RegisterAgent(agent, agent.m_ManagerIndex);
-        for (auto _ : state)
-            manager.WriteBackAgentPoses(0.02f);
-        for (PoseAgent& agent : agents.agents)
-            manager.UnregisterAgent(agent.m_ManagerIndex);
-        state.SetItemsProcessed(state.iterations() * kAgents);
-    }
-    if (workers >= 0)
-        DestroyJobQueue();
-}
-BENCHMARK(BM_NavManager_WriteBack1000Agents)->Arg(-1)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// Anchor: the same poses written and the same changes sent in one loop on the
-// main thread.
-void BM_PlainLoop_WriteBack1000Agents(benchmark::State& state)
-{
-    Agents agents;
-    for (auto _ : state)
-    {
-        for (PoseAgent& agent : agents.agents)
-        {
-            Transform* transform = nullptr;
-            const int mask = agent.UpdateTransformGetMessageMask(0.02f, &transform);
-            transform->SendTransformChanged(mask);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kAgents);
-}
-BENCHMARK(BM_PlainLoop_WriteBack1000Agents)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Runtime/AI/NavMeshAreas.h"
 
+#include "Runtime/AI/NavMeshManager.h"
+
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -70,6 +72,9 @@ void NavMeshAreas::SetAreaCost(unsigned int area, float cost)
         return;
     }
     m_Areas[area].cost = cost;
+    // Every crowd agent's filter takes the new cost, its own included.
+    if (NavMeshManager* manager = GetNavMeshManagerPtr())
+        manager->UpdateAllNavMeshAgentCosts(static_cast<int>(area), cost);
 }
 
 float NavMeshAreas::GetAreaCost(unsigned int area) const

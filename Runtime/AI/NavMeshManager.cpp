@@ -1,10 +1,15 @@
 #include "Runtime/AI/NavMeshManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "Runtime/AI/Carving/NavMeshCarving.h"
 #include "Runtime/AI/Detour/DetourAlloc.h"
 #include "Runtime/AI/HeightMeshQuery.h"
+#include "Runtime/AI/NavMeshAgent.h"
+#include "Runtime/AI/NavMeshObstacle.h"
+#include "Runtime/AI/OffMeshLink.h"
 #include "Runtime/AI/NavMeshMemory.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -32,7 +37,20 @@ const int kInitialCrowdCapacity = 4;
 const char* const kAgentAndObstacleWarning =
     "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
 
+// How far from the origin an avoided obstacle's outline may reach: the
+// crowd's avoidance multiplies coordinate differences, which must not
+// overflow.
+const float kCrowdObstacleReach = 1e9f;
+
 NavMeshManager* gManager = nullptr;
+
+bool FitsCrowd(const Vector3f& centre, const Vector3f& extents)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(centre[i]) + std::fabs(extents[i]) <= kCrowdObstacleReach))
+            return false;
+    return true;
+}
 
 // A free slot is filled from the end so the registry stays dense; the moved
 // component learns its new index.
@@ -117,11 +135,20 @@ NavMeshManager::NavMeshManager()
 NavMeshManager::~NavMeshManager()
 {
     Cleanup();
+    // Components outlive the manager at shutdown; they must not hand a
+    // stale index to a later one.
+    for (NavMeshAgent* agent : m_Agents)
+        agent->m_ManagerHandle = -1;
+    for (const ObstacleEntry& entry : m_Obstacles)
+        entry.obstacle->m_ManagerHandle = -1;
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->m_ManagerHandle = -1;
     // The library has no allocator of its own: every navigation object goes
     // before the hooks do.
+    if (m_CarvingSystem != nullptr)
+        VEZOD_DELETE(m_CarvingSystem, kMemAI);
     if (m_CrowdSystem != nullptr)
         VEZOD_DELETE(m_CrowdSystem, kMemAI);
-    m_CarvingSystem = nullptr;
     ClearNavMeshMemoryHooks();
 }
 
@@ -225,8 +252,9 @@ bool NavMeshManager::InitializeCrowdSystem(float maxAgentRadius)
 
 void NavMeshManager::InitializeCarvingSystem()
 {
-    // The carving system lands with its own class (SetCarvingSystem); until
-    // then every carving step tests for it.
+    // Made with the first mesh and kept, like the crowd, for the manager's life.
+    if (m_CarvingSystem == nullptr)
+        m_CarvingSystem = VEZOD_NEW_ALIGNED(NavMeshCarving, kMemAI, 16)(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -673,12 +701,12 @@ void NavMeshManager::WarnAgentAndObstacle(Vezod::GameObject* owner, bool agentRe
     if (agentRegistered)
     {
         for (const ObstacleEntry& entry : m_Obstacles)
-            both = both || entry.obstacle->GetNavMeshOwner() == owner;
+            both = both || entry.obstacle->GetGameObjectPtr() == owner;
     }
     else
     {
         for (NavMeshAgent* agent : m_Agents)
-            both = both || agent->GetNavMeshOwner() == owner;
+            both = both || agent->GetGameObjectPtr() == owner;
     }
     if (both)
         DebugStringToFile(kAgentAndObstacleWarning, 0, __FILE__, __LINE__, kWarning, owner != nullptr ? owner->GetInstanceID() : 0);
@@ -688,19 +716,19 @@ void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& index)
 {
     index = static_cast<int>(m_Agents.size());
     m_Agents.push_back(&agent);
-    WarnAgentAndObstacle(agent.GetNavMeshOwner(), true);
+    WarnAgentAndObstacle(agent.GetGameObjectPtr(), true);
 }
 
 void NavMeshManager::UnregisterAgent(int& index)
 {
-    RemoveDense(m_Agents, index, [](NavMeshAgent* agent, int i) { agent->m_ManagerIndex = i; });
+    RemoveDense(m_Agents, index, [](NavMeshAgent* agent, int i) { agent->m_ManagerHandle = i; });
 }
 
 void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& index)
 {
     index = static_cast<int>(m_Obstacles.size());
     m_Obstacles.push_back(ObstacleEntry{&obstacle, -1, dtCrowdHandle()});
-    WarnAgentAndObstacle(obstacle.GetNavMeshOwner(), false);
+    WarnAgentAndObstacle(obstacle.GetGameObjectPtr(), false);
 }
 
 void NavMeshManager::UnregisterObstacle(int& index)
@@ -714,7 +742,7 @@ void NavMeshManager::UnregisterObstacle(int& index)
             m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
         entry.crowdHandle = dtCrowdHandle();
     }
-    RemoveDense(m_Obstacles, index, [](ObstacleEntry& entry, int i) { entry.obstacle->m_ManagerIndex = i; });
+    RemoveDense(m_Obstacles, index, [](ObstacleEntry& entry, int i) { entry.obstacle->m_ManagerHandle = i; });
 }
 
 void NavMeshManager::RegisterOffMeshLink(OffMeshLink& link, int& index)
@@ -725,7 +753,7 @@ void NavMeshManager::RegisterOffMeshLink(OffMeshLink& link, int& index)
 
 void NavMeshManager::UnregisterOffMeshLink(int& index)
 {
-    RemoveDense(m_OffMeshLinks, index, [](OffMeshLink* link, int i) { link->m_ManagerIndex = i; });
+    RemoveDense(m_OffMeshLinks, index, [](OffMeshLink* link, int i) { link->m_ManagerHandle = i; });
 }
 
 // ---------------------------------------------------------------------------
@@ -859,7 +887,7 @@ void NavMeshManager::Update()
     {
         for (OffMeshLink* link : m_OffMeshLinks)
         {
-            if (static_cast<unsigned int>(link->GetNavMeshInstanceID()) == onLink.userID && link->GetConnectionRef() != 0)
+            if (static_cast<unsigned int>(link->GetInstanceID()) == onLink.userID && link->GetConnectionRef() != 0)
             {
                 m_Agents[onLink.agent]->SetInternalAnimationPolyRef(link->GetConnectionRef());
                 break;
@@ -898,21 +926,119 @@ void NavMeshManager::UpdateCrowdSystem()
     WriteBackAgentPoses(dt);
 }
 
+int NavMeshManager::SplitTransformJobsByGroups(int agentCount, const int* groupStarts, int groupCount, int* counts)
+{
+    int shares[kMaxTransformJobs];
+    const int jobs = SplitTransformJobs(agentCount, shares);
+    int jobCount = 0;
+    int begin = 0;
+    int group = 0;
+    int planned = 0;
+    for (int j = 0; j < jobs && begin < agentCount; ++j)
+    {
+        planned += shares[j];
+        // The share ends at the first group start at or after its planned end.
+        while (group < groupCount && groupStarts[group] < planned)
+            ++group;
+        const int end = group < groupCount ? groupStarts[group] : agentCount;
+        if (end > begin)
+        {
+            counts[jobCount++] = end - begin;
+            begin = end;
+        }
+    }
+    if (begin < agentCount)
+    {
+        if (jobCount == 0)
+            counts[jobCount++] = 0;
+        counts[jobCount - 1] += agentCount - begin;
+    }
+    return jobCount;
+}
+
 void NavMeshManager::WriteBackAgentPoses(float dt)
 {
     const int n = static_cast<int>(m_Agents.size());
     if (n == 0)
         return;
+
+    // An agent nested below another agent's Transform reads that Transform
+    // (its world pose walks the parents) while the other writes it: such
+    // agents go into the job of their outermost agent ancestor, after it.
+    // Only when some agent has a parent are the ancestors looked up.
+    bool nested = false;
+    for (NavMeshAgent* agent : m_Agents)
+        nested = nested || static_cast<Transform*>(agent->GetGameObject().QueryComponentTransform())->GetParent() != nullptr;
+    dynamic_array<int> order(kMemTempAlloc);
+    dynamic_array<int> groupStarts(kMemTempAlloc);
+    if (nested)
+    {
+        struct Owner
+        {
+            const Transform* transform;
+            int agent;
+            bool operator<(const Owner& other) const { return transform < other.transform; }
+        };
+        dynamic_array<Owner> owners(kMemTempAlloc);
+        owners.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            owners.push_back(Owner{static_cast<const Transform*>(m_Agents[i]->GetGameObject().QueryComponentTransform()), i});
+        std::sort(owners.begin(), owners.end());
+        struct Key
+        {
+            int root;
+            int depth;
+            int agent;
+        };
+        dynamic_array<Key> keys(kMemTempAlloc);
+        keys.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+        {
+            Key key = {i, 0, i};
+            for (const Transform* t = static_cast<const Transform*>(m_Agents[i]->GetGameObject().QueryComponentTransform())->GetParent();
+                 t != nullptr; t = t->GetParent())
+            {
+                const Owner probe = {t, 0};
+                const Owner* found = std::lower_bound(owners.begin(), owners.end(), probe);
+                if (found != owners.end() && found->transform == t)
+                {
+                    key.root = found->agent;
+                    ++key.depth;
+                }
+            }
+            keys.push_back(key);
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const Key& a, const Key& b) { return a.root != b.root ? a.root < b.root : a.depth < b.depth; });
+        order.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+        {
+            if (i == 0 || keys[i].root != keys[i - 1].root)
+                groupStarts.push_back(i);
+            order.push_back(keys[i].agent);
+        }
+    }
+
+    dynamic_array<NavMeshAgent*> ordered(kMemTempAlloc);
+    NavMeshAgent** agents = m_Agents.data();
+    if (nested)
+    {
+        ordered.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            ordered.push_back(m_Agents[order[i]]);
+        agents = ordered.data();
+    }
     dynamic_array<Transform*> transforms(kMemTempAlloc);
     dynamic_array<int> masks(kMemTempAlloc);
     transforms.resize_initialized(static_cast<size_t>(n), nullptr);
     masks.resize_initialized(static_cast<size_t>(n), 0);
     int counts[kMaxTransformJobs];
-    const int jobs = SplitTransformJobs(n, counts);
+    const int jobs = nested ? SplitTransformJobsByGroups(n, groupStarts.data(), static_cast<int>(groupStarts.size()), counts)
+                            : SplitTransformJobs(n, counts);
     int first = 0;
     for (int j = 0; j < jobs; ++j)
     {
-        s_infos[j].agents = m_Agents.data() + first;
+        s_infos[j].agents = agents + first;
         s_infos[j].transforms = transforms.data() + first;
         s_infos[j].masks = masks.data() + first;
         s_infos[j].count = counts[j];
@@ -924,12 +1050,20 @@ void NavMeshManager::WriteBackAgentPoses(float dt)
     CompleteFenceInternal(fence);
 
     // A send can destroy objects whose transforms come later, so they are
-    // kept by instance ID and looked up again before each send.
+    // kept by instance ID and looked up again before each send. The sends go
+    // in registry order.
     dynamic_array<int> transformIDs(kMemTempAlloc);
     transformIDs.resize_initialized(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i)
+    {
+        const int slot = nested ? order[i] : i;
         if (masks[i] != 0 && transforms[i] != nullptr)
-            transformIDs[i] = transforms[i]->GetInstanceID();
+            transformIDs[slot] = transforms[i]->GetInstanceID();
+    }
+    dynamic_array<int> sendMasks(kMemTempAlloc);
+    sendMasks.resize_initialized(static_cast<size_t>(n), 0);
+    for (int i = 0; i < n; ++i)
+        sendMasks[nested ? order[i] : i] = masks[i];
 
     // Agents wrote their own poses: they must not hear of them again.
     const bool handler = Vezod::GameObject::HasMessageHandler();
@@ -941,7 +1075,7 @@ void NavMeshManager::WriteBackAgentPoses(float dt)
             continue;
         Transform* transform = PPtr<Transform>(transformIDs[i]).GetIfLoaded();
         if (transform != nullptr)
-            transform->SendTransformChanged(masks[i]);
+            transform->SendTransformChanged(sendMasks[i]);
     }
     if (handler)
         Vezod::GameObject::GetMessageHandler().SetMessageCallbackEnabled(kTransformChanged.messageID, kNavMeshAgentClassID, true);
@@ -970,13 +1104,22 @@ void NavMeshManager::UpdateNavMeshObstacles()
                 m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
             continue;
         }
-        if (!entry.crowdHandle.IsValid() && !m_CrowdSystem->AddObstacle(entry.crowdHandle))
-            continue;
         Vector3f centre;
         Vector3f axes[3];
-        entry.obstacle->GetWorldCenterAndAxes(centre, axes);
-        const Vector3f velocity = entry.obstacle->GetVelocity();
+        entry.obstacle->GetWorldCenterAndAxes(centre, axes[0], axes[1], axes[2]);
         const Vector3f extents = entry.obstacle->GetWorldExtents();
+        // Out of range (or not finite, which the test also refuses): not avoided.
+        if (!FitsCrowd(centre, extents))
+        {
+            if (entry.crowdHandle.IsValid())
+                m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
+            continue;
+        }
+        if (!entry.crowdHandle.IsValid() && !m_CrowdSystem->AddObstacle(entry.crowdHandle))
+            continue;
+        Vector3f velocity = entry.obstacle->GetVelocity();
+        if (!FitsCrowd(velocity, Vector3f(0, 0, 0)))
+            velocity = Vector3f(0, 0, 0);
         m_CrowdSystem->SetObstaclePositionAndVelocity(entry.crowdHandle, centre.GetPtr(), velocity.GetPtr());
         if (entry.obstacle->GetShape() == 0)
             m_CrowdSystem->SetObstacleCylinder(entry.crowdHandle, extents.GetPtr(), axes[0].GetPtr(), axes[1].GetPtr(), axes[2].GetPtr());

@@ -16,7 +16,6 @@
 #include "Runtime/AI/Detour/DetourCrowd.h"
 #include "Runtime/AI/Detour/DetourNavMesh.h"
 #include "Runtime/AI/Detour/DetourNavMeshQuery.h"
-#include "Runtime/AI/NavMeshComponents.h"
 #include "Runtime/AI/NavMeshData.h"
 #include "Runtime/AI/NavMeshPath.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -24,6 +23,15 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 class HeightMeshQuery;
+class NavMeshAgent;
+class NavMeshCarving;
+class NavMeshObstacle;
+class Transform;
+class OffMeshLink;
+namespace Vezod
+{
+class GameObject;
+}
 
 struct TileLocation
 {
@@ -143,6 +151,12 @@ public:
     // The consecutive shares of n agents over min(n / 10 + 1, 16) jobs; the
     // number of jobs.
     static int SplitTransformJobs(int agentCount, int* counts);
+    // The same shares over agents kept in groups (an agent with every agent
+    // nested below it): a share ends only where a group ends, so a job never
+    // reads a Transform that another job writes. groupStarts holds each
+    // group's first position, ascending; the number of jobs (empty shares
+    // dropped).
+    static int SplitTransformJobsByGroups(int agentCount, const int* groupStarts, int groupCount, int* counts);
 
     const NavMeshParams& GetNavMeshParams() const { return m_NavMeshParams; }
     const Nav::dtNavMesh* GetInternalNavMesh() const { return m_NavMesh; }
@@ -157,8 +171,7 @@ public:
     int GetObstacleCount() const { return static_cast<int>(m_Obstacles.size()); }
     int GetOffMeshLinkCount() const { return static_cast<int>(m_OffMeshLinks.size()); }
     const ObstacleEntry& GetObstacleEntry(int index) const { return m_Obstacles[index]; }
-    // For the carving system once it lands, and for tests of the seam.
-    void SetCarvingSystem(NavMeshCarving* carving) { m_CarvingSystem = carving; }
+    NavMeshCarving* GetCarvingSystem() const { return m_CarvingSystem; }
 
 private:
     int LoadDataInternal(const NavMeshData* data);

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/SceneManager.h"
@@ -69,12 +70,10 @@ void NavMeshSettings::InitializeClass()
     InitializeNavMeshManager();
     // Register logs the message of a full list itself.
     GlobalCallbacks::Get().sceneUnloaded.Register(&NavMeshSettings::DidUnloadScene);
-    GlobalCallbacks::Get().afterSceneAwake.Register(&PostLoadSceneAdditiveStatic);
 }
 
 void NavMeshSettings::CleanupClass()
 {
-    GlobalCallbacks::Get().afterSceneAwake.Unregister(&PostLoadSceneAdditiveStatic);
     GlobalCallbacks::Get().sceneUnloaded.Unregister(&NavMeshSettings::DidUnloadScene);
     CleanupNavMeshManager();
 }
@@ -234,7 +233,7 @@ void PostLoadSceneAdditiveStatic(int sceneHandle, AwakeFromLoadQueue& queue, int
             if (loaded == nullptr || loaded == active)
                 continue;
             active->AcquireNavMeshData(sceneHandle, *loaded);
-            DestroySingleObject(loaded);
+            DestroyObjectHighLevel(loaded);
             return;
         }
     }

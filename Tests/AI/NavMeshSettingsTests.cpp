@@ -10,6 +10,7 @@
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
@@ -28,15 +29,7 @@ protected:
     void SetUp() override
     {
         NavTest::NavFixture::SetUp();
-        NavTest::EnsureClassesRegistered();
-        // The player runs every class's initialisation at start-up; the tests
-        // run the settings' own once.
-        static bool s_Initialized = false;
-        if (!s_Initialized)
-        {
-            s_Initialized = true;
-            NavMeshSettings::InitializeClass();
-        }
+        NavTest::EnsureNavigationRuntime();
         ASSERT_NE(nullptr, GetNavMeshManagerPtr());
         GetNavMeshManager().Cleanup();
         baseCount = NavMeshSettings::GetInstanceCount();
@@ -270,5 +263,67 @@ TEST_F(NavMeshSettingsTest, TheCollectionSeesEveryLoadedAssetAsReferenced)
         }
         EXPECT_EQ(expected, collector.ids) << flags;
     }
+}
+// The module's scene-load hook, as the loader runs it once an additive
+// scene's objects are awake: the running settings adopt the loaded scene's
+// data and the loaded settings go, so one settings object stays alive. Other
+// modes, and scenes without settings, change nothing.
+TEST_F(NavMeshSettingsTest, TheSceneLoadHookMergesAdditiveScenesOnly)
+{
+    const auto settingsAlive = []() {
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(kNavMeshSettingsClassID, found);
+        return found.size();
+    };
+    const size_t before = settingsAlive();
+    NavMeshData* data = Asset();
+    struct Case
+    {
+        int mode;
+        bool merged;
+    };
+    // 1 and 5 are the additive loads; 0 single, 4 single with the flag, 2 and 3 others.
+    const Case cases[] = {{0, false}, {2, false}, {3, false}, {4, false}, {1, true}, {5, true}};
+    int scene = 200;
+    for (const Case& c : cases)
+    {
+        NavMeshSettings* loaded = static_cast<NavMeshSettings*>(Object::Produce(kNavMeshSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        loaded->SetNavMeshData(data);
+        NavMeshObsolete* other = static_cast<NavMeshObsolete*>(Object::Produce(kNavMeshObsoleteClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        queue.Add(*other);
+        queue.Add(*loaded);
+        const int loadedID = loaded->GetInstanceID();
+        PostLoadSceneAdditiveStatic(++scene, queue, c.mode);
+        EXPECT_EQ(c.merged, Object::IDToPointer(loadedID) == nullptr) << c.mode;
+        EXPECT_EQ(c.merged, active->GetSceneLayers().count(scene) == 1) << c.mode;
+        if (!c.merged)
+        {
+            EXPECT_EQ(data, loaded->GetNavMeshData()) << c.mode;
+            DestroySingleObject(loaded);
+        }
+        EXPECT_EQ(before, settingsAlive()) << c.mode;
+        DestroySingleObject(other);
+        NavMeshSettings::DidUnloadScene(scene);
+    }
+    // An additive scene without settings: nothing.
+    NavMeshObsolete* lone = static_cast<NavMeshObsolete*>(Object::Produce(kNavMeshObsoleteClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*lone);
+    PostLoadSceneAdditiveStatic(300, queue, 1);
+    EXPECT_TRUE(active->GetSceneLayers().empty());
+    DestroySingleObject(lone);
+}
+
+// The module registers its seven classes, with their bases.
+TEST(NavigationModule, RegistersItsSevenClassesWithTheirBases)
+{
+    NavTest::EnsureNavigationRuntime();
+    const std::pair<int, int> classes[] = {{kNavMeshAreasClassID, kGlobalGameManagerClassID}, {kNavMeshDataClassID, kNamedObjectClassID},
+                                           {kNavMeshObsoleteClassID, kNamedObjectClassID},      {kNavMeshAgentClassID, kBehaviourClassID},
+                                           {kNavMeshSettingsClassID, kLevelGameManagerClassID}, {kOffMeshLinkClassID, kBehaviourClassID},
+                                           {kNavMeshObstacleClassID, kBehaviourClassID}};
+    for (const std::pair<int, int>& c : classes)
+        EXPECT_TRUE(Object::IsDerivedFromClassID(c.first, c.second)) << c.first;
 }
 }  // namespace

@@ -2,10 +2,23 @@
 
 #include <cstdlib>
 
+#include <cstdarg>
+
 #include "Runtime/AI/Detour/DetourAlloc.h"
+#include "Runtime/AI/NavMeshAgent.h"
+#include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/AI/NavMeshMemory.h"
+#include "Runtime/AI/NavMeshObstacle.h"
+#include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace NavTest
 {
@@ -46,6 +59,111 @@ void EnsureClassesRegistered()
     s_Registered = true;
     RegisterAllClasses();
     Object::InitializeAllClasses();
+}
+
+void EnsureNavigationRuntime()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    EnsureClassesRegistered();
+    Vezod::GameObject::InitializeMessageIdentifiers();
+    NavMeshSettings::InitializeClass();
+    NavMeshAgent::InitializeClass();
+    NavMeshObstacle::InitializeClass();
+    Vezod::GameObject::InitializeMessageHandlers();
+}
+
+void ComponentFixture::SetUp()
+{
+    NavFixture::SetUp();
+    EnsureNavigationRuntime();
+    Manager().Cleanup();
+    time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    time->Reset();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    SetIsWorldPlaying(true);
+}
+
+void ComponentFixture::TearDown()
+{
+    // By instance ID: destroying a parent destroys its children with it.
+    std::vector<int> ids;
+    for (Vezod::GameObject* gameObject : gameObjects)
+        ids.push_back(gameObject->GetInstanceID());
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        if (Vezod::GameObject* gameObject = PPtr<Vezod::GameObject>(*it).GetIfLoaded())
+            DestroyObjectHighLevel(gameObject);
+    Manager().Cleanup();
+    for (NavMeshData* data : assets)
+        DestroySingleObject(data);
+    SetIsWorldPlaying(false);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+    DestroySingleObject(time);
+    NavFixture::TearDown();
+}
+
+NavMeshManager& ComponentFixture::Manager()
+{
+    return GetNavMeshManager();
+}
+
+NavMeshData& ComponentFixture::Asset(const std::vector<std::vector<uint8_t>>& blobs, const NavMeshParams* params)
+{
+    NavMeshData* data = static_cast<NavMeshData*>(Object::Produce(kNavMeshDataClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    assets.push_back(data);
+    NavMeshData::Fields& fields = data->GetFieldsForWriting();
+    fields.m_NavMeshParams = params != nullptr ? *params : NavMeshParams{8.0f, 2.0f, 0.5f, 0.4f, 0.2f};
+    for (const std::vector<uint8_t>& blob : blobs)
+    {
+        fields.m_NavMeshTiles.emplace_back();
+        fields.m_NavMeshTiles.back().m_MeshData.assign(blob.begin(), blob.end());
+    }
+    return *data;
+}
+
+NavMeshData& ComponentFixture::Baked(const NavBuild::BakeResult& bake, const NavBuild::BakeSettings& settings)
+{
+    std::vector<std::vector<uint8_t>> blobs;
+    for (const NavBuild::BakedTile& tile : bake.tiles)
+        blobs.push_back(NavBuild::WriteTileBlob(tile.tile));
+    const NavMeshParams params = {bake.tileSize, settings.agentHeight, settings.agentRadius, settings.agentClimb, settings.cellSize};
+    return Asset(blobs, &params);
+}
+
+int ComponentFixture::Load(NavMeshData& data)
+{
+    return Manager().LoadData(&data);
+}
+
+Vezod::GameObject& ComponentFixture::Make(const char* name, const Vector3f& position, const char* firstComponent, ...)
+{
+    Vezod::GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+    gameObjects.push_back(gameObject);
+    static_cast<Transform*>(gameObject->QueryComponentTransform())->SetPosition(position);
+    va_list names;
+    va_start(names, firstComponent);
+    for (const char* component = firstComponent; component != nullptr; component = va_arg(names, const char*))
+    {
+        std::string error;
+        EXPECT_NE(nullptr, AddComponent(*gameObject, component, &error)) << component << ": " << error;
+    }
+    va_end(names);
+    return *gameObject;
+}
+
+void ComponentFixture::Frame(float dt)
+{
+    time->SetDeltaTimeHack(dt);
+    Manager().Update();
+    Manager().UpdatePostScript();
+}
+
+void ComponentFixture::Frames(int count, float dt)
+{
+    for (int i = 0; i < count; ++i)
+        Frame(dt);
 }
 
 void NavFixture::SetUp()

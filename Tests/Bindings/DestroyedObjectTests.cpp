@@ -49,6 +49,9 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.MonoBehaviour::StartCoroutine", "NullReferenceException:(null)"},
     {"VezodEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", "NullReferenceException:(null)"},
     {"VezodEngine.MonoBehaviour::StopCoroutine_Auto", "NullReferenceException:(null)"},
+    // A null path is judged before the agent.
+    {"VezodEngine.NavMeshAgent::SetPath", "NullReferenceException:(null)"},
+    {"VezodEngine.NavMeshAgent::CopyPathTo", "NullReferenceException:(null)"},
     // The legacy particle arrays are checked before the receiver.
     {"VezodEngine.ParticleAnimator::set_colorAnimation", "NullReferenceException:(null)"},
     {"VezodEngine.ParticleRenderer::set_uvTiles", "NullReferenceException:(null)"},

@@ -6,7 +6,17 @@
 //
 // Scene file, one statement a line ("#" starts a comment):
 //   mesh NAME                         flat, ramps or floors
+//   quad X0 Z0 X1 Z1 Y                a level walkable rectangle; with quads
+//                                     the mesh is baked from them instead
 //   dt SECONDS | frames N | print EVERY | workers N
+//   obstacles-from FRAME              the first frame whose step sees the
+//                                     obstacles (default 1; 2 as a player
+//                                     has them, whose components join the
+//                                     crowd after the first frame's step)
+//   idle N                            frames the crowd steps before the
+//                                     agents are given their targets (the
+//                                     frames a player runs before its
+//                                     scripts start)
 //   agent X Y Z TX TY TZ [KEY VALUE]...
 //   group COUNT X0 Z0 X1 Z1 TX0 TZ0 TX1 TZ1 [KEY VALUE]...
 //        COUNT agents on a grid over the first rectangle, each bound for the
@@ -17,6 +27,7 @@
 // Agent keys: radius, height, speed, accel, stop, priority (0-255, larger
 // more important), avoidance (type), flags (1 avoidance, 2 traverse links,
 // 4 braking, 8 repath).
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +74,9 @@ struct LinkSpec
 struct SceneSpec
 {
     std::string mesh = "flat";
+    std::vector<std::array<float, 5> > quads;
+    int idle = 0;
+    int obstaclesFrom = 1;
     float dt = 0.05f;
     int frames = 100;
     int printEvery = 1;
@@ -137,6 +151,16 @@ bool ReadScene(const char* path, SceneSpec& scene)
         bool ok = true;
         if (word == "mesh")
             ok = static_cast<bool>(in >> scene.mesh);
+        else if (word == "quad")
+        {
+            std::array<float, 5> q;
+            ok = static_cast<bool>(in >> q[0] >> q[1] >> q[2] >> q[3] >> q[4]) && q[2] > q[0] && q[3] > q[1];
+            scene.quads.push_back(q);
+        }
+        else if (word == "idle")
+            ok = static_cast<bool>(in >> scene.idle) && scene.idle >= 0;
+        else if (word == "obstacles-from")
+            ok = static_cast<bool>(in >> scene.obstaclesFrom) && scene.obstaclesFrom >= 1;
         else if (word == "dt")
             ok = static_cast<bool>(in >> scene.dt) && scene.dt > 0.0f;
         else if (word == "frames")
@@ -250,22 +274,28 @@ const char* PathName(const Nav::dtPathCorridor& corridor)
 int Run(const SceneSpec& scene)
 {
     NavBuild::BakeGeometry (*make)() = nullptr;
-    if (scene.mesh == "flat")
+    NavBuild::BakeGeometry quads;
+    for (const std::array<float, 5>& q : scene.quads)
+        quads.AddQuad(q[0], q[1], q[2], q[3], q[4], q[4], q[4], q[4]);
+    if (!scene.quads.empty())
+        make = nullptr;
+    else if (scene.mesh == "flat")
         make = NavBuild::FlatFloorScene;
     else if (scene.mesh == "ramps")
         make = NavBuild::RampsAndBoxesScene;
     else if (scene.mesh == "floors")
         make = NavBuild::TwoFloorsScene;
-    if (make == nullptr)
+    if (make == nullptr && scene.quads.empty())
     {
         std::fprintf(stderr, "unknown mesh '%s' (flat, ramps, floors)\n", scene.mesh.c_str());
         return 2;
     }
+    const std::string meshName = scene.quads.empty() ? scene.mesh : std::to_string(scene.quads.size()) + " quads";
     const NavBuild::BakeSettings settings;
-    const NavBuild::BakeResult bake = NavBuild::BakeTiles(make(), settings);
+    const NavBuild::BakeResult bake = NavBuild::BakeTiles(make != nullptr ? make() : quads, settings);
     if (!bake.error.empty())
     {
-        std::fprintf(stderr, "%s: bake failed: %s\n", scene.mesh.c_str(), bake.error.c_str());
+        std::fprintf(stderr, "%s: bake failed: %s\n", meshName.c_str(), bake.error.c_str());
         return 1;
     }
     Nav::dtNavMesh* mesh = Nav::dtAllocNavMesh();
@@ -315,7 +345,7 @@ int Run(const SceneSpec& scene)
         return 1;
     }
     // The worker count stays out of the output: any count prints the same.
-    std::printf("mesh %s: %zu tiles, %zu links; %zu agents, %zu obstacles; dt %.4f, %d frames\n", scene.mesh.c_str(), bake.tiles.size(),
+    std::printf("mesh %s: %zu tiles, %zu links; %zu agents, %zu obstacles; dt %.4f, %d frames\n", meshName.c_str(), bake.tiles.size(),
                 scene.links.size(), scene.agents.size(), scene.obstacles.size(), scene.dt, scene.frames);
 
     std::vector<Nav::dtCrowdHandle> agents(scene.agents.size());
@@ -327,38 +357,53 @@ int Run(const SceneSpec& scene)
             std::printf("agent %zu: no mesh near (%.2f %.2f %.2f)\n", i, a.start[0], a.start[1], a.start[2]);
             continue;
         }
-        if (!crowd->requestMoveTarget(agents[i], a.target))
-            std::printf("agent %zu: no mesh near its target (%.2f %.2f %.2f)\n", i, a.target[0], a.target[1], a.target[2]);
     }
+    // Targets go out once the idle frames have run.
+    const auto requestTargets = [&]() {
+        for (size_t i = 0; i < agents.size(); ++i)
+        {
+            const AgentSpec& a = scene.agents[i];
+            if (crowd->getAgent(agents[i]) != nullptr && !crowd->requestMoveTarget(agents[i], a.target))
+                std::printf("agent %zu: no mesh near its target (%.2f %.2f %.2f)\n", i, a.target[0], a.target[1], a.target[2]);
+        }
+    };
+    if (scene.idle == 0)
+        requestTargets();
     std::vector<ObstacleSpec> obstacles = scene.obstacles;
     std::vector<Nav::dtCrowdHandle> obstacleHandles(obstacles.size());
-    for (size_t i = 0; i < obstacles.size(); ++i)
-    {
-        ObstacleSpec& o = obstacles[i];
-        if (!crowd->AddObstacle(obstacleHandles[i]))
-            continue;
-        const float yaw = o.yaw * 0.017453292f;
-        const float ax[3] = {std::cos(yaw), 0.0f, std::sin(yaw)};
-        const float ay[3] = {0.0f, 1.0f, 0.0f};
-        const float az[3] = {-std::sin(yaw), 0.0f, std::cos(yaw)};
-        if (o.shape == Nav::DT_CROWD_OBSTACLE_BOX)
-            crowd->SetObstacleBox(obstacleHandles[i], o.extents, ax, ay, az);
-        else
-            crowd->SetObstacleCylinder(obstacleHandles[i], o.extents, ax, ay, az);
-        crowd->SetObstaclePositionAndVelocity(obstacleHandles[i], o.position, o.velocity);
-    }
+    const auto addObstacles = [&]() {
+        for (size_t i = 0; i < obstacles.size(); ++i)
+        {
+            ObstacleSpec& o = obstacles[i];
+            if (!crowd->AddObstacle(obstacleHandles[i]))
+                continue;
+            const float yaw = o.yaw * 0.017453292f;
+            const float ax[3] = {std::cos(yaw), 0.0f, std::sin(yaw)};
+            const float ay[3] = {0.0f, 1.0f, 0.0f};
+            const float az[3] = {-std::sin(yaw), 0.0f, std::cos(yaw)};
+            if (o.shape == Nav::DT_CROWD_OBSTACLE_BOX)
+                crowd->SetObstacleBox(obstacleHandles[i], o.extents, ax, ay, az);
+            else
+                crowd->SetObstacleCylinder(obstacleHandles[i], o.extents, ax, ay, az);
+            crowd->SetObstaclePositionAndVelocity(obstacleHandles[i], o.position, o.velocity);
+        }
+    };
 
     float closest = 1e30f;
     for (int frame = 1; frame <= scene.frames; ++frame)
     {
+        if (frame == scene.obstaclesFrom)
+            addObstacles();
         // Moving obstacles go on as their owners would move them.
-        for (size_t i = 0; i < obstacles.size(); ++i)
+        for (size_t i = 0; frame >= scene.obstaclesFrom && i < obstacles.size(); ++i)
         {
             ObstacleSpec& o = obstacles[i];
             Nav::dtVmad(o.position, o.position, o.velocity, scene.dt);
             crowd->SetObstaclePositionAndVelocity(obstacleHandles[i], o.position, o.velocity);
         }
         crowd->update(scene.dt, nullptr, 0);
+        if (frame == scene.idle)
+            requestTargets();
         for (size_t i = 0; i < agents.size(); ++i)
         {
             const Nav::dtCrowdAgent* a = crowd->getAgent(agents[i]);

@@ -20,6 +20,7 @@
 // shaders.
 // Exits 0 on success, 1 for a bad description or a write failure.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +116,10 @@
 #include "Tools/DataFolderBuilder/TextureWriter.h"
 #include "Tools/DemoGame/DemoBillboardsAndStrips.h"
 #include "Tools/DemoGame/DemoGIRoom.h"
+#include "Runtime/AI/NavMeshAgent.h"
+#include "Runtime/AI/NavMeshObstacle.h"
 #include "Runtime/AI/NavMeshSettings.h"
+#include "Runtime/AI/OffMeshLink.h"
 #include "Tools/NavMeshBake/NavMeshRecastBake.h"
 #include "Runtime/Animator/Assets/AnimatorController.h"
 #include "Runtime/Animator/Assets/AnimatorOverrideController.h"
@@ -268,6 +272,47 @@ struct DemoWindZone
     float turbulence = 1.0f;
     float pulseMagnitude = 0.5f;
     float pulseFrequency = 0.01f;
+};
+
+// The stored settings of a NavMeshAgent (the component's defaults unless described).
+struct DemoNavAgent
+{
+    float radius = 0.5f;
+    float height = 2.0f;
+    float speed = 3.5f;
+    float acceleration = 8.0f;
+    float angularSpeed = 120.0f;
+    float stoppingDistance = 0.0f;
+    float baseOffset = 0.0f;
+    int priority = 50;
+    int avoidance = 4;
+    bool autoTraverse = true;
+    bool autoBraking = true;
+};
+
+// The stored settings of a NavMeshObstacle: a box or capsule of a size (the
+// capsule's from its radius and height), carving or avoided.
+struct DemoNavObstacle
+{
+    bool box = true;
+    Vector3f size = Vector3f(1.0f, 2.0f, 1.0f);
+    Vector3f center = Vector3f(0.0f, 0.0f, 0.0f);
+    bool carve = false;
+    bool carveOnlyStationary = true;
+    float moveThreshold = 0.1f;
+    float timeToStationary = 0.5f;
+};
+
+// The stored settings of an OffMeshLink between two described objects.
+struct DemoOffMeshLink
+{
+    std::string start;
+    std::string end;
+    bool biDirectional = true;
+    float costOverride = -1.0f;
+    int area = 0;
+    bool autoUpdatePositions = false;
+    bool activated = true;
 };
 
 // The stored settings of a particle system and its renderer: constant start
@@ -424,6 +469,14 @@ struct DemoObject
     // The realtime-GI rectangle the object draws (an index into the
     // description's rectangles), -1 for none.
     int giQuad = -1;
+    // The navigation components, when described (after the camera, before
+    // the scripts): an agent, an obstacle, an off-mesh link.
+    bool hasNavAgent = false;
+    DemoNavAgent navAgent;
+    bool hasNavObstacle = false;
+    DemoNavObstacle navObstacle;
+    bool hasOffMeshLink = false;
+    DemoOffMeshLink offMeshLink;
 };
 
 struct DemoInitializeOnLoad
@@ -566,6 +619,8 @@ struct DemoDescription
     bool navMeshFloor = false;
     float navMeshFloorSize = 0.0f;
     float navMeshFloorHeight = 0.0f;
+    // Further walkable rectangles baked with the floor: x0, z0, x1, z1, height.
+    std::vector<std::array<float, 5> > navMeshAreas;
     // The first scene's render settings are written only when fog, ambient
     // light or a sky is described.
     RenderSettingsSpec renderSettings;
@@ -1479,6 +1534,120 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "gi-quad names a material not described before it");
             owner->giQuad = static_cast<int>(description.giQuads.size());
             description.giQuads.push_back(quad);
+        }
+        else if (statement == "navmesh-area")
+        {
+            std::array<float, 5> area;
+            std::string extra;
+            if (!(words >> area[0] >> area[1] >> area[2] >> area[3] >> area[4]) || (words >> extra) || !(area[2] > area[0]) ||
+                !(area[3] > area[1]))
+                return Fail(where + "navmesh-area needs the rectangle's corners <x0> <z0> <x1> <z1> (x1 above x0, z1 above z0) and its height");
+            description.navMeshAreas.push_back(area);
+        }
+        else if (statement == "nav-agent" || statement == "nav-obstacle" || statement == "offmesh-link")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + statement + " names an object not described before it");
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+                if (demo.name == object)
+                    owner = &demo;
+            bool& has = statement == "nav-agent" ? owner->hasNavAgent : statement == "nav-obstacle" ? owner->hasNavObstacle : owner->hasOffMeshLink;
+            if (has)
+                return Fail(where + "the object has a " + statement + " already");
+            has = true;
+            DemoNavAgent& agent = owner->navAgent;
+            DemoNavObstacle& obstacle = owner->navObstacle;
+            DemoOffMeshLink& link = owner->offMeshLink;
+            // The link's ends: objects described before the link's own.
+            const auto describedBefore = [&](const std::string& name) {
+                for (const DemoObject& demo : description.objects)
+                {
+                    if (demo.name == object)
+                        return false;
+                    if (demo.name == name)
+                        return true;
+                }
+                return false;
+            };
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                if (statement == "nav-agent")
+                {
+                    if (word == "radius")
+                        read = static_cast<bool>(words >> agent.radius);
+                    else if (word == "height")
+                        read = static_cast<bool>(words >> agent.height);
+                    else if (word == "speed")
+                        read = static_cast<bool>(words >> agent.speed);
+                    else if (word == "acceleration")
+                        read = static_cast<bool>(words >> agent.acceleration);
+                    else if (word == "angular-speed")
+                        read = static_cast<bool>(words >> agent.angularSpeed);
+                    else if (word == "stopping-distance")
+                        read = static_cast<bool>(words >> agent.stoppingDistance);
+                    else if (word == "base-offset")
+                        read = static_cast<bool>(words >> agent.baseOffset);
+                    else if (word == "priority")
+                        read = (words >> agent.priority) && agent.priority >= 0 && agent.priority <= 99;
+                    else if (word == "avoidance")
+                        read = (words >> agent.avoidance) && agent.avoidance >= 0 && agent.avoidance <= 4;
+                    else if (word == "no-auto-traverse")
+                        agent.autoTraverse = false;
+                    else if (word == "no-braking")
+                        agent.autoBraking = false;
+                    else
+                        read = false;
+                }
+                else if (statement == "nav-obstacle")
+                {
+                    if (word == "box" || word == "capsule")
+                        obstacle.box = word == "box";
+                    else if (word == "size")
+                        read = (words >> obstacle.size.x >> obstacle.size.y >> obstacle.size.z) && obstacle.size.x > 0.0f &&
+                               obstacle.size.y > 0.0f && obstacle.size.z > 0.0f;
+                    else if (word == "center")
+                        read = static_cast<bool>(words >> obstacle.center.x >> obstacle.center.y >> obstacle.center.z);
+                    else if (word == "carve")
+                        obstacle.carve = true;
+                    else if (word == "carve-moving")
+                        obstacle.carveOnlyStationary = false;
+                    else if (word == "move-threshold")
+                        read = (words >> obstacle.moveThreshold) && obstacle.moveThreshold >= 0.0f;
+                    else if (word == "time-to-stationary")
+                        read = (words >> obstacle.timeToStationary) && obstacle.timeToStationary >= 0.0f;
+                    else
+                        read = false;
+                }
+                else
+                {
+                    if (word == "start" || word == "end")
+                    {
+                        std::string& end = word == "start" ? link.start : link.end;
+                        read = (words >> end) && describedBefore(end);
+                        if (!read)
+                            return Fail(where + "offmesh-link: its " + word + " must be an object described before the link's");
+                    }
+                    else if (word == "one-way")
+                        link.biDirectional = false;
+                    else if (word == "cost")
+                        read = static_cast<bool>(words >> link.costOverride);
+                    else if (word == "area")
+                        read = (words >> link.area) && link.area >= 0 && link.area <= 31;
+                    else if (word == "auto-update")
+                        link.autoUpdatePositions = true;
+                    else if (word == "inactive")
+                        link.activated = false;
+                    else
+                        read = false;
+                }
+                if (!read)
+                    return Fail(where + statement + ": bad or unknown setting '" + word + "'");
+            }
+            if (statement == "offmesh-link" && (link.start.empty() || link.end.empty()))
+                return Fail(where + "offmesh-link needs its start and end objects");
         }
         else if (statement == "gi-settings")
         {
@@ -2576,18 +2745,22 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         lightmaps->GetGISettings().m_TemporalCoherenceThreshold = description.updateThreshold;
         objects.push_back({lightmaps, kLightmapSettingsLocal});
     }
-    if (description.navMeshFloor)
+    if (description.navMeshFloor || !description.navMeshAreas.empty())
     {
-        // The floor baked into navigation tiles, named by the scene's
-        // navigation settings, which load it with the scene.
+        // The floor and the further areas baked together into navigation
+        // tiles, named by the scene's navigation settings, which load them
+        // with the scene.
         const float half = 0.5f * description.navMeshFloorSize;
         const float y = description.navMeshFloorHeight;
         NavBuild::BakeGeometry floor;
-        floor.AddQuad(-half, -half, half, half, y, y, y, y);
+        if (description.navMeshFloor)
+            floor.AddQuad(-half, -half, half, half, y, y, y, y);
+        for (const std::array<float, 5>& area : description.navMeshAreas)
+            floor.AddQuad(area[0], area[1], area[2], area[3], area[4], area[4], area[4], area[4]);
         const NavBuild::BakeSettings bakeSettings;
         const NavBuild::BakeResult bake = NavBuild::BakeTiles(floor, bakeSettings);
         if (!bake.error.empty() || bake.tiles.empty())
-            return Fail("navmesh-floor: the bake failed: " + bake.error);
+            return Fail("navmesh-floor and navmesh-area: the bake failed: " + bake.error);
         NavMeshData* data = Produce<NavMeshData>(instanceID(kNavMeshDataLocal));
         data->SetName("NavMesh");
         NavMeshData::Fields& fields = data->GetFieldsForWriting();
@@ -3195,6 +3368,58 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Camera* camera = MakeCamera(demo.camera, instanceID(local));
             Vezod::GameObject::AddComponentInternal(*gameObject, *camera);
             objects.push_back({camera, local});
+            ++local;
+        }
+        if (demo.hasNavAgent)
+        {
+            const DemoNavAgent& spec = demo.navAgent;
+            NavMeshAgent* agent = Produce<NavMeshAgent>(instanceID(local));
+            agent->Reset();
+            agent->SetRadius(spec.radius);
+            agent->SetHeight(spec.height);
+            agent->SetSpeed(spec.speed);
+            agent->SetAcceleration(spec.acceleration);
+            agent->SetAngularSpeed(spec.angularSpeed);
+            agent->SetStoppingDistance(spec.stoppingDistance);
+            agent->SetBaseOffset(spec.baseOffset);
+            agent->SetAvoidancePriority(spec.priority);
+            agent->SetObstacleAvoidanceType(spec.avoidance);
+            agent->SetAutoTraverseOffMeshLink(spec.autoTraverse);
+            agent->SetAutoBraking(spec.autoBraking);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *agent);
+            objects.push_back({agent, local});
+            ++local;
+        }
+        if (demo.hasNavObstacle)
+        {
+            const DemoNavObstacle& spec = demo.navObstacle;
+            NavMeshObstacle* obstacle = Produce<NavMeshObstacle>(instanceID(local));
+            obstacle->Reset();
+            obstacle->SetShape(spec.box ? kObstacleShapeBox : kObstacleShapeCapsule);
+            obstacle->SetExtents(spec.size * 0.5f);
+            obstacle->SetCenter(spec.center);
+            obstacle->SetCarving(spec.carve);
+            obstacle->SetCarveOnlyStationary(spec.carveOnlyStationary);
+            obstacle->SetMoveThreshold(spec.moveThreshold);
+            obstacle->SetTimeToStationary(spec.timeToStationary);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *obstacle);
+            objects.push_back({obstacle, local});
+            ++local;
+        }
+        if (demo.hasOffMeshLink)
+        {
+            const DemoOffMeshLink& spec = demo.offMeshLink;
+            OffMeshLink* link = Produce<OffMeshLink>(instanceID(local));
+            link->Reset();
+            link->SetStartTransform(transforms[spec.start]);
+            link->SetEndTransform(transforms[spec.end]);
+            link->SetBiDirectional(spec.biDirectional);
+            link->SetCostOverride(spec.costOverride);
+            link->SetArea(static_cast<unsigned int>(spec.area));
+            link->SetAutoUpdatePositions(spec.autoUpdatePositions);
+            link->SetActivated(spec.activated);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *link);
+            objects.push_back({link, local});
             ++local;
         }
         for (size_t index = 0; index < demo.scripts.size(); ++index)

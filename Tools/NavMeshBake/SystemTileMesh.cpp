@@ -88,6 +88,151 @@ SystemTileMesh::SystemTileMesh(const BakeResult& bake, const BakeSettings& s) : 
     st.ok = !dtStatusFailed(st.query->init(st.mesh, kMaxNodes));
 }
 
+namespace
+{
+int Align4(int x)
+{
+    return (x + 3) & ~3;
+}
+
+template<class T>
+T ReadAt(const unsigned char* blob, size_t offset)
+{
+    T value;
+    std::memcpy(&value, blob + offset, sizeof(T));
+    return value;
+}
+
+// The engine's tile blob (72-byte header of 18 words, then vertices, 32-byte
+// polygons, 12-byte detail records, detail vertices, 8-byte detail triangles)
+// in the system's tile layout. Null when a count does not fit.
+unsigned char* ConvertTile(const std::vector<unsigned char>& blob, const BakeSettings& s, int& outSize)
+{
+    const unsigned char* b = blob.data();
+    const int x = ReadAt<int>(b, 8), y = ReadAt<int>(b, 12);
+    const int polyCount = ReadAt<int>(b, 20), vertCount = ReadAt<int>(b, 24), detailCount = ReadAt<int>(b, 28);
+    const int detailVertCount = ReadAt<int>(b, 32), detailTriCount = ReadAt<int>(b, 36), nodes = ReadAt<int>(b, 40);
+    const size_t vertsAt = 72, polysAt = vertsAt + 12 * size_t(vertCount), detailsAt = polysAt + 32 * size_t(polyCount);
+    const size_t detailVertsAt = detailsAt + 12 * size_t(detailCount), trisAt = detailVertsAt + 12 * size_t(detailVertCount);
+    if (detailCount != polyCount || trisAt + 8 * size_t(detailTriCount) + 16 * size_t(nodes) > blob.size())
+        return nullptr;
+    const int maxLinks = polyCount * DT_VERTS_PER_POLYGON * 2;
+    const int headerSize = Align4(sizeof(dtMeshHeader)), vertsSize = Align4(12 * vertCount), polysSize = Align4(int(sizeof(dtPoly)) * polyCount);
+    const int linksSize = Align4(int(sizeof(dtLink)) * maxLinks), detailMeshesSize = Align4(int(sizeof(dtPolyDetail)) * polyCount);
+    const int detailVertsSize = Align4(12 * detailVertCount), detailTrisSize = Align4(4 * detailTriCount);
+    const int size = headerSize + vertsSize + polysSize + linksSize + detailMeshesSize + detailVertsSize + detailTrisSize;
+    unsigned char* data = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+    if (data == nullptr)
+        return nullptr;
+    std::memset(data, 0, static_cast<size_t>(size));
+    dtMeshHeader* header = reinterpret_cast<dtMeshHeader*>(data);
+    dtPoly* polys = reinterpret_cast<dtPoly*>(data + headerSize + vertsSize);
+    dtPolyDetail* details = reinterpret_cast<dtPolyDetail*>(data + headerSize + vertsSize + polysSize + linksSize);
+    unsigned char* tris = data + headerSize + vertsSize + polysSize + linksSize + detailMeshesSize + detailVertsSize;
+    header->magic = DT_NAVMESH_MAGIC;
+    header->version = DT_NAVMESH_VERSION;
+    header->x = x;
+    header->y = y;
+    header->polyCount = polyCount;
+    header->vertCount = vertCount;
+    header->maxLinkCount = maxLinks;
+    header->detailMeshCount = polyCount;
+    header->detailVertCount = detailVertCount;
+    header->detailTriCount = detailTriCount;
+    header->offMeshBase = polyCount;
+    header->walkableHeight = s.agentHeight;
+    header->walkableRadius = s.agentRadius;
+    header->walkableClimb = s.agentClimb;
+    std::memcpy(header->bmin, b + 44, 12);
+    std::memcpy(header->bmax, b + 56, 12);
+    header->bvQuantFactor = 1.0f / s.cellSize;
+    std::memcpy(data + headerSize, b + vertsAt, 12 * size_t(vertCount));
+    for (int p = 0; p < polyCount; ++p)
+    {
+        const unsigned char* source = b + polysAt + 32 * size_t(p);
+        dtPoly& poly = polys[p];
+        std::memcpy(poly.verts, source, 12);
+        std::memcpy(poly.neis, source + 12, 12);
+        poly.flags = 1;
+        poly.vertCount = source[28];
+        poly.setArea(static_cast<unsigned char>(source[29] & 0x3f));
+        poly.setType(DT_POLYTYPE_GROUND);
+        const unsigned char* detail = b + detailsAt + 12 * size_t(p);
+        const uint16_t dv = ReadAt<uint16_t>(detail, 8), dt = ReadAt<uint16_t>(detail, 10);
+        if (dv > 255 || dt > 255)
+        {
+            dtFree(data);
+            return nullptr;
+        }
+        details[p].vertBase = ReadAt<uint32_t>(detail, 0);
+        details[p].triBase = ReadAt<uint32_t>(detail, 4);
+        details[p].vertCount = static_cast<unsigned char>(dv);
+        details[p].triCount = static_cast<unsigned char>(dt);
+    }
+    std::memcpy(data + headerSize + vertsSize + polysSize + linksSize + detailMeshesSize, b + detailVertsAt, 12 * size_t(detailVertCount));
+    for (int t = 0; t < detailTriCount; ++t)
+        for (int k = 0; k < 4; ++k)
+        {
+            const uint16_t value = ReadAt<uint16_t>(b, trisAt + 8 * size_t(t) + 2 * size_t(k));
+            if (value > 255)
+            {
+                dtFree(data);
+                return nullptr;
+            }
+            tris[4 * t + k] = static_cast<unsigned char>(value);
+        }
+    // The system's nearest-point search walks the boundary edges the flags
+    // mark and finds nothing without them: a triangle edge joining two
+    // consecutive polygon vertices is on the boundary (the grid tiles of the
+    // tests leave their flags 0).
+    for (int p = 0; p < polyCount; ++p)
+    {
+        const int n = polys[p].vertCount;
+        for (unsigned t = 0; t < details[p].triCount; ++t)
+        {
+            unsigned char* tri = &tris[4 * (details[p].triBase + t)];
+            for (int e = 0; e < 3; ++e)
+            {
+                const int a = tri[e], c = tri[(e + 1) % 3];
+                if (a < n && c < n && ((a + 1) % n == c || (c + 1) % n == a))
+                    tri[3] = static_cast<unsigned char>(tri[3] | (DT_DETAIL_EDGE_BOUNDARY << (2 * e)));
+            }
+        }
+    }
+    outSize = size;
+    return data;
+}
+}  // namespace
+
+SystemTileMesh::SystemTileMesh(const std::vector<std::vector<unsigned char>>& tiles, float tileSize, const BakeSettings& s) : m_State(new State)
+{
+    State& st = *m_State;
+    st.mesh = dtAllocNavMesh();
+    st.query = dtAllocNavMeshQuery();
+    if (st.mesh == nullptr || st.query == nullptr)
+        return;
+    dtNavMeshParams params;
+    std::memset(&params, 0, sizeof(params));
+    params.tileWidth = tileSize;
+    params.tileHeight = tileSize;
+    params.maxTiles = 256;
+    params.maxPolys = 1024;
+    if (dtStatusFailed(st.mesh->init(&params)))
+        return;
+    for (const std::vector<unsigned char>& tile : tiles)
+    {
+        int size = 0;
+        unsigned char* data = ConvertTile(tile, s, size);
+        if (data == nullptr)
+            return;
+        st.blobs.push_back({data, size});
+        if (dtStatusFailed(st.mesh->addTile(data, size, 0, 0, nullptr)))
+            return;
+        ++st.tiles;
+    }
+    st.ok = !dtStatusFailed(st.query->init(st.mesh, kMaxNodes));
+}
+
 SystemTileMesh::~SystemTileMesh()
 {
     dtFreeNavMeshQuery(m_State->query);

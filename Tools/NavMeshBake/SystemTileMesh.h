@@ -25,6 +25,12 @@ class SystemTileMesh
 public:
     // Writes every baked tile with the system's tile writer and adds it.
     SystemTileMesh(const BakeResult& bake, const BakeSettings& settings);
+    // Tiles in the engine's format ("DNAV" version 16, carved ones among
+    // them), converted field by field into the system's own tile layout with
+    // float vertices kept as they are, walkable polygons of flag 1 and no
+    // tree. Tiles of more than 255 detail vertices or triangles a polygon are
+    // refused (the system's counts are bytes).
+    SystemTileMesh(const std::vector<std::vector<unsigned char>>& tiles, float tileSize, const BakeSettings& settings);
     ~SystemTileMesh();
     SystemTileMesh(const SystemTileMesh&) = delete;
     SystemTileMesh& operator=(const SystemTileMesh&) = delete;

@@ -1,5 +1,6 @@
 #include "Runtime/AI/Detour/DetourLocalBoundary.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,25 @@ const int kBoundaryMaxPolys = 16;
 const int kBoundaryMaxPolySegments = 18;
 const uint16_t kGridNull = 0xffff;
 const int kGridMaxPool = 65535;
+
+// The step at which the spiral of the cell walk (right from the centre, then
+// turning left: ring r starts at (r, 1 - r), climbs to (r, r), runs left to
+// (-r, r), down to (-r, -r) and right to (r, -r)) reaches the cell (dx, dy)
+// from its centre.
+long long SpiralPlace(long long dx, long long dy)
+{
+    const long long r = dtMax(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+    if (r == 0)
+        return 0;
+    const long long inner = (2 * r - 1) * (2 * r - 1);
+    if (dx == r && dy > -r)
+        return inner + dy + r - 1;
+    if (dy == r)
+        return inner + 2 * r + (r - 1 - dx);
+    if (dx == -r)
+        return inner + 4 * r + (r - 1 - dy);
+    return inner + 6 * r + (dx + r - 1);
+}
 
 // Cell coordinates are stored in 16 bits; points beyond that range (and NaN)
 // land on the outermost cells instead of overflowing the conversion.
@@ -274,6 +294,44 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
     const int cy = (miny + maxy) / 2;
     const long long side = dtMax((maxx - minx + 1) | 1, (maxy - miny + 1) | 1);
     const long long steps = side * side;
+    // Fewer entries than cells to walk (a wide range over a sparse grid, up to
+    // the whole 16-bit cell range): the entries in range are put in the
+    // walk's order instead, by their cells' places on the spiral and, within
+    // a cell, latest entry first as the bucket chains hold them.
+    if (steps > static_cast<long long>(m_poolHead))
+    {
+        struct Ranked
+        {
+            long long place;
+            int entry;
+        };
+        Ranked* ranked = static_cast<Ranked*>(dtAllocTemp(static_cast<int>(sizeof(Ranked)) * dtMax(m_poolHead, 1)));
+        int count = 0;
+        if (ranked != nullptr)
+        {
+            for (int i = 0; i < m_poolHead; ++i)
+            {
+                const Item& item = m_pool[i];
+                if (item.x < minx || item.x > maxx || item.y < miny || item.y > maxy)
+                    continue;
+                ranked[count].place = SpiralPlace(item.x - cx, item.y - cy);
+                ranked[count].entry = i;
+                ++count;
+            }
+            std::sort(ranked, ranked + count, [](const Ranked& a, const Ranked& b) {
+                return a.place != b.place ? a.place < b.place : a.entry > b.entry;
+            });
+            for (int k = 0; k < count && n < maxIds; ++k)
+            {
+                const uint16_t id = m_pool[ranked[k].entry].id;
+                if (firstSighting(id))
+                    ids[n++] = id;
+            }
+        }
+        dtFreeTemp(ranked);
+        dtFreeTemp(spill);
+        return n;
+    }
     int dx = 0, dy = 0;
     int ddx = 0, ddy = -1;
     for (long long step = 0; step < steps && n < maxIds; ++step)

@@ -79,6 +79,8 @@ VALUE_STRUCTS = {
     "JointTranslationLimits2D": "JointTranslationLimits2D",
     "JointSuspension2D": "JointSuspension2D",
     "NetworkViewID": "NetworkViewID",
+    "NavMeshHit": "NavMeshHit",
+    "OffMeshLinkData": "OffMeshLinkData",
 }
 PLAIN = {
     "void": "void",

@@ -156,6 +156,9 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Collision2D.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Physics2DTypes.cs
   ${CMAKE_CURRENT_LIST_DIR}/Physics2D/Physics2DApi.cs
+  # Navigation: the queries, the path and the three components
+  ${CMAKE_CURRENT_LIST_DIR}/AI/NavMesh.cs
+  ${CMAKE_CURRENT_LIST_DIR}/AI/NavMeshComponents.cs
   # Rendering, social platform, audio and director namespaces
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/SphericalHarmonicsL2.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeEnums.cs

@@ -71,6 +71,9 @@ class NetworkViewID;
 struct JointAngleLimits2D;
 struct JointTranslationLimits2D;
 struct JointSuspension2D;
+// The navigation query hit and the off-mesh link record (Runtime/AI).
+struct NavMeshHit;
+struct OffMeshLinkData;
 
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's

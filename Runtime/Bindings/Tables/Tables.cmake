@@ -90,4 +90,10 @@ set(VEZOD_BINDING_EXPORTERS
   # The ads and analytics settings' exporters.
   ExportVezodAdsBindings
   ExportVezodAnalyticsManagerBindings
+  # The navigation module's five exporters.
+  ExportNavMeshBindings
+  ExportNavMeshPathBindings
+  ExportNavMeshAgentBindings
+  ExportNavMeshObstacleBindings
+  ExportOffMeshLinkBindings
 )

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "Runtime/AI/Detour/DetourCommon.h"
@@ -312,4 +315,105 @@ TEST_F(ProximityGrid, CrowdedQueriesOfAnySizeReturnEachIdOnce)
         EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << c.maxIds;
         EXPECT_LT(sorted.back(), 300) << c.maxIds;
     }
+}
+
+namespace
+{
+// The cells of a query range in the order of the square spiral round its
+// centre cell, walked step by step: right first, then turning left.
+std::vector<std::pair<int, int>> SpiralCells(int minx, int miny, int maxx, int maxy)
+{
+    std::vector<std::pair<int, int>> cells;
+    const int cx = (minx + maxx) / 2, cy = (miny + maxy) / 2;
+    int x = cx, y = cy, stepX = 1, stepY = 0, run = 1;
+    const size_t total = static_cast<size_t>(maxx - minx + 1) * static_cast<size_t>(maxy - miny + 1);
+    auto visit = [&]() {
+        if (x >= minx && x <= maxx && y >= miny && y <= maxy)
+            cells.emplace_back(x, y);
+    };
+    visit();
+    while (cells.size() < total)
+    {
+        for (int turn = 0; turn < 2 && cells.size() < total; ++turn)
+        {
+            for (int k = 0; k < run && cells.size() < total; ++k)
+            {
+                x += stepX;
+                y += stepY;
+                visit();
+            }
+            const int t = stepX;
+            stepX = -stepY;
+            stepY = t;
+        }
+        ++run;
+    }
+    return cells;
+}
+}  // namespace
+
+// A query over far fewer entries than cells (a wide range, a few items) gives
+// what the cell walk gives: cells in spiral order, within a cell the latest
+// entry first, each id once.
+TEST_F(ProximityGrid, SparseWideQueriesKeepTheSpiralOrder)
+{
+    dtProximityGrid grid;
+    ASSERT_TRUE(grid.init(64));
+    grid.resetCellSize(1.0f, 1.0f);
+    struct Entry
+    {
+        int id;
+        float bounds[4];
+    };
+    const Entry entries[] = {{1, {3.5f, 3.5f, 3.5f, 3.5f}},     {2, {10.5f, 10.5f, 11.5f, 10.5f}}, {3, {10.5f, 10.5f, 10.5f, 10.5f}},
+                             {4, {0.5f, 19.5f, 0.5f, 19.5f}},   {5, {19.5f, 0.5f, 19.5f, 1.5f}},   {6, {9.5f, 11.5f, 12.5f, 11.5f}},
+                             {7, {19.5f, 19.5f, 19.5f, 19.5f}}, {8, {0.5f, 0.5f, 0.5f, 0.5f}}};
+    for (const Entry& e : entries)
+        grid.addItem(e.id, e.bounds);
+    // The reference: the spiral's cells, each cell's entries latest first.
+    const float all[4] = {0, 0, 19.9f, 19.9f};
+    std::vector<unsigned short> expected;
+    for (const auto& cell : SpiralCells(0, 0, 19, 19))
+    {
+        for (auto it = std::rbegin(entries); it != std::rend(entries); ++it)
+        {
+            const bool inside = cell.first >= int(std::floor(it->bounds[0])) && cell.first <= int(std::floor(it->bounds[2])) &&
+                                cell.second >= int(std::floor(it->bounds[1])) && cell.second <= int(std::floor(it->bounds[3]));
+            if (inside && std::find(expected.begin(), expected.end(), it->id) == expected.end())
+                expected.push_back(static_cast<unsigned short>(it->id));
+        }
+    }
+    ASSERT_EQ(8u, expected.size());
+    for (int maxIds : {3, 8, 16})
+    {
+        unsigned short ids[16];
+        const int n = grid.queryItems(all, ids, maxIds);
+        const size_t want = std::min<size_t>(static_cast<size_t>(maxIds), expected.size());
+        ASSERT_EQ(want, static_cast<size_t>(n)) << maxIds;
+        EXPECT_EQ(std::vector<unsigned short>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(want)),
+                  std::vector<unsigned short>(ids, ids + n))
+            << maxIds;
+    }
+}
+
+// Entries at the far ends of the 16-bit cell range (an agent with a huge
+// speed queries that far): the query answers at once, nearest ring first
+// round the centre of the clamped range, (0, 16000).
+TEST_F(ProximityGrid, QueriesAcrossTheWholeCellRangeAnswerAtOnce)
+{
+    dtProximityGrid grid;
+    ASSERT_TRUE(grid.init(16));
+    grid.resetCellSize(1.0f, 1.0f);
+    const float nearBy[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const float farWest[4] = {-32000.5f, 0.5f, -32000.5f, 0.5f};
+    const float farEast[4] = {32000.5f, 32000.5f, 32000.5f, 32000.5f};
+    grid.addItem(1, farWest);
+    grid.addItem(2, nearBy);
+    grid.addItem(3, farEast);
+    const float everything[4] = {-1e30f, -1e30f, 1e30f, 1e30f};
+    unsigned short ids[8];
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(3, grid.queryItems(everything, ids, 8));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_EQ(std::vector<unsigned short>({2, 3, 1}), std::vector<unsigned short>(ids, ids + 3));
 }

@@ -154,6 +154,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
     expected.insert({{"Parcel", ""}, {"Ballast", ""}, {"CoinSquare", "Coin"}, {"ParcelSquare", "Parcel"}, {"BallastSquare", "Ballast"},
                      {"Corner2D", ""}, {"Corner2DEye", "Corner2D"}});
+    expected.insert({{"NavYardWest", ""}, {"NavYardEast", ""}, {"FlagWest", ""}, {"FlagEast", ""}, {"LinkWest", ""}, {"LinkEast", ""},
+                     {"NavLink", ""}, {"Boulder", ""}, {"AgentOne", ""}, {"AgentTwo", ""}, {"NavYard", ""}, {"NavEye", "NavYard"},
+                     {"NavCrate", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -234,19 +237,27 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
 
-    // The floor's navigation data: one layer of its 4 x 4 tiles (-10 to 10 in
-    // tiles of 8 from -16), recorded under the first scene, whose surface is
-    // the floor's top.
+    // The navigation data: one layer of the floor's 4 x 4 tiles (-10 to 10 in
+    // tiles of 8 from -16) and the yard's 2 x 2 tiles (its two platforms, -407
+    // to -393 by -3 to 3, in the tiles from -408 and -400 by -8 and 0),
+    // recorded under the first scene, whose surfaces are the floor's top and
+    // the platforms'. The yard's two agents stand on it, its boulder and the
+    // carving crate are registered obstacles, and its link is connected.
     ASSERT_NE(GetNavMeshSettingsPtr(), nullptr);
     EXPECT_EQ(GetNavMeshSettingsPtr()->GetSceneLayers(),
               (std::map<int, int>{{GetSceneManager().GetSceneAt(0)->GetHandle(), 1}}));
     ASSERT_NE(GetNavMeshManagerPtr(), nullptr);
     ASSERT_EQ(GetNavMeshManagerPtr()->GetLayers().size(), 1u);
-    EXPECT_EQ(GetNavMeshManagerPtr()->GetLayers().begin()->second.m_TilePositions.size(), 16u);
-    EXPECT_EQ(GetNavMeshManagerPtr()->GetInternalNavMesh()->getTileCount(), 16);
+    EXPECT_EQ(GetNavMeshManagerPtr()->GetLayers().begin()->second.m_TilePositions.size(), 20u);
+    EXPECT_EQ(GetNavMeshManagerPtr()->GetInternalNavMesh()->getTileCount(), 20);
     NavMeshHit floorHit;
     ASSERT_TRUE(GetNavMeshManagerPtr()->SamplePosition(&floorHit, Vector3f(1, -4.5f, 1), Nav::dtQueryFilter(), 1.0f));
     EXPECT_NEAR(floorHit.position.y, -5.0f, 0.2f);
+    ASSERT_TRUE(GetNavMeshManagerPtr()->SamplePosition(&floorHit, Vector3f(-395, 0.5f, 1), Nav::dtQueryFilter(), 1.0f));
+    EXPECT_NEAR(floorHit.position.y, 0.0f, 0.2f);
+    EXPECT_EQ(GetNavMeshManagerPtr()->GetAgentCount(), 2);
+    EXPECT_EQ(GetNavMeshManagerPtr()->GetObstacleCount(), 2);
+    ASSERT_EQ(GetNavMeshManagerPtr()->GetOffMeshLinkCount(), 1);
 
     // The demo has no particle system: the module's hooks still run every
     // frame on the empty list and leave no sync owed.
@@ -301,6 +312,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // picture.
     const std::map<std::string, std::string> waiting = {{"CoinSquare", "Square2D"}, {"ParcelSquare", "Square2D"}, {"BallastSquare", "SmallSquare2D"}};
     expectedDrawn.insert(waiting.begin(), waiting.end());
+    // The navigation yard's platforms, flags, boulder and agents.
+    expectedDrawn.insert({{"NavYardWest", "NavPlatform"}, {"NavYardEast", "NavPlatform"}, {"FlagWest", "NavMarker"}, {"FlagEast", "NavMarker"},
+                          {"Boulder", "NavBoulder"}, {"AgentOne", "NavAgent"}, {"AgentTwo", "NavAgent"}});
     EXPECT_EQ(drawn, expectedDrawn);
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script

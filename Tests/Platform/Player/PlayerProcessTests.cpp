@@ -32,6 +32,11 @@
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 #include "Tests/Substance/SubstanceTestGraph.h"
 #include "Tests/Terrain/Support/TerrainReference.h"
+#include "Runtime/AI/Carving/CarveNavMeshTile.h"
+#include "Runtime/AI/Detour/DetourAlloc.h"
+#include "Runtime/AI/NavMeshMemory.h"
+#include "Tools/NavMeshBake/NavMeshRecastBake.h"
+#include "Tools/NavMeshBake/SystemTileMesh.h"
 #include "Tools/TerrainData/TerrainDataBuilder.h"
 
 namespace
@@ -780,6 +785,22 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"gi-settings 1 1\ngi-system A", "gi-system A has no gi-quad"},
         {"gi-settings 1 1\ngi-system A atlas 2\nshader S Flat.shader\nmaterial M S\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 4 4",
          "do not fit its atlas"},
+        // Navigation: rectangles the wrong way round, settings out of the
+        // components' ranges (a link's area above 31 would be shifted past
+        // the area mask), links to what is not described before them.
+        {"navmesh-area 1 0 0 1 0", "navmesh-area needs the rectangle's corners"},
+        {"navmesh-area 0 0 1 1", "navmesh-area needs the rectangle's corners"},
+        {"nav-agent Nobody", "nav-agent names an object not described before it"},
+        {"nav-agent Holder priority 150", "nav-agent: bad or unknown setting 'priority'"},
+        {"nav-agent Holder avoidance 5", "nav-agent: bad or unknown setting 'avoidance'"},
+        {"nav-agent Holder\nnav-agent Holder", "the object has a nav-agent already"},
+        {"nav-obstacle Holder size 1 0 1", "nav-obstacle: bad or unknown setting 'size'"},
+        {"nav-obstacle Holder sphere", "nav-obstacle: bad or unknown setting 'sphere'"},
+        {"nav-obstacle Holder move-threshold -1", "nav-obstacle: bad or unknown setting 'move-threshold'"},
+        {"object A\nobject B\noffmesh-link Holder start A end B", "offmesh-link: its start must be an object described before the link's"},
+        {"object A\noffmesh-link A start Holder end Nobody", "offmesh-link: its end must be an object described before the link's"},
+        {"object A\nobject B\nobject L\noffmesh-link L start A end B area 40", "offmesh-link: bad or unknown setting 'area'"},
+        {"object A\nobject L\noffmesh-link L start A", "offmesh-link needs its start and end objects"},
     };
     // A shader beside the descriptions, for the statements that need a material.
     const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
@@ -2971,6 +2992,190 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
     EXPECT_GT(clearPixels, 45000);
     std::cout << "frame " << frame << ", fountain time " << time << ": " << alive << " particles (" << checkedRising << " rising held to the reference, "
               << band << " in the band), " << spray << " spray particles, " << whitePixels << " spray pixels, " << clearPixels << " clear\n";
+}
+
+namespace
+{
+// The agents' (x, z) in one frame of vezod-crowd-sim's run of the demo's
+// navigation yard (Tools/DemoGame/Navigation.crowd), by agent.
+std::vector<std::array<double, 2>> CrowdSimPositions(int frame)
+{
+    const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
+    const std::string scene = golden.substr(0, golden.rfind('/')) + "/Navigation.crowd";
+    std::vector<std::array<double, 2>> positions;
+    FILE* run = popen(("'" + std::string(VEZOD_CROWD_SIM) + "' '" + scene + "'").c_str(), "r");
+    if (run == nullptr)
+        return positions;
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), run)) > 0;)
+        output.append(buffer, n);
+    pclose(run);
+    const std::string head = "frame " + std::to_string(frame) + " time ";
+    const size_t at = output.find(head);
+    if (at == std::string::npos)
+        return positions;
+    std::istringstream lines(output.substr(output.find('\n', at) + 1));
+    std::smatch match;
+    const std::regex agent("^  agent ([0-9]+) pos \\(([-0-9.]+) [-0-9.]+ ([-0-9.]+)\\)");
+    for (std::string line; std::getline(lines, line) && std::regex_search(line, match, agent);)
+        positions.push_back({std::stod(match[2]), std::stod(match[3])});
+    return positions;
+}
+}  // namespace
+
+// The demo's navigation yard, alone in a picture of its own taken after the
+// scene's screenshot: its camera looks straight down on the yard from above
+// (-400, 20, 0), orthographic, 5.5 units half high, so 240 / 11 pixels a
+// metre, x to the right and z up. Both agents (cubes of 0.8 m drawn flat in
+// their own colours) are where vezod-crowd-sim puts them for the same scene
+// and frame: the centre of each one's pixels within a pixel of the simulated
+// position's, and the positions their script logged within a millimetre of
+// it. The boulder and the flags are where the description puts them, on the
+// platforms' grey, and the gap between the platforms shows the clear colour.
+TEST(PlayerProcess, TheDemoShowsItsNavigationYardWhereTheCrowdSimulationPutsTheAgents)
+{
+    PlayerBundle bundle("DemoNavigation");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (HasFatalFailure())
+        return;
+    std::smatch match;
+    const std::string number = "\\(([-0-9.]+) [-0-9.]+ ([-0-9.]+)\\)";
+    ASSERT_TRUE(std::regex_search(shot.output, match,
+                                  std::regex("\nNavigation: screenshot of the yard from above, frame ([0-9]+), agents at " + number + " " + number +
+                                             ", into shot-navigation\\.png\n")))
+        << shot.output;
+    const int frame = std::stoi(match[1]);
+    EXPECT_GE(frame, 60);
+    EXPECT_GT(frame, shot.frame);
+    const double logged[2][2] = {{std::stod(match[2]), std::stod(match[3])}, {std::stod(match[4]), std::stod(match[5])}};
+    const std::vector<std::array<double, 2>> simulated = CrowdSimPositions(frame);
+    ASSERT_EQ(simulated.size(), 2u) << "vezod-crowd-sim has no frame " << frame;
+    std::vector<uint8_t> pixels;
+    ReadShotFile(data + "/shot-navigation.png", 320, 240, pixels);
+    if (HasFatalFailure())
+        return;
+    const double scale = 240.0 / 11.0;
+    const auto column = [&](double x) { return 160.0 + (x + 400.0) * scale; };
+    const auto row = [&](double z) { return 120.0 - z * scale; };
+    const auto near = [&](int x, int y, const int (&color)[3], int tolerance) {
+        const uint8_t* got = &pixels[(size_t(y) * 320 + x) * 3];
+        return std::abs(got[0] - color[0]) <= tolerance && std::abs(got[1] - color[1]) <= tolerance && std::abs(got[2] - color[2]) <= tolerance;
+    };
+    // The flat colours of the description's materials.
+    const int agentColors[2][3] = {{230, 38, 26}, {26, 77, 242}};
+    for (int agent = 0; agent < 2; ++agent)
+    {
+        SCOPED_TRACE("agent " + std::to_string(agent + 1));
+        EXPECT_NEAR(logged[agent][0], simulated[agent][0], 0.0015);
+        EXPECT_NEAR(logged[agent][1], simulated[agent][1], 0.0015);
+        double sumX = 0.0, sumY = 0.0;
+        int count = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (near(x, y, agentColors[agent], 3))
+                {
+                    sumX += x + 0.5;
+                    sumY += y + 0.5;
+                    ++count;
+                }
+        // The cube's top face: 0.8 m a side, so about 305 pixels however it
+        // is turned (less where the other agent or the boulder covers it).
+        EXPECT_GT(count, 150);
+        EXPECT_LT(count, 340);
+        if (count == 0)
+            continue;
+        EXPECT_NEAR(sumX / count, column(simulated[agent][0]), 1.0) << "simulated x " << simulated[agent][0];
+        EXPECT_NEAR(sumY / count, row(simulated[agent][1]), 1.0) << "simulated z " << simulated[agent][1];
+    }
+    // The boulder (0.8 m, at -403.5, -0.5), the flags (0.4 m, at -405.5 and
+    // -394.5 on z 0; the west one may be under an agent, the east one is
+    // free by the picture's frame), the platforms' grey and the gap's clear colour.
+    const int boulder[3] = {115, 77, 38}, flag[3] = {242, 217, 26}, platform[3] = {140, 140, 128}, clear[3] = {20, 26, 20};
+    EXPECT_TRUE(near(int(column(-403.5)), int(row(-0.5)), boulder, 3));
+    EXPECT_TRUE(near(int(column(-394.5)), int(row(0.0)), flag, 3));
+    for (const std::array<double, 2>& place : {std::array<double, 2>{-406.5, 2.5}, std::array<double, 2>{-393.5, -2.5}, std::array<double, 2>{-396.0, 2.0}})
+        EXPECT_TRUE(near(int(column(place[0])), int(row(place[1])), platform, 3)) << place[0] << "," << place[1];
+    for (const std::array<double, 2>& place : {std::array<double, 2>{-400.0, 2.5}, std::array<double, 2>{-400.0, -2.5}, std::array<double, 2>{-400.0, 0.5}})
+        EXPECT_TRUE(near(int(column(place[0])), int(row(place[1])), clear, 3)) << place[0] << "," << place[1];
+}
+
+// The demo's carving crate, at rest on the floor's path from (1, -5, -6) to
+// (7, -5, -6): the corners its script logged once the path goes round it are
+// the ones the system's own search and string pulling give on the floor's
+// tiles as the navigation bake makes them, carved by the same crate (a box of
+// half size 0.5 at (4, -4.5, -6), the bake's agent height and radius) and
+// converted into the system's tile layout.
+TEST(PlayerProcess, TheCarvingCratesPathGoesRoundItAsTheSystemsSearchOnTheCarvedTiles)
+{
+    PlayerBundle bundle("DemoCarving");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    const std::string output = RunUntilItQuits(bundle);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("\nDemo: in frame [0-9]+ the path \\(True, PathComplete\\) has 4 corners:([^\n]*)\n")))
+        << output;
+    std::vector<float> logged;
+    const std::string corners = match[1];
+    const std::regex point("\\(([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\\)");
+    for (std::sregex_iterator it(corners.begin(), corners.end(), point), end; it != end; ++it)
+        for (int k = 1; k <= 3; ++k)
+            logged.push_back(std::stof((*it)[k]));
+    ASSERT_EQ(logged.size(), 12u) << corners;
+
+    const NavBuild::BakeSettings settings;
+    NavBuild::BakeGeometry floor;
+    floor.AddQuad(-10, -10, 10, 10, -5, -5, -5, -5);
+    const NavBuild::BakeResult bake = NavBuild::BakeTiles(floor, settings);
+    ASSERT_TRUE(bake.error.empty()) << bake.error;
+    NavMeshCarveData crate = {};
+    crate.shape = kObstacleShapeBox;
+    crate.position = Vector3f(4.0f, -4.5f, -6.0f);
+    crate.extents = Vector3f(0.5f, 0.5f, 0.5f);
+    crate.axisX = Vector3f::xAxis;
+    crate.axisY = Vector3f::yAxis;
+    crate.axisZ = Vector3f::zAxis;
+    crate.bounds = MinMaxAABB(crate.position - crate.extents, crate.position + crate.extents);
+    // The navigation kit allocates through the engine's memory, as the
+    // player's navigation module has it.
+    InstallNavMeshMemoryHooks();
+    std::vector<std::vector<unsigned char>> tiles;
+    int carved = 0;
+    for (const NavBuild::BakedTile& tile : bake.tiles)
+    {
+        std::vector<unsigned char> blob = NavBuild::WriteTileBlob(tile.tile);
+        unsigned char* out = nullptr;
+        int outSize = 0;
+        const int status = CarveNavMeshTile(&out, &outSize, blob.data(), static_cast<int>(blob.size()), 1, &crate, settings.agentHeight,
+                                            settings.agentRadius, bake.tileSize);
+        ASSERT_NE(status, kCarveStatusFailed) << tile.tile.x << "," << tile.tile.y;
+        if (status == kCarveStatusCarved && out != nullptr)
+        {
+            blob.assign(out, out + outSize);
+            Nav::dtFree(out);
+            ++carved;
+        }
+        tiles.push_back(blob);
+    }
+    // The widened footprint (x 3 to 5, z -7 to -5) lies in one tile.
+    EXPECT_EQ(carved, 1);
+    ClearNavMeshMemoryHooks();
+    NavBuild::SystemTileMesh system(tiles, bake.tileSize, settings);
+    ASSERT_TRUE(system.Ok());
+    const float start[3] = {1, -5, -6}, end[3] = {7, -5, -6}, extents[3] = {0.5f, 2.0f, 0.5f};
+    float from[3], to[3];
+    const unsigned int startRef = system.FindNearest(start, extents, from), endRef = system.FindNearest(end, extents, to);
+    ASSERT_NE(startRef, 0u);
+    ASSERT_NE(endRef, 0u);
+    std::vector<unsigned int> corridor;
+    ASSERT_TRUE(system.FindPath(startRef, endRef, from, to, corridor));
+    std::vector<float> expected;
+    ASSERT_TRUE(system.StraightPath(from, to, corridor, expected));
+    ASSERT_EQ(expected.size(), logged.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(logged[i], expected[i], 0.006) << "corner " << i / 3 << " coordinate " << i % 3;
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run
