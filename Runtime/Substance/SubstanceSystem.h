@@ -177,6 +177,8 @@ public:
     int GetTexturesWaiting() { return m_TexturesWaiting.load(); }
     int GetFencesPending() { return m_FencesPending.load(); }
     bool IsWorkerBusy() { return m_WorkerBusy.load() != 0; }
+    // The worker waits for a texture's pixels, which the next update extracts.
+    bool IsWorkerWaitingForExtraction() { return m_Extraction.requested.load() != 0; }
     size_t CountQueuedMessages(SubstanceMessageType type) const;
     size_t GetUploadQueueSize() const { return m_UploadQueue.size(); }
     const std::vector<int32_t>& GetAnimatedMaterials() const { return m_AnimatedMaterials; }

@@ -807,10 +807,23 @@ TEST_F(SubstanceImageInputTest, AHandleReleasedWhileTheWorkerRunsIsReleasedByThe
     Texture2D* source = Uniform(10, 20, 31);
     ProceduralMaterial* material = PictureMaterial(substance::kImageRGBA8, source);
     ASSERT_TRUE(RunUntilIdle());
-    // A regeneration whose image input the worker waits for until the next update.
-    material->SetSubstanceTexture("picture", source);
-    material->RebuildTextures();
-    System().Update(false);
+    // A regeneration whose image input the worker waits for until the next
+    // update. A worker that asked for the picture before the update's
+    // extraction pass was served at once and may be done already: regenerate
+    // until one is left waiting.
+    bool waiting = false;
+    for (int attempt = 0; attempt < 100 && !waiting; ++attempt)
+    {
+        material->SetSubstanceTexture("picture", source);
+        material->RebuildTextures();
+        System().Update(false);
+        for (int i = 0; i < 30000 && System().IsWorkerBusy() && !System().IsWorkerWaitingForExtraction(); ++i)
+            Thread::Sleep(0.001);
+        waiting = System().IsWorkerWaitingForExtraction();
+        if (!waiting)
+            ASSERT_TRUE(RunUntilIdle());
+    }
+    ASSERT_TRUE(waiting);
     ASSERT_TRUE(System().IsWorkerBusy());
     const std::vector<uint8_t> bytes = PicturePackage(0);
     SubstanceHandle* handle = nullptr;
