@@ -29,16 +29,16 @@ const char* const kStandaloneStatsDone = "StandaloneStatsDone";
 
 namespace
 {
-const char* const kHostKey = "VezodHardwareReportHost";
-const char* const kSaltKey = "VezodHardwareReportSalt";
+const char* const kReportHostKey = "VezodHardwareReportHost";
+const char* const kReportSaltKey = "VezodHardwareReportSalt";
 // An Info.plist is small; a larger file is not one.
-constexpr long kMaxInfoPlistBytes = 1024 * 1024;
+constexpr long kMaxReportInfoPlistBytes = 1024 * 1024;
 // How long a quitting player waits for a report still on its way: the form is
 // a few hundred bytes, so this only matters for a slow or dead endpoint, whose
 // report is then sent again at the next start.
 constexpr double kShutdownWaitSeconds = 3.0;
 
-std::string ReadSmallFile(const std::string& path)
+std::string ReadReportInfoPlist(const std::string& path)
 {
     std::string bytes;
     FILE* file = fopen(path.c_str(), "rb");
@@ -46,15 +46,15 @@ std::string ReadSmallFile(const std::string& path)
         return bytes;
     char buffer[4096];
     size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0 && bytes.size() <= size_t(kMaxInfoPlistBytes))
+    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0 && bytes.size() <= size_t(kMaxReportInfoPlistBytes))
         bytes.append(buffer, read);
     fclose(file);
-    if (bytes.size() > size_t(kMaxInfoPlistBytes))
+    if (bytes.size() > size_t(kMaxReportInfoPlistBytes))
         bytes.clear();
     return bytes;
 }
 
-std::string PlistString(plist_t dict, const char* key)
+std::string ReportPlistString(plist_t dict, const char* key)
 {
     plist_t node = plist_dict_get_item(dict, key);
     if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
@@ -80,7 +80,7 @@ void ShutdownFromHook()
 HardwareReportSettings ReadHardwareReportSettings(const std::string& infoPlistPath)
 {
     HardwareReportSettings settings;
-    const std::string bytes = ReadSmallFile(infoPlistPath);
+    const std::string bytes = ReadReportInfoPlist(infoPlistPath);
     if (bytes.empty())
         return settings;
     plist_t root = nullptr;
@@ -89,8 +89,8 @@ HardwareReportSettings ReadHardwareReportSettings(const std::string& infoPlistPa
         return settings;
     if (plist_get_node_type(root) == PLIST_DICT)
     {
-        settings.host = PlistString(root, kHostKey);
-        settings.salt = PlistString(root, kSaltKey);
+        settings.host = ReportPlistString(root, kReportHostKey);
+        settings.salt = ReportPlistString(root, kReportSaltKey);
     }
     plist_free(root);
     return settings;
