@@ -5,6 +5,7 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JoystickInputTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyTablesTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MultipleDisplaysTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NScreenHostTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerApplicationTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResolutionListTests.cpp
@@ -16,4 +17,5 @@ list(APPEND PLATFORM_TEST_SOURCES
 # reach the other files of a batch.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PlayerWindowTests.cpp ${CMAKE_CURRENT_LIST_DIR}/CursorsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MultipleDisplaysTests.cpp ${CMAKE_CURRENT_LIST_DIR}/HardwareReportTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NScreenHostTests.cpp
   PROPERTIES VEZOD_COMPILE_ALONE ON)
