@@ -1,5 +1,7 @@
 #include "Platform/Linux/NScreen/NScreenBridge.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "Runtime/Player/Input/KeyNames.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/SystemInfo/CPUInfo.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NScreenBridge, kObjectClassFlagsNone)
 
@@ -187,11 +190,55 @@ void NScreenBridge::WriteFrame(int width, int height, PlayerGfxDevice* device)
     uint8_t* frame = m_SharedMem->Frame();
     if (!device->CaptureScreenshot(0, 0, width, height, frame))
         return;
-    // Opaque, whatever the back buffer's alpha holds: the frame area starts 16-byte
-    // aligned, and the alpha byte is the high byte of each little-endian pixel word.
-    uint32_t* words = reinterpret_cast<uint32_t*>(frame);
-    for (size_t i = 0; i < pixels; ++i)
-        words[i] |= 0xFF000000u;
+    ForceOpaqueAlpha(frame, pixels);
+}
+
+// A second pass over the 3.6 MB the capture has just written would cost as
+// much memory traffic as the capture itself. Back buffers are mostly opaque
+// already, so the pass reads, and writes only the blocks that hold a pixel
+// whose alpha is not 255: 32 bytes a step with AVX2 where the processor has
+// it, 16 with SSE2 (which every x86-64 has).
+namespace
+{
+__attribute__((target("avx2"))) void ForceOpaqueAlphaAVX2(uint8_t* rgba, size_t pixels)
+{
+    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8)
+    {
+        __m256i* block = reinterpret_cast<__m256i*>(rgba + i * 4);
+        const __m256i value = _mm256_loadu_si256(block);
+        const __m256i opaque = _mm256_or_si256(value, alpha);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(value, opaque)) != -1)
+            _mm256_storeu_si256(block, opaque);
+    }
+    for (; i < pixels; ++i)
+        rgba[i * 4 + 3] = 255;
+}
+
+void ForceOpaqueAlphaSSE2(uint8_t* rgba, size_t pixels)
+{
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    size_t i = 0;
+    for (; i + 4 <= pixels; i += 4)
+    {
+        __m128i* block = reinterpret_cast<__m128i*>(rgba + i * 4);
+        const __m128i value = _mm_loadu_si128(block);
+        const __m128i opaque = _mm_or_si128(value, alpha);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(value, opaque)) != 0xFFFF)
+            _mm_storeu_si128(block, opaque);
+    }
+    for (; i < pixels; ++i)
+        rgba[i * 4 + 3] = 255;
+}
+}  // namespace
+
+void ForceOpaqueAlpha(uint8_t* rgba, size_t pixels)
+{
+    if (CPUInfo::m_IsAVX2Supported)
+        ForceOpaqueAlphaAVX2(rgba, pixels);
+    else
+        ForceOpaqueAlphaSSE2(rgba, pixels);
 }
 
 void NScreenBridge::SendGUIEvents(const InputManager& input, int screenHeight)

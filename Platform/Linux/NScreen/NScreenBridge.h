@@ -69,6 +69,9 @@ private:
     bool m_LastRight;
 };
 
+// Sets the alpha byte of every RGBA pixel to 255.
+void ForceOpaqueAlpha(uint8_t* rgba, size_t pixels);
+
 // The bridge of this process, or null.
 NScreenBridge* GetNScreenBridge();
 void RegisterClass_NScreenBridge();

@@ -21,6 +21,7 @@
 #include "Runtime/Player/Input/KeyNames.h"
 #include "Runtime/Player/Screen/HeadlessScreenManager.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Player/SystemInfo/CPUInfo.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -172,6 +173,37 @@ TEST_F(NScreenBridgeTest, ASizeRequestSwitchesAndWritesTheNextFrame)
     Exchange();
     EXPECT_EQ(m_Screen.GetWidth(), 1280);
     EXPECT_EQ(m_Device.m_Captures, 1) << "1280 x 1024 does not fit the frame area";
+}
+
+// Every pixel's alpha becomes 255 and nothing else changes, whatever the
+// count (the vector steps and the pixels after the last whole step), on the
+// AVX2 path where the processor has it and on the SSE2 path.
+TEST(NScreenBridge, ForcingOpaqueAlphaTouchesOnlyTheAlpha)
+{
+    const bool hasAVX2 = CPUInfo::m_IsAVX2Supported;
+    struct RestoreDetection
+    {
+        bool avx2;
+        ~RestoreDetection() { CPUInfo::m_IsAVX2Supported = avx2; }
+    } restore{hasAVX2};
+    std::vector<bool> paths = {false};
+    if (hasAVX2)
+        paths.push_back(true);
+    for (bool avx2 : paths)
+    for (size_t pixels : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(7), size_t(8), size_t(9), size_t(33), size_t(1280 * 3 + 5)})
+    {
+        CPUInfo::m_IsAVX2Supported = avx2;
+        // One pixel more than the count, which must stay as it is.
+        std::vector<uint8_t> rgba((pixels + 1) * 4);
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = static_cast<uint8_t>(i * 37 + (i % 7 == 3 ? 255 : 0));
+        const std::vector<uint8_t> before = rgba;
+        ForceOpaqueAlpha(rgba.data(), pixels);
+        for (size_t i = 0; i < pixels * 4; ++i)
+            ASSERT_EQ(rgba[i], i % 4 == 3 ? 255 : before[i]) << pixels << " pixels, byte " << i;
+        for (size_t i = pixels * 4; i < rgba.size(); ++i)
+            ASSERT_EQ(rgba[i], before[i]) << pixels << " pixels: the byte after them changed";
+    }
 }
 
 // Sizes, counts, buttons, key codes and positions a faulty host writes are
