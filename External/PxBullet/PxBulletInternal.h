@@ -139,7 +139,8 @@ private:
 class HeightField final : public PxHeightField
 {
 public:
-    HeightField(PxU32 rows, PxU32 columns, const std::vector<PxHeightFieldSample>& samples, PxReal thickness);
+    // The samples as the description strides them, copied in one pass.
+    HeightField(PxU32 rows, PxU32 columns, const uint8_t* samples, PxU32 stride, PxReal thickness);
     void release() override { ReleaseReference(); }
     void ReleaseReference()
     {

@@ -35,25 +35,35 @@ bool PxHeightFieldDesc::isValid() const
 
 namespace bt
 {
-HeightField::HeightField(PxU32 rows, PxU32 columns, const std::vector<PxHeightFieldSample>& samples, PxReal thickness)
+HeightField::HeightField(PxU32 rows, PxU32 columns, const uint8_t* samples, PxU32 stride, PxReal thickness)
     : m_Rows(rows), m_Columns(columns), m_Thickness(thickness)
 {
-    m_Heights.reserve(samples.size());
-    m_Material0.reserve(samples.size());
-    m_Material1.reserve(samples.size());
-    for (const PxHeightFieldSample& sample : samples)
+    const size_t count = size_t(rows) * columns;
+    m_Heights.resize(count);
+    m_Material0.resize(count);
+    m_Material1.resize(count);
+    PxI16 low = 0, high = 0;
+    for (size_t i = 0; i < count; ++i)
     {
-        m_Heights.push_back(sample.height);
-        m_Material0.push_back(sample.materialIndex0);
-        m_Material1.push_back(sample.materialIndex1);
+        PxHeightFieldSample sample;
+        std::memcpy(&sample, samples + i * stride, sizeof(sample));
+        m_Heights[i] = sample.height;
+        m_Material0[i] = sample.materialIndex0;
+        m_Material1[i] = sample.materialIndex1;
+        low = i == 0 || sample.height < low ? sample.height : low;
+        high = i == 0 || sample.height > high ? sample.height : high;
     }
-    m_Transposed.resize(m_Heights.size());
-    for (PxU32 r = 0; r < rows; ++r)
-        for (PxU32 c = 0; c < columns; ++c)
-            m_Transposed[size_t(c) * rows + r] = m_Heights[size_t(r) * columns + c];
-    const auto range = std::minmax_element(m_Heights.begin(), m_Heights.end());
-    m_Min = *range.first;
-    m_Max = *range.second;
+    m_Min = low;
+    m_Max = high;
+    // Bullet reads the heights column by column: transposed in tiles, so
+    // that neither side of the copy strides through the whole field.
+    m_Transposed.resize(count);
+    const PxU32 kTile = 64;
+    for (PxU32 r0 = 0; r0 < rows; r0 += kTile)
+        for (PxU32 c0 = 0; c0 < columns; c0 += kTile)
+            for (PxU32 r = r0; r < std::min(rows, r0 + kTile); ++r)
+                for (PxU32 c = c0; c < std::min(columns, c0 + kTile); ++c)
+                    m_Transposed[size_t(c) * rows + r] = m_Heights[size_t(r) * columns + c];
 }
 
 bool HeightField::modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds)
@@ -299,11 +309,7 @@ PxHeightField* Physics::createHeightField(const PxHeightFieldDesc& desc)
         PXB_INVALID_PARAMETER("PxPhysics::createHeightField: desc.isValid() failed!");
         return nullptr;
     }
-    std::vector<PxHeightFieldSample> samples(size_t(desc.nbRows) * desc.nbColumns);
-    const uint8_t* bytes = static_cast<const uint8_t*>(desc.samples.data);
-    for (size_t i = 0; i < samples.size(); ++i)
-        std::memcpy(&samples[i], bytes + i * desc.samples.stride, sizeof(PxHeightFieldSample));
-    return new HeightField(desc.nbRows, desc.nbColumns, samples, desc.thickness);
+    return new HeightField(desc.nbRows, desc.nbColumns, static_cast<const uint8_t*>(desc.samples.data), desc.samples.stride, desc.thickness);
 }
 
 namespace

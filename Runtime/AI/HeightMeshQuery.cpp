@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 HeightMeshQuery::HeightMeshQuery() : m_VerticalOffset(0.0f), m_SampleExtent(0.0f) {}
 
@@ -153,12 +154,32 @@ bool HeightMeshQuery::GetGeometryHeight(const Vector3f& q, float& height) const
     return true;
 }
 
-// The terrain manager interface has no height lookup in this player yet, so no
-// terrain gives a height until the terrain system provides one.
+// The highest terrain below the position among the assets' heightmaps. The
+// terrain data is looked up among the objects in memory only: this runs on
+// the crowd's jobs, where nothing may be loaded.
 bool HeightMeshQuery::GetTerrainHeight(const Vector3f& q, float& height) const
 {
     height = q.y;
-    return false;
+    ITerrainManager* terrains = GetITerrainManager();
+    if (terrains == nullptr || m_HeightData.empty())
+        return false;
+    float best = -std::numeric_limits<float>::infinity();
+    for (const auto& entry : m_HeightData)
+    {
+        if (entry.second.heightmaps == nullptr)
+            continue;
+        for (const HeightmapData& heightmap : *entry.second.heightmaps)
+        {
+            const Object* data = Object::IDToPointer(heightmap.terrainData.GetInstanceID());
+            float h;
+            if (terrains->GetInterpolatedHeight(data, heightmap.position, q, h) && h < q.y && h > best)
+                best = h;
+        }
+    }
+    if (best == -std::numeric_limits<float>::infinity())
+        return false;
+    height = best;
+    return true;
 }
 
 int HeightMeshQuery::ClipPoly(const Vector3f* in, int count, Vector3f* out, const Vector3f& normal, float distance)

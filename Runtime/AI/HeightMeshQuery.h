@@ -33,6 +33,7 @@ public:
     void RemoveHeightData(int surfaceID);
 
     bool SetPositionHeight(float* position) const;
+    bool HasHeightData() const { return !m_HeightData.empty(); }
     bool GetGeometryHeight(const Vector3f& position, float& height) const;
     bool GetTerrainHeight(const Vector3f& position, float& height) const;
 

@@ -27,6 +27,8 @@ const float kDefaultAvoidancePredictionTime = 2.0f;
 const int kDefaultPathfindingIterationsPerFrame = 100;
 const int kQueryNodeCount = 4096;
 const int kMaxPathIterations = 0xFFFF;
+// The crowd's first room for agents and obstacles; it doubles as needed.
+const int kInitialCrowdCapacity = 4;
 const char* const kAgentAndObstacleWarning =
     "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
 
@@ -117,6 +119,8 @@ NavMeshManager::~NavMeshManager()
     Cleanup();
     // The library has no allocator of its own: every navigation object goes
     // before the hooks do.
+    if (m_CrowdSystem != nullptr)
+        VEZOD_DELETE(m_CrowdSystem, kMemAI);
     m_CarvingSystem = nullptr;
     ClearNavMeshMemoryHooks();
 }
@@ -184,11 +188,39 @@ void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
         entry.obstacle->OnNavMeshInitialize();
 }
 
-bool NavMeshManager::InitializeCrowdSystem(float)
+void InitializeCrowdAvoidanceQualities(dtCrowd& crowd)
 {
-    // The crowd lands with its own class; until then the manager runs without
-    // one and every crowd step tests for it.
-    return true;
+    // Quality sets 1 to 4 sample more finely as they go up.
+    const dtObstacleAvoidanceParams base = *crowd.getObstacleAvoidanceParams(0);
+    const unsigned char sampling[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    for (int i = 0; i < 4; ++i)
+    {
+        dtObstacleAvoidanceParams params = base;
+        params.divisions = sampling[i][0];
+        params.rings = sampling[i][1];
+        params.depth = sampling[i][2];
+        crowd.setObstacleAvoidanceParams(i + 1, &params);
+    }
+}
+
+bool NavMeshManager::InitializeCrowdSystem(float maxAgentRadius)
+{
+    if (m_CrowdSystem == nullptr)
+    {
+        dtCrowd* crowd = VEZOD_NEW_ALIGNED(dtCrowd, kMemAI, 16)();
+        if (crowd == nullptr)
+            return false;
+        if (!crowd->init(kInitialCrowdCapacity))
+        {
+            VEZOD_DELETE(crowd, kMemAI);
+            return false;
+        }
+        InitializeCrowdAvoidanceQualities(*crowd);
+        m_CrowdSystem = crowd;
+    }
+    m_CrowdSystem->setAvoidancePredictionTime(m_AvoidancePredictionTime);
+    m_CrowdSystem->setPathfindingIterationsPerFrame(m_PathfindingIterationsPerFrame);
+    return m_CrowdSystem->setNavMesh(m_NavMesh, m_HeightMeshQuery, maxAgentRadius, kQueryNodeCount);
 }
 
 void NavMeshManager::InitializeCarvingSystem()
@@ -667,7 +699,7 @@ void NavMeshManager::UnregisterAgent(int& index)
 void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& index)
 {
     index = static_cast<int>(m_Obstacles.size());
-    m_Obstacles.push_back(ObstacleEntry{&obstacle, -1, -1});
+    m_Obstacles.push_back(ObstacleEntry{&obstacle, -1, dtCrowdHandle()});
     WarnAgentAndObstacle(obstacle.GetNavMeshOwner(), false);
 }
 
@@ -678,8 +710,9 @@ void NavMeshManager::UnregisterObstacle(int& index)
         ObstacleEntry& entry = m_Obstacles[index];
         if (entry.carvingHandle != -1 && m_CarvingSystem != nullptr)
             m_CarvingSystem->RemoveObstacle(entry.carvingHandle);
-        // The crowd lands with its own class; its obstacle handles stay -1 until then.
-        entry.crowdHandle = -1;
+        if (entry.crowdHandle.IsValid() && m_CrowdSystem != nullptr)
+            m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
+        entry.crowdHandle = dtCrowdHandle();
     }
     RemoveDense(m_Obstacles, index, [](ObstacleEntry& entry, int i) { entry.obstacle->m_ManagerIndex = i; });
 }
@@ -753,10 +786,9 @@ bool NavMeshManager::GetOffMeshConnection(dtPolyRef ref, Vector3f* start, Vector
     return true;
 }
 
-bool NavMeshManager::IsOffMeshConnectionOccupied(dtPolyRef) const
+bool NavMeshManager::IsOffMeshConnectionOccupied(dtPolyRef ref) const
 {
-    // No crowd yet, so no agent can hold a connection.
-    return false;
+    return m_CrowdSystem != nullptr && m_CrowdSystem->IsRefOccupied(ref);
 }
 
 // ---------------------------------------------------------------------------
@@ -765,16 +797,21 @@ bool NavMeshManager::IsOffMeshConnectionOccupied(dtPolyRef) const
 void NavMeshManager::SetAvoidancePredictionTime(float seconds)
 {
     m_AvoidancePredictionTime = seconds > 0.0f ? seconds : 0.0f;
+    if (m_CrowdSystem != nullptr)
+        m_CrowdSystem->setAvoidancePredictionTime(m_AvoidancePredictionTime);
 }
 
 void NavMeshManager::SetPathfindingIterationsPerFrame(int iterations)
 {
     m_PathfindingIterationsPerFrame = iterations > 0 ? iterations : 0;
+    if (m_CrowdSystem != nullptr)
+        m_CrowdSystem->setPathfindingIterationsPerFrame(m_PathfindingIterationsPerFrame);
 }
 
-void NavMeshManager::UpdateAllNavMeshAgentCosts(int, float)
+void NavMeshManager::UpdateAllNavMeshAgentCosts(int area, float cost)
 {
-    // Handed to the crowd's agent filters once the crowd exists.
+    if (m_CrowdSystem != nullptr)
+        m_CrowdSystem->UpdateFilterCost(area, cost);
 }
 
 void NavMeshManager::UpdateCarvingResults()
@@ -851,9 +888,13 @@ void NavMeshManager::UpdateCrowdSystem()
     TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     const int n = static_cast<int>(m_Agents.size());
-    if (dt == 0.0f || n == 0)
+    // The crowd's velocity stage divides by the time step.
+    if (!(dt > 0.0f) || n == 0)
         return;
-    // The crowd steps here (with its own jobs) once it lands.
+    // Bound to the mesh whenever one is loaded; its own jobs are complete when
+    // it returns.
+    if (m_CrowdSystem != nullptr && m_NavMesh != nullptr)
+        m_CrowdSystem->update(dt, nullptr, 0);
     WriteBackAgentPoses(dt);
 }
 
@@ -919,7 +960,28 @@ void NavMeshManager::UpdateNavMeshObstacles()
             else if (!carves && entry.carvingHandle != -1)
                 m_CarvingSystem->RemoveObstacle(entry.carvingHandle);
         }
-        // The crowd's obstacle records are kept here once the crowd lands.
+        if (m_CrowdSystem == nullptr)
+            continue;
+        // A carving obstacle that stands still is in the mesh itself; any
+        // other one is avoided by the crowd.
+        if (entry.obstacle->GetCarving() && !entry.obstacle->IsMoving())
+        {
+            if (entry.crowdHandle.IsValid())
+                m_CrowdSystem->RemoveObstacle(entry.crowdHandle);
+            continue;
+        }
+        if (!entry.crowdHandle.IsValid() && !m_CrowdSystem->AddObstacle(entry.crowdHandle))
+            continue;
+        Vector3f centre;
+        Vector3f axes[3];
+        entry.obstacle->GetWorldCenterAndAxes(centre, axes);
+        const Vector3f velocity = entry.obstacle->GetVelocity();
+        const Vector3f extents = entry.obstacle->GetWorldExtents();
+        m_CrowdSystem->SetObstaclePositionAndVelocity(entry.crowdHandle, centre.GetPtr(), velocity.GetPtr());
+        if (entry.obstacle->GetShape() == 0)
+            m_CrowdSystem->SetObstacleCylinder(entry.crowdHandle, extents.GetPtr(), axes[0].GetPtr(), axes[1].GetPtr(), axes[2].GetPtr());
+        else
+            m_CrowdSystem->SetObstacleBox(entry.crowdHandle, extents.GetPtr(), axes[0].GetPtr(), axes[1].GetPtr(), axes[2].GetPtr());
     }
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "Runtime/AI/Detour/DetourCrowd.h"
 #include "Runtime/AI/Detour/DetourNavMesh.h"
 #include "Runtime/AI/Detour/DetourNavMeshQuery.h"
 #include "Runtime/AI/NavMeshComponents.h"
@@ -23,11 +24,6 @@
 #include "Runtime/Core/Math/Vector3.h"
 
 class HeightMeshQuery;
-
-namespace Nav
-{
-class dtCrowd;
-}
 
 struct TileLocation
 {
@@ -55,7 +51,7 @@ public:
     {
         NavMeshObstacle* obstacle;
         int carvingHandle;
-        int crowdHandle;
+        Nav::dtCrowdHandle crowdHandle;
     };
     struct Triangulation
     {
@@ -152,6 +148,9 @@ public:
     const Nav::dtNavMesh* GetInternalNavMesh() const { return m_NavMesh; }
     const Nav::dtNavMeshQuery* GetInternalNavMeshQuery() const { return m_NavMeshQuery; }
     const HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightMeshQuery; }
+    // Null until the first navigation data is loaded; it then lives as long
+    // as the manager.
+    Nav::dtCrowd* GetCrowdSystem() const { return m_CrowdSystem; }
     const Vector3f& GetQueryExtents() const { return m_QueryExtents; }
     const std::map<int, LayerData>& GetLayers() const { return m_Layers; }
     int GetAgentCount() const { return static_cast<int>(m_Agents.size()); }
@@ -173,8 +172,7 @@ private:
     dynamic_array<NavMeshAgent*> m_Agents;
     dynamic_array<ObstacleEntry> m_Obstacles;
     dynamic_array<OffMeshLink*> m_OffMeshLinks;
-    // Stays null until the crowd lands with its own class.
-    [[maybe_unused]] Nav::dtCrowd* m_CrowdSystem;
+    Nav::dtCrowd* m_CrowdSystem;
     NavMeshCarving* m_CarvingSystem;
     Nav::dtNavMesh* m_NavMesh;
     Nav::dtNavMeshQuery* m_NavMeshQuery;
@@ -184,6 +182,10 @@ private:
 
     static UpdateTransformGetMessagesInfo s_infos[kMaxTransformJobs];
 };
+
+// The avoidance quality sets 1 to 4 of a crowd, from its set 0 with finer
+// sampling as they go up (set 0 stays as it is).
+void InitializeCrowdAvoidanceQualities(Nav::dtCrowd& crowd);
 
 // The module: the one manager and the two player-loop hooks.
 void InitializeNavMeshManager();

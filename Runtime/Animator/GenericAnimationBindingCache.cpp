@@ -196,6 +196,17 @@ void DidReloadDomainCallback()
 
 RegisterRuntimeInitializeAndCleanup s_CacheInitialization(&InitializeCacheCallback, &CleanupCacheCallback, 0);
 
+// A script's type tree records where each managed field lies only when it is
+// told which instance the fields are read from: without this, no float or
+// bool field of a script has an offset, and neither this cache nor the legacy
+// binder could bind one.
+void ScriptInstanceForTypeTree(Object& behaviour, void*& instanceBase, size_t& instanceSize)
+{
+    MonoObject* instance = static_cast<MonoBehaviour&>(behaviour).GetInstance();
+    instanceBase = instance;
+    instanceSize = instance != nullptr ? mono_class_instance_size(mono_object_get_class(instance)) : 0;
+}
+
 // A managed instance's field, or null when the script has no instance now.
 void* ScriptFieldAddress(const BoundCurve& bound)
 {
@@ -442,6 +453,7 @@ void InitializeGenericAnimationBindingCache()
     void* block = VEZOD_MALLOC_ALIGNED(kMemAnimation, sizeof(GenericAnimationBindingCache), 16);
     s_Cache = new (block) GenericAnimationBindingCache();
     GlobalCallbacks::Get().scriptDomainReloaded.Register(&DidReloadDomainCallback);
+    SetScriptingInstanceForTypeTree(&ScriptInstanceForTypeTree);
 }
 
 void CleanupGenericAnimationBindingCache()
@@ -449,6 +461,7 @@ void CleanupGenericAnimationBindingCache()
     if (s_Cache == nullptr)
         return;
     GlobalCallbacks::Get().scriptDomainReloaded.Unregister(&DidReloadDomainCallback);
+    SetScriptingInstanceForTypeTree(nullptr);
     s_Cache->~GenericAnimationBindingCache();
     VEZOD_FREE(kMemAnimation, s_Cache);
     s_Cache = nullptr;

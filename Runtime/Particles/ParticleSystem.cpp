@@ -115,6 +115,9 @@ ParticleSystemState::ParticleSystemState()
       bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)),
       maxSize(0.0f),
       cycleTime(0.0f),
+      renderMode(-1),
+      stretchLengthScale(2.0f),
+      stretchVelocityScale(0.0f),
       subEmitterData{nullptr, nullptr, nullptr},
       subEmitterCount{0, 0, 0},
       subEmitterCommands(nullptr),
@@ -169,6 +172,7 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode),
       m_ReadOnlyState(VEZOD_NEW(ParticleSystemReadOnlyState, label)()),
       m_State(VEZOD_NEW(ParticleSystemState, label)()),
+      m_ShapeModule(this),
       m_SizeModule(NewModule<SizeModule>(label)),
       m_RotationModule(NewModule<RotationModule>(label)),
       m_ColorModule(NewModule<ColorModule>(label)),
@@ -268,6 +272,10 @@ void ParticleSystem::RefreshTransform(bool recordFrame)
 void ParticleSystem::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // The job reads the shape's mesh copy.
+    if (m_ManagerIndex >= 0)
+        SyncJobs();
+    m_ShapeModule.AwakeFromLoad();
     ResetSeeds();
     m_ReadOnlyState->CheckConsistency();
     m_State->supportsProcedural = DetermineSupportsProcedural(*this);
@@ -401,16 +409,23 @@ void ParticleSystem::TransformChanged()
 
 void ParticleSystem::DidModifyMesh()
 {
-    // The shape module's mesh arrays are rebuilt here once the shape module
-    // lands; the job must not be reading them meanwhile.
+    // The job must not be reading the shape's mesh copy meanwhile.
     if (m_ManagerIndex >= 0)
         SyncJobs();
+    m_ShapeModule.DidModifyMeshData();
 }
 
 void ParticleSystem::DidDeleteMesh()
 {
     if (m_ManagerIndex >= 0)
         SyncJobs();
+    m_ShapeModule.DidDeleteMesh();
+}
+
+void ParticleSystem::MainThreadCleanup()
+{
+    m_ShapeModule.MainThreadCleanup();
+    Super::MainThreadCleanup();
 }
 
 bool ParticleSystem::IsAlive() const
@@ -500,6 +515,7 @@ void ParticleSystem::Clear(bool finish)
     }
     if (finish)
     {
+        RefreshRendererSettings();
         UpdateBounds(*this, m_Particles, *m_State);
         Update2(*this, *m_ReadOnlyState, *m_State);
     }
@@ -708,7 +724,10 @@ void ParticleSystem::EmitParticleExternal(ParticleSystemParticle& particle)
         return;
     m_Particles.AddParticle(particle);
     if (!m_State->playing)
+    {
+        RefreshRendererSettings();
         UpdateBounds(*this, m_Particles, *m_State);
+    }
 }
 
 void ParticleSystem::SetParticlesExternal(ParticleSystemParticle* particles, int count)
@@ -735,7 +754,10 @@ void ParticleSystem::SetParticlesExternal(ParticleSystemParticle* particles, int
     }
     m_Particles.array_resize(alive);
     if (!m_State->playing)
+    {
+        RefreshRendererSettings();
         UpdateBounds(*this, m_Particles, *m_State);
+    }
 }
 
 void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* particles, int count)
@@ -860,4 +882,22 @@ ParticleSystemRenderer* ParticleSystem::GetRenderer() const
     if (!IsAttached())
         return nullptr;
     return static_cast<ParticleSystemRenderer*>(GetGameObject().QueryComponentImplementation(kParticleSystemRendererClassID));
+}
+
+int ParticleSystem::GetRenderMode() const
+{
+    const ParticleSystemRenderer* renderer = GetRenderer();
+    return renderer != nullptr ? renderer->GetData().m_RenderMode : -1;
+}
+
+void ParticleSystem::RefreshRendererSettings()
+{
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemRenderer* renderer = GetRenderer();
+    state.renderMode = renderer != nullptr ? renderer->GetData().m_RenderMode : -1;
+    if (renderer != nullptr)
+    {
+        state.stretchLengthScale = renderer->GetData().m_LengthScale;
+        state.stretchVelocityScale = renderer->GetData().m_VelocityScale;
+    }
 }

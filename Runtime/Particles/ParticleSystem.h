@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Core/Math/Plane.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleSystemGeometry.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
 // The serialized settings.
@@ -119,6 +120,12 @@ struct ParticleSystemState
     MinMaxAABB bounds;
     float maxSize;
     float cycleTime;
+    // The renderer's render mode and stretch scales as the main thread last
+    // read them (mode -1 without a renderer), for the job, which must not
+    // walk the game object.
+    int32_t renderMode;
+    float stretchLengthScale;
+    float stretchVelocityScale;
     // Sub-emitter tables of the frame, by ParticleSystemSubType.
     ParticleSystemSubEmitterData* subEmitterData[3];
     int subEmitterCount[3];
@@ -157,8 +164,6 @@ public:
     // a hostile duration or speed cannot stall the frame.
     static constexpr int kMaxSubStepsPerUpdate = 20000;
     static constexpr int kMaxParticleReservation = 50000;
-    // kRenderStretched of the particle renderer.
-    static constexpr int kRenderStretched = 1;
 
     ParticleSystem(MemLabelId label, ObjectCreationMode mode);
     ~ParticleSystem() override;
@@ -167,6 +172,7 @@ public:
     static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
     void Deactivate(Vezod::DeactivateOperation operation) override;
     void SmartReset() override;
     void CheckConsistency() override;
@@ -194,9 +200,10 @@ public:
     void RendererBecameVisible();
     void RendererBecameInvisible();
     static bool CheckSupportsProcedural(const ParticleSystem& system);
-    // The particle renderer's render mode; -1 while the system has none (the
-    // renderer class arrives with the drawing).
-    int GetRenderMode() const { return -1; }
+    // The particle renderer's render mode; -1 while the system has none.
+    int GetRenderMode() const;
+    // Copies the renderer's mode and stretch scales into the state.
+    void RefreshRendererSettings();
 
     // Emission and exchange with scripts.
     void Emit(int count);
@@ -308,6 +315,9 @@ public:
                                  ParticleSystemParticles& particles);
     static bool DetermineSupportsProcedural(const ParticleSystem& system);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& particles, ParticleSystemState& state);
+    // The render-time modules over [fromIndex, toIndex) of the temp data; with
+    // the sheet module on and no sheet array yet, makes one of particleCount
+    // entries from the temporary allocator, which the caller frees.
     static void UpdateModulesNonIncremental(const ParticleSystem& system, const ParticleSystemParticles& particles,
                                             ParticleSystemParticlesTempData& tempData, size_t fromIndex, size_t toIndex);
     // Moves the staging particles into the main storage.

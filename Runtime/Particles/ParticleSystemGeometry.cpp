@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
 namespace
@@ -33,7 +34,7 @@ inline Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
     return m.MultiplyVector3(v);
 }
 
-void WriteQuad(ParticleSystemVertex* out, const Vector3f corners[4], const Vector3f normals[4], ColorRGBA32 color, const SheetFrame& frame,
+inline void WriteQuad(ParticleSystemVertex* out, const Vector3f corners[4], const Vector3f normals[4], ColorRGBA32 color, const SheetFrame& frame,
                const SheetFrame& next, float blend)
 {
     const float us[4] = {frame.uMin, frame.uMax, frame.uMax, frame.uMin};
@@ -96,14 +97,18 @@ void ParticleSystemGeomConstInputData::SetSpansAndNormals(int renderMode, float 
     m_BentNormalFactor = (renderMode == kRenderBillboard ? kParticleBillboardCornerFactor : 1.0f) * std::cos(angle);
 }
 
-bool GenerateParticleGeometry(int renderMode, ParticleSystemVertex* out, const ParticleSystemGeomConstInputData& c,
-                              const ParticleSystemRendererData& data, const ParticleSystemParticles& particles,
-                              const ParticleSystemParticlesTempData& temp, size_t begin, size_t end)
+namespace
 {
-    if (renderMode < kRenderBillboard || renderMode > kRenderVerticalBillboard)
-        return false;
-    const Vector3f& B = c.m_BentNormalVector;
+// One loop per render mode (the horizontal and vertical modes share one: they
+// differ in the spans only) and per sheet use, so neither is decided per
+// particle.
+template<int kMode, bool kSheet>
+void GenerateQuads(ParticleSystemVertex* out, const ParticleSystemGeomConstInputData& c, const ParticleSystemRendererData& data,
+                   const ParticleSystemParticles& particles, const ParticleSystemParticlesTempData& temp, size_t begin, size_t end)
+{
+    const Vector3f B = c.m_BentNormalVector;
     const float f = c.m_BentNormalFactor;
+    const SheetFrame whole{0, 1, 0, 1};
     for (size_t i = begin; i < end; ++i, out += 4)
     {
         const Vector3f& local = particles.position[i];
@@ -116,9 +121,9 @@ bool GenerateParticleGeometry(int renderMode, ParticleSystemVertex* out, const P
             size = limit;
         const float hs = size * 0.5f;
 
-        SheetFrame frame{0, 1, 0, 1}, next{0, 1, 0, 1};
+        SheetFrame frame = whole, next = whole;
         float blend = 0.0f;
-        if (c.m_UsesSheetIndex)
+        if (kSheet)
         {
             const float w = temp.sheetIndex[i] * c.m_NumTiles;
             // Sheet values come from curves: a NaN or out-of-range value must
@@ -132,7 +137,7 @@ bool GenerateParticleGeometry(int renderMode, ParticleSystemVertex* out, const P
         const ColorRGBA32 color = temp.color[i];
 
         Vector3f corners[4], normals[4];
-        if (renderMode == kRenderStretched)
+        if (kMode == kRenderStretched)
         {
             const Vector3f v = particles.velocity[i] + particles.animatedVelocity[i];
             const Vector3f V = c.m_ModelView.MultiplyVector3(v) - c.m_CameraVelocity * data.m_CameraVelocityScale;
@@ -168,7 +173,7 @@ bool GenerateParticleGeometry(int renderMode, ParticleSystemVertex* out, const P
         else
         {
             Vector3f d0, d1;
-            if (renderMode == kRenderBillboard)
+            if (kMode == kRenderBillboard)
             {
                 const float a = particles.rotation[i];
                 const float sa = std::sin(a), ca = std::cos(a);
@@ -194,7 +199,32 @@ bool GenerateParticleGeometry(int renderMode, ParticleSystemVertex* out, const P
         }
         WriteQuad(out, corners, normals, color, frame, next, blend);
     }
-    return true;
+}
+
+template<int kMode>
+void GenerateQuads(bool sheet, ParticleSystemVertex* out, const ParticleSystemGeomConstInputData& c, const ParticleSystemRendererData& data,
+                   const ParticleSystemParticles& particles, const ParticleSystemParticlesTempData& temp, size_t begin, size_t end)
+{
+    if (sheet)
+        GenerateQuads<kMode, true>(out, c, data, particles, temp, begin, end);
+    else
+        GenerateQuads<kMode, false>(out, c, data, particles, temp, begin, end);
+}
+}  // namespace
+
+bool GenerateParticleGeometry(int renderMode, ParticleSystemVertex* out, const ParticleSystemGeomConstInputData& c,
+                              const ParticleSystemRendererData& data, const ParticleSystemParticles& particles,
+                              const ParticleSystemParticlesTempData& temp, size_t begin, size_t end)
+{
+    const bool sheet = c.m_UsesSheetIndex;
+    switch (renderMode)
+    {
+        case kRenderBillboard: GenerateQuads<kRenderBillboard>(sheet, out, c, data, particles, temp, begin, end); return true;
+        case kRenderStretched: GenerateQuads<kRenderStretched>(sheet, out, c, data, particles, temp, begin, end); return true;
+        case kRenderHorizontalBillboard:
+        case kRenderVerticalBillboard: GenerateQuads<kRenderHorizontalBillboard>(sheet, out, c, data, particles, temp, begin, end); return true;
+        default: return false;
+    }
 }
 
 size_t GenerateSortIndices(ParticleSort* out, const Vector3f& n, float d, const ParticleSystemParticles& particles, int sortMode)
@@ -229,6 +259,47 @@ size_t GenerateSortIndices(ParticleSort* out, const Vector3f& n, float d, const 
     }
 }
 
+namespace
+{
+// Greatest key first, by a least-significant-digit radix sort of the four
+// key bytes into scratch (as many records as the input); bytes all records
+// share are skipped. Stable, so equal keys keep their order, which the
+// comparison order leaves open anyway.
+void RadixSortDescending(ParticleSort* records, ParticleSort* scratch, size_t count)
+{
+    uint32_t histograms[4][256] = {};
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint32_t key = ~records[i].key;
+        for (int d = 0; d < 4; ++d)
+            ++histograms[d][(key >> (8 * d)) & 0xFF];
+    }
+    ParticleSort* from = records;
+    ParticleSort* to = scratch;
+    for (int d = 0; d < 4; ++d)
+    {
+        uint32_t* h = histograms[d];
+        if (h[(~from[0].key >> (8 * d)) & 0xFF] == count)
+            continue;
+        uint32_t sum = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            const uint32_t n = h[b];
+            h[b] = sum;
+            sum += n;
+        }
+        for (size_t i = 0; i < count; ++i)
+        {
+            const ParticleSort r = from[i];
+            to[h[(~r.key >> (8 * d)) & 0xFF]++] = r;
+        }
+        std::swap(from, to);
+    }
+    if (from != records)
+        std::memcpy(records, from, count * sizeof(ParticleSort));
+}
+}  // namespace
+
 void Sort(const Matrix4x4f& m, ParticleSystemParticles& particles, int sortMode, ParticleSystemParticlesTempData* temp, bool moveTempData)
 {
     if (sortMode < kSortByDistance || sortMode > kSortYoungestOnTop)
@@ -236,20 +307,28 @@ void Sort(const Matrix4x4f& m, ParticleSystemParticles& particles, int sortMode,
     const size_t count = particles.array_size();
     if (count == 0)
         return;
+    // The view-space depth of a point is the third row of the matrix applied
+    // to it. (The plane through the translation column, -(n . t), gives the
+    // same only when that row is (0, 0, -1): any turned view then sorted by
+    // a plane through the wrong point.)
     const Vector3f n(m[2], m[6], m[10]);
-    const float d = -Dot(n, Vector3f(m[12], m[13], m[14]));
-    // Small systems sort on the stack; the rest in one temporary block.
+    const float d = m[14];
+    // Small systems sort on the stack; the rest in one temporary block,
+    // which also holds the radix sort's scratch.
     constexpr size_t kStackRecords = 248;
     ParticleSort stackRecords[kStackRecords];
-    std::vector<ParticleSort> heapRecords;
+    ParticleSort* block = nullptr;
     ParticleSort* records = stackRecords;
     if (count > kStackRecords)
     {
-        heapRecords.resize(count);
-        records = heapRecords.data();
+        block = static_cast<ParticleSort*>(VEZOD_MALLOC_ALIGNED(kMemTempAlloc, count * 2 * sizeof(ParticleSort), 16));
+        records = block;
     }
     GenerateSortIndices(records, n, d, particles, sortMode);
-    std::sort(records, records + count, &ParticleSort::CompareValue);
+    if (block != nullptr)
+        RadixSortDescending(records, block + count, count);
+    else
+        std::sort(records, records + count, &ParticleSort::CompareValue);
     // The keys are spent: the key field of entry index[k] now holds particle
     // index[k]'s destination, and each cycle of the permutation is walked once.
     for (size_t k = 0; k < count; ++k)
@@ -265,4 +344,6 @@ void Sort(const Matrix4x4f& m, ParticleSystemParticles& particles, int sortMode,
             std::swap(records[i].key, records[j].key);
         }
     }
+    if (block != nullptr)
+        VEZOD_FREE(kMemTempAlloc, block);
 }

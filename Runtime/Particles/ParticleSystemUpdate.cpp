@@ -88,6 +88,7 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
     const Transform* transform = TransformOf(system);
     if (transform != nullptr)
         state.emitterScale = transform->GetWorldScaleLossy();
+    system.RefreshRendererSettings();
     if (state.firstUpdatePending)
     {
         const int frame = StepFrameCount();
@@ -108,10 +109,16 @@ void ParticleSystem::Update0(ParticleSystem& system, const ParticleSystemReadOnl
             state.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
         else
             state.emitterVelocity = (state.localToWorld.GetPosition() - state.previousLocalToWorld.GetPosition()) / dt;
+        // The step has used the motion: an emitter that is not moved again
+        // stands still from the next step on (the transform refresh only
+        // runs when it moves).
+        state.previousLocalToWorld = state.localToWorld;
     }
     system.MergeStagingParticles();
-    // Mesh particles (render mode 4) need the axis of rotation on this system
-    // and its renderer-less children: that joins with the particle renderer.
+    // Mesh particles turn about their own axes, on this system and on the
+    // renderer-less systems below it that the renderer draws with it.
+    if (state.renderMode == kRenderMesh)
+        ParticleSystemRenderer::SetUsesAxisOfRotationRec(system, true);
     if (system.m_RotationModule->enabled || system.m_RotationBySpeedModule->enabled)
         system.SetUsesRotationalSpeed();
     if (system.m_SubModule->enabled)
@@ -500,11 +507,20 @@ void ParticleSystem::UpdateBounds(const ParticleSystem& system, const ParticleSy
     }
     const InitialModule& initial = system.m_InitialModule;
     MinMaxAABB bounds;
-    if (system.GetRenderMode() == kRenderStretched || !state.supportsProcedural || state.proceduralInvalidated)
+    if (state.renderMode == kRenderStretched || !state.supportsProcedural || state.proceduralInvalidated)
     {
-        // Stretched particles add their tails here with the particle renderer.
         for (size_t i = 0; i < count; ++i)
             bounds.Encapsulate(particles.position[i]);
+        // Stretched quads reach back to their tails.
+        if (state.renderMode == kRenderStretched)
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float speed2 = SqrMagnitude(particles.velocity[i] + particles.animatedVelocity[i]);
+                if (!(speed2 > 0.00001f))
+                    continue;
+                const float k = state.stretchLengthScale * particles.size[i] / std::sqrt(speed2) + state.stretchVelocityScale;
+                bounds.Encapsulate(particles.position[i] - particles.velocity[i] * k);
+            }
     }
     else
     {
@@ -563,20 +579,24 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, c
     if (gGraphicsCaps.needsToSwizzleVertexColors)
         for (size_t i = fromIndex; i < toIndex; ++i)
             std::swap(tempData.color[i].r, tempData.color[i].b);
-    // The renderer allocates the sheet array when the sheet module is on.
-    if (tempData.sheetIndex != nullptr)
+    // The sheet array is made on first use for the whole draw (its owner
+    // frees it): the ranges of systems before this one, which had no sheet,
+    // read frame 0. Ranges filled earlier are left alone.
+    if (system.m_UVModule->enabled)
     {
-        if (system.m_UVModule->enabled)
+        if (tempData.sheetIndex == nullptr)
         {
-            std::fill(tempData.sheetIndex, tempData.sheetIndex + fromIndex, 0.0f);
-            system.m_UVModule->Update(particles, tempData.sheetIndex, fromIndex, toIndex);
+            const size_t count = static_cast<size_t>(std::max<int32_t>(tempData.particleCount, 0));
+            tempData.sheetIndex = static_cast<float*>(VEZOD_MALLOC_ALIGNED(kMemTempAlloc, std::max<size_t>(count, 1) * sizeof(float), 16));
+            std::fill(tempData.sheetIndex, tempData.sheetIndex + std::min(fromIndex, count), 0.0f);
         }
-        else
-            std::fill(tempData.sheetIndex + fromIndex, tempData.sheetIndex + toIndex, 0.0f);
+        system.m_UVModule->Update(particles, tempData.sheetIndex, fromIndex, toIndex);
     }
+    else if (tempData.sheetIndex != nullptr)
+        std::fill(tempData.sheetIndex + fromIndex, tempData.sheetIndex + toIndex, 0.0f);
 }
 
-void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState& roState, ParticleSystemState& state)
+void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnlyState&, ParticleSystemState& state)
 {
     if (state.subEmitterCommandCount > 0)
         PlaybackSubEmitterCommandBuffer(system, state);
@@ -586,19 +606,11 @@ void ParticleSystem::Update2(ParticleSystem& system, const ParticleSystemReadOnl
     system.MergeStagingParticles();
     if (ParticleSystemRenderer* renderer = system.GetRenderer())
     {
-        // Bounds of the system's own particles, in the renderer's space: a
-        // world-space system's box is brought back by the inverse transform.
-        const MinMaxAABB& bounds = state.bounds;
-        AABB box(bounds);
-        if (!roState.moveWithTransform)
-        {
-            Vector3f position;
-            Quaternionf rotation;
-            static_cast<Transform*>(system.GetGameObject().QueryComponentTransform())->GetPositionAndRotation(position, rotation);
-            AABB world = box;
-            InverseTransformAABB(world, position, rotation, box);
-        }
-        renderer->Update(box);
+        // This system's bounds and those of the renderer-less systems below
+        // it that the renderer draws with it, in the renderer's space.
+        MinMaxAABB bounds;
+        renderer->CombineBoundsRec(system, bounds, true);
+        renderer->Update(AABB(bounds));
     }
 }
 

@@ -45,11 +45,6 @@ Vector3f NormalizeOrUp(const Vector3f& v)
 const float kMinHalfHeight = 0.0001f;
 }
 
-bool Heightmap::HasSamples() const
-{
-    return m_Width > 0 && m_Height > 0 && m_Heights.size() == size_t(m_Width) * size_t(m_Height);
-}
-
 int Heightmap::Sample(int x, int y) const
 {
     if (!HasSamples())
@@ -400,28 +395,6 @@ HeightmapBounds Heightmap::GetBounds(int px, int py, int level) const
     bounds.center = Vector3f((x0 + x1) * 0.5f, (low + high) * m_Scale.y * 0.5f, (z0 + z1) * 0.5f);
     bounds.extent = Vector3f((x1 - x0) * 0.5f, std::max((high - low) * m_Scale.y * 0.5f, kMinHalfHeight), (z1 - z0) * 0.5f);
     return bounds;
-}
-
-float Heightmap::GetInterpolatedHeight(float u, float v) const
-{
-    const float fx = float(m_Width - 1) * u;
-    const float fy = float(m_Height - 1) * v;
-    // NaN or far-out positions would overflow the truncation: clamp first.
-    const float limitX = float(std::max(m_Width, 1));
-    const float limitY = float(std::max(m_Height, 1));
-    const float cx = fx >= -1.0f ? std::min(fx, limitX) : -1.0f;
-    const float cy = fy >= -1.0f ? std::min(fy, limitY) : -1.0f;
-    const int ix = int(cx);
-    const int iy = int(cy);
-    const float tx = cx - float(ix);
-    const float ty = cy - float(iy);
-    const float h00 = WorldHeight(ix, iy);
-    const float h10 = WorldHeight(ix + 1, iy);
-    const float h01 = WorldHeight(ix, iy + 1);
-    const float h11 = WorldHeight(ix + 1, iy + 1);
-    if (tx > ty)
-        return h00 + tx * (h10 - h00) + ty * (h11 - h10);
-    return h00 + ty * (h01 - h00) + tx * (h11 - h01);
 }
 
 Vector3f Heightmap::CalculateNormalSobel(int x, int y) const

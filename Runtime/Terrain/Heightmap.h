@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Serialization/MathSerialization.h"
@@ -73,6 +74,7 @@ public:
 
     // Queries (world units above the terrain origin unless said otherwise).
     float GetHeight(int x, int y) const;
+    // Inline: every tree, detail and navigation query asks it, often in loops.
     float GetInterpolatedHeight(float u, float v) const;
     Vector3f GetInterpolatedNormal(float u, float v) const;
     float GetSteepness(float u, float v) const;
@@ -108,6 +110,7 @@ public:
     // emptied with an error, so no later read indexes past its arrays.
     void CheckConsistencyAfterLoad();
 
+    static const char* GetTypeString() { return "Heightmap"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -123,7 +126,7 @@ public:
     }
 
 private:
-    bool HasSamples() const;
+    bool HasSamples() const { return m_Width > 0 && m_Height > 0 && m_Heights.size() == size_t(m_Width) * size_t(m_Height); }
     int Sample(int x, int y) const;
     float WorldHeight(int x, int y) const { return Sample(x, y) * m_Scale.y / float(kMaxHeight); }
     void Empty();
@@ -132,7 +135,7 @@ private:
     void Notify(int flags);
     // Fills desc with this grid's samples in buffer; false (with the error
     // logged) when the buffer cannot be had or there is no grid.
-    bool BuildDesc(physx::PxHeightFieldDesc& desc, std::vector<uint32_t>& buffer);
+    bool BuildDesc(physx::PxHeightFieldDesc& desc, dynamic_array<uint32_t>& buffer);
     void ReleaseHeightField();
     void RebuildHeightField();
     void RecreateColliders();
@@ -149,3 +152,33 @@ private:
     Vector3f m_Scale = Vector3f(1.0f, 1.0f, 1.0f);
     physx::PxHeightField* m_HeightField = nullptr;
 };
+
+inline float Heightmap::GetInterpolatedHeight(float u, float v) const
+{
+    const float fx = float(m_Width - 1) * u;
+    const float fy = float(m_Height - 1) * v;
+    // NaN or far-out positions would overflow the truncation: clamp first.
+    const float limitX = float(m_Width > 1 ? m_Width : 1);
+    const float limitY = float(m_Height > 1 ? m_Height : 1);
+    const float cx = fx >= -1.0f ? (fx < limitX ? fx : limitX) : -1.0f;
+    const float cy = fy >= -1.0f ? (fy < limitY ? fy : limitY) : -1.0f;
+    const int ix = int(cx);
+    const int iy = int(cy);
+    const float tx = cx - float(ix);
+    const float ty = cy - float(iy);
+    if (!HasSamples())
+        return 0.0f;
+    // The four corners clamped to the grid once, read straight from the samples.
+    const int lastX = m_Width - 1, lastY = m_Height - 1;
+    const size_t x0 = size_t(ix < 0 ? 0 : (ix > lastX ? lastX : ix)), x1 = size_t(ix + 1 < 0 ? 0 : (ix + 1 > lastX ? lastX : ix + 1));
+    const size_t y0 = size_t(iy < 0 ? 0 : (iy > lastY ? lastY : iy)), y1 = size_t(iy + 1 < 0 ? 0 : (iy + 1 > lastY ? lastY : iy + 1));
+    const size_t stride = size_t(m_Height);
+    const float scale = m_Scale.y;
+    const float h00 = m_Heights[x0 * stride + y0] * scale / float(kMaxHeight);
+    const float h10 = m_Heights[x1 * stride + y0] * scale / float(kMaxHeight);
+    const float h01 = m_Heights[x0 * stride + y1] * scale / float(kMaxHeight);
+    const float h11 = m_Heights[x1 * stride + y1] * scale / float(kMaxHeight);
+    if (tx > ty)
+        return h00 + tx * (h10 - h00) + ty * (h11 - h10);
+    return h00 + ty * (h01 - h00) + tx * (h11 - h01);
+}

@@ -43,16 +43,14 @@ void Heightmap::ReleaseHeightField()
     m_HeightField = nullptr;
 }
 
-bool Heightmap::BuildDesc(physx::PxHeightFieldDesc& desc, std::vector<uint32_t>& buffer)
+bool Heightmap::BuildDesc(physx::PxHeightFieldDesc& desc, dynamic_array<uint32_t>& buffer)
 {
     if (!HasSamples())
         return false;
     const size_t count = size_t(m_Width) * size_t(m_Height);
-    try
-    {
-        buffer.resize(count);
-    }
-    catch (const std::bad_alloc&)
+    // The engine's allocation functions do not throw: a block that cannot be
+    // had comes back as a failed resize, which is reported here.
+    if (!buffer.resize_uninitialized(count))
     {
         const std::string message = "Insufficient memory for allocating terrain physics data of " + std::to_string((long long)count * 4) + " bytes";
         DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kError, m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
@@ -77,7 +75,7 @@ void Heightmap::RebuildHeightField()
     if (physics == nullptr)
         return;
     physx::PxHeightFieldDesc desc;
-    std::vector<uint32_t> buffer;
+    dynamic_array<uint32_t> buffer(kMemTempAlloc);
     if (BuildDesc(desc, buffer))
         m_HeightField = static_cast<physx::PxHeightField*>(physics->CreateNxHeightField(&desc));
 }

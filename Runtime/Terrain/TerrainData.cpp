@@ -2,9 +2,81 @@
 
 #include <algorithm>
 
+#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+
+VEZOD_IMPLEMENT_OBJECT_CLASS(TerrainData, kObjectClassFlagsNone)
+
+// Its class initialise and cleanup have nothing to do.
+void RegisterClass_TerrainData()
+{
+    RegisterInitializeClassCallback(kTerrainDataClassID, &TerrainData::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+TerrainData::TerrainData(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(*this), m_DetailDatabase(this, &m_TreeDatabase), m_Heightmap(this)
+{
+}
+
+TerrainData::~TerrainData() = default;
+
+template<class TransferFunction>
+void TerrainData::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SplatDatabase, "m_SplatDatabase", static_cast<TransferMetaFlags>(1));
+    transfer.Transfer(m_DetailDatabase, "m_DetailDatabase", static_cast<TransferMetaFlags>(1));
+    transfer.Transfer(m_Heightmap, "m_Heightmap", static_cast<TransferMetaFlags>(1));
+    // Sizes and lengths are taken as stored; parts that disagree with
+    // themselves are emptied here, before anything indexes them.
+    if (transfer.IsReading())
+    {
+        m_Heightmap.CheckConsistencyAfterLoad();
+        m_DetailDatabase.CheckPatchesAfterLoad();
+    }
+}
+
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
+
+void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_SplatDatabase.AwakeFromLoad(mode);
+    m_DetailDatabase.AwakeFromLoad(mode);
+    // Users flush once here and once below; both come from the asset's own
+    // order of work and cost a rebuild of derived data only.
+    m_TreeDatabase.RefreshPrototypes();
+    NotifyUsers(kChangedRebuildAll);
+    m_Heightmap.AwakeFromLoad();
+}
+
+void TerrainData::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    m_SplatDatabase.AwakeFromLoadThreaded();
+    m_DetailDatabase.AwakeFromLoadThreaded();
+}
+
+void TerrainData::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_TreeDatabase.ValidateTrees();
+    m_DetailDatabase.ValidateDetails();
+}
+
+void TerrainData::MainThreadCleanup()
+{
+    // First, while every part is intact: a collider releases its shapes.
+    NotifyUsers(kChangedDestroying);
+    m_SplatDatabase.MainThreadCleanup();
+    m_TreeDatabase.MainThreadCleanup();
+    m_DetailDatabase.MainThreadCleanup();
+    Super::MainThreadCleanup();
+}
 
 void TerrainData::AddUser(Vezod::GameObject* user)
 {

@@ -1,6 +1,12 @@
-// The terrain asset: its heightmap, its tree database, and the game objects that
-// use it, which hear of every change. The class has no factory here yet; its
-// height fields come through the terrain manager interface (ITerrainManager).
+// The terrain asset (class 156): the heightmap, the splat, tree and detail
+// databases that describe one terrain, and the game objects that use it,
+// which hear of every change those parts report.
+//
+// Loading: the stored fields are read (on the loading thread for threaded
+// loads, where AwakeFromLoadThreaded computes the base map and packs the
+// detail atlas without instance IDs), then AwakeFromLoad on the main thread
+// finishes those, refreshes the prototypes, tells the users to rebuild and
+// builds the physics height field.
 #pragma once
 
 #include <vector>
@@ -9,45 +15,20 @@
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/SplatDatabase.h"
+#include "Runtime/Terrain/TreeDatabase.h"
 
 namespace Vezod
 {
 class GameObject;
 }
 
-struct TreePrototype
-{
-    PPtr<Vezod::GameObject> prefab;
-    float bendFactor = 0.0f;
-};
-
-struct TreeInstance
-{
-    // Normalised to 0..1 over the terrain on all three axes.
-    Vector3f position;
-    float widthScale = 1.0f;
-    float heightScale = 1.0f;
-    float rotation = 0.0f;
-    uint32_t color = 0xFFFFFFFF;
-    uint32_t lightmapColor = 0xFFFFFFFF;
-    int index = 0;
-};
-
-class TreeDatabase
-{
-public:
-    std::vector<TreePrototype>& GetTreePrototypes() { return m_Prototypes; }
-    std::vector<TreeInstance>& GetInstances() { return m_Instances; }
-
-private:
-    std::vector<TreePrototype> m_Prototypes;
-    std::vector<TreeInstance> m_Instances;
-};
-
 class TerrainData : public NamedObject
 {
     VEZOD_DECLARE_OBJECT_CLASS(TerrainData, NamedObject)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
 
 public:
     // What changed, as bits; users receive them directly and as the message
@@ -62,9 +43,20 @@ public:
         kChangedDestroying = 256
     };
 
-    TerrainData(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_Heightmap(this) {}
+    TerrainData(MemLabelId label, ObjectCreationMode mode);
+    ~TerrainData() override;
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    void CheckConsistency() override;
+    void MainThreadCleanup() override;
+
     Heightmap& GetHeightmap() { return m_Heightmap; }
+    const Heightmap& GetHeightmap() const { return m_Heightmap; }
+    SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }
     TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
+    const TreeDatabase& GetTreeDatabase() const { return m_TreeDatabase; }
+    DetailDatabase& GetDetailDatabase() { return m_DetailDatabase; }
 
     // Users by ascending instance ID, each at most once; entries that no longer
     // resolve are skipped when notifying, never pruned.
@@ -76,7 +68,11 @@ public:
     void NotifyUsersOnTreeUpdated(int treeIndex);
 
 private:
-    std::vector<int> m_Users;
-    Heightmap m_Heightmap;
+    // In this order: the detail database carries the tree database's stored
+    // fields, and destruction runs users, heightmap, detail, tree, splat.
+    SplatDatabase m_SplatDatabase;
     TreeDatabase m_TreeDatabase;
+    DetailDatabase m_DetailDatabase;
+    Heightmap m_Heightmap;
+    std::vector<int> m_Users;
 };

@@ -90,23 +90,33 @@ InterThreadCommunicationBus::InterThreadCommunicationBus(size_t itemSize, uint32
 {
     // Blocks of about 1024 items.
     const size_t bubble = itemSize * size_t(std::max(sizeHint, 1024)) / 4096 * 4096 + 4096;
-    m_Pool.reset(new MemoryPool(false, name, int(itemSize), int(bubble), kMemNetwork, 16));
+    m_Pool.reset(new MemoryPool(false, name, int(itemSize), int(bubble), kMemVnet, 16));
 }
 
 InterThreadCommunicationBus::~InterThreadCommunicationBus() = default;
 
-void* InterThreadCommunicationBus::TakeItem()
+void* InterThreadCommunicationBus::TakeItem(bool ignoreCapacity)
 {
-    if (m_InUse.load(std::memory_order_acquire) > m_Capacity)
+    if (!ignoreCapacity && m_InUse.load(std::memory_order_acquire) > m_Capacity)
         return nullptr;
     if (void* item = m_Return.ConsumerPop())
         return item;
-    return m_Pool->Allocate();
+    void* item = m_Pool->Allocate();
+    if (item != nullptr)
+        ++m_Live;
+    return item;
 }
 
 void InterThreadCommunicationBus::FreeItem(void* item)
 {
     m_Pool->Deallocate(item);
+    --m_Live;
+}
+
+uint32_t InterThreadCommunicationBus::Outstanding() const
+{
+    const uint32_t returning = m_Return.Count();
+    return m_Live > returning ? m_Live - returning : 0;
 }
 
 bool InterThreadCommunicationBus::HandOver(void* item)
@@ -134,9 +144,17 @@ BufferBus::BufferBus(uint16_t maxPacketSize, uint32_t capacity, const char* name
 
 VnetMemoryBuffer* BufferBus::TakeBuffer()
 {
-    void* item = TakeItem();
+    void* item = m_Return.ConsumerPop();
     if (item == nullptr)
-        return nullptr;
+    {
+        if (m_Outstanding.load(std::memory_order_relaxed) >= m_Capacity)
+            return nullptr;
+        item = m_Pool->Allocate();
+        if (item == nullptr)
+            return nullptr;
+        ++m_Live;
+        m_Outstanding.fetch_add(1, std::memory_order_acq_rel);
+    }
     VnetMemoryBuffer* buffer = static_cast<VnetMemoryBuffer*>(item);
     buffer->links = TimerLink();
     std::memset(&buffer->address, 0, sizeof(buffer->address));
@@ -156,6 +174,9 @@ void BufferBus::ConsumerRelease(VnetMemoryBuffer* buffer)
 void BufferBus::ProducerRelease(VnetMemoryBuffer* buffer)
 {
     if (buffer->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
         FreeItem(buffer);
+        m_Outstanding.fetch_sub(1, std::memory_order_acq_rel);
+    }
 }
 }  // namespace VNET

@@ -81,6 +81,11 @@ struct UserMessageEvent
     uint32_t hostId;
     uint16_t connectionId;
     uint8_t channel;  // 255 for a connection or broadcast event
+    // The reactor's numbers for a message it sent, kept for retransmission:
+    // a multicast buffer is shared by the events of many connections, so the
+    // header written into it belongs to whichever connection packed it last.
+    uint8_t sequence;
+    uint16_t reliableId;
 };
 
 // Items of itemSize bytes created by one side (the pool is that side's alone)
@@ -94,8 +99,10 @@ public:
     InterThreadCommunicationBus& operator=(const InterThreadCommunicationBus&) = delete;
 
     // Creating side: an item from the return queue or the pool, or null when
-    // more than the capacity are in use. The bytes are not cleared.
-    void* TakeItem();
+    // more than the capacity are in use. The bytes are not cleared. Connection
+    // notices ignore the capacity: at most one waits per connection or state
+    // channel, and losing one would leave its slot stuck.
+    void* TakeItem(bool ignoreCapacity = false);
     // Creating side: gives an item back to the pool.
     void FreeItem(void* item);
     // Creating side: hands an item to the other side.
@@ -106,25 +113,35 @@ public:
     bool ReturnItem(void* item) { return m_Return.ProducerPushBack(item); }
 
     uint32_t InUse() const { return m_InUse.load(std::memory_order_acquire); }
+    // Creating side: items drawn from the pool and not yet back in it or on
+    // their way back, wherever they are (queued elsewhere, held by the other
+    // side, or in the creator's hands).
+    uint32_t Outstanding() const;
     uint32_t Capacity() const { return m_Capacity; }
     size_t ItemSize() const { return m_ItemSize; }
 
-private:
+protected:
     std::unique_ptr<MemoryPool> m_Pool;
     size_t m_ItemSize;
     MessageQueue m_Forward;
     MessageQueue m_Return;
     uint32_t m_Capacity;
     std::atomic<uint32_t> m_InUse{0};
+    uint32_t m_Live = 0;  // drawn from the pool and not freed; the creating side's alone
 };
 
-// A bus of datagram buffers of maxPacketSize data bytes each.
+// A bus of datagram buffers of maxPacketSize data bytes each. Buffers travel
+// inside events rather than through the forward queue, so the capacity here
+// bounds the buffers away from the pool: returned buffers are reused first,
+// and a new one is drawn only while fewer than the capacity are out. A flood
+// of datagrams or messages thus cannot grow the pools without limit.
 class BufferBus : public InterThreadCommunicationBus
 {
 public:
     BufferBus(uint16_t maxPacketSize, uint32_t capacity, const char* name);
     // A buffer with one reference and length 0, or null.
     VnetMemoryBuffer* TakeBuffer();
+    uint32_t Outstanding() const { return m_Outstanding.load(std::memory_order_acquire); }
     static void AddReference(VnetMemoryBuffer& buffer) { buffer.refCount.fetch_add(1, std::memory_order_acq_rel); }
     // Consuming side: the last reference sends the buffer back.
     void ConsumerRelease(VnetMemoryBuffer* buffer);
@@ -134,5 +151,19 @@ public:
 
 private:
     uint16_t m_MaxPacketSize;
+    std::atomic<uint32_t> m_Outstanding{0};  // changed on the creating side only
+};
+
+// The three buffer buses every host of one library shares, each of items
+// MaxPacketSize bytes long: datagrams read by the reactor, message buffers
+// filled by the user side, and packets the reactor assembles.
+struct CommunicationBuses
+{
+    CommunicationBuses(uint16_t maxPacketSize, uint16_t maxReceived, uint16_t maxSent)
+        : received(maxPacketSize, maxReceived, "ReceivedMessagesBus"), sentMessages(maxPacketSize, maxSent, "SentMessagesBus"),
+          sentPackets(maxPacketSize, maxSent, "SentPacketBus") {}
+    BufferBus received;
+    BufferBus sentMessages;
+    BufferBus sentPackets;
 };
 }  // namespace VNET

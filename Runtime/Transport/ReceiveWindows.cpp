@@ -117,4 +117,15 @@ void* ReorderRing::PopReady()
     m_Head = uint8_t((m_Head + 1) % kSize);
     return event;
 }
+void* ReorderRing::TakeAny()
+{
+    for (void*& slot : m_Slots)
+        if (slot != nullptr)
+        {
+            void* event = slot;
+            slot = nullptr;
+            return event;
+        }
+    return nullptr;
+}
 }  // namespace VNET

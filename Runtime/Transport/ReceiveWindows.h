@@ -72,10 +72,18 @@ class ReorderRing
 public:
     static constexpr uint32_t kSize = 64;
     void Init();
+    // Sets the number the next message must carry to leave the ring.
+    void Expect(uint8_t sequence)
+    {
+        m_Expected = sequence;
+        m_HasExpected = true;
+    }
     // False when the message is dropped (64 or more ahead, or its slot taken).
     bool Insert(uint8_t sequence, void* event);
     // The next in-order event, taken off the ring, or null.
     void* PopReady();
+    // Any held event, taken off the ring, or null (emptying a closed connection's ring).
+    void* TakeAny();
     bool HasExpected() const { return m_HasExpected; }
     uint8_t Expected() const { return m_Expected; }
 

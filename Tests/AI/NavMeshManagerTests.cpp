@@ -14,7 +14,9 @@
 #include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/AI/NavTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/NavMeshBake/NavMeshRecastBake.h"
@@ -709,7 +711,7 @@ TEST_F(NavMeshManagerTest, RegistriesStayDenseAndWarnOnAgentBesideObstacle)
     EXPECT_EQ("NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.",
               log.Entries()[0].message);
     EXPECT_EQ(-1, manager->GetObstacleEntry(1).carvingHandle);
-    EXPECT_EQ(-1, manager->GetObstacleEntry(1).crowdHandle);
+    EXPECT_EQ(-1, manager->GetObstacleEntry(1).crowdHandle.index);
     manager->UnregisterObstacle(apart.m_ManagerIndex);
     EXPECT_EQ(0, together.m_ManagerIndex);
     manager->UnregisterObstacle(together.m_ManagerIndex);
@@ -795,5 +797,215 @@ TEST_F(NavMeshManagerTest, AnAgentOnAReCreatedLinkFollowsItsNewConnection)
     manager->UnregisterAgent(onLink.m_ManagerIndex);
     manager->UnregisterOffMeshLink(other.m_ManagerIndex);
     manager->UnregisterOffMeshLink(link.m_ManagerIndex);
+}
+// Owns a crowd agent as the agent component does: joins the manager's crowd
+// when data is loaded, leaves it at clean-up, and hands its link reference
+// through.
+struct CrowdAgent : TestAgent
+{
+    NavMeshManager* manager = nullptr;
+    Vector3f start;
+    dtCrowdHandle handle;
+    void OnNavMeshAdded() override
+    {
+        ++added;
+        dtCrowd* crowd = manager->GetCrowdSystem();
+        if (handle.IsValid() || crowd == nullptr)
+            return;
+        dtCrowdAgentParams params = {0.5f, 2.0f, 8.0f, 2.0f, 0.0f, 0xffffffffu, 50, 1 | 2 | 4 | 8, 4};
+        EXPECT_TRUE(crowd->addAgent(handle, start.GetPtr(), &params));
+    }
+    void RemoveFromCrowdSystem() override
+    {
+        ++removed;
+        if (handle.IsValid())
+            manager->GetCrowdSystem()->removeAgent(handle);
+    }
+    dtPolyRef GetInternalAnimationPolyRef() const override
+    {
+        return handle.IsValid() ? manager->GetCrowdSystem()->getAgentAnimation(handle)->linkRef : 0;
+    }
+    const dtCrowdAgent& Agent() const { return *manager->GetCrowdSystem()->getAgent(handle); }
+};
+
+class NavMeshCrowdTest : public NavMeshManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NavMeshManagerTest::SetUp();
+        time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        time->Reset();
+        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+        DestroySingleObject(time);
+        NavMeshManagerTest::TearDown();
+    }
+    void Frames(int count, float dt)
+    {
+        time->SetDeltaTimeHack(dt);
+        for (int i = 0; i < count; ++i)
+            manager->Update();
+    }
+    TimeManager* time = nullptr;
+};
+
+TEST_F(NavMeshCrowdTest, TheCrowdIsMadeWithTheLoadAndSetUpFromTheManager)
+{
+    ASSERT_NE(0, manager->LoadData(&Asset({FlatBlob(0, 0)})));
+    dtCrowd* crowd = manager->GetCrowdSystem();
+    ASSERT_NE(nullptr, crowd);
+    // Sets 1 to 4 are set 0 with finer sampling as they go up.
+    const dtObstacleAvoidanceParams* base = crowd->getObstacleAvoidanceParams(0);
+    const unsigned char sampling[5][3] = {{7, 3, 3}, {5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    for (int i = 0; i < 5; ++i)
+    {
+        const dtObstacleAvoidanceParams* p = crowd->getObstacleAvoidanceParams(i);
+        EXPECT_EQ(base->velocityBias, p->velocityBias);
+        EXPECT_EQ(base->impactTimeWeight, p->impactTimeWeight);
+        EXPECT_EQ(sampling[i][0], p->divisions) << i;
+        EXPECT_EQ(sampling[i][1], p->rings) << i;
+        EXPECT_EQ(sampling[i][2], p->depth) << i;
+    }
+    // The manager's settings go in at once; the query extents follow ten
+    // walkable radii.
+    EXPECT_EQ(2.0f, crowd->getAvoidancePredictionTime());
+    EXPECT_EQ(100, crowd->getPathfindingIterationsPerFrame());
+    manager->SetAvoidancePredictionTime(3.0f);
+    EXPECT_EQ(3.0f, crowd->getAvoidancePredictionTime());
+    manager->SetPathfindingIterationsPerFrame(-5);
+    EXPECT_EQ(0, crowd->getPathfindingIterationsPerFrame());
+    manager->SetAvoidancePredictionTime(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(0.0f, crowd->getAvoidancePredictionTime());
+    EXPECT_EQ(10.0f, crowd->getQueryExtents()[0]);
+    EXPECT_EQ(7.5f, crowd->getQueryExtents()[1]);
+
+    // A global area cost reaches the crowd's filters.
+    manager->UpdateAllNavMeshAgentCosts(5, 4.0f);
+    EXPECT_EQ(4.0f, crowd->getDefaultFilter()->areaCost[5]);
+
+    // The crowd outlives a clean-up and is bound again by the next load, with
+    // the manager's restored settings.
+    manager->SetPathfindingIterationsPerFrame(7);
+    manager->Cleanup();
+    EXPECT_EQ(crowd, manager->GetCrowdSystem());
+    ASSERT_NE(0, manager->LoadData(&Asset({FlatBlob(0, 0)})));
+    EXPECT_EQ(crowd, manager->GetCrowdSystem());
+    EXPECT_EQ(2.0f, crowd->getAvoidancePredictionTime());
+    EXPECT_EQ(100, crowd->getPathfindingIterationsPerFrame());
+    EXPECT_EQ(manager->GetInternalNavMesh(), crowd->getNavMeshQuery()->getAttachedNavMesh());
+}
+
+TEST_F(NavMeshCrowdTest, TheFrameMovesTheCrowdAndReportsItsLinks)
+{
+    // Two tiles with a gap between them, joined by a link component's
+    // connection.
+    ASSERT_NE(0, manager->LoadData(&Asset({FlatBlob(0, 0), FlatBlob(2, 0)})));
+    const dtPolyRef link = manager->AddOffMeshConnection(Vector3f(7.6f, 0, 4), Vector3f(16.4f, 0, 4), 4242, true, 0);
+    ASSERT_NE(0u, link);
+    CrowdAgent agent;
+    agent.manager = manager.get();
+    agent.start = Vector3f(3, 0, 4);
+    manager->RegisterAgent(agent, agent.m_ManagerIndex);
+    // Registered after the load: the component adds itself.
+    agent.OnNavMeshAdded();
+    ASSERT_TRUE(agent.handle.IsValid());
+    const float target[3] = {21, 0, 4};
+    ASSERT_TRUE(manager->GetCrowdSystem()->requestMoveTarget(agent.handle, target));
+
+    // Paused: nothing moves.
+    Frames(5, 0.0f);
+    EXPECT_EQ(3.0f, agent.Agent().position[0]);
+    bool occupied = false;
+    for (int frame = 0; frame < 200 && agent.Agent().position[0] < 20.0f; ++frame)
+    {
+        Frames(1, 0.05f);
+        const bool onLink = agent.Agent().state == DT_CROWDAGENT_STATE_OFFMESH;
+        EXPECT_EQ(onLink, manager->IsOffMeshConnectionOccupied(link));
+        occupied = occupied || onLink;
+    }
+    EXPECT_TRUE(occupied);
+    EXPECT_GT(agent.Agent().position[0], 20.0f);
+    EXPECT_FALSE(manager->IsOffMeshConnectionOccupied(link));
+
+    // Clean-up takes the agent out of the crowd.
+    manager->Cleanup();
+    EXPECT_FALSE(agent.handle.IsValid());
+    EXPECT_FALSE(manager->IsOffMeshConnectionOccupied(link));
+    manager->UnregisterAgent(agent.m_ManagerIndex);
+}
+
+// An obstacle whose carving, motion and shape the test sets.
+struct ShapedObstacle : TestObstacle
+{
+    bool carving = false;
+    bool moving = false;
+    int shape = 1;
+    Vector3f centre = Vector3f(2, 1, 3);
+    Vector3f velocity = Vector3f(0.5f, 0, 0);
+    Vector3f extents = Vector3f(1, 2, 0.5f);
+    bool GetCarving() const override { return carving; }
+    bool IsMoving() const override { return moving; }
+    int GetShape() const override { return shape; }
+    Vector3f GetVelocity() const override { return velocity; }
+    Vector3f GetWorldExtents() const override { return extents; }
+    void GetWorldCenterAndAxes(Vector3f& c, Vector3f* axes) const override
+    {
+        c = centre;
+        // Turned a quarter about y.
+        axes[0] = Vector3f(0, 0, -1);
+        axes[1] = Vector3f::yAxis;
+        axes[2] = Vector3f(1, 0, 0);
+    }
+};
+
+TEST_F(NavMeshCrowdTest, ObstaclesAreInTheCrowdUnlessTheyCarveStandingStill)
+{
+    ShapedObstacle box, capsule;
+    capsule.shape = 0;
+    manager->RegisterObstacle(box, box.m_ManagerIndex);
+    manager->RegisterObstacle(capsule, capsule.m_ManagerIndex);
+    // No crowd before the first load: nothing to add them to.
+    manager->UpdatePostScript();
+    EXPECT_FALSE(manager->GetObstacleEntry(0).crowdHandle.IsValid());
+
+    ASSERT_NE(0, manager->LoadData(&Asset({FlatBlob(0, 0)})));
+    dtCrowd* crowd = manager->GetCrowdSystem();
+    manager->UpdatePostScript();
+    const dtCrowdObstacle* b = crowd->GetObstacle(manager->GetObstacleEntry(box.m_ManagerIndex).crowdHandle);
+    const dtCrowdObstacle* c = crowd->GetObstacle(manager->GetObstacleEntry(capsule.m_ManagerIndex).crowdHandle);
+    ASSERT_NE(nullptr, b);
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(DT_CROWD_OBSTACLE_BOX, b->shape);
+    EXPECT_EQ(DT_CROWD_OBSTACLE_CYLINDER, c->shape);
+    EXPECT_EQ(2.0f, b->position[0]);
+    EXPECT_EQ(0.5f, b->velocity[0]);
+    EXPECT_EQ(-1.0f, b->xAxis[2]);
+    // The box turned a quarter: its x half size lies along z. The capsule's
+    // bounds are its radius (max of x and z) plus its upright half length.
+    EXPECT_FLOAT_EQ(0.5f, b->worldExtents[0]);
+    EXPECT_FLOAT_EQ(1.0f, b->worldExtents[2]);
+    EXPECT_FLOAT_EQ(2.0f, c->worldExtents[1]);
+    EXPECT_FLOAT_EQ(1.0f, c->worldExtents[0]);
+
+    // Carving and standing still: out of the crowd; moving again: back in.
+    box.carving = true;
+    manager->UpdatePostScript();
+    EXPECT_FALSE(manager->GetObstacleEntry(box.m_ManagerIndex).crowdHandle.IsValid());
+    box.moving = true;
+    manager->UpdatePostScript();
+    EXPECT_TRUE(manager->GetObstacleEntry(box.m_ManagerIndex).crowdHandle.IsValid());
+
+    // Leaving the registry frees the crowd slot, which the next obstacle takes.
+    const int slot = manager->GetObstacleEntry(capsule.m_ManagerIndex).crowdHandle.index;
+    manager->UnregisterObstacle(capsule.m_ManagerIndex);
+    dtCrowdHandle next;
+    ASSERT_TRUE(crowd->AddObstacle(next));
+    EXPECT_EQ(slot, next.index);
+    crowd->RemoveObstacle(next);
+    manager->UnregisterObstacle(box.m_ManagerIndex);
 }
 }  // namespace

@@ -7,6 +7,8 @@
 #include "Runtime/AnimationClips/AnimationClip.h"
 
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
@@ -22,13 +24,25 @@ void FieldProbe::Transfer(TransferFunction& transfer)
 }
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(FieldProbe)
 
+void FieldProbe::InitializeClass()
+{
+    Vezod::GameObject::RegisterMessageHandler(
+        kFieldProbeClassID, kDidModifyAnimatorController,
+        [](void* receiver, int, MessageData&) { ++static_cast<FieldProbe*>(static_cast<Object*>(receiver))->controllerMessages; },
+        kDidModifyAnimatorController.parameterClassId);
+    Vezod::GameObject::RegisterMessageHandler(
+        kFieldProbeClassID, kDidModifyAvatar,
+        [](void* receiver, int, MessageData&) { ++static_cast<FieldProbe*>(static_cast<Object*>(receiver))->avatarMessages; },
+        kDidModifyAvatar.parameterClassId);
+}
+
 void EnsureAnimationTestEngine(bool withCameras)
 {
     static bool s_Registered = false;
     if (!s_Registered)
     {
         s_Registered = true;
-        RegisterInitializeClassCallback(kFieldProbeClassID, &FieldProbe::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterInitializeClassCallback(kFieldProbeClassID, &FieldProbe::RegisterClass, &FieldProbe::InitializeClass, nullptr, nullptr);
     }
     EnsureAnimationEngine(withCameras);
 }

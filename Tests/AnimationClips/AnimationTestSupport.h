@@ -21,7 +21,8 @@
 #include "Runtime/Objects/Component.h"
 
 // A component with a float and a bool field for curves to bind through the
-// type tree; it counts the awakes that tell it its fields were written.
+// type tree; it counts the awakes that tell it its fields were written, and
+// the messages a controller or an avatar sends its users.
 constexpr ClassIDType kFieldProbeClassID = static_cast<ClassIDType>(318);
 
 class FieldProbe : public Vezod::Component
@@ -41,9 +42,13 @@ public:
             onAwake();
     }
 
+    static void InitializeClass();
+
     float speed = 0.0f;
     bool flag = false;
     int awakes = 0;
+    int controllerMessages = 0;
+    int avatarMessages = 0;
     // Run at each such awake, as a component's own code would.
     std::function<void()> onAwake;
 };

@@ -391,6 +391,8 @@ TEST_F(BindingConstantsTest, WritersStoreNormalisedValuesAndADestroyedTransformI
     EXPECT_EQ(hipTransform.GetPendingChangeMask(), 3);
     EXPECT_EQ(QueryTransform(*arm)->GetLocalScale(), Vector3f(2, 3, 4));
     EXPECT_EQ(QueryTransform(*arm)->GetPendingChangeMask() & 8, 8);
+    // The scale's kind is known once the writer returns.
+    EXPECT_EQ(QueryTransform(*arm)->GetLocalTransformType() & kNonUniformScaleTransform, kNonUniformScaleTransform);
     SetTransformPropertyApplyMainThread(RootTransform(), *constant, AvatarBindingConstant());
     EXPECT_EQ(hipTransform.GetPendingChangeMask(), 0);
     // The world position follows the written local one after the notification.

@@ -741,6 +741,10 @@ TEST_F(PeerCallsTests, AConnectionClosedByTheOtherSideCanBeMadeAgainAtOnce)
         ASSERT_FALSE(pump.Await(server, ID_NEW_INCOMING_CONNECTION).data.empty());
         client.peer.CloseConnection(server.Address(), true);
         ASSERT_FALSE(pump.Await(server, ID_DISCONNECTION_NOTIFICATION).data.empty());
+        // The client keeps its side until the server's acknowledgement comes
+        // back, which may be after the server has heard the notice: only then
+        // does the next round's connect make a new connection.
+        ASSERT_TRUE(pump.Until([&] { return client.peer.NumberOfConnections() == 0; })) << "round " << round;
         pump.Inbox(client).clear();
         pump.Inbox(server).clear();
     }

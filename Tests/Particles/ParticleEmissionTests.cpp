@@ -401,6 +401,11 @@ TEST_F(InitialModuleTest, PlayingSystemsEmitByRateBurstAndDistance)
     QueryTransform(ParticleScene::GameObjectOf(trail))->SetPosition(Vector3f(3, 0, 0));
     scene.RunFrame(0.02f);
     EXPECT_EQ(6, trail.GetParticleCount());
+    // Left where it is, the emitter no longer moves.
+    for (int frame = 0; frame < 5; ++frame)
+        scene.RunFrame(0.02f);
+    EXPECT_EQ(6, trail.GetParticleCount()) << "an emitter at rest after moving emits nothing";
+    ExpectVector(Vector3f(0, 0, 0), trail.GetState().emitterVelocity);
 }
 
 TEST_F(InitialModuleTest, TheSystemsCheckReachesItsModules)

@@ -239,6 +239,26 @@ TEST(ParticleSorting, DistanceAndAgeOrders)
     ParticleSystemParticles empty;
     Sort(Matrix4x4f::identity, empty, kSortByDistance, nullptr, false);
     EXPECT_EQ(0u, empty.array_size());
+
+    // A view turned half a turn and moved (a camera at z = 10 looking back
+    // at the origin, or a local space turned in front of one): the order
+    // follows the view-space depth the matrix itself gives, farthest first.
+    Matrix4x4f cameraToWorld, worldToCamera, flipZ = Matrix4x4f::identity;
+    cameraToWorld.SetTR(Vector3f(0, 0, 10), Quaternionf(0, 1, 0, 0));
+    InvertMatrix4x4_General3D(cameraToWorld.GetPtr(), worldToCamera.GetPtr());
+    // View space looks down its -z.
+    flipZ[10] = -1.0f;
+    const Matrix4x4f view = flipZ * worldToCamera;
+    FillDepths(p, {-8, 3, -2, 6, 0}, {0, 0, 0, 0, 0});
+    std::vector<std::pair<float, float>> byDepth;
+    for (size_t i = 0; i < p.array_size(); ++i)
+        byDepth.push_back({view.MultiplyPoint3(p.position[i]).z, float(i)});
+    std::stable_sort(byDepth.begin(), byDepth.end());
+    std::vector<float> expected;
+    for (const auto& entry : byDepth)
+        expected.push_back(entry.second);
+    Sort(view, p, kSortByDistance, nullptr, false);
+    EXPECT_EQ(expected, DrawOrder(p)) << "by the view-space depth";
 }
 
 TEST(ParticleSorting, MatchesStableSortOnBothSidesOfTheStackLimitAndMovesTempData)

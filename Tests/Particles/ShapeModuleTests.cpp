@@ -41,13 +41,15 @@ void Emit(ShapeModule& shape, Emitted& e, const Matrix4x4f& m = Matrix4x4f::iden
     shape.Start(e.ro, e.state, e.p, m, 0);
 }
 
-ShapeModule Shape(int type, uint32_t seed = 5)
+// A module of the kind, seeded.
+struct Shaped : ShapeModule
 {
-    ShapeModule shape;
-    shape.type = type;
-    shape.ResetSeed(seed);
-    return shape;
-}
+    explicit Shaped(int kind, uint32_t seed = 5)
+    {
+        type = kind;
+        ResetSeed(seed);
+    }
+};
 }  // namespace
 
 TEST(ShapeModule, PointsLieOnTheirShapes)
@@ -56,7 +58,7 @@ TEST(ShapeModule, PointsLieOnTheirShapes)
     for (int type : {ShapeModule::kEmitSphere, ShapeModule::kEmitSphereSurface, ShapeModule::kEmitHemisphere,
                      ShapeModule::kEmitHemisphereSurface})
     {
-        ShapeModule shape = Shape(type);
+        Shaped shape(type);
         shape.radius = 2.0f;
         Emitted e;
         Emit(shape, e);
@@ -82,7 +84,7 @@ TEST(ShapeModule, PointsLieOnTheirShapes)
         }
     }
 
-    ShapeModule box = Shape(ShapeModule::kEmitBox);
+    Shaped box(ShapeModule::kEmitBox);
     box.boxX = 2.0f;
     box.boxY = 0.0f;
     box.boxZ = 4.0f;
@@ -97,7 +99,7 @@ TEST(ShapeModule, PointsLieOnTheirShapes)
         EXPECT_GT(b.p.velocity[i].z, 0.0f);
     }
 
-    ShapeModule line = Shape(ShapeModule::kEmitLine);
+    Shaped line(ShapeModule::kEmitLine);
     line.radius = 3.0f;
     Emitted l;
     Emit(line, l);
@@ -125,7 +127,7 @@ TEST(ShapeModule, ConesAndCirclesAtTheirLimits)
                           {ShapeModule::kEmitCircleRim, 0, 0},       {ShapeModule::kEmitCircle, 0, 90}};
     for (const Case& c : cases)
     {
-        ShapeModule shape = Shape(c.type);
+        Shaped shape(c.type);
         shape.angle = c.angle;
         shape.arc = c.arc;
         shape.radius = 1.5f;
@@ -212,7 +214,7 @@ TEST(ShapeModule, EveryKindTakesAFixedNumberOfDraws)
     };
     for (const Case& c : cases)
     {
-        ShapeModule shape = Shape(c.type, 99);
+        Shaped shape(c.type, 99);
         shape.randomDirection = c.randomDirection;
         Emitted e;
         Emit(shape, e);
@@ -238,10 +240,10 @@ TEST(ShapeModule, EmissionMatrixScaleAndAxisOfRotation)
     m[4] = -1.0f;
     m[5] = 0.0f;
     m.SetPosition(Vector3f(10, 0, 0));
-    ShapeModule line = Shape(ShapeModule::kEmitLine);
+    Shaped line(ShapeModule::kEmitLine);
     Emitted turned;
     Emit(line, turned, m, true);
-    ShapeModule same = Shape(ShapeModule::kEmitLine);
+    Shaped same(ShapeModule::kEmitLine);
     Emitted plain;
     Emit(same, plain, Matrix4x4f::identity, true);
     for (size_t i = 0; i < kCount; ++i)
@@ -254,7 +256,7 @@ TEST(ShapeModule, EmissionMatrixScaleAndAxisOfRotation)
         EXPECT_NEAR(-1.0f, plain.p.axisOfRotation[i].x, 1e-5f);
     }
 
-    ShapeModule sphere = Shape(ShapeModule::kEmitSphereSurface);
+    Shaped sphere(ShapeModule::kEmitSphereSurface);
     Emitted zero;
     Started(zero.p);
     zero.state.emitterScale = Vector3f(0, 0, 0);
@@ -266,7 +268,7 @@ TEST(ShapeModule, EmissionMatrixScaleAndAxisOfRotation)
     }
 
     // Along +z the direction gives no axis; the offset does, else +y.
-    ShapeModule box = Shape(ShapeModule::kEmitBox);
+    Shaped box(ShapeModule::kEmitBox);
     box.boxX = box.boxY = box.boxZ = 0.0f;
     Emitted axis;
     Emit(box, axis, Matrix4x4f::identity, true);
@@ -275,7 +277,7 @@ TEST(ShapeModule, EmissionMatrixScaleAndAxisOfRotation)
 
 TEST(ShapeModule, SeedsRepeatAndSettingsAreClamped)
 {
-    ShapeModule a = Shape(ShapeModule::kEmitSphere, 1234);
+    Shaped a(ShapeModule::kEmitSphere, 1234);
     Emitted first;
     Emit(a, first);
     a.ResetSeed(1234);
@@ -321,7 +323,7 @@ TEST(ShapeModule, ProceduralBoundsHoldEveryReachablePoint)
             continue;
         for (bool randomDirection : {false, true})
         {
-            ShapeModule shape = Shape(type);
+            Shaped shape(type);
             shape.randomDirection = randomDirection;
             shape.radius = 1.2f;
             shape.length = 2.0f;

@@ -379,6 +379,8 @@ TEST_F(TerrainColliderTest, MovingMovesTheFieldAndTreesRotatingTurnsNothing)
     TreeInstance tree;
     const double ground = SurfaceHeight(HillSamples(kFieldSize, kFieldSize), kFieldSize, Vector3f(1.0f, 20.0f, 1.0f), 64.0, 64.0);
     tree.position = Vector3f(0.5f, float(ground / 20.0), 0.5f);
+    tree.widthScale = 1.0f;
+    tree.heightScale = 1.0f;
     data.GetTreeDatabase().GetInstances().push_back(tree);
     TerrainCollider& collider = MakeTerrain(data, Vector3f(0.0f, 0.0f, 0.0f));
     Transform& transform = TransformOfObject(collider.GetGameObject());

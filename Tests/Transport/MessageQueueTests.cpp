@@ -15,9 +15,16 @@ TEST(TransportQueueTest, OneProducerOneConsumerKeepOrderAndReuseNodes)
 {
     VNET::MessageQueue queue(16);
     constexpr uintptr_t kItems = 200000;
+    // The producer keeps at most about 1000 items ahead, as the transport's
+    // pools do, so the node count measures reuse rather than how far the
+    // scheduler let the producer run ahead.
     std::thread producer([&] {
         for (uintptr_t i = 1; i <= kItems; ++i)
+        {
+            for (uint64_t spins = 0; queue.Count() > 1000 && spins < 4000000000ull; ++spins)
+                std::this_thread::yield();
             ASSERT_TRUE(queue.ProducerPushBack(reinterpret_cast<void*>(i)));
+        }
     });
     uintptr_t expected = 1;
     // Bounded: the producer finishes in far fewer empty polls than this.
@@ -34,7 +41,7 @@ TEST(TransportQueueTest, OneProducerOneConsumerKeepOrderAndReuseNodes)
     EXPECT_EQ(queue.ConsumerPop(), nullptr);
     EXPECT_EQ(queue.Count(), 0u);
     // Nodes the consumer passed are reused rather than one allocated per item.
-    EXPECT_LT(queue.AllocatedNodes(), kItems / 2);
+    EXPECT_LT(queue.AllocatedNodes(), 2048u);
 }
 
 TEST(TransportQueueTest, SingleThreadedPushPopKeepsTheNodeCountSmall)

@@ -12,6 +12,9 @@
 // vezod-animtool skin: a skinned mesh renderer whose bones are skeleton nodes
 // of an optimised Animator stand-in (SkinTool.h).
 //
+// vezod-animtool bind: clips bound to a hierarchy in full and optimised form,
+// evaluated and written, and the humanoid avatar steps in order (BindTool.h).
+//
 // vezod-animtool dump <file> <path ID>: reads the AnimationClip at that path
 // ID of a serialized file as the player reads it (streamed, swapped or
 // tolerantly, as the file asks) and prints its fields, curves and their keys,
@@ -45,6 +48,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/AnimTool/AnimationScene.h"
 #include "Tools/AnimTool/AvatarTool.h"
+#include "Tools/AnimTool/BindTool.h"
 #include "Tools/AnimTool/SkinTool.h"
 #include "Tools/AnimTool/ClipFileTool.h"
 
@@ -323,6 +327,7 @@ int Usage()
                  "usage: vezod-animtool play [SCENE...]\n"
                  "       vezod-animtool avatar\n"
                  "       vezod-animtool skin\n"
+                 "       vezod-animtool bind\n"
                  "       vezod-animtool dump <file> <path ID>\n"
                  "       vezod-animtool write <out> <kind> <path ID> [muscle-clip <blob file>] <animation-clip statement>\n"
                  "kinds: %s\nscenes:",
@@ -365,13 +370,13 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && (std::strcmp(argv[1], "dump") == 0 || std::strcmp(argv[1], "write") == 0))
         return RunFileCommand(argc, argv);
-    if (argc == 2 && (std::strcmp(argv[1], "avatar") == 0 || std::strcmp(argv[1], "skin") == 0))
+    if (argc == 2 && (std::strcmp(argv[1], "avatar") == 0 || std::strcmp(argv[1], "skin") == 0 || std::strcmp(argv[1], "bind") == 0))
     {
         CurrentThread::SetMainThread();
         GetMemoryManager().StaticInitialize();
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         EnsureAnimationEngine();
-        const int result = std::strcmp(argv[1], "avatar") == 0 ? RunAvatarTool() : RunSkinTool();
+        const int result = std::strcmp(argv[1], "avatar") == 0 ? RunAvatarTool() : std::strcmp(argv[1], "skin") == 0 ? RunSkinTool() : RunBindTool();
         RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
         return result;
     }

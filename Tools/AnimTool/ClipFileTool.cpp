@@ -22,6 +22,7 @@
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Tools/AnimTool/BoundClip.h"
 #include "Tools/DataFolderBuilder/AnimationWriter.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
@@ -217,30 +218,9 @@ bool InstallMuscleClip(AnimationClip& clip, const std::string& path, std::string
         binding.classID = kAnimatorClassID;
         bindings.push_back(binding);
     }
-    // The stored form ends with the blob, the bindings, the object mapping
-    // and the events; the events are set aside so that the tail is known.
-    AnimationClip::Events events;
-    events.swap(clip.GetEvents());
-    std::vector<uint8_t> bytes;
-    WriteObjectData(clip, false, kNoTransferInstructionFlags, bytes);
-    StoredBlob none;
-    std::vector<uint8_t> emptyBlob;
-    WriteStreamed<false>(kNoTransferInstructionFlags, emptyBlob, [&](StreamedBinaryWrite<false>& transfer) { none.Transfer(transfer); });
-    const size_t tail = 4 + 24 * bindings.size() + 4 + 4;
-    const size_t start = bytes.size() - tail - emptyBlob.size();
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + emptyBlob.size()));
-    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), blob.begin(), blob.end());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader cacher(array);
-    StreamedBinaryRead<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, array.size());
-    clip.VirtualRedirectTransfer(transfer);
-    const bool whole = transfer.GetCachedReader().End() == array.size();
-    clip.GetEvents().swap(events);
-    if (!whole || clip.GetRuntimeAsset() == nullptr)
+    if (!animtool::InstallMuscleClipBytes(clip, blob, error))
     {
-        error = "the clip did not take the muscle clip of " + path;
+        error += " of " + path;
         return false;
     }
     return true;

@@ -5,7 +5,9 @@
 // The data folder gets "mainData" (the settings and global managers, the
 // resource catalogue with its text assets, textures, meshes, shaders and
 // materials (meshes at local identifiers 260000 on, shaders at 270000 on,
-// materials at 280000 on, in the order described),
+// materials at 280000 on, in the order described), controller assets (299000
+// on), override controllers (299300 on), avatars (299600 on) and billboard
+// assets (299900 on),
 // and the first scene
 // with its GI settings and render settings) and
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,6 +54,10 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Joint.h"
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
+#include "Runtime/Substance/SubstanceArchive.h"
+#include "Tests/Substance/SubstanceTestGraph.h"
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
@@ -61,6 +68,10 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Tools/TerrainData/TerrainDataBuilder.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -79,6 +90,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMesh.h"
@@ -100,8 +112,15 @@
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
 #include "Tools/DemoGame/DemoBillboardsAndStrips.h"
+#include "Tools/DemoGame/DemoGIRoom.h"
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Tools/NavMeshBake/NavMeshRecastBake.h"
+#include "Runtime/Animator/Assets/AnimatorController.h"
+#include "Runtime/Animator/Assets/AnimatorOverrideController.h"
+#include "Runtime/Animator/Assets/Avatar.h"
+#include "Runtime/Animator/Assets/AvatarBuilder.h"
+#include "Tests/Animator/Support/ControllerText.h"
+#include "Tests/Animator/Support/HumanoidRig.h"
 
 namespace
 {
@@ -363,6 +382,10 @@ struct DemoObject
     // The legacy particle components, when described (after the ParticleSystem).
     bool hasLegacyParticles = false;
     DemoLegacyParticles legacy;
+    // The demo's terrain with a TerrainCollider, when described (after the
+    // particle system), its trees of the named prefab object.
+    bool hasTerrain = false;
+    std::string terrainTreePrefab;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -393,6 +416,9 @@ struct DemoObject
     AnimationSpec animation;
     // A billboard, line or trail renderer, when described.
     DemoStripRenderers strips;
+    // The realtime-GI rectangle the object draws (an index into the
+    // description's rectangles), -1 for none.
+    int giQuad = -1;
 };
 
 struct DemoInitializeOnLoad
@@ -429,6 +455,9 @@ struct DemoShader
 {
     std::string path;
     std::string text;
+    // A shader described before it that this one's "Dependency" names: the
+    // shader is then stored as built, with that one among its dependencies.
+    std::string dependencyPath;
 };
 
 // A material asset listed in the resource catalogue under its path; its shader
@@ -438,6 +467,24 @@ struct DemoMaterial
     std::string path;
     std::string shaderPath;
     MaterialSpec spec;
+};
+
+// A procedural material of the builder's graph (the procedural tests' "Bricks":
+// value noise seeded by "$randomseed", a vertical gradient to "tint", the two
+// blended and levelled, and a normal map from the noise) in a substance
+// archive of its own; each named output becomes a procedural texture of one
+// level, raw and point filtered, bound to the shader's texture property.
+struct DemoProcedural
+{
+    std::string path;
+    std::string shaderPath;
+    int behavior = 1;
+    bool readable = false;
+    int sizeExponent = 4;
+    int seed = 7;
+    float tint[4] = {0.9f, 0.5f, 0.2f, 1.0f};
+    // The shader's texture property and the output ("diffuse" or "normal").
+    std::vector<std::pair<std::string, std::string>> outputs;
 };
 
 // A realtime reflection probe on a game object of its own, rendered when a
@@ -450,6 +497,34 @@ struct DemoReflectionProbe
     int resolution = 64;
     int slicing = 0;
     Vector3f size = Vector3f(10, 10, 10);
+};
+
+// A controller asset listed in the resource catalogue under its path: the
+// state machine of the text file, playing described animation clips (the
+// text's clip numbers index them).
+struct DemoController
+{
+    std::string path;
+    std::string text;
+    std::vector<std::string> clips;
+};
+
+// An override controller listed under its path: a described controller (or
+// override) with pairs of described clips, the original then its override.
+struct DemoOverrideController
+{
+    std::string path;
+    std::string basePath;
+    std::vector<std::pair<std::string, std::string> > pairs;
+};
+
+// An avatar listed under its path, built from the shared test rigs: the
+// humanoid, or a generic chain whose root-motion bone is named.
+struct DemoAvatar
+{
+    std::string path;
+    bool humanoid = true;
+    std::string rootMotionBone;
 };
 
 struct DemoDescription
@@ -471,6 +546,7 @@ struct DemoDescription
     std::vector<DemoMesh> meshes;
     std::vector<DemoShader> shaders;
     std::vector<DemoMaterial> materials;
+    std::vector<DemoProcedural> procedurals;
     std::vector<DemoPhysicMaterial> physicMaterials;
     // Audio clips and the audio components of the objects.
     AudioDescription audio;
@@ -497,6 +573,13 @@ struct DemoDescription
     std::vector<AnimationClipSpec> animationClips;
     // Billboard assets, in the order described.
     std::vector<DemoBillboardAsset> billboards;
+    // Controller assets, override controllers and avatars, in the order described.
+    std::vector<DemoController> controllers;
+    std::vector<DemoOverrideController> overrideControllers;
+    std::vector<DemoAvatar> avatars;
+    // Realtime-GI systems and their rectangles, in the order described.
+    std::vector<DemoGISystem> giSystems;
+    std::vector<DemoGIQuad> giQuads;
 };
 
 bool Fail(const std::string& message)
@@ -580,7 +663,7 @@ bool ParseScriptClass(const std::string& text, size_t extra, DemoScriptClass& re
 bool HasRenderer(const DemoObject& demo)
 {
     return !demo.rendererMesh.empty() || demo.hasTextMesh || demo.clothSize > 0.0f || demo.hasParticleSystem || !demo.strips.billboard.empty() ||
-           demo.strips.hasLine || demo.strips.hasTrail;
+           demo.strips.hasLine || demo.strips.hasTrail || demo.giQuad >= 0;
 }
 
 // The billboard, billboard-renderer, line-renderer and trail-renderer
@@ -706,7 +789,8 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "renderer needs an object and a mesh path, and takes at most a material path");
             if (FindDescribed(description.meshes, meshPath) < 0)
                 return Fail(where + "renderer names a mesh not described before it");
-            if (!materialPath.empty() && FindDescribed(description.materials, materialPath) < 0)
+            if (!materialPath.empty() && FindDescribed(description.materials, materialPath) < 0 &&
+                FindDescribed(description.procedurals, materialPath) < 0)
                 return Fail(where + "renderer names a material not described before it");
             bool found = false;
             for (DemoObject& demo : description.objects)
@@ -1200,8 +1284,15 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
         {
             DemoShader shader;
             std::string file, extra, error;
-            if (!(words >> shader.path >> file) || (words >> extra))
+            if (!(words >> shader.path >> file))
                 return Fail(where + "shader needs a path and a shader file");
+            if (words >> extra)
+            {
+                if (extra != "dependency" || !(words >> shader.dependencyPath) || (words >> extra))
+                    return Fail(where + "shader takes only \"dependency <shader path>\" after its file");
+                if (FindDescribed(description.shaders, shader.dependencyPath) < 0)
+                    return Fail(where + "shader dependency names a shader not described before it");
+            }
             if (!ReadShaderFile(AppendPathName(DeleteLastPathNameComponent(path), file), shader.text, error))
                 return Fail(where + error);
             for (const DemoShader& other : description.shaders)
@@ -1231,6 +1322,44 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "material path \"" + material.path + "\" is described twice");
             material.spec.name = GetLastPathNameComponent(material.path);
             description.materials.push_back(material);
+        }
+        else if (statement == "procedural")
+        {
+            DemoProcedural procedural;
+            if (!(words >> procedural.path >> procedural.shaderPath))
+                return Fail(where + "procedural needs a path and a shader path");
+            if (FindDescribed(description.shaders, procedural.shaderPath) < 0)
+                return Fail(where + "procedural names a shader not described before it");
+            if (FindDescribed(description.materials, procedural.path) >= 0 || FindDescribed(description.procedurals, procedural.path) >= 0)
+                return Fail(where + "procedural path \"" + procedural.path + "\" is described twice");
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                if (word == "behaviour")
+                    read = (words >> procedural.behavior) && procedural.behavior >= 0 && procedural.behavior <= 5;
+                else if (word == "readable")
+                    procedural.readable = true;
+                else if (word == "size")
+                    read = (words >> procedural.sizeExponent) && procedural.sizeExponent >= 0 && procedural.sizeExponent <= 12;
+                else if (word == "seed")
+                    read = static_cast<bool>(words >> procedural.seed);
+                else if (word == "tint")
+                    read = static_cast<bool>(words >> procedural.tint[0] >> procedural.tint[1] >> procedural.tint[2] >> procedural.tint[3]);
+                else if (word == "output")
+                {
+                    std::string property, output;
+                    read = (words >> property >> output) && (output == "diffuse" || output == "normal");
+                    procedural.outputs.push_back({property, output});
+                }
+                else
+                    return Fail(where + "procedural: unknown setting \"" + word + "\" (behaviour, readable, size, seed, tint or output)");
+                if (!read)
+                    return Fail(where + "procedural: " + word + " needs " +
+                                (word == "behaviour" ? "0 to 5" : word == "size" ? "an exponent of 0 to 12" : word == "output" ? "a property and diffuse or normal" : "numbers"));
+            }
+            if (procedural.outputs.empty() || procedural.outputs.size() > 8)
+                return Fail(where + "procedural needs one to eight outputs");
+            description.procedurals.push_back(procedural);
         }
         else if (statement == "sky")
         {
@@ -1265,6 +1394,27 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             description.reflectionProbes.push_back(probe);
         }
+        else if (statement == "terrain")
+        {
+            std::string object, word, extra;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "terrain names an object not described before it");
+            std::string prefab;
+            if (words >> word)
+            {
+                if (word != "tree" || !(words >> prefab) || !names.count(prefab) || (words >> extra))
+                    return Fail(where + "terrain takes only \"tree <object described before it>\"");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasTerrain)
+                    return Fail(where + "the object has a terrain already");
+                demo.hasTerrain = true;
+                demo.terrainTreePrefab = prefab;
+            }
+        }
         else if (statement == "navmesh-floor")
         {
             std::string extra;
@@ -1274,6 +1424,43 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (description.navMeshFloor)
                 return Fail(where + "navmesh-floor is described twice");
             description.navMeshFloor = true;
+        }
+        else if (statement == "gi-system")
+        {
+            DemoGISystem system;
+            std::string error;
+            if (!ParseDemoGISystem(words, system, error))
+                return Fail(where + error);
+            for (const DemoGISystem& other : description.giSystems)
+                if (other.name == system.name)
+                    return Fail(where + "gi-system " + system.name + " is described twice");
+            description.giSystems.push_back(system);
+        }
+        else if (statement == "gi-quad")
+        {
+            DemoGIQuad quad;
+            std::string error;
+            if (!ParseDemoGIQuad(words, quad, error))
+                return Fail(where + error);
+            DemoObject* owner = nullptr;
+            for (DemoObject& demo : description.objects)
+                if (demo.name == quad.object)
+                    owner = &demo;
+            if (owner == nullptr)
+                return Fail(where + "gi-quad names an object not described before it");
+            if (HasRenderer(*owner))
+                return Fail(where + "gi-quad: the object has a renderer already");
+            if (!owner->parent.empty() || owner->rotation.x != 0.0f || owner->rotation.y != 0.0f || owner->rotation.z != 0.0f)
+                return Fail(where + "gi-quad: the object must have no parent and no rotation (its rectangle is given in its space)");
+            bool known = false;
+            for (const DemoGISystem& system : description.giSystems)
+                known = known || system.name == quad.system;
+            if (!known)
+                return Fail(where + "gi-quad names a gi-system not described before it");
+            if (FindDescribed(description.materials, quad.material) < 0)
+                return Fail(where + "gi-quad names a material not described before it");
+            owner->giQuad = static_cast<int>(description.giQuads.size());
+            description.giQuads.push_back(quad);
         }
         else if (statement == "gi-settings")
         {
@@ -1399,6 +1586,74 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (FindDescribed(description.animationClips, clip.path) >= 0)
                 return Fail(where + "animation-clip path \"" + clip.path + "\" is described twice");
             description.animationClips.push_back(clip);
+        }
+        else if (statement == "controller")
+        {
+            DemoController controller;
+            std::string file, word;
+            if (!(words >> controller.path >> file))
+                return Fail(where + "controller needs a path and a state machine file");
+            std::ifstream in(AppendPathName(DeleteLastPathNameComponent(path), file));
+            controller.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in && controller.text.empty())
+                return Fail(where + "controller: cannot read " + file);
+            if ((words >> word) && word != "clips")
+                return Fail(where + "controller: \"clips\" must name the clips");
+            while (words >> word)
+            {
+                if (FindDescribed(description.animationClips, word) < 0)
+                    return Fail(where + "controller names a clip not described before it: " + word);
+                controller.clips.push_back(word);
+            }
+            try
+            {
+                std::unique_ptr<animatortest::TextController> made = animatortest::ControllerFromText(controller.text);
+                if (made->description.clipLengths.size() > controller.clips.size())
+                    return Fail(where + "controller: the state machine plays more clips than are named");
+            }
+            catch (const statemachinetext::ParseError& error)
+            {
+                return Fail(where + file + ": " + error.message);
+            }
+            if (FindDescribed(description.controllers, controller.path) >= 0 ||
+                FindDescribed(description.overrideControllers, controller.path) >= 0)
+                return Fail(where + "controller path \"" + controller.path + "\" is described twice");
+            description.controllers.push_back(controller);
+        }
+        else if (statement == "override-controller")
+        {
+            DemoOverrideController controller;
+            if (!(words >> controller.path >> controller.basePath))
+                return Fail(where + "override-controller needs a path and a base controller");
+            if (FindDescribed(description.controllers, controller.basePath) < 0 &&
+                FindDescribed(description.overrideControllers, controller.basePath) < 0)
+                return Fail(where + "override-controller names a base not described before it");
+            std::string original, replacement;
+            while (words >> original)
+            {
+                if (!(words >> replacement))
+                    return Fail(where + "override-controller: each original clip needs its override");
+                if (FindDescribed(description.animationClips, original) < 0 || FindDescribed(description.animationClips, replacement) < 0)
+                    return Fail(where + "override-controller names a clip not described before it");
+                controller.pairs.push_back({original, replacement});
+            }
+            if (FindDescribed(description.controllers, controller.path) >= 0 ||
+                FindDescribed(description.overrideControllers, controller.path) >= 0)
+                return Fail(where + "override-controller path \"" + controller.path + "\" is described twice");
+            description.overrideControllers.push_back(controller);
+        }
+        else if (statement == "avatar")
+        {
+            DemoAvatar avatar;
+            std::string kind;
+            if (!(words >> avatar.path >> kind) || (kind != "humanoid" && kind != "generic"))
+                return Fail(where + "avatar needs a path and humanoid or generic");
+            avatar.humanoid = kind == "humanoid";
+            if (!avatar.humanoid)
+                words >> avatar.rootMotionBone;
+            if (FindDescribed(description.avatars, avatar.path) >= 0)
+                return Fail(where + "avatar path \"" + avatar.path + "\" is described twice");
+            description.avatars.push_back(avatar);
         }
         else if (statement == "animation")
         {
@@ -1670,6 +1925,16 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
         else
             return Fail(where + "unknown statement \"" + statement + "\"");
     }
+    if (!description.giSystems.empty() && !description.giSettings)
+        return Fail(path + ": gi-system needs gi-settings: the first scene's lightmap settings hold its scene mapping");
+    for (const DemoGISystem& system : description.giSystems)
+    {
+        bool used = false;
+        for (const DemoGIQuad& quad : description.giQuads)
+            used = used || quad.system == system.name;
+        if (!used)
+            return Fail(path + ": gi-system " + system.name + " has no gi-quad");
+    }
     return true;
 }
 
@@ -1719,12 +1984,30 @@ enum : int64_t
     // Legacy animation clips, in the order described.
     kFirstAnimationClipLocal = 298000,
     // Billboard assets, in the order described.
-    kFirstBillboardLocal = 299000,
+    kFirstBillboardLocal = 299900,
+    // Controller assets, then override controllers, then avatars, each in the
+    // order described.
+    kFirstControllerLocal = 299000,
+    kFirstOverrideControllerLocal = 299300,
+    kFirstAvatarLocal = 299600,
+    // Procedural materials: per one, in the order described, ten identifiers:
+    // its archive, the material, then its textures.
+    kFirstProceduralLocal = 306000,
+    // The realtime-GI rectangles' meshes, in the order described, then the
+    // GI debug overlay's shaders.
+    kFirstGIMeshLocal = 318000,
+    kFirstGIDebugShaderLocal = 318500,
+    kGIScriptMapperLocal = 318510,
     kResourceCatalogueLocal = 300000,
     kLightmapSettingsLocal = 300001,
     kRenderSettingsLocal = 300002,
     kNavMeshDataLocal = 300003,
     kNavMeshSettingsLocal = 300004,
+    // The terrain's data, then its four layer textures and its grass texture,
+    // then its alphamaps.
+    kTerrainDataLocal = 300010,
+    kFirstTerrainTextureLocal = 300011,
+    kFirstTerrainAlphamapLocal = 300016,
     // Audio mixers with their groups and snapshots, in the order described.
     kFirstMixerLocal = 310000,
     // Joints, in the order described.
@@ -1747,6 +2030,182 @@ enum : int64_t
     // The shadow demonstration's lamps (a spot and a point light casting shadows).
     kFirstShadowLampLocal = 380000
 };
+
+// Replaces references to one object by references to another.
+class ReplaceReferences : public InstanceIDRemapFunctor
+{
+public:
+    std::map<int, int> replacements;
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags) override
+    {
+        std::map<int, int>::const_iterator found = replacements.find(oldInstanceID);
+        return found != replacements.end() ? found->second : oldInstanceID;
+    }
+};
+
+// The demo's terrain data (the shared terrain builder's formula heights, four
+// layers, grass and trees of the prefab, when there is one), its textures and
+// its alphamaps, at the file's own identifiers.
+template<class InstanceID>
+bool WriteDemoTerrain(const DemoObject& demo, const std::map<std::string, Vezod::GameObject*>& gameObjects, const InstanceID& instanceID,
+                      std::vector<std::pair<Object*, int64_t> >& objects, std::string& error)
+{
+    const ColorRGBA32 colors[5][2] = {{ColorRGBA32(60, 140, 40, 255), ColorRGBA32(80, 160, 50, 255)},
+                                      {ColorRGBA32(110, 100, 90, 255), ColorRGBA32(140, 130, 120, 255)},
+                                      {ColorRGBA32(210, 190, 140, 255), ColorRGBA32(190, 170, 120, 255)},
+                                      {ColorRGBA32(240, 240, 250, 255), ColorRGBA32(220, 225, 235, 255)},
+                                      {ColorRGBA32(70, 150, 40, 255), ColorRGBA32(90, 170, 60, 0)}};
+    const char* names[5] = {"TerrainGrass", "TerrainRock", "TerrainSand", "TerrainSnow", "GrassBlade"};
+    Texture2D* textures[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        const int64_t textureLocal = kFirstTerrainTextureLocal + i;
+        textures[i] = TerrainBuild::MakeCheckerTexture(names[i], i < 4 ? 32 : 16, colors[i][0], colors[i][1], 4, kTexFormatRGBA32,
+                                                       instanceID(textureLocal));
+        if (textures[i] == nullptr)
+        {
+            error = "the texture class is not registered";
+            return false;
+        }
+        objects.push_back({textures[i], textureLocal});
+    }
+    TerrainData* data = Produce<TerrainData>(instanceID(kTerrainDataLocal));
+    if (data == nullptr)
+    {
+        error = "the terrain data class is not registered";
+        return false;
+    }
+    data->Reset();
+    data->SetName("DemoTerrain");
+    std::map<std::string, Vezod::GameObject*>::const_iterator prefab = gameObjects.find(demo.terrainTreePrefab);
+    TerrainBuild::BuildDemoTerrain(*data, textures, textures[4], prefab != gameObjects.end() ? prefab->second : nullptr);
+    // The splat database made its alphamaps under instance IDs of their own:
+    // copies at the file's identifiers take their place.
+    SplatDatabase& splats = data->GetSplatDatabase();
+    ReplaceReferences replace;
+    std::vector<Texture2D*> originals;
+    for (int k = 0; k < splats.GetAlphaTextureCount(); ++k)
+    {
+        Texture2D* original = splats.GetAlphaTexture(k);
+        const int64_t alphamapLocal = kFirstTerrainAlphamapLocal + k;
+        Texture2D* copy = Produce<Texture2D>(instanceID(alphamapLocal));
+        copy->Reset();
+        copy->SetName(original->GetName());
+        const int w = original->GetDataWidth(), h = original->GetDataHeight();
+        copy->InitTexture(w, h, original->GetDataFormat(), Texture2D::kMipmapMask);
+        std::vector<ColorRGBA32> pixels(size_t(w) * size_t(h));
+        original->GetPixels32(0, pixels.data(), int(pixels.size()));
+        copy->SetPixels32(0, pixels.data(), int(pixels.size()));
+        copy->Apply(true, false);
+        copy->SetWrapMode(1);
+        replace.replacements[original->GetInstanceID()] = copy->GetInstanceID();
+        originals.push_back(original);
+        objects.push_back({copy, alphamapLocal});
+    }
+    RemapPPtrTransfer remap(kNoTransferInstructionFlags, true);
+    remap.SetGenerateIDFunctor(&replace);
+    data->VirtualRedirectTransfer(remap);
+    for (Texture2D* original : originals)
+        DestroySingleObject(original);
+    objects.push_back({data, kTerrainDataLocal});
+    return true;
+}
+
+// The archive, textures and material of a described procedural material under
+// the identifiers from `base` (archive, material, textures), appended to the
+// objects with the material last.
+template<class InstanceID>
+bool MakeDemoProcedural(const DemoProcedural& spec, int shader, const InstanceID& instanceID, int64_t base,
+                        std::vector<std::pair<Object*, int64_t>>& objects, std::string& error)
+{
+    const substance::Graph graph = substancetest::MakeGraph();
+    SubstanceArchive* archive = Produce<SubstanceArchive>(instanceID(base));
+    ProceduralMaterial* material = Produce<ProceduralMaterial>(instanceID(base + 1));
+    if (archive == nullptr || material == nullptr)
+    {
+        error = "the procedural classes are not registered";
+        return false;
+    }
+    archive->Reset();
+    archive->SetName((graph.name + ".sbsar").c_str());
+    const std::vector<uint8_t> package = substancetest::MakePackageBytes();
+    archive->SetPackageData(package.data(), package.size());
+    objects.push_back({archive, base});
+
+    // The material's shader and texture slots as a plain material takes them.
+    MaterialSpec look;
+    look.name = GetLastPathNameComponent(spec.path);
+    look.shader = shader;
+    look.colors.push_back({"_Color", ColorRGBAf(1, 1, 1, 1)});
+    std::vector<PPtr<ProceduralTexture>> textures;
+    for (size_t k = 0; k < spec.outputs.size(); ++k)
+    {
+        const bool normal = spec.outputs[k].second == "normal";
+        const uint32_t uid = normal ? substancetest::kNormalUID : substancetest::kDiffuseUID;
+        ProceduralTexture* texture = Produce<ProceduralTexture>(instanceID(base + 2 + static_cast<int64_t>(k)));
+        if (texture == nullptr)
+            return false;
+        texture->Reset();
+        texture->SetName((graph.name + (normal ? "_Normal" : "_Diffuse")).c_str());
+        ProceduralTextureData& record = texture->GetTextureRecord();
+        record.outputFormat = kSubstanceOutputRawAlpha;
+        record.usage = normal ? 2 : 1;
+        record.SetSubstanceTextureUID((uint64_t(uid) << 32) | uid);
+        record.mipmaps = 1;
+        record.alphaSourceIsGrayscale = false;
+        texture->GetSettings().m_FilterMode = kTexFilterNearest;
+        texture->GetSettings().m_WrapMode = kTexWrapClamp;
+        texture->SetSubstanceMaterial(PPtr<ProceduralMaterial>(material->GetInstanceID()));
+        objects.push_back({texture, base + 2 + static_cast<int64_t>(k)});
+        textures.push_back(PPtr<ProceduralTexture>(texture->GetInstanceID()));
+        MaterialSpec::TextureEntry entry;
+        entry.property = spec.outputs[k].first;
+        entry.texture = texture->GetInstanceID();
+        look.textures.push_back(entry);
+    }
+    Object* plain = MakeMaterialAsset(look, error);
+    if (plain == nullptr)
+        return false;
+    material->Reset();
+    material->SetName(look.name.c_str());
+    material->SetShader(static_cast<Vezod::Material*>(plain)->GetShader());
+    material->ClearProperties();
+    material->GetSavedProperties() = static_cast<Vezod::Material*>(plain)->GetSavedProperties();
+    DestroySingleObject(plain);
+    material->SetTextures(textures);
+    material->SetSubstancePackage(archive);
+    material->SetLoadingBehavior(spec.behavior);
+    material->SetProceduralFlags(spec.readable ? kProceduralFlagReadable : 0u);
+    material->SetPrototypeName(graph.name);
+    // The graph's inputs with the described values; every input alters every
+    // output but for the tint, which the normal map does not read.
+    std::vector<SubstanceInput>& inputs = material->GetInputs();
+    inputs.clear();
+    for (size_t i = 0; i < graph.inputs.size(); ++i)
+    {
+        const substance::Input& source = graph.inputs[i];
+        SubstanceInput input;
+        input.name = source.name;
+        input.label = source.name == "tint" ? "Tint" : source.name;
+        input.internalType = static_cast<int32_t>(source.internalType);
+        input.type = source.name == "tint" ? 6 : 1;
+        input.internalIndex = static_cast<uint32_t>(i);
+        input.internalIdentifier = source.uid;
+        input.minimum = source.minimum;
+        input.maximum = source.maximum;
+        input.flags = kSubstanceInputHasRange;
+        std::copy(source.defaultValue, source.defaultValue + 4, input.value.scalar);
+        for (const substance::Output& output : graph.outputs)
+            if (source.name != "tint" || output.uid != substancetest::kNormalUID)
+                input.alteredTexturesUID.insert(output.uid);
+        inputs.push_back(input);
+    }
+    material->SetSize(spec.sizeExponent, spec.sizeExponent);
+    material->FindSubstanceInput("$randomseed")->value.scalar[0] = static_cast<float>(spec.seed);
+    std::copy(spec.tint, spec.tint + 4, material->FindSubstanceInput("tint")->value.scalar);
+    objects.push_back({material, base + 1});
+    return true;
+}
 
 bool WriteMainData(const DemoDescription& description, const std::string& path)
 {
@@ -1780,9 +2239,25 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         time->SetMaximumDeltaTime(description.maximumTimestep);
         time->SetTimeScale(description.timeScale);
     }
-    // The resource catalogue is written below, with the game's resources.
-    if (!description.resources.empty())
+    // The resource catalogue is written below whenever it lists anything.
+    const bool listsResources = !description.resources.empty() || !description.textures.empty() || !description.shaders.empty() ||
+                                !description.meshes.empty() || !description.materials.empty() || !description.procedurals.empty() ||
+                                !description.audio.clips.empty() ||
+                                !description.movies.empty() || !description.physicMaterials.empty() ||
+                                !description.controllers.empty() || !description.overrideControllers.empty() ||
+                                !description.avatars.empty();
+    if (listsResources)
         settings.LeaveOut(ManagerContext::kResourceManager);
+    // With realtime GI the script mapper lists the GI debug overlay's shaders,
+    // which lie in this file: it is written below with the scene's objects,
+    // whose references to the file's own objects are stored as such.
+    ScriptMapper* giMapper = nullptr;
+    if (!description.giSystems.empty())
+    {
+        settings.LeaveOut(ManagerContext::kScriptMapper);
+        giMapper = Produce<ScriptMapper>(instanceID(kGIScriptMapperLocal));
+        giMapper->Reset();
+    }
     const int64_t scriptManagersLocal = kFirstManagerLocal + settings.GetCount();
 
     std::vector<std::pair<Object*, int64_t> > objects;
@@ -1845,7 +2320,20 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     {
         const DemoShader& shader = description.shaders[index];
         const int64_t assetLocal = kFirstShaderLocal + static_cast<int64_t>(index);
-        Shader* made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path), instanceID(assetLocal));
+        Shader* made = nullptr;
+        if (shader.dependencyPath.empty())
+            made = MakeShaderAsset(shader.text, GetLastPathNameComponent(shader.path), instanceID(assetLocal));
+        else if ((made = Produce<Shader>(instanceID(assetLocal))) != nullptr)
+        {
+            // Built before its text is set, so that its dependency is found
+            // among its own from the first parse on (here and in the player).
+            made->Reset();
+            made->SetName(GetLastPathNameComponent(shader.path).c_str());
+            made->SetShaderIsBaked(true);
+            made->GetDependencies().push_back(
+                PPtr<Shader>(instanceID(kFirstShaderLocal + static_cast<int64_t>(FindDescribed(description.shaders, shader.dependencyPath)))));
+            made->SetScriptDontDirty(shader.text);
+        }
         if (made == nullptr)
             return Fail("shader " + shader.path + ": the shader class is not registered");
         addResource(made, assetLocal, shader.path);
@@ -1860,6 +2348,14 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (made == nullptr)
             return Fail("mesh " + mesh.path + ": " + error);
         addResource(made, assetLocal, mesh.path);
+    }
+    for (size_t index = 0; index < description.giQuads.size(); ++index)
+    {
+        const int64_t assetLocal = kFirstGIMeshLocal + static_cast<int64_t>(index);
+        Mesh* made = MakeDemoGIQuadMesh(description.giQuads[index], instanceID(assetLocal));
+        if (made == nullptr)
+            return Fail("gi-quad " + description.giQuads[index].object + ": the mesh class is not registered");
+        objects.push_back({made, assetLocal});
     }
     for (size_t index = 0; index < description.materials.size(); ++index)
     {
@@ -1879,6 +2375,24 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (made == nullptr)
             return Fail("material " + material.path + ": " + error);
         addResource(made, assetLocal, material.path);
+    }
+    for (size_t index = 0; index < description.procedurals.size(); ++index)
+    {
+        const DemoProcedural& spec = description.procedurals[index];
+        const int64_t base = kFirstProceduralLocal + 10 * static_cast<int64_t>(index);
+        std::string error;
+        if (!MakeDemoProcedural(spec, instanceID(kFirstShaderLocal + FindDescribed(description.shaders, spec.shaderPath)), instanceID, base, objects, error))
+            return Fail("procedural " + spec.path + ": " + error);
+        // The material and its archive are listed: an asset that keeps its
+        // lasting identity is integrated while the scene is read, in
+        // identifier order, so the archive is there when the material awakes
+        // and the scene's load waits for the generation that awake asks for.
+        Object* material = objects.back().first;
+        objects.pop_back();
+        Object* archive = objects[objects.size() - spec.outputs.size() - 1].first;
+        objects.erase(objects.end() - static_cast<std::ptrdiff_t>(spec.outputs.size()) - 1);
+        addResource(archive, base, spec.path + ".sbsar");
+        addResource(material, base + 1, spec.path);
     }
     // The clips' samples go into a resource file beside this one, which the
     // player opens by its name relative to the data folder.
@@ -1937,6 +2451,66 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             return Fail("billboard " + spec.path + ": the billboard asset class is not registered");
         objects.push_back({asset, assetLocal});
     }
+    auto clipReference = [&](const std::string& clipPath) {
+        return PPtr<AnimationClip>(instanceID(kFirstAnimationClipLocal + FindDescribed(description.animationClips, clipPath)));
+    };
+    auto controllerReference = [&](const std::string& controllerPath) {
+        const int plain = FindDescribed(description.controllers, controllerPath);
+        return PPtr<RuntimeAnimatorController>(
+            instanceID(plain >= 0 ? kFirstControllerLocal + plain
+                                  : kFirstOverrideControllerLocal + FindDescribed(description.overrideControllers, controllerPath)));
+    };
+    for (size_t index = 0; index < description.controllers.size(); ++index)
+    {
+        const DemoController& spec = description.controllers[index];
+        const int64_t assetLocal = kFirstControllerLocal + static_cast<int64_t>(index);
+        AnimatorController* controller = Produce<AnimatorController>(instanceID(assetLocal));
+        if (controller == nullptr)
+            return Fail("controller " + spec.path + ": the controller class is not registered");
+        controller->SetName(GetLastPathNameComponent(spec.path).c_str());
+        std::unique_ptr<animatortest::TextController> made = animatortest::ControllerFromText(spec.text);
+        AnimationClipVector clips;
+        for (const std::string& clip : spec.clips)
+            clips.push_back(clipReference(clip));
+        controller->SetRuntimeData(made->constant, made->tos, clips);
+        if (controller->GetAsset() == nullptr)
+            return Fail("controller " + spec.path + ": the state machine does not make a valid controller");
+        addResource(controller, assetLocal, spec.path);
+    }
+    for (size_t index = 0; index < description.overrideControllers.size(); ++index)
+    {
+        const DemoOverrideController& spec = description.overrideControllers[index];
+        const int64_t assetLocal = kFirstOverrideControllerLocal + static_cast<int64_t>(index);
+        AnimatorOverrideController* controller = Produce<AnimatorOverrideController>(instanceID(assetLocal));
+        if (controller == nullptr)
+            return Fail("override-controller " + spec.path + ": the class is not registered");
+        controller->SetName(GetLastPathNameComponent(spec.path).c_str());
+        controller->m_Controller = controllerReference(spec.basePath);
+        for (const auto& pair : spec.pairs)
+            controller->m_Clips.push_back(AnimationClipOverride{clipReference(pair.first), clipReference(pair.second)});
+        addResource(controller, assetLocal, spec.path);
+    }
+    for (size_t index = 0; index < description.avatars.size(); ++index)
+    {
+        const DemoAvatar& spec = description.avatars[index];
+        const int64_t assetLocal = kFirstAvatarLocal + static_cast<int64_t>(index);
+        Avatar* avatar = Produce<Avatar>(instanceID(assetLocal));
+        if (avatar == nullptr)
+            return Fail("avatar " + spec.path + ": the avatar class is not registered");
+        avatar->SetName(GetLastPathNameComponent(spec.path).c_str());
+        // The rig lives only while the avatar is built from it.
+        const std::vector<animatortest::RigJoint> joints = spec.humanoid ? animatortest::HumanoidJoints() : animatortest::ChainJoints(4);
+        HumanDescription human = spec.humanoid ? animatortest::HumanoidDescription(joints) : HumanDescription();
+        human.m_RootMotionBoneName = spec.rootMotionBone;
+        Vezod::GameObject& rig = animatortest::BuildRig(joints);
+        const std::string error = AvatarBuilder::BuildAvatar(
+            *avatar, rig, human,
+            spec.humanoid ? AvatarBuilder::Options() : AvatarBuilder::Options(AvatarBuilder::kAvatarTypeGeneric, true, false));
+        animatortest::DestroyRig(rig);
+        if (!error.empty())
+            return Fail("avatar " + spec.path + ": " + error);
+        addResource(avatar, assetLocal, spec.path);
+    }
     if (!audioBytes.empty())
     {
         std::ofstream resource(AppendPathName(DeleteLastPathNameComponent(path), audioResource), std::ios::binary);
@@ -1944,11 +2518,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         if (!resource)
             return Fail("cannot write the audio resource file");
     }
+    LightmapSettings* lightmaps = nullptr;
     if (description.giSettings)
     {
         // A level manager of the first scene: loading the scene makes it the
         // active one, and DynamicGI reads its GI settings.
-        LightmapSettings* lightmaps = Produce<LightmapSettings>(instanceID(kLightmapSettingsLocal));
+        lightmaps = Produce<LightmapSettings>(instanceID(kLightmapSettingsLocal));
         lightmaps->Reset();
         lightmaps->GetGISettings().m_IndirectOutputScale = description.indirectScale;
         lightmaps->GetGISettings().m_TemporalCoherenceThreshold = description.updateThreshold;
@@ -2048,6 +2623,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             mixerGroups[mixer.name + "/" + mixer.groups[group].name] = groupIDs[group];
     }
     std::map<std::string, Transform*> transforms;
+    std::map<std::string, Vezod::GameObject*> gameObjectsByName;
     std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
     // Script components with stored fields, each with a type tree of its own
     // (its engine part and its stored fields): the player reads them
@@ -2066,6 +2642,9 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     std::map<std::string, int64_t> body2DLocals;
     // The particle systems made so far, by object: sub-emitter slots name them.
     std::map<std::string, int64_t> particleLocals;
+    // The realtime-GI rectangles' renderers and their objects' positions.
+    std::vector<DemoGIRenderer> giRenderers;
+    std::vector<Vector3f> giPositions(description.giQuads.size(), Vector3f(0.0f, 0.0f, 0.0f));
     int64_t local = kFirstSceneLocal;
     for (const DemoObject& demo : description.objects)
     {
@@ -2089,6 +2668,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             parent->GetChildrenInternal().push_back(transform);
         }
         transforms[demo.name] = transform;
+        gameObjectsByName[demo.name] = gameObject;
         objects.push_back({gameObject, local});
         objects.push_back({transform, local + 1});
         local += 2;
@@ -2455,6 +3035,18 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 ++local;
             }
         }
+        if (demo.hasTerrain)
+        {
+            std::string error;
+            if (!WriteDemoTerrain(demo, gameObjectsByName, instanceID, objects, error))
+                return Fail("terrain: " + error);
+            TerrainCollider* collider = Produce<TerrainCollider>(instanceID(local));
+            collider->Reset();
+            collider->SetTerrainData(PPtr<TerrainData>(instanceID(kTerrainDataLocal)));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *collider);
+            objects.push_back({collider, local});
+            ++local;
+        }
         for (const DemoJoint& spec : demo.joints)
         {
             // Stored before the kit joint exists: the setters keep the values.
@@ -2576,6 +3168,26 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 fieldComponents.push_back({behaviour, local, found->second.second, &demo.scriptFields[index]});
             ++local;
         }
+        if (demo.giQuad >= 0)
+        {
+            // The rectangle's own mesh and a renderer of its one material; its
+            // realtime lightmap slot is filled once the systems are precomputed.
+            const DemoGIQuad& quad = description.giQuads[static_cast<size_t>(demo.giQuad)];
+            MeshFilter* filter = Produce<MeshFilter>(instanceID(local));
+            filter->Reset();
+            MeshRenderer* renderer = Produce<MeshRenderer>(instanceID(local + 1));
+            renderer->Reset();
+            renderer->SmartReset();
+            Vezod::GameObject::AddComponentInternal(*gameObject, *filter);
+            Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
+            filter->SetSharedMesh(PPtr<Mesh>(instanceID(kFirstGIMeshLocal + demo.giQuad)));
+            renderer->SetMaterial(MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, quad.material))), 0);
+            giRenderers.push_back({static_cast<size_t>(demo.giQuad), instanceID(local + 1), renderer});
+            giPositions[static_cast<size_t>(demo.giQuad)] = demo.position;
+            objects.push_back({filter, local});
+            objects.push_back({renderer, local + 1});
+            local += 2;
+        }
         if (!demo.rendererMesh.empty())
         {
             // A mesh filter naming the described mesh and a mesh renderer with
@@ -2591,8 +3203,12 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             Vezod::GameObject::AddComponentInternal(*gameObject, *renderer);
             filter->SetSharedMesh(PPtr<Mesh>(instanceID(meshLocal)));
             if (!demo.rendererMaterial.empty())
-                renderer->SetMaterial(
-                    MaterialReference(instanceID(kFirstMaterialLocal + FindDescribed(description.materials, demo.rendererMaterial))), 0);
+            {
+                const int plain = FindDescribed(description.materials, demo.rendererMaterial);
+                const int64_t materialLocal = plain >= 0 ? kFirstMaterialLocal + plain
+                                                         : kFirstProceduralLocal + 10 * FindDescribed(description.procedurals, demo.rendererMaterial) + 1;
+                renderer->SetMaterial(MaterialReference(instanceID(materialLocal)), 0);
+            }
             objects.push_back({filter, local});
             objects.push_back({renderer, local + 1});
             local += 2;
@@ -2664,6 +3280,46 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         }
         if (demo.firstLocal > 0)
             local = sequenceLocal;
+    }
+    if (!description.giSystems.empty())
+    {
+        // The first scene's path is "mainData": its GI data folder is
+        // GI/mainData beside it.
+        std::string error;
+        const std::string giFolder = AppendPathName(AppendPathName(DeleteLastPathNameComponent(path), "GI"), "mainData");
+        if (!WriteDemoGI(description.giSystems, description.giQuads, giPositions, giRenderers, *lightmaps, giFolder, error))
+        {
+            // Nothing of the file is written yet but its placeholder.
+            std::remove(path.c_str());
+            return Fail(error);
+        }
+        // The GI debug overlay finds its shaders by name through the script
+        // mapper.
+        ScriptMapper* mapper = giMapper;
+        if (mapper == nullptr)
+            return Fail("the GI debug shaders need the script mapper, which the build does not have");
+        objects.push_back({mapper, kGIScriptMapperLocal});
+        const struct
+        {
+            const char* file;
+            const char* name;
+        } debugShaders[] = {{"GIDebug-TextureUV.shader", "Hidden/GIDebug/TextureUV"},
+                            {"GIDebug-VertexColors.shader", "Hidden/GIDebug/VertexColors"},
+                            {"GIDebug-UV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions"},
+                            {"Unlit-Color.shader", "Unlit/Color"}};
+        for (size_t index = 0; index < 4; ++index)
+        {
+            std::string text;
+            if (!ReadShaderFile(std::string(VEZOD_GI_SHADERS_DIR) + "/" + debugShaders[index].file, text, error))
+                return Fail(error);
+            const int64_t shaderLocal = kFirstGIDebugShaderLocal + static_cast<int64_t>(index);
+            Shader* shader = MakeShaderAsset(text, debugShaders[index].file, instanceID(shaderLocal));
+            if (shader == nullptr)
+                return Fail(std::string("shader ") + debugShaders[index].file + ": the shader class is not registered");
+            objects.push_back({shader, shaderLocal});
+            // Listed under the name its text gives it, which it takes when parsed.
+            mapper->AddBuiltinShader(debugShaders[index].name, PPtr<Shader>(shader));
+        }
     }
     {
         std::set<int64_t> used;

@@ -1,8 +1,11 @@
 #include "Tools/ParticleDump/ParticleScene.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -62,6 +65,11 @@ ParticleScene::~ParticleScene()
         if (Object* object = Object::IDToPointer(*it))
             DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));
     }
+    for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+    {
+        if (Object* object = Object::IDToPointer(*it))
+            DestroySingleObject(object);
+    }
     // A test may leave the frame between the hooks: nothing stays listed.
     ParticleSystem::SyncJobs();
     if (gParticleSystemManager != nullptr)
@@ -117,6 +125,48 @@ ParticleSystemParticle ParticleScene::MakeParticle(const Vector3f& position, con
     particle.lifetime = lifetime;
     particle.startLifetime = startLifetime;
     return particle;
+}
+
+Mesh* MakeParticleMesh(const ParticleMeshSpec& spec, std::string& error)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const uint32_t count = static_cast<uint32_t>(spec.positions.size());
+    mesh->SetVertices(spec.positions.data(), count);
+    if (!spec.normals.empty())
+        mesh->SetNormals(spec.normals.data(), count);
+    if (!spec.colors.empty())
+        mesh->SetColors(spec.colors.data(), count);
+    if (!spec.uvs.empty())
+        mesh->SetUv(0, spec.uvs.data(), count);
+    if (spec.halfPositions)
+    {
+        VertexChannelsLayout layout = VertexLayouts::kVertexChannelsDefault;
+        layout.channels[kShaderChannelVertex] = ChannelFormatDimension{kChannelFormatFloat16, 3};
+        if (!mesh->ResizeVertices(count, mesh->GetAvailableChannels(), kShaderChannelMaskVertex, layout))
+            error = "the positions could not be stored as 16-bit floats";
+    }
+    if (error.empty() && !mesh->SetIndices(spec.indices.data(), static_cast<uint32_t>(spec.indices.size()), 0, spec.topology))
+        error = "the mesh refused the indices";
+    if (!error.empty())
+    {
+        DestroySingleObject(mesh);
+        return nullptr;
+    }
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+Mesh& ParticleScene::MakeMesh(const ParticleMeshSpec& spec)
+{
+    std::string error;
+    Mesh* mesh = MakeParticleMesh(spec, error);
+    if (mesh == nullptr)
+    {
+        fprintf(stderr, "ParticleScene::MakeMesh: %s\n", error.c_str());
+        abort();
+    }
+    m_Assets.push_back(mesh->GetInstanceID());
+    return *mesh;
 }
 
 void ParticleScene::PutParticles(ParticleSystem& system, int count, float lifetime, float lifetimeStep)

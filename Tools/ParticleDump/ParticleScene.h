@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
+class Mesh;
 class ParticleSystem;
 class QualitySettings;
 class TimeManager;
@@ -23,6 +27,22 @@ class GameObject;
 
 // Registers the classes and message handlers once per process.
 void EnsureParticleEngine();
+
+// A mesh made from code with one submesh: positions, and normals, colours
+// and first texture coordinates where given (one per vertex).
+struct ParticleMeshSpec
+{
+    std::vector<Vector3f> positions;
+    std::vector<Vector3f> normals;
+    std::vector<ColorRGBA32> colors;
+    std::vector<Vector2f> uvs;
+    std::vector<uint16_t> indices;
+    GfxPrimitiveType topology = kPrimitiveTriangles;
+    // Positions stored as 16-bit floats (a form the particles do not read).
+    bool halfPositions = false;
+};
+// Null, with the reason, when the mesh refuses the data. The caller destroys it.
+Mesh* MakeParticleMesh(const ParticleMeshSpec& spec, std::string& error);
 
 class ParticleScene
 {
@@ -45,6 +65,8 @@ public:
     // lifetime + i × lifetimeStep seconds, none aged yet.
     static void PutParticles(ParticleSystem& system, int count, float lifetime, float lifetimeStep = 0.0f);
     static ParticleSystemParticle MakeParticle(const Vector3f& position, const Vector3f& velocity, float lifetime, float startLifetime);
+    // A mesh destroyed with the scene (after its systems).
+    Mesh& MakeMesh(const ParticleMeshSpec& spec);
 
     // One frame of delta time dt: the clock advances (frame count and dt),
     // then the begin hook; EndFrame runs the end hook.
@@ -61,6 +83,7 @@ private:
     TimeManager* m_Time;
     QualitySettings* m_Quality;
     std::vector<int> m_Objects;
+    std::vector<int> m_Assets;
 };
 
 // A hash of every particle of the system (positions, velocities, ages), its

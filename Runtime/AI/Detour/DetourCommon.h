@@ -17,6 +17,7 @@ inline void dtVcopy(float* dest, const float* a) { dest[0] = a[0]; dest[1] = a[1
 inline void dtVset(float* dest, float x, float y, float z) { dest[0] = x; dest[1] = y; dest[2] = z; }
 inline void dtVadd(float* dest, const float* a, const float* b) { dest[0] = a[0] + b[0]; dest[1] = a[1] + b[1]; dest[2] = a[2] + b[2]; }
 inline void dtVsub(float* dest, const float* a, const float* b) { dest[0] = a[0] - b[0]; dest[1] = a[1] - b[1]; dest[2] = a[2] - b[2]; }
+inline void dtVscale(float* dest, const float* v, float s) { dest[0] = v[0] * s; dest[1] = v[1] * s; dest[2] = v[2] * s; }
 inline void dtVmad(float* dest, const float* a, const float* b, float s)
 {
     dest[0] = a[0] + b[0] * s;

@@ -228,6 +228,46 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
         return n;
     }
 
+    // Ids already written, in a small open-addressed table: an item spanning
+    // several cells is met once per cell, and crowded cells make a linear
+    // search of the output the query's main cost.
+    const int kSeenSize = 256;
+    uint16_t seenIds[kSeenSize];
+    uint16_t* seen = seenIds;
+    uint16_t* spill = nullptr;
+    int seenMask = kSeenSize - 1;
+    if (maxIds * 2 > kSeenSize)
+    {
+        int size = kSeenSize;
+        while (size < maxIds * 2)
+            size <<= 1;
+        spill = static_cast<uint16_t*>(dtAllocTemp(static_cast<int>(sizeof(uint16_t)) * size));
+        seen = spill;
+        seenMask = size - 1;
+    }
+    if (seen != nullptr)
+        memset(seen, 0xff, sizeof(uint16_t) * static_cast<size_t>(seenMask + 1));
+    // Marks the id seen; false when it was already. Id 0xFFFF is the empty
+    // mark and is looked up in the output instead.
+    auto firstSighting = [&](uint16_t id) {
+        if (seen == nullptr || id == kGridNull)
+        {
+            for (int k = 0; k < n; ++k)
+                if (ids[k] == id)
+                    return false;
+            return true;
+        }
+        int slot = static_cast<int>((static_cast<uint32_t>(id) * 2654435761u) >> 16) & seenMask;
+        while (seen[slot] != kGridNull)
+        {
+            if (seen[slot] == id)
+                return false;
+            slot = (slot + 1) & seenMask;
+        }
+        seen[slot] = id;
+        return true;
+    };
+
     // A square spiral around the centre cell, so that a full output holds the
     // items nearest the centre.
     const int cx = (minx + maxx) / 2;
@@ -247,10 +287,7 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
                 const Item& item = m_pool[i];
                 if (item.x != x || item.y != y)
                     continue;
-                bool seen = false;
-                for (int k = 0; k < n && !seen; ++k)
-                    seen = ids[k] == item.id;
-                if (!seen)
+                if (firstSighting(item.id))
                     ids[n++] = item.id;
             }
         }
@@ -263,6 +300,7 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
         dx += ddx;
         dy += ddy;
     }
+    dtFreeTemp(spill);
     return n;
 }
 

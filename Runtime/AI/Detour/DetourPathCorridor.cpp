@@ -690,9 +690,11 @@ dtStatus dtPathQueue::getPathResult(unsigned int id, dtPolyRef* path, int* pathS
         record->copyFrom(m_slot.queryRecord);
         m_slot.queryRecord.purge();
     }
+    // A search that failed is reported as failed, with its reasons.
+    const dtStatus outcome = dtStatusFailed(m_slot.status) ? DT_FAILURE : DT_SUCCESS;
     m_slot.id = 0;
     m_slot.status = 0;
-    return DT_SUCCESS | details;
+    return outcome | details;
 }
 
 void dtPathQueue::clear()

@@ -46,6 +46,10 @@ public:
 
     bool isPathStale() const;
     void SetPathStale(bool stale);
+    // The crowd places a ready-made path's start and hands a finished search's
+    // stamp over.
+    void setPos(const float* pos) { m_pos[0] = pos[0]; m_pos[1] = pos[1]; m_pos[2] = pos[2]; }
+    void setStamp(unsigned int stamp) { m_stamp = stamp; }
     void SetPathValid(bool valid) { setStateFlag(valid, DT_PATH_CORRIDOR_VALID); }
     void SetPathPartial(bool partial) { setStateFlag(partial, DT_PATH_CORRIDOR_PARTIAL); }
     void setStateFlag(bool on, unsigned char flag)

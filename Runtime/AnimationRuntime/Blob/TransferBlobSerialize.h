@@ -6,8 +6,11 @@
 // that a whole blob lands in one block; writing an asset without a blob
 // therefore writes (and keeps) a default root. A root that exists is read in
 // place. The stored size only ever sizes that reservation, and a reader never
-// reserves more than the bytes that remain to be read: a hostile size cannot
-// make it ask for gigabytes.
+// reserves more than a few times the bytes that remain to be read: a hostile
+// size cannot make it ask for gigabytes. (The records take more room than
+// their stored form: a reference stored inline is an 8-byte offset besides its
+// target, an array's count is joined by one, floats of four are aligned to 16;
+// four times the stored bytes covers that.)
 #pragma once
 
 #include <cstdint>
@@ -62,8 +65,8 @@ void TransferBlobSerialize(T*& root, const char* rootName, uint32_t& size, const
             kinetra::memory::Allocator* allocator = BlobAllocator(transfer);
             if (auto* chained = dynamic_cast<kinetra::memory::ChainedAllocator*>(allocator))
             {
-                const uint64_t left = BlobBytesLeft(transfer);
-                chained->Reserve(static_cast<uint32_t>(size < left ? size : left));
+                const uint64_t bound = BlobBytesLeft(transfer) < UINT64_MAX / 4 ? 4 * BlobBytesLeft(transfer) : UINT64_MAX;
+                chained->Reserve(static_cast<uint32_t>(size < bound ? size : bound));
             }
             if (allocator != nullptr)
                 if (void* block = allocator->Allocate(sizeof(T), alignof(T)))

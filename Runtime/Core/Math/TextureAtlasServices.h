@@ -53,7 +53,8 @@ public:
     virtual bool GetWriteImageReference(AtlasImageReference* image, int imageIndex, int mipLevel) = 0;
     // Decodes one level into the given image, converting to its format.
     virtual void ExtractImage(AtlasImageReference* image, int mipLevel) = 0;
-    virtual bool InitTexture(int width, int height, int format, int flags, int imageCount, intptr_t nativeTexture) = 0;
+    // mipCount -1: as many levels as the size gives when flags ask for mip maps.
+    virtual bool InitTexture(int width, int height, int format, int flags, int imageCount, intptr_t mipCount) = 0;
     virtual void UnshareTextureData() = 0;
     virtual void RebuildMipMap() = 0;
     virtual void SetIsReadable(bool readable) = 0;

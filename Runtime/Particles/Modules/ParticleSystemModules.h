@@ -18,7 +18,9 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/UserList.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleMeshSource.h"
 #include "Runtime/Particles/ParticleSystemStoredForm.h"
 #include "Runtime/ScriptSerialization/BitField.h"
 
@@ -167,12 +169,16 @@ public:
         kEmitCount = 13
     };
 
-    ShapeModule();
+    // The owner is the object the mesh's modification and deletion messages
+    // go to (the particle system).
+    explicit ShapeModule(Object* owner = nullptr);
+    ShapeModule(const ShapeModule&) = delete;
+    ShapeModule& operator=(const ShapeModule&) = delete;
 
     // Places and aims the particles of [from, end) that the initial module
     // has just started: a fixed number of draws per particle and kind, so a
-    // seeded system repeats its shapes. The mesh kind emits only once its
-    // mesh copy is built; until then it leaves the batch as it was started.
+    // seeded system repeats its shapes. The mesh kind emits only from a
+    // built mesh copy; without one it leaves the batch as it was started.
     void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
                const Matrix4x4f& emissionMatrix, size_t from);
     // Overwrites bounds with the region particles can reach from the shape,
@@ -184,6 +190,21 @@ public:
     void ResetSeed(uint32_t seed) { random.SetSeed(seed); }
     Rand& GetRandom() { return random; }
 
+    // Main thread, with the owner's job finished. Resolves "m_Mesh", enters
+    // the mesh's list of users and builds the copy.
+    void AwakeFromLoad();
+    // Rebuilds the copy from the mesh in use (after the mesh changed); a mesh
+    // that cannot be emitted from is dropped with one warning.
+    void DidModifyMeshData();
+    // The mesh is going away: the mesh kind emits nothing until the next wake.
+    void DidDeleteMesh();
+    // Leaves the mesh's list of users.
+    void MainThreadCleanup() { m_MeshUserNode.Clear(); }
+    Mesh* GetMeshInUse() const { return m_MeshInUse; }
+    const dynamic_array<ParticleSystemEmitterMeshVertex>& GetEmitVertices() const { return m_EmitVertices; }
+    const dynamic_array<MeshTriangleData>& GetEmitTriangles() const { return m_EmitTriangles; }
+    float GetTotalArea() const { return m_TotalArea; }
+
     int32_t type;
     float radius;
     float angle;
@@ -193,9 +214,20 @@ public:
     float boxZ;
     float arc;
     int32_t placementMode;
-    PPtr<Mesh> m_Mesh;  // stored; the mesh kind emits once its mesh copy is built
+    PPtr<Mesh> m_Mesh;
     bool randomDirection;
     Rand random;
+
+private:
+    void StartMesh(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& emissionMatrix, size_t from);
+
+    Mesh* m_MeshInUse;
+    dynamic_array<ParticleSystemEmitterMeshVertex> m_EmitVertices;
+    dynamic_array<MeshTriangleData> m_EmitTriangles;
+    float m_TotalArea;
+    // Submesh 0's bounds when the copy was built, so the job need not read the mesh.
+    AABB m_MeshBounds;
+    UserListNode m_MeshUserNode;
 };
 
 // The shape's common last step for particle i: an optional random

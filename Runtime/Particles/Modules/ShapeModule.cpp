@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
@@ -81,7 +84,7 @@ void EmitterStoreData(const Matrix4x4f& emissionMatrix, const Vector3f& emitterS
     }
 }
 
-ShapeModule::ShapeModule()
+ShapeModule::ShapeModule(Object* owner)
     : ParticleSystemModule(true),
       type(kEmitConeBase),
       radius(1.0f),
@@ -93,17 +96,106 @@ ShapeModule::ShapeModule()
       arc(360.0f),
       placementMode(0),
       randomDirection(false),
-      random(0)
+      random(0),
+      m_MeshInUse(nullptr),
+      m_EmitVertices(kMemParticles),
+      m_EmitTriangles(kMemParticles),
+      m_TotalArea(0.0f),
+      m_MeshBounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)),
+      m_MeshUserNode(owner)
 {
+}
+
+void ShapeModule::AwakeFromLoad()
+{
+    m_MeshUserNode.Clear();
+    m_MeshInUse = m_Mesh;
+    if (m_MeshInUse != nullptr)
+        m_MeshInUse->AddObjectUser(m_MeshUserNode);
+    DidModifyMeshData();
+}
+
+void ShapeModule::DidModifyMeshData()
+{
+    m_EmitVertices.clear();
+    m_EmitTriangles.clear();
+    m_TotalArea = 0.0f;
+    m_MeshBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    // A mesh refused earlier stays in the list of users: once it is mended
+    // its modification brings it back.
+    if (m_MeshInUse == nullptr && m_MeshUserNode.IsInList())
+        m_MeshInUse = static_cast<Mesh*>(m_MeshUserNode.GetList()->GetTarget());
+    if (m_MeshInUse == nullptr)
+        return;
+    ParticleMeshSource source;
+    if (!GetParticleMeshSource(*m_MeshInUse, source))
+    {
+        m_MeshInUse = nullptr;
+        return;
+    }
+    switch (BuildEmitterMesh(source, m_EmitVertices, m_EmitTriangles, m_TotalArea))
+    {
+        case kEmitterMeshBuilt: m_MeshBounds = source.bounds; break;
+        case kEmitterMeshNone: m_MeshInUse = nullptr; break;
+        case kEmitterMeshUnusable:
+            // Emitting would read past the mesh's vertices or misread its
+            // positions: the shape emits nothing from it.
+            WarningString(Format("The particle shape's mesh '%s' is not used: its positions are not 32-bit floats with three "
+                                 "components, or its triangles name vertices it does not have.",
+                                 m_MeshInUse->GetName())
+                          .c_str());
+            m_MeshInUse = nullptr;
+            break;
+    }
+}
+
+void ShapeModule::DidDeleteMesh()
+{
+    m_MeshInUse = nullptr;
+}
+
+void ShapeModule::StartMesh(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& emissionMatrix,
+                            size_t from)
+{
+    if (m_MeshInUse == nullptr || m_EmitVertices.empty() || m_EmitTriangles.empty())
+        return;
+    if (placementMode < 0 || placementMode > 2)
+        return;
+    const size_t count = particles.array_size();
+    for (size_t i = from; i < count; ++i)
+    {
+        Vector3f position, direction;
+        ColorRGBA32 color;
+        if (placementMode == 0)
+        {
+            const ParticleSystemEmitterMeshVertex& v = m_EmitVertices[random.Get() % static_cast<uint32_t>(m_EmitVertices.size())];
+            position = v.position;
+            direction = v.normal;
+            color = v.color;
+        }
+        else
+            GetPositionMesh(position, direction, color, m_EmitVertices.data(), m_EmitTriangles.data(), m_EmitTriangles.size(), m_TotalArea,
+                            random, placementMode == 1);
+        EmitterStoreData(emissionMatrix, state.emitterScale, particles, i, position, direction, random, randomDirection);
+        ColorRGBA32& c = particles.color[i];
+        c.r = static_cast<uint8_t>((c.r * (color.r + 1u)) >> 8);
+        c.g = static_cast<uint8_t>((c.g * (color.g + 1u)) >> 8);
+        c.b = static_cast<uint8_t>((c.b * (color.b + 1u)) >> 8);
+        c.a = static_cast<uint8_t>((c.a * (color.a + 1u)) >> 8);
+    }
 }
 
 void ShapeModule::Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state, ParticleSystemParticles& particles,
                         const Matrix4x4f& emissionMatrix, size_t from)
 {
     (void)roState;
-    // The mesh kind needs the module's mesh copy; any kind outside the
-    // thirteen places nothing.
-    if (type < 0 || type >= kEmitCount || type == kEmitMesh)
+    if (type == kEmitMesh)
+    {
+        StartMesh(state, particles, emissionMatrix, from);
+        return;
+    }
+    // Any kind outside the thirteen places nothing.
+    if (type < 0 || type >= kEmitCount)
         return;
     const float r = radius;
     const float a = angle / 360.0f * kTwoPi;
@@ -238,7 +330,12 @@ void ShapeModule::CalculateProceduralBounds(MinMaxAABB& bounds, const Vector3f& 
         case kEmitCircle:
         case kEmitCircleRim: lo = Vector3f(-r, -r, -0.1f); hi = Vector3f(r, r, 0.1f); break;
         case kEmitLine: lo = Vector3f(-r, -0.1f, -0.1f); hi = Vector3f(r, 0.1f, 0.1f); break;
-        default: break;  // the mesh kind without its mesh copy: the origin
+        case kEmitMesh:
+            // The origin without a mesh copy.
+            lo = m_MeshBounds.GetMin();
+            hi = m_MeshBounds.GetMax();
+            break;
+        default: break;
     }
     lo = Scale(lo, emitterScale);
     hi = Scale(hi, emitterScale);

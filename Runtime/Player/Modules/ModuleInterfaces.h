@@ -263,7 +263,15 @@ public:
         (void)heightmap;
         return Vector3f(0.0f, 0.0f, 0.0f);
     }
-    // The operations before these: declared by the terrain module.
+    // The height of the terrain under a world position, plus the terrain's own
+    // height: false when the object is not terrain data or the position lies
+    // outside the terrain's extent (its far edges are inside).
+    virtual bool GetInterpolatedHeight(const Object* terrainData, const Vector3f& terrainPosition, const Vector3f& position, float& height) const
+    {
+        (void)terrainData, (void)terrainPosition, (void)position, (void)height;
+        return false;
+    }
+    // The operations between these: declared by the terrain module.
     // An additive load: adds the offsets to the static and dynamic lightmap index
     // of every terrain of the queue in memory (indices up to 0xFFFD only).
     virtual void OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset) = 0;

@@ -133,9 +133,12 @@ void Texture2DAtlasTexture::ExtractImage(AtlasImageReference* image, int)
     m_Texture.ExtractImageInternal(&reference, false, 0);
 }
 
-bool Texture2DAtlasTexture::InitTexture(int width, int height, int format, int flags, int imageCount, intptr_t nativeTexture)
+// The packer's last argument is the mip count: passed on as the native
+// texture it made the atlas a wrapper without pixel storage, so nothing could
+// be copied into it.
+bool Texture2DAtlasTexture::InitTexture(int width, int height, int format, int flags, int imageCount, intptr_t mipCount)
 {
-    return m_Texture.InitTexture(width, height, static_cast<TextureFormat>(format), flags, imageCount, -1, nativeTexture);
+    return m_Texture.InitTexture(width, height, static_cast<TextureFormat>(format), flags, imageCount, static_cast<int>(mipCount), 0);
 }
 
 void Texture2DAtlasTexture::UnshareTextureData()

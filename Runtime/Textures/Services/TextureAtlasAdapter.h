@@ -23,7 +23,7 @@ public:
     int GetTextureFormat() const override;
     bool GetWriteImageReference(AtlasImageReference* image, int imageIndex, int mipLevel) override;
     void ExtractImage(AtlasImageReference* image, int mipLevel) override;
-    bool InitTexture(int width, int height, int format, int flags, int imageCount, intptr_t nativeTexture) override;
+    bool InitTexture(int width, int height, int format, int flags, int imageCount, intptr_t mipCount) override;
     void UnshareTextureData() override;
     void RebuildMipMap() override;
     void SetIsReadable(bool readable) override;

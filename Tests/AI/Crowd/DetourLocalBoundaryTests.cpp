@@ -280,3 +280,36 @@ TEST_F(ProximityGrid, QueriesReturnEachIdOnceNearestCellsFirst)
     dtFreeProximityGrid(grid);
     dtFreeProximityGrid(nullptr);
 }
+
+TEST_F(ProximityGrid, CrowdedQueriesOfAnySizeReturnEachIdOnce)
+{
+    // 300 items, each over 2 x 2 cells of a 20 x 20 patch, so every cell is
+    // met by several items and every item by several cells.
+    dtProximityGrid grid;
+    ASSERT_TRUE(grid.init(4 * 300));
+    grid.resetCellSize(1.0f, 1.0f);
+    for (int i = 0; i < 300; ++i)
+    {
+        const float x = static_cast<float>(i % 19), z = static_cast<float>((i * 7) % 19);
+        const float bounds[4] = {x + 0.5f, z + 0.5f, x + 1.5f, z + 1.5f};
+        grid.addItem(i, bounds);
+    }
+    const float all[4] = {0, 0, 21, 21};
+    struct Case
+    {
+        int maxIds;
+        int expected;
+    };
+    // Small outputs, and ones past the query's own table of seen ids.
+    const Case cases[] = {{1, 1}, {64, 64}, {128, 128}, {129, 129}, {300, 300}, {1000, 300}};
+    for (const Case& c : cases)
+    {
+        std::vector<unsigned short> ids(static_cast<size_t>(c.maxIds));
+        const int n = grid.queryItems(all, ids.data(), c.maxIds);
+        ASSERT_EQ(c.expected, n) << c.maxIds;
+        std::vector<unsigned short> sorted(ids.begin(), ids.begin() + n);
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end())) << c.maxIds;
+        EXPECT_LT(sorted.back(), 300) << c.maxIds;
+    }
+}

@@ -475,3 +475,32 @@ TEST_F(PathCorridor, QueueStaleAndOutOfNodesResultsCarryNoStamp)
         EXPECT_GT(n, 0) << c.name;
     }
 }
+
+TEST_F(PathCorridor, QueueReportsAFailedSearchAsFailed)
+{
+    Mesh mesh;
+    ASSERT_EQ(DT_SUCCESS, mesh.Add(FlatTile(0, 0, 8)));
+    QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 256));
+    dtQueryFilter filter;
+    dtPathQueue queue;
+    ASSERT_TRUE(queue.init(32, 256, mesh.nav));
+    const float sp[3] = {0.5f, 0, 0.5f};
+    const float ep[3] = {7.5f, 0, 7.5f};
+    // A start polygon that names nothing: the search cannot begin.
+    const dtPolyRef missing = PolyAt(*query, sp[0], sp[2]) + 1000;
+    const unsigned int id = queue.request(missing, PolyAt(*query, ep[0], ep[2]), sp, ep, &filter, false);
+    ASSERT_NE(0u, id);
+    queue.update(100, nullptr);
+    ASSERT_TRUE(dtStatusFailed(queue.getRequestStatus(id)));
+    dtPolyRef out[8];
+    int n = -1;
+    float end[3];
+    unsigned int stamp = 0;
+    const dtStatus status = queue.getPathResult(id, out, &n, end, &stamp, nullptr, 8);
+    EXPECT_TRUE(dtStatusFailed(status));
+    EXPECT_FALSE(dtStatusSucceed(status));
+    EXPECT_TRUE(dtStatusDetail(status, DT_INVALID_PARAM));
+    EXPECT_EQ(0, n);
+    // Collected all the same: the slot is free.
+    EXPECT_NE(0u, queue.request(missing, missing, sp, ep, &filter, false));
+}

@@ -29,6 +29,16 @@ int InstanceIDFromStoredReference(int32_t fileID, int64_t, TransferInstructionFl
     return fileID;
 }
 void ResolveImmediateReference(int, TransferInstructionFlags) {}
+// Nor a terrain module: the height query finds no terrain height.
+class ITerrainManager;
+ITerrainManager* GetITerrainManager()
+{
+    return nullptr;
+}
+Object* Object::IDToPointer(int)
+{
+    return nullptr;
+}
 void printf_console(const char*, ...) {}
 void* operator new(size_t size, MemLabelId label, bool, int align, const char* file, int line)
 {

@@ -25,10 +25,14 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Serialization/LoadingServices.h"
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
 #include "Runtime/Sprites/BillboardBatchManager.h"
 #include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/LineRenderer.h"
 #include "Runtime/Sprites/TrailRenderer.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -136,22 +140,67 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"Wind", ""});
     expected.insert({{"Platform2D", ""}, {"Fan", ""}, {"Magnet", ""}});
     expected.insert({{"FountainFloor", ""}, {"FountainSpray", ""}, {"Fountain", ""}});
+    expected.insert({{"GIFloor", ""}, {"GICeiling", ""}, {"GIRedWall", ""}, {"GIRightWall", ""}, {"GIBackWall", ""}, {"GIFrontWall", ""},
+                     {"GILamp", ""}, {"GIEye", ""}});
     expected.insert({{"SmokeEye", ""}, {"SmokeFloor", ""}, {"Smoke", ""}});
     expected.insert({{"BillboardEye", ""}, {"SquareA", ""}, {"HouseA", ""}, {"SquareB", ""}, {"HouseB", ""}, {"SquareC", ""}, {"HouseC", ""},
                      {"Zigzag", ""}, {"TrailHead", ""}});
+    expected.insert({"AnimationAssets", ""});
+    expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
+    expected.insert({"Hud", ""});
+    expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
     EXPECT_EQ(SceneHierarchy(), expected);
+    // The procedural cube's material was linked and generated on the substance
+    // thread before the scene started: nothing left in flight, its texture
+    // holding generated pixels.
+    ASSERT_NE(GetSubstanceSystemPtr(), nullptr);
+    dynamic_array<Object*> procedurals(kMemTempAlloc);
+    Object::FindObjectsOfType(kProceduralMaterialClassID, procedurals, false);
+    ASSERT_EQ(procedurals.size(), 1u);
+    const ProceduralMaterial& bricks = *static_cast<ProceduralMaterial*>(procedurals[0]);
+    EXPECT_EQ(bricks.GetProceduralFlags() & kProceduralFlagBroken, 0u);
+    EXPECT_EQ(bricks.GetPendingRebuilds(), 0);
+    ASSERT_EQ(bricks.GetTextures().size(), 1u);
+    const ProceduralTexture* diffuse = bricks.GetTextures()[0];
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(diffuse->GetUploadState(), kProceduralUploadGenerated);
+    EXPECT_EQ(diffuse->GetDataWidth(), 16);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
     ASSERT_NE(GetLightManagerPtr(), nullptr);
-    // The sun, the three coloured lamps, the shadow demonstration's spot and point lamps.
-    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 6u);
-    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 4u);
+    // The sun, the three coloured lamps, the shadow demonstration's spot and
+    // point lamps, and the GI room's lamp.
+    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 7u);
+    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 5u);
     ASSERT_NE(GetRenderSettingsPtr(), nullptr);
     EXPECT_TRUE(GetRenderSettingsPtr()->GetUseFog());
     EXPECT_EQ(GetRenderSettingsPtr()->GetFogMode(), RenderSettings::kFogExp2);
     EXPECT_EQ(GetRenderSettingsPtr()->GetAmbientMode(), RenderSettings::kAmbientTrilight);
     ASSERT_NE(GetRenderSettingsPtr()->GetSun(), nullptr);
     EXPECT_STREQ(GetRenderSettingsPtr()->GetSun()->GetName(), "Daylight");
+    // The terrain's data awoke with its parts: 65 x 65 heights, the base map
+    // of its four layers, the grass atlas, and the tree prefab as a mesh tree
+    // with its material copies (this process draws no shader, so the far
+    // image's shader is the run's business); its collider holds the height
+    // field.
+    dynamic_array<Object*> terrains(kMemTempAlloc);
+    Object::FindObjectsOfType(kTerrainDataClassID, terrains, false);
+    ASSERT_EQ(terrains.size(), 1u);
+    TerrainData& terrain = *static_cast<TerrainData*>(terrains[0]);
+    EXPECT_EQ(terrain.GetHeightmap().GetWidth(), 65);
+    EXPECT_EQ(terrain.GetHeightmap().GetSize(), Vector3f(64, 8, 64));
+    EXPECT_NE(terrain.GetSplatDatabase().GetBasemap(), nullptr);
+    EXPECT_EQ(terrain.GetSplatDatabase().GetSplatPrototypes().size(), 4u);
+    ASSERT_NE(terrain.GetDetailDatabase().GetAtlasTexture(), nullptr);
+    EXPECT_EQ(terrain.GetDetailDatabase().GetDetailPrototypes().at(0).vertices.size(), 4u);
+    ASSERT_EQ(terrain.GetTreeDatabase().GetPrototypes().size(), 1u);
+    const TreeDatabase::Prototype& tree = terrain.GetTreeDatabase().GetPrototypes()[0];
+    EXPECT_EQ(tree.type, TreeDatabase::Prototype::kMesh);
+    ASSERT_EQ(tree.imposterMaterials.size(), 1u);
+    EXPECT_NE(tree.imposterMaterials[0], nullptr);
+    EXPECT_NE(tree.materials[0], nullptr);
+    EXPECT_EQ(terrain.GetTreeDatabase().GetInstances().size(), 8u);
+    EXPECT_NE(terrain.GetHeightmap().GetPxHeightField(), nullptr);
     ASSERT_GE(GetSceneManager().GetSceneCount(), 1);
     EXPECT_TRUE(GetSceneManager().GetSceneAt(0)->IsLoaded());
 
@@ -209,6 +258,13 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"AnimatedCube", "AnimatedCube"});
     expectedDrawn.insert({"RefractingPane", "RefractingPane"});
     expectedDrawn.insert({"Title", ""});
+    // The terrain's tree prefab, far from every camera.
+    expectedDrawn.insert({"TreePrefab", "Trunk"});
+    // The procedural cube, far from the rest.
+    expectedDrawn.insert({"ProceduralCube", "Cube"});
+    // The GI room's six rectangles, each its own mesh named after its object.
+    for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
+        expectedDrawn.insert({surface, surface});
     EXPECT_EQ(drawn, expectedDrawn);
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script

@@ -37,13 +37,16 @@ fi
 [ "$SECONDS_TO_RUN" = "--build-only" ] && exit 0
 
 BASE="$BUILD/Tests/Serialization/Fuzz"
-# A fuzzer that can write its own seeds does so into the corpus folder.
+# A fuzzer that can write its own seeds does so into the corpus folder. The
+# engine fuzzers' log goes nowhere: the engine prints every refused input's
+# message, hundreds of thousands of lines a run; libFuzzer's own report is on
+# the error stream.
 run_one() {
   local target="$1" work="$BASE/$1.work"
   mkdir -p "$work/corpus"
   ( cd "$work" && VEZOD_FUZZ_SEED_DIR=corpus "../bin/$target" corpus \
       -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 2>fuzz.log )
+      -print_final_stats=1 >/dev/null 2>fuzz.log )
 }
 
 declare -A PIDS=()

@@ -1,0 +1,22 @@
+# Runs vezod-crowd-sim on a scene with 0, 1 and 8 job workers: the outputs
+# must be the same bytes, and nearly every agent must arrive.
+#   cmake -DTOOL=<vezod-crowd-sim> -DSCENE=<file> -P CrowdSimWorkers.cmake
+foreach(workers 0 1 8)
+  execute_process(COMMAND ${TOOL} ${SCENE} -workers ${workers} OUTPUT_VARIABLE out_${workers} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "vezod-crowd-sim with ${workers} workers exited with ${rc}")
+  endif()
+endforeach()
+if(NOT out_0 STREQUAL out_1)
+  message(FATAL_ERROR "1 worker prints other bytes than 0 workers")
+endif()
+if(NOT out_0 STREQUAL out_8)
+  message(FATAL_ERROR "8 workers print other bytes than 0 workers")
+endif()
+if(NOT out_0 MATCHES "arrived ([0-9]+) of ([0-9]+);")
+  message(FATAL_ERROR "no arrival summary in:\n${out_0}")
+endif()
+math(EXPR needed "${CMAKE_MATCH_2} * 95 / 100")
+if(CMAKE_MATCH_1 LESS needed)
+  message(FATAL_ERROR "only ${CMAKE_MATCH_1} of ${CMAKE_MATCH_2} agents arrived")
+endif()
