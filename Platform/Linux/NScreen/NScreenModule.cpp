@@ -10,18 +10,28 @@
 
 namespace
 {
-NScreenBridge* s_Bridge = nullptr;
+// The bridge by its instance ID: the engine's cleanup destroys every object,
+// the bridge too, before the modules clean up.
+int s_BridgeInstanceID = 0;
+
+NScreenBridge* FindBridge()
+{
+    if (s_BridgeInstanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(s_BridgeInstanceID);
+    return object != nullptr && object->Is<NScreenBridge>() ? static_cast<NScreenBridge*>(object) : nullptr;
+}
 
 void NScreenUpdate()
 {
-    if (s_Bridge != nullptr)
-        s_Bridge->Update();
+    if (NScreenBridge* bridge = FindBridge())
+        bridge->Update();
 }
 
 void ShutdownAtPlayerQuit()
 {
-    if (s_Bridge != nullptr)
-        s_Bridge->Shutdown();
+    if (NScreenBridge* bridge = FindBridge())
+        bridge->Shutdown();
 }
 
 void RegisterModuleClasses_NScreen(ClassRegistrationContext&)
@@ -39,24 +49,28 @@ void InitializeModule_NScreen()
     Object* object = Object::Produce(kNScreenBridgeClassID, 0, kMemBaseObject, kCreateObjectDefault);
     if (object == nullptr)
         return;
-    s_Bridge = static_cast<NScreenBridge*>(object);
-    s_Bridge->Reset();
-    s_Bridge->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    s_Bridge->SetHideFlags(NScreenBridge::kHideFlags);
-    s_Bridge->InitClient(id);
+    NScreenBridge* bridge = static_cast<NScreenBridge*>(object);
+    s_BridgeInstanceID = bridge->GetInstanceID();
+    bridge->Reset();
+    bridge->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    bridge->SetHideFlags(NScreenBridge::kHideFlags);
+    bridge->InitClient(id);
     gPlayerLoopCallbacks.NScreenUpdate = &NScreenUpdate;
     GlobalCallbacks::Get().playerQuit.Register(&ShutdownAtPlayerQuit);
 }
 
 void CleanupModule_NScreen()
 {
-    if (s_Bridge == nullptr)
+    if (s_BridgeInstanceID == 0)
         return;
     gPlayerLoopCallbacks.NScreenUpdate = nullptr;
     GlobalCallbacks::Get().playerQuit.Unregister(&ShutdownAtPlayerQuit);
-    s_Bridge->Shutdown();
-    DestroySingleObject(s_Bridge);
-    s_Bridge = nullptr;
+    if (NScreenBridge* bridge = FindBridge())
+    {
+        bridge->Shutdown();
+        DestroySingleObject(bridge);
+    }
+    s_BridgeInstanceID = 0;
 }
 
 void RegisterModule_NScreen()
@@ -69,5 +83,5 @@ StaticModuleRegistration s_NScreenModuleRegistration(kModuleNScreen, &RegisterMo
 
 NScreenBridge* GetNScreenBridge()
 {
-    return s_Bridge;
+    return FindBridge();
 }
