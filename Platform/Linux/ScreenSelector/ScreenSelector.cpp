@@ -137,18 +137,40 @@ bool PollCapture(KeyConfigWindow& window)
     return true;
 }
 
-// The capture begins once nothing is held, so the click that started it (or a
-// key still down) is not taken for the answer.
-bool WaitUntilNothingIsPressed(KeyConfigWindow& window)
+// The capture's answer is a key that goes down after it began: the keys held
+// as it begins (an Alt still down from the start, say) are not taken until
+// they were let go, and a key pressed meanwhile is the answer at once, so a
+// quick key is not lost while another is still held.
+struct CaptureStart
 {
-    InputManager* input = GetInputManagerPtr();
-    int key = 0;
-    do
+    std::vector<int> held;
+    bool released = false;
+};
+
+CaptureStart BeginCapture(const InputManager& input)
+{
+    CaptureStart start;
+    for (int key = 1; key < kKeyCount; ++key)
+        if (input.GetKey(key))
+            start.held.push_back(key);
+    start.released = start.held.empty();
+    return start;
+}
+
+// After one pass: the key that answers, or -1.
+int CaptureAnswer(const InputManager& input, CaptureStart& start)
+{
+    if (!start.released)
     {
-        if (!PollCapture(window))
-            return false;
-    } while (input->ConfigureButton(key) || input->GetAnyKey());
-    return true;
+        start.released = std::none_of(start.held.begin(), start.held.end(), [&](int key) { return input.GetKey(key); });
+        for (int key = 1; key < kKeyCount; ++key)
+            if (input.GetKeyDown(key) && std::find(start.held.begin(), start.held.end(), key) == start.held.end() &&
+                (key < kKeyJoystickButton0 || key >= kKeyJoystick1Button0))
+                return key;
+        return -1;
+    }
+    int key = 0;
+    return input.ConfigureButton(key) ? key : -1;
 }
 
 class ScreenSelector
@@ -196,6 +218,11 @@ private:
             m_QualityNames = quality->GetQualitySettingsNames();
         m_QualityRow = QualityCellForStoredLevel(PlayerPrefs::GetInt(kPrefsGraphicsQuality, 0), static_cast<int>(m_QualityNames.size()));
         ScrollToShow(m_QualityRow, m_QualityFirst, kQualityList);
+        // A dialog's buttons answer the click that gives it the focus (SDL
+        // would drop a click that comes within 10 ms of the focus).
+        const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
+        m_PreviousClickThrough = clickThrough != nullptr ? clickThrough : "";
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         m_Window = SDL_CreateWindow(m_Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight, SDL_WINDOW_SHOWN);
         if (m_Window == nullptr)
             return;
@@ -206,6 +233,7 @@ private:
     {
         SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, m_PreviousClickThrough.empty() ? nullptr : m_PreviousClickThrough.c_str());
         // What the dialog's clicks and keys left behind is not the game's input.
         ResetInput();
         GetGUIEventManager().ClearEvents();
@@ -237,6 +265,13 @@ private:
                 break;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 EndWithoutPlaying("was closed");
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !m_HadFocus)
+            {
+                // From here on the window system's focus changes are behind
+                // it: a click that came with them could be lost.
+                m_HadFocus = true;
+                printf_console("The configuration dialog waits for the player's choice\n");
+            }
             m_Dirty = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -451,6 +486,8 @@ private:
     int m_InputFirst = 0;
     bool m_PlayPressed = false;
     bool m_Dirty = true;
+    bool m_HadFocus = false;
+    std::string m_PreviousClickThrough;
 };
 
 void ShowScreenSelectorFromHook(const char* title)
@@ -474,14 +511,15 @@ int GetConfigureButton(const std::string& name)
 {
     KeyConfigWindow window("Press the button or key for \"" + name + "\"");
     InputManager* input = GetInputManagerPtr();
-    if (input == nullptr || !WaitUntilNothingIsPressed(window))
+    if (input == nullptr)
         return -1;
+    CaptureStart start = BeginCapture(*input);
     for (;;)
     {
         if (!PollCapture(window))
             return -1;
-        int key = 0;
-        if (input->ConfigureButton(key))
+        const int key = CaptureAnswer(*input, start);
+        if (key >= 0)
             return key;
     }
 }
@@ -490,8 +528,16 @@ bool GetConfigureJoyAxis(const std::string& name, int& joystick, int& axis)
 {
     KeyConfigWindow window("Move the Joystick Axis for \"" + name + "\" or press escape.");
     InputManager* input = GetInputManagerPtr();
-    if (input == nullptr || !WaitUntilNothingIsPressed(window))
+    if (input == nullptr)
         return false;
+    // The sticks' positions once the keys held as it began were let go.
+    CaptureStart start = BeginCapture(*input);
+    while (!start.released)
+    {
+        if (!PollCapture(window))
+            return false;
+        CaptureAnswer(*input, start);
+    }
     const JoystickSnapshot snapshot = TakeJoystickSnapshot(*input);
     const int escape = StringToKey("escape");
     for (;;)

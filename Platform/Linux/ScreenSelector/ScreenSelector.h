@@ -13,8 +13,10 @@
 // Runs the dialog modally; returns only after Play!.
 void ShowScreenSelector(const char* title);
 
-// Asks for a key for the named binding: the key code pressed (escape and mouse
-// buttons included), or -1 when the window was closed.
+// Asks for a key for the named binding: the first key code that goes down
+// after the window opened (escape and mouse buttons included; a key already
+// held counts only once every key held then was let go), or -1 when the window
+// was closed.
 int GetConfigureButton(const std::string& name);
 // Asks for a joystick axis: true, with the joystick and axis, when one moved
 // by more than 0.3; false when escape or the left mouse button was pressed or
