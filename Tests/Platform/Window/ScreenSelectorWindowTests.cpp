@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,9 +154,9 @@ protected:
         XSync(s_Display, False);
     }
 
-    // The row of a size in the dialog's list: the display's modes, one per
-    // size, ordered by width, then height (SDL on the same X server).
-    static int ResolutionRow(int width, int height)
+    // The dialog's list: the display's modes, one per size, ordered by width,
+    // then height (SDL on the same X server).
+    static std::vector<std::pair<int, int>> Resolutions()
     {
         ScopedX11Video video(DisplayName());
         std::set<std::pair<int, int>> sizes;
@@ -165,14 +166,14 @@ protected:
             if (SDL_GetDisplayMode(0, i, &mode) == 0)
                 sizes.insert(std::make_pair(mode.w, mode.h));
         }
-        int row = 0;
-        for (const auto& size : sizes)
-        {
-            if (size == std::make_pair(width, height))
-                return row;
-            ++row;
-        }
-        return -1;
+        return std::vector<std::pair<int, int>>(sizes.begin(), sizes.end());
+    }
+    // The row of a size in that list, or -1.
+    static int ResolutionRow(int width, int height)
+    {
+        const std::vector<std::pair<int, int>> sizes = Resolutions();
+        const auto found = std::find(sizes.begin(), sizes.end(), std::make_pair(width, height));
+        return found != sizes.end() ? static_cast<int>(found - sizes.begin()) : -1;
     }
 
     // The dialog as the X server shows it, as a PNG file of the build folder.
@@ -343,4 +344,39 @@ TEST_F(ScreenSelectorWindowTest, EndingTheDialogWithoutPlay)
         const std::string stored = ReadAllPreferences(config);
         EXPECT_EQ(stored.find("Screenmanager Resolution Width=800") != std::string::npos, c.saved) << stored;
     }
+}
+
+// The list answers the keyboard: Down moves the selection to the next size and
+// Return plays at it.
+TEST_F(ScreenSelectorWindowTest, DownAndReturnInTheListPlayAtTheNextSize)
+{
+    const std::vector<std::pair<int, int>> sizes = Resolutions();
+    const int row = ResolutionRow(640, 480);
+    ASSERT_GE(row, 0) << "the X server offers no 640 x 480";
+    ASSERT_LT(row + 1, static_cast<int>(sizes.size()));
+    ASSERT_LT(row, VisibleRows(kResolutionList));
+    const std::pair<int, int> next = sizes[size_t(row) + 1];
+    const std::string size = std::to_string(next.first) + "x" + std::to_string(next.second);
+
+    PlayerBundle bundle("Keys");
+    MakeDialogGame(bundle);
+    const std::string config = bundle.Root() + "/config";
+    bundle.MakeFolder(config);
+    WindowedPlayerEnv environment(DisplayName(), config);
+    PlayerProcess player(bundle, {"-logfile"});
+    int x = 0, y = 0;
+    const Window dialog = WaitForWindow(kDialogTitle, x, y);
+    ASSERT_NE(dialog, Window(0)) << EndOfOutputFirst(player.Output());
+    ASSERT_TRUE(player.WaitForOutput(kDialogWaits, kDialogTimeout)) << EndOfOutputFirst(player.Output());
+    const DialogRect resolution = RowRect(kResolutionList, 0, row);
+    Click(x + resolution.CenterX(), y + resolution.CenterY());
+    Focus(dialog);
+    ASSERT_EQ(system("xdotool key Down Return"), 0);
+    ASSERT_TRUE(player.WaitForOutput("Demo: a frame has run at " + size, kDialogTimeout)) << EndOfOutputFirst(player.Output());
+    player.Signal(SIGTERM);
+    ASSERT_TRUE(player.WaitForExit(kDialogTimeout)) << EndOfOutputFirst(player.Output());
+    EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
+    const std::string stored = ReadAllPreferences(config);
+    EXPECT_NE(stored.find("i Screenmanager Resolution Width=" + std::to_string(next.first)), std::string::npos) << stored;
+    EXPECT_NE(stored.find("i Screenmanager Resolution Height=" + std::to_string(next.second)), std::string::npos) << stored;
 }
