@@ -1,6 +1,7 @@
 #include "Platform/Linux/Player/PlayerMain.h"
 
 #include "Platform/Linux/Player/QuitSignals.h"
+#include "Platform/Linux/SystemInfo/HardwareInfoReporter.h"
 
 #include <unistd.h>
 
@@ -106,6 +107,7 @@ int PlayerMain(int argc, const char** argv)
         g_PopUpWindow = true;
     bool batchMode = IsBatchmode();
     InitializeConsoleFromCommandLine();
+    InstallHardwareInfoReporter();
 
     if (batchMode)
         return RunBatchMode(argc, argv);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Platform/Linux/ScreenSelector/ScreenSelector.h"
 #include "Platform/Linux/Window/Cursors.h"
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Platform/Linux/Window/FrameTicker.h"
@@ -293,6 +294,7 @@ int PlayerApplicationMain(int argc, const char** argv)
     hooks.displayManagerInitScripting = &VezodDisplayManager_InitScripting;
     InstallSecondaryDisplayServices();
     Cursors::InstallCursorHooks();
+    InstallScreenSelector();
     s_AppDelegate.Launch(argc, argv);
     return s_AppDelegate.Run();
 }

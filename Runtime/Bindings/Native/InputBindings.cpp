@@ -15,6 +15,7 @@
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Input/MobileSensorStubs.h"
 #include "Platform/Linux/Window/JoystickInput.h"
 #include "Platform/Linux/Window/WindowInput.h"
 
@@ -97,46 +98,61 @@ bool GetAccelerationEvent(int, ScriptingAccelerationEvent&)
 }
 }  // namespace
 
-// --- Gyroscope: none on the desktop. The attitude is the identity, every
-// other reading zero, and the switches have no effect.
+// --- Gyroscope: the desktop's answers of the sensor layer (none there: the
+// attitude is the identity, every other reading zero, the switches do nothing).
 
-void Gyroscope_CUSTOM_rotationRate_Internal(int, Vector3f& value) { value = Vector3f(0.0f, 0.0f, 0.0f); }
-void Gyroscope_CUSTOM_rotationRateUnbiased_Internal(int, Vector3f& value) { value = Vector3f(0.0f, 0.0f, 0.0f); }
-void Gyroscope_CUSTOM_gravity_Internal(int, Vector3f& value) { value = Vector3f(0.0f, 0.0f, 0.0f); }
-void Gyroscope_CUSTOM_userAcceleration_Internal(int, Vector3f& value) { value = Vector3f(0.0f, 0.0f, 0.0f); }
-void Gyroscope_CUSTOM_attitude_Internal(int, Quaternionf& value) { value = Quaternionf::identity(); }
-ScriptingBool Gyroscope_CUSTOM_getEnabled_Internal(int) { return 0; }
-void Gyroscope_CUSTOM_setEnabled_Internal(int, ScriptingBool) {}
+void Gyroscope_CUSTOM_rotationRate_Internal(int gyro, Vector3f& value) { value = GetGyroRotationRate(gyro); }
+void Gyroscope_CUSTOM_rotationRateUnbiased_Internal(int gyro, Vector3f& value) { value = GetGyroRotationRateUnbiased(gyro); }
+void Gyroscope_CUSTOM_gravity_Internal(int gyro, Vector3f& value) { value = GetGravity(gyro); }
+void Gyroscope_CUSTOM_userAcceleration_Internal(int gyro, Vector3f& value) { value = GetUserAcceleration(gyro); }
+void Gyroscope_CUSTOM_attitude_Internal(int gyro, Quaternionf& value) { value = GetAttitude(gyro); }
+ScriptingBool Gyroscope_CUSTOM_getEnabled_Internal(int gyro) { return Bindings::ToScripting(IsGyroEnabled(gyro)); }
+void Gyroscope_CUSTOM_setEnabled_Internal(int gyro, ScriptingBool enabled) { SetGyroEnabled(gyro, enabled != 0); }
+// The sensor layer keeps no interval to read back.
 float Gyroscope_CUSTOM_getUpdateInterval_Internal(int) { return 0.0f; }
-void Gyroscope_CUSTOM_setUpdateInterval_Internal(int, float) {}
+void Gyroscope_CUSTOM_setUpdateInterval_Internal(int gyro, float interval) { SetGyroUpdateInterval(gyro, interval); }
 
-// --- LocationService and Compass: the service object is not used.
+// --- LocationService and Compass: the service object is not used; the
+// answers are the sensor layer's.
 
-ScriptingBool LocationService_Get_Custom_PropIsEnabledByUser(MonoObject*) { return 1; }
-int LocationService_Get_Custom_PropStatus(MonoObject*) { return 0; }
+ScriptingBool LocationService_Get_Custom_PropIsEnabledByUser(MonoObject*) { return Bindings::ToScripting(LocationService::IsServiceEnabledByUser()); }
+int LocationService_Get_Custom_PropStatus(MonoObject*) { return LocationService::GetLocationStatus(); }
 
 ScriptingLocationInfo LocationService_Get_Custom_PropLastData(MonoObject*)
 {
     if (LocationService_Get_Custom_PropStatus(nullptr) != kLocationServiceRunning)
         printf_console("Location service updates are not enabled. Check LocationService.status before querying last location.\n");
-    // The last fix is returned whatever the status: all zero here.
-    return ScriptingLocationInfo();
+    // The last fix is returned whatever the status.
+    const LocationInfo last = LocationService::GetLastLocation();
+    ScriptingLocationInfo info;
+    info.latitude = static_cast<float>(last.latitude);
+    info.longitude = static_cast<float>(last.longitude);
+    info.altitude = static_cast<float>(last.altitude);
+    info.horizontalAccuracy = static_cast<float>(last.horizontalAccuracy);
+    info.verticalAccuracy = static_cast<float>(last.verticalAccuracy);
+    info.timestamp = last.timestamp;
+    return info;
 }
 
-void LocationService_CUSTOM_Start(MonoObject*, float, float) {}
-void LocationService_CUSTOM_Stop(MonoObject*) {}
+void LocationService_CUSTOM_Start(MonoObject*, float desiredAccuracy, float distanceFilter)
+{
+    LocationService::SetDesiredAccuracy(desiredAccuracy);
+    LocationService::SetDistanceFilter(distanceFilter);
+    LocationService::StartUpdatingLocation();
+}
+void LocationService_CUSTOM_Stop(MonoObject*) { LocationService::StopUpdatingLocation(); }
 
-float Compass_Get_Custom_PropMagneticHeading(MonoObject*) { return 0.0f; }
-float Compass_Get_Custom_PropTrueHeading(MonoObject*) { return 0.0f; }
-float Compass_Get_Custom_PropHeadingAccuracy(MonoObject*) { return 0.0f; }
-void Compass_CUSTOM_INTERNAL_get_rawVector(MonoObject*, Vector3f& value) { value = Vector3f(0.0f, 0.0f, 0.0f); }
-double Compass_Get_Custom_PropTimestamp(MonoObject*) { return 0.0; }
-ScriptingBool Compass_Get_Custom_PropEnabled(MonoObject*) { return 0; }
-void Compass_Set_Custom_PropEnabled(MonoObject*, ScriptingBool) {}
+float Compass_Get_Custom_PropMagneticHeading(MonoObject*) { return LocationService::GetLastHeading().magneticHeading; }
+float Compass_Get_Custom_PropTrueHeading(MonoObject*) { return LocationService::GetLastHeading().trueHeading; }
+float Compass_Get_Custom_PropHeadingAccuracy(MonoObject*) { return LocationService::GetLastHeading().headingAccuracy; }
+void Compass_CUSTOM_INTERNAL_get_rawVector(MonoObject*, Vector3f& value) { value = LocationService::GetLastHeading().raw; }
+double Compass_Get_Custom_PropTimestamp(MonoObject*) { return LocationService::GetLastHeading().timestamp; }
+ScriptingBool Compass_Get_Custom_PropEnabled(MonoObject*) { return Bindings::ToScripting(LocationService::IsHeadingUpdatesEnabled()); }
+void Compass_Set_Custom_PropEnabled(MonoObject*, ScriptingBool enabled) { LocationService::SetHeadingUpdatesEnabled(enabled != 0); }
 
 // --- Input
 
-int Input_CUSTOM_mainGyroIndex_Internal() { return 0; }
+int Input_CUSTOM_mainGyroIndex_Internal() { return GetGyro(); }
 
 ScriptingBool Input_CUSTOM_GetKeyInt(int key) { return Bindings::ToScripting(ReadKey(key, KeySet::kHeldOrDown)); }
 ScriptingBool Input_CUSTOM_GetKeyString(ICallString name) { return ReadNamedKey(name, KeySet::kHeldOrDown); }
@@ -151,9 +167,9 @@ ScriptingBool Input_CUSTOM_GetButton(ICallString buttonName) { return Bindings::
 ScriptingBool Input_CUSTOM_GetButtonDown(ICallString buttonName) { return Bindings::ToScripting(GetInputManager().GetButtonDown(buttonName.AsUTF8())); }
 ScriptingBool Input_CUSTOM_GetButtonUp(ICallString buttonName) { return Bindings::ToScripting(GetInputManager().GetButtonUp(buttonName.AsUTF8())); }
 
-ScriptingBool Input_Get_Custom_PropCompensateSensors() { return 0; }
-void Input_Set_Custom_PropCompensateSensors(ScriptingBool) {}
-ScriptingBool Input_Get_Custom_PropIsGyroAvailable() { return 0; }
+ScriptingBool Input_Get_Custom_PropCompensateSensors() { return Bindings::ToScripting(IsCompensatingSensors()); }
+void Input_Set_Custom_PropCompensateSensors(ScriptingBool value) { SetCompensatingSensors(value != 0); }
+ScriptingBool Input_Get_Custom_PropIsGyroAvailable() { return Bindings::ToScripting(IsGyroAvailable()); }
 
 MonoArray* Input_CUSTOM_GetJoystickNames()
 {

@@ -11,3 +11,8 @@ const char* GetEngineVersionText()
 {
     return VEZOD_ENGINE_RELEASE " (" VEZOD_SOURCE_REVISION ")";
 }
+
+const char* GetEngineReleaseText()
+{
+    return VEZOD_ENGINE_RELEASE;
+}

@@ -32,6 +32,8 @@ bool IsEngineGraphicsInitialized();
 // "Initialize engine version: %s" prints this: the release, then twelve hex
 // digits of the source revision in parentheses.
 const char* GetEngineVersionText();
+// The release number alone, without the source revision.
+const char* GetEngineReleaseText();
 
 // Start-of-play screen: the windowed player's stored or default resolution, or
 // the batch-mode screen; each answers the screen manager's result.

@@ -1,1 +1,4 @@
-list(APPEND PLAYER_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RuntimePlatformTests.cpp)
+list(APPEND PLAYER_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RuntimePlatformTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HardwareReportTests.cpp
+)

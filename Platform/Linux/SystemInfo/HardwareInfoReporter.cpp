@@ -1,0 +1,187 @@
+#include "Platform/Linux/SystemInfo/HardwareInfoReporter.h"
+
+#include <SDL2/SDL.h>
+#include <plist/plist.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "Platform/Linux/SystemInfo/Hashes.h"
+#include "Platform/Linux/SystemInfo/SystemInfoLinux.h"
+#include "Runtime/Core/Misc/ApplicationInfo.h"
+#include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Core/Misc/GlobalPreferences.h"
+#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Utilities/SystemInfo.h"
+#include "Runtime/Files/WebStreams/WWW.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/Player/Services/PlayerServiceHooks.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Player/SystemInfo/RuntimePlatform.h"
+
+HardwareInfoReporter s_HardwareInfoReport;
+const char* const kStandaloneStatsDone = "StandaloneStatsDone";
+
+namespace
+{
+const char* const kReportHostKey = "VezodHardwareReportHost";
+const char* const kReportSaltKey = "VezodHardwareReportSalt";
+// An Info.plist is small; a larger file is not one.
+constexpr long kMaxReportInfoPlistBytes = 1024 * 1024;
+// How long a quitting player waits for a report still on its way: the form is
+// a few hundred bytes, so this only matters for a slow or dead endpoint, whose
+// report is then sent again at the next start.
+constexpr double kShutdownWaitSeconds = 3.0;
+
+std::string ReadReportInfoPlist(const std::string& path)
+{
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0 && bytes.size() <= size_t(kMaxReportInfoPlistBytes))
+        bytes.append(buffer, read);
+    fclose(file);
+    if (bytes.size() > size_t(kMaxReportInfoPlistBytes))
+        bytes.clear();
+    return bytes;
+}
+
+std::string ReportPlistString(plist_t dict, const char* key)
+{
+    plist_t node = plist_dict_get_item(dict, key);
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
+        return std::string();
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    std::string text = value != nullptr ? value : "";
+    free(value);
+    return text;
+}
+
+void ReportFromHook()
+{
+    s_HardwareInfoReport.ReportHardwareInfo();
+}
+
+void ShutdownFromHook()
+{
+    s_HardwareInfoReport.Shutdown();
+}
+}  // namespace
+
+HardwareReportSettings ReadHardwareReportSettings(const std::string& infoPlistPath)
+{
+    HardwareReportSettings settings;
+    const std::string bytes = ReadReportInfoPlist(infoPlistPath);
+    if (bytes.empty())
+        return settings;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (root == nullptr)
+        return settings;
+    if (plist_get_node_type(root) == PLIST_DICT)
+    {
+        settings.host = ReportPlistString(root, kReportHostKey);
+        settings.salt = ReportPlistString(root, kReportSaltKey);
+    }
+    plist_free(root);
+    return settings;
+}
+
+HardwareReportFields GatherHardwareReportFields(const std::string& salt)
+{
+    HardwareReportFields fields;
+    fields.os = systeminfo::GetOperatingSystem();
+    fields.cpu = systeminfo::GetProcessorType();
+    fields.gfxName = gGraphicsCaps.rendererString;
+    fields.gfxVendor = gGraphicsCaps.vendorString;
+    fields.gfxVersion = gGraphicsCaps.fixedVersionString;
+    fields.gfxDriver = gGraphicsCaps.driverVersionString;
+    fields.cpuCount = systeminfo::GetProcessorCount();
+    fields.ramMB = systeminfo::GetPhysicalMemoryMB();
+    fields.vramMB = static_cast<int>(gGraphicsCaps.videoMemoryMB);
+    SDL_DisplayMode mode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &mode) == 0)
+    {
+        fields.screenWidth = mode.w;
+        fields.screenHeight = mode.h;
+    }
+    fields.platform = static_cast<int>(systeminfo::GetRuntimePlatform());
+    CPUFeatures features;
+    features.sse41 = CPUInfo::m_IsSSE41Supported;
+    features.sse42 = CPUInfo::m_IsSSE42Supported;
+    features.avx = CPUInfo::m_IsAVXSupported;
+    features.sse3 = CPUInfo::m_IsSSE3Supported;
+    features.supplementalSSE3 = CPUInfo::m_IsSupplementalSSE3Supported;
+    features.avx2 = CPUInfo::m_IsAVX2Supported;
+    features.avx512 = CPUInfo::m_IsAVX512Supported;
+    features.fp16c = CPUInfo::m_IsFP16CSupported;
+    features.fma = CPUInfo::m_IsFMASupported;
+    fields.flags = HardwareReportFlags(features);
+    if (const PlayerSettings* player = GetPlayerSettingsPtr())
+    {
+        fields.companyName = player->companyName;
+        fields.productName = player->productName;
+        fields.projectId = player->cloudProjectId;
+    }
+    fields.engineRelease = GetEngineReleaseText();
+    const BuildSettings* build = GetBuildSettingsPtr();
+    fields.dataVersion = build != nullptr ? build->GetVersion() : "0.0.0";
+    const std::string hashed = HardwareReportHashInput(salt, fields);
+    unsigned char digest[16];
+    ComputeMD5Hash(hashed.data(), hashed.size(), digest);
+    fields.hash = BytesToHexString(digest, sizeof(digest));
+    return fields;
+}
+
+void HardwareInfoReporter::ReportHardwareInfo()
+{
+    if (!IsHumanControllingUs() || m_Request != nullptr)
+        return;
+    const PlayerSettings* player = GetPlayerSettingsPtr();
+    if (player == nullptr || !player->GetSubmitAnalytics())
+        return;
+    if (GetGlobalBoolPreference(kStandaloneStatsDone, false))
+        return;
+    const HardwareReportSettings settings =
+        ReadHardwareReportSettings(m_InfoPlistPath.empty() ? GetApplicationInfo().GetInfoPlistPath() : m_InfoPlistPath);
+    if (settings.host.empty())
+        return;
+    const std::string form = BuildHardwareReportForm(GatherHardwareReportFields(settings.salt));
+    const std::string url = "http://" + settings.host + kHardwareReportPath;
+    WWW::HeaderMap headers;
+    headers["Content-Type"] = kHardwareReportContentType;
+    m_Request = WWW::Create(url.c_str(), form.data(), static_cast<int>(form.size()), headers, false, false, Hash128(), 0);
+}
+
+void HardwareInfoReporter::Shutdown()
+{
+    if (m_Request == nullptr)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kShutdownWaitSeconds);
+    while (!m_Request->IsDownloadingDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A refusal (an HTTP error status) or a failed transfer leaves an error:
+    // then the machine has not reported, and a later start tries again.
+    if (m_Request->IsDownloadingDone() && m_Request->GetError().empty())
+        SetGlobalBoolPreference(kStandaloneStatsDone, true);
+    else if (!m_Request->IsDownloadingDone())
+        m_Request->Cancel();
+    m_Request->Release();
+    m_Request = nullptr;
+}
+
+void InstallHardwareInfoReporter()
+{
+    PlayerServiceHooks& hooks = GetPlayerServiceHooks();
+    hooks.reportHardwareInfo = &ReportFromHook;
+    hooks.shutdownHardwareReport = &ShutdownFromHook;
+}
