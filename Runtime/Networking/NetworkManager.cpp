@@ -1011,6 +1011,8 @@ void NetworkManager::MsgClientInit()
     server.playerIndex = welcome.serverPlayerID;
     server.initIndex = 0;
     server.playerAddress = m_CurrentPacket->systemAddress;
+    // The server's identity, for scripts that ask for their server's GUID.
+    server.guid = m_CurrentPacket->guid.ToString();
     m_Players.push_back(server);
     m_PeerType = kClient;
     m_SendingGroupMask = 0xFFFFFFFFu;
