@@ -142,6 +142,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                      {"Zigzag", ""}, {"TrailHead", ""}});
     expected.insert({"AnimationAssets", ""});
     expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
+    expected.insert({{"NetEye", ""}, {"NetCube", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
@@ -237,6 +238,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"Title", ""});
     // The terrain's tree prefab, far from every camera.
     expectedDrawn.insert({"TreePrefab", "Trunk"});
+    // The networked cube, far from the scene under its own camera.
+    expectedDrawn.insert({"NetCube", "NetCube"});
     EXPECT_EQ(drawn, expectedDrawn);
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script
