@@ -35,7 +35,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # data folder, so the name is relative to it.
   export VEZOD_DEMO_SCREENSHOT=demo-screenshot.png
   screenshot=build/VezodDemo.app/Contents/Resources/Data/$VEZOD_DEMO_SCREENSHOT
-  rm -f "$screenshot"
+  rm -f "$screenshot" "${screenshot%.png}"-*.png
 fi
 # The master server, on an ephemeral port it prints; it stops with this script.
 master_log=build/master-server.log
@@ -87,6 +87,9 @@ echo "run-player: the second player (exit $second_status, its whole log in $PWD/
 grep -E "^Demo: .*(networked cube|host list|master server)" "$second_log" | sed 's/^/  /'
 if [ -n "$screenshot" ] && [ -f "$screenshot" ]; then
   echo "run-player: the demo's camera once its screen shows the movie: $PWD/$screenshot"
+  for picture in "${screenshot%.png}"-*.png; do
+    [ -f "$picture" ] && echo "run-player: and a picture of its own after it: $PWD/$picture"
+  done
 fi
 if [ -f "$second_screenshot" ]; then
   echo "run-player: the second player's: $PWD/$second_screenshot"

@@ -96,6 +96,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/VezodWebRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/UploadHandler.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/DownloadHandler.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Transport/NetworkTransport.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Transport/ConfigurationWrappers.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/Hash128.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/ColorUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs
@@ -165,6 +167,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/CommandBuffer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Shader.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Material.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/ProceduralMaterial.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ShaderVariantCollection.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Graphics.cs

@@ -11,6 +11,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MeshBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LODBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpriteBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SubstanceBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LineTrailBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderBufferCheck.cpp
@@ -26,7 +27,6 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResourcesBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CursorBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalIlluminationBindings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DynamicGIEnvironmentBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AssetBundleBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameCenterBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VezodAdsBindings.cpp
