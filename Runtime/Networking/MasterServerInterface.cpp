@@ -543,10 +543,12 @@ void MasterServerInterface::ReadHostList(const unsigned char* data, unsigned len
         rows = unsigned(kMaxHostListRows);
     }
     const bool enoughColumns = table.GetColumnCount() >= kReplyCellCount;
+    // The rows are the list's own now: their texts move into the hosts.
+    std::vector<Table::Row> stored = table.TakeRows();
     m_HostList.reserve(rows);
     for (unsigned r = 0; r < rows; ++r)
     {
-        const Table::Row& row = *table.GetRowByIndex(r);
+        Table::Row& row = stored[r];
         const auto type = [&](int cell) { return table.GetColumnType(unsigned(cell)); };
         if (!enoughColumns || row.cells.size() < kReplyCellCount || !HoldsText(row.cells[kReplyGameName], type(kReplyGameName)) ||
             type(kReplyIPAddress) != Table::BINARY || row.cells[kReplyIPAddress].isEmpty || row.cells[kReplyIPAddress].c.empty() ||
@@ -560,18 +562,20 @@ void MasterServerInterface::ReadHostList(const unsigned char* data, unsigned len
         HostData host;
         host.useNat = TruncatedInt(number(kReplyNat));
         host.gameType = m_GameType;
-        host.gameName = row.cells[kReplyGameName].c;
+        host.gameName = std::move(row.cells[kReplyGameName].c);
         host.connectedPlayers = TruncatedInt(number(kReplyConnectedPlayers));
         host.playerLimit = TruncatedInt(number(kReplyPlayerLimit));
         host.passwordProtected = number(kReplyPasswordProtected) != 0;
-        host.guid = row.cells[kReplyGUID].c;
+        host.guid = std::move(row.cells[kReplyGUID].c);
         host.port = TruncatedInt(row.cells[kReplyPort].i);
-        host.comment = HoldsText(row.cells[kReplyComment], type(kReplyComment)) ? row.cells[kReplyComment].c : std::string();
+        if (HoldsText(row.cells[kReplyComment], type(kReplyComment)))
+            host.comment = std::move(row.cells[kReplyComment].c);
         const std::string& addresses = row.cells[kReplyIPAddress].c;
         if (addresses.size() % kAddressSlotSize != 0)
             ErrorString(Format("Malformed data inside IP information packet. Size was %f", double(addresses.size())).c_str());
         else
         {
+            host.IP.reserve(addresses.size() / kAddressSlotSize);
             for (size_t at = 0; at < addresses.size() && addresses[at] != '\0'; at += kAddressSlotSize)
                 host.IP.emplace_back(addresses.data() + at, strnlen(addresses.data() + at, kAddressSlotSize));
         }
