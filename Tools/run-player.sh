@@ -7,7 +7,13 @@
 # Headless, the demo's script quits it once its checks are done; in a window
 # it plays on until the window is closed or Esc is pressed. Ctrl-C or SIGTERM
 # quit at any time.
-# Extra arguments go to the player.
+# Beside the demo it starts the legacy networking's master server
+# (vezod-master-server, on 127.0.0.1) and a second headless player: the demo
+# registers its networked cube's server there, the second player finds it in
+# the host list, joins and mirrors the cube, and a remote call paints it on
+# both. The second player's screenshot goes beside the demo's; its network
+# lines are printed at the end.
+# Extra arguments go to the demo's player.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash Tools/install-dependencies.sh
@@ -15,8 +21,9 @@ bash Tools/install-dependencies.sh
 source Tools/compiler-cache.sh
 export MONO_DEBUG="${MONO_DEBUG:-no-gdb-backtrace}"
 cmake -G Ninja -S . -B build >/dev/null
-ninja -C build demo-game
+ninja -C build demo-game vezod-master-server
 screenshot=
+second_screenshot=
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # Headless: the window is an off-screen surface, and the sound goes to a file
   # below the build folder (raw 32-bit float frames) through SDL's disk
@@ -30,21 +37,61 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   screenshot=build/VezodDemo.app/Contents/Resources/Data/$VEZOD_DEMO_SCREENSHOT
   rm -f "$screenshot" "${screenshot%.png}"-*.png
 fi
+# The master server, on an ephemeral port it prints; it stops with this script.
+master_log=build/master-server.log
+build/Tools/NetServers/vezod-master-server > "$master_log" 2>&1 &
+master=$!
+master_address=
+for _ in $(seq 1 500); do
+  master_address=$(sed -n 's/^vezod-master-server: listening on \(127\.0\.0\.1:[0-9]*\)$/\1/p' "$master_log")
+  [ -n "$master_address" ] && break
+  kill -0 "$master" 2>/dev/null || break
+  sleep 0.01
+done
+if [ -z "$master_address" ]; then
+  cat "$master_log"
+  echo "run-player: the master server did not start"
+  exit 1
+fi
+export VEZOD_DEMO_MASTER_SERVER="$master_address"
+# The second player: always headless, with its own screenshot, preferences
+# and log; its sound goes nowhere.
+second_log=build/second-player.log
+second_screenshot=build/VezodDemo.app/Contents/Resources/Data/second-player-screenshot.png
+rm -f "$second_screenshot"
+mkdir -p build/second-player-config
+VEZOD_DEMO_NET_ROLE=client SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$PWD/build/second-player-config" \
+  VEZOD_DEMO_SCREENSHOT=second-player-screenshot.png build/VezodDemo.app/Contents/MacOS/vezod-player -logfile > "$second_log" 2>&1 &
+second=$!
+trap 'kill -TERM "$master" 2>/dev/null' EXIT
 # "-logfile" without a value keeps the log on standard output.
 # Ctrl-C and SIGTERM to this script reach the player too (a background
 # command of a script ignores Ctrl-C by itself).
 build/VezodDemo.app/Contents/MacOS/vezod-player "$@" -logfile &
 player=$!
-trap 'kill -INT "$player" 2>/dev/null' INT
-trap 'kill -TERM "$player" 2>/dev/null' TERM
+trap 'kill -INT "$player" "$second" 2>/dev/null' INT
+trap 'kill -TERM "$player" "$second" 2>/dev/null' TERM
 status=0
 while kill -0 "$player" 2>/dev/null; do
   wait "$player" && status=0 || status=$?
 done
+# The second player ends by itself once its cube is painted, or gives up a
+# minute after it started without a host.
+second_status=0
+while kill -0 "$second" 2>/dev/null; do
+  wait "$second" && second_status=0 || second_status=$?
+done
+echo "run-player: the master server's host list:"
+sed -n 's/^vezod-master-server: /  /p' "$master_log" | grep -v "^  listening on"
+echo "run-player: the second player (exit $second_status, its whole log in $PWD/$second_log):"
+grep -E "^Demo: .*(networked cube|host list|master server)" "$second_log" | sed 's/^/  /'
 if [ -n "$screenshot" ] && [ -f "$screenshot" ]; then
   echo "run-player: the demo's camera once its screen shows the movie: $PWD/$screenshot"
   for picture in "${screenshot%.png}"-*.png; do
     [ -f "$picture" ] && echo "run-player: and a picture of its own after it: $PWD/$picture"
   done
+fi
+if [ -f "$second_screenshot" ]; then
+  echo "run-player: the second player's: $PWD/$second_screenshot"
 fi
 exit "$status"

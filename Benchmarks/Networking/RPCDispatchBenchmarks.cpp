@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/Networking/NetworkBenchmarkRuntime.h"
 #include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
 #include "External/RakNet/RPCMessage.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
@@ -63,8 +64,7 @@ Session& TheSession()
     static Session session;
     if (session.ready)
         return session;
-    MonoManager* scripts = StartScriptingBenchmarkRuntime("BenchNetworking.dll");
-    SetManagerPtrInContext(ManagerContext::kMonoManager, scripts);
+    MonoManager* scripts = NetworkBenchmarkScripts();
     MakeGlobalManager<TagManager>(kTagManagerClassID, ManagerContext::kTagManager);
     GetTagManager()->RegisterDefaultTagsAndLayerMasks();
     MakeGlobalManager<DelayedCallManager>(kDelayedCallManagerClassID, ManagerContext::kDelayedCallManager);

@@ -72,6 +72,20 @@ void BitStream::WriteBits(const unsigned char* input, size_t numberOfBits, bool 
     }
 }
 
+namespace
+{
+// Eight bytes as loaded from memory, turned to or from the number they hold
+// most significant byte first.
+inline uint64_t BigEndianWord(uint64_t word)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_bswap64(word);
+#else
+    return word;
+#endif
+}
+}  // namespace
+
 bool BitStream::ReadBits(unsigned char* output, size_t numberOfBits, bool alignBitsToRight)
 {
     if (numberOfBits == 0)
@@ -84,8 +98,22 @@ bool BitStream::ReadBits(unsigned char* output, size_t numberOfBits, bool alignB
     if (shift == 0)
         std::memcpy(output, in, wholeBytes);
     else
-        for (size_t i = 0; i < wholeBytes; ++i)
+    {
+        // Eight bytes at a time, then byte by byte: the byte after the last one
+        // is within the written end, since the bits read reach into it.
+        size_t i = 0;
+        for (; i + 8 <= wholeBytes; i += 8)
+        {
+            uint64_t word = 0;
+            std::memcpy(&word, in + i, 8);
+            word = BigEndianWord(word);
+            word = (word << shift) | (uint64_t(in[i + 8]) >> (8 - shift));
+            word = BigEndianWord(word);
+            std::memcpy(output + i, &word, 8);
+        }
+        for (; i < wholeBytes; ++i)
             output[i] = static_cast<unsigned char>((in[i] << shift) | (in[i + 1] >> (8 - shift)));
+    }
     m_ReadOffset += wholeBytes * 8;
     const unsigned rest = unsigned(numberOfBits % 8);
     if (rest != 0)

@@ -77,6 +77,16 @@ public:
         static_assert(std::is_arithmetic<T>::value, "numbers and bools only");
         if constexpr (std::is_same<T, bool>::value)
             return ReadBit(value);
+        else if constexpr (sizeof(T) <= 8)
+        {
+            uint64_t bits = 0;
+            if (!ReadNumberBits(bits, unsigned(sizeof(T) * 8)))
+                return false;
+            using Unsigned = std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+            const Unsigned number = Unsigned(bits);
+            std::memcpy(&value, &number, sizeof(T));
+            return true;
+        }
         else
         {
             unsigned char bytes[sizeof(T)];
@@ -85,6 +95,42 @@ public:
             FromBigEndian(bytes, value);
             return true;
         }
+    }
+    // The next count bits (at most 64), most significant first, as a number:
+    // what ReadBits gives for the number's big-endian bytes, in one pass (a
+    // stored table or a state message is mostly numbers at odd bit positions).
+    bool ReadNumberBits(uint64_t& value, unsigned count)
+    {
+        if (count > 64 || count > GetNumberOfUnreadBits())
+            return false;
+        if (count == 0)
+        {
+            value = 0;
+            return true;
+        }
+        const unsigned char* in = m_Data.data() + m_ReadOffset / 8;
+        const unsigned at = unsigned(m_ReadOffset % 8);
+        if (m_ReadOffset / 8 + 9 <= m_Data.size())
+        {
+            // Nine bytes at hand (those past the bits wanted shift out).
+            uint64_t high = 0;
+            std::memcpy(&high, in, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            high = __builtin_bswap64(high);
+#endif
+            value = ((high << at) | (uint64_t(in[8]) >> (8 - at))) >> (64 - count);
+            m_ReadOffset += count;
+            return true;
+        }
+        // Near the end: at most nine bytes, the last of them within the written end.
+        const unsigned bytes = (at + count + 7) / 8;
+        unsigned __int128 window = 0;
+        for (unsigned i = 0; i < bytes; ++i)
+            window = (window << 8) | in[i];
+        window >>= bytes * 8 - at - count;
+        value = count == 64 ? uint64_t(window) : uint64_t(window) & ((uint64_t(1) << count) - 1);
+        m_ReadOffset += count;
+        return true;
     }
 
     // Unsigned numbers with their leading zero bytes folded into one bit each: a

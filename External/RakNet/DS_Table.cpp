@@ -83,6 +83,16 @@ bool Table::RemoveRow(unsigned rowId)
 
 void Table::SetRows(std::vector<Row> rows)
 {
+    // Rows as a table is stored, in order with one of each identifier and
+    // cells that match, are taken as they are.
+    bool ordered = true;
+    for (size_t i = 0; ordered && i < rows.size(); ++i)
+        ordered = rows[i].cells.size() == m_Columns.size() && (i == 0 || rows[i - 1].rowId < rows[i].rowId);
+    if (ordered)
+    {
+        m_Rows = std::move(rows);
+        return;
+    }
     rows.erase(std::remove_if(rows.begin(), rows.end(), [this](const Row& row) { return row.cells.size() != m_Columns.size(); }), rows.end());
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.rowId < b.rowId; });
     m_Rows.clear();
@@ -93,6 +103,13 @@ void Table::SetRows(std::vector<Row> rows)
         else
             m_Rows.push_back(std::move(row));
     }
+}
+
+std::vector<Table::Row> Table::TakeRows()
+{
+    std::vector<Row> rows = std::move(m_Rows);
+    m_Rows.clear();
+    return rows;
 }
 
 void Table::Clear()

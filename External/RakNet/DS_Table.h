@@ -68,6 +68,8 @@ public:
     // Replaces every row at once (the last of several under one identifier
     // wins); rows whose cells do not match the columns are dropped.
     void SetRows(std::vector<Row> rows);
+    // Every row, in order, taken out of the table (its columns stay).
+    std::vector<Row> TakeRows();
     void Clear();
 
 private:

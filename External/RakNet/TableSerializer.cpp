@@ -2,6 +2,8 @@
 
 #include "External/RakNet/StringCompressor.h"
 
+#include <cstring>
+
 namespace RakNet
 {
 using DataStructures::Table;
@@ -39,17 +41,25 @@ bool TableSerializer::DeserializeCell(BitStream* in, Table::Cell* cell, Table::C
     uint32_t length = 0;
     if (!in->ReadCompressed(length) || size_t(length) * 8 > in->GetNumberOfUnreadBits())
         return false;
-    std::string bytes(length, '\0');
+    // Read in place: a reply of many rows holds a text or two in each.
+    std::string& bytes = cell->c;
+    bytes.resize(length);
     if (length > 0 && !in->Read(&bytes[0], length))
+    {
+        cell->Clear();
         return false;
+    }
+    cell->isEmpty = false;
     if (type == Table::STRING)
     {
         // A text ends at its first NUL, as every reader of it sees it.
-        bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
-        cell->Set(bytes.c_str());
+        const void* end = length > 0 ? std::memchr(bytes.data(), '\0', length) : nullptr;
+        if (end != nullptr)
+            bytes.resize(size_t(static_cast<const char*>(end) - bytes.data()));
+        cell->i = 0;
     }
     else
-        cell->Set(bytes.data(), bytes.size());
+        cell->i = double(bytes.size());
     return true;
 }
 

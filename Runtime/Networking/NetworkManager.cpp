@@ -10,6 +10,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Networking/ConnectionTester.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkMessages.h"
 #include "Runtime/Networking/NetworkUtility.h"
 #include "Runtime/Networking/NetworkView.h"
@@ -173,7 +175,11 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode) : Glob
         RegisterScriptRPC(*this, name.c_str());
     LiveManagers().push_back(this);
     m_Peer->SetOccasionalPing(true);
+    // Nothing of this manager's is registered yet: the master server manager
+    // (which another peer of the process may be using) is left alone.
+    m_Constructing = true;
     Disconnect(0, true);
+    m_Constructing = false;
     SetFacilitatorAddress(SystemAddress(0, kFacilitatorPort));
     m_ConnTesterAddress = SystemAddress(0, kConnTesterPort);
     m_ProxyAddress = SystemAddress(0, kProxyPort);
@@ -189,6 +195,7 @@ NetworkManager::~NetworkManager()
     // Normally gone in MainThreadCleanup; an object destroyed without it must
     // still stop the peer's thread and the ping thread, which reach into it.
     StopPingThread();
+    m_ConnTester.reset();
     if (m_Peer != nullptr)
         m_Peer->DetachPlugin(&m_NatPunchthrough);
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
@@ -206,6 +213,7 @@ void NetworkManager::StopPingThread()
 void NetworkManager::MainThreadCleanup()
 {
     StopPingThread();
+    m_ConnTester.reset();
     if (m_Peer != nullptr)
         m_Peer->DetachPlugin(&m_NatPunchthrough);
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
@@ -472,6 +480,12 @@ int NetworkManager::ConnectInternal(const std::string& host, int remotePort, con
 
 void NetworkManager::Disconnect(int timeoutMS, bool resetSecurity)
 {
+    MasterServerInterface* masterServer = m_Constructing ? nullptr : GetMasterServerInterfacePtr();
+    if (masterServer != nullptr)
+    {
+        masterServer->UnregisterHost();
+        masterServer->Disconnect();
+    }
     m_Peer->Shutdown(timeoutMS < 0 ? 0u : unsigned(timeoutMS), 0, LOW_PRIORITY);
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendToAllNetworkViews(kDisconnectedFromServer, ID_DISCONNECTION_NOTIFICATION);
@@ -534,6 +548,8 @@ void NetworkManager::NetworkOnApplicationQuit()
     SetUseNat(false);
     SetFacilitatorAddress(SystemAddress(0, kFacilitatorPort));
     m_ConnTesterAddress = SystemAddress(0, kConnTesterPort);
+    m_ConnTester.reset();
+    m_ConnTestStatus = -1;
     m_MaxConnections = 0;
     m_PingThread.WaitForExit(false);
     m_ProxyAddress = SystemAddress(0, kProxyPort);
@@ -602,6 +618,7 @@ bool NetworkManager::SendToAddress(BitStream& stream, const SystemAddress& addre
 void NetworkManager::NetworkUpdate()
 {
     m_CurrentPacket = nullptr;
+    MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
     // Calls by name come out as packets and run in the dispatcher, so they wait
     // like every other message while scripts pause the queue.
     Packet* packet = m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
@@ -612,6 +629,8 @@ void NetworkManager::NetworkUpdate()
         NetworkError("Unable to connect internally to NAT target(s), no response.");
         SendToAllNetworkViews(kConnectionAttemptFailed, -5);
     }
+    if (m_ConnTester != nullptr)
+        m_ConnTestStatus = m_ConnTester->Update();
     if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
     {
         // The queue's reference passes to the worker.
@@ -622,7 +641,11 @@ void NetworkManager::NetworkUpdate()
     }
     while (packet != nullptr)
     {
-        ProcessPacket(*packet);
+        // The master server's answers to registration come on this peer.
+        if (masterServer != nullptr && packet->systemAddress == masterServer->GetMasterServerAddress())
+            masterServer->ProcessPacket(*packet);
+        else
+            ProcessPacket(*packet);
         // A handler may have shut the peer down; the packet is the peer's to free
         // either way.
         m_Peer->DeallocatePacket(packet);
@@ -662,7 +685,17 @@ void NetworkManager::ProcessPacket(Packet& packet)
     case ID_CONNECTION_BANNED:
     case ID_INVALID_PASSWORD: ConnectionFailure(id); break;
     case ID_NEW_INCOMING_CONNECTION:
-        if (IsServer())
+        // The tester connecting back, from its own address and port exactly:
+        // the public address test succeeded.
+        if (packet.systemAddress == m_ConnTesterAddress)
+        {
+            if (m_ConnTester != nullptr)
+            {
+                m_ConnTestStatus = kPublicAddressReachable;
+                m_ConnTester->ReportTestSucceeded();
+            }
+        }
+        else if (IsServer())
             NetworkInfo("New connection established (%s)", AddressText(packet.systemAddress).c_str());
         else
         {
@@ -978,6 +1011,8 @@ void NetworkManager::MsgClientInit()
     server.playerIndex = welcome.serverPlayerID;
     server.initIndex = 0;
     server.playerAddress = m_CurrentPacket->systemAddress;
+    // The server's identity, for scripts that ask for their server's GUID.
+    server.guid = m_CurrentPacket->guid.ToString();
     m_Players.push_back(server);
     m_PeerType = kClient;
     m_SendingGroupMask = 0xFFFFFFFFu;
@@ -1162,3 +1197,42 @@ std::string NetworkManager::GetStats(int position) const
 NetworkManager* GetNetworkManagerPtr() { return GetManagerOfClassFromContext<NetworkManager>(ManagerContext::kNetworkManager); }
 
 NetworkManager& GetNetworkManager() { return *GetNetworkManagerPtr(); }
+
+void NetworkManager::SetConnTesterAddress(const SystemAddress& address)
+{
+    m_ConnTesterAddress = address;
+    if (m_ConnTester == nullptr)
+        m_ConnTester.reset(new ConnectionTester(m_ConnTesterAddress, *this));
+    m_ConnTester->SetAddress(m_ConnTesterAddress);
+    m_ConnTestStatus = -1;
+}
+
+int NetworkManager::TestConnection(bool natTest, bool forceTest)
+{
+    if (m_ConnTestStatus != -1 && !forceTest)
+        return m_ConnTestStatus;
+    if (m_ConnTester == nullptr)
+        m_ConnTester.reset(new ConnectionTester(m_ConnTesterAddress, *this));
+    m_ConnTestStatus = m_ConnTester->RunTest(natTest);
+    // The tester resolves a host name named since; its connection back is
+    // known by that address.
+    if (m_ConnTesterAddress.binaryAddress == 0)
+        m_ConnTesterAddress = m_ConnTester->GetAddress();
+    return m_ConnTestStatus;
+}
+
+void NetworkManager::SwapFacilitatorID(const SystemAddress& address)
+{
+    // Whether a connection (neither in progress nor closing) was there before
+    // the swap, asked before the close starts closing it.
+    const bool wasConnected = m_Peer->IsConnected(m_FacilitatorAddress, false, false);
+    m_Peer->CloseConnection(m_FacilitatorAddress, true, 0, LOW_PRIORITY);
+    m_OldFacilitatorAddress = m_FacilitatorAddress;
+    SetFacilitatorAddress(address);
+    if (wasConnected)
+    {
+        const std::string host = m_FacilitatorAddress.ToString(false);
+        if (!m_Peer->Connect(host.c_str(), m_FacilitatorAddress.port, nullptr, 0, 0, kConnectAttempts, kConnectInterval))
+            ErrorString("Internal problem connecting to new facilitator address");
+    }
+}

@@ -10,9 +10,9 @@
 // Network views, their packers and the script side of remote procedure calls
 // live in NetworkView.h, NetworkViewPackers.h and NetworkViewRPC.h; this class's
 // routing, view and instantiation parts are in NetworkManagerRPC.cpp,
-// NetworkManagerViews.cpp and NetworkInstantiate.cpp.
-//
-// Not here yet: the connection tester.
+// NetworkManagerViews.cpp and NetworkInstantiate.cpp; the connection test in
+// ConnectionTester.h, and the master server client, which shares this peer for
+// host registration, in MasterServerInterface.h.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 
+class ConnectionTester;
 class MessageIdentifier;
 class NetworkView;
 class Ping;
@@ -173,8 +174,16 @@ public:
     std::string GetStats(int position) const;
     bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
     const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
-    // The connection tester's address; its disconnection notices are ignored.
-    void SetConnTesterAddress(const RakNet::SystemAddress& address) { m_ConnTesterAddress = address; }
+
+    // The connection tester's address (its disconnection notices are ignored):
+    // a new one forgets the last result and stops a running test.
+    void SetConnTesterAddress(const RakNet::SystemAddress& address);
+    const RakNet::SystemAddress& GetConnTesterAddress() const { return m_ConnTesterAddress; }
+    // How reachable this machine is (ConnectionTester.h): a known result again
+    // unless forced, else a new test's first answer (-1 while it runs).
+    int TestConnection(bool natTest, bool forceTest);
+    int GetConnTestStatus() const { return m_ConnTestStatus; }
+    ConnectionTester* GetConnTester() { return m_ConnTester.get(); }
 
     PlayerTable* GetPlayerEntry(int playerID);
     PlayerTable* GetPlayerEntry(const RakNet::SystemAddress& address);
@@ -266,13 +275,18 @@ public:
     void ResolveProxyAddress();
     // A previous master server whose disconnection a server no longer heeds.
     void SetOldMasterServerAddress(const RakNet::SystemAddress& address) { m_OldMasterServerAddress = address; }
+    // The master server moved the facilitator: the old one's connection ends,
+    // and a peer that was connected to it connects to the new one.
+    void SwapFacilitatorID(const RakNet::SystemAddress& address);
 
     // The relay proxy (an outside server; its host is a setting with no default).
     void SetProxyAddress(const RakNet::SystemAddress& address) { m_ProxyAddress = address; }
     const RakNet::SystemAddress& GetProxyAddress() const { return m_ProxyAddress; }
     void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
     bool GetUseProxy() const { return m_UseProxy; }
+    // Scripts read it back; it is never logged.
     void SetProxyPassword(const std::string& password) { m_ProxyPassword = password; }
+    const std::string& GetProxyPassword() const { return m_ProxyPassword; }
 
     // A function scripts' remote procedure calls or the engine call by name.
     bool RegisterRPC(const char* name, RakNet::RPCFunction function);
@@ -295,8 +309,10 @@ public:
     // The packet being dispatched, handled as the frame update does (tests and the
     // dispatcher's fuzzer feed packets here directly).
     void ProcessPacket(RakNet::Packet& packet);
-    // The wall clock, in seconds, the address-list connect times out against.
+    // The wall clock, in seconds, the address-list connect times out against
+    // and the connection test counts its minute by.
     void SetWallClockForTesting(std::function<double()> clock) { m_WallClock = std::move(clock); }
+    double GetWallClock() const { return WallClock(); }
 
     void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     void NetworkWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -371,6 +387,8 @@ private:
     RakNet::SystemAddress m_OldFacilitatorAddress;
     RakNet::SystemAddress m_OldMasterServerAddress;
     RakNet::SystemAddress m_ConnTesterAddress;
+    std::unique_ptr<ConnectionTester> m_ConnTester;
+    int m_ConnTestStatus = -1;
     Thread m_PingThread;
     std::deque<Ping*> m_PingQueue;
     bool m_PingConnectPending = false;
@@ -381,6 +399,7 @@ private:
     std::string m_ProxyPassword;
     uint16_t m_RelayPort = 0;
     std::function<double()> m_WallClock;
+    bool m_Constructing = false;
 
     int m_DebugLevel = 0;
     float m_Sendrate = 15;

@@ -124,26 +124,33 @@ TEST_F(BindingsConformance, TheCrashReportNamesAreRegisteredTwice)
 }
 
 // A call no unit has built yet raises System.NotImplementedException naming
-// itself, and returns normally to the runtime first.
+// itself, and returns normally to the runtime first: the first few stubs of the
+// tables, whichever remain (each takes nothing, whatever its managed shape).
 TEST_F(BindingsConformance, AnUnbuiltCallRaisesNotImplementedNamingIt)
 {
-    struct Case
+    int tried = 0;
+    for (const ManifestRow& row : BindingsManifest())
     {
-        const char* className;
-        const char* method;
-        int parameters;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"NetworkPlayer", "Internal_GetLocalIP", 0, "NotImplementedException:VezodEngine.NetworkPlayer::Internal_GetLocalIP is not implemented in this player"},
-        {"NetworkPlayer", "Internal_GetPort", 0, "NotImplementedException:VezodEngine.NetworkPlayer::Internal_GetPort is not implemented in this player"},
-    };
-    for (const Case& c : cases)
-    {
-        MonoMethod* method = mono_class_get_method_from_name(EngineClass(c.className), c.method, c.parameters);
-        ASSERT_NE(nullptr, method) << c.method;
+        if (row.status != "stub" || tried == 3)
+            continue;
+        const std::string className = ClassOf(row.name);
+        const std::string member = row.name.substr(row.name.find("::") + 2);
+        // A setter stub takes its value.
+        if (member.rfind("set_", 0) == 0)
+            continue;
+        const size_t dot = className.rfind('.');
+        MonoClass* klass = EngineClass(className.substr(dot + 1).c_str(), className.substr(0, dot).c_str());
+        ASSERT_NE(nullptr, klass) << row.name;
+        MonoMethod* method = mono_class_get_method_from_name(klass, member.c_str(), 0);
+        ASSERT_NE(nullptr, method) << row.name;
+        // The stub never looks at its receiver: an instance made without its
+        // constructor is enough.
+        MonoObject* receiver = row.isStatic ? nullptr : mono_object_new(mono_domain_get(), klass);
         MonoObject* exception = nullptr;
-        mono_runtime_invoke(method, nullptr, nullptr, &exception);
-        EXPECT_EQ(c.expected, DescribeException(exception));
+        mono_runtime_invoke(method, receiver, nullptr, &exception);
+        EXPECT_EQ("NotImplementedException:" + row.name + " is not implemented in this player", DescribeException(exception));
+        ++tried;
     }
+    if (tried == 0)
+        GTEST_SKIP() << "every call of the tables is built";
 }

@@ -172,3 +172,97 @@ TEST(BitStreamTests, NumbersLowBitsGoOutMostSignificantFirstFromAnyPosition)
             EXPECT_EQ(Bits(stream), expected + "1") << start << " " << count;
         }
 }
+
+// Numbers read in one pass from every position within a byte: the low bits
+// written by the one-pass writer, and whole numbers of every width (floats
+// too) as the ordinary writes put them; a read longer than what is left, or
+// than 64 bits, fails and keeps the position.
+TEST(BitStreamTests, NumbersReadInOnePassFromAnyPosition)
+{
+    const uint64_t value = 0x1A2B3C4D5E6F7081ull;
+    for (unsigned start = 0; start < 8; ++start)
+    {
+        for (unsigned count : {1u, 7u, 8u, 9u, 33u, 57u, 64u})
+        {
+            RakNet::BitStream stream;
+            for (unsigned i = 0; i < start; ++i)
+                stream.WriteBit(i % 2 != 0);
+            stream.WriteNumberBits(value, count);
+            stream.WriteBit(true);
+            stream.IgnoreBits(start);
+            uint64_t read = 0;
+            ASSERT_TRUE(stream.ReadNumberBits(read, count)) << start << " " << count;
+            EXPECT_EQ(read, count == 64 ? value : value & ((uint64_t(1) << count) - 1)) << start << " " << count;
+            bool last = false;
+            EXPECT_TRUE(stream.Read(last) && last) << start << " " << count;
+            EXPECT_FALSE(stream.ReadNumberBits(read, 1));
+        }
+
+        RakNet::BitStream stream;
+        for (unsigned i = 0; i < start; ++i)
+            stream.WriteBit(true);
+        stream.Write(uint8_t(0x9C));
+        stream.Write(int16_t(-12345));
+        stream.Write(uint32_t(0xCAFEF00Du));
+        stream.Write(-2.75f);
+        stream.Write(int64_t(-0x0123456789ABCDEFll));
+        stream.Write(1.0e300);
+        stream.IgnoreBits(start);
+        uint8_t byte = 0;
+        int16_t shortNumber = 0;
+        uint32_t word = 0;
+        float single = 0;
+        int64_t wide = 0;
+        double twice = 0;
+        ASSERT_TRUE(stream.Read(byte) && stream.Read(shortNumber) && stream.Read(word) && stream.Read(single) && stream.Read(wide) && stream.Read(twice)) << start;
+        EXPECT_EQ(byte, 0x9C) << start;
+        EXPECT_EQ(shortNumber, -12345) << start;
+        EXPECT_EQ(word, 0xCAFEF00Du) << start;
+        EXPECT_EQ(single, -2.75f) << start;
+        EXPECT_EQ(wide, -0x0123456789ABCDEFll) << start;
+        EXPECT_EQ(twice, 1.0e300) << start;
+    }
+
+    const unsigned char bytes[] = {0xAB, 0xCD, 0xEF};
+    RakNet::BitStream stream(bytes, sizeof(bytes));
+    stream.IgnoreBits(3);
+    uint64_t read = 7;
+    EXPECT_FALSE(stream.ReadNumberBits(read, 22));
+    EXPECT_FALSE(stream.ReadNumberBits(read, 65));
+    EXPECT_EQ(stream.GetReadOffset(), 3u);
+    EXPECT_EQ(read, 7u);
+    ASSERT_TRUE(stream.ReadNumberBits(read, 21));
+    EXPECT_EQ(read, 0xABCDEFu & 0x1FFFFFu);
+    uint32_t word = 0;
+    EXPECT_FALSE(stream.Read(word));
+}
+
+// Byte runs of every length up to a few words read back from every position
+// within a byte (long runs go eight bytes at a time, their tails one by one),
+// the bits as the independent bit string gives them.
+TEST(BitStreamTests, ByteRunsReadFromAnyPosition)
+{
+    std::string bytes;
+    for (int i = 0; i < 41; ++i)
+        bytes += char(0x5A ^ (i * 37));
+    for (unsigned start = 0; start < 8; ++start)
+        for (size_t length : {size_t(1), size_t(7), size_t(8), size_t(9), size_t(16), size_t(17), size_t(41)})
+        {
+            RakNet::BitStream stream;
+            std::string expected;
+            for (unsigned i = 0; i < start; ++i)
+            {
+                stream.WriteBit(i % 3 == 0);
+                expected += i % 3 == 0 ? '1' : '0';
+            }
+            stream.Write(bytes.data(), length);
+            for (size_t i = 0; i < length; ++i)
+                expected += Binary(uint8_t(bytes[i]), 8);
+            ASSERT_EQ(Bits(stream), expected) << start << " " << length;
+            stream.IgnoreBits(start);
+            std::string read(length, '\0');
+            ASSERT_TRUE(stream.Read(&read[0], length)) << start << " " << length;
+            EXPECT_EQ(read, bytes.substr(0, length)) << start << " " << length;
+            EXPECT_EQ(stream.GetNumberOfUnreadBits(), 0u);
+        }
+}

@@ -67,6 +67,66 @@ TEST(TableTests, ColumnsRowsAndTheirOrder)
     EXPECT_EQ(table.GetRowByID(2), nullptr);
 }
 
+// Rows handed over at once, as a reader of the stored form hands them: the
+// table keeps them in identifier order, one row per identifier (the last),
+// and only rows with a cell per column, whether or not they came in order.
+TEST(TableTests, RowsSetAtOnceAndTakenOut)
+{
+    const auto row = [](unsigned id, double value, size_t cells = 2) {
+        Table::Row made;
+        made.rowId = id;
+        made.cells.resize(cells);
+        if (cells > 0)
+            made.cells[0].Set(value);
+        return made;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Table::Row> rows;
+        std::vector<std::pair<unsigned, double>> kept;
+    };
+    Case cases[] = {
+        {"in order", {row(1, 10), row(4, 40), row(9, 90)}, {{1, 10}, {4, 40}, {9, 90}}},
+        {"out of order", {row(9, 90), row(1, 10), row(4, 40)}, {{1, 10}, {4, 40}, {9, 90}}},
+        {"one identifier twice, in order otherwise", {row(1, 10), row(4, 40), row(4, 41), row(9, 90)}, {{1, 10}, {4, 41}, {9, 90}}},
+        {"a short row among ordered ones", {row(1, 10), row(4, 40, 1), row(9, 90)}, {{1, 10}, {9, 90}}},
+        {"a long row last", {row(1, 10), row(4, 40), row(9, 90, 3)}, {{1, 10}, {4, 40}}},
+        {"a short row under a repeated identifier", {row(4, 40), row(4, 41, 0)}, {{4, 40}}},
+        {"nothing", {}, {}},
+    };
+    for (Case& test : cases)
+    {
+        Table table;
+        table.AddColumn("Port", Table::NUMERIC);
+        table.AddColumn("Comment", Table::STRING);
+        table.AddRow(77)->cells[0].Set(7.0);
+        table.SetRows(std::move(test.rows));
+        std::vector<std::pair<unsigned, double>> kept;
+        for (unsigned r = 0; r < table.GetRowCount(); ++r)
+            kept.emplace_back(table.GetRowByIndex(r)->rowId, table.GetRowByIndex(r)->cells[0].i);
+        EXPECT_EQ(kept, test.kept) << test.what;
+        // Lookups by identifier still find the rows kept.
+        for (const auto& [id, value] : test.kept)
+            EXPECT_NE(table.GetRowByID(id), nullptr) << test.what << " " << id;
+    }
+
+    // Taking the rows out leaves the columns and an empty table that takes
+    // new rows.
+    Table table = HostTable();
+    const std::vector<Table::Row> taken = table.TakeRows();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].rowId, 2u);
+    EXPECT_EQ(taken[1].rowId, 9u);
+    EXPECT_EQ(taken[1].cells[1].c, "Sky Garden");
+    EXPECT_EQ(table.GetRowCount(), 0u);
+    EXPECT_EQ(table.GetRowByID(9), nullptr);
+    EXPECT_EQ(table.GetColumnCount(), 3u);
+    ASSERT_NE(table.AddRow(5), nullptr);
+    EXPECT_EQ(table.GetRowByIndex(0)->cells.size(), 3u);
+    EXPECT_TRUE(table.TakeRows().size() == 1u && table.TakeRows().empty());
+}
+
 TEST(TableSerializerTests, ATableComesBackWhole)
 {
     const Table table = HostTable();
@@ -96,6 +156,52 @@ TEST(TableSerializerTests, ATableComesBackWhole)
         EXPECT_FALSE(TableSerializer::DeserializeTable(bytes.data(), unsigned(cut), &partial)) << cut;
         EXPECT_EQ(partial.GetColumnCount(), 0u);
         EXPECT_EQ(partial.GetRowCount(), 0u);
+    }
+}
+
+// A text read from the stored form ends at its first NUL, as every reader of
+// it sees it; binary data keeps its NULs; a stored cell overwrites whatever
+// the cell it is read into held.
+TEST(TableSerializerTests, TextsEndAtTheirFirstNul)
+{
+    struct Case
+    {
+        const char* what;
+        Table::ColumnType type;
+        std::string stored;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"a text with a NUL inside", Table::STRING, std::string("Sky\0Garden", 10), "Sky"},
+        {"a text that starts with a NUL", Table::STRING, std::string("\0abc", 4), ""},
+        {"a text with no NUL", Table::STRING, "Sky Garden", "Sky Garden"},
+        {"an empty text", Table::STRING, "", ""},
+        {"binary data with NULs", Table::BINARY, std::string("10.0.0.5\0\0\0", 11), std::string("10.0.0.5\0\0\0", 11)},
+        {"empty binary data", Table::BINARY, "", ""},
+    };
+    for (const Case& test : cases)
+    {
+        BitStream stream;
+        stream.Write(true);
+        stream.WriteCompressed(uint32_t(test.stored.size()));
+        stream.Write(test.stored.data(), unsigned(test.stored.size()));
+        Table::Cell cell;
+        cell.Set("a much longer text the cell held before it was read into");
+        BitStream in(stream.GetData(), stream.GetNumberOfBytesUsed());
+        ASSERT_TRUE(TableSerializer::DeserializeCell(&in, &cell, test.type)) << test.what;
+        EXPECT_FALSE(cell.isEmpty) << test.what;
+        EXPECT_EQ(cell.c, test.read) << test.what;
+        EXPECT_EQ(cell.i, test.type == Table::BINARY ? double(test.read.size()) : 0.0) << test.what;
+        // Cut short, the cell is refused and left empty.
+        if (!test.stored.empty())
+        {
+            BitStream cut(stream.GetData(), stream.GetNumberOfBytesUsed() - 1);
+            Table::Cell partial;
+            partial.Set("held before");
+            EXPECT_FALSE(TableSerializer::DeserializeCell(&cut, &partial, test.type)) << test.what;
+            EXPECT_TRUE(partial.isEmpty) << test.what;
+            EXPECT_TRUE(partial.c.empty()) << test.what;
+        }
     }
 }
 

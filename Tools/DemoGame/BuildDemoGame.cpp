@@ -84,6 +84,7 @@
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Physics3D/Rigidbody.h"
@@ -420,6 +421,11 @@ struct DemoObject
     std::vector<DemoJoint2D> joints2D;
     // A 2D effector, when described (after the 2D joints); classID 0 for none.
     DemoEffector2D effector2D;
+    // A NetworkView observing the object's transform, when described (after
+    // every other component): its synchronisation mode and scene view ID.
+    bool hasNetworkView = false;
+    int networkSync = 1;
+    uint32_t networkSceneID = 0;
     // A WindZone, when described (after the 2D joints).
     bool hasWindZone = false;
     DemoWindZone windZone;
@@ -1921,6 +1927,36 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     read = false;
                 if (!read)
                     return Fail(where + statement + ": bad or unknown setting '" + word + "'");
+            }
+        }
+        else if (statement == "network-view")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "network-view names an object not described before it");
+            int sync = 1;
+            uint32_t sceneID = 0;
+            for (std::string word; words >> word;)
+            {
+                bool read = true;
+                if (word == "sync")
+                    read = static_cast<bool>(words >> sync) && sync >= 0 && sync <= 2;
+                else if (word == "scene-id")
+                    read = static_cast<bool>(words >> sceneID) && sceneID >= 1 && sceneID <= NetworkViewID::kMaxSceneID;
+                else
+                    read = false;
+                if (!read)
+                    return Fail(where + "network-view: bad or unknown setting '" + word + "'");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasNetworkView)
+                    return Fail(where + "the object has a NetworkView already");
+                demo.hasNetworkView = true;
+                demo.networkSync = sync;
+                demo.networkSceneID = sceneID;
             }
         }
         else if (statement == "wind-zone")
@@ -3559,6 +3595,23 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             }
             else if (!strips.billboard.empty() || strips.hasLine || strips.hasTrail)
                 return Fail("the renderer of " + demo.name + " cannot be made");
+        }
+        if (demo.hasNetworkView)
+        {
+            NetworkView* view = Produce<NetworkView>(instanceID(local));
+            view->Reset();
+            Vezod::GameObject::AddComponentInternal(*gameObject, *view);
+            view->SetStateSynchronization(demo.networkSync);
+            view->SetObserved(gameObject->QueryComponentTransform());
+            // The view takes its ID through the network manager it would
+            // belong to, which the file's own stands for while it is written.
+            SetManagerPtrInContext(ManagerContext::kNetworkManager, settings.Other(ManagerContext::kNetworkManager));
+            if (GetManagerFromContext(ManagerContext::kNetworkManager) == nullptr)
+                return Fail("network-view " + demo.name + ": the network manager class is not registered");
+            view->SetViewID(NetworkViewID(0, demo.networkSceneID, NetworkViewID::kSceneID));
+            SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+            objects.push_back({view, local});
+            ++local;
         }
         if (demo.firstLocal > 0)
             local = sequenceLocal;

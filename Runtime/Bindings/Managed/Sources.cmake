@@ -89,6 +89,9 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/NetworkMessageInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/NetworkView.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/BitStream.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/Network.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/Ping.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/MasterServer.cs
   # Script web requests and their handlers
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/VezodWebRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/UploadHandler.cs

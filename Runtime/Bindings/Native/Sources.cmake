@@ -41,6 +41,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandBufferBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindZoneBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkBindings.cpp
 )
 
 # Holders, shared checks and the raiser of calls not built yet: a library of their

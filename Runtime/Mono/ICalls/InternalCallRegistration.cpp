@@ -4,6 +4,8 @@
 #include "Runtime/Mono/MonoIncludes.h"
 
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 const MonoBindingsExporter sMonoBindingsRegistration[kMonoBindingsRegistrationCount] = {
@@ -79,6 +81,13 @@ std::vector<const char*>& RegisteredNames()
     static std::vector<const char*> names;
     return names;
 }
+
+// Each name given to the runtime, with the function it was given.
+std::unordered_map<std::string, const void*>& NamesHandedOver()
+{
+    static std::unordered_map<std::string, const void*> names;
+    return names;
+}
 }  // namespace
 
 MonoBindingsRegistration::MonoBindingsRegistration(MonoBindingsExporter exporter, MonoBindingsExportFunction function)
@@ -125,6 +134,14 @@ void RegisterAllInternalCalls()
 void RegisterInternalCall(const char* name, const void* function)
 {
     RegisteredNames().push_back(name);
+    // The runtime copies the name into its table and, handed a name it holds
+    // already, keeps its first copy and loses the new one for good (the
+    // crash-report exporter runs twice at every start). The same name with the
+    // same function changes nothing, so it is not handed over again.
+    auto [at, added] = NamesHandedOver().emplace(name, function);
+    if (!added && at->second == function)
+        return;
+    at->second = function;
     mono_vezod_add_internal_call(name, function);
 }
 

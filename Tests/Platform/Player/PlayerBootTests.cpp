@@ -150,6 +150,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                      {"Zigzag", ""}, {"TrailHead", ""}});
     expected.insert({"AnimationAssets", ""});
     expected.insert({{"TreePrefab", ""}, {"Terrain", ""}, {"TerrainEye", ""}});
+    expected.insert({{"NetEye", ""}, {"NetCube", ""}});
     expected.insert({"Hud", ""});
     expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
     expected.insert({{"Parcel", ""}, {"Ballast", ""}, {"CoinSquare", "Coin"}, {"ParcelSquare", "Parcel"}, {"BallastSquare", "Ballast"},
@@ -303,6 +304,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"Title", ""});
     // The terrain's tree prefab, far from every camera.
     expectedDrawn.insert({"TreePrefab", "Trunk"});
+    // The networked cube, far from the scene under its own camera.
+    expectedDrawn.insert({"NetCube", "NetCube"});
     // The procedural cube, far from the rest.
     expectedDrawn.insert({"ProceduralCube", "Cube"});
     // The GI room's six rectangles, each its own mesh named after its object.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "Runtime/Terrain/Heightmap.h"
 #include "Tests/Platform/Player/DemoCorner2D.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tools/NetServers/MasterServer.h"
 #include "Tests/Substance/SubstanceTestGraph.h"
 #include "Tests/Terrain/Support/TerrainReference.h"
 #include "Runtime/AI/Carving/CarveNavMeshTile.h"
@@ -1093,6 +1095,13 @@ bool InTheGUIPanel(int x, int y)
     return x >= 34 && x < 158 && y < 70;
 }
 
+// The networked cube's camera's viewport (0.5, 0.8, 0.15, 0.2) at the top of
+// the shot, left of the corner camera, and a margin.
+bool InTheNetworkedCubesView(int x, int y, int width, int height)
+{
+    return x >= width * 0.49 && x < width * 0.66 && y < height * 0.22;
+}
+
 // The legacy smoke camera's viewport (0, 0, 0.05, 0.2) in the bottom left
 // corner of a 320 x 240 shot, and a margin.
 bool InTheSmokeView(int x, int y)
@@ -1313,6 +1322,9 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
             return false;
         // The billboard camera's viewport (0.625, 0.1875, 0.375, 0.375) and a margin.
         if (px > width * 0.61 && py > height * 0.42 && py < height * 0.83)
+            return false;
+        // The networked cube's camera's viewport (0.5, 0.8, 0.15, 0.2) and a margin.
+        if (InTheNetworkedCubesView(px, py, width, height))
             return false;
         if (InTheGUIPanel(px, py))
             return false;
@@ -3232,6 +3244,127 @@ TEST(PlayerProcess, TheDemoGamesLogMatchesItsGoldenLog)
             engineEntries.push_back(line.substr(0, line.find(" (Filename: ")));
     }
     EXPECT_EQ(engineEntries, std::vector<std::string>{}) << output;
+}
+
+// The networked cube between two players as the run command starts them:
+// the master server of Tools/NetServers on 127.0.0.1, the demo as the server
+// that registers there, and a second headless player that finds it in the host
+// list, joins, mirrors the cube that the server slides up and paints it on
+// both through a remote call. Each player's screenshot shows the cube in its
+// own camera's view at the top of the shot (an orthographic camera, so where
+// the cube is does not depend on the frame): inside the cube's face both
+// pictures agree within 1 and show the paint as the unlit shader draws it in
+// the scene's fog; below the face, where the cube started, both show the
+// camera's clear colour.
+TEST(PlayerProcess, TheNetworkedCubeLooksAlikeOnBothPlayers)
+{
+    MasterServer master(0);
+    ASSERT_TRUE(master.Valid());
+    std::atomic<bool> stop {false};
+    std::atomic<unsigned> listed {0};
+    std::thread poller([&] {
+        while (!stop)
+        {
+            master.Poll();
+            if (const DataStructures::Table* hosts = master.Find("VezodDemo"))
+                listed = std::max(listed.load(), hosts->GetRowCount());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    PlayerBundle serverBundle("NetCubeServer");
+    PlayerBundle clientBundle("NetCubeClient");
+    const std::string serverData = serverBundle.Path() + "/Contents/Resources/Data";
+    const std::string clientData = clientBundle.Path() + "/Contents/Resources/Data";
+    serverBundle.AddDemoData(serverData, true);
+    clientBundle.AddDemoData(clientData, true);
+    const std::string address = "127.0.0.1:" + std::to_string(master.Port());
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+    setenv("VEZOD_DEMO_MASTER_SERVER", address.c_str(), 1);
+    PlayerProcess server(serverBundle, {});
+    setenv("VEZOD_DEMO_NET_ROLE", "client", 1);
+    PlayerProcess client(clientBundle, {});
+    for (const char* name : {"SDL_VIDEODRIVER", "VEZOD_DEMO_SCREENSHOT", "VEZOD_DEMO_MASTER_SERVER", "VEZOD_DEMO_NET_ROLE"})
+        unsetenv(name);
+    const bool serverEnded = server.WaitForExit(kExitTimeout);
+    const bool clientEnded = client.WaitForExit(kExitTimeout);
+    stop = true;
+    poller.join();
+    ASSERT_TRUE(serverEnded) << server.Output();
+    ASSERT_TRUE(clientEnded) << client.Output();
+    const std::string serverOutput = server.Output(), clientOutput = client.Output();
+    ASSERT_EQ(server.ExitCode(), 0) << EndOfOutputFirst(serverOutput);
+    ASSERT_EQ(client.ExitCode(), 0) << EndOfOutputFirst(clientOutput);
+    EXPECT_EQ(listed, 1u);
+
+    // The events of both sides, the host list as the second player read it.
+    const auto has = [](const std::string& output, const std::string& line) { return output.find("\nDemo: " + line + "\n") != std::string::npos; };
+    for (const char* line : {"the master server at %s lists the networked cube's host", "player 1 joined the networked cube's server",
+                             "the networked cube is painted (1.00, 0.25, 0.50) by player 1"})
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text), line, address.c_str());
+        EXPECT_TRUE(has(serverOutput, text)) << text << "\n" << serverOutput;
+    }
+    EXPECT_TRUE(std::regex_search(clientOutput, std::regex("\nDemo: the host list holds 1 host: \"Vezod Demo\" \\(VezodDemo\\), 1 of 5 players, at "
+                                                           "[0-9.]+(, [0-9.]+)* port [0-9]+, 'the networked cube'\n")))
+        << clientOutput;
+    for (const char* line : {"joined the networked cube's server as player 1", "the networked cube mirrors the server's at (1200.00, 0.30, 0.00)",
+                             "the networked cube is painted (1.00, 0.25, 0.50) by player 1"})
+        EXPECT_TRUE(has(clientOutput, line)) << line << "\n" << clientOutput;
+    EXPECT_NE(clientOutput.find("Demo: the networked cube looks alike on both players; the server's ping: "), std::string::npos) << clientOutput;
+
+    // The two pictures.
+    struct Shot
+    {
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+    } shots[2];
+    const std::string* folders[2] = {&serverData, &clientData};
+    for (int i = 0; i < 2; ++i)
+    {
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (*folders[i] + "/shot.png").c_str())) << (i == 0 ? serverOutput : clientOutput);
+        image.format = PNG_FORMAT_RGB;
+        shots[i].pixels.resize(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, shots[i].pixels.data(), 0, nullptr));
+        shots[i].width = static_cast<int>(image.width);
+        shots[i].height = static_cast<int>(image.height);
+    }
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    const int width = shots[0].width, height = shots[0].height;
+    // The camera's viewport (0.5, 0.8, 0.15, 0.2), orthographic with half a
+    // height of 1 m, 5 m in front of the cube's centre: the cube (side 1, at
+    // x 1200 and y 0.3 once mirrored) shows its front face 4.5 m away.
+    const double viewLeft = 0.5 * width, viewWidth = 0.15 * width, viewHeight = 0.2 * height;
+    const double perMetre = viewHeight / 2.0;
+    const auto column = [&](double x) { return viewLeft + viewWidth / 2.0 + x * perMetre; };
+    const auto row = [&](double y) { return viewHeight / 2.0 - y * perMetre; };
+    const double paint[3] = {1.0, 0.25, 0.5}, clear[3] = {0.1, 0.12, 0.1};
+    int face = 0, below = 0;
+    std::ostringstream failures;
+    for (int py = 0; py < int(viewHeight); ++py)
+        for (int px = int(viewLeft); px < int(viewLeft + viewWidth); ++px)
+        {
+            const bool onFace = px >= column(-0.5) + 2 && px <= column(0.5) - 2 && py >= row(0.8) + 2 && py <= row(-0.2) - 2;
+            const bool underFace = px >= column(-0.5) + 2 && px <= column(0.5) - 2 && py >= row(-0.2) + 3 && py <= row(-0.9) - 2;
+            if (!onFace && !underFace)
+                continue;
+            ++(onFace ? face : below);
+            const size_t at = (size_t(py) * width + px) * 3;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int expected = onFace ? int(std::lround(DemoFog(paint[c], c, 4.5) * 255.0)) : int(std::lround(clear[c] * 255.0));
+                const int a = shots[0].pixels[at + c], b = shots[1].pixels[at + c];
+                if (std::abs(a - b) > 1 || std::abs(a - expected) > 2 || std::abs(b - expected) > 2)
+                    failures << " (" << px << "," << py << ") channel " << c << ": " << a << " and " << b << " for " << expected << "\n";
+            }
+        }
+    EXPECT_GE(face, 200);
+    EXPECT_GE(below, 100);
+    EXPECT_EQ(failures.str(), "");
 }
 
 // A fixture scene whose scripts log their events, coroutines, invokes, queries

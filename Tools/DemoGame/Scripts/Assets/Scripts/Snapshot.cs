@@ -7,8 +7,9 @@ namespace Demo
     // On the scene's camera: logs the order of the camera callbacks of the
     // first rendered frame, and when the environment variable
     // VEZOD_DEMO_SCREENSHOT names a file (below the current folder) takes a
-    // screenshot into it once the screen shows its movie (MovieScreen.Shown)
-    // and the scene's scripted steps have all happened (Scenery.Done). The
+    // screenshot into it once the screen shows its movie (MovieScreen.Shown),
+    // the scene's scripted steps have all happened (Scenery.Done) and the
+    // networked cube shows its place and colour (NetCube.Done). The
     // frame it logs (Time.frameCount, the count the scene's steps go by) is
     // the one the screenshot shows.
     //
@@ -87,7 +88,7 @@ namespace Demo
                 TakePictures();
                 return;
             }
-            if (!MovieScreen.Shown || !Scenery.Done)
+            if (!MovieScreen.Shown || !Scenery.Done || !NetCube.Done)
                 return;
             m_Shot = true;
             m_File = Environment.GetEnvironmentVariable("VEZOD_DEMO_SCREENSHOT");

@@ -1,0 +1,119 @@
+// vezod-master-server and vezod-connection-tester: the legacy networking's
+// master server and connection tester as commands on 127.0.0.1, for the demo's
+// run command and for trying scripts against them. Each prints the address it
+// listens at, then what it does, and runs until SIGINT or SIGTERM.
+//
+//   vezod-master-server [--port <n>] [--message <text>]
+//       (the message is sent to every system that registers a host, 202)
+//   vezod-connection-tester [--port <n>] [--nat-kind <0-255>]
+//       (a NAT kind answers every detection with it instead of detecting)
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "Tools/NetServers/ConnectionTesterServer.h"
+#include "Tools/NetServers/MasterServer.h"
+
+namespace
+{
+volatile std::sig_atomic_t g_Stop = 0;
+void Stop(int) { g_Stop = 1; }
+
+int Usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s [--port <n>] [--message <text>] | [--port <n>] [--nat-kind <0-255>]\n", program);
+    return 2;
+}
+
+// Prints each game type's hosts when they change: the host list the demo's
+// players see.
+void PrintHosts(const MasterServer& server, std::map<std::string, std::string>& printed)
+{
+    for (const std::string& type : server.GameTypes())
+    {
+        const DataStructures::Table* table = server.Find(type);
+        std::string text;
+        for (unsigned r = 0; table != nullptr && r < table->GetRowCount(); ++r)
+        {
+            const DataStructures::Table::Row& row = *table->GetRowByIndex(r);
+            char line[512];
+            std::snprintf(line, sizeof(line), "%s\"%s\" %d/%d players, port %d, from %s", text.empty() ? "" : "; ", row.cells[5].c.c_str(),
+                          int(row.cells[6].i), int(row.cells[7].i), int(row.cells[10].i), row.cells[0].c.c_str());
+            text += line;
+        }
+        if (printed[type] == text)
+            continue;
+        printed[type] = text;
+        std::printf("%s: %s: %s\n", "vezod-master-server", type.c_str(), text.empty() ? "no hosts" : text.c_str());
+        std::fflush(stdout);
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string program = std::strrchr(argv[0], '/') != nullptr ? std::strrchr(argv[0], '/') + 1 : argv[0];
+    const bool tester = program.find("connection-tester") != std::string::npos;
+    int port = 0;
+    int natKind = -1;
+    std::string message;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return Usage(argv[0]);
+        const char* value = argv[++i];
+        if (option == "--port")
+            port = std::atoi(value);
+        else if (option == "--message" && !tester)
+            message = value;
+        else if (option == "--nat-kind" && tester)
+            natKind = std::atoi(value);
+        else
+            return Usage(argv[0]);
+    }
+    if (port < 0 || port > 0xFFFF || natKind > 255)
+        return Usage(argv[0]);
+    std::signal(SIGINT, Stop);
+    std::signal(SIGTERM, Stop);
+    if (tester)
+    {
+        ConnectionTesterServer server{uint16_t(port)};
+        if (!server.Valid())
+        {
+            std::fprintf(stderr, "%s: cannot listen at 127.0.0.1:%d\n", program.c_str(), port);
+            return 1;
+        }
+        server.SetAnsweredNatKind(natKind);
+        std::printf("%s: listening on 127.0.0.1:%u\n", program.c_str(), unsigned(server.Port()));
+        std::fflush(stdout);
+        while (g_Stop == 0)
+        {
+            server.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
+    MasterServer server{uint16_t(port)};
+    if (!server.Valid())
+    {
+        std::fprintf(stderr, "%s: cannot listen at 127.0.0.1:%d\n", program.c_str(), port);
+        return 1;
+    }
+    std::printf("%s: listening on 127.0.0.1:%u\n", program.c_str(), unsigned(server.Port()));
+    std::fflush(stdout);
+    server.SetWelcomeText(message);
+    std::map<std::string, std::string> printed;
+    while (g_Stop == 0)
+    {
+        server.Poll();
+        PrintHosts(server, printed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
