@@ -226,6 +226,29 @@ void AnimationScene::RunFrame()
     CallHook(gPlayerLoopCallbacks.LegacyAnimationUpdate);
 }
 
+void AnimationScene::RunDirectorFrame()
+{
+    m_Time->Update();
+    CallHook(gPlayerLoopCallbacks.DirectorAdvanceTime);
+    while (m_Time->StepFixedTime())
+    {
+        CallHook(gPlayerLoopCallbacks.DirectorFixedAdvanceTime);
+        CallHook(gPlayerLoopCallbacks.DirectorFixedUpdate);
+        CallHook(gPlayerLoopCallbacks.LegacyAnimationUpdate);
+        CallHook(gPlayerLoopCallbacks.DirectorFixedUpdatePostPhysics);
+    }
+    CallHook(gPlayerLoopCallbacks.DirectorUpdate);
+    CallHook(gPlayerLoopCallbacks.DirectorUpdateAnimationBegin);
+    CallHook(gPlayerLoopCallbacks.LegacyAnimationUpdate);
+    CallHook(gPlayerLoopCallbacks.DirectorUpdateAnimationEnd);
+    CallHook(gPlayerLoopCallbacks.DirectorLateUpdate);
+}
+
+void AnimationScene::Keep(Object& asset)
+{
+    m_Objects.insert(m_Objects.begin(), asset.GetInstanceID());
+}
+
 void AnimationScene::CullFrame(Camera& camera)
 {
     GetPlayerGraphicsServices().UpdateAllRenderers();

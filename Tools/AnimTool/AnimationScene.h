@@ -80,6 +80,12 @@ public:
     // One player frame: the clock advances, every fixed step runs the
     // animation hook, then the frame's animation hook runs.
     void RunFrame();
+    // One player frame with the director's hooks where the player loop calls
+    // them (time, the fixed steps' stages 0 and 1, then stages 2 to 5 around
+    // the legacy animation hook), for Animators and playable graphs.
+    void RunDirectorFrame();
+    // An asset destroyed with the scene, after the components that use it.
+    void Keep(Object& asset);
     // The end of the frame's rendering part: renderers update, the camera
     // culls (renderers it sees become visible) and renderers no camera saw
     // this frame become invisible.

@@ -357,6 +357,17 @@ void Animator::SetPlayable(Playable* playable)
 {
     if (playable == m_BoundPlayable)
         return;
+    if (playable == nullptr)
+    {
+        // The graph's node is gone (the director clears the jobs of a
+        // destroyed node): nothing may follow the old pointer.
+        if (m_BoundPlayable != m_ControllerPlayable)
+        {
+            m_BoundPlayable = nullptr;
+            ClearObject();
+        }
+        return;
+    }
     // Only animation nodes are evaluated; a script playable played on an
     // Animator is prepared by the director and left at that.
     AnimationPlayable* animation = IsPlayableNode(playable) ? dynamic_cast<AnimationPlayable*>(playable) : nullptr;
@@ -488,8 +499,9 @@ void Animator::InitializeVisibilityCulling()
     }
     if (Transform* transform = GetTransformPtr())
         RecomputeContainedRenderersRecurse(*transform);
-    if (m_ContainedRenderers.empty())
-        m_Visible = false;
+    // Counted from the renderers now: a value kept from culling mode 0 would
+    // stay true until a renderer that was never seen is seen and lost again.
+    m_Visible = IsAnyRendererVisible();
 }
 
 void Animator::RemoveContainedRenderer(Renderer* renderer)

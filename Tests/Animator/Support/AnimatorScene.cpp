@@ -1,0 +1,156 @@
+#include "Tests/Animator/Support/AnimatorScene.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Animator/Assets/AnimatorController.h"
+#include "Runtime/Animator/Assets/Avatar.h"
+#include "Runtime/Animator/Assets/AvatarBuilder.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Tests/Animator/Support/ControllerText.h"
+#include "Tests/Animator/Support/HumanoidRig.h"
+
+namespace animatortest
+{
+VEZOD_IMPLEMENT_OBJECT_CLASS(AnimatorProbe, kObjectClassFlagsNone)
+
+template<class TransferFunction>
+void AnimatorProbe::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(AnimatorProbe)
+
+namespace
+{
+AnimatorProbe& Probe(void* receiver)
+{
+    return *static_cast<AnimatorProbe*>(static_cast<Object*>(receiver));
+}
+}  // namespace
+
+void AnimatorProbe::InitializeClass()
+{
+    Vezod::GameObject::RegisterMessageHandler(
+        kAnimatorProbeClassID, kAnimatorMove,
+        [](void* receiver, int, MessageData&) {
+            AnimatorProbe& probe = Probe(receiver);
+            ++probe.moves;
+            if (probe.onMove)
+                probe.onMove();
+        },
+        kMessageParameterNone);
+    Vezod::GameObject::RegisterMessageHandler(
+        kAnimatorProbeClassID, kAnimatorIK,
+        [](void* receiver, int, MessageData& data) {
+            AnimatorProbe& probe = Probe(receiver);
+            probe.ikLayers.push_back(data.GetInt());
+            if (probe.onIK)
+                probe.onIK(data.GetInt());
+        },
+        kMessageParameterInt);
+    Vezod::GameObject::RegisterMessageHandler(
+        kAnimatorProbeClassID, kAnimatorMoveBuiltin,
+        [](void* receiver, int, MessageData& data) {
+            AnimatorProbe& probe = Probe(receiver);
+            RootMotionData* motion = data.GetPointer<RootMotionData>();
+            if (!probe.handlesBuiltin || motion == nullptr || motion->didApply)
+                return;
+            probe.builtin.push_back(*motion);
+            motion->didApply = true;
+        },
+        kMessageParameterRootMotion);
+}
+
+uint32_t AnimatorProbe::CalculateSupportedMessages()
+{
+    return (handlesMove ? Vezod::GameObject::kSupportsOnAnimatorMove : 0u) | (handlesIK ? Vezod::GameObject::kSupportsOnAnimatorIK : 0u);
+}
+
+void AnimatorProbe::Handle(bool move, bool ik, bool builtinRootMotion)
+{
+    handlesMove = move;
+    handlesIK = ik;
+    handlesBuiltin = builtinRootMotion;
+    if (Vezod::GameObject* object = GetGameObjectPtr())
+        object->SetSupportedMessagesDirty();
+}
+
+void EnsureAnimatorTestEngine(bool withCameras)
+{
+    static bool s_Registered = false;
+    if (!s_Registered)
+    {
+        s_Registered = true;
+        RegisterInitializeClassCallback(kAnimatorProbeClassID, &AnimatorProbe::RegisterClass, &AnimatorProbe::InitializeClass, nullptr, nullptr);
+    }
+    EnsureAnimationEngine(withCameras);
+}
+
+AnimatorController& MakeTextController(AnimationScene& scene, const std::string& text, const std::vector<AnimationClip*>& clips, const char* name)
+{
+    AnimatorController* controller =
+        static_cast<AnimatorController*>(Object::Produce(kAnimatorControllerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    controller->SetName(name);
+    std::unique_ptr<TextController> made = ControllerFromText(text);
+    AnimationClipVector references;
+    for (AnimationClip* clip : clips)
+        references.push_back(PPtr<AnimationClip>(clip));
+    controller->SetRuntimeData(made->constant, made->tos, references);
+    controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+    scene.Keep(*controller);
+    return *controller;
+}
+
+Avatar& MakeGenericAvatar(AnimationScene& scene, Vezod::GameObject& root, const std::string& rootMotionBone)
+{
+    Avatar* avatar = static_cast<Avatar*>(Object::Produce(kAvatarClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    avatar->SetName("Generic");
+    HumanDescription description;
+    description.m_RootMotionBoneName = rootMotionBone;
+    const std::string error =
+        AvatarBuilder::BuildAvatar(*avatar, root, description, AvatarBuilder::Options(AvatarBuilder::kAvatarTypeGeneric, true, false));
+    if (!error.empty())
+        throw std::runtime_error(error);
+    scene.Keep(*avatar);
+    return *avatar;
+}
+
+Avatar& MakeHumanoidAvatar(AnimationScene& scene, Vezod::GameObject& rig)
+{
+    Avatar* avatar = static_cast<Avatar*>(Object::Produce(kAvatarClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    avatar->SetName("Humanoid");
+    const std::string error = AvatarBuilder::BuildAvatar(*avatar, rig, HumanoidDescription(HumanoidJoints()), AvatarBuilder::Options());
+    if (!error.empty())
+        throw std::runtime_error(error);
+    scene.Keep(*avatar);
+    return *avatar;
+}
+
+Animator& AddAnimator(Vezod::GameObject& object, RuntimeAnimatorController* controller, Avatar* avatar, int cullingMode, int updateMode)
+{
+    std::string error;
+    Animator& animator = *static_cast<Animator*>(AddComponent(object, kAnimatorClassID, nullptr, &error));
+    animator.SetCullingMode(cullingMode);
+    animator.SetUpdateMode(updateMode);
+    animator.SetAvatar(avatar);
+    animator.SetRuntimeAnimatorController(controller);
+    return animator;
+}
+
+AnimatorProbe& AddProbe(Vezod::GameObject& object, bool move, bool ik, bool builtinRootMotion)
+{
+    std::string error;
+    AnimatorProbe& probe = *static_cast<AnimatorProbe*>(AddComponent(object, kAnimatorProbeClassID, nullptr, &error));
+    probe.Handle(move, ik, builtinRootMotion);
+    return probe;
+}
+}  // namespace animatortest

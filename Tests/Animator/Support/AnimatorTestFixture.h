@@ -1,0 +1,45 @@
+// The fixture of the Animator's own tests: the engine with the callback
+// probe registered, one scene per test, and makers for the small hierarchies
+// and clips the tests animate.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/AnimationClips/GenericBinding.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Tests/Animator/Support/AnimatorScene.h"
+#include "Tools/AnimTool/BoundClip.h"
+
+namespace animatortest
+{
+VezodEngine::Animation::GenericBinding TransformCurve(const char* path, int kind);
+VezodEngine::Animation::GenericBinding FloatCurve(const char* path, int classID, const char* attribute);
+
+// The motion curves of the muscle table (0 to 6: translation x, y, z then
+// rotation x, y, z, w) read from the clip's curves first to seventh.
+std::vector<std::pair<int, int>> MotionCurves(int firstCurve);
+
+class AnimatorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { EnsureAnimatorTestEngine(); }
+
+    AnimationClip& Clip(const char* name, const std::vector<animtool::DenseCurve>& dense, const std::vector<float>& constants,
+                        const std::vector<VezodEngine::Animation::GenericBinding>& bindings,
+                        const std::vector<std::pair<int, int>>& muscles = {}, bool loop = true);
+    // A one-state controller playing the clip.
+    AnimatorController& OneClip(AnimationClip& clip);
+    Vezod::GameObject& Object(const char* name, Vezod::GameObject* parent = nullptr, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        return scene.MakeObject(name, parent, position);
+    }
+    static Transform& T(Vezod::GameObject& object) { return *QueryTransform(object); }
+
+    AnimationScene scene;
+};
+}  // namespace animatortest
