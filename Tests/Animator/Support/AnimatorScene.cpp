@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationRuntime/Human/Human.h"
+#include "Runtime/AnimationRuntime/Identifiers/KeywordTable.h"
 #include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/Assets/AnimatorController.h"
 #include "Runtime/Animator/Assets/Avatar.h"
@@ -105,6 +107,40 @@ AnimatorController& MakeTextController(AnimationScene& scene, const std::string&
     for (AnimationClip* clip : clips)
         references.push_back(PPtr<AnimationClip>(clip));
     controller->SetRuntimeData(made->constant, made->tos, references);
+    controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+    scene.Keep(*controller);
+    return *controller;
+}
+
+AnimatorController& MakeLayeredController(AnimationScene& scene, const std::string& text, const std::vector<AnimationClip*>& clips,
+                                          const std::vector<bool>& ikPass)
+{
+    AnimatorController* controller =
+        static_cast<AnimatorController*>(Object::Produce(kAnimatorControllerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    controller->SetName("Layered");
+    std::unique_ptr<TextController> made = ControllerFromText(text);
+    kinetra::memory::Allocator& alloc = made->alloc;
+    kinetra::animation::ControllerConstant& one = *made->constant;
+    std::vector<kinetra::animation::LayerConstant*> layers;
+    std::vector<kinetra::statemachine::StateMachineConstant*> machines;
+    for (size_t i = 0; i < ikPass.size(); ++i)
+    {
+        kinetra::animation::LayerConstant* layer = kinetra::animation::CreateLayerConstant(uint32_t(i), 0, alloc);
+        layer->m_BodyMask = kinetra::human::FullBodyMask();
+        layer->m_IKPass = ikPass[i];
+        layer->m_DefaultWeight = 1.0f;
+        const std::string name = "Layer " + std::to_string(i);
+        layer->m_Binding = kinetra::processCRC32(name.c_str());
+        made->tos[layer->m_Binding] = name;
+        layers.push_back(layer);
+        machines.push_back(one.m_StateMachineArray.Get()[0].Get());
+    }
+    kinetra::animation::ControllerConstant* constant = kinetra::animation::CreateControllerConstant(
+        uint32_t(layers.size()), layers.data(), uint32_t(machines.size()), machines.data(), one.m_Values.Get(), one.m_DefaultValues.Get(), alloc);
+    AnimationClipVector references;
+    for (AnimationClip* clip : clips)
+        references.push_back(PPtr<AnimationClip>(clip));
+    controller->SetRuntimeData(constant, made->tos, references);
     controller->AwakeFromLoad(kDefaultAwakeFromLoad);
     scene.Keep(*controller);
     return *controller;

@@ -57,6 +57,11 @@ void EnsureAnimatorTestEngine(bool withCameras = false);
 // kept by the scene.
 AnimatorController& MakeTextController(AnimationScene& scene, const std::string& text, const std::vector<AnimationClip*>& clips,
                                        const char* name = "Controller");
+// The same controller with its one state machine played by several layers,
+// each a machine of its own (layer i runs copy i), full body, IK pass as
+// given per layer, layer names "Layer 0", "Layer 1", ...
+AnimatorController& MakeLayeredController(AnimationScene& scene, const std::string& text, const std::vector<AnimationClip*>& clips,
+                                          const std::vector<bool>& ikPass);
 // An avatar of the hierarchy under root: humanoid from the description of
 // the reference rig, or generic with the root-motion bone (may be empty).
 Avatar& MakeGenericAvatar(AnimationScene& scene, Vezod::GameObject& root, const std::string& rootMotionBone);

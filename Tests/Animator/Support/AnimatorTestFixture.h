@@ -19,6 +19,9 @@ namespace animatortest
 {
 VezodEngine::Animation::GenericBinding TransformCurve(const char* path, int kind);
 VezodEngine::Animation::GenericBinding FloatCurve(const char* path, int classID, const char* attribute);
+// A curve of the muscle table's slot (root motion 0 to 6, body root 7 to
+// 13, goals, then the muscles from 42).
+VezodEngine::Animation::GenericBinding MuscleCurve(int slot);
 
 // The motion curves of the muscle table (0 to 6: translation x, y, z then
 // rotation x, y, z, w) read from the clip's curves first to seventh.
@@ -39,7 +42,15 @@ protected:
         return scene.MakeObject(name, parent, position);
     }
     static Transform& T(Vezod::GameObject& object) { return *QueryTransform(object); }
+    // The reference humanoid rig with its avatar; destroyed after the test.
+    Vezod::GameObject& Humanoid(Avatar*& avatar);
+    // A clip walking its root motion along +x by distance a second (looping)
+    // and, on a humanoid, bending the spine with its first muscle.
+    AnimationClip& Walk(const char* name, float distance, bool humanoid);
+
+    void TearDown() override;
 
     AnimationScene scene;
+    std::vector<Vezod::GameObject*> m_Rigs;
 };
 }  // namespace animatortest
