@@ -16,6 +16,7 @@
 #include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/Animator/AnimatorMath.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/PlayableController.h"
 #include "Runtime/Objects/GameManager.h"
@@ -552,6 +553,10 @@ bool Animator::FireBehaviours(int messages)
 const kinetra::skeleton::SkeletonPose* Animator::GetGlobalSpaceSkeletonPoseBuilt(kinetra::skeleton::SkeletonPose*& allocated)
 {
     allocated = nullptr;
+    // Asked before anything built the data sets (skinning binds on the main
+    // thread first, so jobs always find them built).
+    if (!m_AvatarDataSet.m_IsValid && CurrentThread::IsMainThread())
+        CreateObject();
     if (!m_AvatarDataSet.m_IsValid || m_AvatarDataSet.m_AvatarOutput == nullptr || m_AvatarDataSet.m_AvatarOutput->m_SkeletonPose == nullptr)
         return nullptr;
     if (m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady)
