@@ -19,6 +19,7 @@
 #include <new>
 
 #include "Runtime/AnimationClips/AnimationEvent.h"
+#include "Runtime/AnimationRuntime/Animation/AnimationSet.h"
 #include "Runtime/Animator/AnimationNodeState.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Director/Playable.h"
@@ -39,17 +40,15 @@ class Object;
 class UserList;
 
 // One entry of the Animator's clip table: the clip, the number of curves its
-// bindings cover, and per value of each kind of the Animator's layout the
-// clip's first curve for it (-1 none; a null table binds nothing of the kind).
-// Integer values are not bound yet.
+// bindings cover, and its bindings in the animation set (per value of each
+// kind of the Animator's layout the clip's first curve for it, -1 none; a
+// null table binds nothing of the kind), with the set's integer stride.
 struct AnimationPlayableClipBinding
 {
     AnimationClip* m_Clip = nullptr;
     uint32_t m_CurveCount = 0;
-    const int16_t* m_FloatIndex = nullptr;
-    const int16_t* m_PositionIndex = nullptr;
-    const int16_t* m_QuaternionIndex = nullptr;
-    const int16_t* m_ScaleIndex = nullptr;
+    kinetra::animation::ClipBindings m_Bindings;
+    int32_t m_IntegerStride = 4;
 };
 
 // Built once per Animator whenever its bindings change, passed down unchanged.

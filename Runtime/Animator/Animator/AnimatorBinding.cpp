@@ -251,10 +251,8 @@ void Animator::SetupPlayableConstant()
             const kinetra::animation::ClipMuscleConstant* muscle = clip->m_Clip != nullptr ? clip->m_Clip->GetRuntimeAsset() : nullptr;
             entry.m_CurveCount = constant.constantClip ? clip->m_CompactCurveCount
                                                        : (muscle != nullptr ? static_cast<uint32_t>(kinetra::animation::GetClipCurveCount(*muscle)) : 0);
-            entry.m_FloatIndex = clip->m_Bindings.m_FloatIndex;
-            entry.m_PositionIndex = clip->m_Bindings.m_PositionIndex;
-            entry.m_QuaternionIndex = clip->m_Bindings.m_QuaternionIndex;
-            entry.m_ScaleIndex = clip->m_Bindings.m_ScaleIndex;
+            entry.m_Bindings = clip->m_Bindings;
+            entry.m_IntegerStride = animationSet->m_IntegerStride;
         }
         constant.clipBindings = owned.m_ClipBindings;
         constant.clipCount = owned.m_ClipBindingCount;
