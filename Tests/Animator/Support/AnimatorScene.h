@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/AnimationClips/GenericBinding.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/RootMotionData.h"
 #include "Tools/AnimTool/AnimationScene.h"
+#include "Tools/AnimTool/BoundClip.h"
 
 class Animator;
 class AnimationClip;
@@ -52,6 +54,26 @@ public:
 
 // The engine of the shared builder with the probes registered first.
 void EnsureAnimatorTestEngine(bool withCameras = false);
+
+VezodEngine::Animation::GenericBinding TransformCurve(const char* path, int kind);
+VezodEngine::Animation::GenericBinding FloatCurve(const char* path, int classID, const char* attribute);
+// A curve of the muscle table's slot (root motion 0 to 6, body root 7 to
+// 13, goals, then the muscles from 42).
+VezodEngine::Animation::GenericBinding MuscleCurve(int slot);
+// The motion curves of the muscle table (0 to 6: translation x, y, z then
+// rotation x, y, z, w) read from the clip's curves first to seventh.
+std::vector<std::pair<int, int>> MotionCurves(int firstCurve);
+
+// A bound clip (see MakeBoundClip), kept by the scene; throws
+// std::runtime_error with the reason when it takes no muscle clip.
+AnimationClip& MakeClip(AnimationScene& scene, const char* name, const std::vector<animtool::DenseCurve>& dense,
+                        const std::vector<float>& constants, const std::vector<VezodEngine::Animation::GenericBinding>& bindings,
+                        const std::vector<std::pair<int, int>>& muscles = {}, bool loop = true);
+// A looping clip walking its root motion along +x by distance a second and,
+// on a humanoid, bending the spine with its first muscle.
+AnimationClip& MakeWalk(AnimationScene& scene, const char* name, float distance, bool humanoid);
+// A one-state controller playing the clip.
+AnimatorController& MakeOneClipController(AnimationScene& scene, AnimationClip& clip);
 
 // A controller over the clips (clip i of the text's blend trees is clips[i]),
 // kept by the scene.

@@ -17,16 +17,6 @@
 
 namespace animatortest
 {
-VezodEngine::Animation::GenericBinding TransformCurve(const char* path, int kind);
-VezodEngine::Animation::GenericBinding FloatCurve(const char* path, int classID, const char* attribute);
-// A curve of the muscle table's slot (root motion 0 to 6, body root 7 to
-// 13, goals, then the muscles from 42).
-VezodEngine::Animation::GenericBinding MuscleCurve(int slot);
-
-// The motion curves of the muscle table (0 to 6: translation x, y, z then
-// rotation x, y, z, w) read from the clip's curves first to seventh.
-std::vector<std::pair<int, int>> MotionCurves(int firstCurve);
-
 class AnimatorTest : public ::testing::Test
 {
 protected:
