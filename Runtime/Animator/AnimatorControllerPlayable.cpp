@@ -167,6 +167,7 @@ void AnimatorControllerPlayable::RebuildMemory()
 
 void AnimatorControllerPlayable::TearDownGraph()
 {
+    m_LayerMixer = nullptr;
     for (int port = GetInputCount() - 1; port >= 0; --port)
     {
         AnimationPlayable* node = GetAnimationInput(port);
@@ -189,6 +190,7 @@ void AnimatorControllerPlayable::GenerateGraph()
     if (mixer == nullptr)
         return;
     ConnectNoTopologyChange(mixer, this, 0, GetInputCount() > 0 ? 0 : -1);
+    m_LayerMixer = mixer;
 
     if (m_StateMachineMixers == nullptr && constant->m_StateMachineCount > 0)
     {
@@ -241,7 +243,13 @@ void AnimatorControllerPlayable::GenerateGraph()
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
 {
-    return GetInputCount() > 0 ? dynamic_cast<AnimationLayerMixerPlayable*>(GetAnimationInput(0)) : nullptr;
+    if (GetInputCount() == 0)
+        return nullptr;
+    // The mixer made with the graph, found without a cast while it still
+    // feeds input 0 (the evaluation asks for it several times per frame).
+    if (m_LayerMixer != nullptr && GetInput(0) == static_cast<Playable*>(m_LayerMixer))
+        return m_LayerMixer;
+    return dynamic_cast<AnimationLayerMixerPlayable*>(GetAnimationInput(0));
 }
 
 StatePlayable* AnimatorControllerPlayable::GetStateMachineMixer(int layer) const

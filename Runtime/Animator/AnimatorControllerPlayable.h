@@ -199,6 +199,8 @@ public:
     kinetra::animation::ControllerMemory* GetRecorderData() const { return m_Memory.m_ControllerMemory; }
 
 private:
+    // The layer mixer GenerateGraph made (null once torn down).
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     struct MixerTableEntry
     {
         kinetra::statemachine::StatePlayable** mixers;

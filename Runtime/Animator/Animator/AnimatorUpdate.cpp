@@ -434,7 +434,11 @@ void Animator::FKStep()
     if (m_FireEvents && m_BoundPlayable != nullptr)
         m_BoundPlayable->PrepareAnimationEvents(1.0f, m_AnimationEvents);
     m_ControllerPlayables.clear();
-    if (m_BoundPlayable != nullptr)
+    // The Animator's own controller holds no other controller below it: the
+    // walk of its graph would find itself alone.
+    if (m_BoundPlayable != nullptr && m_BoundPlayable == m_ControllerPlayable)
+        m_ControllerPlayables.push_back(m_ControllerPlayable);
+    else if (m_BoundPlayable != nullptr)
         m_BoundPlayable->CollectAnimatorControllerPlayables(m_ControllerPlayables);
 }
 
@@ -503,6 +507,10 @@ void Animator::FireAnimationEvents()
 bool Animator::FireBehaviours(int messages)
 {
     if (m_BoundPlayable == nullptr)
+        return false;
+    // Most controllers have no behaviours: nothing to copy or walk then.
+    if (std::none_of(m_ControllerPlayables.begin(), m_ControllerPlayables.end(),
+                     [](const AnimatorControllerPlayable* playable) { return playable->HasStateMachineBehaviours(); }))
         return false;
     bool handled = false;
     // A behaviour may take the controller away: the list is walked as it
