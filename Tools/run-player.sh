@@ -28,7 +28,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # data folder, so the name is relative to it.
   export VEZOD_DEMO_SCREENSHOT=demo-screenshot.png
   screenshot=build/VezodDemo.app/Contents/Resources/Data/$VEZOD_DEMO_SCREENSHOT
-  rm -f "$screenshot"
+  rm -f "$screenshot" "${screenshot%.png}"-*.png
 fi
 # "-logfile" without a value keeps the log on standard output.
 # Ctrl-C and SIGTERM to this script reach the player too (a background
@@ -43,5 +43,8 @@ while kill -0 "$player" 2>/dev/null; do
 done
 if [ -n "$screenshot" ] && [ -f "$screenshot" ]; then
   echo "run-player: the demo's camera once its screen shows the movie: $PWD/$screenshot"
+  for picture in "${screenshot%.png}"-*.png; do
+    [ -f "$picture" ] && echo "run-player: and a picture of its own after it: $PWD/$picture"
+  done
 fi
 exit "$status"

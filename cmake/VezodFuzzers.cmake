@@ -86,12 +86,12 @@ function(_vezod_make_fuzzer name)
   add_dependencies(${name} sources-of-${name})
 endfunction()
 
-# vezod_add_engine_fuzzer(NAME SOURCES <files> LIBRARY <library> [SYSTEM_INCLUDES <folders>] [DEPENDS <targets>]
+# vezod_add_engine_fuzzer(NAME SOURCES <files> LIBRARY <libraries> [SYSTEM_INCLUDES <folders>] [DEPENDS <targets>]
 #                         [LIBS <targets or -l flags>])
 # A libFuzzer target over the running engine, for code that only works inside
 # it (scripts in the managed runtime calling back into the engine). The given
-# sources and those of the engine library <library> (its own list, without its generated
-# tables) are compiled by clang with coverage and the sanitizers; the rest of
+# sources and those of the engine libraries named (their own lists, without their
+# generated tables; the caller lists them) are compiled by clang with coverage and the sanitizers; the rest of
 # the engine is linked as the project's compiler built it, so the fuzzer's
 # feedback comes from the library under test. The link runs through clang
 # (vezod-fuzz-link.sh stands in front of the project's link command). Not in
@@ -100,7 +100,7 @@ endfunction()
 # what it needs beside it at run time, LIBS what <library> links by itself
 # (its physics library, say), which the engine's other parts do not bring.
 function(vezod_add_engine_fuzzer name)
-  cmake_parse_arguments(FUZZ "" "LIBRARY" "SOURCES;SYSTEM_INCLUDES;DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(FUZZ "" "" "LIBRARY;SOURCES;SYSTEM_INCLUDES;DEPENDS;LIBS" ${ARGN})
   if(NOT VEZOD_CLANGXX OR VEZOD_SANITIZE)
     return()
   endif()
@@ -147,8 +147,10 @@ function(_vezod_make_engine_fuzzer name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${fuzz_bin}
     RULE_LAUNCH_LINK "${PROJECT_SOURCE_DIR}/cmake/vezod-fuzz-link.sh ${VEZOD_CLANGXX} ${sanitizers} --")
-  # The library's generated tables stay the project compiler's objects.
-  target_sources(${name} PRIVATE "$<FILTER:$<TARGET_OBJECTS:${FUZZ_LIBRARY}>,INCLUDE,/Generated/>")
+  # The libraries' generated tables stay the project compiler's objects.
+  foreach(library IN LISTS FUZZ_LIBRARY)
+    target_sources(${name} PRIVATE "$<FILTER:$<TARGET_OBJECTS:${library}>,INCLUDE,/Generated/>")
+  endforeach()
   get_target_property(libraries VezodEngine INTERFACE_LINK_LIBRARIES)
   list(REMOVE_ITEM libraries ${FUZZ_LIBRARY})
   foreach(library IN LISTS libraries)

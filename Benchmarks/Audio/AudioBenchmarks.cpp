@@ -6,8 +6,11 @@
 // - the mixer's share of one core at 48 kHz with 32 real and 64 virtual voices:
 //   the time of one 1024-frame block over the 21.33 ms the block lasts;
 // - 32 sources in 3D, each through a low-pass and an echo unit, with a reverb
-//   zone round the listener, against the plain loop over 32 voices; the block
-//   time over 21.33 ms is that scene's share of one core;
+//   zone round the listener, against a plain loop doing the same filtering on
+//   the same voices (each voice's attenuated, panned block through a
+//   double-precision biquad and an echo line, its reverb send through the same
+//   reverb unit); the block time over 21.33 ms is that scene's share of one
+//   core;
 // - one block of the SFX reverb against a plain eight-line delay network of the
 //   same lengths (the reverb adds shelves, early taps and diffusion).
 #include <benchmark/benchmark.h>
@@ -15,7 +18,9 @@
 #include <sndfile.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -151,39 +156,50 @@ void BM_PlainLoop32Voices(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLoop32Voices)->Unit(benchmark::kMicrosecond);
 
-// A 60 s stereo Ogg Vorbis file written once with libsndfile.
+// A stereo Ogg Vorbis file of two tones, written with libsndfile.
+std::vector<uint8_t> WriteOgg(int seconds, int rate)
+{
+    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/audio-bench-" + std::to_string(seconds) + "s.ogg";
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> frames(size_t(rate) * 2);
+    for (int second = 0; second < seconds; ++second)
+    {
+        for (size_t f = 0; f < size_t(rate); ++f)
+        {
+            double t = second + double(f) / rate;
+            frames[f * 2] = float(0.4 * std::sin(2 * M_PI * 440 * t) + 0.1 * std::sin(2 * M_PI * 3100 * t));
+            frames[f * 2 + 1] = float(0.4 * std::sin(2 * M_PI * 660 * t));
+        }
+        sf_writef_float(file, frames.data(), rate);
+    }
+    sf_close(file);
+    std::vector<uint8_t> data;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    uint8_t buffer[65536];
+    size_t got;
+    while (in && (got = std::fread(buffer, 1, sizeof(buffer), in)) > 0)
+        data.insert(data.end(), buffer, buffer + got);
+    if (in)
+        std::fclose(in);
+    std::remove(path.c_str());
+    return data;
+}
+
+// Written once each: 60 s at 44.1 kHz, and 10 minutes at the system's rate
+// (a stream the mixer plays without resampling).
 const std::vector<uint8_t>& SixtySecondOgg()
 {
-    static std::vector<uint8_t> bytes = [] {
-        std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/audio-bench-60s.ogg";
-        SF_INFO info{};
-        info.channels = 2;
-        info.samplerate = 44100;
-        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        std::vector<float> frames(44100 * 2);
-        for (int second = 0; second < 60; ++second)
-        {
-            for (size_t f = 0; f < 44100; ++f)
-            {
-                double t = second + double(f) / 44100;
-                frames[f * 2] = float(0.4 * std::sin(2 * M_PI * 440 * t) + 0.1 * std::sin(2 * M_PI * 3100 * t));
-                frames[f * 2 + 1] = float(0.4 * std::sin(2 * M_PI * 660 * t));
-            }
-            sf_writef_float(file, frames.data(), 44100);
-        }
-        sf_close(file);
-        std::vector<uint8_t> data;
-        FILE* in = std::fopen(path.c_str(), "rb");
-        uint8_t buffer[65536];
-        size_t got;
-        while (in && (got = std::fread(buffer, 1, sizeof(buffer), in)) > 0)
-            data.insert(data.end(), buffer, buffer + got);
-        if (in)
-            std::fclose(in);
-        std::remove(path.c_str());
-        return data;
-    }();
+    static std::vector<uint8_t> bytes = WriteOgg(60, 44100);
+    return bytes;
+}
+
+const std::vector<uint8_t>& TenMinuteOgg()
+{
+    static std::vector<uint8_t> bytes = WriteOgg(600, kRate);
     return bytes;
 }
 
@@ -261,6 +277,91 @@ void BM_DecodeOgg60sWithVorbisfile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeOgg60sWithVorbisfile)->Unit(benchmark::kMillisecond);
+
+// A 10-minute Vorbis stream played to its end through the mixer, block by
+// block, against libvorbisfile decoding the same file into a block-sized
+// buffer.
+void BM_Stream10MinOggThroughMixer(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = TenMinuteOgg();
+    FMOD::System* system = MakeSystem(32, 64);
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state)
+    {
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.length = unsigned(ogg.size());
+        FMOD::Sound* sound = nullptr;
+        FMOD::Channel* channel = nullptr;
+        if (system->createStream(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_2D, &exinfo, &sound) != FMOD_OK ||
+            system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+        {
+            state.SkipWithError("the stream did not play");
+            break;
+        }
+        unsigned blocks = 0;
+        for (bool playing = true; playing && blocks < 40000; ++blocks)
+        {
+            system->mixForTest(kBlock, out.data());
+            if (channel->isPlaying(&playing) != FMOD_OK)
+                playing = false;
+        }
+        benchmark::DoNotOptimize(out.data());
+        state.counters["blocks"] = blocks;
+        sound->release();
+    }
+    system->release();
+}
+BENCHMARK(BM_Stream10MinOggThroughMixer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Stream10MinOggWithVorbisfile(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = TenMinuteOgg();
+    ov_callbacks callbacks = {
+        [](void* out, size_t size, size_t count, void* source) -> size_t {
+            MemoryOgg* m = static_cast<MemoryOgg*>(source);
+            size_t items = std::min(count, (m->size - m->position) / size);
+            std::memcpy(out, m->bytes + m->position, items * size);
+            m->position += items * size;
+            return items;
+        },
+        [](void* source, ogg_int64_t offset, int whence) -> int {
+            MemoryOgg* m = static_cast<MemoryOgg*>(source);
+            ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(m->position) : ogg_int64_t(m->size);
+            if (base + offset < 0 || base + offset > ogg_int64_t(m->size))
+                return -1;
+            m->position = size_t(base + offset);
+            return 0;
+        },
+        nullptr,
+        [](void* source) -> long { return long(static_cast<MemoryOgg*>(source)->position); }};
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state)
+    {
+        MemoryOgg memory{ogg.data(), ogg.size(), 0};
+        OggVorbis_File file;
+        ov_open_callbacks(&memory, &file, nullptr, 0, callbacks);
+        // Interleaved into one block's buffer, block after block.
+        size_t filled = 0;
+        while (true)
+        {
+            float** pcm = nullptr;
+            int link = 0;
+            long got = ov_read_float(&file, &pcm, int(kBlock - filled), &link);
+            if (got <= 0)
+                break;
+            for (long f = 0; f < got; ++f)
+            {
+                out[(filled + size_t(f)) * 2] = pcm[0][f];
+                out[(filled + size_t(f)) * 2 + 1] = pcm[1][f];
+            }
+            filled = (filled + size_t(got)) % kBlock;
+        }
+        benchmark::DoNotOptimize(out.data());
+        ov_clear(&file);
+    }
+}
+BENCHMARK(BM_Stream10MinOggWithVorbisfile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MixerShare32Real64Virtual(benchmark::State& state)
 {
@@ -353,6 +454,101 @@ void BM_Mix32Sources3DLowpassEchoReverbZone(benchmark::State& state)
     system->release();
 }
 BENCHMARK(BM_Mix32Sources3DLowpassEchoReverbZone)->Unit(benchmark::kMicrosecond);
+
+// The anchor of the 3D scene: the same 32 voices, the same filters and the
+// same reverb, in plain loops. Each block every voice's gains come from its
+// distance to the moving listener (min over distance, equal-power pan from
+// the direction), its mono block is spread to stereo, run through a low-pass
+// biquad (5000 Hz, the same coefficients in double precision) and an echo
+// line (120 ms, decay 0.5, wet 0.3) and summed; a send of every voice at the
+// zone's room level goes through the reverb unit, whose output joins the sum.
+void BM_PlainLoop32Sources3DLowpassEchoReverb(benchmark::State& state)
+{
+    VoiceSet voices(32);
+    const size_t count = voices.sources.size();
+    const double w = 2.0 * M_PI * 5000.0 / kRate, cosw = std::cos(w), alpha = std::sin(w) / (2.0 * 0.70710678);
+    const double a0 = 1.0 + alpha, b0 = (1.0 - cosw) / 2.0 / a0, b1 = (1.0 - cosw) / a0, a1 = -2.0 * cosw / a0, a2 = (1.0 - alpha) / a0;
+    const size_t delay = size_t(std::lround(120.0 * kRate / 1000.0));
+    struct Voice
+    {
+        double x, z;
+        double filter[2][4] = {};
+        std::vector<float> line;
+        size_t at = 0;
+    };
+    std::vector<Voice> state3D(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double angle = 2.0 * M_PI * double(i) / 32.0, radius = 2.0 + 18.0 * double(i) / 31.0;
+        state3D[i].x = radius * std::sin(angle);
+        state3D[i].z = radius * std::cos(angle);
+        state3D[i].line.assign(delay * 2, 0.0f);
+    }
+    std::unique_ptr<FMOD::BuiltinUnit> reverb = FMOD::CreateBuiltinUnit(FMOD_DSP_TYPE_SFXREVERB, kRate, 2);
+    reverb->SetParameter(FMOD::kReverbRoom, -1000.0f);
+    reverb->SetParameter(FMOD::kReverbDecayTime, 0.4f);
+    const float send = std::pow(10.0f, -1000.0f / 2000.0f);
+    std::vector<float> out(kBlock * 2), bus(kBlock * 2), wet(kBlock * 2), stereo(kBlock * 2);
+    size_t position = 0;
+    double time = 0.0;
+    for (auto _ : state)
+    {
+        time += double(kBlock) / kRate;
+        const double listener = std::sin(time);
+        std::fill(out.begin(), out.end(), 0.0f);
+        std::fill(bus.begin(), bus.end(), 0.0f);
+        for (size_t v = 0; v < count; ++v)
+        {
+            Voice& voice = state3D[v];
+            const double dx = voice.x - listener, dz = voice.z, distance = std::sqrt(dx * dx + dz * dz);
+            const float gain = voices.volumes[v] * float(distance <= 1.0 ? 1.0 : 1.0 / distance);
+            const double pan = (dx / std::max(distance, 1e-6) + 1.0) * 0.78539816339744830962;
+            const float left = gain * float(std::cos(pan)), right = gain * float(std::sin(pan));
+            const float* s = voices.sources[v].data() + position;
+            for (unsigned i = 0; i < kBlock; ++i)
+            {
+                stereo[i * 2] = s[i] * left;
+                stereo[i * 2 + 1] = s[i] * right;
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                double* f = voice.filter[c];
+                for (unsigned i = 0; i < kBlock; ++i)
+                {
+                    const double x = stereo[i * 2 + c];
+                    const double y = b0 * x + b1 * f[0] + b0 * f[1] - a1 * f[2] - a2 * f[3];
+                    f[1] = f[0];
+                    f[0] = x;
+                    f[3] = f[2];
+                    f[2] = y;
+                    stereo[i * 2 + c] = float(y);
+                }
+            }
+            for (unsigned i = 0; i < kBlock; ++i)
+            {
+                float* slot = &voice.line[voice.at * 2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float x = stereo[i * 2 + c], delayed = slot[c];
+                    slot[c] = x + 0.5f * delayed;
+                    const float y = x + 0.3f * delayed;
+                    out[i * 2 + c] += y;
+                    bus[i * 2 + c] += x * send;
+                }
+                if (++voice.at >= delay)
+                    voice.at = 0;
+            }
+        }
+        reverb->Process(bus.data(), wet.data(), kBlock, 2);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] += wet[i];
+        position = (position + kBlock) % (kBlock * 63);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["share"] = benchmark::Counter(double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock * int64_t(count));
+}
+BENCHMARK(BM_PlainLoop32Sources3DLowpassEchoReverb)->Unit(benchmark::kMicrosecond);
 
 // One 1024-frame stereo block through the SFX reverb unit at a room setting.
 void BM_SFXReverbBlock(benchmark::State& state)

@@ -4,14 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 
 namespace
@@ -25,11 +24,7 @@ bool QuietBenchmarkStart(LogType, const char*, va_list)
 MonoManager* StartScriptingBenchmarkRuntime(const char* benchmarkAssembly)
 {
     std::string folder = VEZOD_SCRIPTING_BENCHMARK_FOLDER;
-    FileSystem::Start();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
+    StartBenchmarkEngine();
     SetApplicationPath(folder + "/Bundle");
     File::SetCurrentDirectory(folder + "/Data");
     SetLogEntryHandler(QuietBenchmarkStart);

@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "Runtime/Transport/Reactor.h"
-#include "Tools/VnetProbe/VnetDriver.h"
+#include "Runtime/Transport/VirtualUserHost.h"
+#include "Tools/VnetProbe/HostHandle.h"
 
 namespace
 {
@@ -86,10 +87,10 @@ Settings SettingsFor(int64_t which)
 void BM_VnetReliable100000(benchmark::State& state)
 {
     const Settings settings = SettingsFor(state.range(0));
-    VnetDriver::Library library(settings.global);
+    VNET::NetLibraryManager library(settings.global);
     const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::Reliable}, 1, settings.config);
-    VnetDriver::UserHost server(library, topology), client(library, topology);
-    if (!library.Add(server) || !library.Add(client))
+    VnetDriver::HostHandle server(library, topology), client(library, topology);
+    if (!server.IsRunning() || !client.IsRunning())
         return state.SkipWithError("the hosts did not start");
     const uint16_t slot = client.Connect("127.0.0.1", server.Port());
     bool clientUp = false, serverUp = false;
@@ -145,13 +146,14 @@ constexpr int kIdleHosts = 16;
 // run its send step.
 struct IdleHosts
 {
-    IdleHosts() : library(Profile())
+    IdleHosts() : library(VNET::GlobalConfig(Profile()))
     {
         const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::Reliable, VNET::Unreliable}, 2);
-        reactor.reset(new VNET::Reactor(library.Context()));
+        reactor.reset(new VNET::Reactor(library));
         for (int i = 0; i < kIdleHosts; ++i)
         {
-            hosts.emplace_back(new VnetDriver::UserHost(library, topology));
+            hosts.emplace_back(new VNET::VirtualUserHost(topology, library));
+            hosts.back()->Init("127.0.0.1", 0);
             hosts.back()->SetIntState(VNET::kHostAdding);
             reactor->AddOrder(hosts.back().get());
         }
@@ -171,8 +173,7 @@ struct IdleHosts
         for (auto& host : hosts)
             host->SetIntState(VNET::kHostPending);
     }
-    // No wait in select. The library's own reactor thread is never resumed
-    // and sleeps through the run.
+    // No wait in select.
     static VNETGlobalProfile Profile()
     {
         VNETGlobalProfile profile;
@@ -180,9 +181,9 @@ struct IdleHosts
         profile.ReactorModel = VNET::kSelectReactor;
         return profile;
     }
-    VnetDriver::Library library;
+    VNET::LibraryContext library;
     std::unique_ptr<VNET::Reactor> reactor;
-    std::vector<std::unique_ptr<VnetDriver::UserHost>> hosts;
+    std::vector<std::unique_ptr<VNET::VirtualUserHost>> hosts;
 };
 
 void BM_ReactorPassSixteenIdleHosts(benchmark::State& state)
@@ -205,7 +206,7 @@ void BM_SelectSixteenSockets(benchmark::State& state)
         int highest = -1;
         for (auto& host : idle.hosts)
         {
-            const int handle = host->ReactorSide().SocketHandle();
+            const int handle = host->GetHost()->SocketHandle();
             FD_SET(handle, &readable);
             highest = std::max(highest, handle);
         }

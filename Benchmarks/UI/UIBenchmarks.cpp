@@ -9,25 +9,18 @@
 // The device records nothing: buffers are plain memory.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/UI/CanvasBenchScene.h"
+
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/Shader.h"
 #include "Runtime/Text/UIVertex.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -40,110 +33,6 @@
 
 namespace
 {
-// The player's start-up order: classes, message identifiers, the class
-// initialisers (which register the handlers), then the handler tables.
-void EnsureEngine()
-{
-    static bool s_Ready = false;
-    if (s_Ready)
-        return;
-    s_Ready = true;
-    if (!FileSystemIsMounted())
-        FileSystem::Start();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Vezod::GameObject::InitializeMessageIdentifiers();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    Vezod::GameObject::InitializeMessageHandlers();
-}
-
-Mesh& MakeQuad(const Rectf& rect, ColorRGBA32 color)
-{
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->Reset();
-    mesh->AwakeFromLoad(kDefaultAwakeFromLoad);
-    const float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
-    const Vector3f positions[4] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
-    const ColorRGBA32 colors[4] = {color, color, color, color};
-    const Vector2f uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
-    mesh->SetVertices(positions, 4);
-    mesh->SetColors(colors, 4);
-    mesh->SetUv(0, uvs, 4);
-    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-    return *mesh;
-}
-
-// An overlay canvas of `count` elements: panels of one material in a grid,
-// every other one with a label of a second material over it, as a list of
-// buttons is.
-struct CanvasBench
-{
-    std::unique_ptr<RecordingGfxDevice> device;
-    UI::Canvas* canvas = nullptr;
-    std::vector<UI::CanvasRenderer*> elements;
-    std::vector<Mesh*> meshes;
-    std::vector<int> objects;
-
-    explicit CanvasBench(int count)
-    {
-        EnsureEngine();
-        RecordingGfxDevice::Options options;
-        options.logCalls = false;
-        options.captureGeometry = false;
-        device.reset(new RecordingGfxDevice(options));
-        SetGfxDevice(device.get());
-        const char* plain = "Shader \"Bench/Canvas\" { SubShader { Pass { } } Fallback Off }";
-        Vezod::Material* panels = Vezod::Material::CreateMaterialFromString(plain, 0);
-        Vezod::Material* labels = Vezod::Material::CreateMaterial(*panels, 0);
-        for (Object* object : {static_cast<Object*>(panels->GetShader()), static_cast<Object*>(panels), static_cast<Object*>(labels)})
-            objects.push_back(object->GetInstanceID());
-        Vezod::GameObject* root = CreateGameObjectWithHideFlags("canvas", false, 0, "RectTransform", "Canvas", nullptr);
-        objects.push_back(root->GetInstanceID());
-        canvas = static_cast<UI::Canvas*>(root->QueryComponentExactTypeImplementation(kCanvasClassID));
-        canvas->SetRenderMode(UI::Canvas::ScreenOverlay);
-        root->Activate();
-        for (int i = 0; i < count; ++i)
-        {
-            const bool label = i % 2 == 1;
-            const int slot = i / 2;
-            const Rectf rect = label ? Rectf(float(slot % 20) * 50 + 5, float(slot / 20) * 30 + 5, 30, 10)
-                                     : Rectf(float(slot % 20) * 50, float(slot / 20) * 30, 45, 25);
-            Vezod::GameObject* owner = CreateGameObject("element", "RectTransform", "CanvasRenderer", nullptr);
-            QueryTransform(*owner)->SetParent(QueryTransform(*root), Transform::kKeepLocalValues);
-            UI::CanvasRenderer& renderer = *static_cast<UI::CanvasRenderer*>(owner->QueryComponentExactTypeImplementation(kCanvasRendererClassID));
-            renderer.SetMaterialCount(1);
-            renderer.SetMaterial(label ? labels : panels, 0);
-            Mesh& mesh = MakeQuad(rect, ColorRGBA32(uint8_t(i), 128, 255, 255));
-            renderer.SetMesh(&mesh);
-            meshes.push_back(&mesh);
-            elements.push_back(&renderer);
-        }
-        Build();
-    }
-    ~CanvasBench()
-    {
-        UI::WaitOnBatchGeneration(canvas->GetBatches());
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        {
-            Object* object = Object::IDToPointer(*it);
-            if (object != nullptr && object->Is<Vezod::GameObject>())
-                DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));
-            else if (object != nullptr)
-                DestroySingleObject(object);
-        }
-        for (Mesh* mesh : meshes)
-            DestroySingleObject(mesh);
-        SetGfxDevice(nullptr);
-    }
-    void Build()
-    {
-        canvas->UpdateBatches(false);
-        UI::WaitOnBatchGeneration(canvas->GetBatches());
-    }
-};
-
 // ---- Rebuilding 1,000 elements ----
 
 void BM_CanvasRebuild1000(benchmark::State& state)
@@ -259,18 +148,12 @@ void BM_SyncDirtyRenderers1000(benchmark::State& state)
     CanvasBench bench(1000);
     UI::CanvasManager& manager = *UI::GetCanvasManager();
     // Two meshes per renderer, taken in turn: every pass hands each a new one.
-    std::vector<Mesh*> others;
-    for (size_t i = 0; i < bench.elements.size(); ++i)
-        others.push_back(&MakeQuad(Rectf(float(i), 0, 10, 10), ColorRGBA32(255, 0, 0, 255)));
+    std::vector<Mesh*> others = bench.MakeOtherMeshes();
     bool flip = false;
     for (auto _ : state)
     {
         flip = !flip;
-        for (size_t i = 0; i < bench.elements.size(); ++i)
-        {
-            bench.elements[i]->SetMesh(flip ? others[i] : bench.meshes[i]);
-            bench.elements[i]->SetColor(ColorRGBAf(flip ? 1.0f : 0.5f, 1, 1, 1));
-        }
+        bench.SetMeshesAndColours(others, flip);
         manager.UpdateDirtyRenderers(bench.canvas);
     }
     for (Mesh* mesh : others)

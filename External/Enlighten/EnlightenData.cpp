@@ -135,18 +135,33 @@ TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(Geo::
     std::unique_ptr<TextureAlbedoWorkspaceMaterialData> d(new TextureAlbedoWorkspaceMaterialData());
     if (!ReadHeader(s, kMagicAlbedoWorkspace, d->header) || !ReadInt(s, d->width) || !ReadInt(s, d->height))
         return nullptr;
-    if (d->width < 0 || d->height < 0 || !ReadArray(s, d->texelCluster, int64_t(d->width) * d->height))
+    const int64_t texels = int64_t(d->width) * d->height;
+    if (d->width < 0 || d->height < 0 || !ReadArray(s, d->texelCluster, texels))
         return nullptr;
     for (int32_t c : d->texelCluster)
         if (c < -1)
+            return nullptr;
+    int32_t numInstances = 0;
+    if (!ReadInt(s, numInstances) || !ReadArray(s, d->instances, numInstances) || !ReadArray(s, d->texelInstance, texels))
+        return nullptr;
+    for (int32_t i : d->texelInstance)
+        if (i != -1 && !InRange(i, numInstances))
             return nullptr;
     return d.release();
 }
 
 bool WriteTextureAlbedoWorkspaceMaterialData(const TextureAlbedoWorkspaceMaterialData& d, Geo::IGeoStream& s)
 {
+    // A workspace made without instances stores every texel as covered by none.
+    std::vector<int32_t> none;
+    const std::vector<int32_t>* instances = &d.texelInstance;
+    if (d.texelInstance.size() != d.texelCluster.size())
+    {
+        none.assign(d.texelCluster.size(), -1);
+        instances = &none;
+    }
     return WriteHeader(s, kMagicAlbedoWorkspace, d.header) && WriteInt(s, d.width) && WriteInt(s, d.height) && WriteArray(s, d.texelCluster) &&
-           s.IsOk();
+           WriteInt(s, int32_t(d.instances.size())) && WriteArray(s, d.instances) && WriteArray(s, *instances) && s.IsOk();
 }
 
 RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoStream& s, uint32_t)

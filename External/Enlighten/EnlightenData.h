@@ -30,7 +30,8 @@ enum eSolverType
 
 enum : uint32_t
 {
-    kDataVersion = 1,
+    // 2: the albedo workspace names the instance of every texel.
+    kDataVersion = 2,
     kMagicRadSystemCore = 0x43535245u,       // "ERSC"
     kMagicInputWorkspace = 0x53574945u,      // "EIWS"
     kMagicVisibility = 0x53495645u,          // "EVIS"
@@ -102,6 +103,11 @@ struct TextureAlbedoWorkspaceMaterialData
     int32_t width;
     int32_t height;
     std::vector<int32_t> texelCluster;      // width x height, -1 for none
+    // The instances (renderers) drawn into the albedo image, and for every
+    // texel the index of the one that covers it (-1 for none): what a change
+    // of one instance's material rewrites without drawing.
+    std::vector<Geo::GeoGuid> instances;
+    std::vector<int32_t> texelInstance;     // width x height
 };
 
 struct ProbeWeight

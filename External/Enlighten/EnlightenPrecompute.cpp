@@ -55,6 +55,9 @@ bool Blocked(V3 a, V3 b, const std::vector<PrecomputeQuad>& quads)
 
 const V3 kAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 constexpr float kFar = 1000.0f;
+// An empty row between two quads' texels: the edges drawn around one chart
+// (the runtime also draws its charts' outlines) land in it, not in the next.
+constexpr int kGutterRows = 1;
 }  // namespace
 
 PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<PrecomputeQuad>& quads,
@@ -71,18 +74,23 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
     out.workspace.header = header;
     out.albedo.header = header;
 
-    int width = 0, height = 0;
-    for (const PrecomputeQuad& q : quads)
-    {
-        width = std::max(width, q.clustersU);
-        height += q.clustersV;
-    }
+    const QuadRect layout = GetQuadRect(quads, 0);
+    const int width = layout.width, height = layout.height;
     int clusters = 0;
     std::vector<int> texelCluster(size_t(width) * height, -1);
     std::vector<int> albedoCluster(size_t(width) * 2 * height * 2, -1);
+    std::vector<int> albedoInstance(albedoCluster.size(), -1);
     int row = 0;
     for (const PrecomputeQuad& q : quads)
     {
+        int instance = -1;
+        if (q.instance != Geo::GeoGuid::Invalid)
+        {
+            auto known = std::find(out.albedo.instances.begin(), out.albedo.instances.end(), q.instance);
+            instance = int(known - out.albedo.instances.begin());
+            if (known == out.albedo.instances.end())
+                out.albedo.instances.push_back(q.instance);
+        }
         V3 o = Make(q.corner), u = Make(q.edgeU), v = Make(q.edgeV);
         V3 n = Normalize(Cross(u, v));
         float area = Length(Cross(u, v)) / float(q.clustersU * q.clustersV);
@@ -90,6 +98,7 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
             for (int i = 0; i < q.clustersU; ++i)
             {
                 int c = clusters++;
+                out.clusterQuad.push_back(int32_t(&q - quads.data()));
                 V3 centre = o + u * ((i + 0.5f) / q.clustersU) + v * ((j + 0.5f) / q.clustersV);
                 out.centres.insert(out.centres.end(), {centre.x, centre.y, centre.z});
                 out.normals.insert(out.normals.end(), {n.x, n.y, n.z});
@@ -99,12 +108,13 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
                     for (int sx = 0; sx < 2; ++sx)
                     {
                         albedoCluster[size_t((row + j) * 2 + sy) * width * 2 + i * 2 + sx] = c;
+                        albedoInstance[size_t((row + j) * 2 + sy) * width * 2 + i * 2 + sx] = instance;
                         V3 p = o + u * ((i + 0.25f + 0.5f * sx) / q.clustersU) + v * ((j + 0.25f + 0.5f * sy) / q.clustersV);
                         InputPoint point = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, c};
                         out.workspace.points.push_back(point);
                     }
             }
-        row += q.clustersV;
+        row += q.clustersV + kGutterRows;
     }
 
     RadSystemCore& core = out.core;
@@ -170,7 +180,22 @@ PrecomputedSystem PrecomputeSystem(const Geo::GeoGuid& guid, const std::vector<P
     out.albedo.width = width * 2;
     out.albedo.height = height * 2;
     out.albedo.texelCluster = albedoCluster;
+    out.albedo.texelInstance = albedoInstance;
     return out;
+}
+
+QuadRect GetQuadRect(const std::vector<PrecomputeQuad>& quads, size_t q)
+{
+    QuadRect rect = {0, 0, 0};
+    for (size_t i = 0; i < quads.size(); ++i)
+    {
+        rect.width = std::max(rect.width, quads[i].clustersU);
+        const int rows = quads[i].clustersV + (i + 1 < quads.size() ? kGutterRows : 0);
+        if (i < q)
+            rect.row += rows;
+        rect.height += rows;
+    }
+    return rect;
 }
 
 RadProbeSetCore PrecomputeProbeSet(const Geo::GeoGuid& guid, const std::vector<float>& positions,

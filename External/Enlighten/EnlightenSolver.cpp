@@ -31,27 +31,88 @@ float Openness(const PrecomputedVisibilityData* vis, size_t point, const float* 
 float Luminance(const float* c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
 }  // namespace
 
-void EncodeRgbm(const float rgb[3], uint8_t out[4])
+void EncodeRgbm(const float rgb[3], uint8_t out[4], float range)
 {
-    float m = std::max(std::max(rgb[0], rgb[1]), rgb[2]) / kRgbmRange;
-    m = std::min(std::max(m, 0.0f), 1.0f);
+    float m = std::max(std::max(rgb[0], rgb[1]), rgb[2]) / range;
+    // NaN compares false both ways and ends as 0.
+    m = m > 0.0f ? std::min(m, 1.0f) : 0.0f;
     int a = int(std::ceil(m * 255.0f));
     if (a <= 0)
     {
         out[0] = out[1] = out[2] = out[3] = 0;
         return;
     }
-    float multiplier = a / 255.0f * kRgbmRange;
+    float multiplier = a / 255.0f * range;
     for (int i = 0; i < 3; ++i)
         out[i] = uint8_t(std::min(255.0f, std::max(0.0f, rgb[i] / multiplier * 255.0f + 0.5f)));
     out[3] = uint8_t(a);
 }
 
-void DecodeRgbm(const uint8_t in[4], float rgb[3])
+void DecodeRgbm(const uint8_t in[4], float rgb[3], float range)
 {
-    float m = in[3] / 255.0f * kRgbmRange;
+    float m = in[3] / 255.0f * range;
     for (int i = 0; i < 3; ++i)
         rgb[i] = in[i] / 255.0f * m;
+}
+
+namespace
+{
+// Per-cluster means of the albedo texels (R, G, B bytes) and of the emission
+// texels (RGBM of the given range); clusters without texels keep their albedo
+// and get no emission. A null image leaves that half unchanged.
+void AverageAlbedoIntoClusters(const std::vector<int32_t>& map, const uint8_t* albedo, const uint8_t* emission, float range,
+                               std::vector<float>& clusterAlbedo, std::vector<float>& clusterEmission)
+{
+    size_t clusters = clusterAlbedo.size() / 3;
+    std::vector<float> sumA(clusters * 3, 0), sumE(clusters * 3, 0);
+    std::vector<int> count(clusters, 0);
+    for (size_t t = 0; t < map.size(); ++t)
+    {
+        int32_t c = map[t];
+        if (c < 0 || size_t(c) >= clusters)
+            continue;
+        ++count[c];
+        for (int k = 0; k < 3; ++k)
+        {
+            if (albedo)
+                sumA[c * 3 + k] += albedo[t * 4 + k] / 255.0f;
+            if (emission)
+                sumE[c * 3 + k] += emission[t * 4 + k] / 255.0f * (emission[t * 4 + 3] / 255.0f) * range;
+        }
+    }
+    for (size_t c = 0; c < clusters; ++c)
+        for (int k = 0; k < 3; ++k)
+        {
+            if (count[c] && albedo)
+                clusterAlbedo[c * 3 + k] = sumA[c * 3 + k] / count[c];
+            if (emission)
+                clusterEmission[c * 3 + k] = count[c] ? sumE[c * 3 + k] / count[c] : 0.0f;
+        }
+}
+
+bool FiniteValue(float v) { return std::isfinite(v); }
+
+// Non-finite values become 0; true when any did.
+bool ZeroNonFinite(float* values, size_t count)
+{
+    bool changed = false;
+    for (size_t i = 0; i < count; ++i)
+        if (!FiniteValue(values[i]))
+        {
+            values[i] = 0.0f;
+            changed = true;
+        }
+    return changed;
+}
+}  // namespace
+
+void CpuSystem::SetAlbedoData(const SystemAlbedoData& data)
+{
+    if (!m_Core || !m_AlbedoWorkspace)
+        return;
+    AverageAlbedoIntoClusters(m_AlbedoWorkspace->texelCluster, data.m_Albedo, data.m_Emissive, data.m_EmissiveRange, m_Albedo, m_Emission);
+    m_InputsChanged = true;
+    m_Lighting.m_Static = false;
 }
 
 const float InputLightFalloffTable::g_TableSampleIndices[16] = {0.0f,  0.0625f, 0.125f, 0.1875f, 0.25f,  0.3125f, 0.375f, 0.4375f,
@@ -411,9 +472,33 @@ void MultithreadCpuUpdateManager::EnqueueSetObjectParameter(Geo::GeoGuid guid, v
     });
 }
 
-void MultithreadCpuUpdateManager::EnqueueUpdateLight(Geo::GeoGuid guid, const InputLight& light, bool, bool, int, int)
+void MultithreadCpuUpdateManager::EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseSystem::*setter)(const SystemAlbedoData&),
+                                                            const SystemAlbedoData& value)
 {
+    Execute([this, guid, setter, value] {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        auto it = m_Systems.find(guid);
+        if (it != m_Systems.end())
+            (it->second->*setter)(value);
+    });
+}
+
+void MultithreadCpuUpdateManager::EnqueueUpdateLight(Geo::GeoGuid guid, const InputLight& source, bool, bool, int, int)
+{
+    InputLight light = source;
+    bool corrected = ZeroNonFinite(light.m_Position, 4);
+    corrected = ZeroNonFinite(light.m_Direction, 4) || corrected;
+    corrected = ZeroNonFinite(light.m_Colour, 4) || corrected;
+    corrected = ZeroNonFinite(&light.m_Radius, 1) || corrected;
+    corrected = ZeroNonFinite(&light.m_CosOuterAngle, 1) || corrected;
+    corrected = ZeroNonFinite(&light.m_CosInnerAngle, 1) || corrected;
+    if (corrected && std::find(m_WarnedLights.begin(), m_WarnedLights.end(), guid) == m_WarnedLights.end())
+    {
+        m_WarnedLights.push_back(guid);
+        Geo::Log(Geo::kLogWarning, ("Realtime GI: light " + guid.ToString() + " has values that are not finite; they are taken as 0.").c_str());
+    }
     Execute([this, guid, light] {
+        m_LightCommands.fetch_add(1);
         m_Lights[guid] = light;
         MarkAllInputsChanged();
     });
@@ -422,6 +507,7 @@ void MultithreadCpuUpdateManager::EnqueueUpdateLight(Geo::GeoGuid guid, const In
 void MultithreadCpuUpdateManager::EnqueueRemoveLight(Geo::GeoGuid guid)
 {
     Execute([this, guid] {
+        m_LightCommands.fetch_add(1);
         if (m_Lights.erase(guid))
             MarkAllInputsChanged();
     });
@@ -440,6 +526,8 @@ void MultithreadCpuUpdateManager::EnqueueUpdateEmissiveEnvironment(Geo::GeoGuid 
     if (resolution <= 0 || resolution > 256 || !data)
         return;
     std::vector<float> copy(data, data + size_t(resolution) * resolution * 6 * 4);
+    if (ZeroNonFinite(copy.data(), copy.size()))
+        Geo::Log(Geo::kLogWarning, "Realtime GI: the emissive environment has values that are not finite; they are taken as 0.");
     Execute([this, guid, resolution, copy] {
         m_Environments[guid] = copy;
         m_EnvironmentResolution[guid] = resolution;
@@ -477,30 +565,7 @@ bool MultithreadCpuUpdateManager::EnqueueSetSystemAlbedoData(Geo::GeoGuid guid, 
         if (it == m_Systems.end())
             return;
         CpuSystem& s = *it->second;
-        size_t clusters = size_t(s.m_Core->numClusters);
-        std::vector<float> sumA(clusters * 3, 0), sumE(clusters * 3, 0);
-        std::vector<int> count(clusters, 0);
-        for (size_t t = 0; t < map.size(); ++t)
-        {
-            int32_t c = map[t];
-            if (c < 0 || size_t(c) >= clusters)
-                continue;
-            ++count[c];
-            const uint8_t* a = &albedo[t * 4];
-            const uint8_t* e = &emission[t * 4];
-            for (int k = 0; k < 3; ++k)
-            {
-                sumA[c * 3 + k] += a[k] / 255.0f;
-                sumE[c * 3 + k] += e[k] / 255.0f * (e[3] / 255.0f) * range;
-            }
-        }
-        for (size_t c = 0; c < clusters; ++c)
-            for (int k = 0; k < 3; ++k)
-            {
-                if (count[c] && hasAlbedo)
-                    s.m_Albedo[c * 3 + k] = sumA[c * 3 + k] / count[c];
-                s.m_Emission[c * 3 + k] = count[c] ? sumE[c * 3 + k] / count[c] : 0.0f;
-            }
+        AverageAlbedoIntoClusters(map, hasAlbedo ? albedo.data() : nullptr, emission.data(), range, s.m_Albedo, s.m_Emission);
         s.m_InputsChanged = true;
     });
     return true;
@@ -514,6 +579,26 @@ void MultithreadCpuUpdateManager::MarkAllInputsChanged()
         s.second->m_InputsChanged = true;
         s.second->m_Lighting.m_Static = false;
     }
+}
+
+bool MultithreadCpuUpdateManager::FindLight(Geo::GeoGuid guid, InputLight& out) const
+{
+    auto it = m_Lights.find(guid);
+    if (it == m_Lights.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool MultithreadCpuUpdateManager::FindEmissiveEnvironment(Geo::GeoGuid guid, int& resolution, std::vector<float>& texels) const
+{
+    auto it = m_Environments.find(guid);
+    auto size = m_EnvironmentResolution.find(guid);
+    if (it == m_Environments.end() || size == m_EnvironmentResolution.end())
+        return false;
+    resolution = size->second;
+    texels = it->second;
+    return true;
 }
 
 CpuSystem* MultithreadCpuUpdateManager::FindSystem(Geo::GeoGuid guid) const

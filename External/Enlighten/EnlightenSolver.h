@@ -87,9 +87,12 @@ public:
 
 // The range of the RGBM output encoding.
 constexpr float kRgbmRange = 5.0f;
-// value = rgb * a * range, bytes in the order r, g, b, a.
-void EncodeRgbm(const float rgb[3], uint8_t out[4]);
-void DecodeRgbm(const uint8_t in[4], float rgb[3]);
+// The range emission texels are encoded with.
+constexpr float kEmissiveRgbmRange = 97.0f;
+// value = rgb * a * range, bytes in the order r, g, b, a; a is the smallest
+// step that holds the largest channel, values past the range saturate.
+void EncodeRgbm(const float rgb[3], uint8_t out[4], float range = kRgbmRange);
+void DecodeRgbm(const uint8_t in[4], float rgb[3], float range = kRgbmRange);
 
 // The 16-entry falloff table of point and spot lights, sampled at
 // g_TableSampleIndices (fractions of the range).
@@ -178,6 +181,9 @@ class BaseSystem
 public:
     virtual ~BaseSystem() {}
     void SetEmissiveEnvironment(Geo::GeoGuid environment) { m_Environment = environment; }
+    // Takes the system's albedo and emission from the record's two images
+    // (read when the command runs, on the command thread).
+    virtual void SetAlbedoData(const SystemAlbedoData& data) { (void)data; }
     Geo::GeoGuid GetId() const { return m_Id; }
 
 protected:
@@ -214,6 +220,15 @@ public:
 
     // Set up by the manager on allocation.
     bool Init(const RadSystemCore* core, const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility);
+    // The map of albedo texels to clusters that SetAlbedoData reads by; the
+    // host sets it before the system is added. Without it albedo records are
+    // ignored.
+    void SetAlbedoWorkspace(const TextureAlbedoWorkspaceMaterialData* workspace) { m_AlbedoWorkspace = workspace; }
+    const TextureAlbedoWorkspaceMaterialData* GetAlbedoWorkspace() const { return m_AlbedoWorkspace; }
+    void SetAlbedoData(const SystemAlbedoData& data) override;
+    // The per-cluster albedo and emission the solve uses (3 per cluster).
+    const std::vector<float>& GetClusterAlbedo() const { return m_Albedo; }
+    const std::vector<float>& GetClusterEmission() const { return m_Emission; }
     const RadSystemCore* GetCore() const { return m_Core; }
     const InputWorkspace* GetWorkspace() const { return m_Workspace; }
     // The exitance of the clusters after the last update (3 per cluster).
@@ -226,6 +241,7 @@ private:
     const RadSystemCore* m_Core = nullptr;
     const InputWorkspace* m_Workspace = nullptr;
     const PrecomputedVisibilityData* m_Visibility = nullptr;
+    const TextureAlbedoWorkspaceMaterialData* m_AlbedoWorkspace = nullptr;
     std::vector<float> m_Albedo;       // 3 per cluster; 0.5 grey until albedo is sent
     std::vector<float> m_Emission;     // 3 per cluster
     std::vector<float> m_Exitance;
@@ -342,10 +358,16 @@ public:
     void EnqueueSetAllUpdateCounters(int counter);
     void EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseSystem::*setter)(Geo::GeoGuid), Geo::GeoGuid value);
     void EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseProbeSet::*setter)(Geo::GeoGuid), Geo::GeoGuid value);
+    // The record's images are read when the command runs: they must stay
+    // alive and unchanged until the commands are flushed.
+    void EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseSystem::*setter)(const SystemAlbedoData&), const SystemAlbedoData& value);
+    // A value that is not finite in the record (position, direction, colour,
+    // range, angles) becomes 0, with one warning per light.
     void EnqueueUpdateLight(Geo::GeoGuid guid, const InputLight& light, bool, bool, int, int);
     void EnqueueRemoveLight(Geo::GeoGuid guid);
     void EnqueueRemoveAllLights();
-    // resolution x resolution texels per face, six faces, 4 floats a texel.
+    // resolution x resolution texels per face, six faces, 4 floats a texel;
+    // texels that are not finite become 0, with one warning per update.
     void EnqueueUpdateEmissiveEnvironment(Geo::GeoGuid guid, int resolution, const float* data);
     void EnqueueRemoveEmissiveEnvironment(Geo::GeoGuid guid);
     void EnqueueSetDoFullSolveNextFrame();
@@ -360,6 +382,11 @@ public:
     size_t GetNumSystems() const { return m_Systems.size(); }
     CpuSystem* FindSystem(Geo::GeoGuid guid) const;
     uint64_t GetSolveCount() const { return m_SolveCount.load(); }
+    size_t GetNumLights() const { return m_Lights.size(); }
+    // Light commands (updates and removals) executed so far.
+    uint64_t GetLightCommandCount() const { return m_LightCommands.load(); }
+    bool FindLight(Geo::GeoGuid guid, InputLight& out) const;
+    bool FindEmissiveEnvironment(Geo::GeoGuid guid, int& resolution, std::vector<float>& texels) const;
 
 protected:
     virtual CpuSystem* AllocateSystemInternal();
@@ -380,6 +407,7 @@ private:
     std::map<Geo::GeoGuid, InputLight> m_Lights;
     std::map<Geo::GeoGuid, std::vector<float>> m_Environments;
     std::map<Geo::GeoGuid, int> m_EnvironmentResolution;
+    std::vector<Geo::GeoGuid> m_WarnedLights;  // caller's thread: lights whose values were corrected
     std::vector<CpuSystem*> m_RemovedSystems;
     std::vector<BaseProbeSet*> m_RemovedProbeSets;
     std::mutex m_StateMutex;  // the two object maps and the removed lists
@@ -392,5 +420,6 @@ private:
     bool m_Quit = false;
     bool m_Busy = false;
     std::atomic<uint64_t> m_SolveCount{0};
+    std::atomic<uint64_t> m_LightCommands{0};
 };
 }  // namespace Enlighten

@@ -1,5 +1,6 @@
 #include "External/Enlighten/Geo.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,18 @@ IGeoAllocator* gAllocator = nullptr;
 }
 
 void SetMemoryAllocator(IGeoAllocator* allocator) { gAllocator = allocator; }
+
+namespace
+{
+std::atomic<LogHandler> gLogHandler{nullptr};
+}
+
+void SetLogHandler(LogHandler handler) { gLogHandler.store(handler); }
+void Log(int level, const char* message)
+{
+    if (LogHandler handler = gLogHandler.load())
+        handler(level, message);
+}
 IGeoAllocator* GetMemoryAllocator() { return gAllocator ? gAllocator : &gBuiltIn; }
 void* AlignedMalloc(size_t size, size_t alignment, const char* description) { return GetMemoryAllocator()->AlignedMalloc(size, alignment, description); }
 void AlignedFree(void* block)

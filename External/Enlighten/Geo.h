@@ -51,6 +51,17 @@ IGeoAllocator* GetMemoryAllocator();
 void* AlignedMalloc(size_t size, size_t alignment, const char* description = "");
 void AlignedFree(void* block);
 
+// Where the kit reports what it corrected or refused: the host installs a
+// handler (null: the messages go nowhere). Levels: 1 error, 2 warning.
+enum LogLevel
+{
+    kLogError = 1,
+    kLogWarning = 2,
+};
+typedef void (*LogHandler)(int level, const char* message);
+void SetLogHandler(LogHandler handler);
+void Log(int level, const char* message);
+
 // The kit's stream: element-counted reads and writes, positions and state.
 class IGeoStream
 {

@@ -204,13 +204,26 @@ bool ChannelImpl::Render(float* mixInto, float* sendInto, float send, size_t cou
     ComputeMatrix(int(channels), outChannels, matrix);
     const size_t outs = size_t(std::min(outChannels, kMatrixOutputs));
     const size_t ins = std::min(channels, size_t(kMatrixInputs));
-    if (ins == 1 && outs == 2 && !sendInto)
+    // The common layouts (mono or stereo into a stereo output, no send) in
+    // straight loops; the general matrix loop below gives the same sums.
+    if (ins == 1 && outs == 2 && outChannels == 2 && !sendInto)
     {
         const float left = matrix[0][0], right = matrix[0][1];
         for (size_t i = 0; i < produced; ++i)
         {
             mixInto[i * 2] += scratch[i] * left;
             mixInto[i * 2 + 1] += scratch[i] * right;
+        }
+    }
+    else if (ins == 2 && channels == 2 && outs == 2 && outChannels == 2 && !sendInto)
+    {
+        const float ll = matrix[0][0], lr = matrix[0][1], rl = matrix[1][0], rr = matrix[1][1];
+        const float* frame = scratch.data();
+        for (size_t i = 0; i < produced; ++i)
+        {
+            const float l = frame[i * 2], r = frame[i * 2 + 1];
+            mixInto[i * 2] += l * ll + r * rl;
+            mixInto[i * 2 + 1] += l * lr + r * rr;
         }
     }
     else

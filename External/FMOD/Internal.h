@@ -558,6 +558,9 @@ public:
     void Mix(float* out, unsigned int frames);
     void MixBlock(float* out, unsigned int frames);
     void RunChain(const std::vector<DSPImpl*>& units, float sumMix, std::vector<float>& signal, unsigned frames, int channels);
+    // RunChain's buffers, reused from block to block; only the thread that
+    // mixes (one at a time) touches them.
+    std::vector<float> chainScratch[4];
     void EndChannelLocked(ChannelImpl* channel);
     void FinishChannel(ChannelImpl* channel);
     // The 3D state of a channel (attenuation, direction, doppler) from its and the

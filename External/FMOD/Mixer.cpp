@@ -72,7 +72,16 @@ void SdlCallback(void* user, Uint8* stream, int length)
 void SystemImpl::RunChain(const std::vector<DSPImpl*>& units, float sumMix, std::vector<float>& signal, unsigned frames, int channels)
 {
     const size_t samples = signal.size();
-    std::vector<float> below(signal), current(signal), input(samples), out(samples);
+    // The block's buffers, kept between blocks: allocating four of them for
+    // every group of every block cost more than the mixing they hold.
+    std::vector<float>& below = chainScratch[0];
+    std::vector<float>& current = chainScratch[1];
+    std::vector<float>& input = chainScratch[2];
+    std::vector<float>& out = chainScratch[3];
+    below.assign(signal.begin(), signal.end());
+    current.assign(signal.begin(), signal.end());
+    input.resize(samples);
+    out.resize(samples);
     // The unit below the first is the group's sum.
     const float belowMix = sumMix;
     const double blockSeconds = double(frames) / double(sampleRate);
@@ -83,8 +92,18 @@ void SystemImpl::RunChain(const std::vector<DSPImpl*>& units, float sumMix, std:
         float mix = under ? under->output.mix.load() : belowMix;
         bool dry = under && under->hasDryPath.load();
         float dryMix = dry ? under->dryPath.mix.load() : 0.0f;
-        for (size_t i = 0; i < samples; ++i)
-            input[i] = current[i] * mix + (dry ? below[i] * dryMix : 0.0f);
+        if (dry)
+        {
+            for (size_t i = 0; i < samples; ++i)
+                input[i] = current[i] * mix + below[i] * dryMix;
+        }
+        else if (mix == 1.0f)
+            std::copy(current.begin(), current.end(), input.begin());
+        else
+        {
+            for (size_t i = 0; i < samples; ++i)
+                input[i] = current[i] * mix;
+        }
         if (k == units.size())
             break;
         DSPImpl* unit = units[k];
@@ -257,10 +276,15 @@ void SystemImpl::RecordHistoryLocked(GroupImpl* group, const float* samples, uns
     const size_t channels = size_t(OutputChannels());
     if (group->history.size() != kHistoryFrames * channels)
         return;
-    for (unsigned f = 0; f < frames; ++f)
+    // Into the ring in at most a few runs, each up to its end.
+    size_t left = frames;
+    while (left > 0)
     {
-        std::memcpy(&group->history[group->historyPosition * channels], samples + size_t(f) * channels, channels * sizeof(float));
-        group->historyPosition = (group->historyPosition + 1) % kHistoryFrames;
+        const size_t run = std::min(left, kHistoryFrames - group->historyPosition);
+        std::memcpy(&group->history[group->historyPosition * channels], samples, run * channels * sizeof(float));
+        samples += run * channels;
+        left -= run;
+        group->historyPosition = (group->historyPosition + run) % kHistoryFrames;
     }
     group->historyWritten += frames;
 }

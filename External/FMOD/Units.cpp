@@ -215,7 +215,9 @@ protected:
     }
     void Clear() override
     {
-        std::fill(m_Line.begin(), m_Line.end(), 0.0f);
+        // Only the ring's frames are ever read: the whole five seconds of line
+        // took 1.9 MB of stores a unit at every delay change.
+        std::fill(m_Line.begin(), m_Line.begin() + std::ptrdiff_t(std::min(m_Delay, m_Capacity) * size_t(m_Channels)), 0.0f);
         m_Position = 0;
     }
     void Run(const float* in, float* out, unsigned frames, int channels) override

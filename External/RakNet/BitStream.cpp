@@ -14,11 +14,9 @@ void BitStream::Reset()
     m_ReadOffset = 0;
 }
 
-void BitStream::EnsureBits(size_t extraBits)
+void BitStream::Grow(size_t bytes)
 {
-    const size_t bytes = (m_BitsUsed + extraBits + 7) / 8;
-    if (m_Data.size() < bytes)
-        m_Data.resize(bytes < 2 * m_Data.size() ? 2 * m_Data.size() : bytes, 0);
+    m_Data.resize(bytes < 2 * m_Data.size() ? 2 * m_Data.size() : bytes, 0);
 }
 
 void BitStream::SetWriteOffset(size_t offset)
@@ -33,27 +31,6 @@ void BitStream::SetWriteOffset(size_t offset)
         m_Data[i] = 0;
     if (m_ReadOffset > m_BitsUsed)
         m_ReadOffset = m_BitsUsed;
-}
-
-void BitStream::WriteBit(bool bit)
-{
-    EnsureBits(1);
-    unsigned char& byte = m_Data[m_BitsUsed / 8];
-    const unsigned shift = 7 - unsigned(m_BitsUsed % 8);
-    if (bit)
-        byte |= static_cast<unsigned char>(1u << shift);
-    else
-        byte &= static_cast<unsigned char>(~(1u << shift));
-    ++m_BitsUsed;
-}
-
-bool BitStream::ReadBit(bool& bit)
-{
-    if (m_ReadOffset >= m_BitsUsed)
-        return false;
-    bit = (m_Data[m_ReadOffset / 8] >> (7 - m_ReadOffset % 8)) & 1;
-    ++m_ReadOffset;
-    return true;
 }
 
 void BitStream::WriteBits(const unsigned char* input, size_t numberOfBits, bool rightAlignedBits)
@@ -80,11 +57,18 @@ void BitStream::WriteBits(const unsigned char* input, size_t numberOfBits, bool 
     const unsigned rest = unsigned(numberOfBits % 8);
     if (rest != 0)
     {
+        // The rest in the high bits of one byte, placed at the bit position in
+        // at most two bytes (the capacity for them is there already).
         unsigned char last = input[wholeBytes];
         if (rightAlignedBits)
             last = static_cast<unsigned char>(last << (8 - rest));
-        for (unsigned i = 0; i < rest; ++i)
-            WriteBit((last >> (7 - i)) & 1);
+        last &= static_cast<unsigned char>(0xFF << (8 - rest));
+        const unsigned at = unsigned(m_BitsUsed % 8);
+        unsigned char* target = m_Data.data() + m_BitsUsed / 8;
+        target[0] = static_cast<unsigned char>((at == 0 ? 0 : target[0] & (0xFF << (8 - at))) | (last >> at));
+        if (at + rest > 8)
+            target[1] = static_cast<unsigned char>(last << (8 - at));
+        m_BitsUsed += rest;
     }
 }
 
@@ -106,16 +90,45 @@ bool BitStream::ReadBits(unsigned char* output, size_t numberOfBits, bool alignB
     const unsigned rest = unsigned(numberOfBits % 8);
     if (rest != 0)
     {
-        unsigned char last = 0;
-        for (unsigned i = 0; i < rest; ++i)
-        {
-            bool bit = false;
-            ReadBit(bit);
-            last = static_cast<unsigned char>((last << 1) | (bit ? 1 : 0));
-        }
+        // The rest from at most two bytes; the second is read only when the
+        // bits reach into it (it is then within the written end).
+        const unsigned at = unsigned(m_ReadOffset % 8);
+        const unsigned char* source = m_Data.data() + m_ReadOffset / 8;
+        unsigned window = unsigned(source[0]) << 8;
+        if (at + rest > 8)
+            window |= source[1];
+        const unsigned char last = static_cast<unsigned char>((window >> (16 - at - rest)) & ((1u << rest) - 1));
         output[wholeBytes] = alignBitsToRight ? last : static_cast<unsigned char>(last << (8 - rest));
+        m_ReadOffset += rest;
     }
     return true;
+}
+
+void BitStream::WriteNumberBits(uint64_t value, unsigned count)
+{
+    if (count == 0)
+        return;
+    EnsureBits(count);
+    unsigned char* out = m_Data.data() + m_BitsUsed / 8;
+    const unsigned at = unsigned(m_BitsUsed % 8);
+    m_BitsUsed += count;
+    unsigned remaining = count;
+    if (at != 0)
+    {
+        // The rest of a started byte: its high bits stay.
+        const unsigned take = remaining < 8 - at ? remaining : 8 - at;
+        const unsigned bits = unsigned(value >> (remaining - take)) & ((1u << take) - 1);
+        out[0] = static_cast<unsigned char>((out[0] & (0xFF << (8 - at))) | (bits << (8 - at - take)));
+        remaining -= take;
+        ++out;
+    }
+    while (remaining >= 8)
+    {
+        remaining -= 8;
+        *out++ = static_cast<unsigned char>(value >> remaining);
+    }
+    if (remaining != 0)
+        *out = static_cast<unsigned char>((unsigned(value) & ((1u << remaining) - 1)) << (8 - remaining));
 }
 
 void BitStream::Write(BitStream& other)

@@ -30,12 +30,32 @@ public:
     bool ReadBits(unsigned char* output, size_t numberOfBits, bool alignBitsToRight = true);
     void Write0() { WriteBit(false); }
     void Write1() { WriteBit(true); }
-    void WriteBit(bool bit);
-    bool ReadBit(bool& bit);
+    void WriteBit(bool bit)
+    {
+        EnsureBits(1);
+        unsigned char& byte = m_Data[m_BitsUsed / 8];
+        const unsigned shift = 7 - unsigned(m_BitsUsed % 8);
+        if (bit)
+            byte |= static_cast<unsigned char>(1u << shift);
+        else
+            byte &= static_cast<unsigned char>(~(1u << shift));
+        ++m_BitsUsed;
+    }
+    bool ReadBit(bool& bit)
+    {
+        if (m_ReadOffset >= m_BitsUsed)
+            return false;
+        bit = (m_Data[m_ReadOffset / 8] >> (7 - m_ReadOffset % 8)) & 1;
+        ++m_ReadOffset;
+        return true;
+    }
     void Write(const char* input, size_t numberOfBytes) { WriteBits(reinterpret_cast<const unsigned char*>(input), numberOfBytes * 8); }
     bool Read(char* output, size_t numberOfBytes) { return ReadBits(reinterpret_cast<unsigned char*>(output), numberOfBytes * 8); }
     // Another stream's unread bits.
     void Write(BitStream& other);
+    // The low count bits (at most 64) of a number, most significant first: what
+    // WriteBits gives for the number's big-endian bytes, in one pass.
+    void WriteNumberBits(uint64_t value, unsigned count);
 
     // Numbers, most significant byte first; bool as one bit.
     template <typename T>
@@ -123,7 +143,13 @@ private:
     }
     void WriteCompressedBytes(const unsigned char* bigEndian, size_t size, bool isUnsigned);
     bool ReadCompressedBytes(unsigned char* bigEndian, size_t size, bool isUnsigned);
-    void EnsureBits(size_t extraBits);
+    void EnsureBits(size_t extraBits)
+    {
+        const size_t bytes = (m_BitsUsed + extraBits + 7) / 8;
+        if (m_Data.size() < bytes)
+            Grow(bytes);
+    }
+    void Grow(size_t bytes);
 
     std::vector<unsigned char> m_Data;
     size_t m_BitsUsed = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include <squish.h>
 
@@ -128,12 +129,13 @@ bool IsKnownInternalType(uint32_t type)
     return type <= 5 || (type >= 8 && type <= 10);
 }
 
-bool ReadGraph(Reader& reader, Graph& graph)
+bool ReadGraph(Reader& reader, Graph& graph, uint32_t version)
 {
+    const bool linked = version >= kLinkedPackageVersion;
     if (!reader.String(graph.name, "graph name"))
         return false;
     uint32_t inputCount = 0;
-    if (!reader.Count(inputCount, kMaxInputs, 36, "input count"))
+    if (!reader.Count(inputCount, kMaxInputs, linked ? 40 : 36, "input count"))
         return false;
     graph.inputs.resize(inputCount);
     for (Input& input : graph.inputs)
@@ -145,8 +147,12 @@ bool ReadGraph(Reader& reader, Graph& graph)
                 return false;
         if (!reader.F32(input.minimum, "input minimum") || !reader.F32(input.maximum, "input maximum"))
             return false;
+        if (linked && !reader.U32(input.flags, "input flags"))
+            return false;
         if (!IsKnownInternalType(input.internalType))
             return reader.Fail("input '" + input.name + "' has an unknown type");
+        if ((input.flags & ~kInputConstant) != 0)
+            return reader.Fail("input '" + input.name + "' has unknown flags");
     }
     uint32_t nodeCount = 0;
     if (!reader.Count(nodeCount, kMaxNodes, 4 + 4 * kNodeParams + 4 * kNodeSources + 4, "node count"))
@@ -184,7 +190,7 @@ bool ReadGraph(Reader& reader, Graph& graph)
         }
     }
     uint32_t outputCount = 0;
-    if (!reader.Count(outputCount, kMaxOutputs, 20, "output count"))
+    if (!reader.Count(outputCount, kMaxOutputs, linked ? 24 : 20, "output count"))
         return false;
     graph.outputs.resize(outputCount);
     for (Output& output : graph.outputs)
@@ -192,8 +198,49 @@ bool ReadGraph(Reader& reader, Graph& graph)
         if (!reader.U32(output.uid, "output UID") || !reader.U32(output.node, "output node") || !reader.U32(output.usage, "output usage") ||
             !reader.U32(output.format, "output format") || !reader.U32(output.mipmaps, "output mipmaps"))
             return false;
-        if (output.node >= nodeCount || output.format > kOutputDXT5 || output.mipmaps > 1)
+        if (output.node >= nodeCount || output.format > kOutputDXT5 || output.mipmaps > (linked ? kMaxMipmaps : 1u))
             return reader.Fail("output out of range");
+        if (!linked)
+            continue;
+        if (!reader.U32(output.kind, "output kind"))
+            return false;
+        if (output.kind > kOutputShuffle)
+            return reader.Fail("unknown output kind");
+        if (output.kind != kOutputShuffle)
+            continue;
+        if (!reader.U32(output.levels, "shuffle levels"))
+            return false;
+        for (ShuffleChannel& channel : output.shuffle)
+            if (!reader.U32(channel.node, "shuffle node") || !reader.U32(channel.channel, "shuffle channel") || !reader.F32(channel.low, "shuffle level") ||
+                !reader.F32(channel.high, "shuffle level"))
+                return false;
+        if (output.levels > 1)
+            return reader.Fail("shuffle levels out of range");
+        for (const ShuffleChannel& channel : output.shuffle)
+            if (channel.node >= nodeCount || channel.channel >= 4)
+                return reader.Fail("shuffle channel out of range");
+    }
+    return true;
+}
+
+// Input UIDs, and output UIDs, each name one record of the package.
+bool UniqueUIDs(const Package& package, std::string& error)
+{
+    std::set<uint32_t> inputs, outputs;
+    for (const Graph& graph : package.graphs)
+    {
+        for (const Input& input : graph.inputs)
+            if (!inputs.insert(input.uid).second)
+            {
+                error = "input UID " + std::to_string(input.uid) + " appears twice";
+                return false;
+            }
+        for (const Output& output : graph.outputs)
+            if (!outputs.insert(output.uid).second)
+            {
+                error = "output UID " + std::to_string(output.uid) + " appears twice";
+                return false;
+            }
     }
     return true;
 }
@@ -310,7 +357,7 @@ void EvaluateNode(const Graph& graph, const InputValues& values, const std::vect
                 {
                     const float which = node.params[0];
                     const size_t index = which >= 0.0f && which < 1024.0f ? static_cast<size_t>(which) : values.images.size();
-                    if (index >= values.images.size() || values.images[index].rgba == nullptr || values.images[index].width <= 0 ||
+                    if (index >= values.images.size() || values.images[index].pixels == nullptr || values.images[index].width <= 0 ||
                         values.images[index].height <= 0)
                     {
                         texel[0] = texel[1] = texel[2] = texel[3] = 0.0f;
@@ -319,9 +366,7 @@ void EvaluateNode(const Graph& graph, const InputValues& values, const std::vect
                     const ImageInputPixels& image = values.images[index];
                     const int sx = static_cast<int>(static_cast<int64_t>(x) * image.width / width);
                     const int sy = static_cast<int>(static_cast<int64_t>(y) * image.height / height);
-                    const uint8_t* source = image.rgba + (static_cast<size_t>(sy) * image.width + sx) * 4;
-                    for (int c = 0; c < 4; ++c)
-                        texel[c] = source[c] / 255.0f;
+                    image.Sample(sx, sy, texel);
                     break;
                 }
                 default:
@@ -329,6 +374,239 @@ void EvaluateNode(const Graph& graph, const InputValues& values, const std::vect
             }
         }
     }
+}
+
+// Row by row: each node's row kept in a small buffer, so that a graph whose
+// nodes read only the texel they write (all but normal-from-height) is
+// evaluated without an image per node. Constant colours take one texel read
+// at every position (a stride of 0). Every formula is the per-node one above,
+// in the same order, so both ways give the same bits.
+struct RowSource
+{
+    const float* base;
+    size_t stride;
+    const float* At(int x) const { return base + static_cast<size_t>(x) * stride; }
+};
+
+bool IsRowEvaluable(const Graph& graph, size_t last)
+{
+    for (size_t i = 0; i <= last; ++i)
+        if (graph.nodes[i].kind == kNodeNormalFromHeight)
+            return false;
+    return true;
+}
+
+class RowEvaluator
+{
+public:
+    RowEvaluator(const Graph& graph, const InputValues& values, size_t last, int width, int height)
+        : m_Values(values), m_Width(width), m_Height(height), m_Nodes(graph.nodes.begin(), graph.nodes.begin() + static_cast<std::ptrdiff_t>(last) + 1),
+          m_Rows(last + 1), m_Constant(last + 1, false)
+    {
+        for (Node& node : m_Nodes)
+            for (const Binding& binding : node.bindings)
+                node.params[binding.param] = values.scalars[binding.input * 4 + binding.component];
+        for (size_t i = 0; i <= last; ++i)
+        {
+            const Node& node = m_Nodes[i];
+            if (node.kind == kNodeColor)
+            {
+                m_Constant[i] = true;
+                m_Rows[i].assign(node.params, node.params + 4);
+            }
+            else
+                m_Rows[i].assign(static_cast<size_t>(width) * 4, 0.0f);
+        }
+    }
+
+    // Every node's row y; the last node's row is then Row(last).
+    void Evaluate(int y)
+    {
+        for (size_t i = 0; i < m_Nodes.size(); ++i)
+            if (!m_Constant[i])
+                EvaluateRow(i, y);
+    }
+    RowSource Row(size_t node) const { return {m_Rows[node].data(), m_Constant[node] ? 0u : 4u}; }
+
+private:
+    RowSource Source(const Node& node, int which) const
+    {
+        const int index = node.sources[which];
+        return index < 0 ? RowSource{kOpaqueBlack, 0} : Row(static_cast<size_t>(index));
+    }
+
+    void EvaluateRow(size_t index, int y)
+    {
+        const Node& node = m_Nodes[index];
+        float* out = m_Rows[index].data();
+        const int width = m_Width, height = m_Height;
+        switch (node.kind)
+        {
+            case kNodeGradient:
+            {
+                const RowSource a = Source(node, 0), b = Source(node, 1);
+                const bool alongY = node.params[0] >= 0.5f;
+                const float rowT = (y + 0.5f) / height;
+                for (int x = 0; x < width; ++x)
+                {
+                    const float t = alongY ? rowT : (x + 0.5f) / width;
+                    const float* pa = a.At(x);
+                    const float* pb = b.At(x);
+                    float* texel = out + static_cast<size_t>(x) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = pa[c] + (pb[c] - pa[c]) * t;
+                }
+                break;
+            }
+            case kNodeNoise:
+            {
+                const int cells = ParamToInt(node.params[1], 1, 256);
+                const float seedValue = node.params[0];
+                const uint32_t seed = std::isfinite(seedValue) && seedValue > -2147483648.0f && seedValue < 2147483648.0f
+                                          ? static_cast<uint32_t>(static_cast<int32_t>(seedValue))
+                                          : 0u;
+                // ValueNoise's steps, with the lattice values of a cell kept
+                // while the row crosses it.
+                const float v = (y + 0.5f) / height * cells;
+                const int iy = static_cast<int>(std::floor(v));
+                const float fy = v - iy;
+                const float sy = fy * fy * (3.0f - 2.0f * fy);
+                auto corner = [&](int cx, int cy) { return (LatticeHash(WrapIndex(cx, cells), WrapIndex(cy, cells), seed) & 0xFFFFFFu) / 16777216.0f; };
+                int cell = INT32_MIN;
+                float a = 0, b = 0, c = 0, d = 0;
+                for (int x = 0; x < width; ++x)
+                {
+                    const float u = (x + 0.5f) / width * cells;
+                    const int ix = static_cast<int>(std::floor(u));
+                    if (ix != cell)
+                    {
+                        cell = ix;
+                        a = corner(ix, iy);
+                        b = corner(ix + 1, iy);
+                        c = corner(ix, iy + 1);
+                        d = corner(ix + 1, iy + 1);
+                    }
+                    const float fx = u - ix;
+                    const float sx = fx * fx * (3.0f - 2.0f * fx);
+                    const float top = a + (b - a) * sx;
+                    const float bottom = c + (d - c) * sx;
+                    float* texel = out + static_cast<size_t>(x) * 4;
+                    texel[0] = texel[1] = texel[2] = top + (bottom - top) * sy;
+                    texel[3] = 1.0f;
+                }
+                break;
+            }
+            case kNodeBlend:
+            {
+                const RowSource a = Source(node, 0), b = Source(node, 1), m = Source(node, 2);
+                const int mode = ParamToInt(node.params[0], 0, 2);
+                for (int x = 0; x < width; ++x)
+                {
+                    const float* pa = a.At(x);
+                    const float* pb = b.At(x);
+                    float* texel = out + static_cast<size_t>(x) * 4;
+                    if (mode == 1)
+                        for (int c = 0; c < 4; ++c)
+                            texel[c] = pa[c] * pb[c];
+                    else if (mode == 2)
+                        for (int c = 0; c < 4; ++c)
+                            texel[c] = pa[c] + pb[c];
+                    else
+                    {
+                        const float mask = m.At(x)[0];
+                        for (int c = 0; c < 4; ++c)
+                            texel[c] = pa[c] + (pb[c] - pa[c]) * mask;
+                    }
+                }
+                break;
+            }
+            case kNodeLevels:
+            {
+                const RowSource a = Source(node, 0);
+                const float low = node.params[0], high = node.params[1], range = high - low;
+                const bool step = high == low;
+                for (int x = 0; x < width; ++x)
+                {
+                    const float* pa = a.At(x);
+                    float* texel = out + static_cast<size_t>(x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        texel[c] = step ? (pa[c] >= low ? 1.0f : 0.0f) : Clamp01((pa[c] - low) / range);
+                    texel[3] = pa[3];
+                }
+                break;
+            }
+            case kNodeImageInput:
+            {
+                const float which = node.params[0];
+                const size_t image = which >= 0.0f && which < 1024.0f ? static_cast<size_t>(which) : m_Values.images.size();
+                if (image >= m_Values.images.size() || m_Values.images[image].pixels == nullptr || m_Values.images[image].width <= 0 ||
+                    m_Values.images[image].height <= 0)
+                {
+                    std::fill(out, out + static_cast<size_t>(width) * 4, 0.0f);
+                    break;
+                }
+                const ImageInputPixels& pixels = m_Values.images[image];
+                const int sy = static_cast<int>(static_cast<int64_t>(y) * pixels.height / height);
+                for (int x = 0; x < width; ++x)
+                    pixels.Sample(static_cast<int>(static_cast<int64_t>(x) * pixels.width / width), sy, out + static_cast<size_t>(x) * 4);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    const InputValues& m_Values;
+    int m_Width;
+    int m_Height;
+    std::vector<Node> m_Nodes;
+    std::vector<std::vector<float>> m_Rows;
+    std::vector<bool> m_Constant;
+};
+
+// Level 0 of an output as bytes, row by row where the graph allows it.
+bool EvaluateLevel0(const Graph& graph, const InputValues& values, uint32_t outputIndex, int width, int height, std::vector<uint8_t>& level)
+{
+    if (outputIndex >= graph.outputs.size() || width < 1 || height < 1 || values.scalars.size() < graph.inputs.size() * 4)
+        return false;
+    const Output& output = graph.outputs[outputIndex];
+    const size_t last = output.LastNode();
+    if (last >= graph.nodes.size() || !IsRowEvaluable(graph, last))
+    {
+        std::vector<float> rgba;
+        if (!EvaluateOutput(graph, values, outputIndex, width, height, rgba))
+            return false;
+        level.resize(rgba.size());
+        for (size_t i = 0; i < rgba.size(); ++i)
+            level[i] = ToByte(rgba[i]);
+        return true;
+    }
+    RowEvaluator rows(graph, values, last, width, height);
+    level.resize(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+    {
+        rows.Evaluate(y);
+        uint8_t* out = level.data() + static_cast<size_t>(y) * width * 4;
+        if (output.kind != kOutputShuffle)
+        {
+            const RowSource row = rows.Row(last);
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] = ToByte(row.At(x)[c]);
+            continue;
+        }
+        for (int c = 0; c < 4; ++c)
+        {
+            const ShuffleChannel& channel = output.shuffle[c];
+            const RowSource row = rows.Row(channel.node);
+            for (int x = 0; x < width; ++x)
+            {
+                const float value = row.At(x)[channel.channel];
+                out[x * 4 + c] = ToByte(output.levels != 0 ? channel.low + (channel.high - channel.low) * value : value);
+            }
+        }
+    }
+    return true;
 }
 }  // namespace
 
@@ -353,7 +631,7 @@ bool ParsePackage(const uint8_t* data, size_t size, Package& package, std::strin
     reader.U32(magic, "header");
     if (!reader.U32(version, "header") || !reader.U32(length, "header"))
         return false;
-    if (version != kPackageVersion)
+    if (version != kPackageVersion && version != kLinkedPackageVersion)
     {
         error = "unsupported package version " + std::to_string(version);
         return false;
@@ -364,12 +642,13 @@ bool ParsePackage(const uint8_t* data, size_t size, Package& package, std::strin
         return false;
     }
     Package parsed;
-    bool ok = reader.Count(graphCount, kMaxGraphs, 16, "graph count");
+    parsed.version = version;
+    bool ok = reader.Count(graphCount, version >= kLinkedPackageVersion ? kMaxLinkedGraphs : kMaxGraphs, 16, "graph count");
     if (ok)
     {
         parsed.graphs.resize(graphCount);
         for (Graph& graph : parsed.graphs)
-            if (!(ok = ReadGraph(reader, graph)))
+            if (!(ok = ReadGraph(reader, graph, version)))
                 break;
     }
     if (ok && reader.Offset() != size)
@@ -379,6 +658,8 @@ bool ParsePackage(const uint8_t* data, size_t size, Package& package, std::strin
         error = reader.Error();
         return false;
     }
+    if (!UniqueUIDs(parsed, error))
+        return false;
     package = std::move(parsed);
     return true;
 }
@@ -388,7 +669,8 @@ std::vector<uint8_t> WritePackage(const Package& package)
     Writer writer;
     for (char c : kMagic)
         writer.Bytes().push_back(static_cast<uint8_t>(c));
-    writer.U32(kPackageVersion);
+    const bool linked = package.version >= kLinkedPackageVersion;
+    writer.U32(linked ? kLinkedPackageVersion : kPackageVersion);
     writer.U32(0);  // the length, patched below
     writer.U32(static_cast<uint32_t>(package.graphs.size()));
     for (const Graph& graph : package.graphs)
@@ -404,6 +686,8 @@ std::vector<uint8_t> WritePackage(const Package& package)
                 writer.F32(value);
             writer.F32(input.minimum);
             writer.F32(input.maximum);
+            if (linked)
+                writer.U32(input.flags);
         }
         writer.U32(static_cast<uint32_t>(graph.nodes.size()));
         for (const Node& node : graph.nodes)
@@ -429,6 +713,19 @@ std::vector<uint8_t> WritePackage(const Package& package)
             writer.U32(output.usage);
             writer.U32(output.format);
             writer.U32(output.mipmaps);
+            if (!linked)
+                continue;
+            writer.U32(output.kind);
+            if (output.kind != kOutputShuffle)
+                continue;
+            writer.U32(output.levels);
+            for (const ShuffleChannel& channel : output.shuffle)
+            {
+                writer.U32(channel.node);
+                writer.U32(channel.channel);
+                writer.F32(channel.low);
+                writer.F32(channel.high);
+            }
         }
     }
     std::vector<uint8_t>& bytes = writer.Bytes();
@@ -479,12 +776,24 @@ float ValueNoise(float u, float v, int cells, uint32_t seed)
     return top + (bottom - top) * sy;
 }
 
+uint32_t Output::LastNode() const
+{
+    if (kind != kOutputShuffle)
+        return node;
+    uint32_t last = 0;
+    for (const ShuffleChannel& channel : shuffle)
+        last = std::max(last, channel.node);
+    return last;
+}
+
 bool EvaluateOutput(const Graph& graph, const InputValues& values, uint32_t outputIndex, int width, int height, std::vector<float>& rgba)
 {
-    if (outputIndex >= graph.outputs.size() || graph.outputs[outputIndex].node >= graph.nodes.size() || width < 1 || height < 1 ||
-        values.scalars.size() < graph.inputs.size() * 4)
+    if (outputIndex >= graph.outputs.size() || width < 1 || height < 1 || values.scalars.size() < graph.inputs.size() * 4)
         return false;
-    const size_t last = graph.outputs[outputIndex].node;
+    const Output& output = graph.outputs[outputIndex];
+    const size_t last = output.LastNode();
+    if (last >= graph.nodes.size() || (output.kind != kOutputShuffle && output.node >= graph.nodes.size()))
+        return false;
     std::vector<Image> images(last + 1);
     for (size_t i = 0; i <= last; ++i)
     {
@@ -493,8 +802,74 @@ bool EvaluateOutput(const Graph& graph, const InputValues& values, uint32_t outp
         images[i].texels.assign(static_cast<size_t>(width) * height * 4, 0.0f);
         EvaluateNode(graph, values, images, i, images[i]);
     }
-    rgba = std::move(images[last].texels);
+    if (output.kind != kOutputShuffle)
+    {
+        rgba = std::move(images[last].texels);
+        return true;
+    }
+    rgba.assign(static_cast<size_t>(width) * height * 4, 0.0f);
+    const size_t texels = static_cast<size_t>(width) * height;
+    for (int c = 0; c < 4; ++c)
+    {
+        const ShuffleChannel& channel = output.shuffle[c];
+        const std::vector<float>& source = images[channel.node].texels;
+        for (size_t t = 0; t < texels; ++t)
+        {
+            const float value = source[t * 4 + channel.channel];
+            rgba[t * 4 + c] = output.levels != 0 ? channel.low + (channel.high - channel.low) * value : value;
+        }
+    }
     return true;
+}
+
+uint32_t RequestedImageLayout(const Graph& graph, size_t image)
+{
+    for (const Node& node : graph.nodes)
+        if (node.kind == kNodeImageInput && node.params[0] >= 0.0f && node.params[0] < 1024.0f && static_cast<size_t>(node.params[0]) == image)
+        {
+            const float layout = node.params[1];
+            const uint32_t asked = layout >= 0.0f && layout < 64.0f ? static_cast<uint32_t>(layout) : 0u;
+            return IsImageLayout(asked) ? asked : kImageRGBA8;
+        }
+    return kImageRGBA8;
+}
+
+bool IsImageLayout(uint32_t layout)
+{
+    return layout == kImageRGBA8 || layout == kImageRGB8 || layout == kImageGray8 || layout == kImageRGBA16 || layout == kImageRGB16 ||
+           layout == kImageGray16;
+}
+
+int ImageLayoutChannels(uint32_t layout)
+{
+    return (layout & 0xC) == 0xC ? 1 : ((layout & 0x8) != 0 ? 3 : 4);
+}
+
+int ImageLayoutBytesPerChannel(uint32_t layout)
+{
+    return (layout & 0x10) != 0 ? 2 : 1;
+}
+
+void ImageInputPixels::Sample(int x, int y, float out[4]) const
+{
+    const int channels = ImageLayoutChannels(layout);
+    const bool wide = ImageLayoutBytesPerChannel(layout) == 2;
+    const size_t at = (static_cast<size_t>(y) * width + x) * channels;
+    float values[4] = {0, 0, 0, 1};
+    for (int c = 0; c < channels; ++c)
+    {
+        if (wide)
+        {
+            uint16_t v;
+            std::memcpy(&v, static_cast<const uint8_t*>(pixels) + (at + c) * 2, 2);
+            values[c] = v / 65535.0f;
+        }
+        else
+            values[c] = static_cast<const uint8_t*>(pixels)[at + c] / 255.0f;
+    }
+    if (channels == 1)
+        values[1] = values[2] = values[0];
+    std::copy(values, values + 4, out);
 }
 
 uint8_t ToByte(float value)
@@ -522,27 +897,47 @@ std::vector<uint8_t> DownsampleRGBA8(const std::vector<uint8_t>& level, int widt
     return next;
 }
 
+int OutputMipCount(const Output& output, int width, int height)
+{
+    int full = 1;
+    for (int side = std::max(width, height); side > 1; side /= 2)
+        ++full;
+    return output.mipmaps == 0 ? full : std::min(full, static_cast<int>(output.mipmaps));
+}
+
+size_t RenderedSize(const Output& output, int width, int height)
+{
+    size_t bytes = 0;
+    const int mipCount = OutputMipCount(output, width, height);
+    for (int mip = 0; mip < mipCount; ++mip)
+    {
+        const size_t w = static_cast<size_t>(std::max(1, width >> mip)), h = static_cast<size_t>(std::max(1, height >> mip));
+        bytes += output.format == kOutputRGBA8 ? w * h * 4 : ((w + 3) / 4) * ((h + 3) / 4) * (output.format == kOutputDXT1 ? 8 : 16);
+    }
+    return bytes;
+}
+
 bool RenderOutput(const Graph& graph, const InputValues& values, uint32_t outputIndex, RenderedTexture& texture)
 {
     int width = 0, height = 0;
     OutputSize(graph, values, width, height);
-    std::vector<float> rgba;
-    if (!EvaluateOutput(graph, values, outputIndex, width, height, rgba))
+    std::vector<uint8_t> level;
+    if (!EvaluateLevel0(graph, values, outputIndex, width, height, level))
         return false;
     const Output& output = graph.outputs[outputIndex];
-    std::vector<uint8_t> level(rgba.size());
-    for (size_t i = 0; i < rgba.size(); ++i)
-        level[i] = ToByte(rgba[i]);
-    int mipCount = 1;
-    if (output.mipmaps == 0)
-        for (int side = std::max(width, height); side > 1; side /= 2)
-            ++mipCount;
+    const int mipCount = OutputMipCount(output, width, height);
     texture.width = width;
     texture.height = height;
     texture.mipCount = mipCount;
     texture.format = output.format;
     texture.bytes.clear();
+    texture.bytes.reserve(RenderedSize(output, width, height));
     int levelWidth = width, levelHeight = height;
+    if (mipCount == 1 && output.format == kOutputRGBA8)
+    {
+        texture.bytes = std::move(level);
+        return true;
+    }
     for (int mip = 0; mip < mipCount; ++mip)
     {
         if (output.format == kOutputRGBA8)

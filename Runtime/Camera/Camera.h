@@ -450,6 +450,9 @@ struct CameraEnvironmentHooks
     void (*renderFlares)() = nullptr;
     // The elements of the camera's enabled GUI layer component. Null: no legacy GUI.
     void (*renderGUILayer)(Vezod::Component& layer) = nullptr;
+    // The realtime-GI debug overlay, drawn over each camera's picture at the
+    // end of its render. Null: no overlay.
+    void (*renderGIOverlays)() = nullptr;
 };
 CameraEnvironmentHooks& GetCameraEnvironmentHooks();
 // Script behaviours with "OnRenderImage" become image filters of the camera on

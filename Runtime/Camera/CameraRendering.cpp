@@ -574,6 +574,8 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
         DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), results, m_ShadowMapCache, false);
         ClearShadowMapCache(m_ShadowMapCache);
     }
+    if (void (*renderGIOverlays)() = GetCameraEnvironmentHooks().renderGIOverlays)
+        renderGIOverlays();
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
         SendToGameObject(*this, kPostRender);

@@ -15,3 +15,14 @@ list(APPEND GI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Enlighten/VezodGPUTexture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Enlighten/EnlightenRuntimeManager.cpp
 )
+# The solver's inputs: scene object lookups, the input digests, albedo and
+# emission through the meta passes, lights and the environment; and the debug
+# overlay.
+list(APPEND GI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/EnlightenSceneObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/GIInputHashes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/AlbedoInputs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/LightInputs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/EnvironmentInput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Enlighten/OverlayManager.cpp
+)

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -11,6 +12,8 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Networking/NetworkMessages.h"
 #include "Runtime/Networking/NetworkUtility.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Networking/NetworkViewRPC.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectFind.h"
@@ -47,12 +50,25 @@ constexpr double kPingConnectTimeout = 6;
 // The data type code scripts receive a legacy networking event's int under.
 constexpr int kNetworkEventDataType = 100000;
 
-void Print(int minimumLevel, int level, int mode, const char* format, va_list arguments)
+void Print(int minimumLevel, int level, int mode, const Object* context, const char* format, va_list arguments)
 {
     if (level < minimumLevel)
         return;
     const std::string text = VFormat(format, arguments);
-    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, mode);
+    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, mode, context != nullptr ? context->GetInstanceID() : 0);
+}
+
+// Every live manager, so that each hears of the script methods marked for remote
+// calls; and those names, for managers made later.
+std::vector<NetworkManager*>& LiveManagers()
+{
+    static std::vector<NetworkManager*> managers;
+    return managers;
+}
+std::vector<std::string>& ScriptRPCNames()
+{
+    static std::vector<std::string> names;
+    return names;
 }
 
 std::string AddressText(const SystemAddress& address) { return address.ToString(true); }
@@ -87,7 +103,15 @@ void NetworkManager::NetworkError(const char* format, ...) const
 {
     va_list arguments;
     va_start(arguments, format);
-    Print(0, m_DebugLevel, kError, format, arguments);
+    Print(0, m_DebugLevel, kError, nullptr, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkError(const Object* context, const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Print(0, m_DebugLevel, kError, context, format, arguments);
     va_end(arguments);
 }
 
@@ -95,7 +119,15 @@ void NetworkManager::NetworkWarning(const char* format, ...) const
 {
     va_list arguments;
     va_start(arguments, format);
-    Print(0, m_DebugLevel, kError, format, arguments);
+    Print(0, m_DebugLevel, kError, nullptr, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkWarning(const Object* context, const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Print(0, m_DebugLevel, kError, context, format, arguments);
     va_end(arguments);
 }
 
@@ -103,7 +135,15 @@ void NetworkManager::NetworkInfo(const char* format, ...) const
 {
     va_list arguments;
     va_start(arguments, format);
-    Print(1, m_DebugLevel, kLog, format, arguments);
+    Print(1, m_DebugLevel, kLog, nullptr, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkInfo(const Object* context, const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Print(1, m_DebugLevel, kLog, context, format, arguments);
     va_end(arguments);
 }
 
@@ -111,7 +151,15 @@ void NetworkManager::NetworkLog(const char* format, ...) const
 {
     va_list arguments;
     va_start(arguments, format);
-    Print(2, m_DebugLevel, kLog, format, arguments);
+    Print(2, m_DebugLevel, kLog, nullptr, format, arguments);
+    va_end(arguments);
+}
+
+void NetworkManager::NetworkLog(const Object* context, const char* format, ...) const
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Print(2, m_DebugLevel, kLog, context, format, arguments);
     va_end(arguments);
 }
 
@@ -120,6 +168,10 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode) : Glob
     RakNet::SetLogCallback(&PeerLogLine);
     m_PingThread.SetName("VezodNetworkPing");
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    RegisterBuiltinRPCs();
+    for (const std::string& name : ScriptRPCNames())
+        RegisterScriptRPC(*this, name.c_str());
+    LiveManagers().push_back(this);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
     SetFacilitatorAddress(SystemAddress(0, kFacilitatorPort));
@@ -129,6 +181,11 @@ NetworkManager::NetworkManager(MemLabelId label, ObjectCreationMode mode) : Glob
 
 NetworkManager::~NetworkManager()
 {
+    std::vector<NetworkManager*>& live = LiveManagers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    m_SyncViews.clear();
+    m_NonSyncViews.clear();
+    m_AllViews.clear();
     // Normally gone in MainThreadCleanup; an object destroyed without it must
     // still stop the peer's thread and the ping thread, which reach into it.
     StopPingThread();
@@ -153,7 +210,33 @@ void NetworkManager::MainThreadCleanup()
         m_Peer->DetachPlugin(&m_NatPunchthrough);
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
+    m_SyncViews.clear();
+    m_NonSyncViews.clear();
+    m_AllViews.clear();
     Super::MainThreadCleanup();
+}
+
+void NetworkManager::RegisterScriptRPCName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return;
+    std::vector<std::string>& names = ScriptRPCNames();
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    for (NetworkManager* manager : LiveManagers())
+        if (manager->m_Peer != nullptr)
+            RegisterScriptRPC(*manager, name);
+}
+
+void NetworkManager::SetMinimumAllocatableViewIDs(int count)
+{
+    m_MinimumAllocatableViewIDs = count;
+    m_ViewIDAllocator.SetMinimumAvailable(count);
+}
+
+void NetworkManager::ClearViewIDAllocator(int batchSize, int serverPlayer, int clientPlayer)
+{
+    m_ViewIDAllocator.Clear(batchSize, m_MinimumAllocatableViewIDs, serverPlayer, clientPlayer);
 }
 
 void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -220,8 +303,9 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     m_PlayerID = 0;
     m_LastPlayerID = 0;
     m_SendingGroupMask = 0xFFFFFFFFu;
-    m_NextBatch = 0;
-    m_OwnBatches.assign(1, m_NextBatch++);
+    // The server owns batch 0 and hands out IDs 1 to 49 first.
+    ClearViewIDAllocator(int(kViewIDBatchSize), 0, -1);
+    m_ViewIDAllocator.FeedAvailableBatchOnServer(uint32_t(m_ViewIDAllocator.AllocateBatch(m_PlayerID)));
     m_PeerType = kServer;
     NetworkInfo("Running as server. Player ID is 0.");
     if (m_UseNat && !m_Peer->IsConnected(m_FacilitatorAddress))
@@ -408,7 +492,10 @@ void NetworkManager::Disconnect(int timeoutMS, bool resetSecurity)
     m_LastStateSendTime = -1;
     m_PingConnectPending = false;
     m_UsedInitIndices.clear();
-    m_OwnBatches.clear();
+    m_RPCBuffer.clear();
+    m_RPCBufferBytes = 0;
+    for (NetworkViewNode* node = m_AllViews.front(); node != m_AllViews.end(); node = node->GetNext())
+        node->GetData()->ClearInitStateAndOwner();
 }
 
 void NetworkManager::CloseConnection(int playerID, bool sendNotice)
@@ -443,7 +530,7 @@ void NetworkManager::NetworkOnApplicationQuit()
     if (input == nullptr || !input->GetShouldQuit())
         return;
     Disconnect(100, true);
-    m_MinimumAllocatableViewIDs = 100;
+    SetMinimumAllocatableViewIDs(100);
     SetUseNat(false);
     SetFacilitatorAddress(SystemAddress(0, kFacilitatorPort));
     m_ConnTesterAddress = SystemAddress(0, kConnTesterPort);
@@ -488,16 +575,23 @@ int NetworkManager::GetIndexFromSystemAddress(const SystemAddress& address) cons
 
 int NetworkManager::GetValidInitIndex()
 {
-    // Network views, which size their per-player state by this set, come later;
-    // until then only the set itself is kept.
+    // A reused index starts again from nothing sent, in scope of every view.
     for (size_t i = 0; i < m_UsedInitIndices.size(); ++i)
         if (!m_UsedInitIndices[i])
         {
             m_UsedInitIndices[i] = true;
+            for (NetworkViewNode* node = m_AllViews.front(); node != m_AllViews.end(); node = node->GetNext())
+            {
+                node->GetData()->SetInitState(int(i), false);
+                node->GetData()->SetScope(int(i), true);
+            }
             return int(i);
         }
     m_UsedInitIndices.push_back(true);
-    return int(m_UsedInitIndices.size() - 1);
+    const int index = int(m_UsedInitIndices.size() - 1);
+    for (NetworkViewNode* node = m_AllViews.front(); node != m_AllViews.end(); node = node->GetNext())
+        node->GetData()->SetScope(index, true);
+    return index;
 }
 
 bool NetworkManager::SendToAddress(BitStream& stream, const SystemAddress& address)
@@ -538,6 +632,7 @@ void NetworkManager::NetworkUpdate()
     m_CurrentPacket = nullptr;
     if (!m_Peer->IsActive())
         return;
+    SendStateUpdates();
     std::this_thread::yield();
 }
 
@@ -545,7 +640,6 @@ void NetworkManager::ProcessPacket(Packet& packet)
 {
     m_CurrentPacket = &packet;
     const int id = GetDispatchID(packet.data, packet.length);
-    const std::string sender = AddressText(packet.systemAddress);
     switch (id)
     {
     case ID_PING: break;
@@ -569,7 +663,7 @@ void NetworkManager::ProcessPacket(Packet& packet)
     case ID_INVALID_PASSWORD: ConnectionFailure(id); break;
     case ID_NEW_INCOMING_CONNECTION:
         if (IsServer())
-            NetworkInfo("New connection established (%s)", sender.c_str());
+            NetworkInfo("New connection established (%s)", AddressText(packet.systemAddress).c_str());
         else
         {
             m_Peer->CloseConnection(packet.systemAddress, true, 0, LOW_PRIORITY);
@@ -580,7 +674,7 @@ void NetworkManager::ProcessPacket(Packet& packet)
     case ID_CONNECTION_LOST: Disconnections(id); break;
     case ID_MODIFIED_PACKET: ErrorString("A packet has been tampered with in transit."); break;
     case ID_PONG:
-        LogString(Format("Received pong from %s", sender.c_str()).c_str());
+        LogString(Format("Received pong from %s", AddressText(packet.systemAddress).c_str()).c_str());
         if (m_PingConnectPending)
         {
             m_PingConnectPending = false;
@@ -591,13 +685,22 @@ void NetworkManager::ProcessPacket(Packet& packet)
     case ID_JOIN_REQUEST:
     {
         BitStream request(packet.data, packet.length);
-        request.IgnoreBits(8);
+        request.IgnoreBytes(GetPayloadOffset(packet.data, packet.length));
         MsgNewConnection(UNASSIGNED_SYSTEM_ADDRESS, request);
         break;
     }
+    case ID_VIEW_STATE:
+    case ID_VIEW_STATE_FULL:
+    {
+        m_BitStream.Reset();
+        m_BitStream.Write(reinterpret_cast<const char*>(packet.data), packet.length);
+        MsgStateUpdate(packet.systemAddress, m_BitStream);
+        break;
+    }
+    case ID_RPC_BUFFER_REMOVE: MsgRemoveRPCs(); break;
     case ID_RELAYED: Relayed(); break;
     case ID_RELAY_SERVER_INIT: RelayServerInitReply(); break;
-    default: NetworkError("Unhandled message %d from %s", packet.length > 0 ? int(packet.data[0]) : -1, sender.c_str()); break;
+    default: NetworkError("Unhandled message %d from %s", packet.length > 0 ? int(packet.data[0]) : -1, AddressText(packet.systemAddress).c_str()); break;
     }
     m_CurrentPacket = nullptr;
 }
@@ -827,16 +930,22 @@ void NetworkManager::MsgNewConnection(const SystemAddress& relayedClient, BitStr
     PlayerWelcome welcome;
     welcome.serverPlayerID = m_PlayerID;
     welcome.newPlayerID = playerID;
-    welcome.batchSize = kViewIDBatchSize;
-    const uint32_t count = WelcomeBatchCount(m_MinimumAllocatableViewIDs, kViewIDBatchSize);
+    welcome.batchSize = uint32_t(m_ViewIDAllocator.GetBatchSize());
+    const uint32_t count = WelcomeBatchCount(m_MinimumAllocatableViewIDs, welcome.batchSize);
     for (uint32_t i = 0; i < count; ++i)
-        welcome.batches.push_back(m_NextBatch++);
+    {
+        const int64_t batch = m_ViewIDAllocator.AllocateBatch(playerID);
+        if (batch < 0)
+            break;
+        welcome.batches.push_back(uint32_t(batch));
+    }
     WritePlayerWelcome(m_BitStream, welcome);
-    NetworkLog("Allocated %d batches of size %d for player %d", int(count), int(kViewIDBatchSize), playerID);
+    NetworkLog("Allocated %d batches of size %d for player %d", int(welcome.batches.size()), int(welcome.batchSize), playerID);
     if (SendToAddress(m_BitStream, m_CurrentPacket->systemAddress))
         NetworkInfo("Sent initalization to player %d", playerID);
     else
         ErrorString("Failed to send initialization message to new client");
+    SendRPCBuffer(entry);
     SendToAllNetworkViews(kPlayerConnected, playerID);
 }
 
@@ -850,8 +959,9 @@ void NetworkManager::MsgClientInit()
         NetworkError("Refused a welcome from %s: this peer is a %s already.", AddressText(m_CurrentPacket->systemAddress).c_str(), IsServer() ? "server" : "client");
         return;
     }
+    // A welcome with a timestamp prefix is read after it, not from inside it.
     BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
-    stream.IgnoreBits(8);
+    stream.IgnoreBytes(GetPayloadOffset(m_CurrentPacket->data, m_CurrentPacket->length));
     PlayerWelcome welcome;
     if (!ReadPlayerWelcome(stream, welcome))
     {
@@ -860,7 +970,10 @@ void NetworkManager::MsgClientInit()
         return;
     }
     m_PlayerID = welcome.newPlayerID;
-    m_OwnBatches = welcome.batches;
+    ClearViewIDAllocator(int(welcome.batchSize), welcome.serverPlayerID, m_PlayerID);
+    for (uint32_t batch : welcome.batches)
+        if (!m_ViewIDAllocator.FeedAvailableBatchOnClient(batch))
+            NetworkError("Refused view ID batch %u of the welcome: its IDs pass the largest allocated view ID.", batch);
     PlayerTable server;
     server.playerIndex = welcome.serverPlayerID;
     server.initIndex = 0;
@@ -915,6 +1028,11 @@ void NetworkManager::Relayed()
     }
     switch (inner)
     {
+    case ID_VIEW_STATE:
+    case ID_VIEW_STATE_FULL:
+        NetworkLog("State update from client %s, through proxy", AddressText(relayedSender).c_str());
+        MsgStateUpdate(relayedSender, stream);
+        break;
     case ID_JOIN_REQUEST:
     {
         stream.IgnoreBits(8);
@@ -949,7 +1067,7 @@ void NetworkManager::RelayServerInitReply()
         return;
     }
     BitStream stream(m_CurrentPacket->data, m_CurrentPacket->length);
-    stream.IgnoreBits(8);
+    stream.IgnoreBytes(GetPayloadOffset(m_CurrentPacket->data, m_CurrentPacket->length));
     struct RelayServerInitReply reply;
     ReadRelayServerInitReply(stream, reply);
     NetworkLog("Proxy version %d", reply.version);

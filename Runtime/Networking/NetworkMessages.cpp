@@ -18,6 +18,13 @@ int GetDispatchID(const unsigned char* data, unsigned length)
     return data[0];
 }
 
+unsigned GetPayloadOffset(const unsigned char* data, unsigned length)
+{
+    if (data == nullptr || length == 0)
+        return 0;
+    return data[0] == RakNet::ID_TIMESTAMP && length > kTimestampPrefix ? kTimestampPrefix + 1 : 1;
+}
+
 uint32_t WelcomeBatchCount(int minimumAllocatableViewIDs, uint32_t batchSize)
 {
     if (batchSize == 0)

@@ -33,6 +33,10 @@ constexpr uint32_t kViewIDBatchSize = 50;
 // the timestamp prefix and is long enough to hold a message after it; -1 for an
 // empty packet.
 int GetDispatchID(const unsigned char* data, unsigned length);
+// Where the message's own fields start: after the byte it is dispatched on (so
+// after the timestamp prefix when the dispatch skipped it); 0 for an empty
+// packet.
+unsigned GetPayloadOffset(const unsigned char* data, unsigned length);
 
 // How many view-ID batches a welcome carries for a minimum of allocatable IDs; a
 // minimum below 1 counts as 1, so the count is never below 1.

@@ -14,6 +14,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 
+struct LoadProgress;
+
 typedef struct _MonoDomain MonoDomain;
 typedef struct _MonoThread MonoThread;
 
@@ -96,6 +98,9 @@ public:
     // Called from the loading thread by every load operation before it reads:
     // procedural materials produced later are stamped with the count.
     virtual void IncrementLoadCounter() = 0;
+    // Waits for all its work (pumping its update on the main thread), adding
+    // what is left to the progress record when one is given.
+    virtual void WaitFinished(LoadProgress* progress) = 0;
 };
 
 // The asset bundle manager: the preload lists of the bundles a scene depends on.

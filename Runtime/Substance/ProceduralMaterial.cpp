@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Substance/ProceduralTexture.h"
 #include "Runtime/Substance/SubstanceArchive.h"
+#include "Runtime/Substance/SubstanceSystem.h"
 #include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
@@ -50,7 +51,11 @@ Vezod::Material* CloneForRenderer(Vezod::Material& source)
 }
 }  // namespace
 
-ProceduralMaterial::ProceduralMaterial(MemLabelId label, ObjectCreationMode mode) : Vezod::Material(label, mode) {}
+ProceduralMaterial::ProceduralMaterial(MemLabelId label, ObjectCreationMode mode) : Vezod::Material(label, mode)
+{
+    if (SubstanceSystem* system = SubstanceSystem::Get())
+        m_LoadCounter = system->GetLoadCounter();
+}
 
 ProceduralMaterial::~ProceduralMaterial() {}
 
@@ -62,11 +67,12 @@ void ProceduralMaterial::InitializeClass()
 
 void ProceduralMaterial::PostInitializeClass()
 {
-    // The substance system starts here once it exists.
+    SubstanceSystem::Initialize();
 }
 
 void ProceduralMaterial::CleanupClass()
 {
+    SubstanceSystem::Shutdown();
     if (GetTextureReloadHooks().reloadProceduralMaterials == &ReloadProceduralMaterials)
         GetTextureReloadHooks().reloadProceduralMaterials = nullptr;
     if (Vezod::Material::s_CloneSubclassForRenderer == &CloneForRenderer)
@@ -98,9 +104,49 @@ bool ProceduralMaterial::CanQueue() const
 
 void ProceduralMaterial::QueueGeneration()
 {
-    // No substance system runs yet: nothing takes the request, so the pending
-    // count is left alone (a count nothing would lower keeps "isProcessing"
-    // true and RebuildTexturesImmediately waiting for ever).
+    // Without a substance system nothing takes the request: the count is left
+    // alone, since nothing would ever lower it.
+    SubstanceSystem* system = SubstanceSystem::Get();
+    if (system == nullptr)
+        return;
+    ++m_PendingRebuilds;
+    if (GetSubstanceHandle() == nullptr)
+        ++m_CountedLinkRequests;
+    system->QueueSubstance(this, false);
+}
+
+void ProceduralMaterial::LowerPendingRebuilds()
+{
+    if (m_PendingRebuilds > 0)
+        --m_PendingRebuilds;
+}
+
+void ProceduralMaterial::OnLinked(bool generates)
+{
+    m_PendingRebuilds = std::max(0, m_PendingRebuilds - m_CountedLinkRequests) + (generates ? 1 : 0);
+    m_CountedLinkRequests = 0;
+}
+
+void ProceduralMaterial::SetProceduralProcessorUsage(ProceduralProcessorUsage usage)
+{
+    if (SubstanceSystem* system = SubstanceSystem::Get())
+        system->SetProcessorUsage(usage);
+}
+
+ProceduralProcessorUsage ProceduralMaterial::GetProceduralProcessorUsage()
+{
+    SubstanceSystem* system = SubstanceSystem::Get();
+    return system != nullptr ? system->GetProcessorUsage() : kProceduralProcessorUsageOne;
+}
+
+void ProceduralMaterial::StopProcessing(bool wait)
+{
+    SubstanceSystem* system = SubstanceSystem::Get();
+    if (system == nullptr)
+        return;
+    system->ClearProcessingQueue();
+    if (wait)
+        system->WaitFinished(static_cast<LoadProgress*>(nullptr));
 }
 
 // ---- Loading ----
@@ -111,9 +157,16 @@ void ProceduralMaterial::AwakeFromLoad(AwakeFromLoadMode mode)
     m_MaterialData.m_Material = GetInstanceID();
     AwakeDependencies(false);
     FixAlphaSourcesUIDs();
+    SubstanceSystem* system = SubstanceSystem::Get();
     const int behavior = m_MaterialData.m_LoadingBehavior;
-    if (behavior != kLoadOnDemand && behavior != kLoadOnDemandCached && CanQueue())
-        QueueGeneration();
+    if (system != nullptr && behavior != kLoadOnDemand && behavior != kLoadOnDemandCached && CanQueue())
+    {
+        m_PendingRebuilds = 1;
+        m_CountedLinkRequests = GetSubstanceHandle() == nullptr ? 1 : 0;
+        system->QueueSubstance(this, false);
+    }
+    if (system != nullptr)
+        system->NotifySubstanceCreation(this);
 }
 
 void ProceduralMaterial::AwakeDependencies(bool)
@@ -220,8 +273,9 @@ void ProceduralMaterial::RebuildClone()
     AwakeDependencies(false);
     if (behavior == kLoadOnDemand || behavior == kLoadOnDemandCached)
         m_MaterialData.m_Flags |= kProceduralFlagGenerateRequested;
-    // The clone is linked on its own and then generated, once the substance
-    // system takes link requests.
+    // The clone is linked on its own and then generated.
+    if (SubstanceSystem* system = SubstanceSystem::Get())
+        system->QueueLoading(this);
 }
 
 void ProceduralMaterial::RebuildTextures()
@@ -229,7 +283,13 @@ void ProceduralMaterial::RebuildTextures()
     if ((m_MaterialData.m_Flags & kProceduralFlagCloneNeedsRebuild) != 0)
     {
         // The clone still owns its source's textures: it gets its own first,
-        // whether or not anything can generate them yet.
+        // whether or not anything can generate them. The request is counted
+        // unless the rebuild stops at once; it waits on the clone's link.
+        if (SubstanceSystem::Get() != nullptr && CanQueue())
+        {
+            ++m_PendingRebuilds;
+            ++m_CountedLinkRequests;
+        }
         RebuildClone();
         return;
     }
@@ -241,14 +301,19 @@ void ProceduralMaterial::RebuildTextures()
 void ProceduralMaterial::RebuildTexturesImmediately()
 {
     RebuildTextures();
-    // Nothing is in flight without the substance system; the count stays at
-    // what the requests could queue.
+    if (SubstanceSystem* system = SubstanceSystem::Get())
+        system->WaitFinished(this);
 }
 
 void ProceduralMaterial::ReloadAll(bool unload, bool load)
 {
     dynamic_array<Object*> materials(kMemTempAlloc);
     Object::FindObjectsOfType(kProceduralMaterialClassID, materials, true);
+    if (materials.empty())
+        return;
+    SubstanceSystem* system = SubstanceSystem::Get();
+    if (system != nullptr)
+        system->WaitFinished(static_cast<LoadProgress*>(nullptr));
     for (Object* object : materials)
     {
         ProceduralMaterial& material = *static_cast<ProceduralMaterial*>(object);
@@ -269,6 +334,11 @@ void ProceduralMaterial::ReloadAll(bool unload, bool load)
                 else
                     rebuild = false;
             }
+            // The records say which textures lack pixels: a generation after the
+            // reload computes those, changed inputs or not.
+            for (ProceduralTextureData& record : material.m_MaterialData.m_Textures)
+                if (const ProceduralTexture* texture = record.GetProceduralTexture())
+                    record.hasPixels = texture->GetDataWidth() != 0;
         }
         if (!rebuild)
             continue;
@@ -281,6 +351,8 @@ void ProceduralMaterial::ReloadAll(bool unload, bool load)
         else
             material.RebuildTextures();
     }
+    if (system != nullptr)
+        system->WaitFinished(static_cast<LoadProgress*>(nullptr));
 }
 
 void ProceduralMaterial::SetSize(int width, int height)
@@ -312,7 +384,10 @@ void ProceduralMaterial::SetData(const ProceduralMaterialData& record)
 
 void ProceduralMaterial::Clean()
 {
-    // Without a substance system there is no image-input bookkeeping to undo.
+    SubstanceData* data = m_MaterialData.GetSubstanceData();
+    SubstanceSystem* system = SubstanceSystem::Get();
+    if (data != nullptr && system != nullptr)
+        system->RemoveMaterialWithImageInput(data->m_Handle, GetInstanceID());
     m_MaterialData.Clean();
     for (SubstanceInput& input : m_MaterialData.m_Inputs)
         input.flags |= kSubstanceInputForceApply;
@@ -395,11 +470,13 @@ Texture2D* ProceduralMaterial::GetSubstanceTexture(const std::string& name) cons
 
 void ProceduralMaterial::QueueValue(SubstanceInput* input, SubstanceValue value)
 {
-    // What the substance system's queueing does with a value: a broken
-    // material stores nothing, any other takes it at once.
-    if (input == nullptr || (m_MaterialData.m_Flags & kProceduralFlagBroken) != 0)
+    if (input == nullptr)
         return;
-    Callback_SetSubstanceInput(input, value);
+    if (SubstanceSystem* system = SubstanceSystem::Get())
+        system->QueueInput(this, input, value);
+    // Without the system a broken material stores nothing either.
+    else if ((m_MaterialData.m_Flags & kProceduralFlagBroken) == 0)
+        Callback_SetSubstanceInput(input, value);
 }
 
 void ProceduralMaterial::SetSubstanceFloat(const std::string& name, float value)
@@ -484,7 +561,8 @@ void ProceduralMaterial::ClearCache()
 {
     for (SubstanceInput& input : m_MaterialData.m_Inputs)
         input.flags &= ~static_cast<uint32_t>(kSubstanceInputCached);
-    // Dropping cached results is the substance system's; none runs yet.
+    if (SubstanceSystem* system = SubstanceSystem::Get())
+        system->QueryClearCache(this);
 }
 
 void ProceduralMaterial::Callback_SetSubstanceInput(SubstanceInput* input, SubstanceValue& value)
@@ -527,7 +605,10 @@ void ProceduralMaterial::Callback_SetSubstanceInput(SubstanceInput* input, Subst
             m_MaterialData.m_Flags &= ~static_cast<uint32_t>(kProceduralFlagConstSizeAndSeed);
             Clean();
             m_MaterialData.SetArchiveData(archive->GetData());
-            // The relink is queued with the substance system once it takes links.
+            // Not a counted request: the generation the link asks for is
+            // counted when the link comes back.
+            if (SubstanceSystem* system = SubstanceSystem::Get())
+                system->QueueLoading(this);
         }
     }
 }

@@ -6,11 +6,13 @@
 // clones, rebuild requests, reloads, merging results, and the input API
 // scripts reach by name.
 //
-// Generation itself belongs to the substance system, which this build does not
-// start yet: until it exists nothing is queued, generating materials keep
-// their placeholders and baked ones show their baked pixels.
+// Generation belongs to the substance system (SubstanceSystem.h), which
+// links and generates copies of the material's record on its own thread and
+// hands the results back through SetData and the uploads. Presets (the
+// input values as text) and the inputs' visibility expressions are here too.
 //
-// Main thread only.
+// Main thread only, but for the linking of a batch (PackSubstances), which
+// the substance thread runs on record copies.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 class ProceduralTexture;
 class SubstanceArchive;
 class Texture2D;
+enum ProceduralProcessorUsage : int32_t;
 
 enum ProceduralMaterialFlags : uint32_t
 {
@@ -62,6 +65,19 @@ enum SubstanceOutputFormat : int32_t
     kSubstanceOutputRaw = 3
 };
 
+// The linker's callbacks of a batch (on ProceduralMaterial::m_PackedSubstance).
+void ProceduralHandleUIDConflict(SubstanceLinkerHandle* handle, SubstanceLinkerUIDCollisionType type, unsigned previousUID, unsigned newUID);
+// One output per texture record, in its channel layout; 0 or the linker's code.
+int ProceduralShuffleOutputs(SubstanceLinkerHandle* handle, std::vector<ProceduralTextureData>& textures, std::vector<SubstanceInput>& inputs);
+// The preset reader's two steps: the line from the position to the next line
+// feed (the position moves past it), and the comma-separated pieces of the
+// attribute `key` of a line (their count returned).
+std::string ProceduralPreset_getLine(std::string::const_iterator& position, const std::string& text);
+int ProceduralPreset_parseValues(std::vector<std::string>& values, std::string key, std::string line);
+// The visibility of a material's input by its "visibleIf" expression: true when
+// the expression is empty and after every error (each logged).
+bool IsProceduralInputVisible(const ProceduralMaterial* material, const std::string& name);
+
 class ProceduralMaterial : public Vezod::Material
 {
     VEZOD_DECLARE_OBJECT_CLASS(ProceduralMaterial, Vezod::Material)
@@ -82,6 +98,7 @@ public:
     void MainThreadCleanup() override;
 
     void AwakeDependencies(bool unused);
+    void AwakeFromLoadThreaded() override {}
     void FixAlphaSourcesUIDs();
     ProceduralMaterial* Clone();
     void RebuildClone();
@@ -94,6 +111,32 @@ public:
     void Clean();
     static bool IsSubstanceSupported() { return true; }
     static TextureFormat GetSubstanceTextureFormat(int outputFormat, bool unused);
+    static void SetProceduralProcessorUsage(ProceduralProcessorUsage usage);
+    static ProceduralProcessorUsage GetProceduralProcessorUsage();
+    // Empties the substance system's queue; with wait, then waits for all its work.
+    static void StopProcessing(bool wait);
+
+    // ---- Linking (substance thread) ----
+    // Links the records in one batch: results are written into them.
+    static void PackSubstances(std::vector<ProceduralMaterialData*>& records);
+    // The record being pushed into the linker (the UID collision callback's).
+    static ProceduralMaterialData* m_PackedSubstance;
+
+    // ---- The pending-generation count ----
+    // One generation of the material came to its end (uploaded, produced
+    // nothing or dropped): the count falls by one, never below 0.
+    void LowerPendingRebuilds();
+    // A link of the material came back (with a generation to follow or not):
+    // the counted requests that waited on links are settled, and the
+    // generation that follows is counted, so that the count returns to 0 once
+    // nothing of the material is in flight.
+    void OnLinked(bool generates);
+
+    // ---- Presets, generated textures, visibility ----
+    std::string GetPreset() const;
+    bool SetPreset(const std::string& preset);
+    ProceduralTexture* GetGeneratedTexture(const std::string& name) const;
+    bool IsProceduralInputVisible(const std::string& name) const;
 
     // ---- Inputs by name (first exact match) ----
     SubstanceInput* FindSubstanceInput(const std::string& name);
@@ -142,18 +185,24 @@ public:
     float GetLastAnimationTime() const { return m_LastAnimationTime; }
     // "isLoadTimeGenerated": animated, or a behaviour other than 0 and 5.
     bool IsLoadTimeGenerated() const;
+    int GetLoadCounter() const { return m_LoadCounter; }
     void SetLoadTimeGenerated(bool generated) { m_MaterialData.m_LoadingBehavior = generated ? kLoadGenerate : kLoadOnDemand; }
 
 private:
     // Whether a rebuild request would queue anything: not broken, and not a
     // baked-only material while the world plays.
     bool CanQueue() const;
-    // Queues a generation of this material with the substance system; nothing
-    // while there is none.
+    // Counts one rebuild request and queues a generation of this material with
+    // the substance system; nothing while there is none.
     void QueueGeneration();
     void QueueValue(SubstanceInput* input, SubstanceValue value);
 
     int32_t m_PendingRebuilds = 0;
+    // Counted requests made while the material had no engine handle: they
+    // wait on a link (one queued, or one already waiting).
+    int32_t m_CountedLinkRequests = 0;
+    // The substance system's load counter when the material was made.
+    int32_t m_LoadCounter = 0;
     PPtr<SubstanceArchive> m_SubstancePackage;
     int32_t m_Width = 9;
     int32_t m_Height = 9;

@@ -1,41 +1,130 @@
 #include "Runtime/Substance/ProceduralMaterialData.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Substance/ProceduralMaterial.h"
 #include "Runtime/Substance/ProceduralTexture.h"
 #include "Runtime/Substance/SubstanceArchive.h"
+#include "Runtime/Substance/SubstanceSystem.h"
+#include "Runtime/Textures/Image/ImageReference.h"
 
 namespace
 {
-// The generation whose engine callbacks are running on this thread.
-thread_local SubstanceGeneration* t_CurrentGeneration = nullptr;
-
-void OnOutputCompleted(SubstanceHandle* handle, unsigned outputIndex, size_t)
+void ReportError(const char* text, int material, unsigned code)
 {
-    SubstanceGeneration* generation = t_CurrentGeneration;
-    SubstanceOutputDesc desc{};
-    if (generation == nullptr || substanceHandleGetOutputDesc(handle, outputIndex, &desc) != 0)
-        return;
-    auto output = generation->currentOutputs.find(desc.outputId);
-    if (output == generation->currentOutputs.end())
-        return;
-    SubstanceTexture_ texture{};
-    if (substanceHandleGetOutputs(handle, 2, desc.outputId, 1, &texture) != 0)
-        return;
-    auto previous = generation->results.find(output->second.texture);
-    if (previous != generation->results.end())
-        substanceContextMemoryFree(generation->context, previous->second.buffer);
-    generation->results[output->second.texture] = texture;
+    if (SubstanceSystem* system = SubstanceSystem::Get())
+        system->SubstanceThreadErrorMessage(text, material, code);
+}
+
+// How the engine wants an image input's pixels, by its layout code: channels,
+// the extracted image's format and whether channels are 16 bits.
+struct ImageRequest
+{
+    int channels;
+    TextureFormat format;
+    bool wide;
+};
+bool ImageRequestFor(int layout, ImageRequest& request)
+{
+    switch (layout)
+    {
+        case 0: request = {4, kTexFormatRGBA32, false}; return true;
+        case 16: request = {4, kTexFormatRGBA32, true}; return true;
+        case 8: request = {3, kTexFormatRGB24, false}; return true;
+        case 24: request = {3, kTexFormatRGB24, true}; return true;
+        case 12: request = {1, kTexFormatRGB24, false}; return true;
+        case 28: request = {1, kTexFormatRGB24, true}; return true;
+        default: return false;
+    }
 }
 }  // namespace
 
-SubstanceGeneration::~SubstanceGeneration()
+// ---- TextureInput ----
+
+void TextureInput::CopyFrom(const TextureInput& other)
 {
-    for (auto& entry : results)
-        substanceContextMemoryFree(context, entry.second.buffer);
+    if (&other == this)
+        return;
+    Clean();
+    texture = other.texture;
+    record = other.record;
+    record.mTexture.buffer = nullptr;
+}
+
+void TextureInput::Clean()
+{
+    ClearImage();
+    SetBuffer(nullptr);
+    record.mTexture.buffer = nullptr;
+}
+
+Image& TextureInput::GetImage()
+{
+    if (m_Image == nullptr)
+        m_Image = VEZOD_NEW(Image, kMemSubstance)();
+    return *m_Image;
+}
+
+void TextureInput::ClearImage()
+{
+    if (m_Image != nullptr)
+    {
+        if (record.mTexture.buffer == m_Image->GetImageData())
+            record.mTexture.buffer = nullptr;
+        VEZOD_DELETE(m_Image, kMemSubstance);
+    }
+}
+
+void TextureInput::SetBuffer(void* buffer)
+{
+    if (m_Buffer != nullptr && m_Buffer != buffer)
+    {
+        if (record.mTexture.buffer == m_Buffer)
+            record.mTexture.buffer = nullptr;
+        VEZOD_FREE(kMemSubstance, m_Buffer);
+    }
+    m_Buffer = buffer;
+}
+
+void TextureInput::CheckFor16bOrGrayscaleConversion(bool grayscale, bool wide, int bytesPerPixel)
+{
+    if (m_Image == nullptr)
+        return;
+    const int width = m_Image->GetWidth(), height = m_Image->GetHeight();
+    const size_t pixels = static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height));
+    const uint8_t* source = m_Image->GetImageData();
+    if (grayscale && wide)
+    {
+        uint16_t* out = static_cast<uint16_t*>(m_Buffer);
+        if (out == nullptr || source == nullptr)
+            return;
+        for (size_t p = 0; p < pixels; ++p)
+            out[p] = static_cast<uint16_t>(((source[p * 3] + source[p * 3 + 1] + source[p * 3 + 2]) * 256) / 3);
+    }
+    else if (grayscale)
+    {
+        Image* grey = VEZOD_NEW(Image, kMemSubstance)(width, height, kTexFormatAlpha8);
+        uint8_t* out = grey->GetImageData();
+        for (size_t p = 0; p < pixels && out != nullptr && source != nullptr; ++p)
+            out[p] = static_cast<uint8_t>((source[p * 3] + source[p * 3 + 1] + source[p * 3 + 2]) / 3);
+        ClearImage();
+        m_Image = grey;
+        record.mTexture.buffer = grey->GetImageData();
+    }
+    else if (wide)
+    {
+        uint16_t* out = static_cast<uint16_t*>(m_Buffer);
+        if (out == nullptr || source == nullptr)
+            return;
+        const size_t values = pixels * static_cast<size_t>(bytesPerPixel / 2);
+        for (size_t v = 0; v < values; ++v)
+            out[v] = static_cast<uint16_t>(source[v] * 257);
+    }
 }
 
 // ---- ProceduralTextureData ----
@@ -64,7 +153,6 @@ void SubstanceData::Init()
     m_LinkedData = nullptr;
     m_LinkedSize = 0;
     m_Handle = nullptr;
-    m_Context = nullptr;
     m_References.store(0);
     m_LoadingMaterials.store(0);
     m_BorrowedData = false;
@@ -72,39 +160,22 @@ void SubstanceData::Init()
     m_CacheSize = 4;
 }
 
-SubstanceData* SubstanceData::Create(SubstanceContext* context, const uint8_t* linked, size_t size, int* error)
-{
-    SubstanceData* data = VEZOD_NEW(SubstanceData, kMemSubstance)();
-    data->Init();
-    data->m_References.store(1);
-    data->m_Context = context;
-    data->m_LinkedData = static_cast<uint8_t*>(malloc_internal(size > 0 ? size : 1, 16, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
-    int code = data->m_LinkedData == nullptr ? kSubstanceOutOfMemory : kSubstanceOK;
-    if (code == kSubstanceOK)
-    {
-        if (size > 0)
-            std::memcpy(data->m_LinkedData, linked, size);
-        data->m_LinkedSize = size;
-        code = substanceHandleInit(&data->m_Handle, context, data->m_LinkedData, size, nullptr);
-    }
-    if (error != nullptr)
-        *error = code;
-    if (code != kSubstanceOK)
-    {
-        data->Release();
-        return nullptr;
-    }
-    return data;
-}
-
 void SubstanceData::Release()
 {
     if (m_References.fetch_sub(1) != 1)
         return;
-    if (m_Handle != nullptr)
+    SubstanceSystem* system = SubstanceSystem::Get();
+    if (system != nullptr)
+    {
+        system->NotifySubstanceDataDestroyed(this);
+        system->ReleaseSubstanceHandle(m_Handle);
+    }
+    else if (m_Handle != nullptr)
         substanceHandleRelease(m_Handle);
+    m_Handle = nullptr;
     if (!m_BorrowedData && m_LinkedData != nullptr)
         VEZOD_FREE(kMemSubstance, m_LinkedData);
+    m_LinkedData = nullptr;
     SubstanceData* self = this;
     VEZOD_DELETE(self, kMemSubstance);
 }
@@ -223,7 +294,7 @@ bool ProceduralMaterialData::RemoveTextureRawData(uint32_t uid)
 void ProceduralMaterialData::ReleaseTextureInputs()
 {
     for (TextureInput& input : m_TextureInputs)
-        input.pixels.clear();
+        input.ClearImage();
 }
 
 void ProceduralMaterialData::SyncMaterial(ProceduralMaterial&)
@@ -241,45 +312,48 @@ void ProceduralMaterialData::SyncMaterial(ProceduralMaterial&)
     }
 }
 
-bool ProceduralMaterialData::ProcessTextures(SubstanceGeneration& generation)
+bool ProceduralMaterialData::ProcessTextures(SubstanceResults& results)
 {
     if ((m_Flags & kProceduralFlagBroken) != 0)
         return true;
-    // Texture cache files are not read yet: nothing comes from a cache.
-    const std::set<uint32_t> cached;
-    if (m_SubstanceData == nullptr || m_SubstanceData->m_Handle == nullptr)
+    std::set<uint32_t> cached;
+    if (PreProcess(cached))
     {
-        generation.ReportError("Failed to start substance computation", m_Material, 0);
+        for (SubstanceInput& input : m_Inputs)
+            input.flags &= ~static_cast<uint32_t>(kSubstanceInputForceApply);
+        return true;
+    }
+    SubstanceHandle* handle = m_SubstanceData != nullptr ? m_SubstanceData->m_Handle : nullptr;
+    if (handle == nullptr)
+    {
+        ReportError("Failed to start substance computation", m_Material, 0);
         return false;
     }
-    SubstanceHandle* handle = m_SubstanceData->m_Handle;
-    generation.context = m_SubstanceData->m_Context;
-    substanceContextSetCallback(generation.context, kSubstanceCallbackOutputCompleted, reinterpret_cast<void*>(&OnOutputCompleted));
+    if (SubstanceSystem* system = SubstanceSystem::Get())
+        system->UpdateMemoryBudget(m_SubstanceData);
     bool changed = false;
     std::set<uint32_t> altered;
-    ApplyInputs(generation, changed, false, altered);
+    ApplyInputs(changed, false, altered);
     if ((m_Flags & kProceduralFlagReadable) != 0)
         for (const ProceduralTextureData& record : m_Textures)
             altered.insert(record.graphUID);
-    ApplyOutputs(generation, changed, false, altered, cached);
-    ApplyInputs(generation, changed, true, altered);
-    ApplyOutputs(generation, changed, true, altered, cached);
+    ApplyOutputs(changed, false, altered, cached);
+    ApplyInputs(changed, true, altered);
+    ApplyOutputs(changed, true, altered, cached);
     if ((m_Flags & kProceduralFlagReadable) != 0 || changed)
     {
-        SubstanceGeneration* previous = t_CurrentGeneration;
-        t_CurrentGeneration = &generation;
         const int code = substanceHandleStart(handle, 0);
-        t_CurrentGeneration = previous;
         if (code != 0)
-            generation.ReportError("Failed to start substance computation", m_Material, static_cast<unsigned>(code));
+            ReportError("Failed to start substance computation", m_Material, static_cast<unsigned>(code));
         substanceHandleFlush(handle);
+        PostProcess(results, cached);
         return true;
     }
     substanceHandleFlush(handle);
     return false;
 }
 
-void ProceduralMaterialData::ApplyInputs(SubstanceGeneration& generation, bool& changed, bool hints, std::set<uint32_t>& altered)
+void ProceduralMaterialData::ApplyInputs(bool& changed, bool hints, std::set<uint32_t>& altered)
 {
     SubstanceHandle* handle = m_SubstanceData != nullptr ? m_SubstanceData->m_Handle : nullptr;
     const bool constSizeAndSeed = (m_Flags & kProceduralFlagConstSizeAndSeed) != 0;
@@ -300,7 +374,7 @@ void ProceduralMaterialData::ApplyInputs(SubstanceGeneration& generation, bool& 
                 {
                     const int code = substanceHandlePushSetInput(handle, kSubstanceHintFlag, input.internalIndex, static_cast<unsigned>(input.internalType), nullptr, 0);
                     if (code != 0)
-                        generation.ReportError("Failed to apply substance input as hint", m_Material, static_cast<unsigned>(code));
+                        ReportError("Failed to apply substance input as hint", m_Material, static_cast<unsigned>(code));
                 }
                 changed = true;
                 input.flags &= ~static_cast<uint32_t>(kSubstanceInputChanged);
@@ -328,20 +402,19 @@ void ProceduralMaterialData::ApplyInputs(SubstanceGeneration& generation, bool& 
         else if (type == 5)
         {
             if (thisImage >= m_TextureInputs.size())
-                generation.ReportError("Failed to apply substance input image", m_Material, 0);
+                ReportError("Failed to apply substance input image", m_Material, 0);
             else
                 code = substanceHandlePushSetInput(handle, 0, input.internalIndex, 5, &m_TextureInputs[thisImage].record, 0);
         }
         else
-            generation.ReportError("Unsupported substance input type", m_Material, 0);
+            ReportError("Unsupported substance input type", m_Material, 0);
         if (code != 0)
-            generation.ReportError("Failed to apply substance input", m_Material, 0);
+            ReportError("Failed to apply substance input", m_Material, 0);
         altered.insert(input.alteredTexturesUID.begin(), input.alteredTexturesUID.end());
     }
 }
 
-void ProceduralMaterialData::ApplyOutputs(SubstanceGeneration& generation, bool& changed, bool hints, std::set<uint32_t>& altered,
-                                          const std::set<uint32_t>& cached)
+void ProceduralMaterialData::ApplyOutputs(bool& changed, bool hints, std::set<uint32_t>& altered, const std::set<uint32_t>& cached)
 {
     SubstanceHandle* handle = m_SubstanceData != nullptr ? m_SubstanceData->m_Handle : nullptr;
     if (!hints)
@@ -351,13 +424,16 @@ void ProceduralMaterialData::ApplyOutputs(SubstanceGeneration& generation, bool&
                 altered.insert(record.graphUID);
                 changed = true;
             }
-    generation.currentOutputs.clear();
+    SubstanceSystem* system = SubstanceSystem::Get();
+    if (system != nullptr)
+        system->GetCurrentOutputs().clear();
     std::vector<uint32_t> list;
     for (const ProceduralTextureData& record : m_Textures)
     {
         if (record.texture == 0 || altered.count(record.graphUID) == 0 || cached.count(record.graphUID) != 0)
             continue;
-        generation.currentOutputs[record.linkedUID] = record;
+        if (system != nullptr)
+            system->GetCurrentOutputs()[record.linkedUID] = record;
         list.push_back(record.linkedUID);
     }
     if (list.empty())
@@ -368,5 +444,84 @@ void ProceduralMaterialData::ApplyOutputs(SubstanceGeneration& generation, bool&
     }
     const int code = substanceHandlePushOutputs(handle, hints ? 0x802u : 2u, list.data(), static_cast<unsigned>(list.size()), 0);
     if (code != 0)
-        generation.ReportError("Failed to apply substance texture outputs", m_Material, static_cast<unsigned>(code));
+        ReportError("Failed to apply substance texture outputs", m_Material, static_cast<unsigned>(code));
+}
+
+void ProceduralMaterialData::ApplyTextureInput(int engineIndex, const SubstanceTextureInput_& requested)
+{
+    // The input the engine numbers so, and its image number (constants of the
+    // link skipped, as the pushes count them).
+    const bool constSizeAndSeed = (m_Flags & kProceduralFlagConstSizeAndSeed) != 0;
+    size_t imageNumber = 0;
+    const SubstanceInput* found = nullptr;
+    for (const SubstanceInput& input : m_Inputs)
+    {
+        if (constSizeAndSeed && (input.name == "$outputsize" || input.name == "$randomseed"))
+            continue;
+        if (input.internalIndex == static_cast<uint32_t>(engineIndex))
+        {
+            found = &input;
+            break;
+        }
+        if (input.internalType == 5)
+            ++imageNumber;
+    }
+    if (found == nullptr || imageNumber >= m_TextureInputs.size())
+    {
+        ReportError("Failed to push Substance texture input : unexpected error", m_Material, 0);
+        return;
+    }
+    TextureInput& input = m_TextureInputs[imageNumber];
+    ImageRequest request;
+    if (!ImageRequestFor(requested.pixelFormat, request))
+    {
+        ErrorString(Format("Failed to push Substance texture input : unsupported format %d for input %s", requested.pixelFormat, found->name.c_str()).c_str());
+        return;
+    }
+    const int width = static_cast<int>(std::min<uint32_t>(requested.level0Width, 65535)), height = static_cast<int>(std::min<uint32_t>(requested.level0Height, 65535));
+    if (width < 1 || height < 1)
+    {
+        ReportError("Failed to push Substance texture input : unexpected error", m_Material, 0);
+        return;
+    }
+    if (input.record.level0Width != requested.level0Width || input.record.level0Height != requested.level0Height ||
+        input.record.pixelFormat != requested.pixelFormat || !input.HasImage() || input.GetImage().GetFormat() != request.format)
+    {
+        input.record = requested;
+        input.record.mTexture = {nullptr, static_cast<uint16_t>(width), static_cast<uint16_t>(height), requested.pixelFormat, 0, requested.mipmapCount};
+        input.GetImage().SetImage(width, height, request.format, true);
+        input.SetBuffer(nullptr);
+        if (request.wide)
+        {
+            const size_t bytes = static_cast<size_t>(width) * height * request.channels * 2;
+            void* buffer = malloc_internal(bytes, 16, kMemSubstance, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+            if (buffer == nullptr)
+            {
+                ReportError("Could not allocate memory for textureInput.buffer (ApplyTextureInput)", m_Material, 0);
+                return;
+            }
+            input.SetBuffer(buffer);
+            input.record.mTexture.buffer = buffer;
+        }
+        else
+            input.record.mTexture.buffer = input.GetImage().GetImageData();
+    }
+    SubstanceSystem* system = SubstanceSystem::Get();
+    if (input.texture != 0 && system != nullptr)
+    {
+        system->ExtractTexture(m_Material, input.texture, &input.GetImage());
+        input.CheckFor16bOrGrayscaleConversion((requested.pixelFormat & 0xC) == 0xC, (requested.pixelFormat & 0x10) != 0,
+                                               request.channels * (request.wide ? 2 : 1));
+    }
+    else
+    {
+        // No texture: zeros in every channel, the widened buffer's too.
+        Image& image = input.GetImage();
+        if (image.GetImageData() != nullptr)
+            std::memset(image.GetImageData(), 0, static_cast<size_t>(image.GetRowBytes()) * image.GetHeight());
+        if (input.GetBuffer() != nullptr)
+            std::memset(input.GetBuffer(), 0, static_cast<size_t>(width) * height * request.channels * 2);
+    }
+    if (system != nullptr && m_SubstanceData != nullptr)
+        system->AddMaterialWithImageInput(m_SubstanceData->m_Handle, m_Material);
 }

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "External/Substance/SubstanceKit.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Core/Misc/ThreadSharedObject.h"
 #include "Runtime/Substance/SubstanceInput.h"
 
+class Image;
 class ProceduralMaterial;
 class ProceduralTexture;
 class SubstanceArchive;
@@ -68,23 +70,43 @@ struct ProceduralTextureData
     }
 };
 
-// One image input: the texture assigned to it and the engine record pushed for
-// it, with the RGBA 8-bit pixels the record points at.
-struct TextureInput
+// One image input: the texture assigned to it, the engine record pushed for
+// it, and the pixels the record points at: the extracted image (converted to
+// one channel for grey layouts) or, for 16-bit layouts, a buffer of widened
+// channels. Image and buffer are kept between generations and rebuilt only
+// when the size or layout asked for changes.
+class TextureInput
 {
+public:
+    TextureInput() = default;
+    // The texture ID and engine record, not the pixels (the copy builds its own).
+    TextureInput(const TextureInput& other) { CopyFrom(other); }
+    TextureInput& operator=(const TextureInput& other)
+    {
+        CopyFrom(other);
+        return *this;
+    }
+    ~TextureInput() { Clean(); }
+
+    void CopyFrom(const TextureInput& other);
+    // Frees the image and the wide buffer.
+    void Clean();
+    bool HasImage() const { return m_Image != nullptr; }
+    Image& GetImage();
+    void ClearImage();
+    void* GetBuffer() const { return m_Buffer; }
+    void SetBuffer(void* buffer);
+    // Grey layouts: the extracted RGB pixels averaged into one channel (8
+    // bits: a new one-channel image the record points at; 16 bits: into the
+    // wide buffer); other 16-bit layouts: every byte b widened to b x 257.
+    void CheckFor16bOrGrayscaleConversion(bool grayscale, bool wide, int bytesPerPixel);
+
     int32_t texture = 0;
     SubstanceTextureInput_ record{};
-    std::vector<uint8_t> pixels;
 
-    // The texture ID and engine record, not the pixels (the copy builds its own).
-    void CopyFrom(const TextureInput& other)
-    {
-        texture = other.texture;
-        record = other.record;
-        record.mTexture.buffer = nullptr;
-        pixels.clear();
-    }
-    void Clean() { pixels.clear(), record.mTexture.buffer = nullptr; }
+private:
+    Image* m_Image = nullptr;
+    void* m_Buffer = nullptr;
 };
 
 // The linked data and engine handle shared by the materials of one link.
@@ -93,23 +115,17 @@ class SubstanceData
 public:
     void Init();
     void AddRef() { m_References.fetch_add(1); }
-    // The last release closes the handle, frees the linked data unless borrowed,
-    // and the object.
+    // The last release tells the substance system, closes the handle (through
+    // it), frees the linked data unless borrowed, and the object.
     void Release();
     void SetProceduralMemoryBudget(int cacheSize);
     void OnMaterialBeginLoading() { m_LoadingMaterials.fetch_add(1); }
     void OnMaterialFinishedLoading() { m_LoadingMaterials.fetch_sub(1); }
     bool AreMaterialsLoading() const { return m_LoadingMaterials.load() > 0; }
 
-    // A new data with one reference, its handle opened on a copy of the linked
-    // bytes in the context; null (with the engine's code in `error`) when the
-    // engine refuses them.
-    static SubstanceData* Create(SubstanceContext* context, const uint8_t* linked, size_t size, int* error);
-
     uint8_t* m_LinkedData = nullptr;
     size_t m_LinkedSize = 0;
     SubstanceHandle* m_Handle = nullptr;
-    SubstanceContext* m_Context = nullptr;
     std::atomic<int> m_References{0};
     std::atomic<int> m_LoadingMaterials{0};
     bool m_BorrowedData = false;
@@ -127,26 +143,9 @@ private:
     std::vector<uint8_t> m_Pixels;
 };
 
-// What one generation reports and collects while it runs: the outputs of the
-// material being generated (by linked UID), the texture buffers that came
-// back (by texture instance ID, owned until taken) and the errors, which the
-// caller logs as "%s Material(%s) Error Code (%u)".
-struct SubstanceGeneration
-{
-    struct Error
-    {
-        std::string text;
-        int materialID;
-        unsigned code;
-    };
-    std::map<uint32_t, ProceduralTextureData> currentOutputs;
-    std::map<int32_t, SubstanceTexture_> results;
-    std::vector<Error> errors;
-    SubstanceContext* context = nullptr;
-
-    ~SubstanceGeneration();
-    void ReportError(const char* text, int materialID, unsigned code) { errors.push_back({text, materialID, code}); }
-};
+// Pixel buffers of one generation by texture instance ID (allocated through
+// the substance system's engine allocator).
+typedef std::map<int32_t, SubstanceTexture_> SubstanceResults;
 
 class ProceduralMaterialData
 {
@@ -182,11 +181,26 @@ public:
     // The textures take up their records (main thread).
     void SyncMaterial(ProceduralMaterial& material);
 
-    // One generation through the engine handle of the substance data: true
-    // when the results describe the material's new textures.
-    bool ProcessTextures(SubstanceGeneration& generation);
-    void ApplyInputs(SubstanceGeneration& generation, bool& changed, bool hints, std::set<uint32_t>& altered);
-    void ApplyOutputs(SubstanceGeneration& generation, bool& changed, bool hints, std::set<uint32_t>& altered, const std::set<uint32_t>& cached);
+    // One generation through the engine handle of the substance data (the
+    // substance thread, with the substance system running): true when the
+    // results describe the material's new textures.
+    bool ProcessTextures(SubstanceResults& results);
+    void ApplyInputs(bool& changed, bool hints, std::set<uint32_t>& altered);
+    void ApplyOutputs(bool& changed, bool hints, std::set<uint32_t>& altered, const std::set<uint32_t>& cached);
+    // The engine asks for the pixels of the image input it numbers `engineIndex`.
+    void ApplyTextureInput(int engineIndex, const SubstanceTextureInput_& requested);
+
+    // ---- Cache files (download cache, behaviours 4 and 5) ----
+    // The folder named by the hash (created); empty without a cache.
+    std::string GetCacheFolder() const;
+    static std::string GetCacheFilename(const ProceduralTextureData& record);
+    bool ReadCachedTexture(std::string& path, SubstanceResults& results, const std::string& folder, const ProceduralTextureData& record, bool checkOnly) const;
+    bool WriteCachedTexture(std::string& path, const std::string& folder, const ProceduralTextureData& record, const SubstanceTexture_& texture) const;
+    // True when every texture came from its file (the substance system then
+    // holds them as results).
+    bool PreProcess(std::set<uint32_t>& cached);
+    void PostProcess(const SubstanceResults& results, const std::set<uint32_t>& cached);
+    bool IsCachedDataAvailable() const;
 
     int32_t m_Material = 0;
     std::string m_PrototypeName;

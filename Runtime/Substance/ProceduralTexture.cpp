@@ -158,7 +158,10 @@ void ProceduralTexture::UploadSubstanceTexture(SubstanceTexture_& texture)
     if (texture.mipmapCount == 0)
         texture.mipmapCount = static_cast<uint8_t>(CalculateMipMapCount3D(width, height, 1));
     const int mipCount = texture.mipmapCount;
-    const TextureFormat format = KitFormatToTextureFormat(texture.pixelFormat);
+    TextureFormat format = KitFormatToTextureFormat(texture.pixelFormat);
+    // Linked for an ARGB texture, the output's channels come alpha first.
+    if (format == kTexFormatRGBA32 && m_Record.textureFormat == kTexFormatARGB32)
+        format = kTexFormatARGB32;
     uint32_t flags = 0;
     if (width != m_UploadedWidth || height != m_UploadedHeight || mipCount != m_UploadedMipCount || format != m_UploadedFormat)
     {

@@ -464,8 +464,18 @@ void Font::CacheRects()
         CharacterInfo& info = m_CharacterRects[i];
         if (info.index == static_cast<unsigned int>(-1))
             info.index = static_cast<unsigned int>(i);
-        AddRectToCache(info);
+        if (info.index < kAsciiTableSize && info.size == 0 && info.style == 0)
+            m_AsciiCharacterTable[info.index] = info;
+        else
+            m_SortedCharacterTable.push_back(info);
     }
+    // The first record of a code, size and style wins, as when they are added
+    // one by one; sorting once keeps a large table from costing a square.
+    std::stable_sort(m_SortedCharacterTable.begin(), m_SortedCharacterTable.end());
+    m_SortedCharacterTable.erase(
+        std::unique(m_SortedCharacterTable.begin(), m_SortedCharacterTable.end(),
+                    [](const CharacterInfo& a, const CharacterInfo& b) { return !(a < b) && !(b < a); }),
+        m_SortedCharacterTable.end());
 }
 
 void Font::AddRectToCache(CharacterInfo info)

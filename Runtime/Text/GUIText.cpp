@@ -2,6 +2,7 @@
 // placement of the cached text mesh in whole screen pixels or by the
 // transform and the font's pixel scale.
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/FreeTypeFonts.h"
 
 #include <cmath>
 

@@ -134,7 +134,7 @@ bool NativeTextGenerator::Setup()
     SetDisableImmediateDestruction(false);
 
     float spaceWidth = m_Font->GetCharacterWidth(' ', m_FontSize, static_cast<unsigned int>(m_FontStyle));
-    m_TabSize = static_cast<int>(m_TabSize * (spaceWidth == 0 ? 4.0f : spaceWidth));
+    m_TabSize = ClampedInt(static_cast<float>(m_TabSize) * (spaceWidth == 0 ? 4.0f : spaceWidth));
 
     m_DefaultLineHeight = m_LineHeight = LineHeightForSize(smallest);
     m_CharacterLineHeights.clear();
@@ -436,7 +436,7 @@ bool NativeTextGenerator::InsertTab()
     // A tab distance below a pixel has no next stop: the cursor stays.
     float stop = m_Cursor.x;
     if (m_TabSize >= 1)
-        stop = static_cast<float>(m_TabSize * (static_cast<int>(std::floor(m_Cursor.x / m_TabSize)) + 1));
+        stop = static_cast<float>(std::min(m_TabSize * (std::floor(static_cast<double>(m_Cursor.x) / m_TabSize) + 1.0), 3.4028234663852886e38));
     if (m_Extents.x <= 0 || stop <= m_Extents.x)
     {
         m_CharacterWidths[i] = stop - m_Cursor.x;

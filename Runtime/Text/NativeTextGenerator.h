@@ -21,6 +21,16 @@
 
 namespace TextRenderingPrivate
 {
+// A stored or scripted size as an int: NaN as 0, anything past a billion
+// (far beyond any layout) held there.
+inline int ClampedInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    const float limit = 1073741824.0f;
+    return static_cast<int>(value < -limit ? -limit : (value > limit ? limit : value));
+}
+
 class Font;
 class TextMeshGenerator;
 

@@ -154,7 +154,7 @@ void TextMeshGenerator::Generate()
     dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
     vertices.resize_initialized(4 * static_cast<size_t>(m_UTF16Text.length) + 4);
     NativeTextGenerator generator(m_UTF16Text, m_Font, m_Color, m_FontSize, 1.0f, Vector2f(m_WordWrapWidth, 3.4028235e38f), m_RichText,
-                                  m_FontStyle, m_LineSpacing, m_Alignment, static_cast<int>(m_TabSize), m_PixelCorrect, m_FontScale, true,
+                                  m_FontStyle, m_LineSpacing, m_Alignment, ClampedInt(m_TabSize), m_PixelCorrect, m_FontScale, true,
                                   false, &vertices);
     generator.Setup();
     generator.ProcessString();

@@ -40,10 +40,13 @@ struct LibraryContext
         : config(globalConfig), buses(globalConfig.MaxPacketSize, globalConfig.ReactorMaximumReceivedMessages,
                                       globalConfig.ReactorMaximumSentMessages) {}
     void AddIncomingMessages(uint32_t count) { incomingMessages.fetch_add(count, std::memory_order_relaxed); }
+    // The user side's count of messages it handed over; its thread alone.
+    void AddOutgoingMessage() { ++outgoingMessages; }
 
     GlobalConfig config;
     CommunicationBuses buses;
     std::atomic<uint32_t> incomingMessages{0};
+    uint32_t outgoingMessages = 0;
 };
 
 // What the reactor side needs of the user host that owns a Host.
@@ -117,6 +120,9 @@ public:
     void CheckAndSendRegularPacket(NetConnection& connection, uint32_t now);
     bool AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& connection, NetChannel& channel, uint32_t now);
     UserMessageEvent* AddCombinedMessageEvent(uint32_t freeBytes, UserMessageEvent* event, NetConnection& connection, NetChannel& channel);
+    // The channel's message header at the start of the event's data, from
+    // the numbers the event carries.
+    static void WriteMessageHeader(UserMessageEvent& event, const NetChannel& channel);
     bool SendRegularPacket(NetConnection& connection);
     void SendPing(NetConnection& connection);
     void SendConnectToPeer(NetConnection& connection);

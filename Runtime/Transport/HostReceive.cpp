@@ -646,6 +646,8 @@ void Host::FillEventIds(UserMessageEvent* event, const NetConnection& connection
     event->length = 0;
     event->fragmentedId = event->fragmentCount = event->fragmentIndex = 0;
     event->combined = 0;
+    event->sequence = 0;
+    event->reliableId = 0;
     event->sessionTag = m_Owner.GetSessionTag();
     event->hostId = uint32_t(m_Owner.GetId());
     event->connectionId = connection.connectionId;

@@ -210,46 +210,37 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
     }
     if (!connection.regulator.CanSend(now, event->length))
         return false;
-    const uint32_t headerSize = channel.qos.headerSize;
     VnetMemoryBuffer& packet = *connection.packet;
-    uint32_t freeBytes = packet.capacity - packet.length;
-    // The channel's header size is kept free on top of the message, which
-    // already includes its own header: a margin against a message that grows
-    // while being combined.
-    if (freeBytes < uint32_t(event->length) + headerSize)
+    const uint32_t freeBytes = packet.capacity - packet.length;
+    if (freeBytes < event->length)
         return false;
     if (channel.Reliable())
     {
         if (connection.resend.Full())
             return false;
-        if (channel.kind == Reliable && event->length <= config.MaxCombinedReliableMessageSize)
-            connection.pending = AddCombinedMessageEvent(freeBytes - headerSize, event, connection, channel);
+        // Combining rewrites the first message's buffer in place: only a
+        // buffer this event alone holds may change (a multicast buffer is
+        // shared with the events of other connections).
+        if (channel.kind == Reliable && event->length <= config.MaxCombinedReliableMessageSize &&
+            event->buffer->refCount.load(std::memory_order_acquire) == 1)
+            connection.pending = AddCombinedMessageEvent(freeBytes, event, connection, channel);
     }
 
-    // The message header goes into the event's own buffer, so that a
-    // retransmission copies the finished message unchanged.
-    uint8_t* message = const_cast<uint8_t*>(event->data);
-    message[0] = channel.channelId;
-    WriteU16(message + 1, uint16_t(event->length | (event->combined ? kCombinedFlag : 0)));
-    size_t at = kMessageHeaderSize;
     if (channel.qos.flags & kQosReliable)
     {
         connection.lastSentReliableId = uint16_t(connection.lastSentReliableId + 1);
-        WriteU16(message + at, connection.lastSentReliableId);
-        at += 2;
-    }
-    if (channel.qos.flags & kQosFragmented)
-    {
-        message[at++] = event->fragmentedId;
-        message[at++] = event->fragmentIndex;
-        message[at++] = event->fragmentCount;
+        event->reliableId = connection.lastSentReliableId;
     }
     if (channel.qos.flags & (kQosSequenced | kQosStateUpdate))
     {
         channel.outSequence = uint8_t(channel.outSequence + 1);
-        message[at++] = channel.outSequence;
+        event->sequence = channel.outSequence;
     }
-    std::memcpy(packet.Data() + packet.length, message, event->length);
+    // The header goes into the event's buffer in front of the payload and
+    // the message is copied whole; a retransmission writes it again from the
+    // event's numbers.
+    WriteMessageHeader(*event, channel);
+    std::memcpy(packet.Data() + packet.length, event->data, event->length);
     packet.length = uint16_t(packet.length + event->length);
 
     if (channel.Reliable())
@@ -268,6 +259,27 @@ bool Host::AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& conne
     if (connection.pending == event)
         connection.pending = nullptr;
     return true;
+}
+
+void Host::WriteMessageHeader(UserMessageEvent& event, const NetChannel& channel)
+{
+    uint8_t* message = const_cast<uint8_t*>(event.data);
+    message[0] = channel.channelId;
+    WriteU16(message + 1, uint16_t(event.length | (event.combined ? kCombinedFlag : 0)));
+    size_t at = kMessageHeaderSize;
+    if (channel.qos.flags & kQosReliable)
+    {
+        WriteU16(message + at, event.reliableId);
+        at += 2;
+    }
+    if (channel.qos.flags & kQosFragmented)
+    {
+        message[at++] = event.fragmentedId;
+        message[at++] = event.fragmentIndex;
+        message[at++] = event.fragmentCount;
+    }
+    if (channel.qos.flags & (kQosSequenced | kQosStateUpdate))
+        message[at++] = event.sequence;
 }
 
 UserMessageEvent* Host::AddCombinedMessageEvent(uint32_t freeBytes, UserMessageEvent* event, NetConnection& connection, NetChannel& channel)
@@ -512,9 +524,11 @@ void Host::RetransmitExpired(UserMessageEvent* event)
         m_Timer.AddRTOTimer(event->links, retry);
         return;
     }
+    NetChannel& channel = connection.channels[event->channel];
+    WriteMessageHeader(*event, channel);
     std::memcpy(packet.Data() + packet.length, event->data, event->length);
     packet.length = uint16_t(packet.length + event->length);
-    m_Timer.AddRTOTimer(event->links, RetransmissionTimeout(connection, connection.channels[event->channel]));
+    m_Timer.AddRTOTimer(event->links, RetransmissionTimeout(connection, channel));
 }
 
 void Host::HandleTimers()

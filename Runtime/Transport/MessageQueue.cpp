@@ -101,12 +101,22 @@ void* InterThreadCommunicationBus::TakeItem(bool ignoreCapacity)
         return nullptr;
     if (void* item = m_Return.ConsumerPop())
         return item;
-    return m_Pool->Allocate();
+    void* item = m_Pool->Allocate();
+    if (item != nullptr)
+        ++m_Live;
+    return item;
 }
 
 void InterThreadCommunicationBus::FreeItem(void* item)
 {
     m_Pool->Deallocate(item);
+    --m_Live;
+}
+
+uint32_t InterThreadCommunicationBus::Outstanding() const
+{
+    const uint32_t returning = m_Return.Count();
+    return m_Live > returning ? m_Live - returning : 0;
 }
 
 bool InterThreadCommunicationBus::HandOver(void* item)
@@ -142,6 +152,7 @@ VnetMemoryBuffer* BufferBus::TakeBuffer()
         item = m_Pool->Allocate();
         if (item == nullptr)
             return nullptr;
+        ++m_Live;
         m_Outstanding.fetch_add(1, std::memory_order_acq_rel);
     }
     VnetMemoryBuffer* buffer = static_cast<VnetMemoryBuffer*>(item);

@@ -81,6 +81,11 @@ struct UserMessageEvent
     uint32_t hostId;
     uint16_t connectionId;
     uint8_t channel;  // 255 for a connection or broadcast event
+    // The reactor's numbers for a message it sent, kept for retransmission:
+    // a multicast buffer is shared by the events of many connections, so the
+    // header written into it belongs to whichever connection packed it last.
+    uint8_t sequence;
+    uint16_t reliableId;
 };
 
 // Items of itemSize bytes created by one side (the pool is that side's alone)
@@ -108,6 +113,10 @@ public:
     bool ReturnItem(void* item) { return m_Return.ProducerPushBack(item); }
 
     uint32_t InUse() const { return m_InUse.load(std::memory_order_acquire); }
+    // Creating side: items drawn from the pool and not yet back in it or on
+    // their way back, wherever they are (queued elsewhere, held by the other
+    // side, or in the creator's hands).
+    uint32_t Outstanding() const;
     uint32_t Capacity() const { return m_Capacity; }
     size_t ItemSize() const { return m_ItemSize; }
 
@@ -118,6 +127,7 @@ protected:
     MessageQueue m_Return;
     uint32_t m_Capacity;
     std::atomic<uint32_t> m_InUse{0};
+    uint32_t m_Live = 0;  // drawn from the pool and not freed; the creating side's alone
 };
 
 // A bus of datagram buffers of maxPacketSize data bytes each. Buffers travel

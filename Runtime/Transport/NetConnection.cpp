@@ -95,6 +95,7 @@ void RelayNetworkUser::Reset(uint8_t attempts)
     networkId = ~uint64_t(0);
     sourceId = ~uint64_t(0);
     nodeId = 0;
+    relaySlotId = 0;
     state = kRelayNone;
     attemptsLeft = attempts;
     ownRelayId = 0;

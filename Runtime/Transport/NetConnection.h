@@ -81,6 +81,7 @@ struct RelayNetworkUser
     uint64_t networkId = ~uint64_t(0);
     uint64_t sourceId = ~uint64_t(0);
     uint16_t nodeId = 0;
+    uint16_t relaySlotId = 0;  // the script's; only reported back
     uint32_t state = kRelayNone;
     uint8_t attemptsLeft = 0;
     uint16_t ownRelayId = 0;

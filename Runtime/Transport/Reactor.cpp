@@ -203,8 +203,8 @@ void Reactor::Smooth(double passMilliseconds)
 
 void Reactor::DispatchSelect()
 {
-    UpdateWsHost();
-    if (HostListEmpty())
+    WebSocketHostService* ws = m_WsHost.load(std::memory_order_acquire);
+    if (HostListEmpty() && ws == nullptr)
         return;
     fd_set readable;
     FD_ZERO(&readable);
@@ -218,6 +218,10 @@ void Reactor::DispatchSelect()
             highest = std::max(highest, handle);
         }
     }
+    // The WebSocket host's sockets wake the same wait, so its traffic is
+    // served as soon as it arrives and an idle host costs no spinning.
+    if (ws != nullptr)
+        highest = ws->AddDescriptors(readable, highest);
     const uint32_t awake = m_Library.config.ThreadAwakeTimeout;
     if (awake < m_RemainingWait)
     {
@@ -229,6 +233,7 @@ void Reactor::DispatchSelect()
     timeout.tv_usec = (m_RemainingWait % 1000) * 1000;
     int ready = select(highest + 1, &readable, nullptr, nullptr, &timeout);
     const double t0 = GetCurrentTimeStampDouble();
+    UpdateWsHost();
     if (ready <= 0)
     {
         SendOnEveryHost(TruncatedTimeStamp(t0));

@@ -5,6 +5,8 @@
 // producer and one consumer, so the user side never blocks on the reactor.
 #pragma once
 
+#include <sys/select.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -26,6 +28,9 @@ class WebSocketHostService
 public:
     virtual ~WebSocketHostService() = default;
     virtual void Update() = 0;
+    // Adds the sockets the host waits on to the set; returns the highest
+    // descriptor (the one given when it adds none).
+    virtual int AddDescriptors(fd_set& /*readable*/, int highest) { return highest; }
 };
 
 // The discovery sender as the reactor reads it: the user side prepares the

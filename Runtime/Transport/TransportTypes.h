@@ -24,6 +24,16 @@ enum TransportError : uint8_t
     kErrConfigMismatch = 10,
 };
 
+// What a receive call yields.
+enum TransportEventType : int
+{
+    kEventData = 0,
+    kEventConnect = 1,
+    kEventDisconnect = 2,
+    kEventNothing = 3,
+    kEventBroadcast = 4,
+};
+
 enum UsrConnectionState : uint32_t
 {
     kConnReserved = 0,

@@ -135,6 +135,13 @@ TEST_F(TextBindings, CharacterInfoAfterRequest)
     EXPECT_EQ("False True 81 31 1 True True True True False True 90", CallProbe("CharacterInfoAfterRequest", FontWrapper()));
 }
 
+// Two requested glyphs in the table; a script's table replaces a font's, with
+// the engine's ascent (0 for a new font) read back and the first of twins kept.
+TEST_F(TextBindings, CharacterTableRoundTrip)
+{
+    EXPECT_EQ("2 True 3 65 0 0.5 True 7 9 True 9 True ArgumentNullException 3", CallProbe("CharacterTableRoundTrip", FontWrapper()));
+}
+
 TEST_F(TextBindings, FontsMadeByScripts)
 {
     EXPECT_EQ("Mine False True True 14 DejaVu Sans", CallProbe("FontsMadeByScripts"));

@@ -154,9 +154,10 @@ TEST_F(UtilsBindings, AnOperationIsReleasedOnceAndThenRaisesGetRef)
 TEST_F(UtilsBindings, EveryGICallIsQuietAndSynchronousModeReachesTheRuntimeManager)
 {
     LogCapture capture;
-    // The realtime GI manager registers at start-up, so the synchronous mode
-    // the script sets is kept; the debug views' cycle state is not built.
-    EXPECT_EQ("True,False,False,Charting", CallProbe("GlobalIllumination"));
+    // The realtime GI manager and its debug overlay register at start-up, so
+    // the synchronous mode the script sets is kept, and the overlay cycles
+    // (playing after the pause) with the texture type the script chose.
+    EXPECT_EQ("True,True,False,Irradiance", CallProbe("GlobalIllumination"));
     EXPECT_TRUE(capture.Entries().empty());
 }
 

@@ -77,8 +77,12 @@ TEST(GIDataFiles, WrittenSystemPiecesReadBack)
     EXPECT_EQ(normals->texels, reinterpret_cast<uint8_t*>(normals) + 16);
     ChartMask* mask = nullptr;
     ASSERT_TRUE(ReadHashedData(&mask, folder.Path(), hash, -1, false));
-    EXPECT_EQ(mask->width, core->albedoWidth);
-    EXPECT_EQ(mask->values[0], system.albedo.texelCluster[0]);
+    // The mask covers the image the albedo is drawn into, twice its size, one
+    // chart per quad: the floor (quad 0) starts the first row.
+    EXPECT_EQ(mask->width, 2 * core->albedoWidth);
+    EXPECT_EQ(mask->height, 2 * core->albedoHeight);
+    EXPECT_EQ(mask->values[0], 0);
+    EXPECT_EQ(mask->values[size_t(mask->width) * (mask->height - 1)], 5);
     Enlighten::PrecomputedVisibilityData* vis = nullptr;
     ASSERT_TRUE(ReadHashedData(&vis, folder.Path(), hash, -1, false));
     EXPECT_EQ(vis->numPoints, int32_t(system.workspace.points.size()));

@@ -8,4 +8,8 @@ list(APPEND GI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RadiosityDataManagerTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EnlightenConversionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EnlightenSolverTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GIInputsTests.cpp
 )
+# The inputs' tests name the engine's texture formats, which the kit's
+# namespace (opened by the solver's tests) would hide in a batch.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GIInputsTests.cpp PROPERTIES VEZOD_COMPILE_ALONE ON)

@@ -53,19 +53,17 @@ TEST_F(CommonScriptingClassesTest, TheEngineAssemblyHasEveryRequiredEntry)
         {classes.playable, "VezodEngine.Experimental.Director.Playable"},
         {classes.frameData, "VezodEngine.Experimental.Director.FrameData"},
         {classes.stateMachineBehaviour, "VezodEngine.StateMachineBehaviour"},
-        {classes.proceduralPropertyDescription, nullptr},
     };
     for (const Case& c : cases)
     {
-        if (c.fullName == nullptr)
-        {
-            EXPECT_EQ(nullptr, c.klass) << "an optional entry the assembly lacks stays null";
-            continue;
-        }
         ASSERT_NE(nullptr, c.klass) << c.fullName;
         EXPECT_EQ(c.fullName, FullName(c.klass));
     }
     EXPECT_EQ(mono_class_get_image(classes.engineObject), classes.engineImage);
+    // An optional entry is what the engine image holds under its name, null
+    // while the assembly lacks it.
+    EXPECT_EQ(mono_class_from_name(classes.engineImage, "VezodEngine", "ProceduralPropertyDescription"), classes.proceduralPropertyDescription);
+    EXPECT_EQ(mono_class_from_name(classes.engineImage, "VezodEngine", "HostData"), classes.hostData);
     ASSERT_NE(nullptr, classes.floatArray);
     EXPECT_EQ(mono_get_single_class(), mono_class_get_element_class(classes.floatArray));
     EXPECT_FALSE(classes.extractStringFromExceptionInternal.IsNull());

@@ -145,3 +145,30 @@ TEST(BitStreamTests, ReadsPastTheEndFailAndKeepThePosition)
     stream.IgnoreBits(1000);
     EXPECT_EQ(stream.GetReadOffset(), 16u);
 }
+
+// A number's low bits written in one pass, at every start position within a
+// byte, over bits written before (a cut stream keeps stale bytes beyond its end),
+// and read back by the ordinary reads.
+TEST(BitStreamTests, NumbersLowBitsGoOutMostSignificantFirstFromAnyPosition)
+{
+    const uint64_t value = 0x1A2B3C4D5E6F7081ull;
+    for (unsigned start = 0; start < 8; ++start)
+        for (unsigned count : {1u, 7u, 8u, 9u, 33u, 64u})
+        {
+            RakNet::BitStream stream;
+            for (unsigned i = 0; i < start; ++i)
+                stream.WriteBit(i % 2 == 0);
+            // Stale ones beyond the end, as a cut leaves none but a reused stream may.
+            stream.Write(uint64_t(~0ull));
+            stream.Write(uint16_t(0xFFFF));
+            stream.SetWriteOffset(start);
+            stream.WriteNumberBits(value, count);
+            std::string expected;
+            for (unsigned i = 0; i < start; ++i)
+                expected += i % 2 == 0 ? '1' : '0';
+            expected += Binary(count == 64 ? value : value & ((uint64_t(1) << count) - 1), count);
+            EXPECT_EQ(Bits(stream), expected) << start << " " << count;
+            stream.WriteBit(true);
+            EXPECT_EQ(Bits(stream), expected + "1") << start << " " << count;
+        }
+}

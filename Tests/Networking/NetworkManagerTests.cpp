@@ -363,6 +363,31 @@ TEST_F(NetworkManagerTests, PacketsNoSoundPeerSendsChangeNothing)
     EXPECT_EQ(client.GetPlayerID(), 1);
 }
 
+// A message behind the timestamp prefix is dispatched on the byte after it and
+// read from there: a welcome read from inside the prefix took the time's bytes
+// for its version and IDs (the dispatcher's fuzzer found it).
+TEST_F(NetworkManagerTests, AWelcomeBehindATimestampIsReadAfterIt)
+{
+    NetworkManager& client = Manager();
+    RakNet::BitStream message;
+    message.Write(uint8_t(RakNet::ID_TIMESTAMP));
+    message.Write(uint64_t(0x0102030405060708ull));
+    PlayerWelcome content;
+    content.newPlayerID = 6;
+    content.batches = {3, 4};
+    WritePlayerWelcome(message, content);
+    std::vector<unsigned char> bytes(message.GetData(), message.GetData() + message.GetNumberOfBytesUsed());
+    RakNet::Packet packet;
+    packet.systemAddress.SetFromString("127.0.0.1", 4000);
+    packet.length = unsigned(bytes.size());
+    packet.data = bytes.data();
+    client.ProcessPacket(packet);
+    EXPECT_TRUE(client.IsClient());
+    EXPECT_EQ(client.GetPlayerID(), 6);
+    EXPECT_EQ(client.GetViewIDAllocator().GetReceivedBatches(), (std::vector<uint32_t> {3, 4}));
+    client.Disconnect(0);
+}
+
 TEST_F(NetworkManagerTests, TheRelayProxyCarriesTheJoinAndTheWelcome)
 {
     RelayProxy proxy(0, "proxy word", 41000);

@@ -190,8 +190,10 @@ public:
     bool IsProcessing() override { return processing; }
     void Update(bool stopping) override { ++(stopping ? stoppingUpdates : updates); }
     void IncrementLoadCounter() override { ++loadCounter; }
+    void WaitFinished(LoadProgress*) override { ++waits; }
 
     bool processing = true;
+    int waits = 0;
     int updates = 0;
     int stoppingUpdates = 0;
     std::atomic<int> loadCounter{0};

@@ -1,6 +1,8 @@
 // The text mesh cache: keys, the collection by frame, and cursor queries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Tests/Support/LogCapture.h"
@@ -98,4 +100,22 @@ TEST_F(TextMeshCache, CursorsAreClampedAndFoundByPosition)
         TextMeshGenerator* anchored = Request(font, "abc\nde", kWhite, row.anchor);
         EXPECT_EQ(Vector2f(std::floor(row.offset.x + 0.5f), std::floor(row.offset.y + 0.5f)), anchored->GetTextOffset(box)) << row.anchor;
     }
+}
+
+// Stored tab sizes of any value: NaN has no stops (the cursor stays, as for a
+// tab under a pixel), a huge one ends at a far but finite stop.
+TEST_F(TextMeshCache, TabSizesOfAnyValueGiveFiniteLayouts)
+{
+    Font& font = *m_Scene.MakeDynamicFont(kDejaVuSansPath, 16);
+    auto width = [&](float tabSize) {
+        TextMeshGenerator* entry =
+            TextMeshGenerator::Get(UTF16String("a\tb"), &font, kUpperLeft, kLeft, 0, tabSize, 1, false, true, kWhite, 1, 0, 0);
+        return entry != nullptr ? entry->GetRect().width : -1.0f;
+    };
+    const float none = width(0), nan = width(std::nanf("")), four = width(4), huge = width(1e20f);
+    EXPECT_GT(none, 0);
+    EXPECT_EQ(none, nan);
+    EXPECT_GT(four, none);
+    EXPECT_TRUE(std::isfinite(huge));
+    EXPECT_GT(huge, 1e8f);
 }

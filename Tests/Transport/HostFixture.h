@@ -11,7 +11,7 @@
 
 #include "Runtime/Transport/Host.h"
 #include "Tests/Transport/TransportTestSupport.h"
-#include "Tools/VnetProbe/VnetDriver.h"
+#include "Tools/VnetProbe/HostHandle.h"
 
 namespace TransportTest
 {
@@ -36,10 +36,9 @@ protected:
     {
         VNETHostTopology topology = VnetDriver::MakeTopology(channels, connections, config);
         topology.ReceivedPoolSize = receivedPool;
-        m_Library.reset(new VnetDriver::Library(profile));
-        m_Host.reset(new VnetDriver::UserHost(*m_Library, topology));
-        ASSERT_TRUE(m_Host->IsOpen());
-        ASSERT_TRUE(m_Library->Add(*m_Host));
+        m_Library.reset(new VNET::NetLibraryManager(profile));
+        m_Host.reset(new VnetDriver::HostHandle(*m_Library, topology));
+        ASSERT_TRUE(m_Host->IsRunning());
         m_Peer.reset(new RawPeer(m_Host->Port()));
         m_Crc = m_Host->Topology().DefaultConfig.CRC;
     }
@@ -52,7 +51,7 @@ protected:
     void Pump()
     {
         m_Clock.Advance(1);
-        m_Library->Pump();
+        VnetDriver::Pump(*m_Library);
     }
     std::function<void()> Pumper()
     {
@@ -86,6 +85,14 @@ protected:
         const uint32_t ackKind = m_Host->Topology().DefaultConfig.AckKind;
         m_Peer->Send(UserPacket(m_Peer->hostSlot, ++m_Peer->packetId, m_Peer->session, ackKind, newestAck, mask, messages));
     }
+    // Throws away what the raw peer has been sent so far.
+    void DrainPeerDatagrams()
+    {
+        Bytes stale;
+        while (m_Peer->TryReceive(stale, 0))
+        {
+        }
+    }
     std::vector<Event> Drain(int passes = 50)
     {
         std::vector<Event> events;
@@ -99,8 +106,8 @@ protected:
     }
 
     FakeClock m_Clock;
-    std::unique_ptr<VnetDriver::Library> m_Library;
-    std::unique_ptr<VnetDriver::UserHost> m_Host;
+    std::unique_ptr<VNET::NetLibraryManager> m_Library;
+    std::unique_ptr<VnetDriver::HostHandle> m_Host;
     std::unique_ptr<RawPeer> m_Peer;
     uint32_t m_Crc = 0;
 };

@@ -355,6 +355,8 @@ TEST_F(HostSendTest, RelayRegistrationAsTheRelaySeesIt)
     m_Peer->Send(ownDrop);
     Drain(2);
     EXPECT_EQ(m_Host->Relay().state.load(), VNET::kRelayLeft);
+    EXPECT_EQ(m_Host->PopRelay(), EventType::kDisconnect);
+    EXPECT_EQ(m_Host->Relay().state.load(), VNET::kRelayNone);
 
     // Registered again, the host leaves with its relay ID; a drop arriving
     // while it registers finds nothing registered.
@@ -367,11 +369,14 @@ TEST_F(HostSendTest, RelayRegistrationAsTheRelaySeesIt)
     m_Peer->Send(answer(0, 0, 5, 5));
     Drain(2);
     ASSERT_EQ(m_Host->Relay().state.load(), VNET::kRelayRegistered);
+    EXPECT_EQ(m_Host->PopRelay(), EventType::kConnect);
     m_Host->LeaveRelay();
+    EXPECT_EQ(m_Host->LastError(), VNET::kErrNone);
     Bytes leave;
     ASSERT_TRUE(m_Peer->ReceiveOfType(6, leave, Pumper()));
     EXPECT_EQ(leave, (Bytes{0, 0, 6, 0, 5}));
     EXPECT_EQ(m_Host->Relay().state.load(), VNET::kRelayLeft);
+    EXPECT_EQ(m_Host->PopRelay(), EventType::kDisconnect);
 
     // Refused registrations: an error code, or two different relay IDs.
     struct Refusal
@@ -391,6 +396,7 @@ TEST_F(HostSendTest, RelayRegistrationAsTheRelaySeesIt)
         Drain(2);
         EXPECT_EQ(m_Host->Relay().state.load(), VNET::kRelayLeft);
         EXPECT_NE(log.Console().find(refusal.console), std::string::npos);
+        EXPECT_EQ(m_Host->PopRelay(), EventType::kDisconnect);
     }
 }
 
@@ -474,7 +480,7 @@ TEST_F(HostSendTest, DiscoveryBroadcastsAreCheckedAgainstTheCredentials)
     credential.key = 0x01020304;
     credential.version = 7;
     credential.subversion = 8;
-    m_Host->SetCredential(credential);
+    m_Host->SetCredentials(0x01020304, 7, 8);
     auto broadcast = [](const VNET::LocalDiscoveryCredential& c, const std::string& message) {
         Bytes out = {0, 0, 9};
         Put16(out, 4321);

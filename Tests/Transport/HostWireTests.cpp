@@ -16,8 +16,6 @@
 namespace
 {
 using namespace TransportTest;
-using VnetDriver::Event;
-using VnetDriver::EventType;
 class HostWireTest : public HostFixture
 {
 };
@@ -469,17 +467,24 @@ TEST_F(HostWireTest, StateUpdatesBeforeTheUserLooksLeaveOnlyTheNewest)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, Bytes{30});
 
-    // Fragment fields are handed over as they came.
-    MessageShape fragment = Shape(1, VNET::UnreliableFragmented, 0, 0, {9, 9});
-    fragment.fragmentedId = 4;
-    fragment.fragmentIndex = 1;
-    fragment.fragmentCount = 3;
-    SendUser({Message(fragment)});
-    const std::vector<Event> fragments = Drain(5);
-    ASSERT_EQ(fragments.size(), 1u);
-    EXPECT_EQ(fragments[0].fragmentedId, 4);
-    EXPECT_EQ(fragments[0].fragmentIndex, 1);
-    EXPECT_EQ(fragments[0].fragmentCount, 3);
-    EXPECT_EQ(fragments[0].bytes, (Bytes{9, 9}));
+    // Fragments arrive out of order and are delivered as one message once the
+    // last is in: 2, 0, 1 of message 4.
+    for (uint8_t index : {2, 0, 1})
+    {
+        MessageShape fragment = Shape(1, VNET::UnreliableFragmented, 0, 0, {uint8_t(index * 2), uint8_t(index * 2 + 1)});
+        fragment.fragmentedId = 4;
+        fragment.fragmentIndex = index;
+        fragment.fragmentCount = 3;
+        SendUser({Message(fragment)});
+        const std::vector<Event> fragments = Drain(5);
+        if (index != 1)
+        {
+            EXPECT_TRUE(fragments.empty());
+            continue;
+        }
+        ASSERT_EQ(fragments.size(), 1u);
+        EXPECT_EQ(fragments[0].channel, 1);
+        EXPECT_EQ(fragments[0].bytes, (Bytes{0, 1, 2, 3, 4, 5}));
+    }
 }
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "Runtime/Networking/Sockets/Sockets.h"
 #include "Runtime/Transport/Reactor.h"
+#include "Runtime/Transport/VirtualUserHost.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Transport/HostFixture.h"
 
@@ -60,16 +61,18 @@ TEST(ReactorTest, ModelsAndTheirThread)
 
 TEST(ReactorTest, SixteenUncollectedResultsHoldFurtherOrders)
 {
-    VnetDriver::Library library(WithModel(VNET::kPollReactor));
+    // Hosts handed to a reactor by hand, without a library manager collecting the results.
+    VNET::LibraryContext library{VNET::GlobalConfig(WithModel(VNET::kPollReactor))};
+    VNET::Reactor reactor(library);
     const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::Reliable}, 1);
-    std::vector<std::unique_ptr<VnetDriver::UserHost>> hosts;
+    std::vector<std::unique_ptr<VNET::VirtualUserHost>> hosts;
     for (int i = 0; i < 17; ++i)
     {
-        hosts.emplace_back(new VnetDriver::UserHost(library, topology));
+        hosts.emplace_back(new VNET::VirtualUserHost(topology, library));
+        ASSERT_TRUE(hosts.back()->Init("127.0.0.1", 0));
         hosts.back()->SetIntState(VNET::kHostAdding);
-        ASSERT_TRUE(library.Reactor().AddOrder(hosts.back().get()));
+        ASSERT_TRUE(reactor.AddOrder(hosts.back().get()));
     }
-    VNET::Reactor& reactor = library.Reactor();
     reactor.Run();
     EXPECT_EQ(reactor.ServicedHostCount(), 16u);
     reactor.Run();
@@ -111,9 +114,9 @@ TEST(ReactorTest, SixteenUncollectedResultsHoldFurtherOrders)
 // leave every ThreadAwakeTimeout, not only when select times out.
 TEST(ReactorTest, BusySocketStillSendsInTheSelectModel)
 {
-    VnetDriver::Library library(WithModel(VNET::kSelectReactor));
-    VnetDriver::UserHost host(library, VnetDriver::MakeTopology({VNET::Unreliable}, 2));
-    ASSERT_TRUE(library.Add(host));
+    VNET::NetLibraryManager library(WithModel(VNET::kSelectReactor));
+    VnetDriver::HostHandle host(library, VnetDriver::MakeTopology({VNET::Unreliable}, 2));
+    ASSERT_TRUE(host.IsRunning());
     RawPeer peer(host.Port());
     ASSERT_TRUE(peer.Handshake(host.Topology().DefaultConfig.CRC, nullptr));
     Event connected;
@@ -158,13 +161,13 @@ TEST(ReactorTest, BusySocketStillSendsInTheSelectModel)
 
 TEST(ReactorTest, TopologyLargerThanThePacketBuffersIsNotAdded)
 {
-    VnetDriver::Library library(WithModel(VNET::kPollReactor));
+    VNET::NetLibraryManager library(WithModel(VNET::kPollReactor));
     VNETConnectionConfig config;
     ASSERT_TRUE(config.SetPacketSize(2001));
     LogCapture log;
-    VnetDriver::UserHost host(library, VnetDriver::MakeTopology({VNET::Reliable}, 2, config));
-    EXPECT_FALSE(host.IsOpen());
-    EXPECT_FALSE(library.Add(host));
+    const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::Reliable}, 2, config);
+    EXPECT_EQ(library.AddHost(&topology, "127.0.0.1", 0, 0, 0), -1);
+    EXPECT_EQ(library.HostTableSize(), 0);
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"Error: topology packet size {2001} exceeds the global max packet size {2000}"});
 }
 

@@ -15,7 +15,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tools/NetServers/VnetRelayServer.h"
 #include "Tools/VnetProbe/LossyForwarder.h"
-#include "Tools/VnetProbe/VnetDriver.h"
+#include "Tools/VnetProbe/HostHandle.h"
 
 namespace
 {
@@ -49,19 +49,17 @@ public:
     Pair(VNET::ReactorModel model, const VNETHostTopology& serverTopology, const VNETHostTopology& clientTopology)
         : library(ProfileOf(model)), server(library, serverTopology), client(library, clientTopology)
     {
-        EXPECT_TRUE(server.IsOpen() && client.IsOpen());
-        EXPECT_TRUE(library.Add(server));
-        EXPECT_TRUE(library.Add(client));
+        EXPECT_TRUE(server.IsRunning() && client.IsRunning());
     }
     // One round: a reactor pass in the poll model, then both event queues.
     void Pump()
     {
-        library.Pump();
+        VnetDriver::Pump(library);
         for (Event event = server.Pop(); event.type != EventType::kNothing; event = server.Pop())
             serverEvents.push_back(event);
         for (Event event = client.Pop(); event.type != EventType::kNothing; event = client.Pop())
             clientEvents.push_back(event);
-        if (!library.Polled())
+        if (!VnetDriver::Polled(library))
             std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     template <typename Done>
@@ -91,9 +89,9 @@ public:
         return nullptr;
     }
 
-    VnetDriver::Library library;
-    VnetDriver::UserHost server;
-    VnetDriver::UserHost client;
+    VNET::NetLibraryManager library;
+    VnetDriver::HostHandle server;
+    VnetDriver::HostHandle client;
     std::vector<Event> serverEvents;
     std::vector<Event> clientEvents;
 };
@@ -137,10 +135,7 @@ TEST_P(TwoHostModelTest, EveryChannelKindKeepsItsPromiseThroughALossyForwarder)
         bool all = true;
         for (uint8_t channel = 0; channel < 9; ++channel)
         {
-            VnetDriver::FragmentFields fragment;
-            if (VNET::QosRowOf(kEveryKind[channel]).flags & VNET::kQosFragmented)
-                fragment = {uint8_t(sent[channel] + 1), 0, 1};
-            if (sent[channel] < kMessages && pair.client.Send(slot, channel, Numbered(sent[channel] + 1).data(), 12, fragment))
+            if (sent[channel] < kMessages && pair.client.Send(slot, channel, Numbered(sent[channel] + 1).data(), 12))
                 ++sent[channel];
             all = all && sent[channel] == kMessages;
         }
@@ -221,6 +216,95 @@ INSTANTIATE_TEST_SUITE_P(Models, TwoHostModelTest, ::testing::Values(VNET::kSele
                                                                                       : "Poll");
                          });
 
+// One prepared message queued to two connections shares its buffers between
+// them; through loss each connection still gets every message once, intact,
+// with its own reliable numbering on retransmission.
+TEST(TwoHostTest, MulticastReachesEveryConnectionOnceThroughLoss)
+{
+    const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::Reliable, VNET::ReliableFragmented}, 4, LossTolerant());
+    VNET::NetLibraryManager library(ProfileOf(VNET::kSelectReactor));
+    VnetDriver::HostHandle server(library, topology), first(library, topology), second(library, topology);
+    LogCapture quiet;
+    VnetDriver::LossyForwarder::Options loss;
+    loss.seed = 99;
+    loss.drop = 0.2;
+    loss.duplicate = 0.05;
+    loss.reorder = 0.05;
+    VnetDriver::LossyForwarder toFirst(server.Port(), loss), toSecond(server.Port(), loss);
+    first.Connect("127.0.0.1", toFirst.Port());
+    second.Connect("127.0.0.1", toSecond.Port());
+    std::vector<uint16_t> serverSide;
+    std::map<int, std::vector<Event>> received;
+    auto pump = [&] {
+        for (Event event = server.Pop(); event.type != EventType::kNothing; event = server.Pop())
+            if (event.type == EventType::kConnect)
+                serverSide.push_back(event.connection);
+        for (VnetDriver::HostHandle* client : {&first, &second})
+            for (Event event = client->Pop(); event.type != EventType::kNothing; event = client->Pop())
+                received[client->Id()].push_back(event);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    };
+    const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::seconds(30);
+    while (serverSide.size() < 2 && SteadyClock::now() < deadline)
+        pump();
+    ASSERT_EQ(serverSide.size(), 2u);
+
+    // Small reliable messages (which the reactor would combine if it could)
+    // and fragmented ones of three fragments.
+    constexpr uint32_t kMessages = 40;
+    for (uint32_t i = 1; i <= 2 * kMessages && SteadyClock::now() < deadline;)
+    {
+        const uint8_t channel = i <= kMessages ? 0 : 1;
+        std::vector<uint8_t> message = channel == 0 ? Numbered(i) : std::vector<uint8_t>(1100, uint8_t(i));
+        VNET::WriteU32(message.data(), i);
+        uint8_t error = 0;
+        if (!library.StartSendMulticast(server.Id(), channel, message.data(), int(message.size()), error))
+        {
+            pump();
+            continue;
+        }
+        bool queued = true;
+        for (uint16_t connection : serverSide)
+            queued = library.SendMulticast(server.Id(), connection, error) && queued;
+        EXPECT_TRUE(library.FinishSendMulticast(server.Id(), error));
+        ASSERT_TRUE(queued) << int(error);
+        ++i;
+        pump();
+    }
+    auto complete = [&](int host) {
+        size_t data = 0;
+        for (const Event& event : received[host])
+            data += event.type == EventType::kData ? 1 : 0;
+        return data >= 2 * kMessages;
+    };
+    while (!(complete(first.Id()) && complete(second.Id())) && SteadyClock::now() < deadline)
+        pump();
+    for (int i = 0; i < 100; ++i)
+        pump();
+    for (VnetDriver::HostHandle* client : {&first, &second})
+    {
+        SCOPED_TRACE(client->Id());
+        std::vector<int> seen(2 * kMessages + 1, 0);
+        for (const Event& event : received[client->Id()])
+        {
+            EXPECT_NE(event.type, EventType::kDisconnect);
+            if (event.type != EventType::kData)
+                continue;
+            ASSERT_GE(event.bytes.size(), 4u);
+            const uint32_t number = VNET::ReadU32(event.bytes.data());
+            ASSERT_TRUE(number >= 1 && number <= 2 * kMessages) << number;
+            ++seen[number];
+            std::vector<uint8_t> expected = number <= kMessages ? Numbered(number) : std::vector<uint8_t>(1100, uint8_t(number));
+            VNET::WriteU32(expected.data(), number);
+            EXPECT_EQ(event.bytes, expected);
+            EXPECT_EQ(event.channel, number <= kMessages ? 0 : 1);
+        }
+        for (uint32_t number = 1; number <= 2 * kMessages; ++number)
+            EXPECT_EQ(seen[number], 1) << number;
+    }
+    EXPECT_GT(toFirst.GetCounts().dropped + toSecond.GetCounts().dropped, 0u);
+}
+
 TEST(TwoHostTest, ThroughTheRelayServer)
 {
     const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::Reliable, VNET::Unreliable}, 2, LossTolerant());
@@ -234,7 +318,7 @@ TEST(TwoHostTest, ThroughTheRelayServer)
     {
         Pair pair(VNET::kSelectReactor, topology, topology);
         pair.server.RegisterAtRelay(relay.Port(), 0xC0FFEE, 1, 1);
-        ASSERT_TRUE(pair.PumpUntil([&] { return pair.server.Relay().state.load() == VNET::kRelayRegistered; }, 10000));
+        ASSERT_TRUE(pair.PumpUntil([&] { return pair.server.PopRelay() == EventType::kConnect; }, 10000));
         const uint16_t slot = pair.client.ConnectThroughRelay(relay.Port(), 0xC0FFEE, 2, 2);
         ASSERT_NE(slot, 0);
         ASSERT_TRUE(pair.PumpUntil([&] {
@@ -261,7 +345,7 @@ TEST(TwoHostTest, ThroughTheRelayServer)
         ASSERT_TRUE(pair.PumpUntil([&] { return Pair::Has(pair.serverEvents, EventType::kDisconnect); }));
         EXPECT_EQ(Pair::Find(pair.serverEvents, EventType::kDisconnect)->error, 0);
         pair.server.LeaveRelay();
-        ASSERT_TRUE(pair.PumpUntil([&] { return pair.server.Relay().state.load() == VNET::kRelayLeft; }));
+        ASSERT_TRUE(pair.PumpUntil([&] { return pair.server.PopRelay() == EventType::kDisconnect; }));
     }
     // The relay is single-threaded: its counts are read once its thread is done,
     // after it has read what is still on its way.

@@ -81,6 +81,8 @@ bool ApplyCameraKey(const std::string& key, const std::string& value, CameraSpec
         spec.orthographicSize = number;
     else if (key == "path" && number >= -1.0f && number <= 3.0f && number == static_cast<int>(number))
         spec.renderingPath = static_cast<int>(number);
+    else if (key == "enabled" && (number == 0.0f || number == 1.0f))
+        spec.enabled = number != 0.0f;
     else if (key == "culling-mask" && number >= 0.0f)
         spec.cullingMask = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
     else
@@ -120,5 +122,6 @@ Camera* MakeCamera(const CameraSpec& spec, int instanceID)
     camera->SetCullingMask(spec.cullingMask);
     camera->SetRenderingPath(spec.renderingPath);
     camera->SetNormalizedViewportRect(spec.viewport);
+    camera->SetEnabled(spec.enabled);
     return camera;
 }

@@ -6,8 +6,9 @@
 //           fov, near, far, depth, orthographic (0 or 1), size (the
 //           orthographic size), culling-mask, path (the rendering path: -1
 //           the player settings', 0 vertex-lit, 1 forward, 2 light pre-pass,
-//           3 deferred) and viewport=X,Y,W,H (the normalized viewport
-//           rectangle); unnamed keys keep the values
+//           3 deferred), viewport=X,Y,W,H (the normalized viewport
+//           rectangle) and enabled (0 or 1: a camera stored off draws
+//           nothing until a script turns it on); unnamed keys keep the values
 //           of a new camera. "-" alone is a new camera.
 #pragma once
 
@@ -32,6 +33,7 @@ struct CameraSpec
     uint32_t cullingMask = ~0u;
     int renderingPath = -1;
     Rectf viewport = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    bool enabled = true;
 };
 
 // False, with the reason in error, for a malformed or unknown setting.

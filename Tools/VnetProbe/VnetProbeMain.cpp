@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,7 @@
 #include "Runtime/Transport/PacketFormats.h"
 #include "Tools/NetServers/VnetRelayServer.h"
 #include "Tools/VnetProbe/LossyForwarder.h"
-#include "Tools/VnetProbe/VnetDriver.h"
+#include "Tools/VnetProbe/HostHandle.h"
 
 namespace
 {
@@ -111,10 +112,10 @@ int main(int argc, char** argv)
         VnetDriver::MakeTopology({VNET::Reliable, VNET::ReliableSequenced, VNET::UnreliableSequenced, VNET::StateUpdate, VNET::Unreliable}, 4,
                                  config);
 
-    VnetDriver::Library library;
-    VnetDriver::UserHost server(library, topology);
-    VnetDriver::UserHost client(library, topology);
-    if (!server.IsOpen() || !client.IsOpen() || !library.Add(server) || !library.Add(client))
+    VNET::NetLibraryManager library;
+    std::unique_ptr<VnetDriver::HostHandle> server(new VnetDriver::HostHandle(library, topology));
+    std::unique_ptr<VnetDriver::HostHandle> client(new VnetDriver::HostHandle(library, topology));
+    if (!server->IsRunning() || !client->IsRunning())
     {
         std::fprintf(stderr, "vezod-vnet-probe: the hosts could not start\n");
         return 1;
@@ -138,16 +139,17 @@ int main(int argc, char** argv)
             while (!relayStop.load())
                 relay->Poll(5);
         });
-        server.RegisterAtRelay(relay->Port(), 0x1234, 1, 1);
-        while (server.Relay().state.load() != VNET::kRelayRegistered && Clock::now() < deadline)
+        server->RegisterAtRelay(relay->Port(), 0x1234, 1, 1);
+        uint8_t error = 0;
+        while (library.PopRelayHostData(server->Id(), error) != VNET::kEventConnect && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::printf("relay: registered with relay ID %d\n", int(server.Relay().ownRelayId));
-        slot = client.ConnectThroughRelay(relay->Port(), 0x1234, 2, 2);
+        std::printf("relay: registered with relay ID %d\n", int(server->Relay().ownRelayId));
+        slot = client->ConnectThroughRelay(relay->Port(), 0x1234, 2, 2);
     }
     else
     {
-        forwarder.reset(new VnetDriver::LossyForwarder(server.Port(), arguments.loss));
-        slot = client.Connect("127.0.0.1", forwarder->Port());
+        forwarder.reset(new VnetDriver::LossyForwarder(server->Port(), arguments.loss));
+        slot = client->Connect("127.0.0.1", forwarder->Port());
     }
 
     const Clock::time_point start = Clock::now();
@@ -157,15 +159,15 @@ int main(int argc, char** argv)
     std::vector<uint8_t> newestState;
     int disconnects = 0;
     auto pump = [&] {
-        library.Pump();
-        for (VnetDriver::Event event = client.Pop(); event.type != VnetDriver::EventType::kNothing; event = client.Pop())
+        VnetDriver::Pump(library);
+        for (VnetDriver::Event event = client->Pop(); event.type != VnetDriver::EventType::kNothing; event = client->Pop())
         {
             if (event.type == VnetDriver::EventType::kConnect)
                 clientConnected = true;
             else if (event.type == VnetDriver::EventType::kDisconnect)
                 ++disconnects;
         }
-        for (VnetDriver::Event event = server.Pop(); event.type != VnetDriver::EventType::kNothing; event = server.Pop())
+        for (VnetDriver::Event event = server->Pop(); event.type != VnetDriver::EventType::kNothing; event = server->Pop())
         {
             if (event.type == VnetDriver::EventType::kConnect)
                 serverSide = event.connection;
@@ -200,7 +202,7 @@ int main(int argc, char** argv)
         bool progress = false;
         for (int channel = 0; channel < kChannelCount; ++channel)
             if (sent[channel] < arguments.messages &&
-                client.Send(slot, uint8_t(channel), Numbered(uint32_t(sent[channel] + 1)).data(), 16))
+                client->Send(slot, uint8_t(channel), Numbered(uint32_t(sent[channel] + 1)).data(), 16))
             {
                 ++sent[channel];
                 progress = true;
@@ -270,10 +272,11 @@ int main(int argc, char** argv)
     }
     if (!newestState.empty())
         std::printf("state update: newest %u\n", VNET::ReadU32(newestState.data()));
-    VNET::NetConnection& clientSide = client.Connection(slot);
-    VNET::NetConnection& serverConnection = server.Connection(serverSide);
-    std::printf("rtt: client %u ms, server %u ms\n", clientSide.stats.rtt.load(), serverConnection.stats.rtt.load());
-    std::printf("lost packets: client %u, server %u\n", clientSide.stats.totalLost.load(), serverConnection.stats.totalLost.load());
+    uint8_t error = 0;
+    std::printf("rtt: client %d ms, server %d ms\n", library.GetCurrentRtt(client->Id(), slot, error),
+                library.GetCurrentRtt(server->Id(), serverSide, error));
+    std::printf("lost packets: client %d, server %d\n", library.GetNetworkLostPacketNum(client->Id(), slot, error),
+                library.GetNetworkLostPacketNum(server->Id(), serverSide, error));
     if (forwarder)
     {
         const VnetDriver::LossyForwarder::Counts counts = forwarder->GetCounts();
@@ -281,8 +284,8 @@ int main(int argc, char** argv)
                     (unsigned long long)counts.received, (unsigned long long)counts.forwarded, (unsigned long long)counts.dropped,
                     (unsigned long long)counts.duplicated, (unsigned long long)counts.reordered);
     }
-    library.Remove(client);
-    library.Remove(server);
+    client.reset();
+    server.reset();
     relayStop.store(true);
     if (relayThread.joinable())
         relayThread.join();

@@ -389,7 +389,7 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     return memory;
 }
 
-void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory& memory, float elapsed, FMOD::System*, float suspendThreshold)
+void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory& memory, float elapsed, FMOD::System* system, float suspendThreshold)
 {
     // 1.
     if (memory.transitionTime > 0.0f)
@@ -489,8 +489,13 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
     if (values)
         std::memcpy(memory.appliedValues, memory.currentValues, values * sizeof(float));
 
-    // 8.
-    if (IsAnyChannelPlaying(memory.channelGroups[0], 0))
+    // 8. With no channel anywhere in the system none plays in the mixer's
+    // groups: one count then spares the walk of every group's channels (two
+    // locked calls a group), which cost more than the rest of the update.
+    int channelsInSystem = 1;
+    if (system == nullptr || system->getChannelsPlaying(&channelsInSystem) != FMOD_OK)
+        channelsInSystem = 1;
+    if (channelsInSystem > 0 && IsAnyChannelPlaying(memory.channelGroups[0], 0))
         SetSuspended(memory, false);
     else
     {

@@ -78,6 +78,7 @@ VALUE_STRUCTS = {
     "JointAngleLimits2D": "JointAngleLimits2D",
     "JointTranslationLimits2D": "JointTranslationLimits2D",
     "JointSuspension2D": "JointSuspension2D",
+    "NetworkViewID": "NetworkViewID",
 }
 PLAIN = {
     "void": "void",

@@ -55,6 +55,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/RequireComponent.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/DisallowMultipleComponent.cs
   ${CMAKE_CURRENT_LIST_DIR}/Attributes/RuntimeInitializeOnLoadMethodAttribute.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Attributes/RPC.cs
   ${CMAKE_CURRENT_LIST_DIR}/Serialization/FormerlySerializedAsAttribute.cs
   # Value types
   ${CMAKE_CURRENT_LIST_DIR}/Math/Vector2.cs
@@ -81,10 +82,19 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Assets/Gradient.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AsyncOperation.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WWW.cs
+  # The legacy networking's views, view IDs, players and state streams
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/NetworkEnums.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/NetworkPlayer.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/NetworkViewID.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/NetworkMessageInfo.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/NetworkView.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Legacy/BitStream.cs
   # Script web requests and their handlers
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/VezodWebRequest.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/UploadHandler.cs
   ${CMAKE_CURRENT_LIST_DIR}/Networking/WebRequest/DownloadHandler.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Transport/NetworkTransport.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Networking/Transport/ConfigurationWrappers.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/Hash128.cs
   ${CMAKE_CURRENT_LIST_DIR}/Misc/ColorUtility.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AssetBundleCreateRequest.cs
@@ -154,6 +164,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/CommandBuffer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Shader.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Material.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Rendering/ProceduralMaterial.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ShaderVariantCollection.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/ReflectionProbeBlendInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Rendering/Graphics.cs

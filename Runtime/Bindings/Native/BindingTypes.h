@@ -67,6 +67,7 @@ struct ScriptingRaycastHit2D
 };
 
 struct JointMotor2D;
+class NetworkViewID;
 struct JointAngleLimits2D;
 struct JointTranslationLimits2D;
 struct JointSuspension2D;

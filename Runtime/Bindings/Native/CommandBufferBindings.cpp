@@ -20,6 +20,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"

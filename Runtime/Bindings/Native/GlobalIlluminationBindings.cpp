@@ -1,16 +1,18 @@
 // VezodEngine.DynamicGI and the realtime-GI debug overlay. DynamicGI's
 // requests go to the realtime-GI runtime manager, and do nothing without it;
-// the overlay is not built, so its calls return quietly (getters give false or
-// 0). The indirect scale and the update threshold live in the scene's GI
-// settings and work without the runtime; a value that is not finite is
-// refused, since the solver would never settle on it.
+// the overlay's go to its manager (getters give false or 0 without one). The
+// indirect scale and the update threshold live in the scene's GI settings and
+// work without the runtime; a value that is not finite is refused, since the
+// solver would never settle on it.
 #include <cmath>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/OverlayManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Renderers/Renderer.h"
 
 // --- DynamicGI
@@ -76,8 +78,26 @@ void DynamicGI_CUSTOM_UpdateMaterialsForRenderer(MonoObject* renderer)
         manager->ScheduleMaterialUpdate(target->GetInstanceID());
 }
 
-// Terrains are not built: there is nothing to redraw.
-void DynamicGI_CUSTOM_INTERNAL_CALL_UpdateMaterialsForTerrain(MonoObject*, Rectf&) {}
+// A terrain without a chunk grid (the only kind without a terrain module)
+// falls back to the renderer schedule.
+void DynamicGI_CUSTOM_INTERNAL_CALL_UpdateMaterialsForTerrain(MonoObject* terrain, Rectf& uvBounds)
+{
+    EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
+    Object* target = Bindings::CachedPtrOf(terrain);
+    if (manager && target)
+        manager->ScheduleTerrainMaterialUpdate(target->GetInstanceID(), uvBounds);
+}
+
+// The scene's ambient probe is rebuilt from its skybox, then the runtime sends
+// the environment again. Before any scene brought render settings there is
+// nothing to update.
+void DynamicGI_CUSTOM_UpdateEnvironment()
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->CalculateAmbientProbeFromSkybox();
+    if (EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get())
+        manager->ScheduleEnvironmentUpdate();
+}
 
 ScriptingBool DynamicGI_Get_Custom_PropSynchronousMode()
 {
@@ -97,13 +117,58 @@ void GIDebugVisualisation_CUSTOM_ResetRuntimeInputTextures()
 {
     if (EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get())
         manager->ClearAlbedoAndEmissiveInputs();
+    if (OverlayManager::IsAvailable())
+        OverlayManager::Get().ResetTextures();
 }
-void GIDebugVisualisation_CUSTOM_PlayCycleMode() {}
-void GIDebugVisualisation_CUSTOM_PauseCycleMode() {}
-void GIDebugVisualisation_CUSTOM_StopCycleMode() {}
-ScriptingBool GIDebugVisualisation_Get_Custom_PropCycleMode() { return 0; }
-ScriptingBool GIDebugVisualisation_Get_Custom_PropPauseCycleMode() { return 0; }
-int GIDebugVisualisation_Get_Custom_PropTexType() { return 0; }
-void GIDebugVisualisation_Set_Custom_PropTexType(int) {}
-void GIDebugVisualisation_CUSTOM_CycleSkipInstances(int) {}
-void GIDebugVisualisation_CUSTOM_CycleSkipSystems(int) {}
+
+void GIDebugVisualisation_CUSTOM_PlayCycleMode()
+{
+    if (!OverlayManager::IsAvailable())
+        return;
+    OverlayManager::Get().SetCycleMode(true);
+    OverlayManager::Get().SetPaused(false);
+}
+
+void GIDebugVisualisation_CUSTOM_PauseCycleMode()
+{
+    if (OverlayManager::IsAvailable())
+        OverlayManager::Get().SetPaused(true);
+}
+
+void GIDebugVisualisation_CUSTOM_StopCycleMode()
+{
+    if (!OverlayManager::IsAvailable())
+        return;
+    OverlayManager::Get().SetCycleMode(false);
+    OverlayManager::Get().SetPaused(false);
+}
+
+ScriptingBool GIDebugVisualisation_Get_Custom_PropCycleMode()
+{
+    return OverlayManager::IsAvailable() && OverlayManager::Get().GetCycleMode() ? 1 : 0;
+}
+
+ScriptingBool GIDebugVisualisation_Get_Custom_PropPauseCycleMode()
+{
+    return OverlayManager::IsAvailable() && OverlayManager::Get().GetPaused() ? 1 : 0;
+}
+
+int GIDebugVisualisation_Get_Custom_PropTexType() { return OverlayManager::IsAvailable() ? OverlayManager::Get().GetTextureType() : 0; }
+
+void GIDebugVisualisation_Set_Custom_PropTexType(int type)
+{
+    if (OverlayManager::IsAvailable())
+        OverlayManager::Get().SetTextureType(type);
+}
+
+void GIDebugVisualisation_CUSTOM_CycleSkipInstances(int skip)
+{
+    if (OverlayManager::IsAvailable())
+        OverlayManager::Get().DoCycleSkipInstances(skip);
+}
+
+void GIDebugVisualisation_CUSTOM_CycleSkipSystems(int skip)
+{
+    if (OverlayManager::IsAvailable())
+        OverlayManager::Get().DoCycleSkipSystems(skip);
+}

@@ -53,9 +53,8 @@ MonoObject* ResourceEntryMatch(ResourceManager& manager, int instanceID, MonoCla
 // the asset is handed out only once they are complete.
 void WaitForProceduralTextures()
 {
-    ISubstanceSystem* substance = GetSubstanceSystemPtr();
-    while (substance != nullptr && substance->IsProcessing())
-        substance->Update(false);
+    if (ISubstanceSystem* substance = GetSubstanceSystemPtr())
+        substance->WaitFinished(nullptr);
 }
 
 // A new managed object of the class whose pointer field holds the operation

@@ -11,6 +11,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MeshBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LODBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpriteBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SubstanceBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LineTrailBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderBufferCheck.cpp
@@ -18,6 +19,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DebugDisplayBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BaseClassBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WWWBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkViewBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MathBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UtilsBindings.cpp
@@ -25,7 +27,6 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResourcesBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CursorBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalIlluminationBindings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DynamicGIEnvironmentBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AssetBundleBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameCenterBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VezodAdsBindings.cpp

@@ -64,6 +64,8 @@ set(VEZOD_BINDING_EXPORTERS
   ExportUploadHandlerBindings
   ExportDownloadHandlerBindings
   ExportWebRequestBindings
+  # The transport module's exporter.
+  ExportVNETworkingBindings
   ExportVezodAdsInternalBindings
   ExportCloudServiceHandlerBindings
   ExportVezodEngineApplicationBindings

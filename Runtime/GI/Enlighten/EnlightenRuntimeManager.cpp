@@ -13,18 +13,33 @@
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Misc/SpookyHash.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GI/Enlighten/AlbedoInputs.h"
 #include "Runtime/GI/Enlighten/EnlightenConversions.h"
+#include "Runtime/GI/Enlighten/EnlightenSceneObjects.h"
+#include "Runtime/GI/Enlighten/EnvironmentInput.h"
+#include "Runtime/GI/Enlighten/GIInputHashes.h"
+#include "Runtime/GI/Enlighten/OverlayManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
 namespace
 {
 EnlightenRuntimeManager* gRuntimeManagerPtr = nullptr;
 Geo::AnsiAllocator* gGeoAllocator = nullptr;
+
+void LogFromKit(int level, const char* message)
+{
+    if (level == Geo::kLogError)
+        ErrorString(message);
+    else
+        WarningString(message);
+}
 
 LightmapSettings* Settings() { return GetLightmapSettingsPtr(); }
 const EnlightenSceneMapping* SceneMapping()
@@ -458,6 +473,11 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         m_UpdateManager->Release();
         m_UpdateManager = nullptr;
     }
+    if (m_EnvironmentData)
+        VEZOD_FREE(kMemGI, m_EnvironmentData);
+    m_EnvironmentData = nullptr;
+    m_EnvironmentDataSize = 0;
+    ReleaseAlbedoScratch();
 }
 
 void EnlightenRuntimeManager::InitializeClass(void* processorCount)
@@ -469,12 +489,18 @@ void EnlightenRuntimeManager::InitializeClass(void* processorCount)
     SetIEnlighten(gRuntimeManagerPtr);
     GlobalCallbacks::Get().beforeCleanupAllObjects.Register(&EnlightenRuntimeManager::CleanupClass);
     gPlayerLoopCallbacks.UpdateEnlightenRuntimeManager = &UpdateEnlightenRuntimeManager;
+    Geo::SetLogHandler(&LogFromKit);
+    OverlayManager::Create();
+    GetCameraEnvironmentHooks().renderGIOverlays = &RenderGIOverlays;
 }
 
 void EnlightenRuntimeManager::CleanupClass()
 {
     if (!gRuntimeManagerPtr)
         return;
+    GetCameraEnvironmentHooks().renderGIOverlays = nullptr;
+    OverlayManager::Destroy();
+    Geo::SetLogHandler(nullptr);
     SetIEnlighten(nullptr);
     gRuntimeManagerPtr->~EnlightenRuntimeManager();
     VEZOD_FREE(kMemGI, gRuntimeManagerPtr);
@@ -519,7 +545,12 @@ void EnlightenRuntimeManager::Clear()
     ClearInputs();
 }
 
-void EnlightenRuntimeManager::ClearInputs() { m_EnvironmentHash = Hash128(); }
+void EnlightenRuntimeManager::ClearInputs()
+{
+    m_LightInputs.clear();
+    ++m_LightInputsVersion;
+    m_EnvironmentHash = Hash128();
+}
 
 void EnlightenRuntimeManager::ClearHashes()
 {
@@ -613,14 +644,14 @@ void EnlightenRuntimeManager::Update()
         return;
     if (ComputeThreadCount() != m_WorkerThreadCount)
         Prepare();
-    // Albedo and emission are drawn by the inputs stage, which is not built:
-    // the scheduled systems keep the kit's albedo for now.
-    m_MaterialUpdates.clear();
+    UpdateMaterialsScheduled();
+    UpdateEnvironmentLighting();
+    UpdateLights();
     SetWorkerProperties(false);
     if (!m_AlbedoUploads.empty())
     {
         for (const Geo::GeoGuid& guid : m_AlbedoUploads)
-            if (!m_DataStore.GetSystemData(GetSystemHash(guid)))
+            if (!ApplyAlbedoData(guid))
                 ErrorString("Failed to issue albedo update.");
         ++m_AlbedoUpdateCount;
         m_AlbedoUploads.clear();
@@ -738,10 +769,18 @@ Hash128 EnlightenRuntimeManager::GetSystemHash(const Geo::GeoGuid& guid) const
     return it == m_GuidToHash.end() ? Hash128() : it->second;
 }
 
-bool EnlightenRuntimeManager::FastUpdateEmissive(Renderer*, ColorRGBAf&)
+bool EnlightenRuntimeManager::FastUpdateEmissive(Renderer* renderer, ColorRGBAf& color)
 {
-    // Emission reaches the solver with the inputs stage, not built yet.
-    return false;
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    const EnlightenRendererInformation* record = mapping ? mapping->GetRendererInformation(renderer ? renderer->GetInstanceID() : 0) : nullptr;
+    if (!record || record->systemId < 0 || size_t(record->systemId) >= mapping->GetSystems().size())
+        return false;
+    const EnlightenSystemInformation& system = mapping->GetSystems()[size_t(record->systemId)];
+    SystemCoreData* data = m_DataStore.GetSystemData(system.radiositySystemHash);
+    if (!::FastUpdateEmissive(Hash128ToGuid(record->instanceHash), data, color))
+        return false;
+    m_AlbedoUploads.insert(Hash128ToGuid(system.inputSystemHash));
+    return true;
 }
 
 bool EnlightenRuntimeManager::ScheduleMaterialUpdate(int rendererInstanceID)
@@ -749,11 +788,37 @@ bool EnlightenRuntimeManager::ScheduleMaterialUpdate(int rendererInstanceID)
     const EnlightenSceneMapping* mapping = SceneMapping();
     if (!mapping)
         return false;
-    Hash128 input = mapping->GetInputSystemHash(rendererInstanceID);
-    Geo::GeoGuid guid = Hash128ToGuid(input);
-    if (m_Systems.find(guid) == m_Systems.end())
+    const Hash128 input = mapping->GetInputSystemHash(rendererInstanceID);
+    if (input == Hash128())
         return false;
-    m_MaterialUpdates.insert(guid);
+    m_MaterialUpdates.insert(Hash128ToGuid(input));
+    return true;
+}
+
+bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf& uv)
+{
+    const EnlightenSceneMapping* mapping = SceneMapping();
+    int mainSystem = -1, across = 0, down = 0;
+    if (!mapping || !mapping->GetTerrainMainChunkSystemId(mainSystem, terrainInstanceID, &across, &down) || across <= 0 || down <= 0)
+        return ScheduleMaterialUpdate(terrainInstanceID);
+    const float cw = 1.0f / float(across), ch = 1.0f / float(down);
+    // Converted toward zero, then brought into the grid: a rectangle wholly
+    // outside [0, 1] gives an empty range.
+    auto bound = [](float v, int limit) {
+        if (!(v > 0.0f))
+            return 0;
+        return v >= float(limit) ? limit : std::min(int(v), limit);
+    };
+    const int x0 = bound(std::floor(uv.x / cw), across), x1 = bound(std::ceil((uv.x + uv.width) / cw), across);
+    const int y0 = bound(std::floor(uv.y / ch), down), y1 = bound(std::ceil((uv.y + uv.height) / ch), down);
+    const auto& systems = mapping->GetSystems();
+    for (int j = y0; j < y1; ++j)
+        for (int i = x0; i < x1; ++i)
+        {
+            const int64_t index = int64_t(mainSystem) + int64_t(j) * across + i;
+            if (index >= 0 && size_t(index) < systems.size())
+                m_MaterialUpdates.insert(Hash128ToGuid(systems[size_t(index)].inputSystemHash));
+        }
     return true;
 }
 
@@ -761,6 +826,164 @@ void EnlightenRuntimeManager::UpdateAllMaterials()
 {
     for (const auto& entry : m_Systems)
         m_MaterialUpdates.insert(entry.first);
+}
+
+bool EnlightenRuntimeManager::IsRealtimeGIAllowed() const
+{
+    LightmapSettings* settings = Settings();
+    return m_Baking || (settings ? settings->GetGISettings().m_EnableRealtimeLightmaps : GISettings().m_EnableRealtimeLightmaps);
+}
+
+bool EnlightenRuntimeManager::ShouldForceRealtimeGI() const
+{
+    LightmapSettings* settings = Settings();
+    return m_Baking || !(settings ? settings->GetGISettings().m_EnableBakedLightmaps : GISettings().m_EnableBakedLightmaps);
+}
+
+void EnlightenRuntimeManager::UpdateMaterialsScheduled()
+{
+    const bool allowed = IsRealtimeGIAllowed(), force = ShouldForceRealtimeGI();
+    for (const Geo::GeoGuid& guid : m_MaterialUpdates)
+        if (UpdateAlbedo(this, guid, allowed, force))
+            m_AlbedoUploads.insert(guid);
+    m_MaterialUpdates.clear();
+}
+
+bool EnlightenRuntimeManager::UpdateMaterialsForSystem(const Geo::GeoGuid& guid)
+{
+    const bool ok = UpdateAlbedo(this, guid, IsRealtimeGIAllowed(), ShouldForceRealtimeGI());
+    if (ok)
+        m_AlbedoUploads.insert(guid);
+    return ok;
+}
+
+bool EnlightenRuntimeManager::ApplyAlbedoData(const Geo::GeoGuid& guid)
+{
+    SystemCoreData* data = m_DataStore.GetSystemData(GetSystemHash(guid));
+    if (!data || !m_UpdateManager)
+        return false;
+    const Enlighten::SystemAlbedoData record = {0, data->GetAlbedoTextureData(), data->GetEmissiveTextureData(), kEmissiveTextureRange};
+    m_UpdateManager->EnqueueSetObjectParameter(guid, &Enlighten::BaseSystem::SetAlbedoData, record);
+    return true;
+}
+
+void EnlightenRuntimeManager::WarnAboutChartMask(const Geo::GeoGuid& guid, int maskWidth, int maskHeight, int imageWidth, int imageHeight)
+{
+    if (!m_WarnedChartMasks.insert(guid).second)
+        return;
+    WarningString(Format("GI: the chart mask of system %s is %d x %d, not the %d x %d of its albedo image; the system is dilated without it.",
+                         guid.ToString().c_str(), maskWidth, maskHeight, imageWidth, imageHeight)
+                      .c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Lights and environment
+
+int EnlightenRuntimeManager::GetLightsTypeFilter() const
+{
+    if (ShouldForceRealtimeGI())
+        return 7;
+    return IsRealtimeGIAllowed() ? Light::kLightmappingRealtimeOnly : 0;
+}
+
+void EnlightenRuntimeManager::UpdateLights()
+{
+    dynamic_array<Light*> lights(kMemTempAlloc);
+    ExtractLights(lights, GetLightsTypeFilter());
+    const bool inputsAsSeen = m_LightsSeenVersion == m_LightInputsVersion;
+    bool unchanged = inputsAsSeen && lights.size() == m_LightsSeen.size();
+    m_LightsChecked.resize_uninitialized(lights.size());
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        SeenLight& checked = m_LightsChecked[i];
+        GetLightDigestFields(*lights[i], checked.fields);
+        checked.light.lightInstanceID = lights[i]->GetInstanceID();
+        // The same light in the same place with the same fields keeps its digest.
+        const SeenLight* before = inputsAsSeen && i < m_LightsSeen.size() ? &m_LightsSeen[i] : nullptr;
+        if (before && before->light.lightInstanceID == checked.light.lightInstanceID &&
+            memcmp(&before->fields, &checked.fields, sizeof(checked.fields)) == 0)
+            checked.light.hash = before->light.hash;
+        else
+        {
+            checked.light.hash = ComputeHashForLight(checked.fields);
+            unchanged = false;
+        }
+    }
+    if (unchanged)
+        return;
+    SortedHashArray<LightData> current(kMemTempAlloc);
+    for (const SeenLight& checked : m_LightsChecked)
+        current.push_back(checked.light);
+    JobArray<LightData, LightData> difference(kMemTempAlloc);
+    if (CompareHashes(m_LightInputs, current, difference) != 0)
+        UpdateLights(difference);
+    // Without an update manager nothing was sent: the next check compares again.
+    if (!m_UpdateManager)
+        return;
+    m_LightsSeen.swap(m_LightsChecked);
+    m_LightsSeenVersion = m_LightInputsVersion;
+}
+
+void EnlightenRuntimeManager::UpdateLights(const JobArray<LightData, LightData>& difference)
+{
+    if (!m_UpdateManager)
+        return;
+    if (!difference.remove.empty() || !difference.add.empty())
+        ++m_LightInputsVersion;
+    for (const LightData& removed : difference.remove)
+    {
+        m_UpdateManager->EnqueueRemoveLight(Hash128ToGuid(removed.hash));
+        m_LightInputs.remove(removed.hash);
+    }
+    for (const LightData& added : difference.add)
+    {
+        m_LightInputs.push_back(added);
+        Light* light = GetLightFromInstanceId(added.lightInstanceID);
+        if (!light)
+            continue;
+        Enlighten::InputLight record = MakeEmptyInputLight();
+        // A light that cannot be converted stays recorded and is not tried
+        // again until its digest changes.
+        if (ConvertToDynamicLight(*light, record, GetFalloffTable()))
+            m_UpdateManager->EnqueueUpdateLight(Hash128ToGuid(added.hash), record, true, false, 0, 1);
+    }
+}
+
+Hash128 EnlightenRuntimeManager::ComputeHashForEnvironmentLighting() const
+{
+    LightmapSettings* settings = Settings();
+    const GISettings gi = settings ? settings->GetGISettings() : GISettings();
+    if ((gi.m_EnvironmentLightingMode == 0 && gi.m_EnableRealtimeLightmaps) || ShouldForceRealtimeGI())
+        return ComputeEnvironmentLightingHash();
+    return Hash128();
+}
+
+void EnlightenRuntimeManager::UpdateEnvironmentLighting()
+{
+    if (!m_UpdateManager)
+        return;
+    const Hash128 hash = ComputeHashForEnvironmentLighting();
+    if (hash == m_EnvironmentHash)
+        return;
+    if (hash != Hash128())
+    {
+        const size_t bytes = size_t(m_EnvironmentResolution) * m_EnvironmentResolution * 96;
+        if (m_EnvironmentDataSize != bytes)
+        {
+            if (m_EnvironmentData)
+                VEZOD_FREE(kMemGI, m_EnvironmentData);
+            m_EnvironmentData = static_cast<float*>(VEZOD_MALLOC_ALIGNED(kMemGI, bytes, 16));
+            m_EnvironmentDataSize = m_EnvironmentData ? bytes : 0;
+        }
+        if (GenerateEnvironmentData(m_EnvironmentResolution, m_EnvironmentData))
+            m_UpdateManager->EnqueueUpdateEmissiveEnvironment(m_EnvironmentGuid, m_EnvironmentResolution, m_EnvironmentData);
+        else
+            m_UpdateManager->EnqueueRemoveEmissiveEnvironment(m_EnvironmentGuid);
+    }
+    else
+        m_UpdateManager->EnqueueRemoveEmissiveEnvironment(m_EnvironmentGuid);
+    m_UpdateManager->EnqueueSetDoFullSolveNextFrame();
+    m_EnvironmentHash = hash;
 }
 
 // ---------------------------------------------------------------------------
@@ -916,6 +1139,9 @@ void EnlightenRuntimeManager::IssueSystemUpdates(JobArray<Hash128, LoadedSystemD
             ErrorString("Error adding system: Failed to allocate system.");
             continue;
         }
+        // The albedo records the system will be sent are read texel by texel
+        // through its albedo workspace.
+        system->SetAlbedoWorkspace(data->albedoWorkspace);
         if (!m_UpdateManager->EnqueueAddSystem(system))
         {
             m_UpdateManager->EnqueueRemoveSystem(guid, 0);

@@ -5,9 +5,10 @@
 // threads, uploads the atlas textures the systems write into and hands the
 // probe results to the light probes.
 //
-// Albedo, emission, lights and the environment are not sent to the solver
-// yet: the kit keeps a mid-grey albedo and no light until they are, and the
-// kit's own enqueue calls feed them.
+// Its inputs go to the solver only when they change: each system's albedo and
+// emission when its materials are scheduled for an update (AlbedoInputs.h),
+// the lights and the ambient environment when their digests change
+// (GIInputHashes.h, LightInputs.h, EnvironmentInput.h).
 #pragma once
 
 #include <atomic>
@@ -17,7 +18,10 @@
 #include <string>
 
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/GI/Enlighten/LightInputs.h"
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
 #include "Runtime/GI/Enlighten/VezodGPUTexture.h"
 #include "Runtime/Lighting/LightProbeData.h"
@@ -151,6 +155,24 @@ public:
     void RemoveRuntimeSystemAndProbeState(bool removeData);
     void ClearAlbedoAndEmissiveInputs() { m_DataStore.ReleaseTextureData(); }
 
+    // --- Albedo and emission
+    bool ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf& uvBounds);
+    void UpdateMaterialsScheduled();
+    bool UpdateMaterialsForSystem(const Geo::GeoGuid& guid);
+    bool ApplyAlbedoData(const Geo::GeoGuid& guid);
+    bool IsRealtimeGIAllowed() const;
+    bool ShouldForceRealtimeGI() const;
+    // One warning per system for a chart mask that is not the size of the
+    // image it would mask.
+    void WarnAboutChartMask(const Geo::GeoGuid& guid, int maskWidth, int maskHeight, int imageWidth, int imageHeight);
+
+    // --- Lights and environment
+    int GetLightsTypeFilter() const;
+    void UpdateLights();
+    void UpdateLights(const JobArray<LightData, LightData>& difference);
+    Hash128 ComputeHashForEnvironmentLighting() const;
+    void UpdateEnvironmentLighting();
+
     // --- Synchronisation
     void LoadSystemsData(const std::string& folder, const SortedHashArray<Hash128>& wanted);
     void LoadProbeSetsData(const std::string& folder, const SortedHashArray<Hash128>& wanted);
@@ -189,6 +211,14 @@ public:
     const dynamic_array<SphericalHarmonicsL1>& GetPendingCoefficients() const { return m_PendingCoefficients; }
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     const std::set<Geo::GeoGuid, GuidOrder>& GetMaterialUpdateSet() const { return m_MaterialUpdates; }
+    const std::set<Geo::GeoGuid, GuidOrder>& GetAlbedoUploadSet() const { return m_AlbedoUploads; }
+    int GetAlbedoUpdateCount() const { return m_AlbedoUpdateCount; }
+    const SortedHashArray<LightData>& GetLightInputs() const { return m_LightInputs; }
+    const Hash128& GetEnvironmentHash() const { return m_EnvironmentHash; }
+    int GetEnvironmentResolution() const { return m_EnvironmentResolution; }
+    const float* GetEnvironmentData() const { return m_EnvironmentData; }
+    const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
+    bool GetIsBakingLightmaps() const { return m_Baking; }
 
 private:
     void IssueSystemUpdates(JobArray<Hash128, LoadedSystemData>& jobs);
@@ -216,7 +246,25 @@ private:
     dynamic_array<SphericalHarmonicsL1> m_PendingCoefficients{kMemDynamicArray};
     SortedHashArray<LoadedSystemData> m_LoadedSystems{kMemDefault};
     SortedHashArray<LoadedProbeSetData> m_LoadedProbeSets{kMemDefault};
+    SortedHashArray<LightData> m_LightInputs{kMemDefault};
+    // The lights of the last check that left the inputs matching them, in
+    // extraction order with the fields their digests cover, and the inputs'
+    // version then: a light whose fields are unchanged keeps its digest, and
+    // a check finding them all the same sends nothing without sorting.
+    struct SeenLight
+    {
+        LightDigestFields fields;
+        LightData light;
+    };
+    dynamic_array<SeenLight> m_LightsSeen{kMemDynamicArray};
+    dynamic_array<SeenLight> m_LightsChecked{kMemDynamicArray};
+    uint32_t m_LightInputsVersion = 0;
+    uint32_t m_LightsSeenVersion = ~0u;
+    std::set<Geo::GeoGuid, GuidOrder> m_WarnedChartMasks;
     Hash128 m_EnvironmentHash;
+    int m_EnvironmentResolution = 8;
+    float* m_EnvironmentData = nullptr;
+    size_t m_EnvironmentDataSize = 0;
     Geo::GeoGuid m_EnvironmentGuid = {0, 8};
     bool m_Baking = false;
     uint64_t m_UpdateCount = 0;

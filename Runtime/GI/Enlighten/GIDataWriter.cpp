@@ -48,11 +48,22 @@ bool WriteSystemFiles(const std::string& folder, const Hash128& hash, const Enli
         return written;
     });
     ok = ok && WriteHashedFile(folder, GetHashedDataPath<ChartMask>(hash, -1), [&](Geo::IGeoStream& st) {
-        ChartMask* mask = ChartMask::Create(s.albedo.width, s.albedo.height);
-        if (!mask)
+        // One chart per quad, over the image the albedo is drawn into: twice
+        // the albedo size in each axis.
+        const int w = s.albedo.width * 2, h = s.albedo.height * 2;
+        ChartMask* mask = ChartMask::Create(w, h);
+        if (!mask || (w * h > 0 && !mask->values))
+        {
+            if (mask)
+                mask->Release();
             return false;
-        for (size_t i = 0; i < s.albedo.texelCluster.size(); ++i)
-            mask->values[i] = s.albedo.texelCluster[i];
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const int c = s.albedo.texelCluster[size_t(y / 2) * s.albedo.width + x / 2];
+                mask->values[size_t(y) * w + x] = c >= 0 && size_t(c) < s.clusterQuad.size() ? s.clusterQuad[size_t(c)] : -1;
+            }
         bool written = mask->Save(st);
         mask->Release();
         return written;

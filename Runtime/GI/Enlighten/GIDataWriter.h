@@ -14,6 +14,7 @@ bool WriteHashedFile(const std::string& folder, const std::string& relativePath,
 
 // All six pieces of a system under its data hash: "iws", "vis", "rsc", "taw",
 // "rnt" (the directionality image: each output texel's cluster normal) and
-// "ecm" (each albedo texel's cluster, -1 for none).
+// "ecm" (the quad of each pixel of the image the albedo is drawn into, twice
+// the albedo size in each axis, -1 for none).
 bool WriteSystemFiles(const std::string& folder, const Hash128& hash, const Enlighten::PrecomputedSystem& system);
 bool WriteProbeSetFile(const std::string& folder, const Hash128& hash, const Enlighten::RadProbeSetCore& core);

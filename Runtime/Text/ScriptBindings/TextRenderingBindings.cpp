@@ -28,6 +28,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/ScriptingTextGenerator.h"
+#include "Runtime/Text/TextFormatting.h"
 
 using TextRenderingPrivate::Font;
 using TextRenderingPrivate::ScriptingTextGenerator;
@@ -559,6 +560,72 @@ struct ScriptingCharacterInfo
 };
 static_assert(sizeof(ScriptingCharacterInfo) == 56, "the managed CharacterInfo is 56 bytes");
 
+namespace
+{
+int TruncatedAscent(const Font& font)
+{
+    return std::isfinite(font.GetAscent()) ? static_cast<int>(font.GetAscent()) : 0;
+}
+}  // namespace
+
+// The character table in stored order, each record with the font's ascent.
+MonoArray* Font_Get_Custom_PropCharacterInfo(ReadOnlyScriptingObjectOfType<Object> self)
+{
+    Font* font = FontReceiver(self);
+    if (font == nullptr)
+        return nullptr;
+    const std::vector<Font::CharacterInfo>& rects = font->GetCharacterRects();
+    std::vector<ScriptingCharacterInfo> out(rects.size());
+    const int ascent = TruncatedAscent(*font);
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        ScriptingCharacterInfo& info = out[i];
+        std::memset(&info, 0, sizeof(info));
+        info.index = static_cast<int>(rects[i].index);
+        info.uv = rects[i].uv;
+        info.vert = rects[i].vert;
+        info.width = rects[i].width;
+        info.size = rects[i].size;
+        info.style = static_cast<int>(rects[i].style);
+        info.flipped = rects[i].flipped ? 1 : 0;
+        info.ascent = ascent;
+    }
+    return NewValueArray("CharacterInfo", out.data(), out.size(), sizeof(ScriptingCharacterInfo));
+}
+
+// Replaces the table by the script's records (their ascent is not read) and
+// rebuilds the lookups. A null array raises and changes nothing.
+void Font_Set_Custom_PropCharacterInfo(ReadOnlyScriptingObjectOfType<Object> self, MonoArray* value)
+{
+    Font* font = FontReceiver(self);
+    if (font == nullptr)
+        return;
+    if (value == nullptr)
+    {
+        Scripting::SetPendingManagedException("System", "ArgumentNullException", "Font.characterInfo cannot be set to null");
+        return;
+    }
+    const size_t count = scripting_array_length(value);
+    std::vector<Font::CharacterInfo> rects(count);
+    const int frame = TextRenderingPrivate::CurrentFrameCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptingCharacterInfo in;
+        std::memcpy(&in, scripting_array_element_ptr(value, static_cast<int>(i), static_cast<int>(sizeof(in))), sizeof(in));
+        Font::CharacterInfo& info = rects[i];
+        info.index = static_cast<unsigned int>(in.index);
+        info.uv = in.uv;
+        info.vert = in.vert;
+        info.width = in.width;
+        info.size = in.size;
+        info.style = static_cast<unsigned int>(in.style);
+        info.flipped = in.flipped != 0;
+        info.lastUsedInFrame = frame;
+    }
+    font->GetCharacterRects().swap(rects);
+    font->CacheRects();
+}
+
 ScriptingBool Font_CUSTOM_GetCharacterInfo(ReadOnlyScriptingObjectOfType<Object> self, unsigned short ch, ScriptingCharacterInfo& info, int size,
                                            int style)
 {
@@ -575,7 +642,7 @@ ScriptingBool Font_CUSTOM_GetCharacterInfo(ReadOnlyScriptingObjectOfType<Object>
     info.vert = vert;
     info.flipped = flipped ? 1 : 0;
     info.width = font->GetCharacterWidth(ch, size, static_cast<unsigned int>(style));
-    info.ascent = std::isfinite(font->GetAscent()) ? static_cast<int>(font->GetAscent()) : 0;
+    info.ascent = TruncatedAscent(*font);
     return Bindings::ToScripting(true);
 }
 

@@ -149,6 +149,45 @@ namespace BindingProbes
             return result + " " + plainBefore + " " + f.GetCharacterInfo('Z', out plain) + " " + plain.index;
         }
 
+        // The character table read after requests (every record with the
+        // font's ascent), then replaced on a font of the script's own: the
+        // ascent written is not kept, the first of two records of one code,
+        // size and style answers, and setting null raises and keeps the table.
+        public static string CharacterTableRoundTrip(object font, object unused)
+        {
+            Font f = (Font)font;
+            f.RequestCharactersInTexture("Kw", 22, FontStyle.Italic);
+            int requested = 0;
+            bool ascents = true;
+            foreach (CharacterInfo info in f.characterInfo)
+            {
+                if (info.size == 22 && info.style == FontStyle.Italic && (info.index == 'K' || info.index == 'w'))
+                    requested++;
+                ascents &= info.ascent == f.ascent;
+            }
+            Font mine = new Font("Table");
+            CharacterInfo a = new CharacterInfo();
+            a.index = 'A'; a.width = 7; a.uv = new Rect(0, 0, 0.25f, 0.5f); a.vert = new Rect(1, -2, 6, 9); a.ascent = 1234;
+            CharacterInfo big = new CharacterInfo();
+            big.index = 300; big.width = 9; big.flipped = true;
+            CharacterInfo twin = big;
+            twin.width = 99;
+            mine.characterInfo = new CharacterInfo[] { twin, a, big };
+            mine.characterInfo = new CharacterInfo[] { a, big, twin };
+            CharacterInfo[] back = mine.characterInfo;
+            CharacterInfo gotA, gotBig;
+            bool hasA = mine.GetCharacterInfo('A', out gotA);
+            bool hasBig = mine.GetCharacterInfo((char)300, out gotBig);
+            string thrown = "none";
+            try { mine.characterInfo = null; }
+            catch (System.ArgumentNullException) { thrown = "ArgumentNullException"; }
+            string result = requested + " " + ascents + " " + back.Length + " " + back[0].index + " " + back[0].ascent + " " + F(back[0].uv.height) +
+                " " + hasA + " " + F(gotA.width) + " " + F(gotA.vert.height) + " " + hasBig + " " + F(gotBig.width) + " " + gotBig.flipped + " " +
+                thrown + " " + mine.characterInfo.Length;
+            VezodEngine.Object.DestroyImmediate(mine);
+            return result;
+        }
+
         // A named empty font, and a dynamic one over an installed font at a size.
         public static string FontsMadeByScripts(object unused, object unused2)
         {

@@ -112,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!wasServer && manager.GetPlayerID() != idBefore)
     {
         RakNet::BitStream stream(bytes.data(), bytes.size());
-        stream.IgnoreBits(8);
+        stream.IgnoreBytes(GetPayloadOffset(bytes.data(), packet.length));
         PlayerWelcome welcome;
-        if (bytes[0] != ID_PLAYER_WELCOME || !ReadPlayerWelcome(stream, welcome) || welcome.newPlayerID != manager.GetPlayerID())
+        if (GetDispatchID(bytes.data(), packet.length) != ID_PLAYER_WELCOME || !ReadPlayerWelcome(stream, welcome) || welcome.newPlayerID != manager.GetPlayerID())
             Fail("a player ID changed without a sound welcome");
     }
     // Tables grow with every relayed client a packet names; start over now and then.

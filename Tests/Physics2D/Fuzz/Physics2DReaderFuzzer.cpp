@@ -20,7 +20,6 @@
 // goes to VEZOD_FUZZ_SEED_DIR as a seed when it is set.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -43,23 +42,14 @@
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Particles/Legacy/LegacyStreamedObject.h"
+#include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
+
+using EngineFuzz::Check;
 
 namespace
 {
 constexpr int kClassCount = 10;
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "FuzzPhysics2DReaders: %s\n", what);
-    std::abort();
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
 
 struct Scene
 {
@@ -79,29 +69,8 @@ T& Attach(Vezod::GameObject& object, const char* className)
     std::string error;
     T* component = static_cast<T*>(AddComponent(object, className, &error));
     if (component == nullptr)
-        Fail("a 2D component could not be added");
+        EngineFuzz::Fail("a 2D component could not be added");
     return *component;
-}
-
-// The bytes of the fields the class inherits from the component base, from
-// its tree: they hold the owner, which only the loader may set.
-size_t BaseFieldBytes(Object& object)
-{
-    TypeTree tree(kMemTempAlloc);
-    GenerateTypeTree(object, tree);
-    size_t bytes = 0;
-    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
-    {
-        const std::string name = child.Name();
-        if (name != "m_GameObject" && name != "m_Enabled")
-            break;
-        const TypeTreeNode* node = child.GetNode();
-        Check(node->m_ByteSize > 0, "a base field of no fixed size");
-        bytes += size_t(node->m_ByteSize);
-        if ((node->m_MetaFlag & kMetaAlignAfter) != 0)
-            bytes = (bytes + 3) & ~size_t(3);
-    }
-    return bytes;
 }
 
 void BuildScene()
@@ -145,7 +114,7 @@ void BuildScene()
         s.objects[which] = objects[which];
         s.defaults[which][0] = WriteStreamed<false>(*objects[which]);
         s.defaults[which][1] = WriteStreamed<true>(*objects[which]);
-        s.base[which] = BaseFieldBytes(*objects[which]);
+        s.base[which] = EngineFuzz::ComponentBaseBytes(*objects[which]);
         Check(s.base[which] <= s.defaults[which][0].size(), "the base fields outgrow the record");
     }
     for (int step = 0; step < 3; ++step)
@@ -158,21 +127,6 @@ void StartRuntime()
     GetMemoryManager().StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     BuildScene();
-}
-
-// The record: the class's stored bytes with the input laid over its own
-// fields from their start, and cut at the input's end when asked.
-std::vector<uint8_t> Record(int which, bool swap, const uint8_t* data, size_t size, bool cut)
-{
-    std::vector<uint8_t> record = s_Scene.defaults[which][swap ? 1 : 0];
-    const size_t base = s_Scene.base[which];
-    if (record.size() < base + size)
-        record.resize(base + size);
-    if (size != 0)
-        std::memcpy(record.data() + base, data, size);
-    if (cut)
-        record.resize(base + size);
-    return record;
 }
 
 // The tolerant reader over the class's own tree, the way a file whose tree
@@ -224,19 +178,10 @@ void StepAndCheck()
 }
 
 template<bool kSwap>
-void WritesBackWhole(Object& object)
-{
-    const std::vector<uint8_t> written = WriteStreamed<kSwap>(object);
-    const ReadResult again = ReadStreamed<kSwap>(object, written);
-    Check(!again.outOfBounds && again.endPosition == written.size(), "a written object does not read back whole");
-    Check(WriteStreamed<kSwap>(object) == written, "an object read back writes other bytes");
-}
-
-template<bool kSwap>
 void ReadOne(int which, const uint8_t* data, size_t size, bool cut, bool tolerant)
 {
     Object& object = *s_Scene.objects[which];
-    const std::vector<uint8_t> record = Record(which, kSwap, data, size, cut);
+    const std::vector<uint8_t> record = EngineFuzz::Overlay(s_Scene.defaults[which][kSwap ? 1 : 0], s_Scene.base[which], data, size, cut);
     bool whole = true;
     if (tolerant)
         ReadTolerant(object, record, kSwap);
@@ -244,7 +189,7 @@ void ReadOne(int which, const uint8_t* data, size_t size, bool cut, bool toleran
         whole = !ReadStreamed<kSwap>(object, record).outOfBounds;
     Load(object);
     if (whole)
-        WritesBackWhole<kSwap>(object);
+        EngineFuzz::CheckWritesBackWhole<kSwap>(object);
     StepAndCheck();
     // The next input starts from the object as made.
     Check(!ReadStreamed<kSwap>(object, s_Scene.defaults[which][kSwap ? 1 : 0]).outOfBounds, "an object's own record reads out of bounds");
@@ -255,22 +200,14 @@ void WriteSeeds(const char* folder)
 {
     for (int which = 0; which < kClassCount; ++which)
         for (int swap = 0; swap < 2; ++swap)
-        {
-            const std::vector<uint8_t>& record = s_Scene.defaults[which][swap];
-            std::vector<uint8_t> seed(1, static_cast<uint8_t>(which | (swap << 4)));
-            seed.insert(seed.end(), record.begin() + static_cast<std::ptrdiff_t>(s_Scene.base[which]), record.end());
-            const std::string path = std::string(folder) + "/seed-" + std::to_string(which) + "-" + std::to_string(swap);
-            if (FILE* file = std::fopen(path.c_str(), "wb"))
-            {
-                std::fwrite(seed.data(), 1, seed.size(), file);
-                std::fclose(file);
-            }
-        }
+            EngineFuzz::WriteSeed(folder, "seed-" + std::to_string(which) + "-" + std::to_string(swap), static_cast<uint8_t>(which | (swap << 4)),
+                                  s_Scene.defaults[which][swap], s_Scene.base[which]);
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    EngineFuzz::SetName("FuzzPhysics2DReaders");
     StartRuntime();
     if (const char* folder = std::getenv("VEZOD_FUZZ_SEED_DIR"))
         WriteSeeds(folder);
@@ -299,11 +236,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 extern "C" const char* __asan_default_options()
 {
     return "poison_array_cookie=0";
-}
-
-// Blocks that live as long as the process: the memory manager's large blocks,
-// the scene and the 2D world.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:BucketAllocator::AddLargeBlock\nleak:libbox2d.so\nleak:BuildScene\n";
 }

@@ -2,4 +2,7 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerMainTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerProcessSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerProcessTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DemoGIRoomProcessTests.cpp
+  ${PROJECT_SOURCE_DIR}/Tests/GI/DemoGIRoomDescription.cpp
+  ${PROJECT_SOURCE_DIR}/Tools/DemoGame/DemoGIRoom.cpp
 )

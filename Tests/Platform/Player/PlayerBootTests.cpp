@@ -25,6 +25,9 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Serialization/LoadingServices.h"
+#include "Runtime/Substance/ProceduralMaterial.h"
+#include "Runtime/Substance/ProceduralTexture.h"
 #include "Runtime/Sprites/BillboardBatchManager.h"
 #include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Sprites/LineRenderer.h"
@@ -137,18 +140,38 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"Wind", ""});
     expected.insert({{"Platform2D", ""}, {"Fan", ""}, {"Magnet", ""}});
     expected.insert({{"FountainFloor", ""}, {"FountainSpray", ""}, {"Fountain", ""}});
+    expected.insert({{"GIFloor", ""}, {"GICeiling", ""}, {"GIRedWall", ""}, {"GIRightWall", ""}, {"GIBackWall", ""}, {"GIFrontWall", ""},
+                     {"GILamp", ""}, {"GIEye", ""}});
     expected.insert({{"SmokeEye", ""}, {"SmokeFloor", ""}, {"Smoke", ""}});
     expected.insert({{"BillboardEye", ""}, {"SquareA", ""}, {"HouseA", ""}, {"SquareB", ""}, {"HouseB", ""}, {"SquareC", ""}, {"HouseC", ""},
                      {"Zigzag", ""}, {"TrailHead", ""}});
     expected.insert({"AnimationAssets", ""});
     expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
+    expected.insert({"Hud", ""});
+    expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
     EXPECT_EQ(SceneHierarchy(), expected);
+    // The procedural cube's material was linked and generated on the substance
+    // thread before the scene started: nothing left in flight, its texture
+    // holding generated pixels.
+    ASSERT_NE(GetSubstanceSystemPtr(), nullptr);
+    dynamic_array<Object*> procedurals(kMemTempAlloc);
+    Object::FindObjectsOfType(kProceduralMaterialClassID, procedurals, false);
+    ASSERT_EQ(procedurals.size(), 1u);
+    const ProceduralMaterial& bricks = *static_cast<ProceduralMaterial*>(procedurals[0]);
+    EXPECT_EQ(bricks.GetProceduralFlags() & kProceduralFlagBroken, 0u);
+    EXPECT_EQ(bricks.GetPendingRebuilds(), 0);
+    ASSERT_EQ(bricks.GetTextures().size(), 1u);
+    const ProceduralTexture* diffuse = bricks.GetTextures()[0];
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(diffuse->GetUploadState(), kProceduralUploadGenerated);
+    EXPECT_EQ(diffuse->GetDataWidth(), 16);
     // Its lights joined the light registry as the scene awoke, and its render
     // settings are the active ones: the shadowed daylight is the sun.
     ASSERT_NE(GetLightManagerPtr(), nullptr);
-    // The sun, the three coloured lamps, the shadow demonstration's spot and point lamps.
-    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 6u);
-    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 4u);
+    // The sun, the three coloured lamps, the shadow demonstration's spot and
+    // point lamps, and the GI room's lamp.
+    EXPECT_EQ(GetLightManagerPtr()->GetLightCount(), 7u);
+    EXPECT_EQ(GetLightManagerPtr()->GetLights(kLightPoint, 0).size(), 5u);
     ASSERT_NE(GetRenderSettingsPtr(), nullptr);
     EXPECT_TRUE(GetRenderSettingsPtr()->GetUseFog());
     EXPECT_EQ(GetRenderSettingsPtr()->GetFogMode(), RenderSettings::kFogExp2);
@@ -237,6 +260,11 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"Title", ""});
     // The terrain's tree prefab, far from every camera.
     expectedDrawn.insert({"TreePrefab", "Trunk"});
+    // The procedural cube, far from the rest.
+    expectedDrawn.insert({"ProceduralCube", "Cube"});
+    // The GI room's six rectangles, each its own mesh named after its object.
+    for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
+        expectedDrawn.insert({surface, surface});
     EXPECT_EQ(drawn, expectedDrawn);
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script

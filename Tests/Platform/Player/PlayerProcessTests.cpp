@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Substance/SubstanceTestGraph.h"
 
 namespace
 {
@@ -751,6 +753,22 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M mesh Meshes/None", "legacy-particles: bad or unknown setting 'mesh'"},
         {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M colors 1 1 1 1", "legacy-particles: bad or unknown setting 'colors'"},
         {"shader S Flat.shader\nmaterial M S\nlegacy-particles Holder M\nlegacy-particles Holder M", "the object has legacy particles already"},
+        // Realtime-GI systems and rectangles: sizes and counts out of range,
+        // rectangles of no area, what is not described, atlases too small.
+        {"gi-system A atlas 30", "gi-system: \"atlas\" needs a power of two up to 4096"},
+        {"gi-system A\ngi-system A", "gi-system A is described twice"},
+        {"gi-quad Holder A M 0 0 0 1 0 0 0 1 0 2 2", "gi-quad names a gi-system not described before it"},
+        {"gi-system A\ngi-quad Nobody A M 0 0 0 1 0 0 0 1 0 2 2", "gi-quad names an object not described before it"},
+        {"gi-system A\ngi-quad Holder A M 0 0 0 1 0 0 2 0 0 2 2", "gi-quad: the edges must span a rectangle"},
+        {"gi-system A\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 0 2", "gi-quad: the clusters along an edge must be 1 to 64"},
+        {"gi-system A\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 2", "gi-quad needs an object, a system, a material"},
+        {"gi-system A\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 2 2", "gi-quad names a material not described before it"},
+        {"object Turned rotation 0 10 0\ngi-system A\nshader S Flat.shader\nmaterial M S\ngi-quad Turned A M 0 0 0 1 0 0 0 1 0 2 2",
+         "gi-quad: the object must have no parent and no rotation"},
+        {"gi-system A\nshader S Flat.shader\nmaterial M S\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 2 2", "gi-system needs gi-settings"},
+        {"gi-settings 1 1\ngi-system A", "gi-system A has no gi-quad"},
+        {"gi-settings 1 1\ngi-system A atlas 2\nshader S Flat.shader\nmaterial M S\ngi-quad Holder A M 0 0 0 1 0 0 0 1 0 4 4",
+         "do not fit its atlas"},
     };
     // A shader beside the descriptions, for the statements that need a material.
     const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
@@ -851,7 +869,23 @@ struct DemoShot
     int frame = -1;
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
+    // The HUD's own picture, the frame after, of the same size.
+    int hudFrame = -1;
+    std::vector<uint8_t> hudPixels;
 };
+
+// An RGB picture the demo wrote into its data folder, of the given size.
+void ReadShotFile(const std::string& path, int width, int height, std::vector<uint8_t>& pixels)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_EQ(int(image.width), width) << path;
+    ASSERT_EQ(int(image.height), height) << path;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << path;
+}
 
 void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot& shot)
 {
@@ -876,6 +910,10 @@ void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot&
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, shot.pixels.data(), 0, nullptr));
     shot.width = static_cast<int>(image.width);
     shot.height = static_cast<int>(image.height);
+    ASSERT_TRUE(std::regex_search(shot.output, match, std::regex("\nCamera: the HUD alone, frame ([0-9]+), into shot-hud\\.png ")))
+        << shot.output;
+    shot.hudFrame = std::stoi(match[1]);
+    ReadShotFile(data + "/shot-hud.png", shot.width, shot.height, shot.hudPixels);
 }
 
 // Builds the demo's data folder again from a copy of its description in which
@@ -911,8 +949,9 @@ TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
         return;
     // The screenshot waits for the screen to show its movie; the frame that
     // happens in depends on the machine's pace.
+    // Four callbacks, the screenshot and the HUD's picture.
     std::vector<std::string> lines = LinesStartingWith(shot.output, "Camera: ");
-    ASSERT_EQ(lines.size(), 5u) << shot.output;
+    ASSERT_EQ(lines.size(), 6u) << shot.output;
     const std::vector<std::string> callbacks = {"Camera: OnPreCull", "Camera: OnPreRender", "Camera: OnPostRender", "Camera: OnRenderObject"};
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), callbacks) << shot.output;
     const int width = shot.width, height = shot.height;
@@ -1384,7 +1423,8 @@ void ExpectTheSunlitReference(const DemoShot& shot, const char* renderingPath)
 // from FreeType's metrics (the pen moves by each rounded advance; a glyph's
 // top row is the ascent, from design units, minus its bitmap top, rounded),
 // into a box of the given size with the text's top left corner at (left,
-// top) of the box.
+// top) of the box; where two glyphs' bitmaps overlap the later is blended over
+// the earlier.
 std::vector<int> FreeTypeCoverage(const char* text, int boxWidth, int boxHeight, int left, int top)
 {
     std::vector<int> coverage(size_t(boxWidth) * boxHeight, 0);
@@ -1416,7 +1456,13 @@ std::vector<int> FreeTypeCoverage(const char* text, int boxWidth, int boxHeight,
                 const int cx = left + glyphLeft + static_cast<int>(x), cy = top + glyphTop + static_cast<int>(y);
                 EXPECT_TRUE(cx >= 0 && cx < boxWidth && cy >= 0 && cy < boxHeight) << *c;
                 if (cx >= 0 && cx < boxWidth && cy >= 0 && cy < boxHeight)
-                    coverage[size_t(cy) * boxWidth + cx] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+                {
+                    // Neighbouring glyphs' bitmaps can overlap: the later one is
+                    // blended over the earlier, as the drawn quads are.
+                    int& at = coverage[size_t(cy) * boxWidth + cx];
+                    const int a = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+                    at = static_cast<int>(std::lround(at + a * (255 - at) / 255.0));
+                }
             }
         pen += std::floor(slot->metrics.horiAdvance / 64.0f + 0.5f);
     }
@@ -1465,6 +1511,79 @@ void ExpectTheTitleMatchesFreeType(const DemoShot& shot)
         }
     EXPECT_GT(inked, 100) << "the title's glyphs cover pixels";
     EXPECT_EQ(failed, 0) << "title pixels far from FreeType's rendering (the first 40):\n" << failures.str();
+}
+
+// The HUD's picture, every pixel from the HUD script's description: its
+// camera's clear colour (0.1, 0.12, 0.2); the GUITexture's 8 x 8 texels
+// (a checker of (230, 60, 40) and (40, 160, 230), texel (7, 7) white, from
+// the bottom left) drawn 64 x 64 with its lower left corner 32 and 24 pixels
+// in from the screen's (one texel 8 x 8 pixels, the neutral tint leaving them
+// as they are); the GUIText "Lives 3" in white, its top left corner at 0.55 and
+// 0.3 of the screen from the bottom left; the canvas's "Score 120" in (1, 0.9,
+// 0.3), its top left corner 120 pixels left of the screen's centre and 90 up.
+// The texts are FreeType's coverage of the default font at 16 pixels
+// (FreeTypeCoverage) blended over the clear colour.
+void ExpectTheHud(const DemoShot& shot)
+{
+    const int width = shot.width, height = shot.height;
+    ASSERT_EQ(width, 320);
+    ASSERT_EQ(height, 240);
+    ASSERT_EQ(shot.hudPixels.size(), size_t(width) * height * 3);
+    const int clear[3] = {int(std::lround(0.1 * 255)), int(std::lround(0.12 * 255)), int(std::lround(0.2 * 255))};
+    std::vector<int> expected(size_t(width) * height * 3);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = clear[i % 3];
+    const auto set = [&](int x, int y, const int rgb[3]) {
+        for (int c = 0; c < 3; ++c)
+            expected[(size_t(y) * width + x) * 3 + c] = rgb[c];
+    };
+    // The picture: rows from the top of the screen.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const int tx = x / 8, ty = y / 8;
+            const bool white = tx == 7 && ty == 7;
+            const int red[3] = {230, 60, 40}, blue[3] = {40, 160, 230}, all[3] = {255, 255, 255};
+            set(32 + x, height - 24 - 1 - y, white ? all : ((tx + ty) % 2 == 0 ? red : blue));
+        }
+    // A text's coverage blended in its colour, the box's top left at (left, top).
+    int inked = 0;
+    const auto text = [&](const char* line, int left, int top, const int colour[3]) {
+        const int boxWidth = 100, boxHeight = 24;
+        const std::vector<int> coverage = FreeTypeCoverage(line, boxWidth, boxHeight, 0, 0);
+        for (int y = 0; y < boxHeight; ++y)
+            for (int x = 0; x < boxWidth; ++x)
+            {
+                const int a = coverage[size_t(y) * boxWidth + x];
+                if (a == 0)
+                    continue;
+                inked += a > 128 ? 1 : 0;
+                int rgb[3];
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = int(std::lround(clear[c] + (colour[c] - clear[c]) * a / 255.0));
+                set(left + x, top + y, rgb);
+            }
+    };
+    const int white[3] = {255, 255, 255}, gold[3] = {255, 230, 77};
+    text("Lives 3", int(std::floor(0.55 * width + 0.5)), height - int(std::floor(0.3 * height + 0.5)), white);
+    text("Score 120", width / 2 - 120, height / 2 - 90, gold);
+
+    int failed = 0;
+    std::ostringstream failures;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                const size_t index = (size_t(y) * width + x) * 3 + c;
+                if (std::abs(int(shot.hudPixels[index]) - expected[index]) > 1)
+                {
+                    if (++failed <= 40)
+                        failures << " (" << x << "," << y << ") channel " << c << ": " << int(shot.hudPixels[index]) << " for " << expected[index] << "\n";
+                    break;
+                }
+            }
+    EXPECT_GT(inked, 150) << "the two texts' glyphs cover pixels";
+    EXPECT_EQ(failed, 0) << "HUD pixels far from the reference at frame " << shot.hudFrame << " (the first 40):\n" << failures.str();
 }
 
 // The animated cube in the screenshot, from the demo's description: its
@@ -2093,6 +2212,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
     ExpectTheGUIPanel(shot);
     ExpectTheSpriteBadge(shot);
     ExpectTheBillboardsLineAndTrail(shot);
+    ExpectTheHud(shot);
 }
 }  // namespace
 
@@ -2161,6 +2281,62 @@ TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
     EXPECT_NE(output.find("(Core Profile)"), std::string::npos) << output;
     EXPECT_EQ(LinesStartingWith(output, "Camera: screenshot once the movie shows").size(), 1u) << output;
     EXPECT_TRUE(std::ifstream(data + "/shot.png").good()) << output;
+}
+
+// The demo's procedural cube, alone in a picture of its own taken after the
+// scene's screenshot: its material generated on the substance thread at load
+// and again with the tint its script sets, drawn flat through its own
+// orthographic camera, so that its face fills the height (x 40 to 280) and
+// each of its 16 x 16 texels covers 15 x 15 pixels, bottom row first. Every
+// texel's centre shows the CPU reference of the same graph, seed and tint;
+// the rest is the camera's clear colour, with no other camera and no GUI.
+TEST(PlayerProcess, TheDemoShowsItsProceduralCubeAloneInASecondScreenshot)
+{
+    PlayerBundle bundle("DemoProcedural");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    DemoShot shot;
+    TakeDemoShot(bundle, data, shot);
+    if (HasFatalFailure())
+        return;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(shot.output, match,
+                                  std::regex("\nProcedural: screenshot of the cube through its own camera, frame ([0-9]+), into shot-procedural\\.png\n")))
+        << shot.output;
+    EXPECT_GT(std::stoi(match[1]), shot.frame);
+    std::vector<uint8_t> pixels;
+    ReadShotFile(data + "/shot-procedural.png", 320, 240, pixels);
+    if (HasFatalFailure())
+        return;
+    const auto at = [&](int x, int y) { return &pixels[(size_t(y) * 320 + x) * 3]; };
+    const float tint[4] = {0.2f, 0.6f, 0.9f, 1.0f};
+    const std::vector<uint8_t> reference = substancetest::ReferenceDiffuse(16, 16, 7, tint);
+    int mismatches = 0;
+    std::ostringstream described;
+    for (int ty = 0; ty < 16; ++ty)
+        for (int tx = 0; tx < 16; ++tx)
+        {
+            const uint8_t* expected = &reference[(size_t(ty) * 16 + tx) * 4];
+            // The centre and two inner corners of the texel's square.
+            for (const std::array<int, 2>& offset : {std::array<int, 2>{7, 7}, std::array<int, 2>{1, 1}, std::array<int, 2>{13, 13}})
+            {
+                const uint8_t* got = at(40 + 15 * tx + offset[0], 15 * (15 - ty) + offset[1]);
+                int distance = 0;
+                for (int c = 0; c < 3; ++c)
+                    distance = std::max(distance, std::abs(int(got[c]) - int(expected[c])));
+                if (distance > 1 && mismatches++ < 8)
+                    described << " texel " << tx << "," << ty << ": " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << " for "
+                              << int(expected[0]) << " " << int(expected[1]) << " " << int(expected[2]);
+            }
+        }
+    EXPECT_EQ(mismatches, 0) << described.str();
+    // The camera's clear colour (0.1) left and right of the face, top to bottom.
+    for (int y = 0; y < 240; y += 6)
+        for (int x : {0, 20, 39, 280, 300, 319})
+        {
+            const uint8_t* got = at(x, y);
+            EXPECT_TRUE(got[0] == 26 && got[1] == 26 && got[2] == 26) << x << "," << y << ": " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]);
+        }
 }
 
 // The demo's scripts make and move objects, send messages, invoke, run

@@ -16,18 +16,12 @@
 // index lists come up too. Each component's own record in both byte orders
 // goes to VEZOD_FUZZ_SEED_DIR as a seed when it is set.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -37,23 +31,13 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Particles/Legacy/LegacyStreamedObject.h"
+#include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
+
+using EngineFuzz::Check;
 
 namespace
 {
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "FuzzLegacyParticleReaders: %s\n", what);
-    std::abort();
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
-
 struct Effect
 {
     Vezod::GameObject* ellipsoidObject = nullptr;
@@ -75,7 +59,7 @@ T* Add(Vezod::GameObject& object)
 {
     T* component = static_cast<T*>(AddComponent(object, T::kClassID, nullptr, nullptr));
     if (component == nullptr)
-        Fail("a legacy component could not be added");
+        EngineFuzz::Fail("a legacy component could not be added");
     return component;
 }
 
@@ -95,20 +79,8 @@ Object& Component(int which)
 
 void StartRuntime()
 {
-    CurrentThread::SetMainThread();
-    GetMemoryManager().StaticInitialize();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
-    TimeManager* time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    if (time == nullptr)
-        Fail("the time manager could not be made");
-    time->Reset();
-    time->ResetTime(true);
-    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-    SetIsWorldPlaying(true);
+    EngineFuzz::SetName("FuzzLegacyParticleReaders");
+    EngineFuzz::StartEngine(true);
 
     Effect& e = s_Effect;
     e.ellipsoidObject = MakeObject("ellipsoid");
@@ -130,21 +102,6 @@ void StartRuntime()
     }
     // The collider stores 20 bytes of its own after the component base.
     e.base = e.defaults[3][0].size() - 20;
-}
-
-// The record: the component's stored bytes with the input laid over its own
-// fields from their start, and cut at the input's end when asked.
-std::vector<uint8_t> Record(const std::vector<uint8_t>& defaults, const uint8_t* data, size_t size, bool cut)
-{
-    std::vector<uint8_t> record = defaults;
-    const size_t base = s_Effect.base;
-    if (record.size() < base + size)
-        record.resize(base + size);
-    if (size != 0)
-        std::memcpy(record.data() + base, data, size);
-    if (cut)
-        record.resize(base + size);
-    return record;
 }
 
 // A strip of up to 12 indices from the input's last bytes; indices past the
@@ -203,15 +160,9 @@ template<bool kSwap>
 void ReadOne(int which, const uint8_t* data, size_t size, bool cut)
 {
     Object& component = Component(which);
-    const std::vector<uint8_t> record = Record(s_Effect.defaults[which][kSwap ? 1 : 0], data, size, cut);
-    const ReadResult read = ReadStreamed<kSwap>(component, record);
-    if (!read.outOfBounds)
-    {
-        const std::vector<uint8_t> written = WriteStreamed<kSwap>(component);
-        const ReadResult again = ReadStreamed<kSwap>(component, written);
-        Check(!again.outOfBounds && again.endPosition == written.size(), "a written component does not read back whole");
-        Check(WriteStreamed<kSwap>(component) == written, "a component read back writes other bytes");
-    }
+    const std::vector<uint8_t> record = EngineFuzz::Overlay(s_Effect.defaults[which][kSwap ? 1 : 0], s_Effect.base, data, size, cut);
+    if (!ReadStreamed<kSwap>(component, record).outOfBounds)
+        EngineFuzz::CheckWritesBackWhole<kSwap>(component);
     RunEffect();
     // The next input starts from the component as made.
     Check(!ReadStreamed<kSwap>(component, s_Effect.defaults[which][kSwap ? 1 : 0]).outOfBounds, "a component's own record reads out of bounds");
@@ -220,17 +171,8 @@ void WriteSeeds(const char* folder)
 {
     for (int which = 0; which < 5; ++which)
         for (int swap = 0; swap < 2; ++swap)
-        {
-            const std::vector<uint8_t>& record = s_Effect.defaults[which][swap];
-            std::vector<uint8_t> seed(1, static_cast<uint8_t>(which | (swap << 3)));
-            seed.insert(seed.end(), record.begin() + static_cast<std::ptrdiff_t>(s_Effect.base), record.end());
-            const std::string path = std::string(folder) + "/seed-" + std::to_string(which) + "-" + std::to_string(swap);
-            if (FILE* file = std::fopen(path.c_str(), "wb"))
-            {
-                std::fwrite(seed.data(), 1, seed.size(), file);
-                std::fclose(file);
-            }
-        }
+            EngineFuzz::WriteSeed(folder, "seed-" + std::to_string(which) + "-" + std::to_string(swap), static_cast<uint8_t>(which | (swap << 3)),
+                                  s_Effect.defaults[which][swap], s_Effect.base);
 }
 }  // namespace
 
@@ -256,11 +198,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         ReadOne<false>(which, data + 1, size - 1, (header & 16) != 0);
     return 0;
-}
-
-// Blocks that live as long as the process: the memory manager's large blocks
-// and the 2D physics world, made on first use.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:BucketAllocator::AddLargeBlock\nleak:libbox2d.so\n";
 }

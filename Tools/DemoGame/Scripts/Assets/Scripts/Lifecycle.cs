@@ -6,7 +6,8 @@ namespace Demo
     // Logs the events a script component gets (the updates of the first few
     // frames) and reports the checks once the crate has landed, been pushed
     // and slid, the bell's chime has been mixed and the screen's movie has
-    // played its first pictures. Headless (batch mode, or SDL's off-screen
+    // played its first pictures (and the camera's screenshots, when asked for,
+    // are taken). Headless (batch mode, or SDL's off-screen
     // and dummy video drivers, which show nothing) the game then ends; in a
     // window it plays on (the eye's arc, the sun, the pendulum, the looping
     // movie) until the window is closed or Esc is pressed.
@@ -42,7 +43,7 @@ namespace Demo
             ++m_Frames;
             if (m_Frames <= kLoggedFrames)
                 Log("Update " + m_Frames);
-            if (m_Frames >= kFramesBeforeQuitting && !m_ChecksDone && Orbit.ChimeDone && MovieScreen.Shown)
+            if (m_Frames >= kFramesBeforeQuitting && !m_ChecksDone && Orbit.ChimeDone && MovieScreen.Shown && Snapshot.ShotsDone)
             {
                 m_ChecksDone = true;
                 Orbit.Report();

@@ -1,0 +1,517 @@
+#include "Runtime/GI/Enlighten/AlbedoInputs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "External/Enlighten/EnlightenMaterials.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/GI/Enlighten/EnlightenConversions.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/EnlightenSceneObjects.h"
+#include "Runtime/GI/Enlighten/LightInputs.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
+
+const char* const kNoMetaPassMessage =
+    "GI: material does not have Meta pass, and could not find default material. Object will not be affecting GI.\n";
+const char* const kNoGraphicsDeviceForAlbedoMessage = "Error: Global Illumination requires a graphics device to render albedo.";
+
+namespace gi
+{
+bool HasRealtimeEmissive(const Vezod::Material* material)
+{
+    const uint32_t flags = material ? material->GetGlobalIlluminationFlags() : 0;
+    return (flags & kMaterialGIEmissiveIsBlack) == 0 && (flags & kMaterialGIRealtimeEmissive) != 0;
+}
+
+bool HasBakedEmissive(const Vezod::Material* material)
+{
+    const uint32_t flags = material ? material->GetGlobalIlluminationFlags() : 0;
+    return (flags & kMaterialGIEmissiveIsBlack) == 0 && (flags & kMaterialGIBakedEmissive) != 0;
+}
+
+bool HasBakedEmissive(const Vezod::Material* material, bool includeRealtime)
+{
+    const uint32_t flags = material ? material->GetGlobalIlluminationFlags() : 0;
+    return (flags & 6u) == 2u || (includeRealtime && (flags & 5u) == 1u);
+}
+}  // namespace gi
+
+void Swizzle(uint8_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    const size_t count = size_t(width) * size_t(height);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint8_t* p = pixels + i * 4;
+        const uint8_t first = p[0];
+        p[0] = p[1];
+        p[1] = p[2];
+        p[2] = p[3];
+        p[3] = first;
+    }
+}
+
+namespace
+{
+// The alpha-weighted mean of the non-empty neighbours (those of the centre's
+// chart with a mask) into destination; nothing is written without one.
+void Extrapolate(const uint8_t* source, uint8_t* destination, int width, int height, int stride, int x, int y, const int32_t* mask)
+{
+    const int32_t chart = mask ? mask[size_t(y) * stride + x] : 0;
+    float sumA = 0.0f, sumR = 0.0f, sumG = 0.0f, sumB = 0.0f;
+    int n = 0;
+    // The neighbourhood in memory order, clipped at the image's edges: the
+    // interior's nine offsets, the edges' six and the corners' four.
+    for (int dy = -1; dy <= 1; ++dy)
+    {
+        const int ny = y + dy;
+        if (ny < 0 || ny >= height)
+            continue;
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const int nx = x + dx;
+            if (nx < 0 || nx >= width)
+                continue;
+            const size_t at = size_t(ny) * stride + nx;
+            if (mask && mask[at] != chart)
+                continue;
+            const uint8_t* p = source + at * 4;
+            if (p[3] == 0)
+                continue;
+            const float a = p[3] / 255.0f;
+            ++n;
+            sumA += a;
+            sumR += p[0] / 255.0f * a;
+            sumG += p[1] / 255.0f * a;
+            sumB += p[2] / 255.0f * a;
+        }
+    }
+    if (!(float(n) > 0.5f))
+        return;
+    uint8_t* d = destination + (size_t(y) * stride + x) * 4;
+    d[0] = uint8_t(sumR / sumA * 255.0f);
+    d[1] = uint8_t(sumG / sumA * 255.0f);
+    d[2] = uint8_t(sumB / sumA * 255.0f);
+    d[3] = uint8_t(sumA / float(n) * 255.0f);
+}
+}  // namespace
+
+void Dilate(const uint8_t* source, uint8_t* destination, int width, int height, int stride, const int32_t* mask)
+{
+    if (!source || !destination || width <= 0 || height <= 0 || stride < width)
+        return;
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* from = source + size_t(y) * stride * 4;
+        uint8_t* to = destination + size_t(y) * stride * 4;
+        for (int x = 0; x < width; ++x, from += 4, to += 4)
+        {
+            if (from[3] != 0)
+                memcpy(to, from, 4);
+            else
+                Extrapolate(source, destination, width, height, stride, x, y, mask);
+        }
+    }
+}
+
+void Downsample(uint8_t* pixels, int width, int height, int stride)
+{
+    if (!pixels || width <= 1 || height <= 1)
+        return;
+    const int outStride = stride / 2;
+    // Two channels at a time: bytes 0 and 2, then 1 and 3, each in a 16-bit
+    // lane of a 32-bit word, where four of them sum without carrying over.
+    constexpr uint32_t kEven = 0x00FF00FFu;
+    for (int y = 0; y + 1 < height; y += 2)
+    {
+        const uint8_t* a = pixels + size_t(y) * stride * 4;
+        const uint8_t* c = a + size_t(stride) * 4;
+        // Each output pixel lies at or before the first it is made from.
+        uint8_t* out = pixels + size_t(y / 2) * outStride * 4;
+        for (int x = 0; x + 1 < width; x += 2, a += 8, c += 8, out += 4)
+        {
+            uint32_t p[4];
+            memcpy(&p[0], a, 4);
+            memcpy(&p[1], a + 4, 4);
+            memcpy(&p[2], c, 4);
+            memcpy(&p[3], c + 4, 4);
+            const uint32_t even = (p[0] & kEven) + (p[1] & kEven) + (p[2] & kEven) + (p[3] & kEven);
+            const uint32_t odd = ((p[0] >> 8) & kEven) + ((p[1] >> 8) & kEven) + ((p[2] >> 8) & kEven) + ((p[3] >> 8) & kEven);
+            const uint32_t mean = ((even >> 2) & kEven) | (((odd >> 2) & kEven) << 8);
+            memcpy(out, &mean, 4);
+        }
+    }
+}
+
+void BoostAlbedo(uint8_t* pixels, int width, int height, int stride, float boost)
+{
+    if (!pixels || !(boost > 0.0f))
+        return;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = pixels + (size_t(y) * stride + x) * 4;
+            if (p[3] == 0)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t(std::pow(p[k] / 255.0f, 1.0f / boost) * 255.0f);
+        }
+}
+
+namespace
+{
+// The buffers of the draws and their post-processing, kept between updates
+// at the largest size drawn (albedo draws run on the main thread) until
+// ReleaseAlbedoScratch.
+struct AlbedoScratch
+{
+    Image drawn;
+    std::vector<uint8_t> first, second;
+};
+AlbedoScratch& Scratch()
+{
+    static thread_local AlbedoScratch s_Scratch;
+    return s_Scratch;
+}
+}  // namespace
+
+void ReleaseAlbedoScratch()
+{
+    AlbedoScratch& scratch = Scratch();
+    Image().Swap(scratch.drawn);
+    std::vector<uint8_t>().swap(scratch.first);
+    std::vector<uint8_t>().swap(scratch.second);
+}
+
+bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uint8_t* output, const int32_t* mask)
+{
+    int width = image.GetWidth(), height = image.GetHeight();
+    if (!output || !image.GetImageData() || width <= 0 || height <= 0)
+        return false;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    AlbedoScratch& scratch = Scratch();
+    std::vector<uint8_t>& first = scratch.first;
+    std::vector<uint8_t>& second = scratch.second;
+    first.resize(bytes);
+    // The first pass reads the image itself when its rows are packed.
+    const bool packed = image.GetRowBytes() == width * 4;
+    if (!packed || dilations <= 0)
+        for (int y = 0; y < height; ++y)
+            memcpy(first.data() + size_t(y) * width * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(width) * 4);
+    for (int pass = 0; pass < dilations; ++pass)
+    {
+        // Pixels left empty are not written: the destination starts empty.
+        const uint8_t* source = pass == 0 && packed ? image.GetImageData() : first.data();
+        std::vector<uint8_t>& destination = pass == 0 && packed ? first : second;
+        destination.resize(bytes);
+        memset(destination.data(), 0, bytes);
+        Dilate(source, destination.data(), width, height, width, mask);
+        if (&destination == &second)
+            first.swap(second);
+    }
+    const int stride = width;
+    int currentStride = stride;
+    for (int pass = 0; pass < downsamples; ++pass)
+    {
+        Downsample(first.data(), width, height, currentStride);
+        width /= 2;
+        height /= 2;
+        currentStride /= 2;
+    }
+    for (int y = 0; y < height; ++y)
+        memcpy(output + size_t(y) * width * 4, first.data() + size_t(y) * currentStride * 4, size_t(width) * 4);
+    return true;
+}
+
+namespace
+{
+struct MetaNames
+{
+    Rizuzev::FastPropertyName vertexControl = GIPropertyName("vezod_MetaVertexControl");
+    Rizuzev::FastPropertyName fragmentControl = GIPropertyName("vezod_MetaFragmentControl");
+    Rizuzev::FastPropertyName oneOverBoost = GIPropertyName("vezod_OneOverOutputBoost");
+    Rizuzev::FastPropertyName maxOutput = GIPropertyName("vezod_MaxOutputValue");
+    Rizuzev::FastPropertyName useLinear = GIPropertyName("vezod_UseLinearSpace");
+    Rizuzev::FastPropertyName lightmapST = GIPropertyName("vezod_LightmapST");
+    Rizuzev::FastPropertyName dynamicLightmapST = GIPropertyName("vezod_DynamicLightmapST");
+};
+const MetaNames& Names()
+{
+    static const MetaNames s_Names;
+    return s_Names;
+}
+
+float AlbedoBoost()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    const float boost = settings ? settings->GetGISettings().m_AlbedoBoost : 1.0f;
+    return boost;
+}
+
+// Both built-in lightmap vectors of the following draws: in the device's
+// built-in state now, and in the per-draw block flushed once a pass is set.
+void SetLightmapVectors(ApplyBuiltinInstanceProperty& block, const Vector4f& st)
+{
+    const MetaNames& n = Names();
+    for (Rizuzev::FastPropertyName name : {n.lightmapST, n.dynamicLightmapST})
+    {
+        if (block.m_BuiltinValues && name.IsBuiltinVector())
+            block.m_BuiltinValues->SetVectorParam(static_cast<BuiltinShaderVectorParam>(name.BuiltinIndex()), st);
+        block.AddPropertyVector(name, st);
+    }
+}
+
+void RenderAllTheObjects(int renderType, const dynamic_array<AlbedoRendererObject>& objects, eRenderTextureType type)
+{
+    GfxDevice& device = *GetGfxDevice();
+    Vezod::Material* fallback = Vezod::Material::GetDefaultDiffuseMaterial();
+    const int fallbackPass = fallback ? GetMetaShaderPassIndex(*fallback) : -1;
+    const MetaNames& n = Names();
+    Rizuzev::ShaderPassContext& context = *Rizuzev::g_SharedPassContext;
+    Rizuzev::PropertySheet& globals = context.GetProperties();
+    globals.SetVector(n.vertexControl, (renderType & kGIRenderStaticLightmapLayout) ? Vector4f(1, 0, 0, 0) : Vector4f(0, 1, 0, 0));
+    const float outputAlbedo = (renderType & kGIRenderAlbedo) || type == kRenderTextureAlbedo ? 1.0f : 0.0f;
+    const float outputEmission = (renderType & (kGIRenderRealtimeEmissive | kGIRenderBakedEmissive)) ? 1.0f : 0.0f;
+    globals.SetVector(n.fragmentControl, Vector4f(outputAlbedo, outputEmission, 0, 0));
+    globals.SetFloat(n.oneOverBoost, 1.0f / AlbedoBoost());
+    globals.SetFloat(n.maxOutput, kMetaMaxOutputValue);
+    globals.SetFloat(n.useLinear, GetActiveColorSpace() == kLinearColorSpace ? 1.0f : 0.0f);
+
+    struct Slot
+    {
+        Vezod::Material* material;
+        int subMesh;
+    };
+    std::vector<Slot> slots;
+    for (const AlbedoRendererObject& object : objects)
+    {
+        slots.clear();
+        Mesh* mesh = nullptr;
+        const RenderableMesh* streams = nullptr;
+        if (MeshRenderer* renderer = GetRendererFromInstanceId(object.instanceID))
+        {
+            for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+            {
+                Object* resolved = renderer->GetMaterial(i).Resolve();
+                slots.push_back({static_cast<Vezod::Material*>(resolved), renderer->GetSubsetIndex(i)});
+            }
+            mesh = renderer->GetMeshUsedForRendering();
+            streams = renderer->GetAdditionalVertexStreams();
+        }
+        // A terrain draws its splat base material over its proxy mesh through
+        // the terrain module; without one there is nothing to draw.
+        if (slots.empty() || !mesh)
+            continue;
+        ApplyBuiltinInstanceProperty block;
+        block.Init(device);
+        SetLightmapVectors(block, object.lightmapST);
+        for (const Slot& slot : slots)
+        {
+            Vezod::Material* chosen = slot.material;
+            int pass = chosen ? GetMetaShaderPassIndex(*chosen) : -1;
+            if (pass < 0)
+            {
+                chosen = fallback;
+                pass = fallbackPass;
+            }
+            if (!chosen || pass < 0)
+            {
+                printf_console("%s", kNoMetaPassMessage);
+                continue;
+            }
+            if (type == kRenderTextureEmission)
+            {
+                const bool realtime = (renderType & kGIRenderRealtimeEmissive) && gi::HasRealtimeEmissive(chosen);
+                const bool baked = (renderType & kGIRenderBakedEmissive) && gi::HasBakedEmissive(chosen);
+                if (!realtime && !baked)
+                    continue;
+            }
+            const ChannelAssigns* channels = chosen->SetPassSlow(pass, context, 0, true);
+            if (!channels)
+                continue;
+            device.SetMaterialProperties(block);
+            DrawUtil::DrawMeshRaw(*channels, *mesh, slot.subMesh, 0, streams);
+        }
+    }
+}
+}  // namespace
+
+bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, int renderType,
+                   Image& image)
+{
+    RenderBufferManager* buffers = GetRenderBufferManagerPtr();
+    if (width <= 0 || height <= 0 || !IsGfxDevice() || !Rizuzev::g_SharedPassContext || !buffers)
+        return false;
+    // Read as RGBA bytes, which both GL devices return alike for this target
+    // (the core device hands an ARGB image its RGBA bytes unconverted).
+    image.SetImage(width, height, kTexFormatRGBA32, true);
+    GfxDevice& device = *GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    RenderTexture* target = buffers->GetTempBuffer(width, height, kDepthFormatNone, kRTFormatARGB32, 0,
+                                                                   type == kRenderTextureAlbedo ? kRTReadWriteDefault : kRTReadWriteLinear, 1);
+    if (!target)
+    {
+        if (beganFrame)
+            device.EndFrame();
+        return false;
+    }
+    RenderTexture::SetActive(target, 0, kCubeFaceUnknown, 0);
+    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    const Matrix4x4f view = device.GetViewMatrix(), world = device.GetWorldMatrix(), projection = device.GetProjectionMatrix();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetInvertProjectionMatrix(false);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    RenderAllTheObjects(renderType, objects, type);
+    // Thin charts whose triangles cover no pixel centre still get their edges.
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(true);
+    RenderAllTheObjects(renderType, objects, type);
+    device.SetWireframe(wireframe);
+    const bool read = device.ReadbackImage(image, 0, 0, width, height, 0, 0);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    buffers->ReleaseTempBuffer(target);
+    if (beganFrame)
+        device.EndFrame();
+    RenderTexture::SetActive(nullptr, 0, kCubeFaceUnknown, 0);
+    return read;
+}
+
+namespace
+{
+bool RenderAndPostProcess(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output,
+                          int downsamples, int dilations, int renderType, bool postProcess, const int32_t* mask)
+{
+    Image& image = Scratch().drawn;
+    if (!output || !RenderObjects(type, width, height, objects, renderType, image))
+        return false;
+    if (postProcess)
+        return DilateAndDownsample(image, downsamples, dilations, output, mask);
+    for (int y = 0; y < height; ++y)
+        memcpy(output + size_t(y) * width * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(width) * 4);
+    return true;
+}
+}  // namespace
+
+bool RenderAlbedo(int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output, int downsamples, int dilations,
+                  int renderType, bool postProcess, const int32_t* mask)
+{
+    GfxDevice* device = IsGfxDevice() ? GetRealGfxDevice() : nullptr;
+    if (!device || device->GetRenderer() == kGfxRendererNull)
+    {
+        ErrorString(kNoGraphicsDeviceForAlbedoMessage);
+        return false;
+    }
+    return RenderAndPostProcess(kRenderTextureAlbedo, width, height, objects, output, downsamples, dilations, renderType, postProcess, mask);
+}
+
+bool RenderEmissive(int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output, int downsamples,
+                    int dilations, int renderType, bool postProcess, const int32_t* mask)
+{
+    return RenderAndPostProcess(kRenderTextureEmission, width, height, objects, output, downsamples, dilations, renderType, postProcess, mask);
+}
+
+bool UpdateAlbedo(EnlightenRuntimeManager* manager, const Geo::GeoGuid& system, bool includeEmission, bool includeBakedEmission)
+{
+    if (!manager)
+        return false;
+    SystemCoreData* data = manager->GetDataStore().GetSystemData(manager->GetSystemHash(system));
+    if (!data)
+        return false;
+    uint8_t* albedo = data->GetAlbedoTextureData();
+    uint8_t* emission = data->GetEmissiveTextureData();
+    int w = 0, h = 0;
+    if (!albedo || !emission || !data->GetAlbedoSize(w, h) || w <= 0 || h <= 0)
+        return false;
+    std::vector<uint8_t> output(size_t(w) * size_t(h) * 4, 0);
+
+    dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    const EnlightenSceneMapping* mapping = settings ? &settings->GetEnlightenSceneMapping() : nullptr;
+    const int index = mapping ? mapping->GetSystemIdFromInputSystemHash(GuidToHash128(system)) : -1;
+    if (index >= 0)
+    {
+        const EnlightenRendererInformation* records = mapping->GetRenderersBegin(index);
+        const unsigned count = mapping->GetRenderersSize(index);
+        for (unsigned i = 0; records && i < count; ++i)
+        {
+            AlbedoRendererObject object;
+            object.instanceID = records[i].renderer.GetInstanceID();
+            object.lightmapST = EnlightenSceneMapping::GetDynamicLightmapSTInSystem(Object::IDToPointer(object.instanceID), records[i]);
+            // A terrain chunk's scale and offset come from the terrain module,
+            // absent here: its records keep the plain ones.
+            objects.push_back(object);
+        }
+    }
+
+    // The chart mask is indexed by position in the image drawn (twice the
+    // albedo size); one of another size would be read past, so the system
+    // dilates without it.
+    const int32_t* mask = nullptr;
+    if (const ChartMask* chart = data->chartMask)
+    {
+        if (chart->values && chart->width == 2 * w && chart->height == 2 * h)
+            mask = chart->values;
+        else if (int64_t(chart->width) * chart->height != 0)
+            manager->WarnAboutChartMask(system, chart->width, chart->height, 2 * w, 2 * h);
+    }
+    if (!RenderAlbedo(2 * w, 2 * h, objects, output.data(), 1, 1, kGIRenderAlbedo, true, mask))
+        return false;
+    memcpy(albedo, output.data(), output.size());
+    if (!includeEmission)
+    {
+        memset(emission, 0, output.size());
+        return true;
+    }
+    std::fill(output.begin(), output.end(), 0);
+    const int renderType = kGIRenderRealtimeEmissive | (includeBakedEmission ? kGIRenderBakedEmissive : 0);
+    if (!RenderEmissive(2 * w, 2 * h, objects, output.data(), 1, 1, renderType, true, mask))
+        return false;
+    memcpy(emission, output.data(), output.size());
+    return true;
+}
+
+bool FastUpdateEmissive(const Geo::GeoGuid& instance, SystemCoreData* data, const ColorRGBAf& color)
+{
+    int w = 0, h = 0;
+    if (!data || !data->GetAlbedoSize(w, h) || !data->albedoWorkspace)
+        return false;
+    uint8_t* emission = data->GetEmissiveTextureData();
+    if (!emission)
+        return false;
+    const Geo::v128 linear = Geo::VConstruct(GIGammaToLinear(color.r), GIGammaToLinear(color.g), GIGammaToLinear(color.b), color.a);
+    const Geo::v128 range = Geo::VConstruct(kEmissiveTextureRange, kEmissiveTextureRange, kEmissiveTextureRange, kEmissiveTextureRange);
+    const Geo::v128 zero = Geo::VConstruct(0.0f, 0.0f, 0.0f, 0.0f);
+    const size_t scratchSize = Enlighten::CalcMaterialGuidsLookupWorkspaceSize(data->albedoWorkspace);
+    void* scratch = Geo::AlignedMalloc(std::max<size_t>(scratchSize, 8), 8, "MaterialGuidsLookup");
+    if (!scratch)
+        return false;
+    const bool ok = Enlighten::UpdateMaterialInAlbedoTextures(data->albedoWorkspace, nullptr, emission, range, w, h, instance,
+                                                             Geo::GeoGuid::Invalid, Geo::GeoGuid::Invalid, zero, linear, zero, range, scratch,
+                                                             scratchSize);
+    Geo::AlignedFree(scratch);
+    return ok;
+}

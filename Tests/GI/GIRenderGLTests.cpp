@@ -1,0 +1,529 @@
+// Realtime GI's drawing on the GL devices off screen: the meta pass lookup,
+// albedo and emission images drawn through meta passes against a CPU
+// rasterisation of the same rectangles, the chart mask check, the sky drawn
+// into the environment cube face by face, the debug overlay's panel, and the
+// demo's GI room solved through the whole runtime against a dense solve fed
+// with the albedo read back and the lamp's record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "External/Enlighten/EnlightenSolver.h"
+#include "Runtime/GI/Enlighten/AlbedoInputs.h"
+#include "Runtime/GI/Enlighten/EnlightenConversions.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/EnlightenSceneObjects.h"
+#include "Runtime/GI/Enlighten/EnvironmentInput.h"
+#include "Runtime/GI/Enlighten/GIDataWriter.h"
+#include "Runtime/GI/Enlighten/LightInputs.h"
+#include "Runtime/GI/Enlighten/OverlayManager.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/ShaderPass.h"
+#include "Runtime/Textures/Image/ImageReference.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
+#include "Tests/GI/DemoGIRoomDescription.h"
+#include "Tests/GI/GITestScenes.h"
+#include "Tests/RenderLoops/Support/GLRenderFixture.h"
+#include "Tests/Support/BuildPaths.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TemporaryFolder.h"
+
+namespace
+{
+Rizuzev::FastPropertyName Name(const char* text) { return Rizuzev::FastPropertyName(Rizuzev::GetFastPropertyIndexByName(text)); }
+
+// A pass of the light mode that draws one colour (GLSL for both devices).
+std::string ColorPass(const char* lightMode, const char* color)
+{
+    const std::string tags = lightMode ? std::string("        Tags { \"LightMode\" = \"") + lightMode + "\" }\n" : std::string();
+    return "    Pass {\n" + tags +
+           "        ZWrite Off ZTest Always Cull Off\n        Program \"vp\" {\n"
+           "            SubProgram \"opengl \" {\n                Bind \"vertex\" Vertex\n                \"!!GLSL\n#version 120\n"
+           "#ifdef VERTEX\nvoid main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(" +
+           color +
+           "); }\n#endif\n\"\n            }\n"
+           "            SubProgram \"glcore \" {\n                Bind \"vertex\" Vertex\n                Matrix 0 [glstate_matrix_mvp]\n"
+           "                \"!!GL4x\n#version 410\n#ifdef VERTEX\nuniform mat4 glstate_matrix_mvp;\nin vec4 in_POSITION0;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+           "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(" +
+           color +
+           "); }\n#endif\n\"\n            }\n        }\n"
+           "        Program \"fp\" {\n            SubProgram \"opengl \" { \"!!GLSL\" }\n            SubProgram \"glcore \" { \"!!GL4x\" }\n        }\n"
+           "    }\n";
+}
+
+std::string ShaderOfPasses(const char* name, const std::vector<std::string>& passes)
+{
+    std::string text = std::string("Shader \"") + name + "\" {\nSubShader {\n";
+    for (const std::string& pass : passes)
+        text += pass;
+    return text + "}\nFallback Off\n}\n";
+}
+
+uint8_t UnormByte(float v) { return uint8_t(std::lround(std::min(std::max(v, 0.0f), 1.0f) * 255.0f)); }
+
+class GIRenderGLTest : public GLRenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLRenderFixture::SetUp();
+        m_Settings = static_cast<LightmapSettings*>(Object::Produce(kLightmapSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Settings->Reset();
+        Track(m_Settings->GetInstanceID());
+        SetManagerPtrInContext(ManagerContext::kLightmapSettings, m_Settings);
+        m_Room = LoadShaderFile(std::string(VEZOD_DEMO_SHADERS) + "/GIRoom.shader", "Demo/GIRoom");
+    }
+    void TearDown() override
+    {
+        m_Manager.reset();
+        SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+        GLRenderFixture::TearDown();
+    }
+
+    Vezod::Material& RoomMaterial(const ColorRGBAf& color)
+    {
+        Vezod::Material* material = Vezod::Material::CreateMaterial(*m_Room, 0);
+        material->SetColor(Name("_Color"), color);
+        material->SetTexture(Name("_MainTex"), &WhiteTexture());
+        Track(material->GetInstanceID());
+        return *material;
+    }
+
+    // A rectangle's renderer drawing the material, its mesh in its object's space.
+    MeshRenderer& QuadRenderer(const DemoGIQuad& quad, const Vector3f& position, Vezod::Material& material)
+    {
+        Mesh* mesh = MakeDemoGIQuadMesh(quad, 0);
+        Track(mesh->GetInstanceID());
+        Vezod::GameObject& gameObject = MakeGameObject("MeshFilter", "MeshRenderer", nullptr);
+        QueryTransform(gameObject)->SetPosition(position);
+        static_cast<MeshFilter*>(gameObject.QueryComponentImplementation(kMeshFilterClassID))->SetSharedMesh(PPtr<Mesh>(mesh));
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(gameObject.QueryComponentImplementation(kMeshRendererClassID));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(MaterialReference(material.GetInstanceID()), 0);
+        UpdatePass();
+        return renderer;
+    }
+
+    LightmapSettings* m_Settings = nullptr;
+    Shader* m_Room = nullptr;
+    std::unique_ptr<EnlightenRuntimeManager> m_Manager;
+};
+
+TEST_P(GIRenderGLTest, TheMetaPassIsTheLastOfItsSubshader)
+{
+    Shader* four = LoadShader(ShaderOfPasses("Test/FourPasses", {ColorPass("ForwardBase", "1.0"), ColorPass("Meta", "1.0"),
+                                                                  ColorPass("ShadowCaster", "1.0"), ColorPass("Meta", "1.0")}));
+    ASSERT_NE(four, nullptr);
+    Vezod::Material* material = Vezod::Material::CreateMaterial(*four, 0);
+    Track(material->GetInstanceID());
+    Rizuzev::Pass* pass = nullptr;
+    int index = -2;
+    GetMetaShaderPass(*material, pass, index);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(pass, four->GetRizuzevShader()->GetActiveSubShader().GetPass(3));
+    ASSERT_NE(m_Room, nullptr);
+    EXPECT_EQ(GetMetaShaderPassIndex(m_Room), 1);
+    Vezod::Material* plain = static_cast<Vezod::Material*>(Object::Produce(kMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Track(plain->GetInstanceID());
+    GetMetaShaderPass(*plain, pass, index);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(pass, nullptr);
+    // Only loaded objects of the exact class.
+    Vezod::GameObject& skinned = MakeGameObject("SkinnedMeshRenderer", nullptr);
+    const int skinnedID = skinned.QueryComponentImplementation(kSkinnedMeshRendererClassID)->GetInstanceID();
+    EXPECT_EQ(GetRendererFromInstanceId(skinnedID), nullptr);
+    MeshRenderer& mesh = QuadRenderer(DemoGIQuad(), Vector3f(0, 0, 0), RoomMaterial(ColorRGBAf(1, 1, 1, 1)));
+    EXPECT_EQ(GetRendererFromInstanceId(mesh.GetInstanceID()), &mesh);
+    EXPECT_EQ(GetLightFromInstanceId(mesh.GetInstanceID()), nullptr);
+    EXPECT_EQ(GetRendererFromInstanceId(0x7ffffff0), nullptr) << "not loaded";
+}
+
+// Three rectangles placed in the system's UV space by their scale and
+// offset: the draw read back holds, at every pixel whose neighbourhood lies
+// inside one rectangle, the meta pass's albedo (the tint raised to one over
+// the albedo boost, limited to 0.97) and nothing outside all of them.
+TEST_P(GIRenderGLTest, AlbedoIsTheMetaPassesColourInsideEachRectangle)
+{
+    ASSERT_NE(m_Room, nullptr);
+    m_Settings->GetGISettings().m_AlbedoBoost = 2.0f;
+    DemoGIQuad unit;
+    unit.edgeU = Vector3f(1, 0, 0);
+    unit.edgeV = Vector3f(0, 1, 0);
+    struct Rect
+    {
+        Vector4f st;
+        ColorRGBAf color;
+    };
+    const Rect rects[] = {{Vector4f(0.5f, 0.25f, 0.0f, 0.0f), ColorRGBAf(0.81f, 0.25f, 0.04f, 1)},
+                          {Vector4f(0.375f, 0.5f, 0.5f, 0.375f), ColorRGBAf(1.0f, 1.0f, 1.0f, 1)},
+                          {Vector4f(0.25f, 0.25f, 0.0f, 0.625f), ColorRGBAf(0.09f, 0.49f, 0.36f, 1)}};
+    dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+    for (const Rect& r : rects)
+    {
+        AlbedoRendererObject object;
+        object.instanceID = QuadRenderer(unit, Vector3f(0, 0, 0), RoomMaterial(r.color)).GetInstanceID();
+        object.lightmapST = r.st;
+        objects.push_back(object);
+    }
+    const int w = 32, h = 32;
+    Image image;
+    ASSERT_TRUE(RenderObjects(kRenderTextureAlbedo, w, h, objects, kGIRenderAlbedo, image));
+    ASSERT_EQ(image.GetWidth(), w);
+    // The CPU rasterisation: which rectangle holds a pixel's centre.
+    auto inside = [&](double u, double v) {
+        for (int i = 0; i < 3; ++i)
+        {
+            const Vector4f& st = rects[i].st;
+            if (u > st.z && u < st.z + st.x && v > st.w && v < st.w + st.y)
+                return i;
+        }
+        return -1;
+    };
+    int checked = 0;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x)
+        {
+            const int r = inside((x + 0.5) / w, (y + 0.5) / h);
+            bool uniform = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    uniform = uniform && inside((x + dx + 0.5) / w, (y + dy + 0.5) / h) == r;
+            if (!uniform)
+                continue;
+            const uint8_t* p = image.GetImageData() + y * image.GetRowBytes() + x * 4;
+            uint8_t expected[4] = {0, 0, 0, 0};
+            if (r >= 0)
+            {
+                const ColorRGBAf& c = rects[r].color;
+                expected[0] = UnormByte(std::min(std::sqrt(c.r), 0.97f));
+                expected[1] = UnormByte(std::min(std::sqrt(c.g), 0.97f));
+                expected[2] = UnormByte(std::min(std::sqrt(c.b), 0.97f));
+                expected[3] = 255;
+            }
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(int(p[k]), int(expected[k]), 1) << x << "," << y << " channel " << k;
+            ++checked;
+        }
+    EXPECT_GT(checked, 600);
+}
+
+// The whole path of one system: a floor of two rectangles, one glowing.
+class GISystemGLTest : public GIRenderGLTest
+{
+protected:
+    void MakeSystem(bool writeMaskOfAnotherSize = false)
+    {
+        DemoGISystem system;
+        system.name = "Test";
+        DemoGIQuad left, right;
+        left.object = "Left";
+        left.corner = Vector3f(0, 0, 0);
+        left.edgeU = Vector3f(0, 0, 1);
+        left.edgeV = Vector3f(1, 0, 0);
+        left.clustersU = left.clustersV = 2;
+        right = left;
+        right.object = "Right";
+        right.corner = Vector3f(1, 0, 0);
+        left.system = right.system = system.name;
+        m_Quads = {left, right};
+        m_Glow = &RoomMaterial(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+        m_Glow->SetColor(Name("_EmissionColor"), ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+        m_Glow->SetGlobalIlluminationFlags(kMaterialGIRealtimeEmissive);
+        Vezod::Material& plain = RoomMaterial(ColorRGBAf(0.2f, 0.4f, 0.6f, 1));
+        std::vector<DemoGIRenderer> renderers;
+        MeshRenderer& a = QuadRenderer(left, Vector3f(0, 0, 0), *m_Glow);
+        MeshRenderer& b = QuadRenderer(right, Vector3f(0, 0, 0), plain);
+        renderers.push_back({0, a.GetInstanceID(), &a});
+        renderers.push_back({1, b.GetInstanceID(), &b});
+        std::string error;
+        ASSERT_TRUE(WriteDemoGI({system}, m_Quads, {Vector3f(0, 0, 0), Vector3f(0, 0, 0)}, renderers, *m_Settings, m_Folder.Path(), error))
+            << error;
+        m_Data = DemoGIRadiositySystemHash(system.name);
+        if (writeMaskOfAnotherSize)
+            WriteRawFile(m_Folder.Path(GetHashedDataPath<ChartMask>(m_Data, -1)), Int32Bytes({2, 2, 0, 0, 0, 0}));
+        m_Guid = Hash128ToGuid(DemoGIInputSystemHash(system.name));
+        m_Manager.reset(new EnlightenRuntimeManager(4));
+        m_Manager->SyncRuntimeData(m_Folder.Path());
+        ASSERT_EQ(m_Manager->GetSystems().size(), 1u);
+    }
+    SystemCoreData& Data() { return *m_Manager->GetDataStore().GetSystemData(m_Data); }
+
+    TemporaryFolder m_Folder{"gi-render"};
+    std::vector<DemoGIQuad> m_Quads;
+    Vezod::Material* m_Glow = nullptr;
+    Hash128 m_Data;
+    Geo::GeoGuid m_Guid;
+};
+
+// Each albedo texel of a rectangle holds its tint; the glowing one's
+// emission texels hold its linearised emission as RGBM of range 97; the other
+// one has none. Without realtime GI allowed no emission is drawn at all.
+TEST_P(GISystemGLTest, AlbedoAndEmissionImagesFollowTheMaterials)
+{
+    MakeSystem();
+    LogCapture log;
+    ASSERT_TRUE(UpdateAlbedo(m_Manager.get(), m_Guid, true, false));
+    EXPECT_TRUE(log.Errors().empty());
+    int w = 0, h = 0;
+    ASSERT_TRUE(Data().GetAlbedoSize(w, h));
+    const Enlighten::TextureAlbedoWorkspaceMaterialData& workspace = *Data().albedoWorkspace;
+    int glowing = 0, plain = 0;
+    for (int t = 0; t < w * h; ++t)
+    {
+        const uint8_t* albedo = Data().albedoTextureData + t * 4;
+        const uint8_t* emission = Data().emissiveTextureData + t * 4;
+        const int instance = workspace.texelInstance[size_t(t)];
+        if (instance < 0)
+            continue;
+        float rgb[3];
+        Enlighten::DecodeRgbm(emission, rgb, 97.0f);
+        const float halfStep = emission[3] / 255.0f * 97.0f / 255.0f * 0.5f + 2e-3f;
+        if (workspace.instances[size_t(instance)] == Hash128ToGuid(DemoGIInstanceHash("Test", "Left")))
+        {
+            ++glowing;
+            EXPECT_EQ(albedo[0], 128) << t;
+            EXPECT_NEAR(rgb[0], 1.0f, halfStep) << t;
+            EXPECT_NEAR(rgb[1], GIGammaToLinear(0.5f), halfStep) << t;
+            EXPECT_NEAR(rgb[2], 0.0f, halfStep) << t;
+        }
+        else
+        {
+            ++plain;
+            EXPECT_EQ(albedo[0], UnormByte(0.2f)) << t;
+            EXPECT_EQ(albedo[2], UnormByte(0.6f)) << t;
+            EXPECT_EQ(emission[3], 0) << t;
+        }
+    }
+    EXPECT_EQ(glowing, 16);
+    EXPECT_EQ(plain, 16);
+    ASSERT_TRUE(UpdateAlbedo(m_Manager.get(), m_Guid, false, false));
+    for (int t = 0; t < w * h * 4; ++t)
+        ASSERT_EQ(Data().emissiveTextureData[t], 0) << t;
+    // The next manager update draws what was scheduled and hands it to the
+    // kit: the glowing clusters emit.
+    m_Manager->UpdateAllMaterials();
+    m_Manager->Update();
+    EXPECT_EQ(m_Manager->GetAlbedoUpdateCount(), 1);
+    const Enlighten::CpuSystem* solved = m_Manager->GetUpdateManager()->FindSystem(m_Guid);
+    ASSERT_NE(solved, nullptr);
+    EXPECT_NEAR(solved->GetClusterEmission()[0], 1.0f, 0.02f);
+    EXPECT_NEAR(solved->GetClusterAlbedo()[3 * 4 + 2], 0.6f, 0.01f) << "the second rectangle's first cluster";
+}
+
+TEST_P(GISystemGLTest, AChartMaskOfAnotherSizeIsNotUsedAndSaidOnce)
+{
+    MakeSystem(true);
+    LogCapture log;
+    ASSERT_TRUE(UpdateAlbedo(m_Manager.get(), m_Guid, true, false));
+    ASSERT_TRUE(UpdateAlbedo(m_Manager.get(), m_Guid, true, false));
+    int warnings = 0;
+    for (const CapturedLog& entry : log.Entries())
+        warnings += entry.message.find("the chart mask of system " + m_Guid.ToString() + " is 2 x 2") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(Data().albedoTextureData[0], 128) << "drawn all the same";
+}
+
+// A material whose shader has no meta pass falls back on the default
+// diffuse material, which has none either here: each slot of each draw says
+// so and nothing is drawn.
+TEST_P(GISystemGLTest, WithoutAMetaPassTheRendererDoesNotAffectGI)
+{
+    MakeSystem();
+    Shader* flat = LoadShader(ShaderOfPasses("Test/NoMeta", {ColorPass(nullptr, "1.0")}));
+    ASSERT_NE(flat, nullptr);
+    Vezod::Material* material = Vezod::Material::CreateMaterial(*flat, 0);
+    Track(material->GetInstanceID());
+    const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    for (const EnlightenRendererInformation& record : mapping.GetRenderers())
+        static_cast<MeshRenderer*>(static_cast<Object*>(record.renderer))->SetMaterial(MaterialReference(material->GetInstanceID()), 0);
+    LogCapture log;
+    ASSERT_TRUE(UpdateAlbedo(m_Manager.get(), m_Guid, false, false));
+    const std::string console = log.Console();
+    size_t lines = 0;
+    for (size_t at = console.find(kNoMetaPassMessage); at != std::string::npos; at = console.find(kNoMetaPassMessage, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u) << "two renderers, a fill and an outline draw each";
+    int w = 0, h = 0;
+    ASSERT_TRUE(Data().GetAlbedoSize(w, h));
+    for (int t = 0; t < w * h * 4; ++t)
+        ASSERT_EQ(Data().albedoTextureData[t], 0) << t;
+}
+
+// The debug overlay's panel shows the selected system's albedo texture in
+// the bottom left corner, framed.
+TEST_P(GISystemGLTest, TheOverlayPanelShowsTheSystemsAlbedo)
+{
+    MakeSystem();
+    for (const char* file : {"GIDebug-TextureUV.shader", "GIDebug-VertexColors.shader", "GIDebug-UV1sAsPositions.shader", "Unlit-Color.shader"})
+    {
+        Shader* shader = LoadShader(ReadTextFile(std::string(VEZOD_GI_SHADERS) + "/" + file));
+        ASSERT_NE(shader, nullptr) << file;
+        AddToScriptMapper(*shader);
+    }
+    ASSERT_TRUE(UpdateAlbedo(m_Manager.get(), m_Guid, true, false));
+    m_Manager->UpdateAllMaterials();
+    m_Manager->Update();
+    const Hash128 input = GuidToHash128(m_Guid);
+    Texture2D* texture = m_Manager->CreateRuntimeTexture(input, kGITextureTypeAlbedo);
+    ASSERT_NE(texture, nullptr);
+    Track(texture->GetInstanceID());
+    RenderTexture& target = MakeTarget(200, 120);
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginFrame();
+    RenderTexture::SetActive(&target);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    DoRenderUVOverlay(texture, 1, nullptr, kGITextureTypeAlbedo, 1.0f);
+    device.EndFrame();
+    RenderTexture::SetActive(&target);
+    std::vector<uint8_t> rgba(200 * 120 * 4);
+    ASSERT_TRUE(device.CaptureScreenshot(0, 0, 200, 120, rgba.data()));
+    const OverlayPanel layout = ComputeOverlayPanel(200, 120, texture->GetDataWidth(), texture->GetDataHeight(), 1.0f);
+    auto pixel = [&](int x, int y) { return rgba.data() + (size_t(y) * 200 + x) * 4; };
+    EXPECT_EQ(pixel(4, 4)[0], 255) << "the white frame";
+    EXPECT_EQ(pixel(layout.panel.x + layout.panel.width + 3, 4)[0], 0) << "outside it";
+    // The panel's texel centres: the top row of the panel shows texel row 0.
+    std::vector<ColorRGBA32> texels(size_t(texture->GetDataWidth()) * texture->GetDataHeight());
+    ASSERT_TRUE(texture->GetPixels(0, 0, texture->GetDataWidth(), texture->GetDataHeight(), 0, texels.data()));
+    int checked = 0;
+    for (int ty = 0; ty < texture->GetDataHeight(); ++ty)
+        for (int tx = 0; tx < texture->GetDataWidth(); ++tx)
+        {
+            const int px = layout.panel.x + int((tx + 0.5) * layout.panel.width / texture->GetDataWidth());
+            const int py = layout.panel.y + layout.panel.height - 1 - int((ty + 0.5) * layout.panel.height / texture->GetDataHeight());
+            const ColorRGBA32& t = texels[size_t(ty) * texture->GetDataWidth() + tx];
+            EXPECT_NEAR(pixel(px, py)[0], t.r, 2) << tx << "," << ty;
+            EXPECT_NEAR(pixel(px, py)[2], t.b, 2) << tx << "," << ty;
+            ++checked;
+        }
+    EXPECT_GT(checked, 0);
+}
+
+// The sky in the environment cube: a sky of six passes draws face f with
+// pass 2, 3, 4, 5, 0, 1; any other sky draws all its passes on every face.
+TEST_P(GIRenderGLTest, TheSkyIsDrawnIntoTheCubeFaceByFace)
+{
+    RenderSettings* render = static_cast<RenderSettings*>(Object::Produce(kRenderSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    render->Reset();
+    Track(render->GetInstanceID());
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, render);
+    render->SetAmbientMode(RenderSettings::kAmbientSkybox);
+    render->SetAmbientIntensity(1.0f);
+    auto sky = [&](int passes) {
+        std::vector<std::string> list;
+        for (int p = 0; p < passes; ++p)
+            list.push_back(ColorPass(nullptr, ("0.0, " + std::to_string((p + 1) / 8.0) + ", 0.0, 1.0").c_str()));
+        Shader* shader = LoadShader(ShaderOfPasses(passes == 6 ? "Test/SixSky" : "Test/FiveSky", list));
+        Vezod::Material* material = Vezod::Material::CreateMaterial(*shader, 0);
+        Track(material->GetInstanceID());
+        return material;
+    };
+    const int n = 8;
+    std::vector<float> cube(size_t(n) * n * 6 * 4, -1.0f);
+    render->SetSkyboxMaterial(sky(6));
+    ASSERT_TRUE(GenerateEnvironmentData(n, cube.data()));
+    for (int face = 0; face < 6; ++face)
+    {
+        const float drawn = GIGammaToLinear((kSkyboxPassForFace[face] + 1) / 8.0f);
+        const float* texel = &cube[(size_t(face) * n * n + n * n / 2 + n / 2) * 4];
+        EXPECT_NEAR(texel[1], drawn, 0.01f) << "face " << face;
+        EXPECT_EQ(texel[3], 1.0f);
+    }
+    render->SetSkyboxMaterial(sky(5));
+    ASSERT_TRUE(GenerateEnvironmentData(n, cube.data()));
+    for (int face = 0; face < 6; ++face)
+        EXPECT_NEAR(cube[(size_t(face) * n * n + n * n / 2 + n / 2) * 4 + 1], GIGammaToLinear(5 / 8.0f), 0.01f) << "the last pass, face " << face;
+}
+
+// The demo's GI room through the runtime: the floor's texel beside the red
+// wall, once converged, against a dense solve of the same clusters fed with
+// the albedo the runtime drew and read back and the lamp's record.
+TEST_P(GIRenderGLTest, TheDemoRoomsBounceMatchesADenseSolve)
+{
+    DemoGIRoomDescription room;
+    std::string error;
+    ASSERT_TRUE(ReadDemoGIRoom(VEZOD_DEMO_DESCRIPTION, room, error)) << error;
+    m_Settings->GetGISettings().m_IndirectOutputScale = room.indirectScale;
+    std::vector<DemoGIRenderer> renderers;
+    for (size_t q = 0; q < room.quads.size(); ++q)
+    {
+        ASSERT_TRUE(room.materialColors.count(room.quads[q].material)) << room.quads[q].material;
+        MeshRenderer& renderer = QuadRenderer(room.quads[q], room.positions[q], RoomMaterial(room.materialColors[room.quads[q].material]));
+        renderers.push_back({q, renderer.GetInstanceID(), &renderer});
+    }
+    TemporaryFolder folder("gi-room");
+    ASSERT_TRUE(WriteDemoGI(room.systems, room.quads, room.positions, renderers, *m_Settings, folder.Path(), error)) << error;
+    Light& lamp = MakeLight(kLightPoint, room.lampPosition, Quaternionf::identity(), room.lamp.color, room.lamp.intensity, room.lamp.range);
+    m_Manager.reset(new EnlightenRuntimeManager(4));
+    m_Manager->SyncRuntimeData(folder.Path());
+    ASSERT_EQ(m_Manager->GetSystems().size(), 1u);
+    m_Manager->UpdateUntilLightingHasConverged();
+    ASSERT_TRUE(m_Manager->IsConverged());
+
+    const Hash128 data = DemoGIRadiositySystemHash(room.systems[0].name);
+    const SystemCoreData& system = *m_Manager->GetDataStore().GetSystemData(data);
+    const Enlighten::RadSystemCore& core = *system.radiosityCore;
+    // The albedo read back, per cluster.
+    std::vector<double> albedo(size_t(core.numClusters) * 3, 0.0);
+    std::vector<int> count(size_t(core.numClusters), 0);
+    for (size_t t = 0; t < system.albedoWorkspace->texelCluster.size(); ++t)
+    {
+        const int c = system.albedoWorkspace->texelCluster[t];
+        if (c < 0)
+            continue;
+        ++count[size_t(c)];
+        for (int k = 0; k < 3; ++k)
+            albedo[size_t(c) * 3 + k] += system.albedoTextureData[t * 4 + k] / 255.0;
+    }
+    for (size_t c = 0; c < count.size(); ++c)
+        for (int k = 0; k < 3; ++k)
+            albedo[c * 3 + k] /= std::max(1, count[c]);
+    Enlighten::InputLight record = MakeEmptyInputLight();
+    ASSERT_TRUE(ConvertToDynamicLight(lamp, record, m_Manager->GetFalloffTable()));
+    DensePointLight light = {{record.m_Position[0], record.m_Position[1], record.m_Position[2]},
+                             {record.m_Colour[0], record.m_Colour[1], record.m_Colour[2]},
+                             record.m_Radius};
+    static const Enlighten::InputLightFalloffTable* s_Table = nullptr;
+    s_Table = m_Manager->GetFalloffTable();
+    const std::vector<double> dense =
+        DenseIrradiance(core, *system.inputWorkspace, albedo, light, [](double s) { return double(s_Table->Lookup(float(s))); }, room.indirectScale);
+
+    // The floor is the first rectangle: cluster (0, 3) beside the red wall,
+    // (5, 3) on the far side; one output texel each, the system at the
+    // atlas's origin.
+    Texture2D* atlas = m_Manager->GetSystemTexture(data, kDynamicIrradiance);
+    ASSERT_NE(atlas, nullptr);
+    const uint8_t* texels = atlas->GetRawImageData(0);
+    const int atlasSize = room.systems[0].atlasSize;
+    float nearRgb[3] = {}, farRgb[3] = {};
+    for (int x : {0, 5})
+    {
+        const uint8_t* texel = texels + (size_t(3) * atlasSize + x) * 4;
+        const int cluster = core.texelCluster[size_t(3) * core.outputWidth + x];
+        float rgb[3];
+        Enlighten::DecodeRgbm(texel, rgb);
+        // Two steps of the texel's own encoding: 2/255 of its multiplier.
+        const float tolerance = 2.0f * texel[3] / 255.0f * 5.0f / 255.0f;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(rgb[k], dense[size_t(cluster) * 3 + k], tolerance) << "texel " << x << " channel " << k;
+        memcpy(x == 0 ? nearRgb : farRgb, rgb, sizeof(rgb));
+    }
+    EXPECT_GT(nearRgb[0] / nearRgb[1], farRgb[0] / farRgb[1]) << "the floor beside the red wall is redder";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, GIRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, GISystemGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
+}  // namespace
