@@ -30,12 +30,6 @@ bool IsBoolType(uint32_t type)
     return type == kinetra::kBoolType || type == kinetra::kTriggerType;
 }
 
-const kinetra::ValueConstant* FindParameter(const kinetra::ValueArrayConstant* values, int id)
-{
-    const int32_t index = kinetra::FindValueIndex(values, static_cast<uint32_t>(id));
-    return index >= 0 ? &values->m_ValueArray[index] : nullptr;
-}
-
 // The position of the parameter in the constant's value list; -1 when none.
 int32_t ParameterPosition(const kinetra::ValueArrayConstant* values, int id)
 {

@@ -5,42 +5,17 @@
 // changing its name, type or a default tells the controller's users (every
 // Animator playing it) to rebuild.
 //
-// The stored fields are one template over the reference type, shared with
-// the fuzz target, so both read exactly the same way.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "Runtime/AnimationClips/AnimationEvent.h"
+#include "Runtime/Animator/Animator/AnimatorControllerParameterStoredForm.h"
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class AnimatorController;
-
-enum AnimatorControllerParameterType
-{
-    kParameterTypeFloat = 1,
-    kParameterTypeInt = 3,
-    kParameterTypeBool = 4,
-    kParameterTypeTrigger = 9
-};
-
-// "m_Name", "m_Type", "m_DefaultFloat", "m_DefaultInt", "m_DefaultBool" (then
-// aligned), "m_Controller": one field list for every transfer kind, no
-// version.
-template<class TransferFunction, class ControllerReference>
-void TransferAnimatorControllerParameterFields(TransferFunction& transfer, std::string& name, int32_t& type, float& defaultFloat,
-                                               int32_t& defaultInt, bool& defaultBool, ControllerReference& controller)
-{
-    transfer.Transfer(name, "m_Name");
-    transfer.Transfer(type, "m_Type");
-    transfer.Transfer(defaultFloat, "m_DefaultFloat");
-    transfer.Transfer(defaultInt, "m_DefaultInt");
-    transfer.Transfer(defaultBool, "m_DefaultBool");
-    transfer.Align();
-    transfer.Transfer(controller, "m_Controller");
-}
 
 class AnimatorControllerParameter
 {
