@@ -20,6 +20,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Animator/Assets/Avatar.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -149,6 +151,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"TreePrefab", ""}, {"Terrain", ""}});
     expected.insert({"Hud", ""});
     expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
+    expected.insert({{"TurningStand", ""}, {"TurningCube", "TurningStand"}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -262,10 +265,26 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"TreePrefab", "Trunk"});
     // The procedural cube, far from the rest.
     expectedDrawn.insert({"ProceduralCube", "Cube"});
+    // The cube an Animator holds, far from the rest.
+    expectedDrawn.insert({"TurningCube", "Cube"});
     // The GI room's six rectangles, each its own mesh named after its object.
     for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
         expectedDrawn.insert({surface, surface});
     EXPECT_EQ(drawn, expectedDrawn);
+    // The one Animator, loaded with the controller, the avatar and the
+    // culling mode its statement names, bound to its object (its script
+    // plays a playable of its own on it).
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindObjectsOfType(kAnimatorClassID, animators, false);
+    ASSERT_EQ(animators.size(), 1u);
+    const Animator& animator = *static_cast<Animator*>(animators[0]);
+    EXPECT_EQ(animator.GetGameObject().GetName(), std::string("TurningCube"));
+    ASSERT_NE(animator.GetRuntimeAnimatorController(), nullptr);
+    EXPECT_EQ(animator.GetRuntimeAnimatorController()->GetName(), std::string("Locomotion"));
+    ASSERT_NE(animator.GetAvatar(), nullptr);
+    EXPECT_EQ(animator.GetAvatar()->GetName(), std::string("Machine"));
+    EXPECT_EQ(animator.GetCullingMode(), Animator::kCullingNone);
+    EXPECT_TRUE(animator.IsInitialized());
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script
     // had its camera render in frame 3. The zigzag holds the 7 positions its

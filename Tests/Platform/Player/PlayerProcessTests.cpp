@@ -712,6 +712,8 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"script Holder A.dll:N:C\nfield Holder flag bool yes", "a bool is true or false"},
         {"script Holder A.dll:N:C\nfield Holder v vector 1", "unknown field kind"},
         {"script Holder A.dll:N:C\nfield Holder number", "field needs an object, a name, a kind and a value"},
+        {"animator Nobody Controllers/Locomotion", "animator names an object not described before it"},
+        {"animator Holder Controllers/Locomotion culling 0", "animator names a controller not described before it"},
         {"resource Texts/Motto", "resource needs a path, the kind text and a text"},
         {"resource Texts/Motto image pixels", "resource needs a path, the kind text and a text"},
         {"resource Texts/Motto text", "resource needs a path, the kind text and a text"},
