@@ -265,8 +265,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"TreePrefab", "Trunk"});
     // The procedural cube, far from the rest.
     expectedDrawn.insert({"ProceduralCube", "Cube"});
-    // The cube an Animator holds, far from the rest.
-    expectedDrawn.insert({"TurningCube", "Cube"});
+    // The cube an Animator holds, in the sky above the animated one.
+    expectedDrawn.insert({"TurningCube", "TurningCube"});
     // The GI room's six rectangles, each its own mesh named after its object.
     for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
         expectedDrawn.insert({surface, surface});

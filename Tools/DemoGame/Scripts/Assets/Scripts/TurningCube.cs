@@ -25,7 +25,9 @@ namespace Demo
     }
 
     // The cube's Animator holds the demo's controller and generic avatar; its
-    // script plays a turning playable on it at once (Play prepares it a first
+    // script stretches the cube into a bar four times as long along z, away
+    // from the camera (so that its outline widens as it turns), and plays a
+    // turning playable on the Animator at once (Play prepares it a first
     // time, at time 0). LateUpdate, after the frame's animation, logs how far
     // the cube is turned in frames 1 to 3.
     public class TurningCube : MonoBehaviour
@@ -38,6 +40,7 @@ namespace Demo
             Console.WriteLine("Demo: the turning cube has " + (animator == null ? "no Animator" : "an Animator, enabled " + animator.enabled));
             if (animator == null)
                 return;
+            transform.localScale = new Vector3(1.0f, 1.0f, 4.0f);
             m_Playable = new TurningPlayable { cube = transform };
             animator.Play(m_Playable);
         }
