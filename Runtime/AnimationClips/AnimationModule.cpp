@@ -1,11 +1,9 @@
-// The animation module: registers the legacy animation classes and the
-// controller and avatar assets with the class registry and publishes its
-// IAnimation and skin-matrix hook. The Animator component is not built yet:
-// the registry's placeholder stands for it.
+// The animation module: registers the legacy animation classes, the
+// controller and avatar assets and the Animator with the class registry and
+// publishes its IAnimation and skin-matrix hook.
 #include "Runtime/AnimationRuntime/Avatar/AvatarConstant.h"
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
 #include "Runtime/AnimationRuntime/Controller/Controller.h"
-#include "Runtime/Animator/Assets/HumanTrait.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 
 void RegisterClass_Animation();
@@ -15,6 +13,7 @@ void RegisterClass_Avatar();
 void RegisterClass_RuntimeAnimatorController();
 void RegisterClass_AnimatorController();
 void RegisterClass_AnimatorOverrideController();
+void RegisterClass_Animator();
 void InitializeAnimationModuleInterfaces();
 void CleanupAnimationModuleInterfaces();
 
@@ -29,6 +28,7 @@ void RegisterModuleClasses_Animation(ClassRegistrationContext&)
     RegisterClass_RuntimeAnimatorController();
     RegisterClass_AnimatorController();
     RegisterClass_AnimatorOverrideController();
+    RegisterClass_Animator();
 }
 
 // The scripting calls of Animation and AnimationState come with their bindings.
@@ -36,13 +36,12 @@ void RegisterModuleICalls_Animation() {}
 
 // The muscle-clip names must exist before any clip is read or bound, and the
 // renames of older avatar and controller fields before any avatar or
-// controller is read; the human trait names before any script or tool asks
-// for them (the Animator's class hooks, which would otherwise build them, do
-// not exist yet).
+// controller is read, whichever of the module and the classes initialises
+// first (both ask for them; asking twice changes nothing). The human trait
+// names come with the Animator's class hooks.
 void InitializeModule_Animation()
 {
     kinetra::animation::InitializeMuscleClipTables();
-    HumanTrait::InitializeClass();
     kinetra::animation::AvatarConstant::InitializeClass();
     kinetra::animation::ControllerConstant::InitializeClass();
     // Before the classes are initialised: renderers register their custom
@@ -53,7 +52,6 @@ void InitializeModule_Animation()
 void CleanupModule_Animation()
 {
     CleanupAnimationModuleInterfaces();
-    HumanTrait::CleanupClass();
 }
 
 void RegisterModule_Animation()

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationRuntime/Avatar/AvatarValues.h"
+#include "Runtime/AnimationRuntime/Clips/ClipMuscle.h"
 #include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/AnimationRuntime/Clips/ClipSampling.h"
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
@@ -54,21 +56,13 @@ ClipRange RangeOf(AnimationClip& clip)
 float NormalizedToClipTime(float normalized, const ClipRange& range, float cycleOffset, float speed, bool negativeTime,
                            float* position = nullptr)
 {
-    float u;
-    if (range.loop)
-    {
-        const float shifted = normalized + cycleOffset;
-        u = shifted - std::trunc(shifted);
-        if (negativeTime)
-            u += 1.0f;
-    }
-    else
-        u = normalized < 0.0f ? 0.0f : (normalized > 1.0f ? 1.0f : normalized);
-    if (std::signbit(speed))
-        u = 1.0f - u;
+    float u = 0.0f;
+    float cycles = 0.0f;
+    const float time =
+        kinetra::animation::ComputeClipTime(normalized, range.start, range.stop, cycleOffset, range.loop, speed, u, cycles, negativeTime);
     if (position != nullptr)
         *position = u;
-    return range.start + (range.stop - range.start) * u;
+    return time;
 }
 }  // namespace
 
@@ -195,79 +189,6 @@ void AnimationClipPlayable::DeallocateResources()
     AnimationPlayable::DeallocateResources();
 }
 
-namespace
-{
-// The sampled curves into the values the entry binds; every other value takes
-// the unanimated source and is marked written only when unboundWritten. A
-// binding past the sampled curves (damaged data) counts as unbound.
-void SampledToValues(const kinetra::ValueArray& unanimated, const kinetra::animation::ClipOutput& sampled,
-                     const AnimationPlayableClipBinding& bindings, kinetra::ValueArray& out, kinetra::ValueArrayMask& mask,
-                     bool unboundWritten)
-{
-    const float* f = sampled.m_Values;
-    const auto bound = [&sampled](const int16_t* table, uint32_t i, uint32_t width) {
-        const int k = table != nullptr ? table[i] : -1;
-        return k >= 0 && static_cast<uint32_t>(k) + width <= sampled.m_Count ? k : -1;
-    };
-    for (uint32_t i = 0; i < out.m_FloatCount; ++i)
-    {
-        const int k = bound(bindings.m_FloatIndex, i, 1);
-        out.m_FloatValues[i] = k >= 0 ? f[k] : unanimated.m_FloatValues[i];
-        mask.m_FloatValues[i] = k >= 0 || unboundWritten;
-    }
-    const auto vectors = [&](uint32_t count, OffsetPtr<math::float4>& values, const OffsetPtr<math::float4>& defaults, OffsetPtr<bool>& flags,
-                             const int16_t* table, uint32_t width, float w) {
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const int k = bound(table, i, width);
-            values[i] = k >= 0 ? math::float4Make(f[k], f[k + 1], f[k + 2], width == 4 ? f[k + 3] : w) : defaults[i];
-            flags[i] = k >= 0 || unboundWritten;
-        }
-    };
-    vectors(out.m_PositionCount, out.m_PositionValues, unanimated.m_PositionValues, mask.m_PositionValues, bindings.m_PositionIndex, 3, 0.0f);
-    vectors(out.m_QuaternionCount, out.m_QuaternionValues, unanimated.m_QuaternionValues, mask.m_QuaternionValues,
-            bindings.m_QuaternionIndex, 4, 0.0f);
-    vectors(out.m_ScaleCount, out.m_ScaleValues, unanimated.m_ScaleValues, mask.m_ScaleValues, bindings.m_ScaleIndex, 3, 1.0f);
-}
-
-// The bound curves' values at the clip's start and stop, for the values the
-// mask marks.
-void StartAndStopValues(const kinetra::animation::ClipMuscleConstant& blob, const AnimationPlayableClipBinding& bindings,
-                        const kinetra::ValueArrayMask& mask, kinetra::ValueArray& start, kinetra::ValueArray& stop)
-{
-    const kinetra::animation::ValueDelta* deltas = blob.m_ValueArrayDelta.Get();
-    const uint32_t count = deltas != nullptr ? blob.m_ValueArrayCount : 0;
-    const auto bound = [count](const int16_t* table, uint32_t i, uint32_t width) {
-        const int k = table != nullptr ? table[i] : -1;
-        return k >= 0 && static_cast<uint32_t>(k) + width <= count ? k : -1;
-    };
-    for (uint32_t i = 0; i < start.m_FloatCount; ++i)
-    {
-        const int k = bound(bindings.m_FloatIndex, i, 1);
-        if (mask.m_FloatValues[i] && k >= 0)
-        {
-            start.m_FloatValues[i] = deltas[k].m_Start;
-            stop.m_FloatValues[i] = deltas[k].m_Stop;
-        }
-    }
-    const auto vectors = [&](uint32_t n, OffsetPtr<math::float4>& a, OffsetPtr<math::float4>& b, const OffsetPtr<bool>& flags,
-                             const int16_t* table, uint32_t width, float w) {
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const int k = bound(table, i, width);
-            if (!flags[i] || k < 0)
-                continue;
-            a[i] = math::float4Make(deltas[k].m_Start, deltas[k + 1].m_Start, deltas[k + 2].m_Start, width == 4 ? deltas[k + 3].m_Start : w);
-            b[i] = math::float4Make(deltas[k].m_Stop, deltas[k + 1].m_Stop, deltas[k + 2].m_Stop, width == 4 ? deltas[k + 3].m_Stop : w);
-        }
-    };
-    vectors(start.m_PositionCount, start.m_PositionValues, stop.m_PositionValues, mask.m_PositionValues, bindings.m_PositionIndex, 3, 0.0f);
-    vectors(start.m_QuaternionCount, start.m_QuaternionValues, stop.m_QuaternionValues, mask.m_QuaternionValues, bindings.m_QuaternionIndex,
-            4, 0.0f);
-    vectors(start.m_ScaleCount, start.m_ScaleValues, stop.m_ScaleValues, mask.m_ScaleValues, bindings.m_ScaleIndex, 3, 1.0f);
-}
-}  // namespace
-
 void AnimationClipPlayable::SampleGenericValues(const kinetra::animation::ClipMuscleConstant& blob, const AnimationPlayableClipBinding& bindings,
                                                 kinetra::animation::ClipMemory& memory, float normalizedTime,
                                                 float cycleOffset, float speed, bool writeDefaults, const kinetra::ValueArray& unanimated,
@@ -292,7 +213,10 @@ void AnimationClipPlayable::SampleGenericValues(const kinetra::animation::ClipMu
     kinetra::animation::ClipInput input;
     input.m_Time = clipTime;
     kinetra::animation::EvaluateClip(clip, input, memory, *sampled);
-    SampledToValues(unanimated, *sampled, bindings, *out.m_Values, *out.m_ValuesMask, !writeDefaults);
+    // Every value the clip does not bind takes the unanimated source, marked
+    // written only when the state writes no defaults.
+    kinetra::animation::ValuesFromClip(unanimated, blob, *sampled, bindings.m_Bindings, bindings.m_IntegerStride, *out.m_Values,
+                                       *out.m_ValuesMask, !writeDefaults);
 
     const bool loopBlend = blob.m_LoopTime && blob.m_LoopBlend;
     if (additive || loopBlend)
@@ -301,7 +225,7 @@ void AnimationClipPlayable::SampleGenericValues(const kinetra::animation::ClipMu
         kinetra::ValueArray* stop = kinetra::CreateValueArray(&layout, temp);
         if (start != nullptr && stop != nullptr)
         {
-            StartAndStopValues(blob, bindings, *out.m_ValuesMask, *start, *stop);
+            kinetra::animation::DeltasFromClip(blob, bindings.m_Bindings, *out.m_ValuesMask, *start, *stop);
             if (additive)
                 kinetra::ValueArraySub(*start, *out.m_Values, *out.m_ValuesMask);
             if (loopBlend)

@@ -13,6 +13,7 @@
 #include "Runtime/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"

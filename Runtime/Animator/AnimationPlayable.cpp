@@ -1,5 +1,8 @@
 #include "Runtime/Animator/AnimationPlayable.h"
 
+#include "Runtime/AnimationRuntime/Animation/MotionOutput.h"
+#include "Runtime/AnimationRuntime/Human/HumanPoseArithmetic.h"
+
 AnimationPlayable::AnimationPlayable()
     : Playable(static_cast<MonoObject*>(nullptr)), m_NeedsBindingRebuilded(false), m_Allocator(kMemAnimation), m_Allocated(false)
 {
@@ -222,7 +225,14 @@ void AnimationPlayable::DisconnectNoTopologyChange(AnimationPlayable* playable, 
 void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant&, const AnimationPlayableEvaluationInput&,
                                     const AnimationPlayableEvaluationOutput& output)
 {
-    kinetra::SetValueMask(*output.nodeState->m_ValuesMask, false);
+    kinetra::animation::AnimationNodeState& state = *output.nodeState;
+    kinetra::SetValueMask(*state.m_ValuesMask, false);
+    if (state.m_Motion != nullptr)
+        kinetra::animation::MotionOutputClear(*state.m_Motion);
+    if (state.m_HumanPose != nullptr)
+        kinetra::human::HumanPoseClear(*state.m_HumanPose);
+    if (state.m_BaseHumanPose != nullptr)
+        kinetra::human::HumanPoseClear(*state.m_BaseHumanPose);
 }
 
 void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput&,

@@ -19,27 +19,36 @@
 #include <new>
 
 #include "Runtime/AnimationClips/AnimationEvent.h"
+#include "Runtime/AnimationRuntime/Animation/AnimationSet.h"
 #include "Runtime/Animator/AnimationNodeState.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Director/Playable.h"
 
 class AnimationClip;
 class AnimatorControllerPlayable;
+namespace kinetra
+{
+namespace animation
+{
+struct AnimationSet;
+struct AnimationSetMemory;
+struct AvatarConstant;
+struct AvatarInput;
+}  // namespace animation
+}  // namespace kinetra
 class Object;
 class UserList;
 
 // One entry of the Animator's clip table: the clip, the number of curves its
-// bindings cover, and per value of each kind of the Animator's layout the
-// clip's first curve for it (-1 none; a null table binds nothing of the kind).
-// Integer values are not bound yet.
+// bindings cover, and its bindings in the animation set (per value of each
+// kind of the Animator's layout the clip's first curve for it, -1 none; a
+// null table binds nothing of the kind), with the set's integer stride.
 struct AnimationPlayableClipBinding
 {
     AnimationClip* m_Clip = nullptr;
     uint32_t m_CurveCount = 0;
-    const int16_t* m_FloatIndex = nullptr;
-    const int16_t* m_PositionIndex = nullptr;
-    const int16_t* m_QuaternionIndex = nullptr;
-    const int16_t* m_ScaleIndex = nullptr;
+    kinetra::animation::ClipBindings m_Bindings;
+    int32_t m_IntegerStride = 4;
 };
 
 // Built once per Animator whenever its bindings change, passed down unchanged.
@@ -53,6 +62,20 @@ struct AnimationPlayableEvaluationConstant
     // A clip's sampling memory is sized by the curve count of its table entry
     // rather than by the clip's own count.
     bool useBoundCurveCount = false;
+
+    // The Animator's avatar, and its table of clips with one sampling memory
+    // per clip (the memories are the Animator's own and only its evaluation
+    // job touches them).
+    const kinetra::animation::AvatarConstant* avatarConstant = nullptr;
+    const kinetra::animation::AnimationSet* animationSet = nullptr;
+    kinetra::animation::AnimationSetMemory* animationSetMemory = nullptr;
+    // Every transform is bound and constant curves are left out of sampling.
+    bool constantClip = false;
+    // A generic avatar whose clips move its root.
+    bool genericRootMotion = false;
+    bool human = false;
+    // Every layer places the body, not only those whose mask has the root.
+    bool layersAffectMassCenter = false;
 };
 
 // Copied by value into each child call that changes it.
@@ -63,6 +86,9 @@ struct AnimationPlayableEvaluationInput
     // What a clip without defaults and without a clip copies into its output:
     // the layer's values of the previous frame. Null when there are none.
     const kinetra::ValueArray* keepValues = nullptr;
+    // The evaluating Animator's input (its step, the match target); null
+    // for graphs evaluated without an Animator.
+    const kinetra::animation::AvatarInput* avatarInput = nullptr;
 };
 
 struct AnimationPlayableEvaluationOutput
@@ -155,7 +181,7 @@ protected:
 };
 
 // Frame edges of an evaluation into the owner's output state. Begin clears
-// the written mask; End fills every value no node wrote from the defaults
+// the written mask, the motion and the human poses; End fills every value no node wrote from the defaults
 // (the mask is left inverted: set for the values filled).
 void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                     const AnimationPlayableEvaluationOutput& output);

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StackOrTempBuffer.h"
 #include "Runtime/GraphicsDevice/Device/GPUSkinPoseBuffer.h"
@@ -17,6 +18,7 @@
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Skinning/AnimatorSkinMatricesTask.h"
 #include "Runtime/Meshes/Skinning/DeformSkinnedMesh.h"
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -363,50 +365,53 @@ bool SkinnedMeshRenderer::CreateCachedAnimatorBinding()
         DebugStringToFile("Bones do not match bindpose.", 0, __FILE__, __LINE__, kError, m_CachedMesh->GetInstanceID());
         return false;
     }
+    // The bones are skeleton nodes of the nearest Animator above the
+    // renderer, whose hierarchy was optimised away.
     IAnimation* animation = GetIAnimation();
-    if (!IsAttached() || animation == nullptr)
+    Vezod::Component* animator = IsAttached() ? FindAncestorComponentExactTypeImpl(GetGameObject(), kAnimatorClassID) : nullptr;
+    if (animator == nullptr || animation == nullptr)
         return false;
-    // The bones are skeleton nodes of an optimised Animator: the one above
-    // the renderer, else the nearest Transform above it whose object the
-    // module answers for. False (the module says why when the bones do not
-    // all match) when there is none or its bones are Transforms.
+    WaitForSkinMatrixJob();
+    // The matrices are expressed at the node the renderer's own object stands
+    // for: its mesh's root bone, or the node at the path from the Animator.
+    m_AnimatorRootIndex = 0;
+    if (&animator->GetGameObject() != &GetGameObject())
+    {
+        uint32_t rootHash = m_CachedMesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+        {
+            const std::string path = CalculateTransformPath(QueryTransform(GetGameObject()), QueryTransform(animator->GetGameObject()));
+            rootHash = CRCDone(CRCFeed(CRCBegin(), path.data(), path.size()));
+        }
+        uint16_t root = 0;
+        if (!animation->PathHashesToIndices(*animator, &rootHash, 1, &root))
+            return false;
+        m_AnimatorRootIndex = root;
+    }
     const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
     m_AnimatorBoneIndices.resize_uninitialized(hashes.size());
-    Vezod::Component* animator = FindAncestorComponentExactTypeImpl(GetGameObject(), kAnimatorClassID);
-    bool bound = animator != nullptr && animation->PathHashesToIndices(*animator, hashes.data(), hashes.size(), m_AnimatorBoneIndices.data());
-    for (Transform* up = QueryTransform(GetGameObject()); animator == nullptr && up != nullptr; up = up->GetParent())
-        if (animation->PathHashesToIndices(*up, hashes.data(), hashes.size(), m_AnimatorBoneIndices.data()))
-        {
-            animator = up;
-            bound = true;
-        }
-    if (!bound)
+    if (!animation->PathHashesToIndices(*animator, hashes.data(), hashes.size(), m_AnimatorBoneIndices.data()))
     {
         m_AnimatorBoneIndices.clear_dealloc();
         return false;
     }
-    // The matrices are expressed at the node the renderer's own object stands
-    // for: its mesh's root bone, or the Animator's root node.
-    m_AnimatorRootIndex = 0;
-    const uint32_t rootHash = m_CachedMesh->GetRootBoneNameHash();
-    if (&animator->GetGameObject() != &GetGameObject() && rootHash != 0)
-    {
-        uint16_t root = 0;
-        if (!animation->PathHashesToIndices(*animator, &rootHash, 1, &root))
-        {
-            m_AnimatorBoneIndices.clear_dealloc();
-            return false;
-        }
-        m_AnimatorRootIndex = root;
-    }
     m_CachedAnimator = animator;
+    animator->AddEvent(&AnimatorModifiedCallback, this);
     return true;
+}
+
+void SkinnedMeshRenderer::AnimatorModifiedCallback(void* userData, Object*, int event)
+{
+    // The Animator dropped its bound data: its nodes may number otherwise now.
+    if (event == kAnimatorClearedEvent)
+        static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
 }
 
 void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
 {
     if (m_CachedAnimator == nullptr)
         return;
+    m_CachedAnimator->RemoveEvent(&AnimatorModifiedCallback, this);
     WaitForSkinMatrixJob();
     m_AnimatorBoneIndices.clear_dealloc();
     m_CachedAnimator = nullptr;
@@ -419,13 +424,28 @@ bool SkinnedMeshRenderer::CalculateAnimatedPoses(Matrix4x4f* poses, int count)
 {
     if (m_Bones.empty())
     {
-        // Poses of an Animator's skeleton come from the module's matrix job
-        // when skinning; none are given here.
+        // The bones of an optimised Animator's skeleton: posed now by the
+        // animation module, relative to the node the renderer stands for.
         if (m_CachedMesh == nullptr || m_CachedMesh->GetBindposes().empty())
             return false;
         if (m_AnimatorBoneIndices.empty())
             CreateCachedAnimatorBinding();
-        return false;
+        if (m_AnimatorBoneIndices.empty() || gCalculateAnimatorSkinMatricesFunc == nullptr || m_CachedAnimator == nullptr || count < 0 ||
+            m_AnimatorBoneIndices.size() < size_t(count))
+            return false;
+        CalculateSkinMatricesTask* task = AllocateCalculateSkinMatricesTask();
+        task->m_Animator = m_CachedAnimator;
+        task->m_BoneIndices = m_AnimatorBoneIndices.data();
+        task->m_RootBoneIndex = m_AnimatorRootIndex;
+        task->m_BoneCount = count;
+        task->m_MeshData = nullptr;
+        task->m_OutMatrices = poses;
+        // The Animator's jobs may still be writing the pose read here.
+        JobFence& poseFence = GetIAnimation()->GetReadWriteGlobalSpaceSkeletonPoseFence(m_CachedAnimator);
+        if (poseFence.HoldsWork())
+            CompleteFenceInternal(poseFence);
+        gCalculateAnimatorSkinMatricesFunc(task);
+        return true;
     }
     if (count < 0 || m_Bones.size() < size_t(count))
     {

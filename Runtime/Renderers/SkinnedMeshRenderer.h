@@ -130,6 +130,7 @@ public:
     // ---- Animator binding: bones that are skeleton nodes of an optimised
     // Animator, as indices the animation module gives ----
     bool CreateCachedAnimatorBinding();
+    static void AnimatorModifiedCallback(void* userData, Object* sender, int event);
     void ClearCachedAnimatorBinding();
     const dynamic_array<uint16_t>& GetOptBones() const { return m_AnimatorBoneIndices; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "Runtime/AnimationClips/HierarchyOptimization.h"
 #include "Runtime/AnimationClips/HierarchySampling.h"
 #include "Runtime/AnimationRuntime/Avatar/AvatarObjects.h"
+#include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -16,36 +18,15 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
-#include "Tools/AnimTool/PathAnimator.h"
 
 namespace
 {
-using animtool::Hash;
-using animtool::PathAnimator;
-
-PathAnimator* s_Animator = nullptr;
-Vezod::GameObject* s_Owner = nullptr;
-AnimatorAccess* Lookup(Vezod::GameObject& object)
+uint32_t Hash(const char* path)
 {
-    return &object == s_Owner ? s_Animator : nullptr;
+    return CRCDone(CRCFeed(CRCBegin(), path, std::strlen(path)));
 }
 
-class HierarchyOptimization : public AnimationTest
-{
-protected:
-    void TearDown() override
-    {
-        SetAnimatorLookup(nullptr);
-        s_Animator = nullptr;
-        s_Owner = nullptr;
-    }
-    void Install(Vezod::GameObject& object, PathAnimator& animator)
-    {
-        s_Owner = &object;
-        s_Animator = &animator;
-        SetAnimatorLookup(&Lookup);
-    }
-};
+using HierarchyOptimization = AnimationTest;
 
 void ExpectNear(const Vector3f& a, const Vector3f& b)
 {
@@ -64,6 +45,9 @@ TEST_F(HierarchyOptimization, OptimisingFlattensKeepsWhatIsNeededAndDeoptimising
     QueryTransform(spine)->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.3826834f, 0.9238795f));
     Vezod::GameObject& hand = scene.MakeObject("Hand", &spine, Vector3f(0, 0.5f, 0));
     Vezod::GameObject& leg = scene.MakeObject("Leg", &hips, Vector3f(0.2f, -0.5f, 0));
+    // The avatar's skeleton is the hierarchy so far: neither the sword nor
+    // the body are its nodes.
+    Animator& animator = scene.AddGenericAnimator(root);
     Vezod::GameObject& sword = scene.MakeObject("Sword", &hand, Vector3f(0, 0, 0.3f));
     sword.AddComponentInternal(static_cast<Vezod::Component*>(Object::Produce(kFieldProbeClassID, 0, kMemBaseObject, kCreateObjectDefault)));
     Vezod::GameObject* body = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
@@ -79,8 +63,6 @@ TEST_F(HierarchyOptimization, OptimisingFlattensKeepsWhatIsNeededAndDeoptimising
     renderer->SetBones(bones);
     renderer->SetRootBone(PPtr<Transform>(QueryTransform(hips)));
 
-    PathAnimator animator(root, {"", "Hips", "Hips/Spine", "Hips/Spine/Hand", "Hips/Leg"});
-    Install(root, animator);
     const Vector3f handWorld = QueryTransform(hand)->GetPosition();
     const Vector3f swordWorld = QueryTransform(sword)->GetPosition();
     const Vector3f legWorld = QueryTransform(leg)->GetPosition();
@@ -88,7 +70,7 @@ TEST_F(HierarchyOptimization, OptimisingFlattensKeepsWhatIsNeededAndDeoptimising
 
     const std::string exposed[1] = {"Hips/Leg"};
     OptimizeTransformHierarchy(root, exposed, 1);
-    EXPECT_FALSE(animator.HasTransformHierarchy());
+    EXPECT_FALSE(animator.GetHasTransformHierarchy());
     // The renderer moved onto its root bone and lost its bones.
     ExpectNear(QueryTransform(*body)->GetPosition(), Vector3f(0, 1, 0));
     EXPECT_EQ(static_cast<Transform*>(renderer->GetRootBone()), nullptr);
@@ -110,7 +92,7 @@ TEST_F(HierarchyOptimization, OptimisingFlattensKeepsWhatIsNeededAndDeoptimising
     EXPECT_EQ(rootTransform.GetChildrenCount(), 3);
 
     DeoptimizeTransformHierarchy(root);
-    EXPECT_TRUE(animator.HasTransformHierarchy());
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
     Transform* newHips = FindRelativeTransformWithPath(rootTransform, "Hips");
     Transform* newSpine = FindRelativeTransformWithPath(rootTransform, "Hips/Spine");
     ASSERT_TRUE(newHips != nullptr && newSpine != nullptr);
@@ -147,9 +129,8 @@ TEST_F(HierarchyOptimization, DeoptimisingRepeatedNamesReusesTheFirstMatch)
     Vezod::GameObject& b = scene.MakeObject("B", &root);
     Vezod::GameObject& hand = scene.MakeObject("Hand", &a);
     scene.MakeObject("Hand", &b);
-    PathAnimator animator(root, {"", "A", "A/Hand", "B", "B/Hand"});
-    Install(root, animator);
-    animator.m_HasTransformHierarchy = false;
+    Animator& animator = scene.AddGenericAnimator(root);
+    animator.SetHasTransformHierarchy(false);
     DeoptimizeTransformHierarchy(root);
     EXPECT_EQ(QueryTransform(hand)->GetParent(), QueryTransform(b));
     EXPECT_EQ(FindRelativeTransformWithPath(*QueryTransform(root), "A/Hand"), nullptr);

@@ -113,35 +113,6 @@ TEST_F(HierarchySampling, FindChildWithIDProbesFromTheStartRoundTheList)
     EXPECT_EQ(FindChildWithID(&t, kinetra::crc32(), Crc("D"), found, 0), nullptr);
 }
 
-// A test Animator that samples clips by recording the time it got.
-class RecordingAnimator : public AnimatorAccess
-{
-public:
-    bool Sample(AnimationClip&, float time) override
-    {
-        sampledAt = time;
-        return samples;
-    }
-    bool HasTransformHierarchy() const override { return true; }
-    void SetHasTransformHierarchy(bool) override {}
-    bool IsOptimizable() const override { return false; }
-    const kinetra::animation::AvatarConstant* GetAvatarConstant() const override { return nullptr; }
-    Transform* GetAvatarRoot() override { return nullptr; }
-    const AvatarTOS* GetTOS() const override { return nullptr; }
-
-    bool samples = true;
-    float sampledAt = -1.0f;
-    static Vezod::GameObject* s_Owner;
-    static RecordingAnimator* s_Animator;
-};
-Vezod::GameObject* RecordingAnimator::s_Owner = nullptr;
-RecordingAnimator* RecordingAnimator::s_Animator = nullptr;
-
-AnimatorAccess* LookupRecording(Vezod::GameObject& object)
-{
-    return &object == RecordingAnimator::s_Owner ? RecordingAnimator::s_Animator : nullptr;
-}
-
 TEST_F(HierarchySampling, SampleAnimationWritesTheWrappedLegacyValuesOnce)
 {
     Vezod::GameObject& root = scene.MakeObject("Root");
@@ -164,19 +135,11 @@ TEST_F(HierarchySampling, SampleAnimationWritesTheWrappedLegacyValuesOnce)
     EXPECT_EQ(q.w, 1.0f);
     EXPECT_EQ(q.y, 0.0f);
 
-    // An Animator that samples the clip gets the unwrapped time and the
-    // legacy path does not run; one that declines leaves it to the legacy path.
-    RecordingAnimator animator;
-    RecordingAnimator::s_Owner = &root;
-    RecordingAnimator::s_Animator = &animator;
-    SetAnimatorLookup(&LookupRecording);
+    // An Animator declines a legacy clip: the legacy path still writes it.
+    // (An Animator sampling its own kind of clip is the Animator's tests'.)
+    scene.AddGenericAnimator(root);
     QueryTransform(arm)->SetLocalPosition(Vector3f(7, 7, 7));
     SampleAnimation(root, clip, 2.5f, kWrapModeLoop);
-    EXPECT_EQ(animator.sampledAt, 2.5f);
-    EXPECT_EQ(QueryTransform(arm)->GetLocalPosition().x, 7.0f);
-    animator.samples = false;
-    SampleAnimation(root, clip, 2.5f, kWrapModeLoop);
     EXPECT_NEAR(QueryTransform(arm)->GetLocalPosition().x, 1.0f, 1e-5f);
-    SetAnimatorLookup(nullptr);
 }
 }  // namespace

@@ -157,11 +157,11 @@ TEST_F(ClipPlayable, AClipReadWithItsRunTimeDataBindsAndSamplesThroughItsEntry)
     kinetra::ValueArray* defaults = kinetra::CreateValueArray(layout, alloc);
     defaults->m_FloatValues[1] = -5.0f;
     kinetra::animation::AnimationNodeState* state = kinetra::animation::CreateAnimationNodeState(*layout, alloc);
-    const int16_t floatIndex[2] = {3, -1};
+    int16_t floatIndex[2] = {3, -1};
     AnimationPlayableClipBinding entry;
     entry.m_Clip = &read;
     entry.m_CurveCount = 7;
-    entry.m_FloatIndex = floatIndex;
+    entry.m_Bindings.m_FloatIndex = floatIndex;
     AnimationPlayableEvaluationConstant constant;
     constant.valuesConstant = layout;
     constant.defaultValues = defaults;
@@ -282,8 +282,8 @@ protected:
         m_Unanimated->m_FloatValues[1] = 42.0f;
         m_State = kinetra::animation::CreateAnimationNodeState(*m_Layout, m_Alloc);
         m_Memory = kinetra::animation::CreateClipMemory(*m_Clip, 4, m_Alloc);
-        m_Bindings.m_FloatIndex = m_FloatIndex;
-        m_Bindings.m_PositionIndex = m_PositionIndex;
+        m_Bindings.m_Bindings.m_FloatIndex = m_FloatIndex;
+        m_Bindings.m_Bindings.m_PositionIndex = m_PositionIndex;
     }
     void TearDown() override
     {

@@ -1,4 +1,4 @@
-// The animation module's interfaces: bone indices of an optimised test
+// The animation module's interfaces: bone indices of an optimised
 // Animator, the skeleton-pose fence, the legacy network state provider, and
 // the skin matrices of optimised Animators against GLM.
 #include <cmath>
@@ -14,48 +14,37 @@
 #include "Runtime/AnimationClips/AnimationState.h"
 #include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
 #include "Runtime/Animator/AnimationModuleInterfaces.h"
+#include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorSkinMatrices.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
 #include "Runtime/Serialization/KinetraAllocator.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tools/AnimTool/PathAnimator.h"
 
 namespace
 {
-animtool::PathAnimator* s_Animator = nullptr;
-Vezod::GameObject* s_Owner = nullptr;
-
-AnimatorAccess* LookupPathAnimator(Vezod::GameObject& object)
+uint32_t Hash(const char* path)
 {
-    return &object == s_Owner ? s_Animator : nullptr;
+    return CRCDone(CRCFeed(CRCBegin(), path, std::strlen(path)));
 }
 
 class ModuleInterfacesTest : public AnimationTest
 {
 protected:
-    void TearDown() override
-    {
-        SetAnimatorLookup(nullptr);
-        delete s_Animator;
-        s_Animator = nullptr;
-        s_Owner = nullptr;
-    }
-
-    // An Animator stand-in on root over Hips and Hips/Spine.
+    // An Animator on root over a generic avatar of Hips and Hips/Spine.
     Vezod::GameObject& MakeAnimated()
     {
         Vezod::GameObject& root = scene.MakeObject("Root");
         Vezod::GameObject& hips = scene.MakeObject("Hips", &root, Vector3f(0, 1, 0));
         scene.MakeObject("Spine", &hips, Vector3f(0, 0.5f, 0));
-        s_Owner = &root;
-        s_Animator = new animtool::PathAnimator(root, {"", "Hips", "Hips/Spine"});
-        SetAnimatorLookup(&LookupPathAnimator);
+        m_Animator = &scene.AddGenericAnimator(root);
         return root;
     }
 
+    Animator* m_Animator = nullptr;
     KinetraAnimation m_Module;
 };
 }  // namespace
@@ -64,7 +53,7 @@ TEST_F(ModuleInterfacesTest, PathHashesToIndicesFindsSkeletonNodesOfOptimisedAni
 {
     Vezod::GameObject& root = MakeAnimated();
     Transform& animator = *QueryTransform(root);
-    const uint32_t hashes[] = {animtool::Hash("Hips/Spine"), animtool::Hash("Tail"), animtool::Hash("Hips")};
+    const uint32_t hashes[] = {Hash("Hips/Spine"), Hash("Tail"), Hash("Hips")};
     uint16_t indices[3] = {7, 7, 7};
     {
         // With its Transforms present the bones are Transforms: false, silently.
@@ -73,7 +62,7 @@ TEST_F(ModuleInterfacesTest, PathHashesToIndicesFindsSkeletonNodesOfOptimisedAni
         EXPECT_TRUE(log.Entries().empty());
         EXPECT_EQ(indices[0], 7);
     }
-    s_Animator->SetHasTransformHierarchy(false);
+    m_Animator->SetHasTransformHierarchy(false);
     EXPECT_TRUE(m_Module.PathHashesToIndices(animator, hashes, 0, indices));
     EXPECT_EQ(indices[0], 7);
 
@@ -83,9 +72,9 @@ TEST_F(ModuleInterfacesTest, PathHashesToIndicesFindsSkeletonNodesOfOptimisedAni
     EXPECT_EQ(indices[1], 0xFFFF);
     EXPECT_EQ(indices[2], 7);   // not reached
     ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_EQ(log.Errors()[0].rfind("The input bones do not match the skeleton of the Avatar(NULL).\n", 0), 0u) << log.Errors()[0];
+    EXPECT_EQ(log.Errors()[0].rfind("The input bones do not match the skeleton of the Avatar(Generic).\n", 0), 0u) << log.Errors()[0];
 
-    const uint32_t found[] = {animtool::Hash("Hips"), 0};
+    const uint32_t found[] = {Hash("Hips"), 0};
     EXPECT_TRUE(m_Module.PathHashesToIndices(animator, found, 2, indices));
     EXPECT_EQ(indices[0], 1);
     EXPECT_EQ(indices[1], 0);
@@ -99,7 +88,7 @@ TEST_F(ModuleInterfacesTest, TheFenceIsTheAnimatorsOwnField)
 {
     Vezod::GameObject& root = MakeAnimated();
     JobFence& fence = m_Module.GetReadWriteGlobalSpaceSkeletonPoseFence(QueryTransform(root));
-    EXPECT_EQ(&fence, &s_Animator->GetGlobalSpaceSkeletonPoseFence());
+    EXPECT_EQ(&fence, &m_Animator->GetGlobalSpaceSkeletonPoseFence());
     EXPECT_FALSE(m_Module.GetReadWriteGlobalSpaceSkeletonPoseFence(nullptr).HoldsWork());
 }
 
@@ -243,6 +232,8 @@ TEST(AnimatorSkinMatrices, IndicesPastThePoseGiveIdentities)
 TEST_F(ModuleInterfacesTest, TheTaskUsesTheDefaultPoseBeforeTheFirstWriteAndReleasesWhatItHolds)
 {
     Transform& root = *QueryTransform(MakeAnimated());
+    // Only an optimised Animator holds a skeleton pose of its own.
+    m_Animator->SetHasTransformHierarchy(false);
     SharedMeshData* mesh = VEZOD_NEW(SharedMeshData, kMemVertexData)();
     mesh->m_Skinning.m_BindPose.resize_initialized(2, Matrix4x4f::CreateIdentity());
     mesh->m_Skinning.m_BindPose[1].SetTR(Vector3f(0, -1.5f, 0), Quaternionf(0, 0, 0, 1));

@@ -18,12 +18,12 @@
 #include "Runtime/AnimationRuntime/Values/ValueArray.h"
 #include "Runtime/Animator/AnimationSetBindings.h"
 #include "Runtime/Animator/AnimatorBindingConstants.h"
+#include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/AnimationRuntime/Support/ClipBuilder.h"
-#include "Tools/AnimTool/PathAnimator.h"
 
 using namespace VezodEngine::Animation;
 
@@ -296,7 +296,7 @@ TEST_F(SetBindingsTest, OneVaryingUseMakesAConstantVarying)
 
 // ---------------------------------------------------------------------------
 // The Animator's binding constants and writers, on Root with Hip and Arm
-// below it and the probe on Root, behind the path Animator's generic avatar.
+// below it and the probe on Root, behind an Animator's generic avatar.
 
 namespace
 {
@@ -315,12 +315,11 @@ protected:
         clips.push_back(a);
         clips.push_back(b);
         set = CreateAnimationSetBindings(clips, m_Alloc);
-        animator.reset(new animtool::PathAnimator(*root, {"", "Hip", "Arm"}));
+        animator = &scene.AddGenericAnimator(*root);
     }
     void TearDown() override
     {
         DestroyAnimationSetBindings(set, m_Alloc);
-        animator.reset();
     }
     Transform& RootTransform() { return *QueryTransform(*root); }
 
@@ -329,7 +328,7 @@ protected:
     Vezod::GameObject* arm = nullptr;
     FieldProbe* probe = nullptr;
     AnimationSetBindings* set = nullptr;
-    std::unique_ptr<animtool::PathAnimator> animator;
+    Animator* animator = nullptr;
 };
 }  // namespace
 
@@ -472,6 +471,8 @@ TEST_F(BindingConstantsTest, AnOptimisedHierarchyPlacesItsExposedTransformsFromT
 
     kinetra::memory::KinetraAllocator alloc(kMemAnimation);
     kinetra::skeleton::SkeletonPose* global = nullptr;
+    // The Animator's pose before its first write: the avatar's default pose.
+    animator->SetHasTransformHierarchy(false);
     const kinetra::skeleton::SkeletonPose* pose = animator->GetGlobalSpaceSkeletonPose(global);
     ASSERT_NE(pose, nullptr);
     global->m_X[2].t = math::float4Make(5, 6, 7, 0);

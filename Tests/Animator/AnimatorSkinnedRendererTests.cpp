@@ -9,6 +9,8 @@
 
 #include "Runtime/AnimationClips/AnimatorAccess.h"
 #include "Runtime/Animator/AnimationModuleInterfaces.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Animator/AnimatorSkinMatrices.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -18,20 +20,17 @@
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/Renderers/Support/SkinnedArm.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tools/AnimTool/PathAnimator.h"
 
 namespace
 {
-animtool::PathAnimator* s_SkinAnimator = nullptr;
-Vezod::GameObject* s_SkinOwner = nullptr;
-
-AnimatorAccess* LookupSkinAnimator(Vezod::GameObject& object)
+uint32_t Hash(const char* path)
 {
-    return &object == s_SkinOwner ? s_SkinAnimator : nullptr;
+    return CRCDone(CRCFeed(CRCBegin(), path, std::strlen(path)));
 }
 
 constexpr float kSkinTolerance = 1e-5f;
@@ -47,7 +46,7 @@ protected:
         skinnedarm::ArmShape shape;
         shape.blendShape = false;
         m_Mesh = skinnedarm::MakeArmMesh(shape);
-        const uint32_t hashes[2] = {animtool::Hash("Shoulder"), animtool::Hash("Shoulder/Elbow")};
+        const uint32_t hashes[2] = {Hash("Shoulder"), Hash("Shoulder/Elbow")};
         m_Mesh->SetBoneNameHashes(hashes, 2);
         m_Arm = skinnedarm::MakeArm(m_Mesh);
     }
@@ -55,22 +54,16 @@ protected:
     {
         skinnedarm::DestroyArm(m_Arm);
         DestroySingleObject(m_Mesh);
-        SetAnimatorLookup(nullptr);
-        delete s_SkinAnimator;
-        s_SkinAnimator = nullptr;
-        s_SkinOwner = nullptr;
         gCalculateAnimatorSkinMatricesFunc = nullptr;
         SetIAnimation(m_Previous);
     }
 
-    // The arm's pose taken into an optimised Animator on the arm's object,
-    // and the renderer's bone list emptied.
+    // The arm's pose taken into the generic avatar of an Animator on the
+    // arm's object whose hierarchy is optimised, and the renderer's bone list
+    // emptied.
     void Optimise()
     {
-        s_SkinOwner = m_Arm.gameObject;
-        s_SkinAnimator = new animtool::PathAnimator(*m_Arm.gameObject, {"", "Shoulder", "Shoulder/Elbow"});
-        s_SkinAnimator->SetHasTransformHierarchy(false);
-        SetAnimatorLookup(&LookupSkinAnimator);
+        m_Animator = &scene.AddGenericAnimator(*m_Arm.gameObject, false);
         m_Arm.renderer->SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
     }
 
@@ -87,6 +80,7 @@ protected:
     KinetraAnimation m_Module;
     IAnimation* m_Previous = nullptr;
     Mesh* m_Mesh = nullptr;
+    Animator* m_Animator = nullptr;
     skinnedarm::Arm m_Arm;
 };
 }  // namespace
@@ -132,7 +126,7 @@ TEST_F(AnimatorSkinTest, WithADispatcherTheMatrixJobRunsBehindTheAnimatorsFence)
 
 TEST_F(AnimatorSkinTest, AHashTheSkeletonLacksLeavesTheRendererUnboundWithTheModulesError)
 {
-    const uint32_t hashes[2] = {animtool::Hash("Shoulder"), animtool::Hash("Wrist")};
+    const uint32_t hashes[2] = {Hash("Shoulder"), Hash("Wrist")};
     m_Mesh->SetBoneNameHashes(hashes, 2);
     Optimise();
     LogCapture log;
@@ -140,8 +134,48 @@ TEST_F(AnimatorSkinTest, AHashTheSkeletonLacksLeavesTheRendererUnboundWithTheMod
     ASSERT_FALSE(log.Errors().empty());
     EXPECT_NE(log.Errors()[0].find("The input bones do not match the skeleton"), std::string::npos);
     // With its Transforms present the Animator binds no skeleton indices.
-    s_SkinAnimator->SetHasTransformHierarchy(true);
-    const uint32_t good[2] = {animtool::Hash("Shoulder"), animtool::Hash("Shoulder/Elbow")};
+    m_Animator->SetHasTransformHierarchy(true);
+    const uint32_t good[2] = {Hash("Shoulder"), Hash("Shoulder/Elbow")};
     m_Mesh->SetBoneNameHashes(good, 2);
     EXPECT_FALSE(m_Arm.renderer->CreateCachedAnimatorBinding());
+}
+
+TEST_F(AnimatorSkinTest, AnimatedPosesWithoutBonesAreTheAnimatorsBoneMatrices)
+{
+    skinnedarm::Pose(m_Arm, 3, 4);
+    const Matrix4x4f shoulder = m_Arm.shoulder->GetLocalToWorldMatrix();
+    const Matrix4x4f elbow = m_Arm.elbow->GetLocalToWorldMatrix();
+    Optimise();
+    skinnedarm::Pose(m_Arm, 0, 4);
+    Matrix4x4f poses[2];
+    ASSERT_TRUE(m_Arm.renderer->CalculateAnimatedPoses(poses, 2));
+    // The arm's object stands at the origin: relative to it is world space.
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_NEAR(poses[0].m_Data[i], shoulder.m_Data[i], 1e-5f) << i;
+        EXPECT_NEAR(poses[1].m_Data[i], elbow.m_Data[i], 1e-5f) << i;
+    }
+    // More poses asked than the mesh has bones: none given.
+    Matrix4x4f three[3];
+    EXPECT_FALSE(m_Arm.renderer->CalculateAnimatedPoses(three, 3));
+}
+
+TEST_F(AnimatorSkinTest, TheBindingIsDroppedWhenTheAnimatorsDataGoes)
+{
+    Optimise();
+    ASSERT_TRUE(m_Arm.renderer->CreateCachedAnimatorBinding());
+    ASSERT_EQ(m_Arm.renderer->GetOptBones().size(), 2u);
+    // A new avatar may number its nodes otherwise.
+    Avatar* avatar = m_Animator->GetAvatar();
+    m_Animator->SetAvatar(nullptr);
+    EXPECT_TRUE(m_Arm.renderer->GetOptBones().empty());
+    Matrix4x4f poses[2];
+    EXPECT_FALSE(m_Arm.renderer->CalculateAnimatedPoses(poses, 2));
+
+    // Destroyed, the Animator leaves the renderer unbound, not pointing at it.
+    m_Animator->SetAvatar(avatar);
+    ASSERT_TRUE(m_Arm.renderer->CreateCachedAnimatorBinding());
+    scene.Destroy(*m_Animator);
+    EXPECT_TRUE(m_Arm.renderer->GetOptBones().empty());
+    EXPECT_FALSE(m_Arm.renderer->CalculateAnimatedPoses(poses, 2));
 }

@@ -10,7 +10,7 @@
 // optimisation and one-shot sampling (AvatarTool.h).
 //
 // vezod-animtool skin: a skinned mesh renderer whose bones are skeleton nodes
-// of an optimised Animator stand-in (SkinTool.h).
+// of an optimised Animator (SkinTool.h).
 //
 // vezod-animtool bind: clips bound to a hierarchy in full and optimised form,
 // evaluated and written, and the humanoid avatar steps in order (BindTool.h).

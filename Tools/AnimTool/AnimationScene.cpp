@@ -8,6 +8,9 @@
 #include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Animator/Assets/Avatar.h"
+#include "Runtime/Animator/Assets/AvatarBuilder.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
@@ -224,6 +227,53 @@ void AnimationScene::RunFrame()
     while (m_Time->StepFixedTime())
         CallHook(gPlayerLoopCallbacks.LegacyAnimationUpdate);
     CallHook(gPlayerLoopCallbacks.LegacyAnimationUpdate);
+}
+
+void AnimationScene::RunDirectorFrame()
+{
+    m_Time->Update();
+    CallHook(gPlayerLoopCallbacks.DirectorAdvanceTime);
+    while (m_Time->StepFixedTime())
+    {
+        CallHook(gPlayerLoopCallbacks.DirectorFixedAdvanceTime);
+        CallHook(gPlayerLoopCallbacks.DirectorFixedUpdate);
+        CallHook(gPlayerLoopCallbacks.LegacyAnimationUpdate);
+        CallHook(gPlayerLoopCallbacks.DirectorFixedUpdatePostPhysics);
+    }
+    CallHook(gPlayerLoopCallbacks.DirectorUpdate);
+    CallHook(gPlayerLoopCallbacks.DirectorUpdateAnimationBegin);
+    CallHook(gPlayerLoopCallbacks.LegacyAnimationUpdate);
+    CallHook(gPlayerLoopCallbacks.DirectorUpdateAnimationEnd);
+    CallHook(gPlayerLoopCallbacks.DirectorLateUpdate);
+}
+
+void AnimationScene::Keep(Object& asset)
+{
+    m_Objects.insert(m_Objects.begin(), asset.GetInstanceID());
+}
+
+Animator& AnimationScene::AddGenericAnimator(Vezod::GameObject& object, bool hasTransformHierarchy, const char* avatarName)
+{
+    Avatar& avatar = *static_cast<Avatar*>(Object::Produce(kAvatarClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    avatar.SetName(avatarName);
+    Keep(avatar);
+    // The builder names nodes by their paths from the top of the hierarchy;
+    // the object stands alone while it builds, so the paths start below it.
+    Transform& transform = *QueryTransform(object);
+    Transform* parent = transform.GetParent();
+    if (parent != nullptr)
+        transform.SetParent(nullptr, Transform::kKeepLocalValues);
+    const std::string error =
+        AvatarBuilder::BuildAvatar(avatar, object, HumanDescription(), AvatarBuilder::Options(AvatarBuilder::kAvatarTypeGeneric, true, false));
+    if (parent != nullptr)
+        transform.SetParent(parent, Transform::kKeepLocalValues);
+    if (!error.empty())
+        std::fprintf(stderr, "generic avatar of %s: %s\n", object.GetName(), error.c_str());
+    std::string addError;
+    Animator& animator = *static_cast<Animator*>(AddComponent(object, kAnimatorClassID, nullptr, &addError));
+    animator.SetAvatar(&avatar);
+    animator.SetHasTransformHierarchy(hasTransformHierarchy);
+    return animator;
 }
 
 void AnimationScene::CullFrame(Camera& camera)

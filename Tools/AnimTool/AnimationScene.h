@@ -16,6 +16,8 @@
 
 class Animation;
 class AnimationClip;
+class Animator;
+class Avatar;
 class AnimationState;
 class Camera;
 class Renderer;
@@ -80,6 +82,16 @@ public:
     // One player frame: the clock advances, every fixed step runs the
     // animation hook, then the frame's animation hook runs.
     void RunFrame();
+    // One player frame with the director's hooks where the player loop calls
+    // them (time, the fixed steps' stages 0 and 1, then stages 2 to 5 around
+    // the legacy animation hook), for Animators and playable graphs.
+    void RunDirectorFrame();
+    // An asset destroyed with the scene, after the components that use it.
+    void Keep(Object& asset);
+    // An Animator added from code over a generic avatar of the hierarchy
+    // below the object as it stands now (the avatar kept by the scene), its
+    // Transforms kept or optimised away.
+    Animator& AddGenericAnimator(Vezod::GameObject& object, bool hasTransformHierarchy = true, const char* avatarName = "Generic");
     // The end of the frame's rendering part: renderers update, the camera
     // culls (renderers it sees become visible) and renderers no camera saw
     // this frame become invisible.

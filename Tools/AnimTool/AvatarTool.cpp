@@ -13,10 +13,14 @@
 #include "Runtime/AnimationRuntime/Memory/CopyBlob.h"
 #include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
 #include "Runtime/AnimationRuntime/Blob/TransferBlobSerialize.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -26,11 +30,15 @@
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tools/AnimTool/AnimationScene.h"
-#include "Tools/AnimTool/PathAnimator.h"
 
 namespace
 {
 using kinetra::animation::AvatarConstant;
+
+uint32_t PathHash(const char* path)
+{
+    return CRCDone(CRCFeed(CRCBegin(), path, std::strlen(path)));
+}
 using namespace kinetra;
 
 int s_Failures = 0;
@@ -144,7 +152,7 @@ struct Rig
         for (uint32_t i = 0; i < 4; ++i)
         {
             model->m_Node[i].m_ParentId = int32_t(i) - 1;
-            model->m_ID[i] = animtool::Hash(paths[i]);
+            model->m_ID[i] = PathHash(paths[i]);
             pose->m_X[i].t = math::float4Make(0.0f, i == 0 ? 0.0f : 0.5f, 0.0f, 0.0f);
         }
         humanSkeleton = skeleton::CreateSkeleton(2, 0, alloc);
@@ -230,22 +238,19 @@ void StepHierarchy()
     Vezod::GameObject& spine = scene.MakeObject("Spine", &hips, Vector3f(0, 0.5f, 0));
     QueryTransform(spine)->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.3826834f, 0.9238795f));
     Vezod::GameObject& head = scene.MakeObject("Head", &spine, Vector3f(0, 0.5f, 0));
+    // The Animator's generic avatar is Armature's hierarchy before the body
+    // joins it.
+    Animator& animator = scene.AddGenericAnimator(armature);
     Vezod::GameObject* body = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
     QueryTransform(*body)->SetParent(QueryTransform(armature), Transform::kKeepLocalValues);
     SkinnedMeshRenderer* renderer = static_cast<SkinnedMeshRenderer*>(body->QueryComponentExactTypeImplementation(kSkinnedMeshRendererClassID));
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    const uint32_t boneHashes[3] = {animtool::Hash("Hips"), animtool::Hash("Hips/Spine"), animtool::Hash("Hips/Spine/Head")};
+    const uint32_t boneHashes[3] = {PathHash("Hips"), PathHash("Hips/Spine"), PathHash("Hips/Spine/Head")};
     mesh->SetBoneNameHashes(boneHashes, 3);
     mesh->SetRootBoneNameHash(boneHashes[0]);
     renderer->SetMesh(mesh);
     renderer->SetRootBone(PPtr<Transform>(QueryTransform(hips)));
 
-    animtool::PathAnimator animator(armature, {"", "Hips", "Hips/Spine", "Hips/Spine/Head"});
-    static animtool::PathAnimator* s_Animator = nullptr;
-    static Vezod::GameObject* s_Owner = nullptr;
-    s_Animator = &animator;
-    s_Owner = &armature;
-    SetAnimatorLookup([](Vezod::GameObject& object) -> AnimatorAccess* { return &object == s_Owner ? s_Animator : nullptr; });
     const kinetra::skeleton::Skeleton* skeleton = animator.GetAvatarConstant()->m_AvatarSkeleton.Get();
     Transform* found = FindAvatarRoot(skeleton, animator.GetAvatarConstant()->m_SkeletonNameIDArray.Get(), *QueryTransform(root), true);
     std::printf("  avatar root: %s\n", found != nullptr ? found->GetName() : "none");
@@ -259,7 +264,7 @@ void StepHierarchy()
     std::printf("  optimised: Armature has %d children, Head under %s\n", armatureTransform.GetChildrenCount(),
                 QueryTransform(head)->GetParent()->GetName());
     const Vector3f moved = QueryTransform(head)->GetPosition();
-    Check(!animator.HasTransformHierarchy() && QueryTransform(head)->GetParent() == &armatureTransform &&
+    Check(!animator.GetHasTransformHierarchy() && QueryTransform(head)->GetParent() == &armatureTransform &&
               std::fabs(moved.x - headWorld.x) < 1e-5f && std::fabs(moved.y - headWorld.y) < 1e-5f,
           "Head is exposed under the avatar root with its world position");
     Check(renderer->GetBones().empty() && static_cast<Transform*>(renderer->GetRootBone()) == nullptr,
@@ -269,19 +274,17 @@ void StepHierarchy()
     std::printf("  restored: Hips/Spine/Head %s, %zu bones bound\n",
                 FindRelativeTransformWithPath(armatureTransform, "Hips/Spine/Head") == QueryTransform(head) ? "re-used" : "missing",
                 renderer->GetBones().size());
-    Check(animator.HasTransformHierarchy() && restoredSpine != nullptr && renderer->GetBones().size() == 3 &&
+    Check(animator.GetHasTransformHierarchy() && restoredSpine != nullptr && renderer->GetBones().size() == 3 &&
               static_cast<Transform*>(renderer->GetBones()[1]) == restoredSpine,
           "the bones are rebuilt from the avatar and bound again");
 
     AnimationClip& clip = scene.MakeClip("Nod", kWrapModeLoop);
     const Vector3f slope(0, 1, 0);
     AddPositionCurve(clip, "Armature/Hips", {MakeKey(0.0f, Vector3f(0, 1, 0), slope, slope), MakeKey(2.0f, Vector3f(0, 3, 0), slope, slope)});
-    s_Owner = nullptr;
     SampleAnimation(root, clip, 2.5f, kWrapModeLoop);
     const float y = FindRelativeTransformWithPath(*QueryTransform(root), "Armature/Hips")->GetLocalPosition().y;
     std::printf("  sampled at 2.5 of a 2-second loop: Hips y %.4f\n", y);
     Check(std::fabs(y - 1.5f) < 1e-5f, "the legacy clip is sampled once at the wrapped time");
-    SetAnimatorLookup(nullptr);
     renderer->SetMesh(nullptr);
     DestroySingleObject(mesh);
 }

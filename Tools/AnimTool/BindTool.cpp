@@ -15,6 +15,7 @@
 #include "Runtime/AnimationRuntime/Clips/ClipSampling.h"
 #include "Runtime/Animator/AnimationSetBindings.h"
 #include "Runtime/Animator/AnimatorBindingConstants.h"
+#include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/GenericAnimationBindingCache.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
@@ -24,7 +25,6 @@
 #include "Tests/AnimationRuntime/Support/HumanoidOracle.h"
 #include "Tools/AnimTool/AnimationScene.h"
 #include "Tools/AnimTool/BoundClip.h"
-#include "Tools/AnimTool/PathAnimator.h"
 
 using namespace VezodEngine::Animation;
 using animscene::Format;
@@ -78,14 +78,6 @@ GenericBinding Muscle(int index)
     binding.customType = kBindMuscle;
     binding.attribute = static_cast<uint32_t>(index);
     return binding;
-}
-
-animtool::PathAnimator* s_BindAnimator = nullptr;
-Vezod::GameObject* s_BindOwner = nullptr;
-
-AnimatorAccess* LookupBindAnimator(Vezod::GameObject& object)
-{
-    return &object == s_BindOwner ? s_BindAnimator : nullptr;
 }
 
 // One frame of a clip for one Animator: sampled between the previous and the
@@ -154,7 +146,7 @@ void RunGenericBinding()
     Vezod::GameObject& hand = scene.MakeObject("Hand", &arm, Vector3f(0, 0.5f, 0));
     Transform& root = *QueryTransform(walker);
     const std::vector<std::string> paths = {"", "Hip", "Arm", "Arm/Hand"};
-    animtool::PathAnimator animator(walker, paths);
+    Animator& animator = scene.AddGenericAnimator(walker);
     std::map<uint32_t, std::string> names;
     for (const std::string& path : paths)
         names[ComputeBindingHash(path.c_str())] = path.empty() ? "(root)" : path;
@@ -217,7 +209,6 @@ void RunGenericBinding()
     std::printf("  defaults:\n");
     PrintValues(*controllerBinding.m_DynamicValuesDefault);
 
-    animator.m_HasTransformHierarchy = true;
     kinetra::animation::AvatarInput input;
     kinetra::animation::AvatarMemory memory;
     kinetra::animation::AvatarWorkspace workspace;
@@ -267,13 +258,10 @@ void RunGenericBinding()
     DestroyAvatarBindingConstant(avatarBinding, alloc);
 
     // Optimised: only the hand stays, under the root, placed from the pose.
-    s_BindAnimator = &animator;
-    s_BindOwner = &walker;
-    SetAnimatorLookup(&LookupBindAnimator);
     const std::string exposed[1] = {"Arm/Hand"};
     OptimizeTransformHierarchy(walker, exposed, 1);
     Transform* exposedHand = FindRelativeTransformWithPath(root, "Hand");
-    CheckBind(!animator.HasTransformHierarchy() && exposedHand != nullptr && root.GetChildrenCount() == 1,
+    CheckBind(!animator.GetHasTransformHierarchy() && exposedHand != nullptr && root.GetChildrenCount() == 1,
               "optimised: the hand alone is left, under the root");
     if (exposedHand != nullptr)
     {
@@ -305,10 +293,7 @@ void RunGenericBinding()
         DestroyAvatarBindingConstant(flat, alloc);
     }
     DeoptimizeTransformHierarchy(walker);
-    CheckBind(animator.HasTransformHierarchy() && FindRelativeTransformWithPath(root, "Arm/Hand") != nullptr, "de-optimised: the arm and hand are back");
-    SetAnimatorLookup(nullptr);
-    s_BindAnimator = nullptr;
-    s_BindOwner = nullptr;
+    CheckBind(animator.GetHasTransformHierarchy() && FindRelativeTransformWithPath(root, "Arm/Hand") != nullptr, "de-optimised: the arm and hand are back");
     output.m_Motion = nullptr;
     DestroyAnimationSetBindings(set, alloc);
 }

@@ -1,5 +1,5 @@
-// vezod-animtool bind: the Animator's bindings and evaluation behind the
-// Animator stand-in. Two clips made in code become one set of bindings; the
+// vezod-animtool bind: the Animator's bindings and evaluation over an
+// Animator's generic avatar. Two clips made in code become one set of bindings; the
 // set binds to a small hierarchy in full (Transforms written by the generic
 // writers) and, once the hierarchy is optimised, to its one exposed
 // Transform (placed from the skeleton pose). Each frame samples a clip,

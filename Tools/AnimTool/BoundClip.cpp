@@ -78,7 +78,7 @@ bool InstallMuscleClipBytes(AnimationClip& clip, const std::vector<uint8_t>& blo
 
 bool FillBoundClip(AnimationClip& clip, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
                    const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
-                   const std::vector<std::pair<int, int>>& muscles)
+                   const std::vector<std::pair<int, int>>& muscles, bool loopTime)
 {
     kinetra::memory::KinetraAllocator alloc(kMemAnimation);
     kinetratest::ClipDescription d;
@@ -95,6 +95,7 @@ bool FillBoundClip(AnimationClip& clip, const std::vector<DenseCurve>& dense, co
     constant.m_Clip.Set(curves);
     constant.m_StartTime = 0.0f;
     constant.m_StopTime = 1.0f;
+    constant.m_LoopTime = loopTime;
     // Loop deltas: each curve's value at the start and at the stop.
     std::vector<kinetra::animation::ValueDelta> deltas;
     for (const DenseCurve& curve : dense)
@@ -121,9 +122,9 @@ bool FillBoundClip(AnimationClip& clip, const std::vector<DenseCurve>& dense, co
 
 AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
                              const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
-                             const std::vector<std::pair<int, int>>& muscles)
+                             const std::vector<std::pair<int, int>>& muscles, bool loopTime)
 {
     AnimationClip& clip = scene.MakeClip(name, 0, false);
-    return FillBoundClip(clip, dense, constants, bindings, error, muscles) ? &clip : nullptr;
+    return FillBoundClip(clip, dense, constants, bindings, error, muscles, loopTime) ? &clip : nullptr;
 }
 }  // namespace animtool

@@ -25,14 +25,15 @@ struct DenseCurve
 // Null with the reason in error when the clip did not take its muscle clip.
 // Each muscle pair names an entry of the muscle table (root motion 0 to 6,
 // the root 7 to 13, goals and muscles after them) and the curve it reads.
+// With loopTime the clip's time wraps (a walk cycle); otherwise it clamps.
 AnimationClip* MakeBoundClip(AnimationScene& scene, const char* name, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
                              const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
-                             const std::vector<std::pair<int, int>>& muscles = {});
+                             const std::vector<std::pair<int, int>>& muscles = {}, bool loopTime = false);
 
 // The same into a clip of the caller's (a non-legacy one).
 bool FillBoundClip(AnimationClip& clip, const std::vector<DenseCurve>& dense, const std::vector<float>& constants,
                    const std::vector<VezodEngine::Animation::GenericBinding>& bindings, std::string& error,
-                   const std::vector<std::pair<int, int>>& muscles = {});
+                   const std::vector<std::pair<int, int>>& muscles = {}, bool loopTime = false);
 
 // Replaces the clip's muscle clip with stored bytes ("m_MuscleClipSize" then
 // the constant, native order); the clip's bindings are what it holds.

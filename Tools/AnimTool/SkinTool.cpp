@@ -1,24 +1,25 @@
 #include "Tools/AnimTool/SkinTool.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "Runtime/AnimationClips/AnimatorAccess.h"
 #include "Runtime/Animator/AnimationModuleInterfaces.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tests/Renderers/Support/SkinnedArm.h"
-#include "Tools/AnimTool/PathAnimator.h"
+#include "Tools/AnimTool/AnimationScene.h"
 
 namespace
 {
 int s_SkinFailures = 0;
-animtool::PathAnimator* s_SkinToolAnimator = nullptr;
-Vezod::GameObject* s_SkinToolOwner = nullptr;
 
 void CheckSkin(bool condition, const std::string& what)
 {
@@ -27,9 +28,9 @@ void CheckSkin(bool condition, const std::string& what)
         ++s_SkinFailures;
 }
 
-AnimatorAccess* LookupSkinToolAnimator(Vezod::GameObject& object)
+uint32_t PathHash(const std::string& path)
 {
-    return &object == s_SkinToolOwner ? s_SkinToolAnimator : nullptr;
+    return CRCDone(CRCFeed(CRCBegin(), path.data(), path.size()));
 }
 
 float BakeAgainst(SkinnedMeshRenderer& renderer, const std::vector<uint8_t>& reference)
@@ -46,17 +47,16 @@ float BakeAgainst(SkinnedMeshRenderer& renderer, const std::vector<uint8_t>& ref
 int RunSkinTool()
 {
     InitializeAnimationModuleInterfaces();
+    AnimationScene scene;
     IAnimation* animation = GetIAnimation();
     skinnedarm::ArmShape shape;
     shape.blendShape = false;
     Mesh* mesh = skinnedarm::MakeArmMesh(shape);
     const std::vector<std::string> paths = {"", "Shoulder", "Shoulder/Elbow"};
-    const uint32_t hashes[2] = {animtool::Hash(paths[1]), animtool::Hash(paths[2])};
+    const uint32_t hashes[2] = {PathHash(paths[1]), PathHash(paths[2])};
     mesh->SetBoneNameHashes(hashes, 2);
     skinnedarm::Arm arm = skinnedarm::MakeArm(mesh);
     const dynamic_array<PPtr<Transform>> bones = arm.renderer->GetBones();
-    SetAnimatorLookup(&LookupSkinToolAnimator);
-    s_SkinToolOwner = arm.gameObject;
     const int frames = 4;
     for (int frame = 0; frame < frames; ++frame)
     {
@@ -65,8 +65,7 @@ int RunSkinTool()
         skinnedarm::Pose(arm, frame, frames);
         arm.renderer->SetBones(bones);
         const std::vector<uint8_t> reference = skinnedarm::ReferenceSkinnedStream(*arm.renderer);
-        s_SkinToolAnimator = new animtool::PathAnimator(*arm.gameObject, paths);
-        s_SkinToolAnimator->SetHasTransformHierarchy(false);
+        Animator& animator = scene.AddGenericAnimator(*arm.gameObject, false);
         arm.renderer->SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
         uint16_t indices[2] = {0xFFFF, 0xFFFF};
         const bool found = animation != nullptr && animation->PathHashesToIndices(*arm.root, hashes, 2, indices);
@@ -77,11 +76,8 @@ int RunSkinTool()
         std::snprintf(line, sizeof(line), "baked from the Animator's pose, %.2g from skinning through the Transforms (at most 1e-5)", double(difference));
         CheckSkin(difference <= 1e-5f, line);
         arm.renderer->ClearCachedAnimatorBinding();
-        delete s_SkinToolAnimator;
-        s_SkinToolAnimator = nullptr;
+        scene.Destroy(animator);
     }
-    SetAnimatorLookup(nullptr);
-    s_SkinToolOwner = nullptr;
     skinnedarm::DestroyArm(arm);
     DestroySingleObject(mesh);
     CleanupAnimationModuleInterfaces();

@@ -1,5 +1,5 @@
 // vezod-animtool skin: a real skinned mesh renderer (the two-bone arm of the
-// skinning tests) under an optimised Animator stand-in. The renderer has no
+// skinning tests) under an optimised Animator. The renderer has no
 // bone Transforms; its mesh names the bones by path hash, the animation
 // module turns them into skeleton indices, and the skinned vertices come
 // from the Animator's pose. Each pose prints the indices and how far the

@@ -122,6 +122,7 @@
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/AI/OffMeshLink.h"
 #include "Tools/NavMeshBake/NavMeshRecastBake.h"
+#include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/Assets/AnimatorController.h"
 #include "Runtime/Animator/Assets/AnimatorOverrideController.h"
 #include "Runtime/Animator/Assets/Avatar.h"
@@ -470,6 +471,12 @@ struct DemoObject
     // An Animation component playing a described clip, when described.
     bool hasAnimation = false;
     AnimationSpec animation;
+    // An Animator over a described controller (or override) and, when
+    // named, a described avatar, with its culling mode (0 to 2).
+    bool hasAnimator = false;
+    std::string animatorController;
+    std::string animatorAvatar;
+    int animatorCulling = 0;
     // A billboard, line or trail renderer, when described.
     DemoStripRenderers strips;
     // The realtime-GI rectangle the object draws (an index into the
@@ -1866,6 +1873,36 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     return Fail(where + "the object \"" + object + "\" has an animation already");
                 demo.hasAnimation = true;
                 demo.animation = animation;
+            }
+        }
+        else if (statement == "animator")
+        {
+            std::string object, controller, key;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "animator names an object not described before it");
+            if (!(words >> controller) || (FindDescribed(description.controllers, controller) < 0 &&
+                                           FindDescribed(description.overrideControllers, controller) < 0))
+                return Fail(where + "animator names a controller not described before it");
+            std::string avatar;
+            int culling = 0;
+            while (words >> key)
+            {
+                if (key == "avatar" && (words >> avatar) && FindDescribed(description.avatars, avatar) >= 0)
+                    continue;
+                if (key == "culling" && (words >> culling) && culling >= 0 && culling <= 2)
+                    continue;
+                return Fail(where + "animator takes avatar <described avatar path> and culling <0-2>, not \"" + key + "\"");
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasAnimator)
+                    return Fail(where + "the object \"" + object + "\" has an animator already");
+                demo.hasAnimator = true;
+                demo.animatorController = controller;
+                demo.animatorAvatar = avatar;
+                demo.animatorCulling = culling;
             }
         }
         else if (statement == "movie")
@@ -3559,6 +3596,22 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 return Fail("animation " + demo.name + ": the Animation class is not registered");
             Vezod::GameObject::AddComponentInternal(*gameObject, *static_cast<Vezod::Component*>(animation));
             objects.push_back({animation, local});
+            ++local;
+        }
+        if (demo.hasAnimator)
+        {
+            Animator* animator = Produce<Animator>(instanceID(local));
+            if (animator == nullptr)
+                return Fail("animator " + demo.name + ": the Animator class is not registered");
+            animator->Reset();
+            // Set before the Animator joins its object, so that nothing is
+            // bound here: the player binds it when the scene awakes.
+            animator->SetCullingMode(demo.animatorCulling);
+            animator->SetRuntimeAnimatorController(controllerReference(demo.animatorController));
+            if (!demo.animatorAvatar.empty())
+                animator->SetAvatar(PPtr<Avatar>(instanceID(kFirstAvatarLocal + FindDescribed(description.avatars, demo.animatorAvatar))));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *animator);
+            objects.push_back({animator, local});
             ++local;
         }
         if (const AudioObjectSpec* audio = description.audio.Find(demo.name))

@@ -28,6 +28,10 @@ struct AvatarInput
     bool m_LayersAffectMassCenter = false;
     bool m_LinearVelocityBlending = false;
     bool m_IKOnFeet = false;
+    // The body part whose transform at the target time the clips predict
+    // (0 root, 1 body, 2 to 5 the goals), and that time in state cycles.
+    int32_t m_TargetIndex = 0;
+    float m_TargetTime = 1.0f;
 };
 
 struct alignas(16) AvatarWorkspace

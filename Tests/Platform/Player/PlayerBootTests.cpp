@@ -21,6 +21,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Animator/Assets/Avatar.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -158,6 +160,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"NavYardWest", ""}, {"NavYardEast", ""}, {"FlagWest", ""}, {"FlagEast", ""}, {"LinkWest", ""}, {"LinkEast", ""},
                      {"NavLink", ""}, {"Boulder", ""}, {"AgentOne", ""}, {"AgentTwo", ""}, {"NavYard", ""}, {"NavEye", "NavYard"},
                      {"NavCrate", ""}});
+    expected.insert({{"TurningStand", ""}, {"TurningCube", "TurningStand"}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -308,6 +311,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"NetCube", "NetCube"});
     // The procedural cube, far from the rest.
     expectedDrawn.insert({"ProceduralCube", "Cube"});
+    // The cube an Animator holds, in the sky above the animated one.
+    expectedDrawn.insert({"TurningCube", "TurningCube"});
     // The GI room's six rectangles, each its own mesh named after its object.
     for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
         expectedDrawn.insert({surface, surface});
@@ -319,6 +324,20 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({{"NavYardWest", "NavPlatform"}, {"NavYardEast", "NavPlatform"}, {"FlagWest", "NavMarker"}, {"FlagEast", "NavMarker"},
                           {"Boulder", "NavBoulder"}, {"AgentOne", "NavAgent"}, {"AgentTwo", "NavAgent"}});
     EXPECT_EQ(drawn, expectedDrawn);
+    // The one Animator, loaded with the controller, the avatar and the
+    // culling mode its statement names, bound to its object (its script
+    // plays a playable of its own on it).
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindObjectsOfType(kAnimatorClassID, animators, false);
+    ASSERT_EQ(animators.size(), 1u);
+    const Animator& animator = *static_cast<Animator*>(animators[0]);
+    EXPECT_EQ(animator.GetGameObject().GetName(), std::string("TurningCube"));
+    ASSERT_NE(animator.GetRuntimeAnimatorController(), nullptr);
+    EXPECT_EQ(animator.GetRuntimeAnimatorController()->GetName(), std::string("Locomotion"));
+    ASSERT_NE(animator.GetAvatar(), nullptr);
+    EXPECT_EQ(animator.GetAvatar()->GetName(), std::string("Machine"));
+    EXPECT_EQ(animator.GetCullingMode(), Animator::kCullingNone);
+    EXPECT_TRUE(animator.IsInitialized());
     // The six billboard renderers share the one batch of their two assets,
     // whose material they were handed when the billboard camera's script
     // had its camera render in frame 3. The zigzag holds the 7 positions its

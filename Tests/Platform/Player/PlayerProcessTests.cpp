@@ -723,6 +723,8 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"script Holder A.dll:N:C\nfield Holder flag bool yes", "a bool is true or false"},
         {"script Holder A.dll:N:C\nfield Holder v vector 1", "unknown field kind"},
         {"script Holder A.dll:N:C\nfield Holder number", "field needs an object, a name, a kind and a value"},
+        {"animator Nobody Controllers/Locomotion", "animator names an object not described before it"},
+        {"animator Holder Controllers/Locomotion culling 0", "animator names a controller not described before it"},
         {"resource Texts/Motto", "resource needs a path, the kind text and a text"},
         {"resource Texts/Motto image pixels", "resource needs a path, the kind text and a text"},
         {"resource Texts/Motto text", "resource needs a path, the kind text and a text"},
@@ -1812,6 +1814,125 @@ void ExpectTheAnimatedCube(const DemoShot& shot, const char* renderingPath)
     }
 }
 
+// The turning cube in the screenshot, from the demo's description: a cube of
+// side 1 at (4, 5.5, 16) that its script stretches into a bar 4 m long along
+// z, whose Animator plays a script playable turning it about y by its time,
+// 90 degrees a second; the shot's frame n is playable time 0.02 n. Its
+// outline is the convex hull of its eight corners turned so far and
+// projected: pixels more than 1.5 pixels inside it show the cube's unlit
+// colour (0.35, 0.8, 0.4), fogged on the forward path, and pixels more than
+// 1.5 outside it (within 4 of it) the sky. Some of those pixels lie on the
+// other side of the outline of the bar turned 30 degrees more or less, so
+// that a bar turned by another time fails.
+void ExpectTheTurningCube(const DemoShot& shot, const char* renderingPath)
+{
+    const int width = shot.width, height = shot.height;
+    const std::vector<uint8_t>& pixels = shot.pixels;
+    ASSERT_GT(width, 0);
+    const DemoEye eye(shot.frame, width, height);
+    const V3 centre = {4.0, 5.5, 16.0};
+    struct P2
+    {
+        double x, y;
+    };
+    // The outline's corners, counter-clockwise on the screen (y down).
+    const auto outline = [&](double degrees) {
+        const double a = degrees * M_PI / 180.0;
+        std::vector<P2> points;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const double x = corner & 1 ? 0.5 : -0.5, y = corner & 2 ? 0.5 : -0.5, z = corner & 4 ? 2.0 : -2.0;
+            const V3 world = {centre.x + x * std::cos(a) + z * std::sin(a), centre.y + y, centre.z - x * std::sin(a) + z * std::cos(a)};
+            const V3 view = eye.ToView(world);
+            points.push_back({eye.PixelX(view), eye.PixelY(view)});
+        }
+        std::sort(points.begin(), points.end(), [](P2 l, P2 r) { return l.x < r.x || (l.x == r.x && l.y < r.y); });
+        const auto cross = [](P2 o, P2 a, P2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+        std::vector<P2> hull(16);
+        size_t k = 0;
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+                --k;
+            hull[k++] = points[i];
+        }
+        for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;)
+        {
+            while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+                --k;
+            hull[k++] = points[i];
+        }
+        hull.resize(k - 1);
+        return hull;
+    };
+    // How far inside the outline a point is (negative outside: then at most
+    // as far from it as the outline really is).
+    const auto inside = [](const std::vector<P2>& hull, P2 p) {
+        double nearest = 1e9;
+        for (size_t i = 0; i < hull.size(); ++i)
+        {
+            const P2 a = hull[i], b = hull[(i + 1) % hull.size()];
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            nearest = std::min(nearest, ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length);
+        }
+        return nearest;
+    };
+    const double turned = 90.0 * 0.02 * shot.frame;
+    const std::vector<P2> hull = outline(turned), earlier = outline(turned - 30.0), later = outline(turned + 30.0);
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (const P2& p : hull)
+    {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    const bool fogged = std::string(renderingPath) == "Forward";
+    const double cube[3] = {0.35, 0.8, 0.4};
+    const double depth = eye.ToView(centre).z;
+    int cubePixels = 0, skyPixels = 0, telling = 0, wrong = 0;
+    std::ostringstream seen;
+    for (int py = int(top) - 5; py <= int(bottom) + 5; ++py)
+        for (int px = int(left) - 5; px <= int(right) + 5; ++px)
+        {
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                continue;
+            const P2 p = {px + 0.5, py + 0.5};
+            const double in = inside(hull, p);
+            if (std::fabs(in) <= 1.5 || in < -4.0)
+                continue;
+            const bool onCube = in > 0.0;
+            (onCube ? cubePixels : skyPixels)++;
+            for (const std::vector<P2>* other : {&earlier, &later})
+            {
+                const double there = inside(*other, p);
+                if ((there > 0.0) != onCube && std::fabs(there) > 1.5)
+                {
+                    ++telling;
+                    break;
+                }
+            }
+            const size_t at = (size_t(py) * width + px) * 3;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int expected = onCube ? int(std::lround((fogged ? DemoFog(cube[c], c, depth) : cube[c]) * 255.0)) : SkyAt(eye.Ray(px, py), c);
+                if (std::abs(pixels[at + c] - expected) > 3)
+                {
+                    if (++wrong <= 20)
+                        seen << " (" << px << "," << py << ") " << (onCube ? "cube" : "sky") << " " << int(pixels[at]) << "," << int(pixels[at + 1]) << ","
+                             << int(pixels[at + 2]);
+                    break;
+                }
+            }
+        }
+    EXPECT_GE(cubePixels, 25) << "frame " << shot.frame;
+    EXPECT_GE(skyPixels, 100) << "frame " << shot.frame;
+    EXPECT_GE(telling, 10) << "frame " << shot.frame << ": too few pixels tell the turn";
+    EXPECT_EQ(wrong, 0) << "the turning cube at frame " << shot.frame << ", turned " << turned << " degrees:" << seen.str();
+    std::cout << "frame " << shot.frame << ": the turning cube, turned " << turned << " degrees: " << cubePixels << " cube and " << skyPixels
+              << " sky pixels held to the reference, " << telling << " of them telling the turn\n";
+}
+
 // The demo's GUI panel (Tools/DemoGame/Scripts/Assets/Scripts/Panel.cs), drawn
 // with the built-in skin after the cameras: a window at (36, 2), 120 x 66
 // pixels from the screen's top left, holding a label at (8, 20), 44 x 20, a
@@ -2375,6 +2496,7 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
     ExpectTheSunlitReference(shot, pathName);
     ExpectTheTitleMatchesFreeType(shot);
     ExpectTheAnimatedCube(shot, pathName);
+    ExpectTheTurningCube(shot, pathName);
     ExpectTheGUIPanel(shot);
     ExpectTheSpriteBadge(shot);
     ExpectTheBillboardsLineAndTrail(shot);

@@ -1,0 +1,247 @@
+// The node that runs one controller asset (an AnimatorController or an
+// override of one) for an Animator or a script's graph: it owns the run-time
+// memories of the controller's state machines (input, memory, workspace),
+// keeps a layer mixer as its input whose per-layer records (weight, additive
+// and root-motion flags, value mask) the owner and the frame update fill,
+// advances the state machines once per frame and evaluates the result.
+//
+// The state machines play their own records (a mixer per motion set with the
+// current and next state's mixers below it, clips with their times and
+// settings): this node walks them in its evaluation, sampling each clip's
+// values, root motion and, for a humanoid, its muscles into the layer's
+// state, blending by the records' weights, and stacking the layers by their
+// weights, blending modes and masks.
+//
+// It also answers the parameter, layer and state queries of a running
+// controller and takes requests to jump to a state. Everything but
+// ProcessAnimation and PreProcessAnimation runs on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/AnimationClips/AnimationEvent.h"
+#include "Runtime/AnimationRuntime/Controller/Controller.h"
+#include "Runtime/AnimationRuntime/StateMachine/StatePlayables.h"
+#include "Runtime/Animator/AnimationMixerPlayables.h"
+#include "Runtime/Animator/Animator/AnimatorControllerParameter.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/PPtr.h"
+
+#include "Runtime/Animator/Assets/RuntimeAnimatorController.h"
+
+// GetSetValueResult: the result bits of a parameter access.
+enum GetSetValueResult
+{
+    kGetSetSuccess = 1,
+    kGetSetTypeMismatch = 2,
+    kGetSetParameterMissing = 4,
+    kGetSetNotInitialized = 8,
+    kGetSetParameterControlledByCurve = 16,
+    kGetSetNoPlayable = 64
+};
+
+enum StateInfoIndex
+{
+    kCurrentState = 0,
+    kNextState = 1,
+    kExitState = 2
+};
+
+struct AnimatorTransitionInfo
+{
+    int32_t fullPathHash = 0;
+    int32_t userNameHash = 0;
+    int32_t nameHash = 0;
+    float normalizedTime = 0.0f;
+    bool anyState = false;
+    int32_t transitionType = 0;
+};
+
+// Who runs the state machine behaviours of a controller's states. The
+// scripting layer's player implements it; a controller playable without one
+// has no behaviours, and its messages reach nobody.
+class AnimatorBehaviourPlayer
+{
+public:
+    virtual ~AnimatorBehaviourPlayer() {}
+    // Calls the behaviours of the state for the messages; whether one took one.
+    virtual bool FireStateBehaviour(const AnimatorStateInfo& info, int layer, int messages) = 0;
+    virtual bool FireStateMachineBehaviour(uint32_t fullPathID, int layer, int message) = 0;
+    // False once a behaviour disabled or stripped the Animator it runs for.
+    virtual bool IsSenderEnabled() const = 0;
+};
+
+// The second base answers the state machines (sub-state-machine messages,
+// whether the sender is still enabled) through the behaviour player.
+class AnimatorControllerPlayable : public AnimationPlayable, public kinetra::statemachine::StateMachineBehaviourPlayer
+{
+public:
+    struct Memory
+    {
+        kinetra::animation::ControllerConstant* m_ControllerConstant = nullptr;
+        kinetra::animation::ControllerInput* m_ControllerInput = nullptr;
+        kinetra::animation::ControllerMemory* m_ControllerMemory = nullptr;
+        kinetra::animation::ControllerWorkspace* m_ControllerWorkspace = nullptr;
+        // 0 while the memory is made of separate blocks; else the bytes of
+        // the one block a playback copy holds it in.
+        uint32_t m_ControllerMemorySize = 0;
+        void Reset(kinetra::memory::Allocator& alloc);
+    };
+
+    AnimatorControllerPlayable();
+    explicit AnimatorControllerPlayable(MonoObject* instance);
+    ~AnimatorControllerPlayable() override;
+
+    // ---- The controller and its memories ----
+    // The same controller again does nothing; another rebuilds everything.
+    void SetAnimatorController(RuntimeAnimatorController* controller);
+    // An override of the controller played: the memories stay.
+    void SetOverrideController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetAnimatorController() const;
+    void RebuildMemory();
+    void GenerateGraph();
+    void ClearMemory();
+    bool IsInitialized() const { return m_Memory.m_ControllerMemory != nullptr; }
+
+    const kinetra::animation::ControllerConstant* GetControllerConstant() const { return m_Memory.m_ControllerConstant; }
+    kinetra::animation::ControllerInput* GetControllerInput() const { return m_Memory.m_ControllerInput; }
+    kinetra::animation::ControllerMemory* GetControllerMemory() const { return m_Memory.m_ControllerMemory; }
+    kinetra::animation::ControllerWorkspace* GetControllerWorkspace() const { return m_Memory.m_ControllerWorkspace; }
+    AnimationLayerMixerPlayable* GetLayerMixer() const;
+    // The motion-set mixer of a layer; no validation.
+    kinetra::statemachine::StatePlayable* GetStateMachineMixer(int layer) const;
+
+    // ---- Frames ----
+    // The director's tick: the state machines advance by the frame's step,
+    // not while a recording plays back (unless forced).
+    void PrepareFrame(const FrameData& frame, Playable* parent) override;
+    void PrepareFrame(const FrameData& frame, Playable* parent, bool force);
+    void UpdateGraph(float deltaTime);
+    // 1 (the first evaluation ran) becomes 2; 0 and 2 stay.
+    void ClearFirstEvaluationFlag();
+
+    // ---- The animation node ----
+    void DeallocateResources() override;
+    void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                          const AnimationPlayableEvaluationOutput& output) override;
+    void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, kinetra::animation::AnimationNodeState* state) override;
+    void GetAnimationClips(dynamic_array<AnimationClip*>& clips) override;
+    void PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events) override;
+    void CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables) override;
+    void AddObjectUser(UserList& users) override;
+    Object* GetAsset() override;
+    void Destroy(kinetra::memory::Allocator& alloc) override;
+    // Drops the evaluation scratch (kept layer states, blend scratch) and
+    // the allocated state, keeping the memories: the next allocation makes
+    // them again for a new value layout.
+    void ResetEvaluation();
+
+    // ---- Parameters ----
+    int SetFloat(int id, float value) override;
+    int GetFloat(int id, float& value) override;
+    int SetInteger(int id, int value) override;
+    int GetInteger(int id, int& value) override;
+    int SetBool(int id, bool value) override;
+    int GetBool(int id, bool& value) override;
+    int ResetTrigger(int id) override;
+    int SetTrigger(int id) override;
+    bool HasParameter(int id) const;
+    int ParameterControlledByCurve(int id) const;
+    dynamic_array<AnimatorControllerParameter> GetParameters() const;
+    // Logs, for each bit of the result in the order 2, 4, 8, 16, its warning.
+    void ValidateParameterString(int result, const std::string& name) const;
+    void ValidateParameterID(int result, int id) const;
+
+    // ---- Layers ----
+    int GetLayerCount() const;
+    bool ValidateLayerIndex(int layer) const;
+    std::string GetLayerName(int layer) const;
+    int GetLayerIndex(const std::string& name) const;
+    float GetLayerWeight(int layer) const;
+    void SetLayerWeight(int layer, float weight);
+    const kinetra::animation::LayerConstant* GetLayerConstant(int layer) const;
+
+    // ---- States ----
+    bool IsInTransition(int layer) const;
+    bool IsInTransitionInternal(int layer) const;
+    bool GetAnimatorStateInfo(int layer, StateInfoIndex which, AnimatorStateInfo& info) const;
+    bool GetAnimatorStateInfoFromStateIndex(int layer, int stateIndex, AnimatorStateInfo& info) const;
+    bool GetAnimatorTransitionInfo(int layer, AnimatorTransitionInfo& info) const;
+    bool GetAnimatorClipInfo(int layer, bool current, dynamic_array<AnimatorClipInfo>& clips) const;
+    bool HasState(int layer, int stateID) const;
+    std::string GetAnimatorStateName(int layer, bool current) const;
+    std::string ResolveHash(int hash) const;
+    const kinetra::statemachine::StateMachineConstant* GetStateMachineConstant(int layer) const;
+    kinetra::statemachine::StateMachineMemory* GetStateMachineMemory(int layer) const;
+    void GotoState(int layer, int stateID, float normalizedTime, float transitionDuration, float transitionTime);
+    void GotoStateInFixedTime(int layer, int stateID, float fixedTime, float transitionDuration, float transitionTime);
+
+    // ---- State machine behaviours ----
+    void SetBehaviourPlayer(AnimatorBehaviourPlayer* player) { m_BehaviourPlayer = player; }
+    AnimatorBehaviourPlayer* GetBehaviourPlayer() const { return m_BehaviourPlayer; }
+    bool HasStateMachineBehaviours() const { return m_BehaviourPlayer != nullptr; }
+    bool FireStateBehaviour(const AnimatorStateInfo& info, int layer, int messages);
+    // The behaviour instances; null without a behaviour player.
+    const StateMachineBehaviourVector* GetStateMachineBehaviours() const { return nullptr; }
+
+    // The state machines' face of the behaviour player.
+    bool FireStateMachineBehaviour(uint32_t fullPathID, int32_t layerIndex, kinetra::statemachine::StateMachineMessage message) override;
+    bool IsSenderEnabled() const override;
+
+    // ---- Recording ----
+    // Turns the memory into one block (once) from the allocator.
+    void PrepareForPlayback(kinetra::memory::Allocator& alloc);
+    // Installs a recorded memory and tears the states down; the next
+    // evaluation rebuilds them from it.
+    void SetRecorderData(kinetra::animation::ControllerMemory* recorded, kinetra::memory::Allocator& alloc);
+    kinetra::animation::ControllerMemory* GetRecorderData() const { return m_Memory.m_ControllerMemory; }
+
+private:
+    // The layer mixer GenerateGraph made (null once torn down).
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    struct MixerTableEntry
+    {
+        kinetra::statemachine::StatePlayable** mixers;
+        uint32_t count;
+    };
+    // The scratch of one evaluation: a kept state per layer (what a state
+    // that holds its pose replays), and one working state per level of the
+    // records (layer, state, clip) with the blend weights of the two upper
+    // ones.
+    struct Scratch
+    {
+        dynamic_array<kinetra::animation::AnimationNodeState*> kept{kMemAnimation};
+        kinetra::animation::AnimationNodeState* layer = nullptr;
+        kinetra::animation::AnimationNodeState* state = nullptr;
+        kinetra::animation::AnimationNodeState* clip = nullptr;
+        kinetra::ValueArrayWeight* layerWeights = nullptr;
+        kinetra::ValueArrayWeight* stateWeights = nullptr;
+        kinetra::ValueArray* start = nullptr;
+        kinetra::ValueArray* stop = nullptr;
+        bool motion = false;
+        bool human = false;
+    };
+    void SetInitialValues();
+    void ReleaseMixerTable();
+    void DestroyScratch();
+    void TearDownGraph();
+    void EvaluateLayer(int layer, const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                       kinetra::animation::AnimationNodeState& out);
+    void EvaluateState(const kinetra::statemachine::StatePlayable& state, int layer, const AnimationPlayableEvaluationConstant& constant,
+                       const AnimationPlayableEvaluationInput& input, kinetra::animation::AnimationNodeState& out);
+    void EvaluateClip(const kinetra::statemachine::StateClipPlayable& clip, int layer, const AnimationPlayableEvaluationConstant& constant,
+                      const AnimationPlayableEvaluationInput& input, kinetra::animation::AnimationNodeState& out);
+    int SetValue(int id, uint32_t type, float f, int i, bool b);
+    int GetValue(int id, uint32_t type, float* f, int* i, bool* b) const;
+    bool ValidateGoToState(int& layer, int stateID) const;
+
+    PPtr<RuntimeAnimatorController> m_Controller;
+    Memory m_Memory;
+    MixerTableEntry* m_StateMachineMixers;
+    uint32_t m_StateMachineMixerCount;
+    int32_t m_LastFrameID;
+    AnimatorBehaviourPlayer* m_BehaviourPlayer;
+    Scratch m_Scratch;
+};
