@@ -733,6 +733,7 @@ TEST_F(PeerCallsTests, AConnectionClosedByTheOtherSideCanBeMadeAgainAtOnce)
     for (int round = 0; round < 20; ++round)
     {
         Join(pump, client, server);
+        ASSERT_FALSE(HasFatalFailure()) << "round " << round;
         server.peer.CloseConnection(client.Address(), true);
         ASSERT_FALSE(pump.Await(client, ID_DISCONNECTION_NOTIFICATION).data.empty());
         ASSERT_TRUE(client.peer.Connect("127.0.0.1", server.Address().port, nullptr, 0, 0, 12, 100));
@@ -743,8 +744,11 @@ TEST_F(PeerCallsTests, AConnectionClosedByTheOtherSideCanBeMadeAgainAtOnce)
         ASSERT_FALSE(pump.Await(server, ID_DISCONNECTION_NOTIFICATION).data.empty());
         // The client keeps its side until the server's acknowledgement comes
         // back, which may be after the server has heard the notice: only then
-        // does the next round's connect make a new connection.
-        ASSERT_TRUE(pump.Until([&] { return client.peer.NumberOfConnections() == 0; })) << "round " << round;
+        // does the next round's connect make a new connection. (A closing
+        // connection no longer counts among the connections at once.)
+        SystemAddress serverAddress;
+        serverAddress.SetFromString("127.0.0.1", server.Address().port);
+        ASSERT_TRUE(pump.Until([&] { return !client.peer.IsConnected(serverAddress, true, true); })) << "round " << round;
         pump.Inbox(client).clear();
         pump.Inbox(server).clear();
     }

@@ -1815,7 +1815,7 @@ void ExpectTheAnimatedCube(const DemoShot& shot, const char* renderingPath)
 }
 
 // The turning cube in the screenshot, from the demo's description: a cube of
-// side 1 at (4, 5.5, 16) that its script stretches into a bar 4 m long along
+// side 1 at (4, 2.4, 16) that its script stretches into a bar 4 m long along
 // z, whose Animator plays a script playable turning it about y by its time,
 // 90 degrees a second; the shot's frame n is playable time 0.02 n. Its
 // outline is the convex hull of its eight corners turned so far and
@@ -1830,7 +1830,7 @@ void ExpectTheTurningCube(const DemoShot& shot, const char* renderingPath)
     const std::vector<uint8_t>& pixels = shot.pixels;
     ASSERT_GT(width, 0);
     const DemoEye eye(shot.frame, width, height);
-    const V3 centre = {4.0, 5.5, 16.0};
+    const V3 centre = {4.0, 2.4, 16.0};
     struct P2
     {
         double x, y;
