@@ -27,46 +27,15 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/Animator/Fuzz/AnimatorFuzzSupport.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
-
-void RegisterBuiltinAllowNameConversions() {}
-int InstanceIDFromStoredReference(int32_t fileID, int64_t, TransferInstructionFlags)
-{
-    return fileID;
-}
-void ResolveImmediateReference(int, TransferInstructionFlags) {}
-void printf_console(const char*, ...) {}
-void* operator new(size_t size, MemLabelId label, bool, int align, const char* file, int line)
-{
-    return malloc_internal(size, align, label, 0, file, line);
-}
-void operator delete(void* ptr, MemLabelId label, bool, int, const char*, int)
-{
-    free_alloc_internal(ptr, label);
-}
 
 namespace
 {
-[[noreturn]] void Fail(const char* what, const std::string& problem)
-{
-    fprintf(stderr, "AnimatorFuzzer: %s: %s\n", what, problem.c_str());
-    abort();
-}
+using animatorfuzz::Fail;
 
 template<const char* const* kTypeName>
-struct Reference
-{
-    int32_t fileID = 0;
-    int64_t pathID = 0;
-    static const char* GetTypeString() { return *kTypeName; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(fileID, "m_FileID");
-        transfer.Transfer(pathID, "m_PathID");
-    }
-    bool operator==(const Reference& other) const { return fileID == other.fileID && pathID == other.pathID; }
-};
+using Reference = animatorfuzz::StoredReference<kTypeName>;
 const char* const kGameObjectReference = "PPtr<GameObject>";
 const char* const kAvatarReference = "PPtr<Avatar>";
 const char* const kControllerReference = "PPtr<RuntimeAnimatorController>";

@@ -29,32 +29,14 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/Animator/Fuzz/AnimatorFuzzSupport.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 
 // What the fuzzer build has no object model for.
-void RegisterBuiltinAllowNameConversions() {}
-int InstanceIDFromStoredReference(int32_t fileID, int64_t, TransferInstructionFlags)
-{
-    return fileID;
-}
-void ResolveImmediateReference(int, TransferInstructionFlags) {}
-void printf_console(const char*, ...) {}
-void* operator new(size_t size, MemLabelId label, bool, int align, const char* file, int line)
-{
-    return malloc_internal(size, align, label, 0, file, line);
-}
-void operator delete(void* ptr, MemLabelId label, bool, int, const char*, int)
-{
-    free_alloc_internal(ptr, label);
-}
 
 namespace
 {
-[[noreturn]] void Fail(const char* what, const std::string& problem)
-{
-    fprintf(stderr, "AvatarAssetFuzzer: %s: %s\n", what, problem.c_str());
-    abort();
-}
+using animatorfuzz::Fail;
 
 // The asset's stored record: the name, then the avatar's own fields.
 struct AvatarRecord
