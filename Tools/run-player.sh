@@ -13,6 +13,8 @@
 # the host list, joins and mirrors the cube, and a remote call paints it on
 # both. The second player's screenshot goes beside the demo's; its network
 # lines are printed at the end.
+# And a web server (Python's http.server on 127.0.0.1, serving
+# Tools/DemoGame/WebFiles) that the demo downloads a text and a picture from.
 # Extra arguments go to the demo's player.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,6 +56,24 @@ if [ -z "$master_address" ]; then
   exit 1
 fi
 export VEZOD_DEMO_MASTER_SERVER="$master_address"
+# The web server, on an ephemeral port it prints; only the demo's player is
+# told of it (the second player downloads nothing).
+web_log=build/web-server.log
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory Tools/DemoGame/WebFiles > "$web_log" 2>&1 &
+web=$!
+trap 'kill -TERM "$master" "$web" 2>/dev/null' EXIT
+web_address=
+for _ in $(seq 1 500); do
+  web_address=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\) .*$/127.0.0.1:\1/p' "$web_log")
+  [ -n "$web_address" ] && break
+  kill -0 "$web" 2>/dev/null || break
+  sleep 0.01
+done
+if [ -z "$web_address" ]; then
+  cat "$web_log"
+  echo "run-player: the web server did not start"
+  exit 1
+fi
 # The second player: always headless, with its own screenshot, preferences
 # and log; its sound goes nowhere.
 second_log=build/second-player.log
@@ -63,11 +83,10 @@ mkdir -p build/second-player-config
 VEZOD_DEMO_NET_ROLE=client SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$PWD/build/second-player-config" \
   VEZOD_DEMO_SCREENSHOT=second-player-screenshot.png build/VezodDemo.app/Contents/MacOS/vezod-player -logfile > "$second_log" 2>&1 &
 second=$!
-trap 'kill -TERM "$master" 2>/dev/null' EXIT
 # "-logfile" without a value keeps the log on standard output.
 # Ctrl-C and SIGTERM to this script reach the player too (a background
 # command of a script ignores Ctrl-C by itself).
-build/VezodDemo.app/Contents/MacOS/vezod-player "$@" -logfile &
+VEZOD_DEMO_WEB_SERVER="$web_address" build/VezodDemo.app/Contents/MacOS/vezod-player "$@" -logfile &
 player=$!
 trap 'kill -INT "$player" "$second" 2>/dev/null' INT
 trap 'kill -TERM "$player" "$second" 2>/dev/null' TERM
@@ -83,6 +102,8 @@ while kill -0 "$second" 2>/dev/null; do
 done
 echo "run-player: the master server's host list:"
 sed -n 's/^vezod-master-server: /  /p' "$master_log" | grep -v "^  listening on"
+echo "run-player: the web server's requests:"
+grep -E '"GET ' "$web_log" | sed 's/^/  /' || true
 echo "run-player: the second player (exit $second_status, its whole log in $PWD/$second_log):"
 grep -E "^Demo: .*(networked cube|host list|master server)" "$second_log" | sed 's/^/  /'
 if [ -n "$screenshot" ] && [ -f "$screenshot" ]; then

@@ -113,10 +113,30 @@ void DownloadHandlerAssetBundle::OnAbort()
 AssetBundle* DownloadHandlerAssetBundle::GetAssetBundle()
 {
     if (m_AssetBundle != 0)
-        return dynamic_cast<AssetBundle*>(Object::IDToPointer(m_AssetBundle));
+        return GetAssetBundleFromInstanceID(m_AssetBundle);
     VezodWebStream* stream = m_Stream.load();
     if (stream == nullptr)
         return nullptr;
+    // The request is done once the last bytes are fed, but the stream's own
+    // thread may still be unpacking them: without the wait a script reading
+    // the bundle right after isDone got none (or one of half-written files).
+    if (IsDone())
+        stream->WaitForThreadDecompression();
+    // A cached download wrote its files into the download cache, out of the
+    // stream's temporary folder: the bundle is loaded from that entry, as a
+    // later request's cache hit would load it.
+    if (m_Cached && IsDone() && !stream->HasError() && GetCachingManager().IsCached(m_URL, m_Hash))
+    {
+        AsyncCachedVezodWebStream loader(m_URL, m_Hash, m_CRC);
+        loader.LoadCachedVezodWebStream();
+        if (loader.GetAssetBundleInstanceID() == 0)
+        {
+            ErrorString(loader.GetError().c_str());
+            return nullptr;
+        }
+        m_AssetBundle = loader.GetAssetBundleInstanceID();
+        return GetAssetBundleFromInstanceID(m_AssetBundle);
+    }
     AssetBundle* bundle = ExtractAssetBundle(stream, m_URL, true);
     if (bundle != nullptr)
         m_AssetBundle = bundle->GetInstanceID();

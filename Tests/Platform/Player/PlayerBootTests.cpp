@@ -161,6 +161,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                      {"NavLink", ""}, {"Boulder", ""}, {"AgentOne", ""}, {"AgentTwo", ""}, {"NavYard", ""}, {"NavEye", "NavYard"},
                      {"NavCrate", ""}});
     expected.insert({{"TurningStand", ""}, {"TurningCube", "TurningStand"}});
+    expected.insert({{"WebQuad", ""}, {"WebEye", "WebQuad"}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -313,6 +314,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"ProceduralCube", "Cube"});
     // The cube an Animator holds, in the sky above the animated one.
     expectedDrawn.insert({"TurningCube", "TurningCube"});
+    // The downloaded picture's quad, far from the rest under its own camera.
+    expectedDrawn.insert({"WebQuad", "WebQuad"});
     // The GI room's six rectangles, each its own mesh named after its object.
     for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
         expectedDrawn.insert({surface, surface});

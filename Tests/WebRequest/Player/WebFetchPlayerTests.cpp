@@ -159,3 +159,101 @@ TEST(WebFetchPlayer, TheDemoDownloadsATextAndAPictureFromALoopbackServer)
                 EXPECT_NEAR(int(texel[c]), int(shown[c]), 1) << "texel " << x << "," << y << " channel " << c;
         }
 }
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> DemoWebLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        if (line.compare(0, 6, "Demo: ") == 0 && (line.find("hello.txt") != std::string::npos || line.find("picture.png") != std::string::npos ||
+                                                  line.find("web server") != std::string::npos || line.find("downloads") != std::string::npos))
+            lines.push_back(line.substr(6));
+    return lines;
+}
+}  // namespace
+
+// The demo as the run command starts it, told of a web server on 127.0.0.1
+// that serves the files the run command's server serves: it downloads the
+// text and the picture, logs the served bytes' sizes and SHA-256, and the
+// picture of its own shows the PNG, as libpng decodes it, on the quad that
+// fills the shot from top to bottom (each texel a square block).
+TEST(WebFetchPlayer, TheDemoDownloadsFromTheWebServerItIsToldOf)
+{
+    const std::string folder = std::string(VEZOD_DEMO_WEB_FILES);
+    const std::string text = ReadFile(folder + "/hello.txt");
+    const std::string png = ReadFile(folder + "/picture.png");
+    ASSERT_FALSE(text.empty());
+    ASSERT_FALSE(png.empty());
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> decoded = DecodePng(png, width, height);
+    ASSERT_EQ(8u, width);
+    ASSERT_EQ(8u, height);
+
+    LoopbackHttpServer server;
+    ASSERT_GT(server.Port(), 0);
+    HttpAnswer textAnswer;
+    textAnswer.body = text;
+    textAnswer.headers = {{"Content-Type", "text/plain"}};
+    server.Answer("/hello.txt", textAnswer);
+    HttpAnswer pictureAnswer;
+    pictureAnswer.body = png;
+    pictureAnswer.headers = {{"Content-Type", "image/png"}};
+    server.Answer("/picture.png", pictureAnswer);
+
+    PlayerBundle bundle("WebDemo");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+    setenv("VEZOD_DEMO_WEB_SERVER", address.c_str(), 1);
+    PlayerProcess player(bundle, {});
+    for (const char* name : {"SDL_VIDEODRIVER", "VEZOD_DEMO_SCREENSHOT", "VEZOD_DEMO_WEB_SERVER"})
+        unsetenv(name);
+    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
+    const std::string output = player.Output();
+    ASSERT_EQ(0, player.ExitCode()) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+
+    const std::vector<std::string> expected = {
+        "downloading hello.txt with WWW and picture.png with a web request from http://" + address,
+        "hello.txt: error none, " + std::to_string(text.size()) + " bytes, sha256 " + Sha256Hex(text) + ", \"" + text.substr(0, text.find('\n')) + "\"",
+        "picture.png: status 200, error none, " + std::to_string(png.size()) + " bytes, sha256 " + Sha256Hex(png) + ", 8x8 texture",
+    };
+    EXPECT_EQ(expected, DemoWebLines(output)) << output;
+    EXPECT_EQ(2u, server.RequestCount());
+    EXPECT_NE(output.find("\nWeb: screenshot of the downloaded picture on its quad, frame "), std::string::npos) << output;
+
+    // The quad fills the height, centred across: block (x, y) is texel
+    // (x, y) of the file, top row first as the shot's.
+    const std::vector<uint8_t> shot = [&] {
+        uint32_t w = 0, h = 0;
+        std::vector<uint8_t> pixels = DecodePng(ReadFile(data + "/shot-web.png"), w, h);
+        width = w;
+        height = h;
+        return pixels;
+    }();
+    ASSERT_FALSE(shot.empty()) << "no picture of the quad was saved";
+    ASSERT_GT(width, height);
+    const uint32_t block = height / 8, left = (width - height) / 2;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            const size_t sx = left + x * block + block / 2, sy = y * block + block / 2;
+            const uint8_t* shown = &shot[(sy * width + sx) * 4];
+            const uint8_t* texel = &decoded[(size_t(y) * 8 + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(int(texel[c]), int(shown[c]), 1) << "texel " << x << "," << y << " channel " << c;
+        }
+    // Beside the quad: the camera's clear colour.
+    const uint8_t* beside = &shot[(size_t(height / 2) * width + left / 2) * 4];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(26, int(beside[c]), 1) << "channel " << c;
+}

@@ -44,7 +44,7 @@ namespace Demo
             ++m_Frames;
             if (m_Frames <= kLoggedFrames)
                 Log("Update " + m_Frames);
-            if (m_Frames >= kFramesBeforeQuitting && !m_ChecksDone && Orbit.ChimeDone && MovieScreen.Shown && NetCube.Done && Snapshot.ShotsDone)
+            if (m_Frames >= kFramesBeforeQuitting && !m_ChecksDone && Orbit.ChimeDone && MovieScreen.Shown && NetCube.Done && WebDownloads.Done && Snapshot.ShotsDone)
             {
                 m_ChecksDone = true;
                 Orbit.Report();
