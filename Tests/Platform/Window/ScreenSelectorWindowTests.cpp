@@ -235,9 +235,21 @@ TEST_F(ScreenSelectorWindowTest, PickAResolutionRebindAnAxisAndPlay)
         int kx = 0, ky = 0;
         const Window keyWindow = WaitForWindow(kKeyConfigTitle, kx, ky);
         ASSERT_NE(keyWindow, Window(0)) << EndOfOutputFirst(player.Output());
-        Focus(keyWindow);
-        ASSERT_EQ(system("xdotool key j"), 0);
-        ASSERT_TRUE(WaitUntilGone(kKeyConfigTitle)) << EndOfOutputFirst(player.Output());
+        // The key goes down once the small window has the focus and stays
+        // down until the window goes, as a player's press lasts over the
+        // capture's passes: a press and release sent at once could both come
+        // before the window took the focus, or within one pass.
+        ASSERT_TRUE(PlayerWindowPoll(kDialogTimeout, [&] {
+            Focus(keyWindow);
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(s_Display, &focused, &revert);
+            return focused == keyWindow;
+        })) << EndOfOutputFirst(player.Output());
+        ASSERT_EQ(system("xdotool keydown j"), 0);
+        const bool gone = WaitUntilGone(kKeyConfigTitle);
+        ASSERT_EQ(system("xdotool keyup j"), 0);
+        ASSERT_TRUE(gone) << EndOfOutputFirst(player.Output());
         // Shown only while Alt is held from now on.
         Click(x + kOnlyWithAltBox.x + kCheckBoxSize / 2, y + kOnlyWithAltBox.CenterY());
         Click(x + kPlayButton.CenterX(), y + kPlayButton.CenterY());
