@@ -297,9 +297,14 @@ void RunStages()
             wrote = wrote || (ran && lastPhase == 4);
             const std::string state = animator.GetControllerPlayable()->ResolveHash(info.nameHash);
             line += " state " + state + " at " + F(info.normalizedTime);
-            // Until the transition, Walk's time is eight times the mode's clock.
-            if (frame <= 3)
-                timeRight = timeRight && state == "Walk" && std::fabs(info.normalizedTime - float(8.0 * clock)) < 1e-4f;
+            // Walk is the first frame's state, and while it is the current
+            // state its time is eight times the mode's clock. (How many frames
+            // pass before the transition depends, for the unscaled clock, on
+            // how long the frames really took.)
+            if (frame == 1)
+                timeRight = timeRight && state == "Walk";
+            if (state == "Walk")
+                timeRight = timeRight && std::fabs(info.normalizedTime - float(8.0 * clock)) < 1e-4f;
             previousNormalized = info.normalizedTime;
             Print(line);
         }
