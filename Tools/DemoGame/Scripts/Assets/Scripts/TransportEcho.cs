@@ -14,9 +14,9 @@ namespace Demo
     // system's choosing, so that no peer can find them and runs side by side
     // never fight over a port. A named port means a peer is coming: the demo
     // is done once each such peer has echoed kEchoes ticks, or has not within
-    // kPatience seconds. A second player (VEZOD_DEMO_NET_ROLE=client) opens
-    // no hosts of its own to serve: it connects to the named UDP port, echoes
-    // kEchoes ticks and disconnects. Done tells the game's checks it may end.
+    // kPatience seconds. A peer gets kEchoes ticks. A second player
+    // (VEZOD_DEMO_NET_ROLE=client) opens no hosts of its own to serve: it
+    // connects to the named UDP port, echoes kEchoes ticks and disconnects. Done tells the game's checks it may end.
     public class TransportEcho : MonoBehaviour
     {
         const int kEchoes = 3;
@@ -200,7 +200,8 @@ namespace Demo
                 m_NextTick = now + 1.0f;
                 for (int kind = kUdp; kind <= kWebSocket; ++kind)
                 {
-                    if (m_Peers[kind] == 0)
+                    // A peer echoes kEchoes ticks and no more.
+                    if (m_Peers[kind] == 0 || m_Ticks[kind] >= kEchoes)
                         continue;
                     // Each peer counts its own ticks from 1.
                     byte[] tick = Encoding.ASCII.GetBytes("tick " + ++m_Ticks[kind]);
@@ -253,8 +254,17 @@ namespace Demo
 
         void UpdateClient()
         {
-            if (m_DoneAt >= 0.0f && Time.realtimeSinceStartup >= m_DoneAt)
+            if (m_DoneAt >= 0.0f && Time.realtimeSinceStartup >= m_DoneAt && !Done)
+            {
                 Done = true;
+                if (m_Connected)
+                {
+                    byte error;
+                    NetworkTransport.Disconnect(m_Hosts[kUdp], m_Connection, out error);
+                    m_Connected = false;
+                    Log("the second player disconnects from the transport's UDP host: " + (NetworkError)error);
+                }
+            }
             if (Done)
                 return;
             if (!m_Connected && m_NextConnect >= 0.0f && Time.realtimeSinceStartup >= m_NextConnect)
