@@ -16,7 +16,8 @@ namespace Demo
     // is done once each such peer has echoed kEchoes ticks, or has not within
     // kPatience seconds. A peer gets kEchoes ticks. A second player
     // (VEZOD_DEMO_NET_ROLE=client) opens no hosts of its own to serve: it
-    // connects to the named UDP port, echoes kEchoes ticks and disconnects. Done tells the game's checks it may end.
+    // connects to the named UDP port, echoes kEchoes ticks and disconnects.
+    // Done tells the game's checks it may end.
     public class TransportEcho : MonoBehaviour
     {
         const int kEchoes = 3;
