@@ -15,6 +15,9 @@
 # lines are printed at the end.
 # And a web server (Python's http.server on 127.0.0.1, serving
 # Tools/DemoGame/WebFiles) that the demo downloads a text and a picture from.
+# The demo's message transport gets two peers of its own, the second player
+# over UDP and vezod-websocket-peer over WebSockets; their lines are printed
+# at the end too.
 # Extra arguments go to the demo's player.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,6 +77,21 @@ if [ -z "$web_address" ]; then
   echo "run-player: the web server did not start"
   exit 1
 fi
+# The message transport's peers: the demo opens its UDP and WebSocket hosts
+# on two free ports of 127.0.0.1 named here and ticks to whoever connects;
+# the second player connects to the UDP one and vezod-websocket-peer (our
+# RFC 6455 client) to the WebSocket one, and both echo three ticks. The peer
+# tries again until the demo's host is open and ends once it has echoed.
+ninja -C build vezod-websocket-peer >/dev/null
+read -r transport_udp_port transport_ws_port < <(python3 -c '
+import socket
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); udp.bind(("127.0.0.1", 0))
+tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM); tcp.bind(("127.0.0.1", 0))
+print(udp.getsockname()[1], tcp.getsockname()[1])')
+export VEZOD_DEMO_TRANSPORT_UDP_PORT="$transport_udp_port" VEZOD_DEMO_TRANSPORT_WS_PORT="$transport_ws_port"
+websocket_peer_log=build/websocket-peer.log
+build/Tools/TransportPeer/vezod-websocket-peer "$transport_ws_port" > "$websocket_peer_log" 2>&1 &
+websocket_peer=$!
 # The second player: always headless, with its own screenshot, preferences
 # and log; its sound goes nowhere.
 second_log=build/second-player.log
@@ -106,6 +124,18 @@ echo "run-player: the web server's requests:"
 grep -E '"GET ' "$web_log" | sed 's/^/  /' || true
 echo "run-player: the second player (exit $second_status, its whole log in $PWD/$second_log):"
 grep -E "^Demo: .*(networked cube|host list|master server)" "$second_log" | sed 's/^/  /'
+# The transport's peers: the second player's echoes over UDP, and the
+# WebSocket peer's (which is done once the demo has quit, at the latest).
+grep -E "^Demo: .*(transport|the second player)" "$second_log" | sed 's/^/  /' || true
+for _ in $(seq 1 50); do
+  kill -0 "$websocket_peer" 2>/dev/null || break
+  sleep 0.1
+done
+kill -TERM "$websocket_peer" 2>/dev/null || true
+websocket_peer_status=0
+wait "$websocket_peer" || websocket_peer_status=$?
+echo "run-player: the WebSocket peer (exit $websocket_peer_status, its log in $PWD/$websocket_peer_log):"
+sed 's/^/  /' "$websocket_peer_log"
 if [ -n "$screenshot" ] && [ -f "$screenshot" ]; then
   echo "run-player: the demo's camera once its screen shows the movie: $PWD/$screenshot"
   for picture in "${screenshot%.png}"-*.png; do

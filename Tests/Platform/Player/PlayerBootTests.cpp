@@ -162,6 +162,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                      {"NavCrate", ""}});
     expected.insert({{"TurningStand", ""}, {"TurningCube", "TurningStand"}});
     expected.insert({{"WebQuad", ""}, {"WebEye", "WebQuad"}});
+    expected.insert({"TransportEcho", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture

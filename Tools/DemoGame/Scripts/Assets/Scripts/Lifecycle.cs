@@ -7,7 +7,8 @@ namespace Demo
     // frames) and reports the checks once the crate has landed, been pushed
     // and slid, the bell's chime has been mixed, the screen's movie has
     // played its first pictures, the networked cube shows its place and
-    // colour (and the camera's screenshots, when asked for, are taken).
+    // colour, the transport's peers (when ports are named) have echoed their
+    // ticks (and the camera's screenshots, when asked for, are taken).
     // Headless (batch mode, or SDL's off-screen
     // and dummy video drivers, which show nothing) the game then ends; in a
     // window it plays on (the eye's arc, the sun, the pendulum, the looping
@@ -44,7 +45,8 @@ namespace Demo
             ++m_Frames;
             if (m_Frames <= kLoggedFrames)
                 Log("Update " + m_Frames);
-            if (m_Frames >= kFramesBeforeQuitting && !m_ChecksDone && Orbit.ChimeDone && MovieScreen.Shown && NetCube.Done && WebDownloads.Done && Snapshot.ShotsDone)
+            if (m_Frames >= kFramesBeforeQuitting && !m_ChecksDone && Orbit.ChimeDone && MovieScreen.Shown && NetCube.Done && WebDownloads.Done && Snapshot.ShotsDone
+                && TransportEcho.Done)
             {
                 m_ChecksDone = true;
                 Orbit.Report();
