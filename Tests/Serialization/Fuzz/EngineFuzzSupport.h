@@ -1,7 +1,7 @@
 // What the fuzzers over the running engine share: the engine brought up as the
 // player brings it up before its first scene, failures that stop the run with
-// the fuzzer's name, stored records read back and written again, records with an input laid over a class's own
-// fields, and seed files.
+// the fuzzer's name, records with an input laid over a class's own fields, the
+// tolerant read, stored records read back and written again, and seed files.
 #pragma once
 
 #include <cstddef>
