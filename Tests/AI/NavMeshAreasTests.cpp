@@ -12,6 +12,7 @@
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/AI/NavTestSupport.h"
+#include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -33,28 +34,6 @@ NavMeshAreas& NewAreas()
     NavMeshAreas& areas = *static_cast<NavMeshAreas*>(Object::Produce(kNavMeshAreasClassID, 0, kMemBaseObject, kCreateObjectDefault));
     areas.Reset();
     return areas;
-}
-
-// Written by the record's transfer, read through the asset's tolerant reader
-// with the record's own tree, as data of another version is read.
-void ReadStoredAreas(StoredAreas& stored, NavMeshAreas& target)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    {
-        MemoryCacheWriter cacher(bytes);
-        StreamedBinaryWrite<false> transfer;
-        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-        stored.Transfer(transfer);
-        ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
-    }
-    TypeTree tree(kMemTempAlloc);
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-    proxy.Transfer(stored, "Base");
-    MemoryCacheReader cacher(bytes);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    target.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
 }
 }  // namespace
 
@@ -104,7 +83,7 @@ TEST(NavMeshAreas, StoredDefaultIsRenamedAndShortListsKeepTheRest)
     stored.areas[0].cost = 3.0f;
     stored.areas[4].name = "Water";
     stored.areas[4].cost = 4.0f;
-    ReadStoredAreas(stored, areas);
+    ReadVersionOne(stored, areas);
     EXPECT_EQ("Walkable", areas.GetArea(0).name);
     EXPECT_EQ(3.0f, areas.GetAreaCost(0));
     EXPECT_EQ(4, areas.GetAreaFromName("Water"));

@@ -23,6 +23,7 @@
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/AI/NavTestSupport.h"
+#include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 
 using namespace Nav;
@@ -82,29 +83,6 @@ struct StoredObstacleV2
         transfer.Transfer(m_Size, "m_Size");
     }
 };
-
-// Written by the record's transfer, read through the component's tolerant
-// reader with the record's own tree, as a file of another version is read.
-template<class Stored>
-void ReadStored(Stored& stored, Object& target)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    {
-        MemoryCacheWriter cacher(bytes);
-        StreamedBinaryWrite<false> transfer;
-        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-        stored.Transfer(transfer);
-        ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
-    }
-    TypeTree tree(kMemTempAlloc);
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-    proxy.Transfer(stored, "Base");
-    MemoryCacheReader cacher(bytes);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    target.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
-}
 
 class NavMeshObstacleTest : public NavTest::ComponentFixture
 {
@@ -197,7 +175,7 @@ TEST_F(NavMeshObstacleTest, OlderStoredFormsAreConverted)
 {
     NavMeshObstacle& one = Bare(Vector3f(0, 0, 0));
     StoredObstacleV1 v1;
-    ReadStored(v1, one);
+    ReadVersionOne(v1, one);
     EXPECT_EQ(kObstacleShapeCapsule, one.GetShape());
     EXPECT_EQ(Vector3f(0.4f, 1.0f, 0.4f), one.GetExtents());
     EXPECT_EQ(1.0f, one.GetCenter().y);
@@ -216,7 +194,7 @@ TEST_F(NavMeshObstacleTest, OlderStoredFormsAreConverted)
         NavMeshObstacle& two = Bare(Vector3f(0, 0, 0));
         StoredObstacleV2 v2;
         v2.m_Shape = c.shape;
-        ReadStored(v2, two);
+        ReadVersionOne(v2, two);
         EXPECT_EQ(c.extents, two.GetExtents()) << c.shape;
         EXPECT_EQ(c.centreY, two.GetCenter().y) << c.shape;
         EXPECT_FALSE(two.GetCarveOnlyStationary());

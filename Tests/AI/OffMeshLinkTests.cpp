@@ -20,6 +20,7 @@
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/AI/NavTestSupport.h"
+#include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 
 using namespace Nav;
@@ -196,22 +197,7 @@ TEST_F(OffMeshLinkTest, ActivationAndCostActOnTheExistingConnection)
 TEST_F(OffMeshLinkTest, StoredVersionTwoTakesTheAreaFromItsOldName)
 {
     StoredLinkV2 stored;
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    {
-        MemoryCacheWriter cacher(bytes);
-        StreamedBinaryWrite<false> transfer;
-        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-        stored.Transfer(transfer);
-        ASSERT_TRUE(transfer.GetCachedWriter().CompleteWriting());
-    }
-    TypeTree tree(kMemTempAlloc);
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-    proxy.Transfer(stored, "Base");
-    MemoryCacheReader cacher(bytes);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    link->VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
+    ReadVersionOne(stored, *link);
     EXPECT_EQ(5u, link->GetArea());
     EXPECT_FALSE(link->GetBiDirectional());
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -174,6 +175,22 @@ std::vector<std::vector<std::string>> ReadTable(const char* path)
         rows.push_back(fields);
     }
     return rows;
+}
+
+void ExpectRegisteredOnceInOrder(const std::vector<std::string>& table)
+{
+    ASSERT_FALSE(table.empty());
+    const std::vector<const char*>& registered = GetRegisteredInternalCallNames();
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < registered.size(); ++i)
+    {
+        if (table.front() == registered[i])
+            starts.push_back(i);
+    }
+    ASSERT_EQ(1u, starts.size());
+    ASSERT_LE(starts[0] + table.size(), registered.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(table[i], registered[starts[0] + i]) << i;
 }
 
 const std::vector<ManifestRow>& BindingsManifest()

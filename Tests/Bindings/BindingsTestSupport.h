@@ -33,6 +33,9 @@ struct ManifestRow
 const std::vector<ManifestRow>& BindingsManifest();
 // The rows of a tab-separated table, comments and blank lines skipped.
 std::vector<std::vector<std::string>> ReadTable(const char* path);
+// An exporter's table of internal calls is registered once, its names one
+// after the other in the table's order.
+void ExpectRegisteredOnceInOrder(const std::vector<std::string>& table);
 
 // Starts everything on first use; later calls do nothing.
 void StartBindingsRuntime();

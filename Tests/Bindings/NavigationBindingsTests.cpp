@@ -17,7 +17,6 @@
 #include "Runtime/AI/OffMeshLink.h"
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
-#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -133,17 +132,7 @@ TEST_F(NavigationBindings, TheFiveTablesAreRegisteredInOrder)
     EXPECT_EQ("VezodEngine.OffMeshLink::set_endTransform", names.back());
 
     // Once each, the five tables one after the other.
-    const std::vector<const char*>& registered = GetRegisteredInternalCallNames();
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < registered.size(); ++i)
-    {
-        if (names.front() == registered[i])
-            starts.push_back(i);
-    }
-    ASSERT_EQ(1u, starts.size());
-    ASSERT_LE(starts[0] + names.size(), registered.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(names[i], registered[starts[0] + i]) << i;
+    ExpectRegisteredOnceInOrder(names);
 }
 
 TEST_F(NavigationBindings, StaticQueriesAndCornersThroughScripts)

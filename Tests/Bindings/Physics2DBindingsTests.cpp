@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
-#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -104,17 +103,7 @@ TEST_F(Physics2DBindings, TheTableIsRegisteredOnceInOrderByClass)
     EXPECT_EQ(expected, runs);
 
     // Once each, consecutively and in table order.
-    const std::vector<const char*>& names = GetRegisteredInternalCallNames();
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < names.size(); ++i)
-    {
-        if (table.front() == names[i])
-            starts.push_back(i);
-    }
-    ASSERT_EQ(1u, starts.size());
-    ASSERT_LE(starts[0] + table.size(), names.size());
-    for (size_t i = 0; i < table.size(); ++i)
-        EXPECT_EQ(table[i], names[starts[0] + i]) << i;
+    ExpectRegisteredOnceInOrder(table);
 }
 
 // Five unit boxes along x at 0, 2, 4, 6 and 8.

@@ -68,6 +68,7 @@
 #include "Runtime/UI/UIGeometryJobs.h"
 #include "Tests/UI/Support/RawGLReference.h"
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
+#include "Tools/DataFolderBuilder/ToolGraphics.h"
 
 namespace
 {
@@ -85,14 +86,6 @@ void Check(bool condition, const std::string& what)
     printf("  %s %s\n", condition ? "ok    " : "FAILED", what.c_str());
     if (!condition)
         ++s_Failures;
-}
-
-const int32_t s_Core = kGfxRendererOpenGLCore;
-bool GLCoreOnly(const int32_t** apis, size_t* count)
-{
-    *apis = &s_Core;
-    *count = 1;
-    return true;
 }
 
 template<class T>
@@ -610,20 +603,8 @@ int Run(const char* outDir)
     Vezod::GameObject::InitializeMessageHandlers();
     Rizuzev::ShaderPassContextStaticInitialize();
 
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    VezodDisplayManager_Initialize();
-    InitScreenManager();
-    GetScreenManager().SwitchToBatchmode();
-    SetGraphicsBatchMode(true);
-    InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
-    g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-    if (!InitializeGfxDevice() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
-    {
-        fprintf(stderr, "vezod-canvas-scene: no GL core device could be made\n");
+    if (!StartOffscreenGLCoreForTools("vezod-canvas-scene: no GL core device could be made"))
         return 1;
-    }
-    RenderBufferManager::InitRenderBufferManager();
     GetScreenManager().SetResolutionImmediate(kWidth, kHeight, false, 0);
     printf("vezod-canvas-scene: %dx%d, renderer %d\n", kWidth, kHeight, GetGfxDevice()->GetRenderer());
 

@@ -52,6 +52,7 @@ Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponent
 #include "Tests/Camera/Support/CallbackRecorder.h"
 #include "Tests/Camera/Support/TestRenderLoop.h"
 #include "Tools/DataFolderBuilder/MeshWriter.h"
+#include "Tools/DataFolderBuilder/ToolGraphics.h"
 
 namespace
 {
@@ -71,14 +72,6 @@ void Check(bool condition, const std::string& what)
         printf("  FAILED %s\n", what.c_str());
         ++s_Failures;
     }
-}
-
-const int32_t s_Core = kGfxRendererOpenGLCore;
-bool GLCoreOnly(const int32_t** apis, size_t* count)
-{
-    *apis = &s_Core;
-    *count = 1;
-    return true;
 }
 
 Vezod::GameObject& MakeObject(const char* name, const Vector3f& position)
@@ -134,20 +127,8 @@ int Run(int frames)
     CallbackRecorder::InitializeClass();
     Vezod::GameObject::InitializeMessageHandlers();
 
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    VezodDisplayManager_Initialize();
-    InitScreenManager();
-    GetScreenManager().SwitchToBatchmode();
-    SetGraphicsBatchMode(true);
-    InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
-    g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-    if (!InitializeGfxDevice() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
-    {
-        fprintf(stderr, "vezod-lod-demo: no GL core device could be made\n");
+    if (!StartOffscreenGLCoreForTools("vezod-lod-demo: no GL core device could be made"))
         return 1;
-    }
-    RenderBufferManager::InitRenderBufferManager();
     Camera::SetCustomRenderLoop(&testloop::RenderVisibleNodes);
     LODGroupManager& manager = GetLODGroupManager();
     manager.SetClock(DemoClock, DemoFrame, DemoDeltaTime);

@@ -60,6 +60,7 @@
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Particles/Support/ParticleReference.h"
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
+#include "Tools/DataFolderBuilder/ToolGraphics.h"
 #include "Tools/ParticleDump/ParticleScene.h"
 
 namespace
@@ -83,14 +84,6 @@ void Check(bool condition, const std::string& what)
     printf("  %s %s\n", condition ? "ok    " : "FAILED", what.c_str());
     if (!condition)
         ++s_Failures;
-}
-
-const int32_t s_Core = kGfxRendererOpenGLCore;
-bool GLCoreOnly(const int32_t** apis, size_t* count)
-{
-    *apis = &s_Core;
-    *count = 1;
-    return true;
 }
 
 template<class T>
@@ -648,20 +641,8 @@ int RunAll()
 {
     EnsureParticleEngine();
     Rizuzev::ShaderPassContextStaticInitialize();
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    VezodDisplayManager_Initialize();
-    InitScreenManager();
-    GetScreenManager().SwitchToBatchmode();
-    SetGraphicsBatchMode(true);
-    InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
-    g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-    if (!InitializeGfxDevice() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
-    {
-        fprintf(stderr, "vezod-particle-scene: no GL core device could be made\n");
+    if (!StartOffscreenGLCoreForTools("vezod-particle-scene: no GL core device could be made"))
         return 1;
-    }
-    RenderBufferManager::InitRenderBufferManager();
     GetScreenManager().SetResolutionImmediate(kSize, kSize, false, 0);
     printf("vezod-particle-scene: %dx%d, renderer %d\n", kSize, kSize, GetGfxDevice()->GetRenderer());
     if (MakeMaterial())

@@ -54,6 +54,7 @@ Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponent
 #include "Tests/Camera/Support/CallbackRecorder.h"
 #include "Tests/Camera/Support/TestRenderLoop.h"
 #include "Tools/DataFolderBuilder/MeshWriter.h"
+#include "Tools/DataFolderBuilder/ToolGraphics.h"
 
 namespace
 {
@@ -64,14 +65,6 @@ void Check(bool condition, const std::string& what)
     printf("  %s %s\n", condition ? "ok    " : "FAILED", what.c_str());
     if (!condition)
         ++s_Failures;
-}
-
-const int32_t s_Core = kGfxRendererOpenGLCore;
-bool GLCoreOnly(const int32_t** apis, size_t* count)
-{
-    *apis = &s_Core;
-    *count = 1;
-    return true;
 }
 
 struct Cube
@@ -142,20 +135,8 @@ int Run(const char* outPath)
     CallbackRecorder::InitializeClass();
     Vezod::GameObject::InitializeMessageHandlers();
 
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    VezodDisplayManager_Initialize();
-    InitScreenManager();
-    GetScreenManager().SwitchToBatchmode();
-    SetGraphicsBatchMode(true);
-    InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
-    g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-    if (!InitializeGfxDevice() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
-    {
-        fprintf(stderr, "vezod-render-scene: no GL core device could be made\n");
+    if (!StartOffscreenGLCoreForTools("vezod-render-scene: no GL core device could be made"))
         return 1;
-    }
-    RenderBufferManager::InitRenderBufferManager();
     Camera::SetCustomRenderLoop(&testloop::RenderVisibleNodes);
     const int screenWidth = GetScreenManager().GetWidth(), screenHeight = GetScreenManager().GetHeight();
     printf("vezod-render-scene: displays %d, screen %dx%d, renderer %d\n", VezodDisplayManager_DisplayCount(), screenWidth, screenHeight,

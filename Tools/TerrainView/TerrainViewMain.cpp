@@ -61,22 +61,15 @@
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Terrain/Support/TerrainReference.h"
+#include "Tools/DataFolderBuilder/ToolGraphics.h"
 #include "Tools/TerrainData/TerrainDataBuilder.h"
 
 namespace
 {
 const int kWidth = 160, kHeight = 120;
-const int32_t s_Core = kGfxRendererOpenGLCore;
 int s_Failures = 0;
 const char* s_OutDir = nullptr;
 std::vector<int> s_Objects;
-
-bool GLCoreOnly(const int32_t** apis, size_t* count)
-{
-    *apis = &s_Core;
-    *count = 1;
-    return true;
-}
 
 void Check(bool condition, const std::string& what)
 {
@@ -417,20 +410,8 @@ int RunAll(const std::vector<View>& cameras)
     Object::CallInitializeClass();
     Vezod::GameObject::InitializeMessageHandlers();
     Rizuzev::ShaderPassContextStaticInitialize();
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    VezodDisplayManager_Initialize();
-    InitScreenManager();
-    GetScreenManager().SwitchToBatchmode();
-    SetGraphicsBatchMode(true);
-    InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
-    g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-    if (!InitializeGfxDevice() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
-    {
-        fprintf(stderr, "vezod-terrain-view: no GL core device could be made\n");
+    if (!StartOffscreenGLCoreForTools("vezod-terrain-view: no GL core device could be made"))
         return 1;
-    }
-    RenderBufferManager::InitRenderBufferManager();
     if (GetLightManagerPtr() == nullptr)
         LightManager::InitializeClass();
     GetScreenManager().SetResolutionImmediate(kWidth, kHeight, false, 0);

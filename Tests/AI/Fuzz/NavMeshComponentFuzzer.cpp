@@ -20,10 +20,7 @@
 // record in both byte orders goes to VEZOD_FUZZ_SEED_DIR as a seed when it is set.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,38 +30,22 @@
 #include "Runtime/AI/NavMeshPath.h"
 #include "Runtime/AI/NavMeshSettings.h"
 #include "Runtime/AI/OffMeshLink.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Particles/Legacy/LegacyStreamedObject.h"
+#include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
 #include "Tools/NavMeshBake/NavMeshTileBuilder.h"
+
+using EngineFuzz::Check;
+using EngineFuzz::Fail;
 
 namespace
 {
 constexpr int kClassCount = 3;
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "FuzzNavMeshComponents: %s\n", what);
-    std::abort();
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
 
 Transform& TransformOf(Vezod::GameObject& gameObject)
 {
@@ -101,27 +82,6 @@ Vezod::GameObject& MakeObject(const char* name, const Vector3f& position)
     return *gameObject;
 }
 
-// The bytes of the fields the class inherits from the component base, from
-// its tree: they hold the owner, which only the loader may set.
-size_t BaseFieldBytes(Object& object)
-{
-    TypeTree tree(kMemTempAlloc);
-    GenerateTypeTree(object, tree);
-    size_t bytes = 0;
-    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
-    {
-        const std::string name = child.Name();
-        if (name != "m_GameObject" && name != "m_Enabled")
-            break;
-        const TypeTreeNode* node = child.GetNode();
-        Check(node->m_ByteSize > 0, "a base field of no fixed size");
-        bytes += size_t(node->m_ByteSize);
-        if ((node->m_MetaFlag & kMetaAlignAfter) != 0)
-            bytes = (bytes + 3) & ~size_t(3);
-    }
-    return bytes;
-}
-
 std::vector<uint8_t> Blob(int x)
 {
     NavBuild::GridTileSpec spec;
@@ -142,21 +102,11 @@ void Frames(int count)
 
 void StartRuntime()
 {
-    CurrentThread::SetMainThread();
-    GetMemoryManager().StaticInitialize();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Vezod::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Vezod::GameObject::InitializeMessageHandlers();
-    ManagerContextInitializeClasses();
+    EngineFuzz::StartClasses(true);
     Check(GetNavMeshManagerPtr() != nullptr, "the navigation manager was not started");
     SetIsWorldPlaying(true);
     Scene& s = s_Scene;
-    s.time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    s.time->Reset();
-    SetManagerPtrInContext(ManagerContext::kTimeManager, s.time);
+    s.time = &EngineFuzz::MakeTimeManager();
     s.time->SetDeltaTimeHack(0.05f);
 
     s.floor = static_cast<NavMeshData*>(Object::Produce(kNavMeshDataClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -186,39 +136,9 @@ void StartRuntime()
         s.objects[which] = objects[which];
         s.defaults[which][0] = WriteStreamed<false>(*objects[which]);
         s.defaults[which][1] = WriteStreamed<true>(*objects[which]);
-        s.base[which] = BaseFieldBytes(*objects[which]);
+        s.base[which] = EngineFuzz::ComponentBaseBytes(*objects[which]);
         Check(s.base[which] <= s.defaults[which][0].size(), "the base fields outgrow the record");
     }
-}
-
-std::vector<uint8_t> Record(int which, bool swap, const uint8_t* data, size_t size, bool cut)
-{
-    std::vector<uint8_t> record = s_Scene.defaults[which][swap ? 1 : 0];
-    const size_t base = s_Scene.base[which];
-    if (record.size() < base + size)
-        record.resize(base + size);
-    if (size != 0)
-        std::memcpy(record.data() + base, data, size);
-    if (cut)
-        record.resize(base + size);
-    return record;
-}
-
-void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes, bool swap)
-{
-    TypeTree tree(kMemTempAlloc);
-    GenerateTypeTree(object, tree);
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.get(), exact.get() + bytes.size());
-    MemoryCacheReader cacher(array);
-    SafeBinaryRead reader;
-    const TransferInstructionFlags flags = swap ? kTransferSwapBytes : kNoTransferInstructionFlags;
-    reader.Init(tree.Root(), 0, bytes.size(), flags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    object.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
 }
 
 void Load(Object& object)
@@ -268,28 +188,19 @@ void RunAndCheck()
 }
 
 template<bool kSwap>
-void WritesBackWhole(Object& object)
-{
-    const std::vector<uint8_t> written = WriteStreamed<kSwap>(object);
-    const ReadResult again = ReadStreamed<kSwap>(object, written);
-    Check(!again.outOfBounds && again.endPosition == written.size(), "a written object does not read back whole");
-    Check(WriteStreamed<kSwap>(object) == written, "an object read back writes other bytes");
-}
-
-template<bool kSwap>
 void ReadOne(int which, const uint8_t* data, size_t size, bool cut, bool tolerant)
 {
     Scene& s = s_Scene;
     Object& object = *s.objects[which];
-    const std::vector<uint8_t> record = Record(which, kSwap, data, size, cut);
+    const std::vector<uint8_t> record = EngineFuzz::Overlay(s.defaults[which][kSwap ? 1 : 0], s.base[which], data, size, cut);
     bool whole = true;
     if (tolerant)
-        ReadTolerant(object, record, kSwap);
+        EngineFuzz::ReadTolerant(object, record, kSwap);
     else
         whole = !ReadStreamed<kSwap>(object, record).outOfBounds;
     Load(object);
     if (whole)
-        WritesBackWhole<kSwap>(object);
+        EngineFuzz::CheckWritesBackWhole<kSwap>(object);
     RunAndCheck();
     // The next input starts from the object as made, and the agent back at its start.
     Check(!ReadStreamed<kSwap>(object, s.defaults[which][kSwap ? 1 : 0]).outOfBounds, "an object's own record reads out of bounds");
@@ -302,22 +213,14 @@ void WriteSeeds(const char* folder)
 {
     for (int which = 0; which < kClassCount; ++which)
         for (int swap = 0; swap < 2; ++swap)
-        {
-            const std::vector<uint8_t>& record = s_Scene.defaults[which][swap];
-            std::vector<uint8_t> seed(1, static_cast<uint8_t>(which | (swap << 4)));
-            seed.insert(seed.end(), record.begin() + static_cast<std::ptrdiff_t>(s_Scene.base[which]), record.end());
-            const std::string path = std::string(folder) + "/seed-" + std::to_string(which) + "-" + std::to_string(swap);
-            if (FILE* file = std::fopen(path.c_str(), "wb"))
-            {
-                std::fwrite(seed.data(), 1, seed.size(), file);
-                std::fclose(file);
-            }
-        }
+            EngineFuzz::WriteSeed(folder, "seed-" + std::to_string(which) + "-" + std::to_string(swap), static_cast<uint8_t>(which | (swap << 4)),
+                                  s_Scene.defaults[which][swap], s_Scene.base[which]);
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    EngineFuzz::SetName("FuzzNavMeshComponents");
     StartRuntime();
     if (const char* folder = std::getenv("VEZOD_FUZZ_SEED_DIR"))
         WriteSeeds(folder);
@@ -337,11 +240,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         ReadOne<false>(which, data + 1, size - 1, cut, tolerant);
     return 0;
-}
-
-// Blocks that live as long as the process: the memory manager's large blocks
-// and the 2D physics world, made on first use.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:BucketAllocator::AddLargeBlock\nleak:libbox2d.so\n";
 }

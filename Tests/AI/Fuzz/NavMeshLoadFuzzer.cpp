@@ -13,40 +13,22 @@
 // when it is set.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/AI/NavMeshSettings.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Particles/Legacy/LegacyStreamedObject.h"
+#include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
 #include "Tools/NavMeshBake/NavMeshTileBuilder.h"
+
+using EngineFuzz::Check;
 
 namespace
 {
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "FuzzNavMeshLoad: %s\n", what);
-    std::abort();
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
-
 struct State
 {
     NavMeshData* other = nullptr;  // the layer that is always loaded
@@ -87,13 +69,7 @@ void Fill(NavMeshData& data, std::initializer_list<int> tiles)
 
 void StartRuntime()
 {
-    CurrentThread::SetMainThread();
-    GetMemoryManager().StaticInitialize();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
+    EngineFuzz::StartClasses(false);
     Check(GetNavMeshManagerPtr() != nullptr, "the navigation manager was not started");
     State& s = s_State;
     s.other = static_cast<NavMeshData*>(Object::Produce(kNavMeshDataClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -115,33 +91,8 @@ void WriteSeeds(const char* folder)
 {
     for (int which = 0; which < 2; ++which)
         for (int swap = 0; swap < 2; ++swap)
-        {
-            std::vector<uint8_t> seed(1, static_cast<uint8_t>(swap | (which << 2)));
-            seed.insert(seed.end(), s_State.seeds[which][swap].begin(), s_State.seeds[which][swap].end());
-            const std::string path = std::string(folder) + "/seed-" + std::to_string(which) + "-" + std::to_string(swap);
-            if (FILE* file = std::fopen(path.c_str(), "wb"))
-            {
-                std::fwrite(seed.data(), 1, seed.size(), file);
-                std::fclose(file);
-            }
-        }
-}
-
-void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes)
-{
-    TypeTree tree(kMemTempAlloc);
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-    object.VirtualRedirectTransfer(proxy);
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.get(), exact.get() + bytes.size());
-    MemoryCacheReader cacher(array);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    object.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
+            EngineFuzz::WriteSeed(folder, "seed-" + std::to_string(which) + "-" + std::to_string(swap), static_cast<uint8_t>(swap | (which << 2)),
+                                  s_State.seeds[which][swap], 0);
 }
 
 void Read(int reader, Object& object, const std::vector<uint8_t>& bytes)
@@ -151,7 +102,7 @@ void Read(int reader, Object& object, const std::vector<uint8_t>& bytes)
     else if (reader == 1)
         ReadStreamed<true>(object, bytes);
     else
-        ReadTolerant(object, bytes);
+        EngineFuzz::ReadTolerant(object, bytes, false);
 }
 
 void Query(NavMeshManager& manager)
@@ -175,6 +126,7 @@ void Query(NavMeshManager& manager)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    EngineFuzz::SetName("FuzzNavMeshLoad");
     StartRuntime();
     if (const char* folder = std::getenv("VEZOD_FUZZ_SEED_DIR"))
         WriteSeeds(folder);
@@ -215,11 +167,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(manager.GetLayers().size() == 1 && manager.GetLayers().count(s.otherLayer) == 1, "the resident layer changed");
     Check(manager.GetInternalNavMesh()->getTileCount() == otherTiles, "an unloaded layer left tiles behind");
     return 0;
-}
-
-// Blocks that live as long as the process: the memory manager's large blocks
-// and the 2D physics world, made on first use.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:BucketAllocator::AddLargeBlock\nleak:libbox2d.so\n";
 }

@@ -108,46 +108,14 @@ struct ReorderedRecord
     }
 };
 
-const size_t kMostRecords = 16;
-
-std::vector<uint8_t> Write(ParameterRecord& record)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    record.Transfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
-template<bool kSwap>
-std::vector<ParameterRecord> ReadRun(const uint8_t* data, size_t size)
-{
-    std::vector<ParameterRecord> records;
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.assign_external(const_cast<uint8_t*>(data), const_cast<uint8_t*>(data) + size);
-    MemoryCacheReader cacher(bytes);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, size);
-    while (records.size() < kMostRecords && reader.GetCachedReader().GetPosition() < size && !reader.GetCachedReader().IsOutOfBounds())
-    {
-        ParameterRecord record;
-        record.Transfer(reader);
-        records.push_back(record);
-    }
-    reader.GetCachedReader().End();
-    return records;
-}
-
 void CheckRun(std::vector<ParameterRecord>& records, size_t size, const char* what)
 {
     size_t names = 0;
     for (ParameterRecord& record : records)
     {
         names += record.m_Name.size();
-        const std::vector<uint8_t> bytes = Write(record);
-        std::vector<ParameterRecord> again = ReadRun<false>(bytes.data(), bytes.size());
+        const std::vector<uint8_t> bytes = animatorfuzz::WriteRecord(record);
+        std::vector<ParameterRecord> again = animatorfuzz::ReadRecordRun<ParameterRecord, false>(bytes.data(), bytes.size());
         if (again.size() != 1 || !(again[0] == record))
             Fail(what, "a record does not read back as written");
     }
@@ -274,7 +242,7 @@ void WriteSeed(const char* folder)
         records[i].m_DefaultInt = i == 1 ? 3 : 0;
         records[i].m_DefaultBool = i == 2;
         records[i].m_Controller.fileID = 7;
-        const std::vector<uint8_t> one = Write(records[i]);
+        const std::vector<uint8_t> one = animatorfuzz::WriteRecord(records[i]);
         bytes.insert(bytes.end(), one.begin(), one.end());
     }
     // The same bytes, and them cut two bytes short: a search for a field that
@@ -302,9 +270,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> exact(new uint8_t[size == 0 ? 1 : size]);
     if (size != 0)
         memcpy(exact.get(), data, size);
-    std::vector<ParameterRecord> native = ReadRun<false>(exact.get(), size);
+    std::vector<ParameterRecord> native = animatorfuzz::ReadRecordRun<ParameterRecord, false>(exact.get(), size);
     CheckRun(native, size, "streamed");
-    std::vector<ParameterRecord> swapped = ReadRun<true>(exact.get(), size);
+    std::vector<ParameterRecord> swapped = animatorfuzz::ReadRecordRun<ParameterRecord, true>(exact.get(), size);
     CheckRun(swapped, size, "streamed, swapped");
     CheckTolerant(exact.get(), size);
     FuzzResetLoggedErrors();

@@ -109,44 +109,12 @@ struct Version2Record
     }
 };
 
-const size_t kMostRecords = 16;
-
-std::vector<uint8_t> Write(AnimatorRecord& record)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    record.Transfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
-template<bool kSwap>
-std::vector<AnimatorRecord> ReadRun(const uint8_t* data, size_t size)
-{
-    std::vector<AnimatorRecord> records;
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.assign_external(const_cast<uint8_t*>(data), const_cast<uint8_t*>(data) + size);
-    MemoryCacheReader cacher(bytes);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, size);
-    while (records.size() < kMostRecords && reader.GetCachedReader().GetPosition() < size && !reader.GetCachedReader().IsOutOfBounds())
-    {
-        AnimatorRecord record;
-        record.Transfer(reader);
-        records.push_back(record);
-    }
-    reader.GetCachedReader().End();
-    return records;
-}
-
 void CheckRoundTrip(std::vector<AnimatorRecord>& records, const char* what)
 {
     for (AnimatorRecord& record : records)
     {
-        const std::vector<uint8_t> bytes = Write(record);
-        std::vector<AnimatorRecord> again = ReadRun<false>(bytes.data(), bytes.size());
+        const std::vector<uint8_t> bytes = animatorfuzz::WriteRecord(record);
+        std::vector<AnimatorRecord> again = animatorfuzz::ReadRecordRun<AnimatorRecord, false>(bytes.data(), bytes.size());
         if (again.size() != 1 || !(again[0] == record))
             Fail(what, "a record does not read back as written");
     }
@@ -261,7 +229,7 @@ void WriteSeed(const char* folder)
     std::vector<uint8_t> bytes;
     for (AnimatorRecord& record : records)
     {
-        const std::vector<uint8_t> one = Write(record);
+        const std::vector<uint8_t> one = animatorfuzz::WriteRecord(record);
         bytes.insert(bytes.end(), one.begin(), one.end());
     }
     // The same bytes, and them cut two bytes short: a search for a field that
@@ -289,9 +257,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> exact(new uint8_t[size == 0 ? 1 : size]);
     if (size != 0)
         memcpy(exact.get(), data, size);
-    std::vector<AnimatorRecord> native = ReadRun<false>(exact.get(), size);
+    std::vector<AnimatorRecord> native = animatorfuzz::ReadRecordRun<AnimatorRecord, false>(exact.get(), size);
     CheckRoundTrip(native, "streamed");
-    std::vector<AnimatorRecord> swapped = ReadRun<true>(exact.get(), size);
+    std::vector<AnimatorRecord> swapped = animatorfuzz::ReadRecordRun<AnimatorRecord, true>(exact.get(), size);
     CheckRoundTrip(swapped, "streamed, swapped");
     CheckTolerant(exact.get(), size);
     FuzzResetLoggedErrors();

@@ -59,29 +59,6 @@ struct AvatarRecord
     }
 };
 
-std::vector<uint8_t> Write(AvatarRecord& record)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    record.Transfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
-template<bool kSwap>
-void ReadInto(const uint8_t* data, size_t size, AvatarRecord& record)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.assign_external(const_cast<uint8_t*>(data), const_cast<uint8_t*>(data) + size);
-    MemoryCacheReader cacher(bytes);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, size);
-    record.Transfer(reader);
-    reader.GetCachedReader().End();
-}
-
 void CheckRead(AvatarRecord& record, size_t size, const char* what)
 {
     // An entry takes at least its key and its string's length.
@@ -94,10 +71,10 @@ void CheckRead(AvatarRecord& record, size_t size, const char* what)
             Fail(what, "a kept avatar does not validate: " + problem);
     }
     // What was read writes back; reading that and writing again gives the same.
-    const std::vector<uint8_t> first = Write(record);
+    const std::vector<uint8_t> first = animatorfuzz::WriteRecord(record);
     AvatarRecord again;
-    ReadInto<false>(first.data(), first.size(), again);
-    if (Write(again) != first)
+    animatorfuzz::ReadRecordInto<false>(first.data(), first.size(), again);
+    if (animatorfuzz::WriteRecord(again) != first)
         Fail(what, "a rewritten avatar reads back differently");
 }
 
@@ -155,7 +132,7 @@ void WriteSeed(const char* folder)
     seed.m_Name = "Seed";
     seed.stored.m_Avatar = kinetra::animation::CreateAvatarConstant(skeleton, pose, pose, nullptr, root, 1, math::xform(), alloc);
     seed.stored.m_TOS = {{100u, ""}, {101u, "Root"}, {102u, "Root/Tip"}};
-    const std::vector<uint8_t> bytes = Write(seed);
+    const std::vector<uint8_t> bytes = animatorfuzz::WriteRecord(seed);
     seed.stored.m_Avatar = nullptr;
     const std::string path = std::string(folder) + "/seed-generic-avatar";
     if (FILE* file = fopen(path.c_str(), "wb"))
@@ -181,12 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memcpy(exact.get(), data, size);
     {
         AvatarRecord record;
-        ReadInto<false>(exact.get(), size, record);
+        animatorfuzz::ReadRecordInto<false>(exact.get(), size, record);
         CheckRead(record, size, "streamed");
     }
     {
         AvatarRecord record;
-        ReadInto<true>(exact.get(), size, record);
+        animatorfuzz::ReadRecordInto<true>(exact.get(), size, record);
         CheckRead(record, size, "streamed, swapped");
     }
     for (int version : {1, 2, 3})

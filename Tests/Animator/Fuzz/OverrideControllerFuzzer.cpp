@@ -74,39 +74,6 @@ struct OverrideRecord
     }
 };
 
-const size_t kMostRecords = 16;
-
-std::vector<uint8_t> Write(OverrideRecord& record)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    record.Transfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
-// Records back to back until the bytes run out.
-template<bool kSwap>
-std::vector<OverrideRecord> ReadRun(const uint8_t* data, size_t size)
-{
-    std::vector<OverrideRecord> records;
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.assign_external(const_cast<uint8_t*>(data), const_cast<uint8_t*>(data) + size);
-    MemoryCacheReader cacher(bytes);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, size);
-    while (records.size() < kMostRecords && reader.GetCachedReader().GetPosition() < size && !reader.GetCachedReader().IsOutOfBounds())
-    {
-        OverrideRecord record;
-        record.Transfer(reader);
-        records.push_back(record);
-    }
-    reader.GetCachedReader().End();
-    return records;
-}
-
 // The world the records make: a record's base is the record its file
 // identifier names, a plain controller, or none.
 struct Node
@@ -159,8 +126,8 @@ void CheckRun(std::vector<OverrideRecord>& records, size_t size, const char* wha
     for (OverrideRecord& record : records)
     {
         pairs += record.m_Clips.size();
-        const std::vector<uint8_t> bytes = Write(record);
-        std::vector<OverrideRecord> again = ReadRun<false>(bytes.data(), bytes.size());
+        const std::vector<uint8_t> bytes = animatorfuzz::WriteRecord(record);
+        std::vector<OverrideRecord> again = animatorfuzz::ReadRecordRun<OverrideRecord, false>(bytes.data(), bytes.size());
         if (again.empty() || !(again[0] == record))
             Fail(what, "a record does not read back as written");
     }
@@ -225,7 +192,7 @@ void WriteSeed(const char* folder)
     std::vector<uint8_t> bytes;
     for (OverrideRecord& record : records)
     {
-        const std::vector<uint8_t> one = Write(record);
+        const std::vector<uint8_t> one = animatorfuzz::WriteRecord(record);
         bytes.insert(bytes.end(), one.begin(), one.end());
     }
     const std::string path = std::string(folder) + "/seed-override-chain";
@@ -250,9 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<uint8_t[]> exact(new uint8_t[size == 0 ? 1 : size]);
     if (size != 0)
         memcpy(exact.get(), data, size);
-    std::vector<OverrideRecord> native = ReadRun<false>(exact.get(), size);
+    std::vector<OverrideRecord> native = animatorfuzz::ReadRecordRun<OverrideRecord, false>(exact.get(), size);
     CheckRun(native, size, "streamed");
-    std::vector<OverrideRecord> swapped = ReadRun<true>(exact.get(), size);
+    std::vector<OverrideRecord> swapped = animatorfuzz::ReadRecordRun<OverrideRecord, true>(exact.get(), size);
     CheckRun(swapped, size, "streamed, swapped");
     ReadTolerantly(exact.get(), size, true);
     ReadTolerantly(exact.get(), size, false);

@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +36,6 @@
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Particles/Legacy/LegacyStreamedObject.h"
 #include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
@@ -129,26 +124,6 @@ void StartRuntime()
     BuildScene();
 }
 
-// The tolerant reader over the class's own tree, the way a file whose tree
-// differs from the class's is read; the bytes sit in an allocation of exactly
-// their size.
-void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes, bool swap)
-{
-    TypeTree tree(kMemTempAlloc);
-    GenerateTypeTree(object, tree);
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.get(), exact.get() + bytes.size());
-    MemoryCacheReader cacher(array);
-    SafeBinaryRead reader;
-    const TransferInstructionFlags flags = swap ? kTransferSwapBytes : kNoTransferInstructionFlags;
-    reader.Init(tree.Root(), 0, bytes.size(), flags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    object.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
-}
-
 // What loading does after the read: the repairs, then the awake that hands
 // the values to the world.
 void Load(Object& object)
@@ -184,7 +159,7 @@ void ReadOne(int which, const uint8_t* data, size_t size, bool cut, bool toleran
     const std::vector<uint8_t> record = EngineFuzz::Overlay(s_Scene.defaults[which][kSwap ? 1 : 0], s_Scene.base[which], data, size, cut);
     bool whole = true;
     if (tolerant)
-        ReadTolerant(object, record, kSwap);
+        EngineFuzz::ReadTolerant(object, record, kSwap);
     else
         whole = !ReadStreamed<kSwap>(object, record).outOfBounds;
     Load(object);

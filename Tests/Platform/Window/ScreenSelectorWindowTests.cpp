@@ -95,22 +95,14 @@ class ScreenSelectorWindowTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        char folder[] = "/tmp/vezod-dialog-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
-            return;
-        s_Folder = folder;
-        std::ofstream(s_Folder + "/dialog.conf") << kDialogServerConfiguration;
-        mkdir((s_Folder + "/conf.d").c_str(), 0700);
-        s_Server = new VirtualXServer("Xorg", {"-config", s_Folder + "/dialog.conf", "-configdir", s_Folder + "/conf.d", "-logfile",
-                                               s_Folder + "/Xorg.log", "-noreset", "-novtswitch", "-sharevts", "-keeptty"});
-        s_Display = ConnectToXServer(*s_Server);
+        s_Server = StartConfiguredXorg("/tmp/vezod-dialog-XXXXXX", "dialog.conf", kDialogServerConfiguration, s_Folder);
+        if (s_Server != nullptr)
+            s_Display = ConnectToXServer(*s_Server);
     }
     static void TearDownTestSuite()
     {
         StopXServer(s_Display, s_Server);
-        if (!s_Folder.empty())
-            std::system(("rm -rf '" + s_Folder + "'").c_str());
-        s_Folder.clear();
+        RemoveConfiguredXorgFolder(s_Folder);
     }
     void SetUp() override
     {

@@ -7,8 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -170,6 +173,31 @@ inline Display* ConnectToXServer(const VirtualXServer& server)
     if (server.Started() && !PlayerWindowPoll(60.0, [&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }))
         display = nullptr;
     return display;
+}
+
+// An X.Org server of a suite's own on the configuration text, which goes to
+// name in a new folder made from folderTemplate (a mkdtemp template) with an
+// empty configuration folder beside it, which keeps the machine's own out, and
+// the server's log. Null, with folder left empty, when no folder could be made.
+inline VirtualXServer* StartConfiguredXorg(const char* folderTemplate, const std::string& name, const char* configuration,
+                                           std::string& folder)
+{
+    std::string made = folderTemplate;
+    if (mkdtemp(&made[0]) == nullptr)
+        return nullptr;
+    folder = made;
+    std::ofstream(folder + "/" + name) << configuration;
+    mkdir((folder + "/conf.d").c_str(), 0700);
+    return new VirtualXServer("Xorg", {"-config", folder + "/" + name, "-configdir", folder + "/conf.d", "-logfile", folder + "/Xorg.log",
+                                       "-noreset", "-novtswitch", "-sharevts", "-keeptty"});
+}
+
+// Removes what StartConfiguredXorg made (once its server has stopped).
+inline void RemoveConfiguredXorgFolder(std::string& folder)
+{
+    if (!folder.empty())
+        std::system(("rm -rf '" + folder + "'").c_str());
+    folder.clear();
 }
 
 // Closes the connection, then stops the server.

@@ -3,15 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeTree.h"
 
@@ -33,24 +36,39 @@ void Fail(const char* what)
     std::abort();
 }
 
-TimeManager& StartEngine(bool worldPlaying)
+void StartClasses(bool messages)
 {
     CurrentThread::SetMainThread();
     GetMemoryManager().StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
     Object::InitializeAllClasses();
+    if (messages)
+        Vezod::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
+    if (messages)
+        Vezod::GameObject::InitializeMessageHandlers();
     ManagerContextInitializeClasses();
+}
+
+TimeManager& MakeTimeManager()
+{
     TimeManager* time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (time == nullptr)
         Fail("the time manager could not be made");
     time->Reset();
-    time->ResetTime(true);
     SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    return *time;
+}
+
+TimeManager& StartEngine(bool worldPlaying)
+{
+    StartClasses(false);
+    TimeManager& time = MakeTimeManager();
+    time.ResetTime(true);
     if (worldPlaying)
         SetIsWorldPlaying(true);
-    return *time;
+    return time;
 }
 
 size_t ComponentBaseBytes(Object& object)
@@ -82,6 +100,23 @@ std::vector<uint8_t> Overlay(const std::vector<uint8_t>& record, size_t base, co
     if (cut)
         out.resize(base + size);
     return out;
+}
+
+void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes, bool swap)
+{
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(object, tree);
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
+    if (!bytes.empty())
+        std::memcpy(exact.get(), bytes.data(), bytes.size());
+    dynamic_array<uint8_t> array(kMemTempAlloc);
+    array.assign_external(exact.get(), exact.get() + bytes.size());
+    MemoryCacheReader cacher(array);
+    SafeBinaryRead reader;
+    const TransferInstructionFlags flags = swap ? kTransferSwapBytes : kNoTransferInstructionFlags;
+    reader.Init(tree.Root(), 0, bytes.size(), flags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
+    object.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
 }
 
 void WriteSeed(const char* folder, const std::string& name, uint8_t header, const std::vector<uint8_t>& record, size_t base)

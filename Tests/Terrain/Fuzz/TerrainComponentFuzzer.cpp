@@ -17,18 +17,12 @@
 // VEZOD_FUZZ_SEED_DIR in both byte orders when it is set.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -37,29 +31,17 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/RendererScene.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Tests/Particles/Legacy/LegacyStreamedObject.h"
+#include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
 #include "Tools/TerrainData/TerrainDataBuilder.h"
+
+using EngineFuzz::Check;
 
 namespace
 {
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "FuzzTerrainComponent: %s\n", what);
-    std::abort();
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
-
 struct State
 {
     Texture2D* layers[4] = {};
@@ -81,20 +63,12 @@ Terrain* MakeTerrain()
 
 void StartRuntime()
 {
-    CurrentThread::SetMainThread();
-    GetMemoryManager().StaticInitialize();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
+    EngineFuzz::StartClasses(false);
     Vezod::GameObject::InitializeMessageIdentifiers();
     Vezod::GameObject::InitializeMessageHandlers();
     s_State = new State();
     State& s = *s_State;
-    s.time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    s.time->Reset();
-    SetManagerPtrInContext(ManagerContext::kTimeManager, s.time);
+    s.time = &EngineFuzz::MakeTimeManager();
     for (int i = 0; i < 4; ++i)
         s.layers[i] = TerrainBuild::MakeCheckerTexture("Layer", 16, ColorRGBA32(uint8_t(60 * i), 90, 30, 255), ColorRGBA32(200, 100, 50, 255), 2);
     s.grass = TerrainBuild::MakeCheckerTexture("Blade", 8, ColorRGBA32(40, 160, 40, 255), ColorRGBA32(60, 180, 60, 0), 2);
@@ -113,33 +87,7 @@ void StartRuntime()
 void WriteSeeds(const char* folder)
 {
     for (int which = 0; which < 2; ++which)
-    {
-        std::vector<uint8_t> seed(1, static_cast<uint8_t>(which));  // native, then swapped; the data as stored
-        seed.insert(seed.end(), s_State->seeds[which].begin(), s_State->seeds[which].end());
-        const std::string path = std::string(folder) + "/seed-" + std::to_string(which);
-        if (FILE* file = std::fopen(path.c_str(), "wb"))
-        {
-            std::fwrite(seed.data(), 1, seed.size(), file);
-            std::fclose(file);
-        }
-    }
-}
-
-void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes)
-{
-    TypeTree tree(kMemTempAlloc);
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-    object.VirtualRedirectTransfer(proxy);
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.get(), exact.get() + bytes.size());
-    MemoryCacheReader cacher(array);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    object.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
+        EngineFuzz::WriteSeed(folder, "seed-" + std::to_string(which), static_cast<uint8_t>(which), s_State->seeds[which], 0);  // native, then swapped; the data as stored
 }
 
 void Work(Terrain& terrain, Camera& camera)
@@ -194,6 +142,7 @@ void Work(Terrain& terrain, Camera& camera)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    EngineFuzz::SetName("FuzzTerrainComponent");
     StartRuntime();
     if (const char* folder = std::getenv("VEZOD_FUZZ_SEED_DIR"))
         WriteSeeds(folder);
@@ -219,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (reader == 1)
         ReadStreamed<true>(*terrain, bytes);
     else
-        ReadTolerant(*terrain, bytes);
+        EngineFuzz::ReadTolerant(*terrain, bytes, false);
     if (reference == 1)
         terrain->SetTerrainData(PPtr<TerrainData>(s_State->demo));
     else if (reference == 2)
@@ -242,11 +191,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DestroyObjectHighLevel(object, true);
     Check(s_State->manager.GetActiveTerrains().empty(), "a destroyed terrain stayed with the terrain manager");
     return 0;
-}
-
-// Blocks that live as long as the process: the memory manager's large blocks
-// and the 2D physics world, made when the classes initialise.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:BucketAllocator::AddLargeBlock\nleak:libbox2d.so\n";
 }

@@ -13,41 +13,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Tests/Particles/Legacy/LegacyStreamedObject.h"
+#include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
 #include "Tools/TerrainData/TerrainDataBuilder.h"
+
+using EngineFuzz::Check;
 
 namespace
 {
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "FuzzTerrainData: %s\n", what);
-    std::abort();
-}
-
-void Check(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
-
 struct State
 {
     Texture2D* layers[4] = {};
@@ -59,13 +41,7 @@ State* s_State;
 
 void StartRuntime()
 {
-    CurrentThread::SetMainThread();
-    GetMemoryManager().StaticInitialize();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
+    EngineFuzz::StartClasses(false);
     Vezod::GameObject::InitializeMessageIdentifiers();
     Vezod::GameObject::InitializeMessageHandlers();
     Check(Object::IsClassIDProducible(kTerrainDataClassID), "the terrain data class is not registered");
@@ -88,33 +64,7 @@ void StartRuntime()
 void WriteSeeds(const char* folder)
 {
     for (int which = 0; which < 2; ++which)
-    {
-        std::vector<uint8_t> seed(1, static_cast<uint8_t>(which));  // native, then swapped
-        seed.insert(seed.end(), s_State->seeds[which].begin(), s_State->seeds[which].end());
-        const std::string path = std::string(folder) + "/seed-" + std::to_string(which);
-        if (FILE* file = std::fopen(path.c_str(), "wb"))
-        {
-            std::fwrite(seed.data(), 1, seed.size(), file);
-            std::fclose(file);
-        }
-    }
-}
-
-void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes)
-{
-    TypeTree tree(kMemTempAlloc);
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-    object.VirtualRedirectTransfer(proxy);
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.get(), exact.get() + bytes.size());
-    MemoryCacheReader cacher(array);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, bytes.size());
-    object.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
+        EngineFuzz::WriteSeed(folder, "seed-" + std::to_string(which), static_cast<uint8_t>(which), s_State->seeds[which], 0);  // native, then swapped
 }
 
 // Inputs are small, but a stored count of layers times a stored base-map
@@ -185,6 +135,7 @@ void Work(TerrainData& data)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    EngineFuzz::SetName("FuzzTerrainData");
     StartRuntime();
     if (const char* folder = std::getenv("VEZOD_FUZZ_SEED_DIR"))
         WriteSeeds(folder);
@@ -204,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (reader == 1)
         ReadStreamed<true>(*terrain, bytes);
     else
-        ReadTolerant(*terrain, bytes);
+        EngineFuzz::ReadTolerant(*terrain, bytes, false);
     KeepTheWorkSmall(*terrain);
     terrain->CheckConsistency();
     if (threaded)
@@ -228,11 +179,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             DestroySingleObject(object);
     }
     return 0;
-}
-
-// Blocks that live as long as the process: the memory manager's large blocks
-// and the 2D physics world, made when the classes initialise.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:BucketAllocator::AddLargeBlock\nleak:libbox2d.so\n";
 }

@@ -1,0 +1,45 @@
+#include "Tools/DataFolderBuilder/ToolGraphics.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "Platform/Linux/Window/DisplayManager.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Player/GLPlayerDevice.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
+
+namespace
+{
+const int32_t s_Core = kGfxRendererOpenGLCore;
+bool GLCoreOnly(const int32_t** apis, size_t* count)
+{
+    *apis = &s_Core;
+    *count = 1;
+    return true;
+}
+}  // namespace
+
+bool StartOffscreenGLCoreForTools(const char* failureMessage)
+{
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    VezodDisplayManager_Initialize();
+    InitScreenManager();
+    GetScreenManager().SwitchToBatchmode();
+    SetGraphicsBatchMode(true);
+    InstallGLPlayerDevice();
+    GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
+    g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
+    if (!InitializeGfxDevice() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
+    {
+        fprintf(stderr, "%s\n", failureMessage);
+        return false;
+    }
+    RenderBufferManager::InitRenderBufferManager();
+    return true;
+}
