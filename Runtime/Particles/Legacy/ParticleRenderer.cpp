@@ -311,9 +311,18 @@ bool ParticleRenderer::BuildQuads(const ParticleEmitter& emitter, const Matrix4x
         U = length > 0.00001f ? side / length : Vector3f(0, 0, 0);
         W = Vector3f(0, 1, 0);
     }
+    // A stored cycle count of any size keeps the frame count in the int
+    // range (past it the frame index only wraps the sooner); NaN shows the
+    // first frame.
     int frameCount = 0;
     if (m_NumUVFrames > 0)
-        frameCount = static_cast<int>(static_cast<float>(m_NumUVFrames) * m_UVAnimation.cycles);
+    {
+        const float frames = static_cast<float>(m_NumUVFrames) * m_UVAnimation.cycles;
+        frameCount = !(frames == frames)               ? 0
+                     : frames >= 2147483648.0f         ? std::numeric_limits<int>::max()
+                     : frames <= -2147483648.0f        ? std::numeric_limits<int>::min()
+                                                       : static_cast<int>(frames);
+    }
     const bool swap = gGraphicsCaps.needsToSwizzleVertexColors;
     bool rotated = false;
     const ParticleArray& particles = emitter.GetParticles();

@@ -169,6 +169,18 @@ TEST_F(ParticleRendererTest, SheetFrameFollowsLifeAndBadInputStaysInRange)
     EXPECT_EQ(0.0f, v[7].v);
     EXPECT_EQ(0.0f, v[11].u);
     EXPECT_EQ(0.5f, v[11].v);
+    // Cycle counts whose frame count passes the int range, or NaN, still
+    // pick a frame of the sheet (a stored file may hold any float).
+    for (float cycles : {3.0e38f, -3.0e38f, 1.0e10f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        renderer->SetUVAnimationCycles(cycles);
+        v = Quads();
+        for (int vertex : {3, 7, 11})
+        {
+            EXPECT_TRUE(v[vertex].u == 0.0f || v[vertex].u == 0.5f) << cycles;
+            EXPECT_TRUE(v[vertex].v == 0.0f || v[vertex].v == 0.5f) << cycles;
+        }
+    }
     for (int mode : {-1, 6, 1000})
     {
         renderer->m_StretchParticles = mode;
