@@ -16,6 +16,9 @@ void RegisterClass_AnimatorOverrideController();
 void RegisterClass_Animator();
 void InitializeAnimationModuleInterfaces();
 void CleanupAnimationModuleInterfaces();
+// The internal calls' exporters (generated from the signature tables), called
+// in the module's order; families not built yet register nothing.
+void ExportAnimatorBindings();
 
 namespace
 {
@@ -31,8 +34,10 @@ void RegisterModuleClasses_Animation(ClassRegistrationContext&)
     RegisterClass_Animator();
 }
 
-// The scripting calls of Animation and AnimationState come with their bindings.
-void RegisterModuleICalls_Animation() {}
+void RegisterModuleICalls_Animation()
+{
+    ExportAnimatorBindings();
+}
 
 // The muscle-clip names must exist before any clip is read or bound, and the
 // renames of older avatar and controller fields before any avatar or

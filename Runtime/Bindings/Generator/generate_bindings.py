@@ -81,6 +81,9 @@ VALUE_STRUCTS = {
     "NetworkViewID": "NetworkViewID",
     "NavMeshHit": "NavMeshHit",
     "OffMeshLinkData": "OffMeshLinkData",
+    "AnimatorStateInfo": "AnimatorStateInfo",
+    "AnimatorTransitionInfo": "AnimatorTransitionInfo",
+    "MatchTargetWeightMask": "MatchTargetWeightMask",
 }
 PLAIN = {
     "void": "void",

@@ -213,6 +213,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationEvent.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationState.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimatorInfo.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimatorControllerParameter.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/AnimationClip.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/HumanDescription.cs
   # VR: the device kinds and tracked nodes
   ${CMAKE_CURRENT_LIST_DIR}/VR/VRTypes.cs

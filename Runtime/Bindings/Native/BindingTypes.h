@@ -74,6 +74,11 @@ struct JointSuspension2D;
 // The navigation query hit and the off-mesh link record (Runtime/AI).
 struct NavMeshHit;
 struct OffMeshLinkData;
+// The Animator's state and transition records and a target match's weights
+// (Runtime/AnimationClips, Runtime/Animator).
+struct AnimatorStateInfo;
+struct AnimatorTransitionInfo;
+struct MatchTargetWeightMask;
 
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's

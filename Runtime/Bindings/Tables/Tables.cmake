@@ -96,4 +96,6 @@ set(VEZOD_BINDING_EXPORTERS
   ExportNavMeshAgentBindings
   ExportNavMeshObstacleBindings
   ExportOffMeshLinkBindings
+  # The animation module's exporters.
+  ExportAnimatorBindings
 )

@@ -1,0 +1,265 @@
+// The Animator's internal calls through scripts that mcs compiles, running in
+// Mono with the engine assembly: the module's table registered in order, the
+// name hash against zlib's CRC-32 of the UTF-8 bytes, parameters by name and
+// by hash read back natively, failures that go to the validation and never
+// throw, the parameter records, state queries, play and cross-fade against
+// the controller node's own answers, speeds and weights that are not finite
+// numbers refused with a warning, an Animator without a controller, and a
+// destroyed one.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/Animator/Animator/Animator.h"
+#include "Runtime/Animator/Animator/AnimatorControllerParameter.h"
+#include "Runtime/Animator/Assets/AnimatorController.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/ICalls/InternalCallRegistration.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Tests/Animator/Support/AnimatorScene.h"
+#include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+using namespace animatortest;
+using namespace VezodEngine::Animation;
+
+namespace
+{
+const char* const kController = R"(
+param Speed float 0.25
+param Count int 3
+param Flag bool 0
+param Go trigger
+clip 1
+clip 1
+state Idle
+  tree 0
+    leaf 0
+  end
+state Move
+  tree 0
+    leaf 1
+  end
+transition Idle Move duration 0.5 if Go
+default Idle
+)";
+
+// The hash an independent CRC-32 (zlib's) gives the bytes.
+int Crc(const std::string& bytes)
+{
+    return static_cast<int>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+std::string Number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", value);
+    std::string s = text;
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+class AnimatorBindings : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        StartBindingsRuntime();
+        MarkAnimationEngineStarted();
+    }
+
+    void SetUp() override
+    {
+        scene.reset(new AnimationScene());
+        root = &scene->MakeObject("Walker");
+        scene->MakeObject("Hip", root, Vector3f(0, 1, 0));
+        idle = &MakeClip(*scene, "IdleClip", {{0, 0}, {1, 1}, {0, 0}}, {}, {TransformCurve("Hip", kBindTransformPosition)});
+        move = &MakeClip(*scene, "MoveClip", {{2, 2}, {1, 1}, {0, 0}}, {}, {TransformCurve("Hip", kBindTransformPosition)});
+        controller = &MakeTextController(*scene, kController, {idle, move});
+        animator = &AddAnimator(*root, controller);
+        ASSERT_TRUE(animator->IsInitialized());
+    }
+
+    void TearDown() override { scene.reset(); }
+
+    MonoObject* Wrapper() { return Scripting::ScriptingWrapperFor(animator); }
+
+    AnimatorStateInfo Current()
+    {
+        AnimatorStateInfo info;
+        animator->GetAnimatorStateInfo(0, kCurrentState, info);
+        return info;
+    }
+
+    std::unique_ptr<AnimationScene> scene;
+    Vezod::GameObject* root = nullptr;
+    AnimationClip* idle = nullptr;
+    AnimationClip* move = nullptr;
+    AnimatorController* controller = nullptr;
+    Animator* animator = nullptr;
+};
+
+TEST_F(AnimatorBindings, TheTableIsRegisteredByTheModuleInOrder)
+{
+    std::vector<std::string> names;
+    for (const ManifestRow& row : BindingsManifest())
+    {
+        if (row.exporter != "ExportAnimatorBindings")
+            continue;
+        EXPECT_EQ("built", row.status) << row.name;
+        names.push_back(row.name);
+    }
+    ASSERT_EQ(135u, names.size());
+    EXPECT_EQ("VezodEngine.AnimatorClipInfo::ClipInstanceToScriptingObject", names.front());
+    EXPECT_EQ("VezodEngine.Animator::SetFloatID", names[104]);
+    EXPECT_EQ("VezodEngine.Animator::set_fireEvents", names.back());
+    const std::vector<const char*>& registered = GetRegisteredInternalCallNames();
+    size_t start = registered.size();
+    for (size_t i = 0; i < registered.size(); ++i)
+    {
+        if (names.front() == registered[i])
+        {
+            EXPECT_EQ(registered.size(), start) << "registered twice";
+            start = i;
+        }
+    }
+    ASSERT_LE(start + names.size(), registered.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(names[i], registered[start + i]) << i;
+}
+
+TEST_F(AnimatorBindings, NamesHashAsTheCrcOfTheirUtf8Bytes)
+{
+    // Null and empty give 0; ASCII hashes its bytes; U+00E9 the two bytes
+    // 0xC3 0xA9; two CJK characters their six bytes.
+    const std::string expected = "0 0 " + std::to_string(Crc("Speed")) + " " + std::to_string(Crc("\xC3\xA9")) + " " +
+                                 std::to_string(Crc("Base Layer.Idle")) + " " + std::to_string(Crc("\xE6\x97\xA5\xE6\x9C\xAC"));
+    EXPECT_EQ(expected, CallProbe("Hashes"));
+}
+
+TEST_F(AnimatorBindings, ParametersByNameAndHashReachTheController)
+{
+    LogCapture log;
+    // Speed read back, Count set by hash, Flag by name, the trigger set and
+    // reset; an unknown name and a type mismatch read 0 and throw nothing, nor
+    // does a null name; no parameter is driven by a curve; a damped set moves
+    // the value by the damper's share only.
+    const std::string text = CallProbe("Parameters", Wrapper());
+    const std::string prefix = "0.75 9 True True False 0 0 none none False False ";
+    ASSERT_EQ(prefix, text.substr(0, prefix.size())) << text;
+    float speed = 0;
+    ASSERT_EQ(kGetSetSuccess, animator->GetFloat(static_cast<int>(crc32(0, reinterpret_cast<const Bytef*>("Speed"), 5)), speed));
+    EXPECT_GT(speed, 0.75f);
+    EXPECT_LT(speed, 1.0f);
+    EXPECT_EQ(Number(speed), text.substr(prefix.size()));
+    int count = 0;
+    ASSERT_EQ(kGetSetSuccess, animator->GetInteger(Crc("Count"), count));
+    EXPECT_EQ(9, count);
+    bool flag = false;
+    ASSERT_EQ(kGetSetSuccess, animator->GetBool(Crc("Flag"), flag));
+    EXPECT_TRUE(flag);
+    // The player keeps the parameter warnings silent.
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(AnimatorBindings, TheParameterRecordsAndTheirIndexChecks)
+{
+    EXPECT_EQ("4 Speed:Float:0.25:0:False:True Count:Int:0:3:False:True Flag:Bool:0:0:False:True Go:Trigger:0:0:False:True"
+              " | Count | IndexOutOfRangeException:index | IndexOutOfRangeException:index",
+              CallProbe("ParameterList", Wrapper()));
+    ASSERT_EQ(4u, animator->GetParameters().size());
+    EXPECT_EQ("Count", animator->GetParameters()[1].m_Name);
+}
+
+TEST_F(AnimatorBindings, StateQueriesPlayAndCrossFadeForwardToTheController)
+{
+    scene->RunDirectorFrame();
+    const AnimatorStateInfo idleInfo = Current();
+    ASSERT_EQ(Crc("Idle"), idleInfo.nameHash);
+    const std::string expected = std::to_string(idleInfo.nameHash) + " " + std::to_string(idleInfo.fullPathHash) + " " +
+                                 Number(idleInfo.normalizedTime) + " " + Number(idleInfo.length) + " " + Number(idleInfo.speed) + " " +
+                                 (idleInfo.loop != 0 ? "True" : "False") + " | False 1 " + animator->GetLayerName(0) + " 0 " +
+                                 Number(animator->GetLayerWeight(0)) + " True False";
+    EXPECT_EQ(expected, CallProbe("CurrentState", Wrapper()));
+
+    // Play: the layer first on the native side; the state at half its length.
+    EXPECT_EQ("played", CallProbe("PlayMove", Wrapper()));
+    scene->RunDirectorFrame();
+    const AnimatorStateInfo moved = Current();
+    EXPECT_EQ(Crc("Move"), moved.nameHash);
+    EXPECT_NEAR(0.5f, moved.normalizedTime, 0.05f);
+    EXPECT_FALSE(animator->IsInTransition(0));
+
+    // Cross-fade back to Idle over 0.25 of the state's length.
+    EXPECT_EQ("faded", CallProbe("CrossFadeIdle", Wrapper()));
+    scene->RunDirectorFrame();
+    ASSERT_TRUE(animator->IsInTransition(0));
+    AnimatorTransitionInfo transition;
+    ASSERT_TRUE(animator->GetAnimatorTransitionInfo(0, transition));
+    AnimatorStateInfo next;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, kNextState, next));
+    EXPECT_EQ(Crc("Idle"), next.nameHash);
+    const std::string text = CallProbe("Transition", Wrapper());
+    const std::string head = "True " + Number(transition.normalizedTime) + " " + std::to_string(next.nameHash) + " ";
+    EXPECT_EQ(head, text.substr(0, head.size())) << text;
+    // One clip each side: the current state's is Move's, the next Idle's.
+    EXPECT_NE(std::string::npos, text.find(" | 1 1 MoveClip ")) << text;
+    EXPECT_EQ("IdleClip", text.substr(text.size() - 8)) << text;
+}
+
+TEST_F(AnimatorBindings, SpeedsAndWeightsThatAreNotFiniteAreRefused)
+{
+    LogCapture log;
+    EXPECT_EQ("1.5 1.5 1", CallProbe("NonFinite", Wrapper()));
+    EXPECT_EQ(1.5f, animator->GetSpeed());
+    EXPECT_EQ(1.0f, animator->GetLayerWeight(0));
+    int warnings = 0;
+    for (const CapturedLog& entry : log.Entries())
+        warnings += entry.message.find("is not a finite number; the value is left as it was.") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(5, warnings);
+}
+
+TEST_F(AnimatorBindings, SettingsAndReferences)
+{
+    EXPECT_EQ("True CullCompletely UnscaledTime False False True -1 False True Controller True False Move", CallProbe("Settings", Wrapper()));
+    EXPECT_TRUE(animator->GetApplyRootMotion());
+    EXPECT_EQ(2, animator->GetCullingMode());
+    EXPECT_EQ(2, animator->GetUpdateMode());
+    EXPECT_FALSE(animator->GetLogWarnings());
+    EXPECT_FALSE(animator->GetFireEvents());
+    EXPECT_EQ("IdleClip null", CallProbe("ClipLookup", Scripting::ScriptingWrapperFor(idle)));
+}
+
+TEST_F(AnimatorBindings, WithoutAControllerQueriesReadZero)
+{
+    Animator& bare = AddAnimator(scene->MakeObject("Bare"), nullptr);
+    EXPECT_EQ("0 0 0 0 0 False 0 | 0 False 0 0 0", CallProbe("Bare", Scripting::ScriptingWrapperFor(&bare)));
+}
+
+TEST_F(AnimatorBindings, BehavioursWantAType)
+{
+    EXPECT_EQ("NullReferenceException:(null) | NullReferenceException:(null) | True 0", CallProbe("Behaviours", Wrapper()));
+}
+
+TEST_F(AnimatorBindings, ADestroyedAnimatorRaisesTheEmptyNullReference)
+{
+    MonoObject* wrapper = Wrapper();
+    DestroyObjectHighLevel(animator);
+    animator = nullptr;
+    // GetParameter judges a negative index before the Animator; the recorder
+    // setters and IsControlled look at nothing; a null type comes first too.
+    EXPECT_EQ("NullReferenceException: | NullReferenceException: | NullReferenceException: | NullReferenceException:"
+              " | IndexOutOfRangeException:index | NullReferenceException: | none | none | NullReferenceException:"
+              " | NullReferenceException:(null)",
+              CallProbe("Destroyed", wrapper));
+}
+}  // namespace

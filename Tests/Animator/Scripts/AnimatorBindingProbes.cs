@@ -1,0 +1,191 @@
+using System;
+using System.Globalization;
+using System.Text;
+using VezodEngine;
+
+namespace BindingProbes
+{
+    // What the Animator's binding tests run as scripts: each probe takes the
+    // Animator (or nothing), calls the engine the way a script does and
+    // returns what it read back, exceptions as "Type:message".
+    public static class Calls
+    {
+        static string N(float value)
+        {
+            return value.ToString("0.###", CultureInfo.InvariantCulture);
+        }
+
+        static string Raised(Action action)
+        {
+            try
+            {
+                action();
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ":" + e.Message;
+            }
+        }
+
+        public static string Hashes(object unused, object unused2)
+        {
+            return Animator.StringToHash(null) + " " + Animator.StringToHash("") + " " + Animator.StringToHash("Speed") + " " +
+                   Animator.StringToHash("\u00e9") + " " + Animator.StringToHash("Base Layer.Idle") + " " + Animator.StringToHash("\u65e5\u672c");
+        }
+
+        // Sets by name and by hash, reads back through both forms.
+        public static string Parameters(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            animator.SetFloat("Speed", 0.75f);
+            animator.SetInteger(Animator.StringToHash("Count"), 9);
+            animator.SetBool("Flag", true);
+            animator.SetTrigger("Go");
+            StringBuilder text = new StringBuilder();
+            text.Append(N(animator.GetFloat(Animator.StringToHash("Speed")))).Append(' ');
+            text.Append(animator.GetInteger("Count")).Append(' ');
+            text.Append(animator.GetBool(Animator.StringToHash("Flag"))).Append(' ');
+            text.Append(animator.GetBool("Go")).Append(' ');
+            animator.ResetTrigger(Animator.StringToHash("Go"));
+            text.Append(animator.GetBool("Go")).Append(' ');
+            // Failures go to the validation, never to the script.
+            text.Append(N(animator.GetFloat("Missing"))).Append(' ');
+            text.Append(animator.GetInteger("Speed")).Append(' ');
+            text.Append(Raised(() => animator.SetFloat("Count", 2.0f))).Append(' ');
+            text.Append(Raised(() => animator.SetFloat((string)null, 2.0f))).Append(' ');
+            text.Append(animator.IsParameterControlledByCurve("Speed")).Append(' ');
+            text.Append(animator.IsParameterControlledByCurve("Missing")).Append(' ');
+            animator.SetFloat("Speed", 1.0f, 0.5f, 0.1f);
+            text.Append(N(animator.GetFloat("Speed")));
+            return text.ToString();
+        }
+
+        public static string ParameterList(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            StringBuilder text = new StringBuilder();
+            text.Append(animator.parameterCount);
+            foreach (AnimatorControllerParameter p in animator.parameters)
+                text.Append(" ").Append(p.name).Append(':').Append(p.type).Append(':').Append(N(p.defaultFloat)).Append(':').Append(p.defaultInt).Append(':').Append(p.defaultBool).Append(':').Append(p.nameHash == Animator.StringToHash(p.name));
+            AnimatorControllerParameter second = animator.GetParameter(1);
+            text.Append(" | ").Append(second.name);
+            text.Append(" | ").Append(Raised(() => animator.GetParameter(-1)));
+            text.Append(" | ").Append(Raised(() => animator.GetParameter(animator.parameterCount)));
+            return text.ToString();
+        }
+
+        static string State(AnimatorStateInfo info)
+        {
+            return info.shortNameHash + " " + info.fullPathHash + " " + N(info.normalizedTime) + " " + N(info.length) + " " + N(info.speed) + " " + info.loop;
+        }
+
+        public static string CurrentState(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            return State(animator.GetCurrentAnimatorStateInfo(0)) + " | " + animator.IsInTransition(0) + " " + animator.layerCount + " " + animator.GetLayerName(0) + " " +
+                   animator.GetLayerIndex(animator.GetLayerName(0)) + " " + N(animator.GetLayerWeight(0)) + " " + animator.HasState(0, Animator.StringToHash("Move")) + " " +
+                   animator.HasState(0, Animator.StringToHash("Nowhere"));
+        }
+
+        public static string PlayMove(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            animator.Play("Move", 0, 0.5f);
+            return "played";
+        }
+
+        public static string CrossFadeIdle(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            animator.CrossFade(Animator.StringToHash("Idle"), 0.25f, 0, 0.0f);
+            return "faded";
+        }
+
+        public static string Transition(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            AnimatorTransitionInfo transition = animator.GetAnimatorTransitionInfo(0);
+            AnimatorClipInfo[] current = animator.GetCurrentAnimatorClipInfo(0);
+            AnimatorClipInfo[] next = animator.GetNextAnimatorClipInfo(0);
+            string clips = current.Length + " " + next.Length;
+            if (current.Length > 0)
+                clips += " " + (current[0].clip != null ? current[0].clip.name : "null") + " " + N(current[0].weight);
+            if (next.Length > 0)
+                clips += " " + (next[0].clip != null ? next[0].clip.name : "null");
+            return animator.IsInTransition(0) + " " + N(transition.normalizedTime) + " " + State(animator.GetNextAnimatorStateInfo(0)) + " | " + clips;
+        }
+
+        // Speeds and weights that are not finite numbers change nothing.
+        public static string NonFinite(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            animator.speed = 1.5f;
+            animator.speed = float.NaN;
+            string speed = N(animator.speed);
+            animator.speed = float.PositiveInfinity;
+            animator.SetLayerWeight(0, float.NegativeInfinity);
+            animator.SetIKPositionWeight(AvatarIKGoal.LeftHand, float.NaN);
+            animator.SetLookAtWeight(float.NaN);
+            return speed + " " + N(animator.speed) + " " + N(animator.GetLayerWeight(0));
+        }
+
+        public static string Settings(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            animator.applyRootMotion = true;
+            animator.cullingMode = AnimatorCullingMode.CullCompletely;
+            animator.updateMode = AnimatorUpdateMode.UnscaledTime;
+            animator.logWarnings = false;
+            animator.fireEvents = false;
+            animator.stabilizeFeet = true;
+            animator.recorderStartTime = 5.0f;
+            return animator.applyRootMotion + " " + animator.cullingMode + " " + animator.updateMode + " " + animator.logWarnings + " " + animator.fireEvents + " " +
+                   animator.stabilizeFeet + " " + N(animator.recorderStartTime) + " " + animator.isHuman + " " + animator.hasTransformHierarchy + " " +
+                   (animator.runtimeAnimatorController != null ? animator.runtimeAnimatorController.name : "null") + " " + (animator.avatar == null) + " " +
+                   animator.IsControlled(null) + " " + animator.ResolveHash(Animator.StringToHash("Move"));
+        }
+
+        // Without a controller every query comes back zero and nothing throws.
+        public static string Bare(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            return State(animator.GetCurrentAnimatorStateInfo(0)) + " " + animator.GetCurrentAnimatorStateInfo(0).tagHash + " | " + N(animator.GetFloat("Speed")) + " " +
+                   animator.GetBool(7) + " " + animator.parameters.Length + " " + animator.GetCurrentAnimatorClipInfo(0).Length + " " + animator.layerCount;
+        }
+
+        // A destroyed Animator: every call raises the empty null reference,
+        // except those that look at nothing.
+        public static string Destroyed(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            return Raised(() => animator.SetFloat("Speed", 1.0f)) + " | " + Raised(() => { float s = animator.speed; }) + " | " +
+                   Raised(() => animator.GetCurrentAnimatorStateInfo(0)) + " | " + Raised(() => animator.Play("Idle")) + " | " +
+                   Raised(() => animator.GetParameter(-1)) + " | " + Raised(() => animator.GetParameter(0)) + " | " +
+                   Raised(() => animator.recorderStartTime = 1.0f) + " | " + Raised(() => animator.IsControlled(null)) + " | " +
+                   Raised(() => { Vector3 p = animator.deltaPosition; }) + " | " + Raised(() => animator.GetBehaviour(null));
+        }
+
+        public static string Behaviours(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            return Raised(() => animator.GetBehaviour(null)) + " | " + Raised(() => animator.GetBehaviours(null)) + " | " + (animator.GetBehaviour(typeof(StateMachineBehaviour)) == null) + " " +
+                   animator.GetBehaviours(typeof(StateMachineBehaviour)).Length;
+        }
+
+        public static string ClipLookup(object clip, object unused)
+        {
+            int id = ((VezodEngine.Object)clip).GetInstanceID();
+            return AnimatorClipInfoProbe.Lookup(id) + " " + AnimatorClipInfoProbe.Lookup(0);
+        }
+    }
+
+    static class AnimatorClipInfoProbe
+    {
+        public static string Lookup(int id)
+        {
+            VezodEngine.Object found = AnimatorClipInfo.ClipInstanceToScriptingObject(id);
+            return found == null ? "null" : found.name;
+        }
+    }
+}
