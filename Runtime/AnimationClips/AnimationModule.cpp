@@ -18,7 +18,11 @@ void InitializeAnimationModuleInterfaces();
 void CleanupAnimationModuleInterfaces();
 // The internal calls' exporters (generated from the signature tables), called
 // in the module's order; families not built yet register nothing.
+void ExportRuntimeAnimatorControllerBindings();
 void ExportAnimatorBindings();
+void ExportAnimatorControllerParameterBindings();
+void ExportAvatarBindings();
+void ExportAnimatorOverrideControllerBindings();
 
 namespace
 {
@@ -36,7 +40,11 @@ void RegisterModuleClasses_Animation(ClassRegistrationContext&)
 
 void RegisterModuleICalls_Animation()
 {
+    ExportRuntimeAnimatorControllerBindings();
     ExportAnimatorBindings();
+    ExportAnimatorControllerParameterBindings();
+    ExportAvatarBindings();
+    ExportAnimatorOverrideControllerBindings();
 }
 
 // The muscle-clip names must exist before any clip is read or bound, and the

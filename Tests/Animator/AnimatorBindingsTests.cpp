@@ -5,7 +5,9 @@
 // throw, the parameter records, state queries, play and cross-fade against
 // the controller node's own answers, speeds and weights that are not finite
 // numbers refused with a warning, an Animator without a controller, and a
-// destroyed one.
+// destroyed one; the human trait's tables read back whole and its rules, the
+// avatar's queries against the asset's own, and the override controller made
+// from a script.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -19,10 +21,14 @@
 #include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/Animator/AnimatorControllerParameter.h"
 #include "Runtime/Animator/Assets/AnimatorController.h"
+#include "Runtime/Animator/Assets/AnimatorOverrideController.h"
+#include "Runtime/Animator/Assets/Avatar.h"
+#include "Runtime/Animator/Assets/HumanTrait.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Tests/Animator/Support/AnimatorScene.h"
+#include "Tests/Animator/Support/HumanoidRig.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -261,5 +267,65 @@ TEST_F(AnimatorBindings, ADestroyedAnimatorRaisesTheEmptyNullReference)
               " | IndexOutOfRangeException:index | NullReferenceException: | none | none | NullReferenceException:"
               " | NullReferenceException:(null)",
               CallProbe("Destroyed", wrapper));
+}
+
+std::string Join(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : "|") + names[i];
+    return text;
+}
+
+TEST_F(AnimatorBindings, TheHumanTraitTablesReadBackWhole)
+{
+    const std::vector<std::string> muscles = HumanTrait::GetMuscleName();
+    const std::vector<std::string> bones = HumanTrait::GetBoneName();
+    ASSERT_EQ(92u, muscles.size());
+    ASSERT_EQ(54u, bones.size());
+    EXPECT_EQ("92 92 54 54\n" + Join(muscles) + "\n" + Join(bones), CallProbe("HumanTables"));
+    EXPECT_EQ("Spine Front-Back", muscles[0]);
+    EXPECT_EQ("Hips", bones[0]);
+}
+
+TEST_F(AnimatorBindings, TheHumanTraitRules)
+{
+    EXPECT_EQ("-90/50 -7.5/7.5 0/0 0/0 2 -1 53 -1 -1 -1 26 53 -1 17 25 18 -1 -1 False True False 15 Left Thumb Proximal / Right Little Spread"
+              " NullReferenceException:",
+              CallProbe("HumanRules"));
+}
+
+TEST_F(AnimatorBindings, AvatarQueriesForwardToTheAsset)
+{
+    Vezod::GameObject& rig = BuildRig(HumanoidJoints());
+    Avatar& avatar = MakeHumanoidAvatar(*scene, rig);
+    ASSERT_TRUE(avatar.IsHuman());
+    const Quaternionf pre = avatar.GetPreRotation(13);
+    const Vector3f sign = avatar.GetLimitSign(13);
+    const Quaternionf post = avatar.GetZYPostQ(13, Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 1));
+    const std::string expected = "True True " + Number(avatar.GetAxisLength(13)) + " " + Number(pre.x) + " " + Number(pre.y) + " " + Number(pre.z) +
+                                 " " + Number(pre.w) + " " + Number(sign.x) + " " + Number(sign.y) + " " + Number(sign.z) + " " + Number(post.w) +
+                                 " " + (HumanTrait::HasCollider(avatar, 0) ? "True" : "False");
+    EXPECT_EQ(expected, CallProbe("AvatarQueries", Scripting::ScriptingWrapperFor(&avatar)));
+
+    Avatar& generic = MakeGenericAvatar(*scene, *root, "");
+    EXPECT_EQ("True False 0 0 0 0 1 1 1 1 1 False", CallProbe("AvatarQueries", Scripting::ScriptingWrapperFor(&generic)));
+
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(&avatar);
+    DestroyRig(rig);
+    DestroyObjectHighLevel(&avatar);
+    EXPECT_EQ("NullReferenceException: | NullReferenceException: | NullReferenceException:", CallProbe("DestroyedAvatar", wrapper));
+}
+
+TEST_F(AnimatorBindings, AnOverrideControllerMadeByAScript)
+{
+    AnimationClip& replacement = MakeClip(*scene, "ReplacementClip", {{0, 3}, {1, 1}, {0, 0}}, {}, {TransformCurve("Hip", kBindTransformPosition)});
+    // Before its base: no clips. Then the base's two originals; Idle
+    // overridden by name reads back by name and leaves Move; an unknown name
+    // gives null; the override list has a slot per original; a null override
+    // clears one.
+    EXPECT_EQ("True 0 | Controller 2 IdleClip MoveClip | ReplacementClip MoveClip True | 2 ReplacementClip ReplacementClip ReplacementClip"
+              " ReplacementClip | IdleClip",
+              CallProbe("Overrides", Scripting::ScriptingWrapperFor(controller), Scripting::ScriptingWrapperFor(&replacement)));
 }
 }  // namespace

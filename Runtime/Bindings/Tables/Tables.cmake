@@ -96,6 +96,10 @@ set(VEZOD_BINDING_EXPORTERS
   ExportNavMeshAgentBindings
   ExportNavMeshObstacleBindings
   ExportOffMeshLinkBindings
-  # The animation module's exporters.
+  # The animation module's exporters, in its order.
+  ExportRuntimeAnimatorControllerBindings
   ExportAnimatorBindings
+  ExportAnimatorControllerParameterBindings
+  ExportAvatarBindings
+  ExportAnimatorOverrideControllerBindings
 )

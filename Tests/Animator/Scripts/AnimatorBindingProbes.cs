@@ -178,6 +178,76 @@ namespace BindingProbes
             int id = ((VezodEngine.Object)clip).GetInstanceID();
             return AnimatorClipInfoProbe.Lookup(id) + " " + AnimatorClipInfoProbe.Lookup(0);
         }
+        // The human trait's vocabulary, whole, then the cases the catalogue
+        // answers by rule.
+        public static string HumanTables(object unused, object unused2)
+        {
+            string[] muscles = HumanTrait.MuscleName;
+            string[] bones = HumanTrait.BoneName;
+            return HumanTrait.MuscleCount + " " + muscles.Length + " " + HumanTrait.BoneCount + " " + bones.Length + "\n" + string.Join("|", muscles) + "\n" +
+                   string.Join("|", bones);
+        }
+
+        public static string HumanRules(object unused, object unused2)
+        {
+            StringBuilder text = new StringBuilder();
+            foreach (int m in new int[] { 18, 61, -1, 92 })
+                text.Append(N(HumanTrait.GetMuscleDefaultMin(m))).Append('/').Append(N(HumanTrait.GetMuscleDefaultMax(m))).Append(' ');
+            text.Append(HumanTrait.MuscleFromBone(7, 0)).Append(' ').Append(HumanTrait.MuscleFromBone(0, 0)).Append(' ').Append(HumanTrait.MuscleFromBone(24, 1)).Append(' ');
+            text.Append(HumanTrait.MuscleFromBone(25, 1)).Append(' ').Append(HumanTrait.MuscleFromBone(24, 3)).Append(' ').Append(HumanTrait.MuscleFromBone(54, 0)).Append(' ');
+            text.Append(HumanTrait.BoneFromMuscle(55)).Append(' ').Append(HumanTrait.BoneFromMuscle(91)).Append(' ').Append(HumanTrait.BoneFromMuscle(92)).Append(' ');
+            text.Append(HumanTrait.GetParentBone(24)).Append(' ').Append(HumanTrait.GetParentBone(26)).Append(' ').Append(HumanTrait.GetParentBone(39)).Append(' ');
+            text.Append(HumanTrait.GetParentBone(0)).Append(' ').Append(HumanTrait.GetParentBone(54)).Append(' ');
+            text.Append(HumanTrait.RequiredBone(8)).Append(' ').Append(HumanTrait.RequiredBone(10)).Append(' ').Append(HumanTrait.RequiredBone(-1)).Append(' ');
+            text.Append(HumanTrait.RequiredBoneCount).Append(' ').Append(HumanTrait.BoneName[24]).Append(" / ").Append(HumanTrait.MuscleName[89]).Append(' ');
+            text.Append(Raised(() => HumanTrait.HasCollider(null, 0)));
+            return text.ToString();
+        }
+
+        public static string AvatarQueries(object target, object unused)
+        {
+            Avatar avatar = (Avatar)target;
+            Quaternion pre = avatar.GetPreRotation(13);
+            Vector3 sign = avatar.GetLimitSign(13);
+            Quaternion post = avatar.GetZYPostQ(13, Quaternion.identity, Quaternion.identity);
+            return avatar.isValid + " " + avatar.isHuman + " " + N(avatar.GetAxisLength(13)) + " " + N(pre.x) + " " + N(pre.y) + " " + N(pre.z) + " " + N(pre.w) + " " +
+                   N(sign.x) + " " + N(sign.y) + " " + N(sign.z) + " " + N(post.w) + " " + HumanTrait.HasCollider(avatar, 0);
+        }
+
+        public static string DestroyedAvatar(object target, object unused)
+        {
+            Avatar avatar = (Avatar)target;
+            return Raised(() => { bool v = avatar.isValid; }) + " | " + Raised(() => avatar.GetAxisLength(0)) + " | " + Raised(() => HumanTrait.HasCollider(avatar, 0));
+        }
+
+        // A new override of the controller: clips by name and by original,
+        // the lists, an unknown name.
+        public static string Overrides(object target, object second)
+        {
+            RuntimeAnimatorController baseController = (RuntimeAnimatorController)target;
+            AnimationClip replacement = (AnimationClip)second;
+            AnimatorOverrideController over = new AnimatorOverrideController();
+            string before = (over.runtimeAnimatorController == null) + " " + over.GetOriginalClips().Length;
+            over.runtimeAnimatorController = baseController;
+            AnimationClip[] originals = over.GetOriginalClips();
+            over["IdleClip"] = replacement;
+            StringBuilder text = new StringBuilder(before);
+            text.Append(" | ").Append(over.runtimeAnimatorController.name).Append(' ').Append(baseController.animationClips.Length);
+            foreach (AnimationClip clip in originals)
+                text.Append(' ').Append(clip.name);
+            text.Append(" | ").Append(over["IdleClip"].name).Append(' ').Append(over[originals[1]].name);
+            text.Append(' ').Append(over["Nowhere"] == null);
+            over[originals[1]] = replacement;
+            AnimationClip[] overrides = over.GetOverrideClips();
+            text.Append(" | ").Append(overrides.Length);
+            foreach (AnimationClip clip in overrides)
+                text.Append(' ').Append(clip == null ? "null" : clip.name);
+            foreach (AnimationClip clip in over.animationClips)
+                text.Append(' ').Append(clip.name);
+            over[originals[0]] = null;
+            text.Append(" | ").Append(over["IdleClip"].name);
+            return text.ToString();
+        }
     }
 
     static class AnimatorClipInfoProbe

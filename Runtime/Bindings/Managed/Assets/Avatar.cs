@@ -1,9 +1,15 @@
 namespace VezodEngine
 {
     // The rig an Animator maps animation onto: a skeleton of Transform paths
-    // and, for a humanoid, its human. Its calls come with the animation
-    // bindings.
+    // and, for a humanoid, its human.
     public sealed partial class Avatar : Object
     {
+        private Avatar()
+        {
+        }
+
+        public Quaternion GetPreRotation(int humanId) { Quaternion value; GetPreRotation(humanId, out value); return value; }
+        public Quaternion GetPostRotation(int humanId) { Quaternion value; GetPostRotation(humanId, out value); return value; }
+        public Vector3 GetLimitSign(int humanId) { Vector3 value; GetLimitSign(humanId, out value); return value; }
     }
 }
