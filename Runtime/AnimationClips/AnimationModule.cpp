@@ -20,7 +20,9 @@ void CleanupAnimationModuleInterfaces();
 // in the module's order; families not built yet register nothing.
 void ExportRuntimeAnimatorControllerBindings();
 void ExportAnimatorBindings();
+void ExportAnimatorUtilityBindings();
 void ExportAnimatorControllerParameterBindings();
+void ExportAvatarBuilderBindings();
 void ExportAvatarBindings();
 void ExportAnimatorOverrideControllerBindings();
 
@@ -42,7 +44,11 @@ void RegisterModuleICalls_Animation()
 {
     ExportRuntimeAnimatorControllerBindings();
     ExportAnimatorBindings();
+    ExportAnimatorUtilityBindings();
     ExportAnimatorControllerParameterBindings();
+    // The legacy animation's exporter (clips, curves, Animation and its
+    // states) is not built yet: it would come here.
+    ExportAvatarBuilderBindings();
     ExportAvatarBindings();
     ExportAnimatorOverrideControllerBindings();
 }

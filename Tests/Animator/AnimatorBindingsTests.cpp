@@ -31,6 +31,10 @@
 #include "Tests/Animator/Support/HumanoidRig.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Runtime/Animator/Assets/AvatarBuilder.h"
+#include "Runtime/AnimationRuntime/Avatar/AvatarConstant.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 using namespace animatortest;
 using namespace VezodEngine::Animation;
@@ -327,5 +331,88 @@ TEST_F(AnimatorBindings, AnOverrideControllerMadeByAScript)
     EXPECT_EQ("True 0 | Controller 2 IdleClip MoveClip | ReplacementClip MoveClip True | 2 ReplacementClip ReplacementClip ReplacementClip"
               " ReplacementClip | IdleClip",
               CallProbe("Overrides", Scripting::ScriptingWrapperFor(controller), Scripting::ScriptingWrapperFor(&replacement)));
+}
+
+int AvatarCount()
+{
+    dynamic_array<Object*> avatars(kMemTempAlloc);
+    Object::FindObjectsOfType(kAvatarClassID, avatars);
+    return static_cast<int>(avatars.size());
+}
+
+MonoObject* Text(const std::string& text)
+{
+    return reinterpret_cast<MonoObject*>(scripting_string_new(text));
+}
+
+// The rig's description as the probe reads it.
+std::string DescriptionText(const std::vector<RigJoint>& joints, bool onlyHips)
+{
+    const HumanDescription description = HumanoidDescription(joints);
+    std::string text;
+    for (const HumanBone& bone : description.m_Human)
+    {
+        if (onlyHips && bone.m_HumanName != "Hips")
+            continue;
+        text += (text.empty() ? "" : ";") + bone.m_HumanName + "=" + bone.m_BoneName;
+    }
+    text += "|";
+    for (size_t i = 0; i < description.m_Skeleton.size(); ++i)
+    {
+        const SkeletonBone& bone = description.m_Skeleton[i];
+        char entry[160];
+        std::snprintf(entry, sizeof(entry), "%s%s,%.6f,%.6f,%.6f", i == 0 ? "" : ";", bone.m_Name.c_str(), bone.m_Position.x, bone.m_Position.y,
+                      bone.m_Position.z);
+        text += entry;
+    }
+    return text;
+}
+
+TEST_F(AnimatorBindings, TheAvatarBuilderFromScripts)
+{
+    const std::vector<RigJoint> joints = HumanoidJoints();
+    Vezod::GameObject& rig = BuildRig(joints);
+    // A whole description builds a human; one naming the hips only logs the
+    // builder's error and returns the invalid avatar it made.
+    std::string human = CallProbe("BuildHuman", Scripting::ScriptingWrapperFor(&rig), Text(DescriptionText(joints, false)));
+    ASSERT_EQ(0u, human.find("True True ")) << human;
+    Avatar* built = static_cast<Avatar*>(Object::IDToPointer(std::atoi(human.substr(10).c_str())));
+    ASSERT_NE(nullptr, built);
+    EXPECT_TRUE(built->IsHuman());
+    {
+        LogCapture log;
+        const std::string partial = CallProbe("BuildHuman", Scripting::ScriptingWrapperFor(&rig), Text(DescriptionText(joints, true)));
+        EXPECT_EQ(0u, partial.find("False False ")) << partial;
+        ASSERT_EQ(1u, log.Errors().size());
+        EXPECT_EQ(0u, log.Errors()[0].find("AvatarBuilder '")) << log.Errors()[0];
+    }
+    // A generic avatar with its root-motion bone.
+    const std::string generic = CallProbe("BuildGeneric", Scripting::ScriptingWrapperFor(root), Text("Hip"));
+    ASSERT_EQ(0u, generic.find("True False ")) << generic;
+    Avatar* genericAvatar = static_cast<Avatar*>(Object::IDToPointer(std::atoi(generic.substr(11).c_str())));
+    ASSERT_NE(nullptr, genericAvatar);
+    EXPECT_TRUE(genericAvatar->HasRootMotion());
+    // Without a game object: "go is null", and no avatar is made.
+    const int before = AvatarCount();
+    EXPECT_EQ("NullReferenceException:go is null | NullReferenceException:go is null", CallProbe("BuildWithoutObject"));
+    EXPECT_EQ(before, AvatarCount());
+    DestroyRig(rig);
+    DestroyObjectHighLevel(built);
+    DestroyObjectHighLevel(genericAvatar);
+}
+
+TEST_F(AnimatorBindings, TheAnimatorUtilityFoldsAndRebuildsTheHierarchy)
+{
+    Vezod::GameObject& rigged = scene->MakeObject("Rigged");
+    Vezod::GameObject& hips = scene->MakeObject("Hips", &rigged, Vector3f(0, 1, 0));
+    scene->MakeObject("Spine", &hips, Vector3f(0, 0.5f, 0));
+    scene->MakeObject("Leg", &hips, Vector3f(0.2f, -0.5f, 0));
+    Animator& generic = scene->AddGenericAnimator(rigged);
+    // Folded: only the exposed Leg stays, under the root (the null name is
+    // none); rebuilt: the Hips again. A null game object raises after the
+    // names were read.
+    EXPECT_EQ("1 1 | NullReferenceException: | NullReferenceException:", CallProbe("Optimize", Scripting::ScriptingWrapperFor(&rigged)));
+    EXPECT_TRUE(generic.GetHasTransformHierarchy());
+    EXPECT_NE(nullptr, FindRelativeTransformWithPath(*QueryTransform(rigged), "Hips/Spine"));
 }
 }  // namespace

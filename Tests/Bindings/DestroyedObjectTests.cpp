@@ -56,6 +56,8 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.Animator::IsControlled", ""},
     {"VezodEngine.Animator::set_recorderStartTime", ""},
     {"VezodEngine.Animator::set_recorderStopTime", ""},
+    // The avatar builder names its missing game object.
+    {"VezodEngine.AvatarBuilder::INTERNAL_CALL_BuildHumanAvatarMono", "NullReferenceException:go is null"},
     // A null path is judged before the agent.
     {"VezodEngine.NavMeshAgent::SetPath", "NullReferenceException:(null)"},
     {"VezodEngine.NavMeshAgent::CopyPathTo", "NullReferenceException:(null)"},

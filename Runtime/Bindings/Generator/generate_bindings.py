@@ -84,6 +84,7 @@ VALUE_STRUCTS = {
     "AnimatorStateInfo": "AnimatorStateInfo",
     "AnimatorTransitionInfo": "AnimatorTransitionInfo",
     "MatchTargetWeightMask": "MatchTargetWeightMask",
+    "HumanDescription": "ScriptingHumanDescription",
 }
 PLAIN = {
     "void": "void",

@@ -79,6 +79,8 @@ struct OffMeshLinkData;
 struct AnimatorStateInfo;
 struct AnimatorTransitionInfo;
 struct MatchTargetWeightMask;
+// The managed HumanDescription, read in place by its converters.
+struct ScriptingHumanDescription;
 
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's

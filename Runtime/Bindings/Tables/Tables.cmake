@@ -99,7 +99,9 @@ set(VEZOD_BINDING_EXPORTERS
   # The animation module's exporters, in its order.
   ExportRuntimeAnimatorControllerBindings
   ExportAnimatorBindings
+  ExportAnimatorUtilityBindings
   ExportAnimatorControllerParameterBindings
+  ExportAvatarBuilderBindings
   ExportAvatarBindings
   ExportAnimatorOverrideControllerBindings
 )

@@ -248,6 +248,69 @@ namespace BindingProbes
             text.Append(" | ").Append(over["IdleClip"].name);
             return text.ToString();
         }
+
+        // The description comes as text: "human:bone;..." pairs "Human=Transform",
+        // then "|" and the skeleton's "name,x,y,z" entries.
+        static HumanDescription ParseDescription(string text)
+        {
+            string[] parts = text.Split('|');
+            HumanDescription description = new HumanDescription();
+            string[] pairs = parts[0].Length > 0 ? parts[0].Split(';') : new string[0];
+            description.human = new HumanBone[pairs.Length];
+            for (int i = 0; i < pairs.Length; ++i)
+            {
+                string[] names = pairs[i].Split('=');
+                description.human[i].humanName = names[0];
+                description.human[i].boneName = names[1];
+                description.human[i].limit.useDefaultValues = true;
+            }
+            string[] bones = parts.Length > 1 && parts[1].Length > 0 ? parts[1].Split(';') : new string[0];
+            description.skeleton = new SkeletonBone[bones.Length];
+            for (int i = 0; i < bones.Length; ++i)
+            {
+                string[] f = bones[i].Split(',');
+                description.skeleton[i].name = f[0];
+                description.skeleton[i].position = new Vector3(float.Parse(f[1], CultureInfo.InvariantCulture), float.Parse(f[2], CultureInfo.InvariantCulture),
+                                                               float.Parse(f[3], CultureInfo.InvariantCulture));
+                description.skeleton[i].rotation = Quaternion.identity;
+                description.skeleton[i].scale = new Vector3(1, 1, 1);
+            }
+            description.upperArmTwist = 0.5f;
+            description.lowerArmTwist = 0.5f;
+            description.upperLegTwist = 0.5f;
+            description.lowerLegTwist = 0.5f;
+            description.armStretch = 0.05f;
+            description.legStretch = 0.05f;
+            return description;
+        }
+
+        public static string BuildHuman(object root, object text)
+        {
+            Avatar avatar = AvatarBuilder.BuildHumanAvatar((GameObject)root, ParseDescription((string)text));
+            return avatar == null ? "null" : avatar.isValid + " " + avatar.isHuman + " " + avatar.GetInstanceID();
+        }
+
+        public static string BuildGeneric(object root, object rootMotion)
+        {
+            Avatar avatar = AvatarBuilder.BuildGenericAvatar((GameObject)root, (string)rootMotion);
+            return avatar == null ? "null" : avatar.isValid + " " + avatar.isHuman + " " + avatar.GetInstanceID();
+        }
+
+        public static string BuildWithoutObject(object unused, object unused2)
+        {
+            return Raised(() => AvatarBuilder.BuildGenericAvatar(null, "Hip")) + " | " +
+                   Raised(() => AvatarBuilder.BuildHumanAvatar(null, new HumanDescription()));
+        }
+
+        public static string Optimize(object root, object unused)
+        {
+            GameObject go = (GameObject)root;
+            AnimatorUtility.OptimizeTransformHierarchy(go, new string[] { "Hips/Leg", null });
+            string after = go.transform.childCount.ToString();
+            AnimatorUtility.DeoptimizeTransformHierarchy(go);
+            return after + " " + go.transform.childCount + " | " + Raised(() => AnimatorUtility.OptimizeTransformHierarchy(null, null)) + " | " +
+                   Raised(() => AnimatorUtility.DeoptimizeTransformHierarchy(null));
+        }
     }
 
     static class AnimatorClipInfoProbe

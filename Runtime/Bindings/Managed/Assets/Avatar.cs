@@ -13,3 +13,16 @@ namespace VezodEngine
         public Vector3 GetLimitSign(int humanId) { Vector3 value; GetLimitSign(humanId, out value); return value; }
     }
 }
+
+namespace VezodEngine
+{
+    // Builds avatars of a hierarchy at run time: a humanoid from a
+    // description, or a generic one with an optional root-motion bone.
+    public sealed partial class AvatarBuilder
+    {
+        public static Avatar BuildHumanAvatar(GameObject go, HumanDescription humanDescription)
+        {
+            return BuildHumanAvatarMono(go, humanDescription);
+        }
+    }
+}
