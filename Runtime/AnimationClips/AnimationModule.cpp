@@ -25,6 +25,10 @@ void ExportAnimatorControllerParameterBindings();
 void ExportAvatarBuilderBindings();
 void ExportAvatarBindings();
 void ExportAnimatorOverrideControllerBindings();
+void ExportAnimationPlayableBindings();
+void ExportAnimationMixerPlayableBindings();
+void ExportAnimationClipPlayableBindings();
+void ExportAnimatorControllerPlayableBindings();
 
 namespace
 {
@@ -51,6 +55,10 @@ void RegisterModuleICalls_Animation()
     ExportAvatarBuilderBindings();
     ExportAvatarBindings();
     ExportAnimatorOverrideControllerBindings();
+    ExportAnimationPlayableBindings();
+    ExportAnimationMixerPlayableBindings();
+    ExportAnimationClipPlayableBindings();
+    ExportAnimatorControllerPlayableBindings();
 }
 
 // The muscle-clip names must exist before any clip is read or bound, and the

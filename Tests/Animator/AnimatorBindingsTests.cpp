@@ -415,4 +415,22 @@ TEST_F(AnimatorBindings, TheAnimatorUtilityFoldsAndRebuildsTheHierarchy)
     EXPECT_TRUE(generic.GetHasTransformHierarchy());
     EXPECT_NE(nullptr, FindRelativeTransformWithPath(*QueryTransform(rigged), "Hips/Spine"));
 }
+
+TEST_F(AnimatorBindings, ClipMixerAndPlainPlayablesMadeByScripts)
+{
+    LogCapture log;
+    // The clip and a speed of 1; -1 stored as given, NaN refused; a null clip
+    // makes a node without one; a released node raises "GetRef".
+    EXPECT_EQ("IdleClip 1 -1 True 0 1 | NullReferenceException:GetRef NullReferenceException:GetRef", CallProbe("ClipPlayables", Scripting::ScriptingWrapperFor(idle)));
+    EXPECT_TRUE(log.Contains("nan is not a finite number; the value is left as it was.") && log.Contains("AnimationClipPlayable.speed: "));
+}
+
+TEST_F(AnimatorBindings, AControllerPlayableAnswersForItsController)
+{
+    LogCapture log;
+    EXPECT_EQ("Controller 1 0 4 Flag True True 0.5 4 True 0 none False IndexOutOfRangeException:index IndexOutOfRangeException:index Move 0 0 1 1"
+              " | NullReferenceException:GetRef NullReferenceException:GetRef IndexOutOfRangeException:index",
+              CallProbe("ControllerPlayable", Scripting::ScriptingWrapperFor(controller)));
+    EXPECT_TRUE(log.Contains("AnimatorControllerPlayable.SetLayerWeight: ") && log.Contains("nan is not a finite number"));
+}
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/Animator/AnimatorControllerParameter.h"
 #include "Runtime/Animator/AnimatorControllerPlayable.h"
+#include "Runtime/Animator/Bindings/AnimationBindingHelpers.h"
 #include "Runtime/Animator/Assets/Avatar.h"
 #include "Runtime/Animator/Assets/RuntimeAnimatorController.h"
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
@@ -54,12 +55,6 @@ namespace
 {
 typedef ReadOnlyScriptingObjectOfType<Animator> AnimatorArgument;
 
-const CommonScriptingClasses* Classes()
-{
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
-}
-
 // The wrapper of an object held by instance ID: 0 gives null; otherwise the
 // object in memory or, failing that, the one read from its file.
 MonoObject* WrapInstanceID(int instanceID)
@@ -82,53 +77,14 @@ MonoString* NewString(const std::string& text)
     return scripting_string_new(text.c_str(), static_cast<unsigned>(text.size()));
 }
 
-// False, after a warning naming the call, for a value that is not a finite number.
-bool AcceptFinite(float value, const char* what)
-{
-    if (std::isfinite(value))
-        return true;
-    WarningString(Format("%s: %f is not a finite number; the value is left as it was.", what, value).c_str());
-    return false;
-}
-
-MonoClass* ParameterClass()
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    return manager != nullptr ? manager->GetMonoClassWithAssemblyName("AnimatorControllerParameter", "VezodEngine", "VezodEngine.dll") : nullptr;
-}
-
-// A new managed AnimatorControllerParameter holding the native one's fields.
-MonoObject* NewParameterObject(MonoClass* klass, const AnimatorControllerParameter& parameter)
-{
-    MonoObject* object = scripting_object_new(klass);
-    if (object == nullptr)
-        return nullptr;
-    MonoAnimatorControllerParameter fields;
-    AnimatorControllerParameterToMono(parameter, fields);
-    MonoAnimatorControllerParameter* target = reinterpret_cast<MonoAnimatorControllerParameter*>(reinterpret_cast<char*>(object) + GetScriptingLayout().objectHeaderSize);
-    // The string goes in through the write barrier; the plain fields by copy.
-    mono_gc_wbarrier_generic_store(&target->name, reinterpret_cast<MonoObject*>(fields.name));
-    target->type = fields.type;
-    target->defaultFloat = fields.defaultFloat;
-    target->defaultInt = fields.defaultInt;
-    target->defaultBool = fields.defaultBool;
-    return object;
-}
-
 MonoArray* ClipInfoArray(const AnimatorArgument& self, int layer, bool current)
 {
     Animator* animator = Resolve(self);
-    const CommonScriptingClasses* classes = Classes();
-    if (animator == nullptr || classes == nullptr)
+    if (animator == nullptr)
         return nullptr;
     dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
     animator->GetAnimatorClipInfo(layer, !current, clips);
-    MonoArray* array = scripting_array_new(classes->animatorClipInfo, sizeof(MonoAnimatorClipInfo), clips.size());
-    if (array == nullptr)
-        return nullptr;
-    for (size_t i = 0; i < clips.size(); ++i)
-        AnimatorClipInfoToMono(clips[i], *reinterpret_cast<MonoAnimatorClipInfo*>(scripting_array_element_ptr(array, i, sizeof(MonoAnimatorClipInfo))));
-    return array;
+    return animationbindings::NewClipInfoArray(clips);
 }
 
 // The shared shape of the by-name and by-identifier parameter calls: the
@@ -184,6 +140,51 @@ ScriptingBool ControlledByCurve(const AnimatorArgument& self, int id, const ICal
     return 0;
 }
 }  // namespace
+
+namespace animationbindings
+{
+bool AcceptFinite(float value, const char* what)
+{
+    if (std::isfinite(value))
+        return true;
+    WarningString(Format("%s: %f is not a finite number; the value is left as it was.", what, value).c_str());
+    return false;
+}
+
+MonoObject* NewParameterObject(const AnimatorControllerParameter& parameter)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass =
+        manager != nullptr ? manager->GetMonoClassWithAssemblyName("AnimatorControllerParameter", "VezodEngine", "VezodEngine.dll") : nullptr;
+    MonoObject* object = klass != nullptr ? scripting_object_new(klass) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    MonoAnimatorControllerParameter fields;
+    AnimatorControllerParameterToMono(parameter, fields);
+    MonoAnimatorControllerParameter* target =
+        reinterpret_cast<MonoAnimatorControllerParameter*>(reinterpret_cast<char*>(object) + GetScriptingLayout().objectHeaderSize);
+    // The string goes in through the write barrier; the plain fields by copy.
+    mono_gc_wbarrier_generic_store(&target->name, reinterpret_cast<MonoObject*>(fields.name));
+    target->type = fields.type;
+    target->defaultFloat = fields.defaultFloat;
+    target->defaultInt = fields.defaultInt;
+    target->defaultBool = fields.defaultBool;
+    return object;
+}
+
+MonoArray* NewClipInfoArray(const dynamic_array<AnimatorClipInfo>& clips)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    MonoArray* array = scripting_array_new(manager->GetCommonClasses().animatorClipInfo, sizeof(MonoAnimatorClipInfo), clips.size());
+    for (size_t i = 0; array != nullptr && i < clips.size(); ++i)
+        AnimatorClipInfoToMono(clips[i], *reinterpret_cast<MonoAnimatorClipInfo*>(scripting_array_element_ptr(array, i, sizeof(MonoAnimatorClipInfo))));
+    return array;
+}
+}  // namespace animationbindings
+
+using animationbindings::AcceptFinite;
 
 // ---------------------------------------------------------------------------
 // Clip information
@@ -620,12 +621,14 @@ MonoArray* Animator_Get_Custom_PropParameters(AnimatorArgument self)
     if (animator == nullptr)
         return nullptr;
     const dynamic_array<AnimatorControllerParameter> parameters = animator->GetParameters();
-    MonoClass* klass = ParameterClass();
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* klass =
+        manager != nullptr ? manager->GetMonoClassWithAssemblyName("AnimatorControllerParameter", "VezodEngine", "VezodEngine.dll") : nullptr;
     if (klass == nullptr)
         return nullptr;
     MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), parameters.size());
     for (size_t i = 0; array != nullptr && i < parameters.size(); ++i)
-        mono_array_setref(array, i, NewParameterObject(klass, parameters[i]));
+        mono_array_setref(array, i, animationbindings::NewParameterObject(parameters[i]));
     return array;
 }
 
@@ -645,8 +648,7 @@ MonoObject* Animator_CUSTOM_GetParameter(AnimatorArgument self, int index)
         Scripting::SetPendingOutOfRangeException("index");
         return nullptr;
     }
-    MonoClass* klass = ParameterClass();
-    return klass != nullptr ? NewParameterObject(klass, parameters[index]) : nullptr;
+    return animationbindings::NewParameterObject(parameters[index]);
 }
 
 int Animator_CUSTOM_StringToHash(ICallString name)

@@ -209,6 +209,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Director/DirectorPlayer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/Playable.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/Animator.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Director/AnimationPlayables.cs
   # Legacy animation: the event a clip fires and who fires it
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationEvent.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationState.cs

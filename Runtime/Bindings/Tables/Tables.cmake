@@ -104,4 +104,8 @@ set(VEZOD_BINDING_EXPORTERS
   ExportAvatarBuilderBindings
   ExportAvatarBindings
   ExportAnimatorOverrideControllerBindings
+  ExportAnimationPlayableBindings
+  ExportAnimationMixerPlayableBindings
+  ExportAnimationClipPlayableBindings
+  ExportAnimatorControllerPlayableBindings
 )

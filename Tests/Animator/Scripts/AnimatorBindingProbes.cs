@@ -311,6 +311,51 @@ namespace BindingProbes
             return after + " " + go.transform.childCount + " | " + Raised(() => AnimatorUtility.OptimizeTransformHierarchy(null, null)) + " | " +
                    Raised(() => AnimatorUtility.DeoptimizeTransformHierarchy(null));
         }
+
+        public static string ClipPlayables(object clip, object unused)
+        {
+            VezodEngine.Experimental.Director.AnimationClipPlayable playable = new VezodEngine.Experimental.Director.AnimationClipPlayable((AnimationClip)clip);
+            string text = playable.clip.name + " " + N(playable.speed);
+            playable.speed = -1.0f;
+            playable.speed = float.NaN;
+            text += " " + N(playable.speed);
+            VezodEngine.Experimental.Director.AnimationClipPlayable empty = new VezodEngine.Experimental.Director.AnimationClipPlayable(null);
+            text += " " + (empty.clip == null);
+            VezodEngine.Experimental.Director.AnimationMixerPlayable mixer = new VezodEngine.Experimental.Director.AnimationMixerPlayable();
+            VezodEngine.Experimental.Director.AnimationPlayable plain = new VezodEngine.Experimental.Director.AnimationPlayable();
+            text += " " + mixer.inputCount + " " + plain.outputCount;
+            playable.Dispose();
+            text += " | " + Raised(() => { float s = playable.speed; }) + " " + Raised(() => { AnimationClip c = playable.clip; });
+            empty.Dispose();
+            mixer.Dispose();
+            plain.Dispose();
+            return text;
+        }
+
+        public static string ControllerPlayable(object controller, object unused)
+        {
+            VezodEngine.Experimental.Director.AnimatorControllerPlayable playable =
+                new VezodEngine.Experimental.Director.AnimatorControllerPlayable((RuntimeAnimatorController)controller);
+            StringBuilder text = new StringBuilder();
+            text.Append(playable.animatorController.name).Append(' ').Append(playable.layerCount).Append(' ').Append(playable.GetLayerIndex(playable.GetLayerName(0))).Append(' ');
+            text.Append(playable.parameterCount).Append(' ').Append(playable.GetParameter(2).name).Append(' ');
+            text.Append(playable.HasState(0, Animator.StringToHash("Move"))).Append(' ').Append(VezodEngine.Experimental.Director.AnimatorControllerPlayable.StringToHash("\u00e9") == Animator.StringToHash("\u00e9")).Append(' ');
+            playable.SetFloat("Speed", 0.5f);
+            playable.SetInteger(Animator.StringToHash("Count"), 4);
+            playable.SetBool("Flag", true);
+            text.Append(N(playable.GetFloat(Animator.StringToHash("Speed")))).Append(' ').Append(playable.GetInteger("Count")).Append(' ').Append(playable.GetBool("Flag")).Append(' ');
+            text.Append(N(playable.GetFloat("Missing"))).Append(' ').Append(Raised(() => playable.SetInteger("Speed", 3))).Append(' ');
+            text.Append(playable.IsParameterControlledByCurve("Speed")).Append(' ');
+            text.Append(Raised(() => playable.GetParameter(-1))).Append(' ').Append(Raised(() => playable.GetParameter(4))).Append(' ');
+            text.Append(playable.ResolveHash(Animator.StringToHash("Move"))).Append(' ').Append(playable.GetCurrentAnimatorClipInfo(0).Length).Append(' ');
+            text.Append(playable.GetNextAnimatorStateInfo(0).shortNameHash).Append(' ').Append(N(playable.GetLayerWeight(0)));
+            playable.SetLayerWeight(0, float.NaN);
+            text.Append(' ').Append(N(playable.GetLayerWeight(0)));
+            playable.Dispose();
+            text.Append(" | ").Append(Raised(() => { int c = playable.layerCount; })).Append(' ').Append(Raised(() => playable.SetFloat("Speed", 1.0f)));
+            text.Append(' ').Append(Raised(() => playable.GetParameter(-1)));
+            return text.ToString();
+        }
     }
 
     static class AnimatorClipInfoProbe
