@@ -16,6 +16,19 @@ void RegisterClass_AnimatorOverrideController();
 void RegisterClass_Animator();
 void InitializeAnimationModuleInterfaces();
 void CleanupAnimationModuleInterfaces();
+// The internal calls' exporters (generated from the signature tables), called
+// in the module's order; families not built yet register nothing.
+void ExportRuntimeAnimatorControllerBindings();
+void ExportAnimatorBindings();
+void ExportAnimatorUtilityBindings();
+void ExportAnimatorControllerParameterBindings();
+void ExportAvatarBuilderBindings();
+void ExportAvatarBindings();
+void ExportAnimatorOverrideControllerBindings();
+void ExportAnimationPlayableBindings();
+void ExportAnimationMixerPlayableBindings();
+void ExportAnimationClipPlayableBindings();
+void ExportAnimatorControllerPlayableBindings();
 
 namespace
 {
@@ -31,8 +44,22 @@ void RegisterModuleClasses_Animation(ClassRegistrationContext&)
     RegisterClass_Animator();
 }
 
-// The scripting calls of Animation and AnimationState come with their bindings.
-void RegisterModuleICalls_Animation() {}
+void RegisterModuleICalls_Animation()
+{
+    ExportRuntimeAnimatorControllerBindings();
+    ExportAnimatorBindings();
+    ExportAnimatorUtilityBindings();
+    ExportAnimatorControllerParameterBindings();
+    // The legacy animation's exporter (clips, curves, Animation and its
+    // states) is not built yet: it would come here.
+    ExportAvatarBuilderBindings();
+    ExportAvatarBindings();
+    ExportAnimatorOverrideControllerBindings();
+    ExportAnimationPlayableBindings();
+    ExportAnimationMixerPlayableBindings();
+    ExportAnimationClipPlayableBindings();
+    ExportAnimatorControllerPlayableBindings();
+}
 
 // The muscle-clip names must exist before any clip is read or bound, and the
 // renames of older avatar and controller fields before any avatar or

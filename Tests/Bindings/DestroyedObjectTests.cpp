@@ -49,6 +49,15 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.MonoBehaviour::StartCoroutine", "NullReferenceException:(null)"},
     {"VezodEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", "NullReferenceException:(null)"},
     {"VezodEngine.MonoBehaviour::StopCoroutine_Auto", "NullReferenceException:(null)"},
+    // The Animator: a null type is judged before the receiver; IsControlled
+    // and the recorder's time setters look at nothing.
+    {"VezodEngine.Animator::GetBehaviour", "NullReferenceException:(null)"},
+    {"VezodEngine.Animator::GetBehaviours", "NullReferenceException:(null)"},
+    {"VezodEngine.Animator::IsControlled", ""},
+    {"VezodEngine.Animator::set_recorderStartTime", ""},
+    {"VezodEngine.Animator::set_recorderStopTime", ""},
+    // The avatar builder names its missing game object.
+    {"VezodEngine.AvatarBuilder::INTERNAL_CALL_BuildHumanAvatarMono", "NullReferenceException:go is null"},
     // A null path is judged before the agent.
     {"VezodEngine.NavMeshAgent::SetPath", "NullReferenceException:(null)"},
     {"VezodEngine.NavMeshAgent::CopyPathTo", "NullReferenceException:(null)"},

@@ -42,6 +42,11 @@ void CallHook(void (*hook)())
 
 }  // namespace
 
+void MarkAnimationEngineStarted()
+{
+    s_Registered = true;
+}
+
 void EnsureAnimationEngine(bool withCameras)
 {
     if (!s_Registered)

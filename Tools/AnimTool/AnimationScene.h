@@ -32,6 +32,9 @@ class GameObject;
 // Registers the classes and message handlers once per process; with cameras,
 // also the display table and the batch-mode screen that culling reads.
 void EnsureAnimationEngine(bool withCameras = false);
+// For a harness that registered and initialised the classes itself (the
+// scripting tests' runtime): EnsureAnimationEngine then leaves them alone.
+void MarkAnimationEngineStarted();
 
 template<class T>
 KeyframeTpl<T> MakeKey(float time, const T& value, const T& inSlope, const T& outSlope)

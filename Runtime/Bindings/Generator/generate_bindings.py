@@ -81,6 +81,10 @@ VALUE_STRUCTS = {
     "NetworkViewID": "NetworkViewID",
     "NavMeshHit": "NavMeshHit",
     "OffMeshLinkData": "OffMeshLinkData",
+    "AnimatorStateInfo": "AnimatorStateInfo",
+    "AnimatorTransitionInfo": "AnimatorTransitionInfo",
+    "MatchTargetWeightMask": "MatchTargetWeightMask",
+    "HumanDescription": "ScriptingHumanDescription",
 }
 PLAIN = {
     "void": "void",

@@ -209,10 +209,13 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Director/DirectorPlayer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/Playable.cs
   ${CMAKE_CURRENT_LIST_DIR}/Director/Animator.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Director/AnimationPlayables.cs
   # Legacy animation: the event a clip fires and who fires it
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationEvent.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationState.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimatorInfo.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimatorControllerParameter.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Assets/AnimationClip.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/HumanDescription.cs
   # VR: the device kinds and tracked nodes
   ${CMAKE_CURRENT_LIST_DIR}/VR/VRTypes.cs

@@ -74,6 +74,13 @@ struct JointSuspension2D;
 // The navigation query hit and the off-mesh link record (Runtime/AI).
 struct NavMeshHit;
 struct OffMeshLinkData;
+// The Animator's state and transition records and a target match's weights
+// (Runtime/AnimationClips, Runtime/Animator).
+struct AnimatorStateInfo;
+struct AnimatorTransitionInfo;
+struct MatchTargetWeightMask;
+// The managed HumanDescription, read in place by its converters.
+struct ScriptingHumanDescription;
 
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's

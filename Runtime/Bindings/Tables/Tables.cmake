@@ -96,4 +96,16 @@ set(VEZOD_BINDING_EXPORTERS
   ExportNavMeshAgentBindings
   ExportNavMeshObstacleBindings
   ExportOffMeshLinkBindings
+  # The animation module's exporters, in its order.
+  ExportRuntimeAnimatorControllerBindings
+  ExportAnimatorBindings
+  ExportAnimatorUtilityBindings
+  ExportAnimatorControllerParameterBindings
+  ExportAvatarBuilderBindings
+  ExportAvatarBindings
+  ExportAnimatorOverrideControllerBindings
+  ExportAnimationPlayableBindings
+  ExportAnimationMixerPlayableBindings
+  ExportAnimationClipPlayableBindings
+  ExportAnimatorControllerPlayableBindings
 )

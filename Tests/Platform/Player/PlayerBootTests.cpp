@@ -163,6 +163,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"TurningStand", ""}, {"TurningCube", "TurningStand"}});
     expected.insert({{"WebQuad", ""}, {"WebEye", "WebQuad"}});
     expected.insert({"TransportEcho", ""});
+    expected.insert({"AnimatorScripting", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -328,12 +329,15 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({{"NavYardWest", "NavPlatform"}, {"NavYardEast", "NavPlatform"}, {"FlagWest", "NavMarker"}, {"FlagEast", "NavMarker"},
                           {"Boulder", "NavBoulder"}, {"AgentOne", "NavAgent"}, {"AgentTwo", "NavAgent"}});
     EXPECT_EQ(drawn, expectedDrawn);
-    // The one Animator, loaded with the controller, the avatar and the
-    // culling mode its statement names, bound to its object (its script
-    // plays a playable of its own on it).
+    // The turning cube's Animator, loaded with the controller, the avatar and
+    // the culling mode its statement names, bound to its object (its script
+    // plays a playable of its own on it); the scripted Animator's is the other.
     dynamic_array<Object*> animators(kMemTempAlloc);
     Object::FindObjectsOfType(kAnimatorClassID, animators, false);
-    ASSERT_EQ(animators.size(), 1u);
+    ASSERT_EQ(animators.size(), 2u);
+    if (std::string(static_cast<Animator*>(animators[0])->GetGameObject().GetName()) != "TurningCube")
+        std::swap(animators[0], animators[1]);
+    EXPECT_EQ(static_cast<Animator*>(animators[1])->GetGameObject().GetName(), std::string("AnimatorScripting"));
     const Animator& animator = *static_cast<Animator*>(animators[0]);
     EXPECT_EQ(animator.GetGameObject().GetName(), std::string("TurningCube"));
     ASSERT_NE(animator.GetRuntimeAnimatorController(), nullptr);

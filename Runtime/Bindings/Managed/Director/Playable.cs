@@ -44,6 +44,16 @@ namespace VezodEngine.Experimental.Director
             InstantiateEnginePlayable();
         }
 
+        // For the engine's own playable classes, which make their node
+        // themselves: false leaves the field empty for them.
+        internal Playable(bool callCPPConstructor)
+        {
+            m_Ptr = IntPtr.Zero;
+            m_UniqueId = GenerateUniqueId();
+            if (callCPPConstructor)
+                InstantiateEnginePlayable();
+        }
+
         public void Dispose()
         {
             ReleaseEnginePlayable();
