@@ -152,7 +152,7 @@ TEST(DemoSpriteSheet, TheSheetsPictureMatchesItsSpritesDrawnOneTexelAPixel)
 
     Picture shot;
     ASSERT_TRUE(ReadPng(data + "/shot-sprites.png", shot));
-    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.width, 320) << output;
     ASSERT_EQ(shot.height, 240);
     const std::vector<int> expected = Reference(shot.width, shot.height);
     int failed = 0;
