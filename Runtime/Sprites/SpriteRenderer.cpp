@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
@@ -66,15 +67,31 @@ float ToLinear(float x)
     return std::pow(x, 2.2f);
 }
 
-uint8_t ToByte(float x)
+inline uint8_t ToByte(float x)
 {
     // NaN counts as 0 as a negative value does.
     const float clamped = x > 0.0f ? (x > 1.0f ? 1.0f : x) : 0.0f;
     return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
-Sprite* LoadedSprite(PPtr<Sprite> sprite)
+inline Sprite* LoadedSprite(PPtr<Sprite> sprite)
 {
+    return sprite;
+}
+
+// The sprite when it is loadable with at least one vertex and one index, and
+// its counts (0 otherwise).
+Sprite* DrawableSprite(PPtr<Sprite> reference, uint32_t& indexCount, uint32_t& vertexCount)
+{
+    indexCount = vertexCount = 0;
+    Sprite* sprite = LoadedSprite(reference);
+    if (sprite == nullptr)
+        return nullptr;
+    const SpriteRenderData& data = sprite->GetRenderData();
+    if (data.vertices.empty() || data.indices.empty())
+        return nullptr;
+    indexCount = static_cast<uint32_t>(data.indices.size());
+    vertexCount = static_cast<uint32_t>(data.vertices.size());
     return sprite;
 }
 
@@ -190,16 +207,7 @@ const SpriteRenderData& SpriteRenderer::GetSpriteRenderDataInContext(PPtr<Sprite
 
 bool SpriteRenderer::GetGeometrySize(uint32_t& indexCount, uint32_t& vertexCount) const
 {
-    indexCount = vertexCount = 0;
-    Sprite* sprite = LoadedSprite(m_Sprite);
-    if (sprite == nullptr)
-        return false;
-    const SpriteRenderData& data = sprite->GetRenderData();
-    if (data.vertices.empty() || data.indices.empty())
-        return false;
-    indexCount = static_cast<uint32_t>(data.indices.size());
-    vertexCount = static_cast<uint32_t>(data.vertices.size());
-    return true;
+    return DrawableSprite(m_Sprite, indexCount, vertexCount) != nullptr;
 }
 
 void SpriteRenderer::GetGeometry(const SpriteVertex*& vertices, const uint16_t*& indices) const
@@ -268,15 +276,20 @@ void SpriteRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 
 void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
+    // Each renderer's sprite is looked up once, here, and handed to the
+    // batches: a look-up costs about as much as writing the sprite's quad.
+    dynamic_array<Sprite*> sprites(kMemTempAlloc);
+    if (!sprites.resize_uninitialized(data.count))
+        return;
     uint32_t indexTotal = 0, vertexTotal = 0, batchStart = 0;
     uint32_t i = 0;
     while (i < data.count)
     {
-        SpriteRenderer& renderer = RendererOf(data.instances[i]);
         uint32_t indexCount, vertexCount;
         // A renderer without a drawable sprite stays inside the batch range
         // and adds nothing.
-        if (!renderer.GetGeometrySize(indexCount, vertexCount))
+        sprites[i] = DrawableSprite(RendererOf(data.instances[i]).m_Sprite, indexCount, vertexCount);
+        if (sprites[i] == nullptr)
         {
             ++i;
             continue;
@@ -290,21 +303,22 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
         }
         if (indexTotal != 0)
         {
-            RenderBatch(data.instances + batchStart, i - batchStart, indexTotal, vertexTotal, channels);
+            RenderBatch(data.instances + batchStart, i - batchStart, indexTotal, vertexTotal, channels, sprites.data() + batchStart);
             indexTotal = vertexTotal = 0;
             batchStart = i;
             continue;
         }
         // This sprite alone is past the limit: a batch of its own.
-        RenderBatch(data.instances + i, 1, indexCount, vertexCount, channels);
+        RenderBatch(data.instances + i, 1, indexCount, vertexCount, channels, sprites.data() + i);
         ++i;
         batchStart = i;
     }
     if (batchStart < data.count && indexTotal != 0)
-        RenderBatch(data.instances + batchStart, data.count - batchStart, indexTotal, vertexTotal, channels);
+        RenderBatch(data.instances + batchStart, data.count - batchStart, indexTotal, vertexTotal, channels, sprites.data() + batchStart);
 }
 
-void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, uint32_t count, uint32_t indexTotal, uint32_t vertexTotal, const ChannelAssigns& channels)
+void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, uint32_t count, uint32_t indexTotal, uint32_t vertexTotal, const ChannelAssigns& channels,
+                                 Sprite* const* sprites)
 {
     if (vertexTotal == 0 || indexTotal == 0)
         return;
@@ -319,13 +333,12 @@ void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, uint32_t co
     for (uint32_t i = 0; i < count; ++i)
     {
         SpriteRenderer& renderer = RendererOf(instances[i]);
-        // One look-up of the sprite a renderer (the run's sizes came from the same).
-        Sprite* sprite = LoadedSprite(renderer.m_Sprite);
+        // The run's sizes came from the same sprites.
+        uint32_t indexCount, vertexCount;
+        Sprite* sprite = sprites != nullptr ? sprites[i] : DrawableSprite(renderer.m_Sprite, indexCount, vertexCount);
         if (sprite == nullptr)
             continue;
         const SpriteRenderData& data = sprite->GetRenderData();
-        if (data.vertices.empty() || data.indices.empty())
-            continue;
         sprite->SetRenderThreadFence(fence);
         device.DynamicBatchSprite(&instances[i].world, data.vertices.data(), static_cast<uint32_t>(data.vertices.size()), data.indices.data(),
                                   static_cast<uint32_t>(data.indices.size()), GetDeviceColor(renderer.m_Color));

@@ -53,8 +53,10 @@ public:
     static void SetupMaterialPropertyBlock(MaterialPropertyBlock& block, const SpriteRenderData& renderData);
     static const SpriteRenderData& GetSpriteRenderDataInContext(PPtr<Sprite> sprite);
     // One dynamic batch of instances; the first instance's property block is
-    // the whole batch's.
-    static void RenderBatch(const BatchInstanceData* instances, uint32_t count, uint32_t indexTotal, uint32_t vertexTotal, const ChannelAssigns& channels);
+    // the whole batch's. sprites, when given, holds each instance's sprite as
+    // already looked up (null where it has none to draw).
+    static void RenderBatch(const BatchInstanceData* instances, uint32_t count, uint32_t indexTotal, uint32_t vertexTotal, const ChannelAssigns& channels,
+                            Sprite* const* sprites = nullptr);
     static MaterialReference GetDefaultSpriteMaterial();
     // The default material without the after-graphics callback (tools, tests).
     static void LoadDefaultSpriteMaterial();

@@ -2,13 +2,18 @@
 // colour spaces, a single sprite written into the dynamic buffer, the
 // material-count warning, runs cut into batches of at most 2048 indices with
 // the fence recorded in every sprite read, the property block of the sprite's
-// textures, bounds, and the animation binding.
+// textures, bounds, the animation binding, and the waits on that fence on a
+// threaded device.
 #include <cmath>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
@@ -16,6 +21,7 @@
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
+#include "Tests/GraphicsDevice/Support/RecordingDeviceCreators.h"
 #include "Tests/Sprites/SpriteTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -333,5 +339,78 @@ TEST_F(SpriteRendererTest, TheAnimationBindingSwapsSpritesOnObjectReferenceCurve
     EXPECT_EQ(0.0f, binding.GetFloatValue(bound));
     CleanupSpriteRendererAnimationBindingInterface();
     SetIAnimation(nullptr);
+}
+
+// On a threaded device the worker writes a batch's vertices from the sprite's
+// own arrays some time after the main thread handed the batch over. Replacing
+// the geometry and destroying the sprite must wait for the batch's fence
+// before the arrays are freed. A slow draw ahead of each batch keeps the
+// worker behind the main thread, so freeing without the wait is caught (and
+// the batch would read freed arrays).
+TEST_F(SpriteRendererTest, ThreadedBatchesKeepTheSpritesArraysUntilTheWorkerHasPassedThem)
+{
+    RecordingGfxDevice::Options slow;
+    slow.drawCostMicroseconds = 30000;
+    RecordingDeviceCreators creators(slow);
+    GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGL, kGfxCreateThreaded);
+    ASSERT_NE(nullptr, device);
+    SetGfxDevice(device);
+    GfxDeviceClient& client = *static_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(nullptr, client.GetDeviceWorker());
+
+    m_Texture = &MakeTexture(16, 16, std::vector<ColorRGBA32>(256, ColorRGBA32(255, 255, 255, 255)));
+    Sprite& lone = MakeSprite(m_Texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    Sprite& sprite = MakeSprite(m_Texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+    SpriteRenderer& ahead = MakeRenderer(&lone);
+    SpriteRenderer& first = MakeRenderer(&sprite);
+    SpriteRenderer& second = MakeRenderer(&sprite);
+    // The fence counters may wrap: passed means not behind.
+    const auto passed = [&](uint32_t fence) { return static_cast<int32_t>(client.GetDeviceWorker()->GetPassedCPUFence() - fence) >= 0; };
+    const auto submit = [&]() {
+        RenderRun({&ahead});
+        RenderRun({&first, &second});
+        EXPECT_TRUE(sprite.IsUsedByRenderThread());
+        return sprite.GetRenderThreadFence();
+    };
+
+    const uint32_t quadFence = submit();
+    // One triangle in the rectangle's bottom-left half, in pixels.
+    const Vector2f corners[3] = {Vector2f(0, 0), Vector2f(16, 0), Vector2f(0, 16)};
+    const uint16_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(sprite.OverrideGeometry(corners, 3, triangle, 3));
+    EXPECT_TRUE(passed(quadFence)) << "the quad's arrays were replaced before the worker drew from them";
+    EXPECT_FALSE(sprite.IsUsedByRenderThread());
+    const uint32_t triangleFence = submit();
+    EXPECT_NE(quadFence, triangleFence);
+    DestroySingleObject(&sprite);
+    EXPECT_TRUE(passed(triangleFence)) << "the triangle's arrays were freed before the worker drew from them";
+
+    // Each batch drew both renderers (the second one unit to the right) from
+    // live arrays: the quad's corners at half a unit about the pivot, then
+    // the triangle's.
+    client.FinishRendering();
+    const RecordingGfxDevice& real = *creators.Last();
+    // The draws in order: the lone sprite, the quads' batch, the lone sprite,
+    // the triangles' batch; a draw's vertices come in index order.
+    ASSERT_EQ(4u, real.draws.size());
+    const std::vector<Vector2f> quad = {Vector2f(-0.5f, 0.5f), Vector2f(0.5f, 0.5f), Vector2f(-0.5f, -0.5f), Vector2f(0.5f, -0.5f)};
+    const std::vector<Vector2f> third = {Vector2f(-0.5f, -0.5f), Vector2f(0.5f, -0.5f), Vector2f(-0.5f, 0.5f)};
+    for (int b = 0; b < 2; ++b)
+    {
+        const std::vector<Vector2f>& shape = b == 0 ? quad : third;
+        const RecordedDraw& draw = real.draws[b == 0 ? 1 : 3];
+        ASSERT_EQ(b == 0 ? 12u : 6u, draw.indices.size()) << b;
+        for (size_t e = 0; e < draw.indices.size(); ++e)
+        {
+            const size_t vertex = draw.indices[e];
+            ASSERT_LT(vertex, 2 * shape.size()) << "batch " << b;
+            const Vector3f at = draw.VertexAttribute<Vector3f>(e, 0);
+            const Vector2f& want = shape[vertex % shape.size()];
+            EXPECT_FLOAT_EQ(want.x + (vertex < shape.size() ? 0.0f : 1.0f), at.x) << "batch " << b << " index " << e;
+            EXPECT_FLOAT_EQ(want.y, at.y) << "batch " << b << " index " << e;
+        }
+    }
+    SetGfxDevice(m_Device);
+    VezodDelete(device, kMemGfxDevice);
 }
 }  // namespace

@@ -163,9 +163,7 @@ uint32_t TransformVertices(uint8_t* destination, const Matrix4x4f& matrix, const
 
 uint32_t GetSpriteVertexStride(uint32_t channelMask)
 {
-    const uint32_t written = (channelMask & (kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 | kShaderChannelMaskTangent)) |
-                             kShaderChannelMaskVertex;
-    return CalculateVertexSize(written, VertexLayouts::kVertexChannelsDefault);
+    return SpriteVertexStride(channelMask);
 }
 
 void TransformSprite(uint8_t* destinationVertices, uint16_t* destinationIndices, uint32_t channelMask, const Matrix4x4f* matrix,

@@ -35,6 +35,9 @@ namespace
         ChannelAssigns channels;
         uint32_t channelMask = 0;
         uint32_t stride = 0;
+        // The stride sprite vertices of the channel mask take: every sprite
+        // added is checked against the batch's.
+        uint32_t spriteStride = 0;
         VertexDeclaration* declaration = nullptr;
         GfxPrimitiveType topology = kPrimitiveTriangles;
         DynamicVBOChunkHandle chunk;
@@ -120,6 +123,7 @@ void GfxDevice::BeginDynamicBatching(const ChannelAssigns& shaderChannels, uint3
     batch.channels = shaderChannels;
     batch.channelMask = channelsInVertexBuffer;
     batch.stride = static_cast<uint32_t>(stride);
+    batch.spriteStride = GetSpriteVertexStride(channelsInVertexBuffer);
     batch.declaration = vertexDecl;
     batch.topology = topology;
     batch.vertexTotal = 0;
@@ -209,7 +213,7 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex*
     if (!OwnsActiveBatch("DynamicBatchSprite"))
         return;
     DynamicBatchState& batch = s_DynamicBatch;
-    if (GetSpriteVertexStride(batch.channelMask) != batch.stride)
+    if (batch.spriteStride != batch.stride)
     {
         ErrorString(Format("DynamicBatchSprite: sprite vertices do not give the batch's %u-byte vertices; the sprite is left out", batch.stride).c_str());
         return;

@@ -64,6 +64,34 @@ void TransformVerticesStridedREF(uint8_t* destination, uint32_t destinationStrid
     }
 }
 
+uint32_t SpriteVertexStride(uint32_t channelMask)
+{
+    // The optional channels' bits as a 4-bit index, and the stride of each
+    // of the 16 sets worked out once from the default layout: batching asks
+    // for a sprite's stride for every sprite it adds, and the layout walk
+    // over every channel cost more than writing the sprite's four vertices.
+    struct Strides
+    {
+        uint32_t of[16];
+    };
+    static const Strides strides = [] {
+        Strides table = {};
+        const uint32_t channels[4] = {kShaderChannelMaskNormal, kShaderChannelMaskColor, kShaderChannelMaskTexCoord0, kShaderChannelMaskTangent};
+        for (uint32_t set = 0; set < 16; ++set)
+        {
+            uint32_t mask = kShaderChannelMaskVertex;
+            for (uint32_t bit = 0; bit < 4; ++bit)
+                if (set & (1u << bit))
+                    mask |= channels[bit];
+            table.of[set] = CalculateVertexSize(mask, VertexLayouts::kVertexChannelsDefault);
+        }
+        return table;
+    }();
+    const uint32_t set = ((channelMask & kShaderChannelMaskNormal) ? 1u : 0u) | ((channelMask & kShaderChannelMaskColor) ? 2u : 0u) |
+                         ((channelMask & kShaderChannelMaskTexCoord0) ? 4u : 0u) | ((channelMask & kShaderChannelMaskTangent) ? 8u : 0u);
+    return strides.of[set];
+}
+
 uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint32_t channelMask, const Matrix4x4f* matrix, const Vector3f* positions,
                                                      uint32_t positionStride, const Vector2f* uvs, uint32_t uvStride, ColorRGBA32 color,
                                                      uint32_t count)
@@ -71,9 +99,33 @@ uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint3
     // Only the channels a sprite vertex can give are written; the stride counts no others.
     channelMask = (channelMask & (kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 | kShaderChannelMaskTangent)) |
                   kShaderChannelMaskVertex;
-    const uint32_t stride = CalculateVertexSize(channelMask, VertexLayouts::kVertexChannelsDefault);
+    const uint32_t stride = SpriteVertexStride(channelMask);
     const uint8_t* positionBytes = reinterpret_cast<const uint8_t*>(positions);
     const uint8_t* uvBytes = reinterpret_cast<const uint8_t*>(uvs);
+    // What the sprite shaders bind (position, colour, UV: 24 bytes) in one
+    // straight loop of fixed-size copies; the same bytes as the general loop.
+    if (channelMask == (kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0) && stride == 24)
+    {
+        for (uint32_t v = 0; v < count; ++v)
+        {
+            uint8_t* out = destination + static_cast<size_t>(v) * 24;
+            Vector3f position;
+            memcpy(&position, positionBytes + static_cast<size_t>(v) * positionStride, 12);
+            if (matrix)
+                position = matrix->MultiplyPoint3(position);
+            // Float by float: a 12-byte copy of the fresh result is read back
+            // in wider pieces than it was stored in, which stalls every vertex.
+            memcpy(out, &position.x, 4);
+            memcpy(out + 4, &position.y, 4);
+            memcpy(out + 8, &position.z, 4);
+            memcpy(out + 12, &color, 4);
+            if (uvBytes)
+                memcpy(out + 16, uvBytes + static_cast<size_t>(v) * uvStride, 8);
+            else
+                memset(out + 16, 0, 8);
+        }
+        return stride;
+    }
     static const float kNormal[3] = {0.0f, 0.0f, -1.0f};
     static const float kTangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
     for (uint32_t v = 0; v < count; ++v)

@@ -43,6 +43,11 @@ void TransformVerticesStridedREF(uint8_t* destination, uint32_t destinationStrid
                                  const StridedVertexSource& normals, const StridedVertexSource& copyBlock, uint32_t copyBytes,
                                  const StridedVertexSource& tangents, uint32_t count, uint32_t flags);
 
+// The stride TransformVerticesStridedSeparatePointersREF writes for the mask:
+// the position and the mask's normal, colour, texture coordinate 0 and
+// tangent in the default formats.
+uint32_t SpriteVertexStride(uint32_t channelMask);
+
 // Writes count vertices packed with the default formats of the channel mask:
 // the position (transformed when a matrix is given), the normal (0, 0, -1), the
 // colour, texture coordinate 0 from uvs and the tangent (1, 0, 0, -1), each only

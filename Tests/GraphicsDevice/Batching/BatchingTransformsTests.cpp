@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -8,6 +9,7 @@
 
 #include "Runtime/GraphicsDevice/Batching/BatchingTransforms.h"
 #include "Runtime/GraphicsDevice/Device/GfxBatchingTypes.h"
+#include "Runtime/GraphicsDevice/Vertex/VertexTransforms.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 
 namespace BatchingTransformsTests
@@ -251,4 +253,55 @@ TEST(BatchingVertices, SpritesTakeDefaultsAndTheirColour)
     TransformSprite(out.data(), outIndices, kShaderChannelMaskVertex, nullptr, vertices, 3, indices, 3, ColorRGBA32(0, 0, 0, 0), 0);
     EXPECT_EQ(glm::vec3(0, 0, 4), ReadVec3(out.data() + 24));
     EXPECT_EQ((std::vector<uint16_t>{0, 2, 1}), std::vector<uint16_t>(outIndices, outIndices + 3));
+}
+
+// Every set of the channels a sprite vertex gives, with and without a
+// matrix and a UV array: the vertices packed in channel order (position,
+// normal (0, 0, -1), colour, UV, tangent (1, 0, 0, -1)), no more bytes
+// written than the stride, and that stride the same as the layout's size of
+// the set. The position, colour and UV set has a loop of its own.
+TEST(BatchingVertices, EverySpriteChannelSetIsPackedInChannelOrder)
+{
+    const Vector3f positions[2] = {Vector3f(1, 2, 3), Vector3f(-4, 0.5f, 8)};
+    const Vector2f uvs[2] = {Vector2f(0.25f, 0.75f), Vector2f(1, 0)};
+    const ColorRGBA32 color(10, 20, 30, 40);
+    const TestMatrix m = MakeMatrix(glm::vec3(2.0f, 1.0f, 0.5f));
+    const uint32_t optional[4] = {kShaderChannelMaskNormal, kShaderChannelMaskColor, kShaderChannelMaskTexCoord0, kShaderChannelMaskTangent};
+    for (uint32_t set = 0; set < 16; ++set)
+        for (int withMatrix = 0; withMatrix < 2; ++withMatrix)
+            for (int withUVs = 0; withUVs < 2; ++withUVs)
+            {
+                uint32_t mask = kShaderChannelMaskVertex;
+                for (int bit = 0; bit < 4; ++bit)
+                    if (set & (1u << bit))
+                        mask |= optional[bit];
+                std::vector<uint8_t> expected;
+                const auto put = [&](const void* bytes, size_t size) {
+                    expected.insert(expected.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+                };
+                for (int v = 0; v < 2; ++v)
+                {
+                    const Vector3f p = withMatrix ? m.engine.MultiplyPoint3(positions[v]) : positions[v];
+                    put(&p, 12);
+                    const float normal[3] = {0, 0, -1}, tangent[4] = {1, 0, 0, -1}, noUV[2] = {0, 0};
+                    if (mask & kShaderChannelMaskNormal)
+                        put(normal, 12);
+                    if (mask & kShaderChannelMaskColor)
+                        put(&color, 4);
+                    if (mask & kShaderChannelMaskTexCoord0)
+                        put(withUVs ? static_cast<const void*>(&uvs[v]) : noUV, 8);
+                    if (mask & kShaderChannelMaskTangent)
+                        put(tangent, 16);
+                }
+                const std::string name = "set " + std::to_string(set) + (withMatrix ? " with" : " without") + " a matrix" + (withUVs ? "" : ", no UVs");
+                // An unrelated channel in the mask changes nothing.
+                const uint32_t asked = mask | kShaderChannelMaskTexCoord1;
+                std::vector<uint8_t> out(expected.size() + 16, 0xCD);
+                const uint32_t stride = TransformVerticesStridedSeparatePointersREF(out.data(), asked, withMatrix ? &m.engine : nullptr, positions,
+                                                                                    sizeof(Vector3f), withUVs ? uvs : nullptr, sizeof(Vector2f), color, 2);
+                EXPECT_EQ(expected.size() / 2, stride) << name;
+                EXPECT_EQ(CalculateVertexSize(mask, VertexLayouts::kVertexChannelsDefault), GetSpriteVertexStride(asked)) << name;
+                EXPECT_EQ(expected, std::vector<uint8_t>(out.begin(), out.begin() + long(expected.size()))) << name;
+                EXPECT_EQ(std::vector<uint8_t>(16, 0xCD), std::vector<uint8_t>(out.end() - 16, out.end())) << name;
+            }
 }

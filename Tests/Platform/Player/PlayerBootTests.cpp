@@ -164,6 +164,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"WebQuad", ""}, {"WebEye", "WebQuad"}});
     expected.insert({"TransportEcho", ""});
     expected.insert({"AnimatorScripting", ""});
+    expected.insert({{"SpriteSheet", ""}, {"SpriteEye", "SpriteSheet"}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
