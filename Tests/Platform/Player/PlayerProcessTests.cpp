@@ -2643,6 +2643,39 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     EXPECT_GE(lit, insideSamples * 99 / 100);
     std::sort(colours.begin(), colours.end());
     EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 200);
+
+    // The eight trunks (cubes of 1 m on their pivots, unlit bark 0.35, 0.25,
+    // 0.15) on the builder's ring, standing on the ground: all inside the
+    // terrain's silhouette, so the samples above hold with them. Those nearer
+    // than the billboard start (50 m plus 5 m of cross-fade, horizontally
+    // from the camera) draw as meshes: the point just below the top of each
+    // shows the bark. The farther ones draw no mesh (their far images are
+    // not drawn yet): terrain there.
+    int meshTrees = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const double angle = i * 0.25 * M_PI;
+        const double u = 0.5 + 0.35 * std::cos(angle), v = 0.5 + 0.35 * std::sin(angle);
+        const double ground = heightmap.GetInterpolatedHeight(float(u), float(v));
+        const double world[4] = {700.0 + 64.0 * u, ground + 0.45, 64.0 * v, 1.0};
+        double clip[4] = {0, 0, 0, 0};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                clip[row] += worldToClip[column * 4 + row] * world[column];
+        if (clip[3] <= 0.0)
+            continue;
+        const int x = int((clip[0] / clip[3] + 1.0) * 0.5 * width), y = int((1.0 - clip[1] / clip[3]) * 0.5 * height);
+        if (x < 0 || x >= width || y < 0 || y >= height)
+            continue;
+        const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        const bool bark = std::abs(p[0] - 89) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 38) <= 2;
+        const double dx = world[0] - eye.position.x, dz = world[2] - eye.position.z;
+        const bool near = dx * dx + dz * dz < 55.0 * 55.0;
+        meshTrees += near ? 1 : 0;
+        EXPECT_EQ(bark, near) << "tree " << i << " at pixel " << x << "," << y << " (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+                              << "), " << std::sqrt(dx * dx + dz * dz) << " m away";
+    }
+    EXPECT_GE(meshTrees, 3);
 }
 }  // namespace
 
