@@ -74,6 +74,7 @@ struct JointSuspension2D;
 // The navigation query hit and the off-mesh link record (Runtime/AI).
 struct NavMeshHit;
 struct OffMeshLinkData;
+struct TreeInstance;
 
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's

@@ -1,0 +1,314 @@
+// The natives of the terrain data's internal calls that are built: the
+// heightmap's size, heights and normals, and the tree instances. Each
+// resolves its terrain data (a null or destroyed one raises the empty
+// null-reference exception and returns a neutral value) and forwards to the
+// heightmap or the tree database. Regions are checked against the heightmap in
+// 64-bit arithmetic and arrays against the region before anything is read or
+// written: a script's region never reaches the storage unchecked.
+#include <cstring>
+
+#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
+#include "Runtime/Mono/Manager/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+using Bindings::Resolve;
+
+namespace
+{
+const char* const kHeightsOutOfBounds = "Trying to access out-of-bounds terrain height information.";
+
+// The sign checks of a region, made before its terrain data is looked at.
+bool RegionSignsHold(long long xBase, long long yBase, long long width, long long height)
+{
+    return xBase >= 0 && yBase >= 0 && width >= 0 && height >= 0 && xBase + width >= 0 && yBase + height >= 0;
+}
+
+bool RegionFits(const Heightmap& heightmap, long long xBase, long long yBase, long long width, long long height)
+{
+    return xBase + width <= heightmap.GetWidth() && yBase + height <= heightmap.GetHeight();
+}
+
+// A heights region: out-of-bounds raises the heights exception; a missing
+// array or one shorter than the region raises too. The region's floats, or null.
+float* HeightsRegion(TerrainData& data, int xBase, int yBase, int width, int height, MonoObject* heights)
+{
+    if (!RegionSignsHold(xBase, yBase, width, height) || !RegionFits(data.GetHeightmap(), xBase, yBase, width, height))
+    {
+        Scripting::SetPendingArgumentException("%s", kHeightsOutOfBounds);
+        return nullptr;
+    }
+    MonoArray* array = reinterpret_cast<MonoArray*>(heights);
+    if (array == nullptr)
+    {
+        Scripting::SetPendingNullException("(null)");
+        return nullptr;
+    }
+    if ((long long)mono_array_length_safe(array) < (long long)width * (long long)height)
+    {
+        Scripting::SetPendingArgumentException("The heights array is smaller than the region of %d x %d samples.", width, height);
+        return nullptr;
+    }
+    return reinterpret_cast<float*>(mono_array_addr_with_size(array, sizeof(float), 0));
+}
+
+MonoClass* TreeInstanceClass()
+{
+    return RequireVezodEngineType("TreeInstance");
+}
+
+bool TreeIndexHolds(const TreeDatabase& trees, int index)
+{
+    if (index >= 0 && size_t(index) < trees.GetInstances().size())
+        return true;
+    Scripting::SetPendingOutOfRangeException("index");
+    return false;
+}
+}  // namespace
+
+void TerrainData_CUSTOM_Internal_Create(ScriptingObjectOfType<TerrainData> data)
+{
+    TerrainData* made = static_cast<TerrainData*>(Object::Produce(kTerrainDataClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (made == nullptr)
+        return;
+    made->Reset();
+    made->GetHeightmap().SetResolution(0);
+    Scripting::ConnectScriptingWrapperToObject(data.GetScriptingObject(), made);
+    made->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+ScriptingBool TerrainData_CUSTOM_HasUser(ReadOnlyScriptingObjectOfType<TerrainData> self, ReadOnlyScriptingObjectOfType<Vezod::GameObject> user)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr && data->HasUser(user.GetPtr()) ? 1 : 0;
+}
+
+void TerrainData_CUSTOM_AddUser(ReadOnlyScriptingObjectOfType<TerrainData> self, ReadOnlyScriptingObjectOfType<Vezod::GameObject> user)
+{
+    if (TerrainData* data = Resolve(self))
+        data->AddUser(user.GetPtr());
+}
+
+void TerrainData_CUSTOM_RemoveUser(ReadOnlyScriptingObjectOfType<TerrainData> self, ReadOnlyScriptingObjectOfType<Vezod::GameObject> user)
+{
+    if (TerrainData* data = Resolve(self))
+        data->RemoveUser(user.GetPtr());
+}
+
+int TerrainData_Get_Custom_PropHeightmapWidth(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetHeightmap().GetWidth() : 0;
+}
+
+int TerrainData_Get_Custom_PropHeightmapHeight(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetHeightmap().GetHeight() : 0;
+}
+
+int TerrainData_Get_Custom_PropHeightmapResolution(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetHeightmap().GetWidth() : 0;
+}
+
+void TerrainData_Set_Custom_PropHeightmapResolution(ReadOnlyScriptingObjectOfType<TerrainData> self, int value)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetHeightmap().SetResolution(value);
+}
+
+void TerrainData_CUSTOM_INTERNAL_get_heightmapScale(ReadOnlyScriptingObjectOfType<TerrainData> self, Vector3f& value)
+{
+    TerrainData* data = Resolve(self);
+    value = data != nullptr ? data->GetHeightmap().GetScale() : Vector3f(0, 0, 0);
+}
+
+void TerrainData_CUSTOM_INTERNAL_get_size(ReadOnlyScriptingObjectOfType<TerrainData> self, Vector3f& value)
+{
+    TerrainData* data = Resolve(self);
+    value = data != nullptr ? data->GetHeightmap().GetSize() : Vector3f(0, 0, 0);
+}
+
+void TerrainData_CUSTOM_INTERNAL_set_size(ReadOnlyScriptingObjectOfType<TerrainData> self, Vector3f& value)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetHeightmap().SetSize(value);
+}
+
+float TerrainData_Get_Custom_PropThickness(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetHeightmap().GetThickness() : 0.0f;
+}
+
+void TerrainData_Set_Custom_PropThickness(ReadOnlyScriptingObjectOfType<TerrainData> self, float value)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetHeightmap().SetThickness(value);
+}
+
+float TerrainData_CUSTOM_GetHeight(ReadOnlyScriptingObjectOfType<TerrainData> self, int x, int y)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetHeightmap().GetHeight(x, y) : 0.0f;
+}
+
+float TerrainData_CUSTOM_GetInterpolatedHeight(ReadOnlyScriptingObjectOfType<TerrainData> self, float x, float y)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetHeightmap().GetInterpolatedHeight(x, y) : 0.0f;
+}
+
+MonoObject* TerrainData_CUSTOM_GetHeights(ReadOnlyScriptingObjectOfType<TerrainData> self, int xBase, int yBase, int width, int height)
+{
+    if (!RegionSignsHold(xBase, yBase, width, height))
+    {
+        Scripting::SetPendingArgumentException("%s", kHeightsOutOfBounds);
+        return nullptr;
+    }
+    TerrainData* data = Resolve(self);
+    if (data == nullptr)
+        return nullptr;
+    if (!RegionFits(data->GetHeightmap(), xBase, yBase, width, height))
+    {
+        Scripting::SetPendingArgumentException("%s", kHeightsOutOfBounds);
+        return nullptr;
+    }
+    // float[height, width]: rows of y, x fastest, as the heightmap writes them.
+    uintptr_t lengths[2] = {uintptr_t(height), uintptr_t(width)};
+    MonoArray* array = mono_array_new_full(mono_domain_get(), mono_array_class_get(mono_get_single_class(), 2), lengths, nullptr);
+    if (array == nullptr)
+        return nullptr;
+    data->GetHeightmap().GetHeights(xBase, yBase, width, height, reinterpret_cast<float*>(mono_array_addr_with_size(array, sizeof(float), 0)));
+    return reinterpret_cast<MonoObject*>(array);
+}
+
+void TerrainData_CUSTOM_Internal_SetHeights(ReadOnlyScriptingObjectOfType<TerrainData> self, int xBase, int yBase, int width, int height,
+                                            MonoObject* heights)
+{
+    TerrainData* data = Resolve(self);
+    if (data == nullptr)
+        return;
+    if (const float* values = HeightsRegion(*data, xBase, yBase, width, height, heights))
+    {
+        data->GetHeightmap().SetHeights(xBase, yBase, width, height, values, false);
+        data->GetTreeDatabase().RecalculateTreePositions();
+    }
+}
+
+void TerrainData_CUSTOM_Internal_SetHeightsDelayLOD(ReadOnlyScriptingObjectOfType<TerrainData> self, int xBase, int yBase, int width, int height,
+                                                    MonoObject* heights)
+{
+    TerrainData* data = Resolve(self);
+    if (data == nullptr)
+        return;
+    if (const float* values = HeightsRegion(*data, xBase, yBase, width, height, heights))
+        data->GetHeightmap().SetHeights(xBase, yBase, width, height, values, true);
+}
+
+float TerrainData_CUSTOM_GetSteepness(ReadOnlyScriptingObjectOfType<TerrainData> self, float x, float y)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetHeightmap().GetSteepness(x, y) : 0.0f;
+}
+
+void TerrainData_CUSTOM_GetInterpolatedNormal(ReadOnlyScriptingObjectOfType<TerrainData> self, float x, float y, Vector3f& value)
+{
+    TerrainData* data = Resolve(self);
+    value = data != nullptr ? data->GetHeightmap().GetInterpolatedNormal(x, y) : Vector3f(0, 0, 0);
+}
+
+int TerrainData_CUSTOM_GetAdjustedSize(ReadOnlyScriptingObjectOfType<TerrainData> self, int size)
+{
+    return Resolve(self) != nullptr ? Heightmap::GetAdjustedSize(size) : 0;
+}
+
+MonoArray* TerrainData_Get_Custom_PropTreeInstances(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    MonoClass* klass = data != nullptr ? TreeInstanceClass() : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    const std::vector<TreeInstance>& trees = data->GetTreeDatabase().GetInstances();
+    MonoArray* array = scripting_array_new(klass, sizeof(TreeInstance), trees.size());
+    if (array != nullptr && !trees.empty())
+        std::memcpy(mono_array_addr_with_size(array, sizeof(TreeInstance), 0), trees.data(), trees.size() * sizeof(TreeInstance));
+    return array;
+}
+
+void TerrainData_Set_Custom_PropTreeInstances(ReadOnlyScriptingObjectOfType<TerrainData> self, MonoArray* value)
+{
+    if (value == nullptr)
+    {
+        Scripting::SetPendingNullException("(null)");
+        return;
+    }
+    TerrainData* data = Resolve(self);
+    if (data == nullptr)
+        return;
+    std::vector<TreeInstance>& trees = data->GetTreeDatabase().GetInstances();
+    trees.resize(mono_array_length_safe(value));
+    if (!trees.empty())
+        std::memcpy(trees.data(), mono_array_addr_with_size(value, sizeof(TreeInstance), 0), trees.size() * sizeof(TreeInstance));
+    data->GetTreeDatabase().UpdateTreeInstances();
+}
+
+void TerrainData_CUSTOM_GetTreeInstance(ReadOnlyScriptingObjectOfType<TerrainData> self, int index, TreeInstance& value)
+{
+    value = TreeInstance();
+    TerrainData* data = Resolve(self);
+    if (data != nullptr && TreeIndexHolds(data->GetTreeDatabase(), index))
+        value = data->GetTreeDatabase().GetInstances()[size_t(index)];
+}
+
+void TerrainData_CUSTOM_INTERNAL_CALL_SetTreeInstance(ReadOnlyScriptingObjectOfType<TerrainData> self, int index, TreeInstance& instance)
+{
+    TerrainData* data = Resolve(self);
+    if (data == nullptr || !TreeIndexHolds(data->GetTreeDatabase(), index))
+        return;
+    const TreeInstance& stored = data->GetTreeDatabase().GetInstances()[size_t(index)];
+    if (instance.index != stored.index)
+    {
+        Scripting::SetPendingArgumentException("Cannot change the tree prototype.");
+        return;
+    }
+    // Exact comparison: NaN counts as a change.
+    if (!(instance.position.x == stored.position.x && instance.position.y == stored.position.y && instance.position.z == stored.position.z))
+    {
+        Scripting::SetPendingArgumentException("Cannot change the tree position.");
+        return;
+    }
+    data->GetTreeDatabase().SetTree(index, instance);
+}
+
+int TerrainData_Get_Custom_PropTreeInstanceCount(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? int(data->GetTreeDatabase().GetInstances().size()) : 0;
+}
+
+void TerrainData_CUSTOM_RemoveTreePrototype(ReadOnlyScriptingObjectOfType<TerrainData> self, int index)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetTreeDatabase().RemoveTreePrototype(index);
+}
+
+void TerrainData_CUSTOM_RecalculateTreePositions(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetTreeDatabase().RecalculateTreePositions();
+}
+
+ScriptingBool TerrainData_CUSTOM_NeedUpgradeScaledTreePrototypes(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr && data->GetTreeDatabase().NeedUpgradeScaledPrototypes() ? 1 : 0;
+}
