@@ -109,3 +109,59 @@ void Terrain_CUSTOM_Flush(ReadOnlyScriptingObjectOfType<Terrain> self)
     if (Terrain* terrain = Resolve(self))
         terrain->Flush();
 }
+
+int Terrain_Get_Custom_PropEditorRenderFlags(ReadOnlyScriptingObjectOfType<Terrain> self)
+{
+    const Terrain* terrain = Resolve(self);
+    return terrain != nullptr ? terrain->GetEditorRenderFlags() : 0;
+}
+
+void Terrain_Set_Custom_PropEditorRenderFlags(ReadOnlyScriptingObjectOfType<Terrain> self, int value)
+{
+    if (Terrain* terrain = Resolve(self))
+        terrain->SetEditorRenderFlags(value);
+}
+
+void Terrain_CUSTOM_INTERNAL_get_lightmapScaleOffset(ReadOnlyScriptingObjectOfType<Terrain> self, Vector4f& value)
+{
+    const Terrain* terrain = Resolve(self);
+    value = terrain != nullptr ? terrain->GetLightmapST(kStaticLightmap) : Vector4f(0, 0, 0, 0);
+}
+
+void Terrain_CUSTOM_INTERNAL_set_lightmapScaleOffset(ReadOnlyScriptingObjectOfType<Terrain> self, Vector4f& value)
+{
+    if (Terrain* terrain = Resolve(self))
+        terrain->SetLightmapST(value, kStaticLightmap);
+}
+
+void Terrain_CUSTOM_INTERNAL_get_realtimeLightmapScaleOffset(ReadOnlyScriptingObjectOfType<Terrain> self, Vector4f& value)
+{
+    const Terrain* terrain = Resolve(self);
+    value = terrain != nullptr ? terrain->GetLightmapST(kDynamicLightmap) : Vector4f(0, 0, 0, 0);
+}
+
+void Terrain_CUSTOM_INTERNAL_set_realtimeLightmapScaleOffset(ReadOnlyScriptingObjectOfType<Terrain> self, Vector4f& value)
+{
+    if (Terrain* terrain = Resolve(self))
+        terrain->SetLightmapST(value, kDynamicLightmap);
+}
+
+void Terrain_CUSTOM_INTERNAL_CALL_AddTreeInstance(ReadOnlyScriptingObjectOfType<Terrain> self, TreeInstance& instance)
+{
+    if (Terrain* terrain = Resolve(self))
+        terrain->AddTreeInstance(instance);
+}
+
+void Terrain_CUSTOM_INTERNAL_CALL_RemoveTrees(ReadOnlyScriptingObjectOfType<Terrain> self, Vector2fIcall& position, float radius, int prototypeIndex)
+{
+    if (Terrain* terrain = Resolve(self))
+        terrain->RemoveTrees(Vector2f(position.x, position.y), radius, prototypeIndex);
+}
+
+void Terrain_CUSTOM_SetNeighbors(ReadOnlyScriptingObjectOfType<Terrain> self, ReadOnlyScriptingObjectOfType<Terrain> left,
+                                 ReadOnlyScriptingObjectOfType<Terrain> top, ReadOnlyScriptingObjectOfType<Terrain> right,
+                                 ReadOnlyScriptingObjectOfType<Terrain> bottom)
+{
+    if (Terrain* terrain = Resolve(self))
+        terrain->SetNeighbors(left.GetPtr(), top.GetPtr(), right.GetPtr(), bottom.GetPtr());
+}

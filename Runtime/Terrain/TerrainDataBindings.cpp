@@ -5,6 +5,7 @@
 // heightmap or the tree database. Regions are checked against the heightmap in
 // 64-bit arithmetic and arrays against the region before anything is read or
 // written: a script's region never reaches the storage unchecked.
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Manager/CommonScriptingClasses.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/GameObject.h"
@@ -311,4 +313,176 @@ ScriptingBool TerrainData_CUSTOM_NeedUpgradeScaledTreePrototypes(ReadOnlyScripti
 {
     TerrainData* data = Resolve(self);
     return data != nullptr && data->GetTreeDatabase().NeedUpgradeScaledPrototypes() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Details
+
+#define DETAIL_FLOAT(Name)                                                                      \
+    float TerrainData_Get_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<TerrainData> self)    \
+    {                                                                                           \
+        TerrainData* data = Resolve(self);                                                      \
+        return data != nullptr ? data->GetDetailDatabase().Get##Name() : 0.0f;                  \
+    }                                                                                           \
+    void TerrainData_Set_Custom_Prop##Name(ReadOnlyScriptingObjectOfType<TerrainData> self, float value) \
+    {                                                                                           \
+        if (TerrainData* data = Resolve(self))                                                  \
+            data->GetDetailDatabase().Set##Name(value);                                         \
+    }
+
+DETAIL_FLOAT(WavingGrassStrength)
+DETAIL_FLOAT(WavingGrassAmount)
+DETAIL_FLOAT(WavingGrassSpeed)
+
+#undef DETAIL_FLOAT
+
+void TerrainData_CUSTOM_INTERNAL_get_wavingGrassTint(ReadOnlyScriptingObjectOfType<TerrainData> self, ColorRGBAf& value)
+{
+    TerrainData* data = Resolve(self);
+    value = data != nullptr ? data->GetDetailDatabase().GetWavingGrassTint() : ColorRGBAf(0, 0, 0, 0);
+}
+
+void TerrainData_CUSTOM_INTERNAL_set_wavingGrassTint(ReadOnlyScriptingObjectOfType<TerrainData> self, ColorRGBAf& value)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetDetailDatabase().SetWavingGrassTint(value);
+}
+
+namespace
+{
+int DetailResolutionOf(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetDetailDatabase().GetPatchCount() * data->GetDetailDatabase().GetPatchSamples() : 0;
+}
+}  // namespace
+
+int TerrainData_Get_Custom_PropDetailWidth(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    return DetailResolutionOf(self);
+}
+
+int TerrainData_Get_Custom_PropDetailHeight(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    return DetailResolutionOf(self);
+}
+
+int TerrainData_Get_Custom_PropDetailResolution(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    return DetailResolutionOf(self);
+}
+
+int TerrainData_Get_Custom_PropDetailResolutionPerPatch(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetDetailDatabase().GetPatchSamples() : 0;
+}
+
+void TerrainData_CUSTOM_SetDetailResolution(ReadOnlyScriptingObjectOfType<TerrainData> self, int detailResolution, int resolutionPerPatch)
+{
+    // A script's per-patch resolution is clamped to the smallest patch (8
+    // samples) before it divides: 0 or a negative value never reaches the
+    // division, and tiny values cannot ask for a huge patch count.
+    if (TerrainData* data = Resolve(self))
+        data->GetDetailDatabase().SetDetailResolution(detailResolution, std::max(resolutionPerPatch, 8));
+}
+
+void TerrainData_CUSTOM_ResetDirtyDetails(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetDetailDatabase().ResetDirtyDetails();
+}
+
+void TerrainData_CUSTOM_RefreshPrototypes(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    if (TerrainData* data = Resolve(self))
+    {
+        data->GetDetailDatabase().RefreshPrototypes();
+        data->GetTreeDatabase().RefreshPrototypes();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Trees added and removed
+
+void TerrainData_CUSTOM_AddTree(ReadOnlyScriptingObjectOfType<TerrainData> self, TreeInstance& tree)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetTreeDatabase().AddTree(tree);
+}
+
+void TerrainData_CUSTOM_INTERNAL_CALL_RemoveTrees(ReadOnlyScriptingObjectOfType<TerrainData> self, Vector2fIcall& position, float radius,
+                                                 int prototypeIndex)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetTreeDatabase().RemoveTrees(Vector2f(position.x, position.y), radius, prototypeIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Splat maps
+
+int TerrainData_Get_Custom_PropAlphamapLayers(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? int(data->GetSplatDatabase().GetSplatPrototypes().size()) : 0;
+}
+
+int TerrainData_Get_Custom_PropAlphamapResolution(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetSplatDatabase().GetAlphamapResolution() : 0;
+}
+
+void TerrainData_Set_Custom_PropAlphamapResolution(ReadOnlyScriptingObjectOfType<TerrainData> self, int value)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetSplatDatabase().SetAlphamapResolution(value);
+}
+
+int TerrainData_Get_Custom_PropAlphamapWidth(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    return TerrainData_Get_Custom_PropAlphamapResolution(self);
+}
+
+int TerrainData_Get_Custom_PropAlphamapHeight(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    return TerrainData_Get_Custom_PropAlphamapResolution(self);
+}
+
+int TerrainData_Get_Custom_PropBaseMapResolution(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetSplatDatabase().GetBaseMapResolution() : 0;
+}
+
+void TerrainData_Set_Custom_PropBaseMapResolution(ReadOnlyScriptingObjectOfType<TerrainData> self, int value)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetSplatDatabase().SetBaseMapResolution(value);
+}
+
+void TerrainData_CUSTOM_RecalculateBasemapIfDirty(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetSplatDatabase().RecalculateBasemapIfDirty();
+}
+
+MonoObject* TerrainData_CUSTOM_GetAlphamapTexture(ReadOnlyScriptingObjectOfType<TerrainData> self, int index)
+{
+    TerrainData* data = Resolve(self);
+    if (data == nullptr)
+        return nullptr;
+    // The splat database reads its list at the index as given.
+    if (index < 0 || index >= data->GetSplatDatabase().GetAlphaTextureCount())
+    {
+        Scripting::SetPendingOutOfRangeException("index");
+        return nullptr;
+    }
+    return Scripting::ScriptingWrapperFor(data->GetSplatDatabase().GetAlphaTexture(index));
+}
+
+int TerrainData_Get_Custom_PropAlphamapTextureCount(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    return data != nullptr ? data->GetSplatDatabase().GetAlphaTextureCount() : 0;
 }

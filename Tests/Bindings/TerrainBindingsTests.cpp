@@ -93,6 +93,40 @@ TEST_F(TerrainBindings, TerrainSettingsLightmapIndexAndLegacySpecular)
     DestroySingleObject(&data);
 }
 
+TEST_F(TerrainBindings, SplatTexturesOutOfRangeRaiseAndAZeroPatchResolutionIsTheSmallest)
+{
+    TerrainData& data = NewData();
+    for (float spot : {0.5f, 0.9f})
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(spot, 0.0f, spot);
+        data.GetTreeDatabase().GetInstances().push_back(tree);
+    }
+    const int textures = data.GetSplatDatabase().GetAlphaTextureCount();
+    const std::string out = CallProbe("TerrainDetailsAndSplats", Scripting::ScriptingWrapperFor(&data));
+    EXPECT_EQ(std::to_string(data.GetSplatDatabase().GetSplatPrototypes().size()) + " " + std::to_string(textures) +
+                  " IndexOutOfRangeException:index IndexOutOfRangeException:index ok 512 8 0.75 0.3 2 0",
+              out);
+    // The script's AddTree was refused (no prototype 0: still 2 trees); its
+    // removal took the tree at the middle and the database's validation after
+    // it the other, of the same missing prototype.
+    EXPECT_EQ(64, data.GetDetailDatabase().GetPatchCount());
+    DestroySingleObject(&data);
+}
+
+TEST_F(TerrainBindings, LightmapScaleOffsetsAndNeighbours)
+{
+    Vezod::GameObject& object = NewGameObject("Ground");
+    std::string error;
+    Terrain* terrain = static_cast<Terrain*>(AddComponent(object, kTerrainClassID, nullptr, &error));
+    ASSERT_NE(nullptr, terrain) << error;
+    EXPECT_EQ("0.5 0.25 0.125 2 | 1 4 5", CallProbe("TerrainLightmapsAndNeighbours", Scripting::ScriptingWrapperFor(terrain)));
+    EXPECT_EQ(terrain, terrain->GetTopNeighbor());
+    EXPECT_EQ(nullptr, terrain->GetLeftNeighbor());
+    terrain->SetNeighbors(nullptr, nullptr, nullptr, nullptr);
+    DestroyObjectHighLevel(&object);
+}
+
 TEST_F(TerrainBindings, ANewTerrainDataHasTheSmallestHeightmap)
 {
     EXPECT_EQ("33 0 False True", CallProbe("NewTerrainData"));

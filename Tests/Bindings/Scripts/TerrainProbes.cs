@@ -72,6 +72,40 @@ namespace BindingProbes
             return text + " " + (terrain.terrainData != null ? terrain.terrainData.heightmapWidth.ToString() : "none");
         }
 
+        public static string TerrainDetailsAndSplats(object target, object unused)
+        {
+            TerrainData data = (TerrainData)target;
+            string text = data.alphamapLayers + " " + data.alphamapTextureCount;
+            text += " " + Outcome(() => data.GetAlphamapTexture(data.alphamapTextureCount));
+            text += " " + Outcome(() => data.GetAlphamapTexture(-1));
+            // A per-patch resolution of 0 is taken as the smallest patch, 8.
+            text += " " + Outcome(() => data.SetDetailResolution(512, 0));
+            text += " " + data.detailResolution + " " + data.detailResolutionPerPatch;
+            data.wavingGrassSpeed = 0.75f;
+            data.wavingGrassTint = new Color(0.1f, 0.2f, 0.3f, 0.4f);
+            text += " " + data.wavingGrassSpeed + " " + data.wavingGrassTint.b;
+            TreeInstance tree = new TreeInstance();
+            tree.position = new Vector3(0.5f, 0f, 0.5f);
+            tree.widthScale = 1f;
+            tree.heightScale = 1f;
+            // Refused by the database: there is no prototype 0.
+            data.AddTree(ref tree);
+            text += " " + data.treeInstanceCount;
+            data.RemoveTrees(new Vector2(0.5f, 0.5f), 0.1f, -1);
+            return text + " " + data.treeInstanceCount;
+        }
+
+        public static string TerrainLightmapsAndNeighbours(object target, object unused)
+        {
+            Terrain terrain = (Terrain)target;
+            terrain.lightmapScaleOffset = new Vector4(0.5f, 0.25f, 0.125f, 2f);
+            terrain.realtimeLightmapScaleOffset = new Vector4(1f, 2f, 3f, 4f);
+            Vector4 st = terrain.lightmapScaleOffset, rt = terrain.realtimeLightmapScaleOffset;
+            terrain.SetNeighbors(null, terrain, null, null);
+            terrain.editorRenderFlags = 5;
+            return st.x + " " + st.y + " " + st.z + " " + st.w + " | " + rt.x + " " + rt.w + " " + terrain.editorRenderFlags;
+        }
+
         public static string NewTerrainData(object unused, object unused2)
         {
             TerrainData data = new TerrainData();
