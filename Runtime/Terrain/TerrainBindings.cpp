@@ -9,7 +9,11 @@
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/Manager/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 
@@ -164,4 +168,28 @@ void Terrain_CUSTOM_SetNeighbors(ReadOnlyScriptingObjectOfType<Terrain> self, Re
 {
     if (Terrain* terrain = Resolve(self))
         terrain->SetNeighbors(left.GetPtr(), top.GetPtr(), right.GetPtr(), bottom.GetPtr());
+}
+
+MonoObject* Terrain_Get_Custom_PropActiveTerrain()
+{
+    ITerrainManager* terrains = GetITerrainManager();
+    return terrains != nullptr ? Scripting::ScriptingWrapperFor(terrains->GetActiveTerrain()) : nullptr;
+}
+
+MonoArray* Terrain_Get_Custom_PropActiveTerrains()
+{
+    MonoClass* klass = RequireVezodEngineType("Terrain");
+    if (klass == nullptr)
+        return nullptr;
+    ITerrainManager* terrains = GetITerrainManager();
+    if (terrains == nullptr)
+        return scripting_array_new(klass, sizeof(MonoObject*), 0);
+    const TerrainList& list = terrains->GetActiveTerrains();
+    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), list.size());
+    if (array == nullptr)
+        return nullptr;
+    uintptr_t index = 0;
+    for (Terrain* terrain : list)
+        mono_array_setref(array, index++, Scripting::ScriptingWrapperFor(terrain));
+    return array;
 }

@@ -486,3 +486,70 @@ int TerrainData_Get_Custom_PropAlphamapTextureCount(ReadOnlyScriptingObjectOfTyp
     TerrainData* data = Resolve(self);
     return data != nullptr ? data->GetSplatDatabase().GetAlphaTextureCount() : 0;
 }
+
+namespace
+{
+const char* const kInvalidAlphamapArgument = "Invalid argument for GetAlphaMaps";
+
+// The region inside the alphamaps, in 64-bit arithmetic.
+bool AlphamapRegionFits(const SplatDatabase& splats, long long x, long long y, long long width, long long height)
+{
+    const long long resolution = splats.GetAlphamapResolution();
+    return x >= 0 && y >= 0 && width >= 0 && height >= 0 && x + width <= resolution && y + height <= resolution;
+}
+}  // namespace
+
+MonoObject* TerrainData_CUSTOM_GetAlphamaps(ReadOnlyScriptingObjectOfType<TerrainData> self, int x, int y, int width, int height)
+{
+    if (x < 0 || y < 0 || width < 0 || height < 0)
+    {
+        Scripting::SetPendingArgumentException("%s", kInvalidAlphamapArgument);
+        return nullptr;
+    }
+    TerrainData* data = Resolve(self);
+    if (data == nullptr)
+        return nullptr;
+    SplatDatabase& splats = data->GetSplatDatabase();
+    // The splat database reads every texel of the region: it must lie inside.
+    if (!AlphamapRegionFits(splats, x, y, width, height))
+    {
+        Scripting::SetPendingArgumentException("%s", kInvalidAlphamapArgument);
+        return nullptr;
+    }
+    const int layers = int(splats.GetSplatPrototypes().size());
+    uintptr_t lengths[3] = {uintptr_t(height), uintptr_t(width), uintptr_t(layers)};
+    MonoArray* array = mono_array_new_full(mono_domain_get(), mono_array_class_get(mono_get_single_class(), 3), lengths, nullptr);
+    if (array == nullptr)
+        return nullptr;
+    if (width > 0 && height > 0 && layers > 0)
+        splats.GetAlphamaps(unsigned(x), unsigned(y), unsigned(width), unsigned(height),
+                            reinterpret_cast<float*>(mono_array_addr_with_size(array, sizeof(float), 0)));
+    return reinterpret_cast<MonoObject*>(array);
+}
+
+void TerrainData_CUSTOM_Internal_SetAlphamaps(ReadOnlyScriptingObjectOfType<TerrainData> self, int x, int y, int width, int height, MonoObject* map)
+{
+    TerrainData* data = Resolve(self);
+    if (data == nullptr)
+        return;
+    SplatDatabase& splats = data->GetSplatDatabase();
+    if (!AlphamapRegionFits(splats, x, y, width, height))
+    {
+        Scripting::SetPendingArgumentException("%s", kInvalidAlphamapArgument);
+        return;
+    }
+    MonoArray* array = reinterpret_cast<MonoArray*>(map);
+    if (array == nullptr)
+    {
+        Scripting::SetPendingNullException("(null)");
+        return;
+    }
+    const long long needed = (long long)width * (long long)height * (long long)splats.GetSplatPrototypes().size();
+    if ((long long)mono_array_length_safe(array) < needed)
+    {
+        Scripting::SetPendingArgumentException("The alphamap array is smaller than the region of %d x %d texels of every layer.", width, height);
+        return;
+    }
+    if (needed > 0)
+        splats.SetAlphamaps(x, y, width, height, reinterpret_cast<const float*>(mono_array_addr_with_size(array, sizeof(float), 0)));
+}

@@ -114,6 +114,17 @@ TEST_F(TerrainBindings, SplatTexturesOutOfRangeRaiseAndAZeroPatchResolutionIsThe
     DestroySingleObject(&data);
 }
 
+TEST_F(TerrainBindings, AlphamapRegionsMustLieInsideTheAlphamaps)
+{
+    TerrainData& data = NewData();
+    const int layers = int(data.GetSplatDatabase().GetSplatPrototypes().size());
+    const std::string invalid = "ArgumentException:Invalid argument for GetAlphaMaps";
+    EXPECT_EQ(std::to_string(data.GetSplatDatabase().GetAlphamapResolution()) + " ok 2,3," + std::to_string(layers) + " " + invalid + " " + invalid +
+                  " " + invalid + " ArgumentException:The map's third dimension must be the number of alphamap layers.",
+              CallProbe("TerrainAlphamaps", Scripting::ScriptingWrapperFor(&data)));
+    DestroySingleObject(&data);
+}
+
 TEST_F(TerrainBindings, LightmapScaleOffsetsAndNeighbours)
 {
     Vezod::GameObject& object = NewGameObject("Ground");

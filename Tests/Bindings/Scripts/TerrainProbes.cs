@@ -95,6 +95,19 @@ namespace BindingProbes
             return text + " " + data.treeInstanceCount;
         }
 
+        public static string TerrainAlphamaps(object target, object unused)
+        {
+            TerrainData data = (TerrainData)target;
+            int r = data.alphamapResolution;
+            float[,,] maps = null;
+            string text = r + " " + Outcome(() => { maps = data.GetAlphamaps(0, 0, 3, 2); });
+            text += " " + maps.GetLength(0) + "," + maps.GetLength(1) + "," + maps.GetLength(2);
+            text += " " + Outcome(() => data.GetAlphamaps(r - 1, 0, 2, 1));
+            text += " " + Outcome(() => data.GetAlphamaps(0, -1, 1, 1));
+            text += " " + Outcome(() => data.SetAlphamaps(r, 0, new float[1, 1, data.alphamapLayers]));
+            return text + " " + Outcome(() => data.SetAlphamaps(0, 0, new float[1, 1, data.alphamapLayers + 1]));
+        }
+
         public static string TerrainLightmapsAndNeighbours(object target, object unused)
         {
             Terrain terrain = (Terrain)target;

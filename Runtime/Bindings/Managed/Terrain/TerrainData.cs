@@ -19,6 +19,16 @@ namespace VezodEngine
             Internal_SetHeights(xBase, yBase, heights.GetLength(1), heights.GetLength(0), heights);
         }
 
+        // The splat weights of [y, x, layer] from (x, y), one value per layer.
+        public void SetAlphamaps(int x, int y, float[,,] map)
+        {
+            if (map == null)
+                throw new NullReferenceException("map");
+            if (map.GetLength(2) != alphamapLayers)
+                throw new ArgumentException("The map's third dimension must be the number of alphamap layers.");
+            Internal_SetAlphamaps(x, y, map.GetLength(1), map.GetLength(0), map);
+        }
+
         // The same, with the level-of-detail update left to
         // Terrain.ApplyDelayedHeightmapModification.
         public void SetHeightsDelayLOD(int xBase, int yBase, float[,] heights)
