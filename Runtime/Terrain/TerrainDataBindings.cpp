@@ -553,3 +553,81 @@ void TerrainData_CUSTOM_Internal_SetAlphamaps(ReadOnlyScriptingObjectOfType<Terr
     if (needed > 0)
         splats.SetAlphamaps(x, y, width, height, reinterpret_cast<const float*>(mono_array_addr_with_size(array, sizeof(float), 0)));
 }
+
+// ---------------------------------------------------------------------------
+// Tree prototypes: managed TreePrototype objects, read and written through
+// the runtime's field lookups ("m_Prefab", "m_BendFactor").
+
+namespace
+{
+struct TreePrototypeFields
+{
+    MonoClass* klass = nullptr;
+    MonoClassField* prefab = nullptr;
+    MonoClassField* bendFactor = nullptr;
+};
+
+bool LookUpTreePrototype(TreePrototypeFields& fields)
+{
+    fields.klass = RequireVezodEngineType("TreePrototype");
+    if (fields.klass == nullptr)
+        return false;
+    fields.prefab = mono_class_get_field_from_name(fields.klass, "m_Prefab");
+    fields.bendFactor = mono_class_get_field_from_name(fields.klass, "m_BendFactor");
+    return fields.prefab != nullptr && fields.bendFactor != nullptr;
+}
+}  // namespace
+
+MonoArray* TerrainData_Get_Custom_PropTreePrototypes(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    TreePrototypeFields fields;
+    if (data == nullptr || !LookUpTreePrototype(fields))
+        return nullptr;
+    const std::vector<TreePrototype>& prototypes = data->GetTreeDatabase().GetTreePrototypes();
+    MonoArray* array = scripting_array_new(fields.klass, sizeof(MonoObject*), prototypes.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        // Every call gives new objects: changing them changes nothing until
+        // the array is set again.
+        MonoObject* element = mono_object_new(mono_domain_get(), fields.klass);
+        if (element == nullptr)
+            return nullptr;
+        mono_runtime_object_init(element);
+        MonoObject* prefab = Scripting::ScriptingWrapperFor(static_cast<Vezod::GameObject*>(prototypes[i].prefab));
+        mono_field_set_value(element, fields.prefab, prefab);
+        float bend = prototypes[i].bendFactor;
+        mono_field_set_value(element, fields.bendFactor, &bend);
+        mono_array_setref(array, i, element);
+    }
+    return array;
+}
+
+void TerrainData_Set_Custom_PropTreePrototypes(ReadOnlyScriptingObjectOfType<TerrainData> self, MonoArray* value)
+{
+    TerrainData* data = Resolve(self);
+    TreePrototypeFields fields;
+    if (data == nullptr || !LookUpTreePrototype(fields))
+        return;
+    // A null array removes every prototype.
+    std::vector<TreePrototype> prototypes;
+    const uintptr_t count = value != nullptr ? mono_array_length_safe(value) : 0;
+    prototypes.resize(count);
+    for (uintptr_t i = 0; i < count; ++i)
+    {
+        MonoObject* element = mono_array_get(value, MonoObject*, i);
+        if (element == nullptr)
+        {
+            Scripting::SetPendingNullException("Element %d is null", int(i));
+            return;
+        }
+        MonoObject* prefab = nullptr;
+        mono_field_get_value(element, fields.prefab, &prefab);
+        Object* object = prefab != nullptr ? Bindings::CachedPtrOf(prefab) : nullptr;
+        prototypes[i].prefab = PPtr<Vezod::GameObject>(object != nullptr ? object->GetInstanceID() : 0);
+        mono_field_get_value(element, fields.bendFactor, &prototypes[i].bendFactor);
+    }
+    data->GetTreeDatabase().SetTreePrototypes(prototypes);
+}

@@ -138,6 +138,19 @@ TEST_F(TerrainBindings, LightmapScaleOffsetsAndNeighbours)
     DestroyObjectHighLevel(&object);
 }
 
+TEST_F(TerrainBindings, TreePrototypesAreNewObjectsAndANullElementChangesNothing)
+{
+    TerrainData& data = NewData();
+    Vezod::GameObject& prefab = NewGameObject("Oak");
+    // A null element at index 1 raises and leaves the two prototypes set before;
+    // a null array removes them all.
+    EXPECT_EQ("2 0.25 True True 0.25 NullReferenceException:Element 1 is null 2 0",
+              CallProbe("TerrainTreePrototypes", Scripting::ScriptingWrapperFor(&data), Scripting::ScriptingWrapperFor(&prefab)));
+    EXPECT_TRUE(data.GetTreeDatabase().GetTreePrototypes().empty());
+    DestroyObjectHighLevel(&prefab);
+    DestroySingleObject(&data);
+}
+
 TEST_F(TerrainBindings, ANewTerrainDataHasTheSmallestHeightmap)
 {
     EXPECT_EQ("33 0 False True", CallProbe("NewTerrainData"));

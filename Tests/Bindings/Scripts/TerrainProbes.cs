@@ -119,6 +119,23 @@ namespace BindingProbes
             return st.x + " " + st.y + " " + st.z + " " + st.w + " | " + rt.x + " " + rt.w + " " + terrain.editorRenderFlags;
         }
 
+        public static string TerrainTreePrototypes(object target, object prefab)
+        {
+            TerrainData data = (TerrainData)target;
+            TreePrototype first = new TreePrototype();
+            first.prefab = (GameObject)prefab;
+            first.bendFactor = 0.25f;
+            data.treePrototypes = new TreePrototype[] { first, first };
+            TreePrototype[] back = data.treePrototypes;
+            string text = back.Length + " " + back[1].bendFactor + " " + (back[0].prefab == (GameObject)prefab) + " " + (back[0] != first);
+            back[0].bendFactor = 9f;
+            text += " " + data.treePrototypes[0].bendFactor;
+            text += " " + Outcome(() => data.treePrototypes = new TreePrototype[] { first, null, first });
+            text += " " + data.treePrototypes.Length;
+            data.treePrototypes = null;
+            return text + " " + data.treePrototypes.Length;
+        }
+
         public static string NewTerrainData(object unused, object unused2)
         {
             TerrainData data = new TerrainData();
