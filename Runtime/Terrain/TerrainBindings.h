@@ -1,9 +1,8 @@
 // The terrain module's internal calls, registered by the module in this
-// order: the terrain and tree calls, then the terrain data calls.
-//
-// The script bindings of terrains, terrain data and trees are not in this
-// player yet: both register nothing, and scripts reach terrains only through
-// the messages the components send.
+// order: the terrain and tree calls (the drawing half), then the terrain data
+// calls. Both exporters are generated from their signature tables
+// (Runtime/Bindings/Tables); the built natives are TerrainBindings.cpp and
+// TerrainDataBindings.cpp, the others raise that they are not implemented.
 #pragma once
 
 void ExportTerrainsBindings();

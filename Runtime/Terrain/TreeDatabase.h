@@ -141,6 +141,7 @@ public:
         transfer.Transfer(m_TreePrototypes, "m_TreePrototypes");
     }
 
+    TerrainData& GetSourceData() const { return m_SourceData; }
     std::vector<TreePrototype>& GetTreePrototypes() { return m_TreePrototypes; }
     const std::vector<TreePrototype>& GetTreePrototypes() const { return m_TreePrototypes; }
     // Writable for the calls that replace the whole list (they call

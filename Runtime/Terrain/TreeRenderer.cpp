@@ -1,37 +1,536 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Math/PerlinNoise.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
+#include "Runtime/Core/Math/Intersection.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainObjects.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+const uint32_t kNoRenderer = 0xFFFFFFFFu;
+
+struct TreeNames
+{
+    Rizuzev::FastPropertyName bendTree = TerrainPropertyName("_TerrainEngineBendTree");
+    Rizuzev::FastPropertyName instanceColor = TerrainPropertyName("_TreeInstanceColor");
+    Rizuzev::FastPropertyName instanceScale = TerrainPropertyName("_TreeInstanceScale");
+    Rizuzev::FastPropertyName squashPlaneNormal = TerrainPropertyName("_SquashPlaneNormal");
+    Rizuzev::FastPropertyName squashAmount = TerrainPropertyName("_SquashAmount");
+    Rizuzev::FastPropertyName wind = TerrainPropertyName("_Wind");
+};
+
+const TreeNames& Names()
+{
+    static const TreeNames names;
+    return names;
+}
+
+bool IsZeroScale(const TreeInstance& tree)
+{
+    return tree.widthScale == 0.0f || tree.heightScale == 0.0f;
+}
+
+Matrix4x4f TranslationMatrix(const Vector3f& position)
+{
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    matrix.SetTranslate(position);
+    return matrix;
+}
+
+// Squared distance in x and z from the point to the box's rectangle; 0 above it.
+float HorizontalDistanceSqr(const MinMaxAABB& box, const Vector3f& point)
+{
+    const float dx = std::max(std::max(box.m_Min.x - point.x, 0.0f), point.x - box.m_Max.x);
+    const float dz = std::max(std::max(box.m_Min.z - point.z, 0.0f), point.z - box.m_Max.z);
+    return dx * dx + dz * dz;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Instance renderers
+
+TreeIntermediateRenderer::TreeIntermediateRenderer(Kind kind, TreeRenderer& owner, int instanceIndex, Mesh* mesh)
+    : m_Kind(kind), m_TreeRenderer(owner), m_InstanceIndex(instanceIndex), m_Mesh(mesh)
+{
+}
+
+void TreeIntermediateRenderer::Destroy()
+{
+    TreeIntermediateRenderer* self = this;
+    VEZOD_DELETE(self, kMemTerrain);
+}
+
+void TreeIntermediateRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
+{
+    RenderMultipleMeshes(data, channels);
+}
+
+int TreeIntermediateRenderer::GetLayer() const
+{
+    return m_TreeRenderer.GetLayer();
+}
+
+RenderableMesh* TreeIntermediateRenderer::GetMesh()
+{
+    return m_Mesh;
+}
+
+const AABB& TreeIntermediateRenderer::UpdateTransform(const Matrix4x4f& matrix, const AABB& localBounds)
+{
+    m_TransformInfo.worldMatrix = matrix;
+    m_TransformInfo.transformType = ComputeTransformType(matrix, Vector3f::epsilon);
+    m_TransformInfo.localAABB = localBounds;
+    TransformAABB(localBounds, matrix, m_TransformInfo.worldAABB);
+    return m_TransformInfo.worldAABB;
+}
+
+LegacyTreeInstanceRenderer::LegacyTreeInstanceRenderer(TreeRenderer& owner, int instanceIndex, Mesh* mesh, int prototypeIndex,
+                                                       const Matrix4x4f& matrix, const AABB& localBounds)
+    : TreeIntermediateRenderer(kLegacyTree, owner, instanceIndex, mesh), m_PrototypeIndex(prototypeIndex)
+{
+    Initialize(matrix, localBounds, MaterialReference(0), 0, 1, true);
+    m_CustomProperties = &m_EmbeddedProperties;
+}
+
+void LegacyTreeInstanceRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
+{
+    if (m_Mesh == nullptr)
+        return;
+    if (m_CustomProperties != nullptr)
+        GetGfxDevice()->SetMaterialProperties(*m_CustomProperties);
+    DrawUtil::DrawMeshRaw(channels, *m_Mesh, subsetIndex, 0, nullptr);
+}
+
+int LegacyTreeInstanceRenderer::GetMaterialCount() const
+{
+    const TreeDatabase* database = m_TreeRenderer.GetDatabase();
+    if (database == nullptr || m_PrototypeIndex < 0 || size_t(m_PrototypeIndex) >= database->GetPrototypes().size())
+        return 0;
+    return int(database->GetPrototypes()[size_t(m_PrototypeIndex)].materials.size());
+}
+
+MaterialReference LegacyTreeInstanceRenderer::GetMaterial(int index) const
+{
+    if (index < 0 || index >= GetMaterialCount())
+        return MaterialReference(0);
+    const Vezod::Material* material = m_TreeRenderer.GetDatabase()->GetPrototypes()[size_t(m_PrototypeIndex)].materials[size_t(index)];
+    return MaterialReference(material != nullptr ? material->GetInstanceID() : 0);
+}
+
+void LegacyTreeInstanceRenderer::Update(bool shadows)
+{
+    SetCastShadows(shadows ? 1 : 0);
+    SetReceiveShadows(shadows);
+}
+
+// ---------------------------------------------------------------------------
+// Construction and upkeep
 
 TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
-    : m_Database(database), m_Position(position), m_LODGroupManager(VEZOD_NEW(LODGroupManager, kMemTerrain)(kMemTerrain))
+    : m_TerrainPosition(position)
+    , m_VisibleMeshTrees(kMemTerrain)
+    , m_BillboardTrees(kMemTerrain)
+    , m_InstanceRenderers(kMemTerrain)
+    , m_LegacyNodes(kMemTerrain)
+    , m_LegacyBounds(kMemTerrain)
+    , m_LODGroupManager(VEZOD_NEW(LODGroupManager, kMemTerrain)(kMemTerrain))
 {
+    bool usable = false;
+    for (const TreeDatabase::Prototype& prototype : database.GetPrototypes())
+        usable = usable || prototype.type != TreeDatabase::Prototype::kInvalid;
+    if (!usable)
+        return;
+    m_Database = &database;
+    m_TerrainSize = database.GetSourceData().GetHeightmap().GetSize();
+    if (database.GetInstances().empty())
+        return;
+    m_TreeBinaryTree = TreeBinaryTreeBuilder::Build(database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize);
+    PopulateRenderers();
 }
 
 TreeRenderer::~TreeRenderer()
 {
+    ClearRenderers();
+    if (m_TreeBinaryTree != nullptr)
+        VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
     VEZOD_DELETE(m_LODGroupManager, kMemTerrain);
 }
 
-void TreeRenderer::ReloadTrees() {}
+Vector3f TreeRenderer::GetTreePosition(const TreeInstance& tree) const
+{
+    return TreeBinaryTreeBuilder::TreeWorldPosition(tree, m_TerrainPosition, m_TerrainSize);
+}
 
-void TreeRenderer::TreeUpdated(int) {}
+AABB TreeRenderer::GetTreeBounds(const TreeInstance& tree) const
+{
+    const AABB& local = m_Database->GetPrototypes()[size_t(tree.index)].bounds;
+    const Vector3f s(tree.widthScale, tree.heightScale, tree.widthScale);
+    return AABB(Scale(local.m_Center, s), Scale(local.m_Extent, s));
+}
 
-void TreeRenderer::InjectTree(const TreeInstance&) {}
+LegacyTreeInstanceRenderer* TreeRenderer::GetMeshTreeRenderer(int instanceIndex) const
+{
+    if (instanceIndex < 0 || size_t(instanceIndex) >= m_InstanceRenderers.size() || m_InstanceRenderers[size_t(instanceIndex)] == kNoRenderer)
+        return nullptr;
+    const uint32_t node = m_InstanceRenderers[size_t(instanceIndex)];
+    return node < m_LegacyNodes.size() ? static_cast<LegacyTreeInstanceRenderer*>(m_LegacyNodes[node].renderer) : nullptr;
+}
 
-void TreeRenderer::RemoveTrees(const Vector3f&, float, int) {}
+void TreeRenderer::PopulateRenderers()
+{
+    if (m_Database == nullptr)
+        return;
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    m_PrototypeMeshes.assign(prototypes.size(), nullptr);
+    for (size_t i = 0; i < prototypes.size(); ++i)
+        if (prototypes[i].type == TreeDatabase::Prototype::kMesh)
+            m_PrototypeMeshes[i] = prototypes[i].mesh;
+    const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    m_InstanceRenderers.resize_initialized(trees.size(), kNoRenderer);
+    for (size_t i = 0; i < trees.size(); ++i)
+    {
+        const int prototype = trees[i].index;
+        if (prototype >= 0 && size_t(prototype) < prototypes.size() && prototypes[size_t(prototype)].type == TreeDatabase::Prototype::kMesh &&
+            m_PrototypeMeshes[size_t(prototype)] != nullptr)
+            CreateMeshTreeRendererForTree(int(i));
+    }
+}
+
+void TreeRenderer::CreateMeshTreeRendererForTree(int instanceIndex)
+{
+    const TreeInstance& tree = m_Database->GetInstances()[size_t(instanceIndex)];
+    m_InstanceRenderers[size_t(instanceIndex)] = uint32_t(m_LegacyNodes.size());
+    const AABB local = GetTreeBounds(tree);
+    LegacyTreeInstanceRenderer* renderer = VEZOD_NEW(LegacyTreeInstanceRenderer, kMemTerrain)(
+        *this, instanceIndex, m_PrototypeMeshes[size_t(tree.index)], tree.index, TranslationMatrix(GetTreePosition(tree)), local);
+    SetProbeMode(*renderer);
+    SceneNode node;
+    node.renderer = renderer;
+    node.layer = uint32_t(renderer->GetLayer() < 0 ? 0 : renderer->GetLayer());
+    node.disabled = IsZeroScale(tree);
+    m_LegacyNodes.push_back(node);
+    m_LegacyBounds.push_back(renderer->GetCachedTransformInfo().worldAABB);
+}
+
+void TreeRenderer::ClearRenderers()
+{
+    m_InstanceRenderers.clear_dealloc();
+    for (SceneNode& node : m_LegacyNodes)
+        static_cast<TreeIntermediateRenderer*>(node.renderer)->Destroy();
+    m_LegacyNodes.clear_dealloc();
+    m_LegacyBounds.clear_dealloc();
+    m_VisibleMeshTrees.resize_uninitialized(0);
+    m_LODGroupManager->ClearInternalArrays();
+}
+
+void TreeRenderer::ReloadTrees(int leafSize)
+{
+    if (m_Database != nullptr)
+    {
+        TreeBinaryTree* rebuilt = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, leafSize);
+        if (m_TreeBinaryTree != nullptr)
+            VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
+        m_TreeBinaryTree = rebuilt;
+    }
+    m_VisibleMeshTrees.resize_uninitialized(0);
+    m_BillboardTrees.resize_uninitialized(0);
+    m_RenderersDirty = true;
+}
+
+void TreeRenderer::RemoveTrees(const Vector3f&, float, int)
+{
+    ReloadTrees();
+}
+
+void TreeRenderer::InjectTree(const TreeInstance&)
+{
+    if (m_Database == nullptr || m_Database->GetInstances().empty())
+        return;
+    // A rebuild is already due: it takes the new tree along.
+    if (m_RenderersDirty)
+        return;
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    const int last = int(m_Database->GetInstances().size() - 1);
+    m_InstanceRenderers.resize_initialized(size_t(last) + 1, kNoRenderer);
+    const TreeInstance& tree = m_Database->GetInstances().back();
+    if (tree.index < 0 || size_t(tree.index) >= prototypes.size() || prototypes[size_t(tree.index)].type != TreeDatabase::Prototype::kMesh)
+        return;
+    if (m_PrototypeMeshes.size() != prototypes.size())
+        UpdateLegacyMeshPointers();
+    if (m_PrototypeMeshes[size_t(tree.index)] == nullptr)
+        return;
+    if (m_TreeBinaryTree == nullptr ||
+        !TreeBinaryTreeBuilder::AddLastTree(*m_TreeBinaryTree, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize))
+    {
+        TreeBinaryTree* rebuilt = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize);
+        if (m_TreeBinaryTree != nullptr)
+            VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
+        m_TreeBinaryTree = rebuilt;
+    }
+    CreateMeshTreeRendererForTree(last);
+}
+
+void TreeRenderer::TreeUpdated(int index)
+{
+    if (m_Database == nullptr || index < 0 || size_t(index) >= m_InstanceRenderers.size() || size_t(index) >= m_Database->GetInstances().size())
+        return;
+    const uint32_t n = m_InstanceRenderers[size_t(index)];
+    if (n == kNoRenderer || n >= m_LegacyNodes.size())
+        return;
+    const TreeInstance& tree = m_Database->GetInstances()[size_t(index)];
+    TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(m_LegacyNodes[n].renderer);
+    if (renderer->GetInstanceIndex() != index)
+        return;
+    m_LegacyNodes[n].disabled = IsZeroScale(tree);
+    m_LegacyBounds[n] = renderer->UpdateTransform(TranslationMatrix(GetTreePosition(tree)), GetTreeBounds(tree));
+    // The culling tree still files the tree where it stood: rebuild it so
+    // that the walk meets the tree at its new place.
+    TreeBinaryTree* rebuilt = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize);
+    if (m_TreeBinaryTree != nullptr)
+        VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
+    m_TreeBinaryTree = rebuilt;
+}
+
+void TreeRenderer::UpdateLegacyMeshPointers()
+{
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    m_PrototypeMeshes.resize(prototypes.size(), nullptr);
+    bool changed = false;
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        Mesh* mesh = prototypes[i].type == TreeDatabase::Prototype::kMesh ? static_cast<Mesh*>(prototypes[i].mesh) : nullptr;
+        changed = changed || mesh != m_PrototypeMeshes[i];
+        m_PrototypeMeshes[i] = mesh;
+    }
+    if (!changed)
+        return;
+    const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    for (SceneNode& node : m_LegacyNodes)
+    {
+        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(node.renderer);
+        const int prototype = trees[size_t(renderer->GetInstanceIndex())].index;
+        renderer->SetMesh(prototype >= 0 && size_t(prototype) < m_PrototypeMeshes.size() ? m_PrototypeMeshes[size_t(prototype)] : nullptr);
+    }
+}
 
 void TreeRenderer::UpdateProbeIndex(int offset, int size)
 {
-    m_ProbeOffset = offset;
-    m_ProbeSize = size;
+    if (offset == m_ProbeBaseIndex && size == m_ProbeCount)
+        return;
+    m_ProbeBaseIndex = offset;
+    m_ProbeCount = size;
+    for (SceneNode& node : m_LegacyNodes)
+        SetProbeMode(*static_cast<TreeIntermediateRenderer*>(node.renderer));
 }
 
-void TreeRenderer::Render(Camera&, const dynamic_array<Light*>&, float, float, float, int, int)
+void TreeRenderer::SetProbeMode(TreeIntermediateRenderer& renderer) const
+{
+    if (renderer.GetLightProbeUsage() == 0)
+        return;
+    if (m_ProbeBaseIndex >= 0 && renderer.GetInstanceIndex() < m_ProbeCount)
+    {
+        renderer.SetLightProbeUsage(2);
+        renderer.SetLightProbeIndex(m_ProbeBaseIndex + renderer.GetInstanceIndex());
+    }
+    else
+    {
+        renderer.SetLightProbeUsage(1);
+        renderer.SetLightProbeIndex(-1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rendering per camera
+
+void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>&, float treeDistance, float billboardDistance, float crossFadeLength, int,
+                          int layer)
 {
     ++m_RenderCount;
+    Vector3f position(0.0f, 0.0f, 0.0f), forward(0.0f, 0.0f, 1.0f);
+    if (Vezod::GameObject* owner = camera.GetGameObjectPtr())
+        if (Transform* transform = QueryTransform(*owner))
+        {
+            position = transform->GetPosition();
+            forward = transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+        }
+    RenderFrom(position, forward, camera.GetWorldToClipMatrix(), treeDistance, billboardDistance, crossFadeLength, layer);
 }
 
-void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode>&, dynamic_array<AABB>&) const {}
+void TreeRenderer::RenderFrom(const Vector3f& cameraPosition, const Vector3f& cameraForward, const Matrix4x4f& worldToClip, float treeDistance,
+                              float billboardDistance, float crossFadeLength, int layer)
+{
+    if (m_Database == nullptr)
+        return;
+    if (m_RenderersDirty)
+    {
+        ClearRenderers();
+        PopulateRenderers();
+        m_RenderersDirty = false;
+    }
+    else
+        UpdateLegacyMeshPointers();
+    m_Layer = layer;
+    Plane planes[6];
+    ExtractProjectionPlanes(worldToClip, planes);
+    m_VisibleMeshTrees.resize_uninitialized(0);
+    m_BillboardTrees.resize_uninitialized(0);
+    if (m_TreeBinaryTree == nullptr)
+        return;
+    // NaN distances draw nothing rather than everything.
+    const float T = treeDistance > 0.0f ? treeDistance : 0.0f;
+    const float B = std::min(T, billboardDistance > 0.0f ? billboardDistance : 0.0f);
+    const float F = !(crossFadeLength > 0.0f) ? 0.0f : std::min(T - B, crossFadeLength);
+    const float S = B + F;
+    RenderRecurse(m_TreeBinaryTree, planes, cameraPosition, S * S, T * T);
 
-void TreeRenderer::WillRenderTrees(const IndexList&, const SceneNode*, bool*) {}
+    TimeManager* time = GetTimeManagerPtr();
+    const float now = time != nullptr ? float(time->GetTimeSinceLevelLoad()) : 0.0f;
+    const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    size_t kept = 0;
+    for (uint32_t index : m_VisibleMeshTrees)
+    {
+        if (index >= m_InstanceRenderers.size() || m_InstanceRenderers[index] == kNoRenderer || !(trees[index].temporaryValue < S * S))
+            continue;
+        m_VisibleMeshTrees[kept++] = index;
+        UpdateMeshTree(index, cameraForward, S, F, now);
+        m_LegacyNodes[m_InstanceRenderers[index]].layer = uint32_t(layer);
+    }
+    m_VisibleMeshTrees.resize_uninitialized(kept);
+}
+
+void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane planes[6], const Vector3f& camera, float billboardStartSqr, float treeDistanceSqr)
+{
+    if (node == nullptr)
+        return;
+    const float d2 = HorizontalDistanceSqr(node->bounds, camera);
+    if (d2 > treeDistanceSqr)
+        return;
+    std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    if (node->IsLeaf() && d2 > billboardStartSqr)
+    {
+        if (!IntersectAABBFrustumFull(AABB(node->bounds), planes))
+            return;
+        node->viewSector = TreeCameraSector(node->bounds, camera);
+        for (uint32_t index : node->instances)
+            m_BillboardTrees.push_back(index);
+        return;
+    }
+    if (node->IsLeaf())
+    {
+        for (uint32_t index : node->instances)
+        {
+            TreeInstance& tree = trees[index];
+            const Vector3f p = GetTreePosition(tree);
+            const float dx = p.x - camera.x, dz = p.z - camera.z;
+            // The instance's spare float carries its distance to the last camera.
+            tree.temporaryValue = dx * dx + dz * dz;
+            if (!(tree.temporaryValue < treeDistanceSqr))
+                continue;
+            if (tree.temporaryValue >= billboardStartSqr)
+            {
+                MinMaxAABB box;
+                TreeBinaryTreeBuilder::EncapsulateBounds(box, tree, *m_Database, m_TerrainPosition, m_TerrainSize);
+                if (IntersectAABBFrustumFull(AABB(box), planes))
+                    m_BillboardTrees.push_back(index);
+            }
+            else
+                m_VisibleMeshTrees.push_back(index);
+        }
+        return;
+    }
+    const bool positive = Dot(node->splittingPlane.normal, camera) + node->splittingPlane.distance > 0.0f;
+    RenderRecurse(positive ? node->left : node->right, planes, camera, billboardStartSqr, treeDistanceSqr);
+    RenderRecurse(positive ? node->right : node->left, planes, camera, billboardStartSqr, treeDistanceSqr);
+}
+
+void TreeRenderer::UpdateMeshTree(uint32_t index, const Vector3f& cameraForward, float billboardStart, float crossFade, float time)
+{
+    const TreeInstance& tree = m_Database->GetInstances()[index];
+    const TreeDatabase::Prototype& prototype = m_Database->GetPrototypes()[size_t(tree.index)];
+    LegacyTreeInstanceRenderer* renderer = static_cast<LegacyTreeInstanceRenderer*>(m_LegacyNodes[m_InstanceRenderers[index]].renderer);
+    const Vector3f p = GetTreePosition(tree);
+    const float ws = tree.widthScale, hs = tree.heightScale;
+    const float d = std::sqrt(tree.temporaryValue);
+    float fade = 1.0f;
+    if (crossFade > 0.000001f)
+    {
+        const float t = std::min(std::max((billboardStart - d) / crossFade, 0.0f), 1.0f);
+        fade = 3.0f * t * t - 2.0f * t * t * t;
+    }
+    const Vector3f extents = prototype.bounds.m_Extent;
+    const Vector4f wind =
+        WindManager::GetInstance().ComputeWindForce(AABB(p, Vector3f(ws * extents.x, hs * extents.y, ws * extents.z)), time);
+    Quaternionf bend = Quaternionf::identity();
+    const float L = std::sqrt(wind.x * wind.x + wind.z * wind.z);
+    if (L > 0.00001f)
+        bend = AxisAngleToQuaternion(Vector3f(wind.z, 0.0f, -wind.x) / L, 7.0f * float(M_PI / 180.0) * prototype.bendFactor * fade * L);
+    const float n1 = PerlinNoise::Noise(p.x * 0.22f - time * 4.7f, p.x * 9.005f);
+    const float n2 = PerlinNoise::Noise(p.z * 0.22f - time * 4.3f, p.z * 9.005f);
+    const float k = prototype.bendFactor * fade * wind.w * float(M_PI / 180.0);
+    const Quaternionf jitter = EulerToQuaternion(Vector3f(0.7f * (n1 + 0.69f) / 1.483f * k, 0.0f, 0.5f * (n2 + 0.69f) / 1.483f * k));
+    Matrix4x4f bendMatrix;
+    bendMatrix.SetTRS(Vector3f(0.0f, 0.0f, 0.0f), bend * jitter, Vector3f(1.0f, 1.0f, 1.0f));
+
+    const TreeNames& names = Names();
+    MaterialPropertyBlock& block = renderer->GetProperties();
+    block.Clear();
+    block.AddPropertyMatrix(names.bendTree, bendMatrix);
+    const auto channel = [](uint8_t colour, uint8_t light) { return float((int(colour) * (int(light) + 1)) >> 8) / 255.0f; };
+    block.AddPropertyColor(names.instanceColor, ColorRGBAf(channel(tree.color.r, tree.lightmapColor.r), channel(tree.color.g, tree.lightmapColor.g),
+                                                           channel(tree.color.b, tree.lightmapColor.b), channel(tree.color.a, tree.lightmapColor.a)));
+    block.AddPropertyVector(names.instanceScale, Vector4f(prototype.scale.x * ws, prototype.scale.y * hs, prototype.scale.z * ws, 1.0f));
+    // Without the imposter atlas the flattening factor is 1: a billboard as
+    // wide as the tree.
+    block.AddPropertyVector(names.squashPlaneNormal, Vector4f(cameraForward.x, cameraForward.y, cameraForward.z, 0.5f * prototype.treeWidth * ws));
+    block.AddPropertyFloat(names.squashAmount, fade + 0.04f * (1.0f - fade));
+    block.AddPropertyVector(names.wind, wind);
+    block.ComputeHash();
+    renderer->Update(fade >= 1.0f);
+}
+
+void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) const
+{
+    nodes.reserve(nodes.size() + m_VisibleMeshTrees.size());
+    bounds.reserve(bounds.size() + m_VisibleMeshTrees.size());
+    for (uint32_t index : m_VisibleMeshTrees)
+    {
+        const uint32_t n = m_InstanceRenderers[index];
+        nodes.push_back(m_LegacyNodes[n]);
+        bounds.push_back(m_LegacyBounds[n]);
+    }
+}
+
+void TreeRenderer::WillRenderTrees(const IndexList& visible, const SceneNode* nodes, bool* flags)
+{
+    // Mesh trees take their wind in Render; the kinds that tick wind when
+    // seen (LOD-group trees and their billboards) have no renderers yet.
+    for (int i = 0; i < visible.size; ++i)
+    {
+        const uint32_t index = visible.indices[i];
+        if (flags[index])
+            continue;
+        const TreeIntermediateRenderer* renderer = static_cast<const TreeIntermediateRenderer*>(nodes[index].renderer);
+        if (renderer == nullptr || &renderer->GetTreeRenderer() != this)
+            continue;
+        flags[index] = true;
+    }
+}

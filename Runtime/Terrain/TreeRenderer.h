@@ -5,24 +5,92 @@
 // to prepare the visible ones before they draw, with a LOD group manager of
 // its own for the trees' LOD groups.
 //
-// Drawing trees (meshes, LOD groups, billboards and imposters) is not in this
-// player yet: this renderer keeps the calls, the position and the light-probe
-// set, adds no scene node and draws nothing.
+// One-mesh trees are indexed by a culling tree of their own; each frame the
+// walk rejects whole groups beyond the tree distance and picks the trees
+// nearer than the billboard start, whose renderers reach the camera's culling
+// as scene nodes, each with its own per-tree properties (scale, colour, bend,
+// the flattening in the cross-fade band). Trees farther away than the
+// billboard start are not drawn yet: their far images need the imposter
+// atlas, and LOD-group trees get no renderers yet either.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Plane.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/SceneNode.h"
 
 class Camera;
 class Light;
 class LODGroupManager;
+class Mesh;
 class TreeDatabase;
+class TreeRenderer;
 struct IndexList;
+struct TreeBinaryTree;
 struct TreeInstance;
+
+// The tree renderer's instance renderers: they keep the intermediate
+// renderer's slots, take their layer from the tree renderer and are never in
+// a camera's or the scene's intermediate lists (the tree renderer owns them).
+class TreeIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    enum Kind
+    {
+        kLegacyTree = 0,
+        kLODTree = 1,
+        kBillboardTree = 2
+    };
+
+    TreeIntermediateRenderer(Kind kind, TreeRenderer& owner, int instanceIndex, Mesh* mesh);
+    void Destroy() override;
+    bool AllowsBatching() const override { return m_Mesh != nullptr; }
+    void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels) override;
+    int GetLayer() const override;
+    RenderableMesh* GetMesh() override;
+    void OnAssetDeleted() override {}
+    // Stores the matrix, its type and both boxes; returns the world box.
+    const AABB& UpdateTransform(const Matrix4x4f& matrix, const AABB& localBounds);
+
+    Kind GetKind() const { return m_Kind; }
+    int GetInstanceIndex() const { return m_InstanceIndex; }
+    TreeRenderer& GetTreeRenderer() const { return m_TreeRenderer; }
+    void SetMesh(Mesh* mesh) { m_Mesh = mesh; }
+    Mesh* GetMeshObject() const { return m_Mesh; }
+
+protected:
+    Kind m_Kind;
+    TreeRenderer& m_TreeRenderer;
+    int m_InstanceIndex;
+    Mesh* m_Mesh;
+};
+
+class LegacyTreeInstanceRenderer : public TreeIntermediateRenderer
+{
+public:
+    // The matrix carries the tree's position alone: its rotation and scale
+    // reach the shader through the per-tree properties.
+    LegacyTreeInstanceRenderer(TreeRenderer& owner, int instanceIndex, Mesh* mesh, int prototypeIndex, const Matrix4x4f& matrix,
+                               const AABB& localBounds);
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    int GetMaterialCount() const override;
+    MaterialReference GetMaterial(int index) const override;
+    int GetSubsetIndex(int index) const override { return index; }
+    // Casts and receives shadows only while not cross-fading.
+    void Update(bool shadows);
+    MaterialPropertyBlock& GetProperties() { return m_EmbeddedProperties; }
+
+private:
+    // The materials are read from the database's prototype each time: its
+    // records are replaced when the prototypes are refreshed.
+    int m_PrototypeIndex;
+};
 
 class TreeRenderer
 {
@@ -32,7 +100,7 @@ public:
     TreeRenderer(const TreeRenderer&) = delete;
     TreeRenderer& operator=(const TreeRenderer&) = delete;
 
-    void ReloadTrees();
+    void ReloadTrees(int leafSize = 500);
     void TreeUpdated(int index);
     void InjectTree(const TreeInstance& tree);
     void RemoveTrees(const Vector3f& position, float radius, int prototypeIndex);
@@ -40,6 +108,10 @@ public:
     void UpdateProbeIndex(int offset, int size);
     void Render(Camera& camera, const dynamic_array<Light*>& lights, float treeDistance, float billboardDistance, float crossFadeLength,
                 int maximumFullLODCount, int layer);
+    // Render's work from a camera's position, forward axis and world-to-clip
+    // matrix (what tests drive without a camera).
+    void RenderFrom(const Vector3f& cameraPosition, const Vector3f& cameraForward, const Matrix4x4f& worldToClip, float treeDistance,
+                    float billboardDistance, float crossFadeLength, int layer);
     // Appends this renderer's tree scene nodes and their bounds.
     void CollectTreeRenderers(dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) const;
     // For each visible node whose flag is clear and that is one of this
@@ -47,18 +119,49 @@ public:
     void WillRenderTrees(const IndexList& visible, const SceneNode* nodes, bool* flags);
 
     LODGroupManager& GetLODGroupManager() { return *m_LODGroupManager; }
-    TreeDatabase& GetDatabase() { return m_Database; }
-    const Vector3f& GetPosition() const { return m_Position; }
-    int GetProbeOffset() const { return m_ProbeOffset; }
-    int GetProbeSize() const { return m_ProbeSize; }
+    // Null when no prototype of the database makes a tree (the renderer is inert).
+    TreeDatabase* GetDatabase() const { return m_Database; }
+    const Vector3f& GetPosition() const { return m_TerrainPosition; }
+    int GetLayer() const { return m_Layer; }
+    int GetProbeOffset() const { return m_ProbeBaseIndex; }
+    int GetProbeSize() const { return m_ProbeCount; }
     // Calls of Render so far (what the terrain manager's tests count).
     int GetRenderCount() const { return m_RenderCount; }
+    const TreeBinaryTree* GetCullingTree() const { return m_TreeBinaryTree; }
+    // The mesh trees the last Render drew as meshes, in walk order.
+    const dynamic_array<uint32_t>& GetVisibleMeshTrees() const { return m_VisibleMeshTrees; }
+    // The trees the last Render put in the billboard range, whole far leaves
+    // and single trees alike (drawn once the far images are built).
+    const dynamic_array<uint32_t>& GetBillboardTrees() const { return m_BillboardTrees; }
+    LegacyTreeInstanceRenderer* GetMeshTreeRenderer(int instanceIndex) const;
+
+    Vector3f GetTreePosition(const TreeInstance& tree) const;
+    AABB GetTreeBounds(const TreeInstance& tree) const;
 
 private:
-    TreeDatabase& m_Database;
-    Vector3f m_Position;
+    void PopulateRenderers();
+    void ClearRenderers();
+    void CreateMeshTreeRendererForTree(int instanceIndex);
+    void UpdateLegacyMeshPointers();
+    void RenderRecurse(TreeBinaryTree* node, const Plane planes[6], const Vector3f& camera, float billboardStartSqr, float treeDistanceSqr);
+    void UpdateMeshTree(uint32_t index, const Vector3f& cameraForward, float billboardDistance, float crossFade, float time);
+    void SetProbeMode(TreeIntermediateRenderer& renderer) const;
+
+    TreeDatabase* m_Database = nullptr;
+    Vector3f m_TerrainSize = Vector3f(0.0f, 0.0f, 0.0f);
+    int m_Layer = -1;
+    Vector3f m_TerrainPosition;
+    TreeBinaryTree* m_TreeBinaryTree = nullptr;
+    dynamic_array<uint32_t> m_VisibleMeshTrees;
+    dynamic_array<uint32_t> m_BillboardTrees;
+    bool m_RenderersDirty = false;
+    dynamic_array<uint32_t> m_InstanceRenderers;
+    dynamic_array<SceneNode> m_LegacyNodes;
+    dynamic_array<AABB> m_LegacyBounds;
+    int m_ProbeBaseIndex = -1;
+    int m_ProbeCount = 0;
     LODGroupManager* m_LODGroupManager;
-    int m_ProbeOffset = -1;
-    int m_ProbeSize = 0;
+    // Per prototype: the mesh of a one-mesh prototype, resolved each frame.
+    std::vector<Mesh*> m_PrototypeMeshes;
     int m_RenderCount = 0;
 };

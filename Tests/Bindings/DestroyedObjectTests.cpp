@@ -109,6 +109,9 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     // A billboard's material properties never look at the asset; the block
     // is checked first.
     {"VezodEngine.BillboardAsset::MakeMaterialProperties", "NullReferenceException:GetRef"},
+    // A terrain's tree list is checked before the terrain data; a negative
+    // height region before it too (zero regions pass to the receiver check).
+    {"VezodEngine.TerrainData::set_treeInstances", "NullReferenceException:(null)"},
 };
 
 bool IsEngineObjectType(const std::string& type)

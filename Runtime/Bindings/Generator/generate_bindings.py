@@ -85,6 +85,7 @@ VALUE_STRUCTS = {
     "AnimatorTransitionInfo": "AnimatorTransitionInfo",
     "MatchTargetWeightMask": "MatchTargetWeightMask",
     "HumanDescription": "ScriptingHumanDescription",
+    "TreeInstance": "TreeInstance",
 }
 PLAIN = {
     "void": "void",
@@ -165,7 +166,8 @@ class Row:
             fail(where, "a built call needs its parameter and result types")
         self.params = []
         if params not in ("?", "-", ""):
-            self.params = [Param(p.strip(), where) for p in params.split(",")]
+            # Commas inside brackets belong to a multi-dimensional array type (float[,]).
+            self.params = [Param(p.strip(), where) for p in re.split(r",(?![^\[]*\])", params)]
 
     @property
     def full_name(self):

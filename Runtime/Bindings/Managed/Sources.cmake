@@ -198,6 +198,8 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # Terrain components (their module adds the members)
   ${CMAKE_CURRENT_LIST_DIR}/Terrain/Terrain.cs
   ${CMAKE_CURRENT_LIST_DIR}/Terrain/TerrainData.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Terrain/TerrainPrototypes.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Terrain/TreeInstance.cs
   ${CMAKE_CURRENT_LIST_DIR}/Terrain/WindZoneMode.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioMixer.cs
   ${CMAKE_CURRENT_LIST_DIR}/Audio/AudioSettings.cs

@@ -81,6 +81,8 @@ struct AnimatorTransitionInfo;
 struct MatchTargetWeightMask;
 // The managed HumanDescription, read in place by its converters.
 struct ScriptingHumanDescription;
+// A terrain tree instance (Runtime/Terrain).
+struct TreeInstance;
 
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's

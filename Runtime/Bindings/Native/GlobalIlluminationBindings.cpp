@@ -80,10 +80,10 @@ void DynamicGI_CUSTOM_UpdateMaterialsForRenderer(MonoObject* renderer)
 
 // A terrain without a chunk grid (the only kind without a terrain module)
 // falls back to the renderer schedule.
-void DynamicGI_CUSTOM_INTERNAL_CALL_UpdateMaterialsForTerrain(MonoObject* terrain, Rectf& uvBounds)
+void DynamicGI_CUSTOM_INTERNAL_CALL_UpdateMaterialsForTerrain(ReadOnlyScriptingObjectOfType<Terrain> terrain, Rectf& uvBounds)
 {
     EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
-    Object* target = Bindings::CachedPtrOf(terrain);
+    Object* target = Bindings::CachedPtrOf(terrain.GetScriptingObject());
     if (manager && target)
         manager->ScheduleTerrainMaterialUpdate(target->GetInstanceID(), uvBounds);
 }

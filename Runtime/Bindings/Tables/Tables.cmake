@@ -53,6 +53,8 @@ set(VEZOD_BINDING_EXPORTERS
   ExportSpritesBindings
   ExportSubstanceUtilityBindings
   ExportTerrainPhysicsBindings
+  ExportTerrainsBindings
+  ExportTerrainDataBindings
   ExportTextureBindings
   ExportTextRenderingBindings
   ExportCanvasGroupBindings

@@ -2643,6 +2643,52 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     EXPECT_GE(lit, insideSamples * 99 / 100);
     std::sort(colours.begin(), colours.end());
     EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 200);
+
+    // The eight trunks (cubes of 1 m on their pivots, unlit bark 0.35, 0.25,
+    // 0.15) on the builder's ring, standing on the ground: all inside the
+    // terrain's silhouette, so the samples above hold with them. Those nearer
+    // than the billboard start (50 m plus 5 m of cross-fade, horizontally
+    // from the camera) draw as meshes: the point just below the top of each
+    // shows the bark. The farther ones draw no mesh (their far images are
+    // not drawn yet): terrain there.
+    // A screen smaller than the demo's own (the player keeps the last
+    // resolution in its preferences) may leave a trunk under two pixels: only
+    // trunks whose top spans two pixels or more are sampled.
+    const auto project = [&](double x, double y, double z, double& px, double& py) {
+        const double world[4] = {x, y, z, 1.0};
+        double clip[4] = {0, 0, 0, 0};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                clip[row] += worldToClip[column * 4 + row] * world[column];
+        if (clip[3] <= 0.0)
+            return false;
+        px = (clip[0] / clip[3] + 1.0) * 0.5 * width;
+        py = (1.0 - clip[1] / clip[3]) * 0.5 * height;
+        return true;
+    };
+    int meshTrees = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const double angle = i * 0.25 * M_PI;
+        const double u = 0.5 + 0.35 * std::cos(angle), v = 0.5 + 0.35 * std::sin(angle);
+        const double ground = heightmap.GetInterpolatedHeight(float(u), float(v));
+        const double wx = 700.0 + 64.0 * u, wy = ground + 0.45, wz = 64.0 * v;
+        double fx = 0, fy = 0, sx = 0, sy = 0;
+        if (!project(wx, wy, wz, fx, fy) || !project(wx + 0.5, wy, wz - 0.5, sx, sy) || std::hypot(sx - fx, sy - fy) < 1.0)
+            continue;
+        const int x = int(fx), y = int(fy);
+        if (x < 0 || x >= width || y < 0 || y >= height)
+            continue;
+        const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        const bool bark = std::abs(p[0] - 89) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 38) <= 2;
+        const double dx = wx - eye.position.x, dz = wz - eye.position.z;
+        const bool near = dx * dx + dz * dz < 55.0 * 55.0;
+        meshTrees += near ? 1 : 0;
+        EXPECT_EQ(bark, near) << "tree " << i << " at pixel " << x << "," << y << " (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+                              << "), " << std::sqrt(dx * dx + dz * dz) << " m away";
+    }
+    if (width >= 320)
+        EXPECT_GE(meshTrees, 3);
 }
 }  // namespace
 

@@ -20,6 +20,8 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeRenderer.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"
 #include "Tests/Terrain/Support/TerrainReference.h"
 #include "Tools/TerrainData/TerrainDataBuilder.h"
@@ -383,6 +385,95 @@ TEST_P(TerrainGLTest, SplatPassesBlendTheirLayersAndFarPatchesShowTheBaseMap)
         const int stored = channel == 0 ? base[0].r : channel == 1 ? base[0].g : base[0].b;
         EXPECT_EQ(stored, sum) << "channel " << channel;
     }
+}
+
+// Trees of a one-mesh prototype: those nearer than the billboard start draw
+// as their mesh at the tree's place, depth tested with the terrain, and the
+// picture is the reference's full grid with the same mesh drawn by plain GL
+// at the positions computed here from the instances; the tree beyond the
+// billboard start is no mesh (its far image is not drawn yet).
+TEST_P(TerrainGLTest, NearMeshTreesStandWhereTheReferenceDrawsTheirMeshes)
+{
+    TerrainData& data = MakeHeights(&Ridges);
+    MakeCubeMesh(4.0f);
+    // The prefab stands far outside the view.
+    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
+    Track(prefab.GetMaterial(0).GetInstanceID());
+    TreePrototype prototype;
+    prototype.prefab = &prefab.GetGameObject();
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.SetTreePrototypes({prototype});
+    ASSERT_EQ(trees.GetPrototypes().at(0).type, TreeDatabase::Prototype::kMesh);
+    const float spots[3][2] = {{0.3f, 0.45f}, {0.62f, 0.4f}, {0.5f, 0.95f}};
+    for (const auto& spot : spots)
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(spot[0], 0.0f, spot[1]);
+        tree.widthScale = tree.heightScale = 1.0f;
+        tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        trees.GetInstances().push_back(tree);
+    }
+    // On the ground, as the terrain places them.
+    trees.RecalculateTreePositions();
+    Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
+    terrain.SetHeightmapPixelError(0.0f);
+    terrain.SetTreeBillboardDistance(30.0f);
+    terrain.SetTreeCrossFadeLength(0.0f);
+    Camera& camera = Eye(Vector3f(32, 18, 10), 40.0f);
+    const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
+    const Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(record->trees->GetVisibleMeshTrees().begin(), record->trees->GetVisibleMeshTrees().end()),
+              (std::vector<uint32_t>{0, 1}));
+
+    // The reference: the full grid and the mesh's own triangles at each near
+    // tree's world position (normalised position times the terrain's size).
+    std::string error;
+    terrainref::Renderer reference;
+    ASSERT_TRUE(reference.Init(terrainref::CoreProgramOf(terrainref::kNormalsShader), kWidth, kHeight, error)) << error;
+    const float origin[3] = {0, 0, 0};
+    std::vector<terrainref::Grid> grids = {terrainref::MakeFullGrid(data.GetHeightmap(), origin)};
+    Mesh& mesh = *static_cast<Mesh*>(Object::IDToPointer(m_Mesh));
+    std::vector<Vector3f> vertices(mesh.GetVertexCount()), normals(mesh.GetVertexCount());
+    std::vector<float> uvs(mesh.GetVertexCount() * 2);
+    mesh.ExtractVertexArray(vertices.data());
+    mesh.ExtractNormalArray(normals.data());
+    mesh.ExtractUvArray(0, uvs.data(), 2);
+    MeshIndexList triangles;
+    mesh.GetTriangles(triangles);
+    for (int t = 0; t < 2; ++t)
+    {
+        const TreeInstance& tree = trees.GetInstances()[size_t(t)];
+        terrainref::Grid box;
+        for (size_t v = 0; v < vertices.size(); ++v)
+            box.vertices.push_back({{vertices[v].x, vertices[v].y, vertices[v].z}, {normals[v].x, normals[v].y, normals[v].z}, {uvs[v * 2], uvs[v * 2 + 1]}});
+        box.indices.assign(triangles.begin(), triangles.end());
+        box.origin[0] = tree.position.x * 64.0f;
+        box.origin[1] = tree.position.y * 8.0f;
+        box.origin[2] = tree.position.z * 64.0f;
+        EXPECT_GT(box.origin[1], 1.0f) << "on the ridges' ground";
+        grids.push_back(box);
+    }
+    const float clear[4] = {1, 0, 1, 1};
+    reference.Draw(grids, camera.GetWorldToClipMatrix().m_Data, clear);
+    // The trees show: the picture differs from the grid alone.
+    terrainref::Renderer groundOnly;
+    ASSERT_TRUE(groundOnly.Init(terrainref::CoreProgramOf(terrainref::kNormalsShader), kWidth, kHeight, error)) << error;
+    groundOnly.Draw({grids[0]}, camera.GetWorldToClipMatrix().m_Data, clear);
+    int treePixels = 0, off = 0, worstAt = -1;
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        const uint8_t* want = &reference.Pixels()[i * 4];
+        const uint8_t* ground = &groundOnly.Pixels()[i * 4];
+        treePixels += (want[0] != ground[0] || want[1] != ground[1] || want[2] != ground[2]) ? 1 : 0;
+        const int d = std::max({std::abs(pixels[i].r - want[0]), std::abs(pixels[i].g - want[1]), std::abs(pixels[i].b - want[2])});
+        if (d > 2)
+            ++off, worstAt = int(i);
+    }
+    EXPECT_GT(treePixels, 60) << "both near trees cover the ground in the reference";
+    // Where a trunk meets the ground both depths are nearly equal: a pixel or
+    // two there may go either way.
+    EXPECT_LE(off, 4) << "last at pixel " << worstAt % kWidth << "," << worstAt / kWidth;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, TerrainGLTest, ::testing::Values(int32_t(kGfxRendererOpenGL), int32_t(kGfxRendererOpenGLCore)),
