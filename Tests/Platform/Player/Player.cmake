@@ -6,4 +6,5 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/Tests/GI/DemoGIRoomDescription.cpp
   ${PROJECT_SOURCE_DIR}/Tools/DemoGame/DemoGIRoom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoCorner2D.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DemoVRProcessTests.cpp
 )
