@@ -161,6 +161,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                      {"NavLink", ""}, {"Boulder", ""}, {"AgentOne", ""}, {"AgentTwo", ""}, {"NavYard", ""}, {"NavEye", "NavYard"},
                      {"NavCrate", ""}});
     expected.insert({{"TurningStand", ""}, {"TurningCube", "TurningStand"}});
+    expected.insert({"VRWatch", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
