@@ -254,6 +254,8 @@ struct RakPeerInterface::Impl
             return;
         if (buffer == nullptr)
         {
+            if (!running.load() || socket < 0)
+                return;
             if (callerBuffer.empty())
                 callerBuffer.resize(65536);
             buffer = &callerBuffer;
