@@ -4,6 +4,7 @@
 // and the demo's VR watcher reads both tracked eyes through the scripting API.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -58,5 +59,17 @@ TEST(DemoVRProcess, TheDemoRendersBothEyesOfEveryCameraToItsEnd)
     EXPECT_NE(output.find("[VRDevice] Successfully created device oculus.\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Camera: screenshot once the movie shows, frame "), std::string::npos) << output;
     EXPECT_NE(output.find("Lifecycle: quitting\n"), std::string::npos) << EndOfOutputFirst(output);
+    // The screen keeps the demo's 320 x 240 (the PNG header's big-endian width
+    // and height). The headset's start turns vsync off while graphics start,
+    // which asks for the screen's mode again before it has one; that request
+    // once shrank the screen to the placeholder mode a frame later.
+    const std::string shot = ReadPlayerFile(bundle.Path() + "/Contents/Resources/Data/shot.png");
+    ASSERT_GE(shot.size(), 24u) << output;
+    const auto word = [&shot](size_t at) {
+        return (uint32_t(uint8_t(shot[at])) << 24) | (uint32_t(uint8_t(shot[at + 1])) << 16) | (uint32_t(uint8_t(shot[at + 2])) << 8) |
+               uint32_t(uint8_t(shot[at + 3]));
+    };
+    EXPECT_EQ(word(16), 320u);
+    EXPECT_EQ(word(20), 240u);
 }
 }  // namespace demovrtest
