@@ -70,6 +70,8 @@ PluginReceiveResult NatPunchthroughServer::OnReceive(Packet* packet)
         WriteNatArrangement(forAsker, message);
         peer.Send(reinterpret_cast<const char*>(message.data()), int(message.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, asker, false);
         m_Pending.push_back({asker, target, targetGuid, GetTime() + kPendingTime});
+        if (m_Arranged)
+            m_Arranged(asker, target);
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     }
     case ID_DISCONNECTION_NOTIFICATION:

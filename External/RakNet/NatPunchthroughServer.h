@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "External/RakNet/PluginInterface.h"
@@ -20,6 +22,11 @@ public:
     // How long an arrangement counts as young, and how many one system may have.
     static constexpr uint64_t kPendingTime = 5000;
     static constexpr size_t kMaxPendingPerSystem = 8;
+
+    // Told of each arrangement sent to both sides (a facilitator command prints
+    // them); runs inside Receive on the owner's thread.
+    using ArrangedCallback = std::function<void(const SystemAddress& asker, const SystemAddress& target)>;
+    void SetArrangedCallback(ArrangedCallback callback) { m_Arranged = std::move(callback); }
 
     void OnRakPeerShutdown() override { m_Pending.clear(); }
     void Update() override;
@@ -36,5 +43,6 @@ private:
     void Answer(unsigned char id, const SystemAddress& to, const RakNetGUID& target);
 
     std::vector<Pending> m_Pending;
+    ArrangedCallback m_Arranged;
 };
 }  // namespace RakNet

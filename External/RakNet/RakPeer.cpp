@@ -157,6 +157,13 @@ struct RakPeerInterface::Impl
 
     std::mutex queueMutex;
     std::deque<Packet*> queue;
+    // Packets made during a pass, under mutex; they join the queue only once the
+    // pass has let go of mutex. Handed over while mutex was still held, a packet
+    // woke the application, whose answer (Send) then slept on mutex until the
+    // pass ended: a second wake-up on every request and answer.
+    std::vector<Packet*> staged;
+    // The datagram buffer of passes that Receive runs, under mutex.
+    std::vector<uint8_t> callerBuffer;
 
     int socket = -1;
     int wake = -1;
@@ -230,14 +237,41 @@ struct RakPeerInterface::Impl
         packet->bitSize = unsigned(data.size() * 8);
         packet->data = new unsigned char[data.size()];
         std::memcpy(packet->data, data.data(), data.size());
-        std::lock_guard<std::mutex> lock(queueMutex);
-        queue.push_back(packet);
+        staged.push_back(packet);
+    }
+
+    // One pass and its packets into the queue. The queue is taken before mutex
+    // is let go, so packets of two passes (the network thread's and one that
+    // Receive runs) join it in the order the passes ran; the application sees
+    // them only after mutex is free. A pass that Receive asks for is skipped
+    // while another runs.
+    void PassAndPublish(std::vector<uint8_t>* buffer)
+    {
+        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+        if (buffer != nullptr)
+            lock.lock();
+        else if (!lock.try_lock())
+            return;
+        if (buffer == nullptr)
+        {
+            if (!running.load() || socket < 0)
+                return;
+            if (callerBuffer.empty())
+                callerBuffer.resize(65536);
+            buffer = &callerBuffer;
+        }
+        Pass(*buffer);
+        std::vector<Packet*> made;
+        made.swap(staged);
+        std::lock_guard<std::mutex> queued(queueMutex);
+        lock.unlock();
+        queue.insert(queue.end(), made.begin(), made.end());
     }
 
     size_t QueueLength()
     {
         std::lock_guard<std::mutex> lock(queueMutex);
-        return queue.size();
+        return queue.size() + staged.size();
     }
 
     void NoteRefused(const SystemAddress& from, size_t size, uint64_t now)
@@ -609,8 +643,7 @@ struct RakPeerInterface::Impl
                 (void)!read(wake, &count, sizeof(count));
                 wakePending.store(false);
             }
-            std::lock_guard<std::mutex> lock(mutex);
-            Pass(buffer);
+            PassAndPublish(&buffer);
         }
     }
 
@@ -892,13 +925,24 @@ Packet* RakPeerInterface::ReceiveIgnoreRPC()
     const std::vector<PluginInterface*> plugins = impl.plugins;
     for (PluginInterface* plugin : plugins)
         plugin->Update();
+    bool passed = false;
     for (;;)
     {
         Packet* packet = nullptr;
         {
-            std::lock_guard<std::mutex> lock(impl.queueMutex);
+            std::unique_lock<std::mutex> lock(impl.queueMutex);
             if (impl.queue.empty())
-                return nullptr;
+            {
+                // What already waits at the socket is read here, once, rather
+                // than left for the network thread: a caller that polls for an
+                // answer then has it without waiting for that thread to wake up.
+                if (passed || !impl.running.load())
+                    return nullptr;
+                lock.unlock();
+                passed = true;
+                impl.PassAndPublish(nullptr);
+                continue;
+            }
             packet = impl.queue.front();
             impl.queue.pop_front();
         }

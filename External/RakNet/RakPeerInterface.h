@@ -93,7 +93,10 @@ public:
     // their turn on every call. Receive also runs the calls by name that arrive
     // (see HandleRPCPacket) and hands on only the rest; ReceiveIgnoreRPC hands on
     // the calls as ordinary ID_RPC packets (with or without a time stamp) for
-    // the caller to run when it chooses.
+    // the caller to run when it chooses. With nothing queued, either reads what
+    // already waits at the socket in the caller's thread (unless the network
+    // thread is at it), so that a polling caller gets an answer without waiting
+    // for that thread; the call never blocks on the socket.
     Packet* Receive();
     Packet* ReceiveIgnoreRPC();
     void DeallocatePacket(Packet* packet);

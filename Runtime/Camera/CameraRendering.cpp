@@ -626,7 +626,11 @@ void Camera::RenderStereo(int flags)
         const StereoscopicEye stereoEye = static_cast<StereoscopicEye>(eye);
         vr->SetStereoRenderTarget(stereoEye);
         const CameraRenderingParams params = vr->GetRenderingParameters(stereoEye);
-        Render(results, *Rizuzev::g_SharedPassContext, params, flags);
+        // The eyes share one cull, whose visible nodes include the camera's
+        // intermediate renderers (meshes drawn from scripts): they must live
+        // until the last eye has rendered.
+        const int eyeFlags = eye + 1 < GetStereoEyeEnd() ? flags | kRenderFlagKeepIntermediateRenderers : flags;
+        Render(results, *Rizuzev::g_SharedPassContext, params, eyeFlags);
         vr->EndEye(eye);
     }
     vr->SetStereoRenderTarget(kStereoscopicEyeLeft);

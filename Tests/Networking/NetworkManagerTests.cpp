@@ -4,8 +4,12 @@
 // an address list nobody answers (against an injected clock), the welcome read by
 // a decoder written from the message tables, and packets no sound peer sends.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -673,4 +677,133 @@ TEST_F(NetworkManagerTests, PingsRunOneAtATimeOnThePingThread)
         ping->Release();
     SetPingSocketOpener(nullptr);
     close(g_PingAnswerer);
+}
+
+extern char** environ;
+
+// ---------------------------------------------------------------------------------
+// The facilitator as its users run it: the vezod-nat-facilitator command in a
+// process of its own, a server with NAT on known to it, and a client that
+// connects by the server's GUID through it.
+
+namespace
+{
+class FacilitatorCommand
+{
+public:
+    FacilitatorCommand()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        std::string program = VEZOD_NAT_FACILITATOR_COMMAND;
+        std::vector<char*> argv = {&program[0], nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+        if (posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            m_Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        m_Output = ends[0];
+    }
+    ~FacilitatorCommand()
+    {
+        if (m_Pid > 0)
+        {
+            // It ends on SIGTERM; one that does not is killed after the bound.
+            kill(m_Pid, SIGTERM);
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            bool ended = false;
+            while (!ended && Clock::now() < end)
+            {
+                ended = waitpid(m_Pid, nullptr, WNOHANG) == m_Pid;
+                if (!ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!ended)
+            {
+                kill(m_Pid, SIGKILL);
+                waitpid(m_Pid, nullptr, 0);
+            }
+        }
+        if (m_Output >= 0)
+            close(m_Output);
+    }
+    bool Started() const { return m_Pid > 0 && m_Output >= 0; }
+    // The first line not read yet that holds `part`, within 10 s; empty when none came.
+    std::string AwaitLine(const std::string& part)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        for (;;)
+        {
+            for (size_t end; (end = m_Pending.find('\n')) != std::string::npos;)
+            {
+                const std::string line = m_Pending.substr(0, end);
+                m_Pending.erase(0, end + 1);
+                m_Seen += line + "\n";
+                if (line.find(part) != std::string::npos)
+                    return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return "";
+            pollfd readable = {m_Output, POLLIN, 0};
+            if (poll(&readable, 1, int(left)) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t got = read(m_Output, buffer, sizeof(buffer));
+            if (got <= 0)
+                return "";
+            m_Pending.append(buffer, size_t(got));
+        }
+    }
+    // What the command printed so far, for a failure's message.
+    const std::string& Seen() const { return m_Seen; }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Output = -1;
+    std::string m_Pending;
+    std::string m_Seen;
+};
+}  // namespace
+
+TEST_F(NetworkManagerTests, TheFacilitatorCommandPunchesAClientThroughToAServer)
+{
+    FacilitatorCommand command;
+    ASSERT_TRUE(command.Started());
+    const std::string prefix = "vezod-nat-facilitator: listening on 127.0.0.1:";
+    const std::string listening = command.AwaitLine(prefix);
+    ASSERT_EQ(listening.rfind(prefix, 0), 0u) << command.Seen();
+    const int port = std::stoi(listening.substr(prefix.size()));
+    ASSERT_GT(port, 0);
+    const RakNet::SystemAddress facilitator(htonl(INADDR_LOOPBACK), uint16_t(port));
+
+    NetworkManager& server = Manager();
+    server.SetFacilitatorAddress(facilitator);
+    ASSERT_EQ(server.InitializeServer(4, 0, true), 0);
+    ASSERT_TRUE(PumpUntil([&] { return server.GetPeer()->IsConnected(facilitator); }));
+    const std::string serverAddress = "127.0.0.1|" + std::to_string(server.GetPort());
+    EXPECT_NE(command.AwaitLine(serverAddress + " connected (" + server.GetGUID() + ")"), "") << command.Seen();
+
+    NetworkManager& client = Manager();
+    client.SetFacilitatorAddress(facilitator);
+    ASSERT_EQ(client.Connect(GuidOf(server), 0, ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return client.IsClient() && Saw({"OnPlayerConnected", 1}); })) << command.Seen();
+    EXPECT_EQ(Events(), (std::vector<Event> {{"OnServerInitialized", 0}, {"OnPlayerConnected", 1}, {"OnConnectedToServer", 0}}));
+    // The client joined the server at the punched address, not through the facilitator.
+    ASSERT_EQ(client.GetConnectionCount(), 1);
+    EXPECT_EQ(client.GetPlayerAddresses()[0].playerAddress.port, server.GetPort());
+    EXPECT_EQ(server.GetGUID(1), client.GetGUID());
+    const std::string clientAddress = "127.0.0.1|" + std::to_string(client.GetPort());
+    EXPECT_NE(command.AwaitLine("arranged a punch-through from " + clientAddress + " to " + serverAddress), "") << command.Seen();
+
+    // A GUID nobody has at the facilitator: its answer reaches the scripts.
+    NetworkManager& lost = Manager();
+    lost.SetFacilitatorAddress(facilitator);
+    ASSERT_EQ(lost.Connect(RakNet::RakNetGUID(12345), 0, ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Saw({"OnFailedToConnect", RakNet::ID_NAT_TARGET_NOT_CONNECTED}); })) << command.Seen();
+    EXPECT_FALSE(lost.IsClient());
 }

@@ -1,12 +1,15 @@
-// vezod-master-server and vezod-connection-tester: the legacy networking's
-// master server and connection tester as commands on 127.0.0.1, for the demo's
-// run command and for trying scripts against them. Each prints the address it
-// listens at, then what it does, and runs until SIGINT or SIGTERM.
+// vezod-master-server, vezod-connection-tester and vezod-nat-facilitator: the
+// legacy networking's master server, connection tester and NAT punch-through
+// facilitator as commands on 127.0.0.1, for the demo's run command and for
+// trying scripts against them. Each prints the address it listens at, then what
+// it does, and runs until SIGINT or SIGTERM.
 //
 //   vezod-master-server [--port <n>] [--message <text>]
 //       (the message is sent to every system that registers a host, 202)
 //   vezod-connection-tester [--port <n>] [--nat-kind <0-255>]
 //       (a NAT kind answers every detection with it instead of detecting)
+//   vezod-nat-facilitator [--port <n>]
+//       (prints the systems that come and go and each arrangement it makes)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +21,16 @@
 
 #include "Tools/NetServers/ConnectionTesterServer.h"
 #include "Tools/NetServers/MasterServer.h"
+#include "Tools/NetServers/NatFacilitator.h"
 
 namespace
 {
 volatile std::sig_atomic_t g_Stop = 0;
 void Stop(int) { g_Stop = 1; }
 
-int Usage(const char* program)
+int Usage(const char* program, const char* options)
 {
-    std::fprintf(stderr, "usage: %s [--port <n>] [--message <text>] | [--port <n>] [--nat-kind <0-255>]\n", program);
+    std::fprintf(stderr, "usage: %s %s\n", program, options);
     return 2;
 }
 
@@ -59,6 +63,8 @@ int main(int argc, char** argv)
 {
     const std::string program = std::strrchr(argv[0], '/') != nullptr ? std::strrchr(argv[0], '/') + 1 : argv[0];
     const bool tester = program.find("connection-tester") != std::string::npos;
+    const bool facilitator = program.find("nat-facilitator") != std::string::npos;
+    const char* options = facilitator ? "[--port <n>]" : tester ? "[--port <n>] [--nat-kind <0-255>]" : "[--port <n>] [--message <text>]";
     int port = 0;
     int natKind = -1;
     std::string message;
@@ -66,21 +72,42 @@ int main(int argc, char** argv)
     {
         const std::string option = argv[i];
         if (i + 1 >= argc)
-            return Usage(argv[0]);
+            return Usage(argv[0], options);
         const char* value = argv[++i];
         if (option == "--port")
             port = std::atoi(value);
-        else if (option == "--message" && !tester)
+        else if (option == "--message" && !tester && !facilitator)
             message = value;
         else if (option == "--nat-kind" && tester)
             natKind = std::atoi(value);
         else
-            return Usage(argv[0]);
+            return Usage(argv[0], options);
     }
     if (port < 0 || port > 0xFFFF || natKind > 255)
-        return Usage(argv[0]);
+        return Usage(argv[0], options);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
+    if (facilitator)
+    {
+        NatFacilitator server{uint16_t(port)};
+        if (!server.Valid())
+        {
+            std::fprintf(stderr, "%s: cannot listen at 127.0.0.1:%d\n", program.c_str(), port);
+            return 1;
+        }
+        server.SetReport([&program](const std::string& line) {
+            std::printf("%s: %s\n", program.c_str(), line.c_str());
+            std::fflush(stdout);
+        });
+        std::printf("%s: listening on 127.0.0.1:%u\n", program.c_str(), unsigned(server.Port()));
+        std::fflush(stdout);
+        while (g_Stop == 0)
+        {
+            server.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    }
     if (tester)
     {
         ConnectionTesterServer server{uint16_t(port)};

@@ -309,6 +309,12 @@ bool SwitchToStandaloneDefaultSettings()
         }
     }
     bool result = screen.SetResolutionImmediate(width, height, fullScreen != 0, 0);
+    // A quality change made while graphics started (a headset device turns
+    // vsync off) asked for the screen's mode again before it had one: the
+    // request names the placeholder mode, which the next frame would otherwise
+    // put in place of this one. It asks for this mode instead.
+    if (screen.GetRequestedFullscreen() != -1)
+        screen.RequestResolution(screen.GetWidth(), screen.GetHeight(), screen.IsFullScreen(), 0);
     screen.SetShowCursor(true);
     return result;
 }
