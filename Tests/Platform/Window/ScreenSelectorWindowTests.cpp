@@ -127,6 +127,14 @@ protected:
     {
         return PlayerWindowPoll(kDialogTimeout, [&] { return FindTopLevelWindow(s_Display, title) == 0; });
     }
+    // Until the windows of the player before are gone. The server takes them
+    // down only after that player's exit, and it hands the next client the
+    // same identifiers: a window found by its title meanwhile would be the
+    // old one, and a close sent to it would reach nobody.
+    static bool NoWindowsLeftBehind()
+    {
+        return WaitUntilGone(kDialogTitle) && WaitUntilGone(kKeyConfigTitle) && WaitUntilGone(kGameTitle);
+    }
     // xdotool's --sync waits for the pointer to move and only gives up after
     // seconds when it already is there (the same row clicked twice), so the
     // move is asked for only when it changes something.
@@ -212,6 +220,7 @@ TEST_F(ScreenSelectorWindowTest, PickAResolutionRebindAnAxisAndPlay)
     ASSERT_LT(row, VisibleRows(kResolutionList)) << "800 x 600 is not among the first rows";
 
     {
+        ASSERT_TRUE(NoWindowsLeftBehind());
         PlayerProcess player(bundle, {"-logfile"});
         ASSERT_TRUE(player.Started());
         int x = 0, y = 0;
@@ -267,6 +276,7 @@ TEST_F(ScreenSelectorWindowTest, PickAResolutionRebindAnAxisAndPlay)
 
     // Without Alt the dialog stays away; the stored binding is the game's.
     {
+        ASSERT_TRUE(NoWindowsLeftBehind());
         PlayerProcess player(bundle, {"-logfile"});
         ASSERT_TRUE(player.WaitForOutput("Demo: a frame has run at 800x600", kDialogTimeout)) << EndOfOutputFirst(player.Output());
         EXPECT_EQ(FindTopLevelWindow(s_Display, kDialogTitle), Window(0));
@@ -285,6 +295,7 @@ TEST_F(ScreenSelectorWindowTest, PickAResolutionRebindAnAxisAndPlay)
     // Alt held as the player starts brings the dialog back.
     ASSERT_EQ(system("xdotool keydown alt"), 0);
     {
+        ASSERT_TRUE(NoWindowsLeftBehind());
         PlayerProcess player(bundle, {"-logfile"});
         int x = 0, y = 0;
         const Window dialog = WaitForWindow(kDialogTitle, x, y);
@@ -327,6 +338,7 @@ TEST_F(ScreenSelectorWindowTest, EndingTheDialogWithoutPlay)
         const std::string config = bundle.Root() + "/config";
         bundle.MakeFolder(config);
         WindowedPlayerEnv environment(DisplayName(), config);
+        ASSERT_TRUE(NoWindowsLeftBehind());
         PlayerProcess player(bundle, {"-logfile"});
         int x = 0, y = 0;
         const Window dialog = WaitForWindow(kDialogTitle, x, y);
@@ -367,6 +379,7 @@ TEST_F(ScreenSelectorWindowTest, DownAndReturnInTheListPlayAtTheNextSize)
     const std::string config = bundle.Root() + "/config";
     bundle.MakeFolder(config);
     WindowedPlayerEnv environment(DisplayName(), config);
+    ASSERT_TRUE(NoWindowsLeftBehind());
     PlayerProcess player(bundle, {"-logfile"});
     int x = 0, y = 0;
     const Window dialog = WaitForWindow(kDialogTitle, x, y);
