@@ -4,6 +4,7 @@
 // table gives it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -141,19 +142,26 @@ TEST_F(BindingsConformance, AnUnbuiltCallRaisesNotImplementedNamingIt)
         const size_t dot = className.rfind('.');
         MonoClass* klass = EngineClass(className.substr(dot + 1).c_str(), className.substr(0, dot).c_str());
         ASSERT_NE(nullptr, klass) << row.name;
-        // Invoked without arguments: only stubs whose managed method takes none
-        // (that every name resolves is held by the test above).
-        MonoMethod* method = mono_class_get_method_from_name(klass, member.c_str(), 0);
-        if (method == nullptr)
-            continue;
-        // The stub never looks at its receiver: an instance made without its
-        // constructor is enough.
+        // That every name resolves is held by the test above.
+        MonoMethod* method = mono_class_get_method_from_name(klass, member.c_str(), -1);
+        ASSERT_NE(nullptr, method) << row.name;
+        // The stub never looks at its receiver or its arguments: an instance
+        // made without its constructor, null references and zeroed values.
+        MonoMethodSignature* signature = mono_method_signature(method);
+        std::vector<std::array<uint64_t, 16>> values(mono_signature_get_param_count(signature));
+        std::vector<void*> arguments;
+        void* iterator = nullptr;
+        for (size_t i = 0; MonoType* type = mono_signature_get_params(signature, &iterator); ++i)
+        {
+            values[i].fill(0);
+            arguments.push_back(mono_type_is_reference(type) && !mono_type_is_byref(type) ? nullptr : values[i].data());
+        }
         MonoObject* receiver = row.isStatic ? nullptr : mono_object_new(mono_domain_get(), klass);
         MonoObject* exception = nullptr;
-        mono_runtime_invoke(method, receiver, nullptr, &exception);
+        mono_runtime_invoke(method, receiver, arguments.empty() ? nullptr : arguments.data(), &exception);
         EXPECT_EQ("NotImplementedException:" + row.name + " is not implemented in this player", DescribeException(exception));
         ++tried;
     }
-    if (tried == 0)
-        GTEST_SKIP() << "every call of the tables is built";
+    // When the last call is built this test goes with the stubs.
+    EXPECT_GT(tried, 0) << "no call of the tables is a stub any more";
 }

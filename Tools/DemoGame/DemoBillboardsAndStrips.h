@@ -84,7 +84,7 @@ bool ParseDemoTrail(std::istringstream& words, DemoTrail& trail, std::string& er
 // clear; images 4 to 7 are stored turned a quarter (the image's up along the
 // texture's +u). Read with point filtering, clamped.
 bool IsDemoPictureSource(const std::string& source);
-// The spec of a texture statement naming the picture; it takes no size or
+// What a texture statement naming the picture asks for; it takes no size or
 // options (options holds the rest of the statement). False with a reason.
 bool ParseDemoPictureSpec(const std::string& className, const std::string& path, const std::string& options, TextureSpec& spec,
                           std::string& error);
