@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Transport/PacketFormats.h"
@@ -17,6 +18,13 @@ bool SameAddress(const sockaddr_in& a, const sockaddr_in& b)
     return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
 }
 
+std::string Text(const sockaddr_in& address)
+{
+    char host[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, host, sizeof(host));
+    return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
 // Answer error codes of this relay.
 enum : uint8_t
 {
@@ -25,9 +33,25 @@ enum : uint8_t
     kRelayNoSuchNetwork = 2,
     kRelayFull = 3,
 };
+
+const char* Refusal(uint8_t error)
+{
+    switch (error)
+    {
+        case kRelayNetworkTaken: return "the network already has a host";
+        case kRelayNoSuchNetwork: return "no host has registered the network";
+        default: return "every relay ID is in use";
+    }
+}
 }  // namespace
 
-VnetRelayServer::VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout) : m_IdleTimeout(idleTimeout)
+VnetRelayServer::VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout)
+    : VnetRelayServer(port, idleTimeout, htonl(INADDR_LOOPBACK))
+{
+}
+
+VnetRelayServer::VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout, in_addr_t bindAddress)
+    : m_IdleTimeout(idleTimeout)
 {
     m_Socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     if (m_Socket < 0)
@@ -35,7 +59,7 @@ VnetRelayServer::VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTi
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = bindAddress;
     socklen_t length = sizeof(address);
     if (bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
         getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -78,7 +102,14 @@ int VnetRelayServer::Poll(int timeoutMs)
         if (now - entry.second.lastSeen > m_IdleTimeout)
             idle.push_back(entry.first);
     for (uint16_t relayId : idle)
+    {
+        const auto found = m_Nodes.find(relayId);
+        if (found == m_Nodes.end())
+            continue;  // a peer dropped with its host just before
+        Report("relay ID " + std::to_string(relayId) + " of network " + std::to_string(found->second.networkId) + " (" +
+               Text(found->second.address) + ") dropped after " + std::to_string(m_IdleTimeout.count()) + " ms of silence");
         Drop(relayId, true);
+    }
     return handled;
 }
 
@@ -159,21 +190,34 @@ void VnetRelayServer::HandleRegister(const uint8_t* data, size_t size, const soc
         }
 
     const auto host = m_Hosts.find(request.networkId);
+    uint8_t refusal = kRelayOk;
+    uint16_t relayId = 0;
     if (request.connectionId == 0 && host != m_Hosts.end())
-        return Answer(from, kRelayNetworkTaken, 0, 0, 0);
-    if (request.connectionId != 0 && host == m_Hosts.end())
-        return Answer(from, kRelayNoSuchNetwork, request.connectionId, 0, 0);
-    const uint16_t relayId = NewRelayId();
-    if (relayId == 0)
-        return Answer(from, kRelayFull, request.connectionId, 0, 0);
+        refusal = kRelayNetworkTaken;
+    else if (request.connectionId != 0 && host == m_Hosts.end())
+        refusal = kRelayNoSuchNetwork;
+    else if ((relayId = NewRelayId()) == 0)
+        refusal = kRelayFull;
+    const std::string network = "network " + std::to_string(request.networkId);
+    if (refusal != kRelayOk)
+    {
+        Report("refused " + Text(from) + " (connection " + std::to_string(request.connectionId) + ") for " + network + ": " +
+               Refusal(refusal) + " (error " + std::to_string(refusal) + ")");
+        return Answer(from, refusal, request.connectionId, 0, 0);
+    }
     m_Nodes[relayId] = Node{from, request.networkId, request.connectionId, now};
     if (request.connectionId == 0)
     {
         m_Hosts[request.networkId] = relayId;
+        Report(network + " registered by " + Text(from) + " as relay ID " + std::to_string(relayId));
         Answer(from, kRelayOk, 0, relayId, relayId);
     }
     else
+    {
+        Report(Text(from) + " (connection " + std::to_string(request.connectionId) + ") joined " + network + " as relay ID " +
+               std::to_string(relayId) + ", its host relay ID " + std::to_string(host->second));
         Answer(from, kRelayOk, request.connectionId, host->second, relayId);
+    }
 }
 
 void VnetRelayServer::Handle(const uint8_t* data, size_t size, const sockaddr_in& from)
@@ -199,7 +243,11 @@ void VnetRelayServer::Handle(const uint8_t* data, size_t size, const sockaddr_in
         if (type == VNET::kRelayKeepAlive)
             node->lastSeen = std::chrono::steady_clock::now();
         else
+        {
+            Report("relay ID " + std::to_string(relayId) + " (" + Text(from) + ") left network " + std::to_string(node->networkId) +
+                   (node->connectionId == 0 ? ", closing it" : ""));
             Drop(relayId, false);
+        }
         return;
     }
 

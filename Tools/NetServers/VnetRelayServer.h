@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 
 class VnetRelayServer
 {
@@ -18,6 +20,9 @@ public:
     // Binds 127.0.0.1 at port (0: an ephemeral one). Registrations silent for
     // longer than idleTimeout are dropped; a dropped host is told so.
     VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout);
+    // The same on another IPv4 address (network byte order), for a relay that
+    // hosts on other machines reach.
+    VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout, in_addr_t address);
     ~VnetRelayServer();
     VnetRelayServer(const VnetRelayServer&) = delete;
     VnetRelayServer& operator=(const VnetRelayServer&) = delete;
@@ -27,6 +32,11 @@ public:
     // Waits at most timeoutMs for datagrams, handles those that arrived, then
     // drops idle registrations. Returns the number of datagrams handled.
     int Poll(int timeoutMs);
+
+    // Told of each registration made, refused, left or dropped, as a line
+    // without its end ("network 65261 registered by 127.0.0.1:4000 as relay ID 1").
+    // Datagrams that are not forwarded are only counted: anyone can send them.
+    void SetReport(std::function<void(const std::string&)> report) { m_Report = std::move(report); }
 
     size_t Registrations() const { return m_Nodes.size(); }
     uint64_t Forwarded() const { return m_Forwarded; }
@@ -47,6 +57,11 @@ private:
     Node* Owned(uint16_t relayId, const sockaddr_in& from);
     void Drop(uint16_t relayId, bool tellHost);
     void Send(const sockaddr_in& to, const uint8_t* data, size_t size);
+    void Report(const std::string& line) const
+    {
+        if (m_Report)
+            m_Report(line);
+    }
 
     int m_Socket = -1;
     uint16_t m_Port = 0;
@@ -56,4 +71,5 @@ private:
     uint16_t m_NextId = 1;
     uint64_t m_Forwarded = 0;
     uint64_t m_Refused = 0;
+    std::function<void(const std::string&)> m_Report;
 };
