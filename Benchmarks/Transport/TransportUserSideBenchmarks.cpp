@@ -6,7 +6,10 @@
 //   and copying them into place. Configuration 0 is the default one (1500-byte
 //   packets, a send pass every 10 ms); 1 the throughput settings a script has
 //   (16,000-byte packets, 1 ms passes, acknowledgements after 1 ms and a
-//   64-message window); 2 those with 61,000-byte packets.
+//   64-message window); 2 those with 61,000-byte packets; 3 those with a
+//   reactor that never waits, a send every pass and acknowledgements due at
+//   once; 4 configuration 3 on an unreliable fragmented channel (a lost
+//   fragment loses its message, which the run reports as an error).
 // - BM_WebSocketEcho10000/1 / BM_WebSocketEcho10000/0: 10,000 messages from a
 //   libwebsockets client echoed back, through the transport's WebSocket host
 //   (its reactor thread, the script side on this thread) against a plain
@@ -102,6 +105,17 @@ void BM_VnetFragmented64000(benchmark::State& state)
         config.AckDelay = 1;
         config.SetAcks(true);
     }
+    if (state.range(0) >= 3)
+    {
+        // The reactor never waits and every pass sends and acknowledges: the
+        // most a script can ask for, at the cost of a reactor spinning a core.
+        // What is left is the protocol's own floor: a window of 64 reliable
+        // messages, acknowledged at most once per millisecond of the
+        // transport's clock, carries 64 fragments a millisecond.
+        global.ThreadAwakeTimeout = 0;
+        config.MinUpdateTimeout = 0;
+        config.AckDelay = 0;
+    }
     if (state.range(0) == 2)
     {
         // Packets as large as loopback carries whole: a fifth of a message each.
@@ -111,7 +125,10 @@ void BM_VnetFragmented64000(benchmark::State& state)
         config.SetPacketSize(61000);
     }
     VNET::NetLibraryManager library(global);
-    const VNETHostTopology topology = VnetDriver::MakeTopology({VNET::ReliableFragmented}, 1, config);
+    // Configuration 4 sends on an unreliable fragmented channel, which
+    // promises what the plain loop does: no window, no acknowledgements.
+    const uint8_t channel = state.range(0) == 4 ? VNET::UnreliableFragmented : VNET::ReliableFragmented;
+    const VNETHostTopology topology = VnetDriver::MakeTopology({channel}, 1, config);
     VnetDriver::HostHandle server(library, topology), client(library, topology);
     if (!server.IsRunning() || !client.IsRunning())
         return state.SkipWithError("the hosts did not start");
@@ -156,7 +173,7 @@ void BM_VnetFragmented64000(benchmark::State& state)
     }
     state.counters["messages_per_s"] = benchmark::Counter(double(kLargeMessages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_VnetFragmented64000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_VnetFragmented64000)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // --- WebSocket echo
 
