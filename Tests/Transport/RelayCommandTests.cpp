@@ -127,9 +127,9 @@ public:
     // What the command printed so far, for a failure's message.
     const std::string& Seen() const { return m_Seen; }
     // The port of its "listening on" line, or 0.
-    uint16_t AwaitPort()
+    uint16_t AwaitPort(const std::string& address = "127.0.0.1")
     {
-        const std::string prefix = "vezod-vnet-relay: listening on 127.0.0.1:";
+        const std::string prefix = "vezod-vnet-relay: listening on " + address + ":";
         const std::string line = AwaitLine(prefix);
         return line.rfind(prefix, 0) == 0 ? uint16_t(std::stoi(line.substr(prefix.size()))) : 0;
     }
@@ -308,8 +308,8 @@ TEST(RelayCommand, RefusesBadArgumentsAndATakenPort)
         {{"--port"}, 2, "usage: "},
         {{"--idle-timeout", "0"}, 2, "usage: "},
         {{"--relay"}, 2, "usage: "},
-        {{"--address", "127.0.0"}, 2, "not an IPv4 address: 127.0.0"},
-        {{"--address", "::1"}, 2, "not an IPv4 address: ::1"},
+        {{"--address", "127.0.0"}, 2, "not an IPv4 or IPv6 address: 127.0.0"},
+        {{"--address", "::g"}, 2, "not an IPv4 or IPv6 address: ::g"},
         {{"--port", takenPort}, 1, "cannot listen at 127.0.0.1:" + takenPort + ": Address already in use"},
     };
     for (const Case& c : cases)
@@ -322,4 +322,57 @@ TEST(RelayCommand, RefusesBadArgumentsAndATakenPort)
         EXPECT_EQ(command.AwaitLine("listening on"), "") << command.Seen();
     }
     close(taken);
+}
+
+// On an IPv6 address: hosts bound to ::1 register and join through it, and a
+// message crosses; on "::" hosts on IPv4 do the same.
+TEST(RelayCommand, CarriesHostsOverIPv6AndOnEveryInterface)
+{
+    struct Case
+    {
+        const char* relayAddress;
+        const char* shownRelay;
+        const char* hostAddress;
+        const char* shownHost;
+    };
+    for (const Case& c : {Case{"::1", "[::1]", "::1", "[::1]"}, Case{"::", "[::]", "127.0.0.1", "[::ffff:127.0.0.1]"}})
+    {
+        SCOPED_TRACE(c.relayAddress);
+        RelayCommandProcess command({"--address", c.relayAddress});
+        ASSERT_TRUE(command.Started());
+        const uint16_t relayPort = command.AwaitPort(c.shownRelay);
+        ASSERT_NE(relayPort, 0) << command.Seen();
+
+        VNETGlobalProfile profile;
+        VNET::NetLibraryManager library(profile);
+        const VNETHostTopology topology = RelayCommandTopology();
+        HostHandle host(library, topology, c.hostAddress), peer(library, topology, c.hostAddress);
+        ASSERT_TRUE(host.IsRunning());
+        ASSERT_TRUE(peer.IsRunning());
+        const std::string shownHost = std::string(c.shownHost) + ":";
+        uint8_t error = 0;
+        library.ConnectAsNetworkHost(host.Id(), c.hostAddress, relayPort, 7, 1, 1, error);
+        ASSERT_EQ(error, VNET::kErrNone);
+        EXPECT_NE(command.AwaitLine("network 7 registered by " + shownHost + std::to_string(host.Port()) + " as relay ID 1"), "")
+            << command.Seen();
+        ASSERT_TRUE(RelayCommandUntil([&] { return host.PopRelay() == EventType::kConnect; }));
+
+        const uint16_t slot = uint16_t(library.ConnectToNetworkPeer(peer.Id(), c.hostAddress, relayPort, 0, 0, 7, 2, 2, 0, 1.0f, error));
+        ASSERT_NE(slot, 0);
+        EXPECT_NE(command.AwaitLine(shownHost + std::to_string(peer.Port()) + " (connection " + std::to_string(slot) + ") joined network 7"),
+                  "")
+            << command.Seen();
+        bool hostUp = false, peerUp = false;
+        ASSERT_TRUE(RelayCommandUntil([&] {
+            hostUp = hostUp || host.Pop().type == EventType::kConnect;
+            peerUp = peerUp || peer.Pop().type == EventType::kConnect;
+            return hostUp && peerUp;
+        }));
+        const uint8_t message[] = {4, 5, 6, 7};
+        ASSERT_TRUE(peer.Send(slot, 0, message, sizeof(message)));
+        VnetDriver::Event received;
+        ASSERT_TRUE(RelayCommandUntil([&] { return (received = host.Pop()).type == EventType::kData; }));
+        EXPECT_EQ(received.bytes, (std::vector<uint8_t>{4, 5, 6, 7}));
+        EXPECT_EQ(command.Stop(SIGTERM), 0) << command.Seen();
+    }
 }

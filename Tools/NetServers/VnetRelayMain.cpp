@@ -3,12 +3,13 @@
 // (NetworkTransport.ConnectAsNetworkHost) and join one through it
 // (ConnectToNetworkPeer), naming its address and port.
 //
-//   vezod-vnet-relay [--port <n>] [--address <IPv4 address>] [--idle-timeout <ms>]
+//   vezod-vnet-relay [--port <n>] [--address <IPv4 or IPv6 address>] [--idle-timeout <ms>]
 //
-// It listens on 127.0.0.1 unless an address is given (0.0.0.0: every
-// interface), prints the address it listens at, then each registration made,
-// refused, left or dropped, and runs until SIGINT or SIGTERM, when it prints
-// how many datagrams it forwarded and refused. A registration silent for the
+// It listens on 127.0.0.1 unless an address is given (0.0.0.0: every IPv4
+// interface; "::" every interface, IPv4 hosts included), prints the address
+// it listens at, then each registration made, refused, left or dropped, and
+// runs until SIGINT or SIGTERM, when it prints how many datagrams it
+// forwarded and refused. A registration silent for the
 // idle time-out (30,000 ms by default; hosts send a keep-alive every 5,000 ms
 // unless configured otherwise) is dropped and its host told so.
 #include <arpa/inet.h>
@@ -30,7 +31,7 @@ void Stop(int) { g_Stop = 1; }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: %s [--port <n>] [--address <IPv4 address>] [--idle-timeout <ms>]\n", kProgram);
+    std::fprintf(stderr, "usage: %s [--port <n>] [--address <IPv4 or IPv6 address>] [--idle-timeout <ms>]\n", kProgram);
     return 2;
 }
 
@@ -68,26 +69,28 @@ int main(int argc, char** argv)
         if (port < 0 || idleMs < 0)
             return Usage();
     }
-    in_addr address = {};
-    if (inet_pton(AF_INET, addressText.c_str(), &address) != 1)
+    in6_addr parsed = {};
+    const bool v4 = inet_pton(AF_INET, addressText.c_str(), &parsed) == 1;
+    if (!v4 && inet_pton(AF_INET6, addressText.c_str(), &parsed) != 1)
     {
-        std::fprintf(stderr, "%s: not an IPv4 address: %s\n", kProgram, addressText.c_str());
+        std::fprintf(stderr, "%s: not an IPv4 or IPv6 address: %s\n", kProgram, addressText.c_str());
         return Usage();
     }
+    const std::string shown = v4 ? addressText : "[" + addressText + "]";
 
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
-    VnetRelayServer relay(uint16_t(port), std::chrono::milliseconds(idleMs), address.s_addr);
+    VnetRelayServer relay(uint16_t(port), std::chrono::milliseconds(idleMs), addressText);
     if (!relay.Valid())
     {
-        std::fprintf(stderr, "%s: cannot listen at %s:%ld: %s\n", kProgram, addressText.c_str(), port, std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot listen at %s:%ld: %s\n", kProgram, shown.c_str(), port, std::strerror(errno));
         return 1;
     }
     relay.SetReport([](const std::string& line) {
         std::printf("%s: %s\n", kProgram, line.c_str());
         std::fflush(stdout);
     });
-    std::printf("%s: listening on %s:%u\n", kProgram, addressText.c_str(), unsigned(relay.Port()));
+    std::printf("%s: listening on %s:%u\n", kProgram, shown.c_str(), unsigned(relay.Port()));
     std::fflush(stdout);
     // A signal ends the wait in poll, so the loop sees it within one pass.
     while (g_Stop == 0)

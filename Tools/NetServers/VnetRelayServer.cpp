@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,16 +14,44 @@
 
 namespace
 {
-bool SameAddress(const sockaddr_in& a, const sockaddr_in& b)
+bool SameAddress(const sockaddr_storage& a, const sockaddr_storage& b)
 {
-    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+    if (a.ss_family != b.ss_family)
+        return false;
+    if (a.ss_family == AF_INET)
+    {
+        const sockaddr_in& x = reinterpret_cast<const sockaddr_in&>(a);
+        const sockaddr_in& y = reinterpret_cast<const sockaddr_in&>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    const sockaddr_in6& x = reinterpret_cast<const sockaddr_in6&>(a);
+    const sockaddr_in6& y = reinterpret_cast<const sockaddr_in6&>(b);
+    return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof(x.sin6_addr)) == 0 &&
+           x.sin6_scope_id == y.sin6_scope_id;
 }
 
-std::string Text(const sockaddr_in& address)
+socklen_t LengthOf(const sockaddr_storage& address)
 {
-    char host[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, host, sizeof(host));
-    return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
+    return address.ss_family == AF_INET ? socklen_t(sizeof(sockaddr_in)) : socklen_t(sizeof(sockaddr_in6));
+}
+
+uint16_t PortOf(const sockaddr_storage& address)
+{
+    return ntohs(address.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+                                              : reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+}
+
+// "127.0.0.1:4000", "[::1]:4000".
+std::string Text(const sockaddr_storage& address)
+{
+    char host[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+    {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, host, sizeof(host));
+        return std::string(host) + ":" + std::to_string(PortOf(address));
+    }
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, host, sizeof(host));
+    return "[" + std::string(host) + "]:" + std::to_string(PortOf(address));
 }
 
 // Answer error codes of this relay.
@@ -46,29 +75,51 @@ const char* Refusal(uint8_t error)
 }  // namespace
 
 VnetRelayServer::VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout)
-    : VnetRelayServer(port, idleTimeout, htonl(INADDR_LOOPBACK))
+    : VnetRelayServer(port, idleTimeout, "127.0.0.1")
 {
 }
 
-VnetRelayServer::VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout, in_addr_t bindAddress)
+VnetRelayServer::VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout, const std::string& bindAddress)
     : m_IdleTimeout(idleTimeout)
 {
-    m_Socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    if (m_Socket < 0)
-        return;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = bindAddress;
-    socklen_t length = sizeof(address);
-    if (bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    sockaddr_storage address = {};
+    sockaddr_in& v4 = reinterpret_cast<sockaddr_in&>(address);
+    sockaddr_in6& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    if (inet_pton(AF_INET, bindAddress.c_str(), &v4.sin_addr) == 1)
     {
-        close(m_Socket);
-        m_Socket = -1;
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(port);
+    }
+    else if (inet_pton(AF_INET6, bindAddress.c_str(), &v6.sin6_addr) == 1)
+    {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(port);
+    }
+    else
+    {
+        errno = EINVAL;
         return;
     }
-    m_Port = ntohs(address.sin_port);
+    m_Socket = socket(address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    if (m_Socket < 0)
+        return;
+    if (address.ss_family == AF_INET6)
+    {
+        // On "::" IPv4 hosts come too, as mapped addresses.
+        const int off = 0;
+        setsockopt(m_Socket, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof(off));
+    }
+    socklen_t length = LengthOf(address);
+    if (bind(m_Socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        const int reason = errno;
+        close(m_Socket);
+        m_Socket = -1;
+        errno = reason;
+        return;
+    }
+    m_Port = PortOf(address);
 }
 
 VnetRelayServer::~VnetRelayServer()
@@ -86,12 +137,12 @@ int VnetRelayServer::Poll(int timeoutMs)
         uint8_t buffer[2048];
         for (int budget = 0; budget < 1024; ++budget)
         {
-            sockaddr_in from = {};
+            sockaddr_storage from = {};
             socklen_t length = sizeof(from);
             const ssize_t got = recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
             if (got < 0)
                 break;
-            if (from.sin_family == AF_INET)
+            if (from.ss_family == AF_INET || from.ss_family == AF_INET6)
                 Handle(buffer, size_t(got), from);
             ++handled;
         }
@@ -113,18 +164,18 @@ int VnetRelayServer::Poll(int timeoutMs)
     return handled;
 }
 
-void VnetRelayServer::Send(const sockaddr_in& to, const uint8_t* data, size_t size)
+void VnetRelayServer::Send(const sockaddr_storage& to, const uint8_t* data, size_t size)
 {
-    sendto(m_Socket, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    sendto(m_Socket, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), LengthOf(to));
 }
 
-void VnetRelayServer::Answer(const sockaddr_in& to, uint8_t error, uint16_t connectionId, uint16_t first, uint16_t second)
+void VnetRelayServer::Answer(const sockaddr_storage& to, uint8_t error, uint16_t connectionId, uint16_t first, uint16_t second)
 {
     uint8_t answer[VNET::kRelayAnswerSize];
     Send(to, answer, VNET::WriteRelayAnswer(answer, sizeof(answer), {error, connectionId, first, second}));
 }
 
-VnetRelayServer::Node* VnetRelayServer::Owned(uint16_t relayId, const sockaddr_in& from)
+VnetRelayServer::Node* VnetRelayServer::Owned(uint16_t relayId, const sockaddr_storage& from)
 {
     auto found = m_Nodes.find(relayId);
     if (found == m_Nodes.end() || !SameAddress(found->second.address, from))
@@ -169,7 +220,7 @@ void VnetRelayServer::Drop(uint16_t relayId, bool tellHost)
         m_Nodes.erase(peer);
 }
 
-void VnetRelayServer::HandleRegister(const uint8_t* data, size_t size, const sockaddr_in& from)
+void VnetRelayServer::HandleRegister(const uint8_t* data, size_t size, const sockaddr_storage& from)
 {
     VNET::RelayRegisterPacket request;
     if (!VNET::ReadRelayRegister(data, size, request))
@@ -220,7 +271,7 @@ void VnetRelayServer::HandleRegister(const uint8_t* data, size_t size, const soc
     }
 }
 
-void VnetRelayServer::Handle(const uint8_t* data, size_t size, const sockaddr_in& from)
+void VnetRelayServer::Handle(const uint8_t* data, size_t size, const sockaddr_storage& from)
 {
     if (size < VNET::kRelayPrefixSize + 1)
     {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
@@ -20,9 +21,10 @@ public:
     // Binds 127.0.0.1 at port (0: an ephemeral one). Registrations silent for
     // longer than idleTimeout are dropped; a dropped host is told so.
     VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout);
-    // The same on another IPv4 address (network byte order), for a relay that
-    // hosts on other machines reach.
-    VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout, in_addr_t address);
+    // The same on another address, IPv4 or IPv6 in text form, for a relay that
+    // hosts on other machines reach ("::" takes IPv4 hosts too). An address
+    // that is neither leaves the server without a socket.
+    VnetRelayServer(uint16_t port, std::chrono::milliseconds idleTimeout, const std::string& address);
     ~VnetRelayServer();
     VnetRelayServer(const VnetRelayServer&) = delete;
     VnetRelayServer& operator=(const VnetRelayServer&) = delete;
@@ -45,18 +47,18 @@ public:
 private:
     struct Node
     {
-        sockaddr_in address;
+        sockaddr_storage address;
         uint64_t networkId;
         uint16_t connectionId;  // 0 for the network's host
         std::chrono::steady_clock::time_point lastSeen;
     };
-    void Handle(const uint8_t* data, size_t size, const sockaddr_in& from);
-    void HandleRegister(const uint8_t* data, size_t size, const sockaddr_in& from);
-    void Answer(const sockaddr_in& to, uint8_t error, uint16_t connectionId, uint16_t first, uint16_t second);
+    void Handle(const uint8_t* data, size_t size, const sockaddr_storage& from);
+    void HandleRegister(const uint8_t* data, size_t size, const sockaddr_storage& from);
+    void Answer(const sockaddr_storage& to, uint8_t error, uint16_t connectionId, uint16_t first, uint16_t second);
     uint16_t NewRelayId();
-    Node* Owned(uint16_t relayId, const sockaddr_in& from);
+    Node* Owned(uint16_t relayId, const sockaddr_storage& from);
     void Drop(uint16_t relayId, bool tellHost);
-    void Send(const sockaddr_in& to, const uint8_t* data, size_t size);
+    void Send(const sockaddr_storage& to, const uint8_t* data, size_t size);
     void Report(const std::string& line) const
     {
         if (m_Report)
