@@ -46,7 +46,7 @@ public:
             pollfd wait = {m_Fd, POLLIN, 0};
             if (poll(&wait, 1, 5) == 1)
             {
-                Bytes got(2048);
+                Bytes got(65536);
                 const ssize_t size = recv(m_Fd, got.data(), got.size(), 0);
                 got.resize(size > 0 ? size_t(size) : 0);
                 return got;
@@ -128,6 +128,19 @@ TEST(VnetRelayServerTest, RegistersJoinsAndForwardsBothWays)
     host.Send(Prefixed(hostId, peerId, ping));
     EXPECT_EQ(peer.Receive(relay), ping);
     EXPECT_EQ(relay.Forwarded(), 2u);
+    // Packets as large as a connection's configuration allows (up to the
+    // largest UDP datagram) pass whole.
+    for (size_t size : {size_t(2049), size_t(16000), size_t(65507 - VNET::kRelayPrefixSize)})
+    {
+        Bytes large(size);
+        for (size_t i = 0; i < size; ++i)
+            large[i] = uint8_t(i * 7);
+        peer.Send(Prefixed(peerId, hostId, large));
+        const Bytes got = host.Receive(relay);
+        EXPECT_EQ(got.size(), size);
+        EXPECT_TRUE(got == large) << size;
+    }
+    EXPECT_EQ(relay.Forwarded(), 5u);
 
     // A peer of an unknown network is refused with an error code.
     stranger.Send(Register(0x999, 4));

@@ -134,17 +134,22 @@ int VnetRelayServer::Poll(int timeoutMs)
     pollfd wait = {m_Socket, POLLIN, 0};
     if (m_Socket >= 0 && poll(&wait, 1, timeoutMs) > 0)
     {
-        uint8_t buffer[2048];
+        // Room for the largest datagram: a connection's packets may be as large
+        // as its configuration says, and one cut short would reach the peer so.
+        m_Buffer.resize(65536);
         for (int budget = 0; budget < 1024; ++budget)
         {
             sockaddr_storage from = {};
             socklen_t length = sizeof(from);
-            const ssize_t got = recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+            const ssize_t got =
+                recvfrom(m_Socket, m_Buffer.data(), m_Buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &length);
             if (got < 0)
                 break;
-            if (from.ss_family == AF_INET || from.ss_family == AF_INET6)
-                Handle(buffer, size_t(got), from);
             ++handled;
+            if (size_t(got) > m_Buffer.size())
+                ++m_Refused;
+            else if (from.ss_family == AF_INET || from.ss_family == AF_INET6)
+                Handle(m_Buffer.data(), size_t(got), from);
         }
     }
     const auto now = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class VnetRelayServer
 {
@@ -74,4 +75,5 @@ private:
     uint64_t m_Forwarded = 0;
     uint64_t m_Refused = 0;
     std::function<void(const std::string&)> m_Report;
+    std::vector<uint8_t> m_Buffer;  // one received datagram
 };
