@@ -1,6 +1,6 @@
 // The relay server as its users run it: the vezod-vnet-relay command in a
-// process of its own on 127.0.0.1, transport hosts registering networks and
-// joining them through it, and the lines it prints for each of them.
+// process of its own (on 127.0.0.1, ::1 and ::), transport hosts registering
+// networks and joining them through it, and the lines it prints for each.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>

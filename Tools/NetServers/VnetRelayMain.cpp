@@ -9,9 +9,9 @@
 // interface; "::" every interface, IPv4 hosts included), prints the address
 // it listens at, then each registration made, refused, left or dropped, and
 // runs until SIGINT or SIGTERM, when it prints how many datagrams it
-// forwarded and refused. A registration silent for the
-// idle time-out (30,000 ms by default; hosts send a keep-alive every 5,000 ms
-// unless configured otherwise) is dropped and its host told so.
+// forwarded and refused. A registration silent for the idle time-out (30,000
+// ms by default; hosts send a keep-alive every 5,000 ms unless configured
+// otherwise) is dropped and its host told so.
 #include <arpa/inet.h>
 
 #include <cerrno>
