@@ -264,7 +264,7 @@ TEST(RelayCommand, RegistersForwardsAndPrintsWhatHappens)
 // for a new host.
 TEST(RelayCommand, DropsASilentHostAndTellsIt)
 {
-    RelayCommandProcess command({"--idle-timeout", "300"});
+    RelayCommandProcess command({"--idle-timeout", "1000"});
     ASSERT_TRUE(command.Started());
     const uint16_t relayPort = command.AwaitPort();
     ASSERT_NE(relayPort, 0) << command.Seen();
@@ -274,7 +274,7 @@ TEST(RelayCommand, DropsASilentHostAndTellsIt)
     HostHandle silent(library, RelayCommandTopology(600000)), next(library, RelayCommandTopology());
     silent.RegisterAtRelay(relayPort, 42, 1, 1);
     ASSERT_TRUE(RelayCommandUntil([&] { return silent.PopRelay() == EventType::kConnect; }));
-    EXPECT_NE(command.AwaitLine("relay ID 1 of network 42 (" + Loopback(silent.Port()) + ") dropped after 300 ms of silence"), "")
+    EXPECT_NE(command.AwaitLine("relay ID 1 of network 42 (" + Loopback(silent.Port()) + ") dropped after 1000 ms of silence"), "")
         << command.Seen();
     EXPECT_TRUE(RelayCommandUntil([&] { return silent.PopRelay() == EventType::kDisconnect; }));
 
