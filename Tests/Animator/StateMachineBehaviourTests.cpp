@@ -17,6 +17,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationClips/InvalidBehaviourPredicate.h"
 #include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/Assets/AnimatorController.h"
@@ -333,5 +334,28 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
         SetSabotage("");
         scene->Destroy(*rootOf);
     }
+}
+TEST_F(StateMachineBehaviours, ABehaviourReferenceIsInvalidWithoutTheBehaviourOrItsScript)
+{
+    const HasInvalidBehaviourPredicate invalid;
+    MonoBehaviour* good = NewBehaviour("EnterExitLogger");
+    EXPECT_FALSE(invalid(PPtr<MonoBehaviour>(good)));
+    EXPECT_TRUE(invalid(PPtr<MonoBehaviour>()));
+
+    // Its script reference cleared, or its script asset gone.
+    MonoBehaviour* unscripted = NewBehaviour("EnterExitLogger");
+    unscripted->SetScriptReferenceInternal(PPtr<MonoScript>());
+    EXPECT_TRUE(invalid(PPtr<MonoBehaviour>(unscripted)));
+    MonoBehaviour* orphan = NewBehaviour("Thrower");
+    MonoScript* script = orphan->GetScript();
+    ASSERT_NE(nullptr, script);
+    scene->Destroy(*script);
+    EXPECT_TRUE(invalid(PPtr<MonoBehaviour>(orphan)));
+
+    // A behaviour that is gone (nothing to load it from).
+    MonoBehaviour* gone = NewBehaviour("Thrower");
+    const PPtr<MonoBehaviour> stale(gone);
+    scene->Destroy(*gone);
+    EXPECT_TRUE(invalid(stale));
 }
 }  // namespace behaviourtest
