@@ -27,6 +27,7 @@
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "Tests/Animator/Support/AnimatorScene.h"
 #include "Tests/Animator/Support/ControllerText.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
@@ -156,12 +157,13 @@ protected:
         return 0;
     }
 
-    AnimatorController& MakeController(const Attachments& attachments)
+    AnimatorController& MakeController(const Attachments& attachments, const char* text = kBehavingController,
+                                       std::vector<AnimationClip*> clipList = {})
     {
         AnimatorController* controller =
             static_cast<AnimatorController*>(Object::Produce(kAnimatorControllerClassID, 0, kMemBaseObject, kCreateObjectDefault));
         controller->SetName("Behaving");
-        std::unique_ptr<TextController> made = ControllerFromText(kBehavingController);
+        std::unique_ptr<TextController> made = ControllerFromText(text);
         StateMachineBehaviourVector behaviours(kMemDynamicArray);
         StateMachineBehaviourVectorDescription description;
         for (const auto& attached : attachments)
@@ -177,9 +179,11 @@ protected:
             description.m_StateMachineBehaviourRanges.push_back({StateKey{FullPathID(*made->constant, attached.first), 0}, range});
         }
         description.SortRanges();
+        if (clipList.empty())
+            clipList = {idle, move};
         AnimationClipVector clips;
-        clips.push_back(PPtr<AnimationClip>(idle));
-        clips.push_back(PPtr<AnimationClip>(move));
+        for (AnimationClip* clip : clipList)
+            clips.push_back(PPtr<AnimationClip>(clip));
         controller->SetRuntimeData(made->constant, made->tos, clips, behaviours, description);
         controller->AwakeFromLoad(kDefaultAwakeFromLoad);
         scene->Keep(*controller);
@@ -335,6 +339,32 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
         scene->Destroy(*rootOf);
     }
 }
+TEST_F(StateMachineBehaviours, AnOnStateMoveThatRunsTakesTheRootMotionFromTheAnimator)
+{
+    // A walk of 2 units a second: applied by the Animator unless a behaviour
+    // of the state has an OnStateMove that runs.
+    AnimationClip& walk = MakeWalk(*scene, "Walk", 2.0f, false);
+    const char* const text = "clip 1\nstate Walk\n  tree 0\n    leaf 0\n  end\ndefault Walk\n";
+    for (const char* script : {"EnterExitLogger", "Mover"})
+    {
+        AnimatorController& controller = MakeController({{"Walk", {script}}}, text, {&walk});
+        Animator& a = Walker(script, controller);
+        a.SetApplyRootMotion(true);
+        for (int frame = 0; frame < 5; ++frame)
+            scene->RunDirectorFrame();
+        const std::string log = TakeLog();
+        const float x = QueryTransform(a.GetGameObject())->GetPosition().x;
+        if (std::string(script) == "Mover")
+        {
+            EXPECT_EQ(0.0f, x) << log;
+            EXPECT_NE(std::string::npos, log.find("move Mover")) << log;
+        }
+        else
+            EXPECT_NEAR(2.0f * 0.02f * 5, x, 1e-4f) << log;
+        scene->Destroy(a.GetGameObject());
+    }
+}
+
 TEST_F(StateMachineBehaviours, ABehaviourReferenceIsInvalidWithoutTheBehaviourOrItsScript)
 {
     const HasInvalidBehaviourPredicate invalid;

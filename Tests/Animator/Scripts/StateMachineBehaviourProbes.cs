@@ -93,6 +93,15 @@ namespace BindingProbes
         }
     }
 
+    // Takes the state's root motion: the Animator then leaves it alone.
+    public class Mover : StateMachineBehaviour
+    {
+        void OnStateMove(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            BehaviourLog.Add("move " + GetType().Name + " " + animator.name);
+        }
+    }
+
     public class MachineWatcher : StateMachineBehaviour
     {
         void OnStateMachineEnter(Animator animator, int pathHash)
