@@ -339,6 +339,35 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
         scene->Destroy(*rootOf);
     }
 }
+TEST_F(StateMachineBehaviours, TheSameStateOnAnotherLayerHasAKeyOfItsOwn)
+{
+    // Two layers, each running its own copy of one machine: the logger sits
+    // on Idle of layer 1 only.
+    AnimatorController& layered =
+        MakeLayeredController(*scene, "clip 1\nstate Idle\n  tree 0\n    leaf 0\n  end\ndefault Idle\n", {idle}, {false, false});
+    const uint32_t idleID = FullPathID(*layered.GetAsset(), "Idle");
+    StateMachineBehaviourVector behaviours(kMemDynamicArray);
+    behaviours.push_back(PPtr<MonoBehaviour>(NewBehaviour("EnterExitLogger")));
+    StateMachineBehaviourVectorDescription description;
+    StateRange range;
+    range.m_Count = 1;
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    description.m_StateMachineBehaviourRanges.push_back({StateKey{idleID, 1}, range});
+    AnimatorController* controller =
+        static_cast<AnimatorController*>(Object::Produce(kAnimatorControllerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    AnimationClipVector clips;
+    clips.push_back(PPtr<AnimationClip>(idle));
+    controller->SetRuntimeData(layered.GetAsset(), layered.GetTOS(), clips, behaviours, description);
+    controller->AwakeFromLoad(kDefaultAwakeFromLoad);
+    scene->Keep(*controller);
+
+    Animator& a = Walker("A", *controller);
+    ASSERT_EQ(2, a.GetLayerCount());
+    scene->RunDirectorFrame();
+    const std::string logger = std::to_string(a.GetControllerPlayable()->GetStateMachineBehaviours()[0].GetInstanceID());
+    EXPECT_EQ("enter EnterExitLogger#" + logger + " A " + std::to_string(static_cast<int>(idleID)) + " L1", TakeLog());
+}
+
 TEST_F(StateMachineBehaviours, AnOnStateMoveThatRunsTakesTheRootMotionFromTheAnimator)
 {
     // A walk of 2 units a second: applied by the Animator unless a behaviour
