@@ -289,6 +289,31 @@ TEST_F(StateMachineBehaviours, MessagesGoByStateAndLayerWithTheOptionalPlayableA
     EXPECT_NE(std::string::npos, log.find("enter EnterExitLogger#" + idleLogger + " A " + idleHash + " L0")) << log;
 }
 
+TEST_F(StateMachineBehaviours, ASendAnswersWhetherAMethodRanAndRefusesAnUnknownMessage)
+{
+    AnimatorController& controller = MakeController({{"Idle", {"EnterExitLogger"}}, {"Move", {"Thrower"}}});
+    Animator& a = Walker("A", controller);
+    scene->RunDirectorFrame();
+    TakeLog();
+    AnimatorControllerPlayable& node = *a.GetControllerPlayable();
+    AnimatorStateInfo idleInfo, moveInfo;
+    idleInfo.fullPathHash = StateHash(a, "Idle");
+    moveInfo.fullPathHash = StateHash(a, "Move");
+    const std::string logger = std::to_string(node.GetStateMachineBehaviours()[0].GetInstanceID());
+    LogCapture log;
+    EXPECT_TRUE(node.FireStateBehaviour(idleInfo, 0, kinetra::statemachine::kOnStateExit));
+    EXPECT_EQ("exit EnterExitLogger#" + logger + " A " + std::to_string(idleInfo.fullPathHash) + " L0", TakeLog());
+    // No method for the message, a method that throws, no behaviours on the
+    // layer, two messages at once: nothing ran.
+    EXPECT_FALSE(node.FireStateBehaviour(idleInfo, 0, kinetra::statemachine::kOnStateIK));
+    EXPECT_FALSE(node.FireStateBehaviour(moveInfo, 0, kinetra::statemachine::kOnStateEnter));
+    EXPECT_FALSE(node.FireStateBehaviour(idleInfo, 1, kinetra::statemachine::kOnStateEnter));
+    EXPECT_FALSE(node.FireStateBehaviour(idleInfo, 0, kinetra::statemachine::kOnStateEnter | kinetra::statemachine::kOnStateExit));
+    EXPECT_TRUE(log.Contains("Unknow Message ID: 3"));
+    EXPECT_TRUE(log.Contains("thrown on entry"));
+    EXPECT_EQ(0u, TakeLog().find("throw Thrower#"));
+}
+
 TEST_F(StateMachineBehaviours, AnExceptionIsLoggedAndTheNextBehaviourStillHearsTheMessage)
 {
     AnimatorController& controller = MakeController({{"Idle", {"Thrower", "EnterExitLogger"}}});
