@@ -393,6 +393,27 @@ TEST_F(StateMachineBehaviours, TheSameStateOnAnotherLayerHasAKeyOfItsOwn)
     EXPECT_EQ("enter EnterExitLogger#" + logger + " A " + std::to_string(static_cast<int>(idleID)) + " L1", TakeLog());
 }
 
+TEST_F(StateMachineBehaviours, ASubStateMachineBehaviourTakingTheControllerAwayEndsTheFrame)
+{
+    AnimatorController& controller = MakeController({{"Idle", {"EnterExitLogger"}}, {"Sub", {"MachineWatcher"}}, {"Move", {"EnterExitLogger"}}});
+    Animator& a = Walker("A", controller);
+    scene->RunDirectorFrame();
+    TakeLog();
+    SetSabotage("machine");
+    a.SetTrigger(static_cast<int>(kinetratest::NameID("Go")));
+    LogCapture log;
+    // While the state machine advances: nothing after the message, no state
+    // messages for a controller that is gone, later frames without one.
+    scene->RunDirectorFrame();
+    const std::string taken = TakeLog();
+    EXPECT_EQ(0u, taken.find("machine enter MachineWatcher A ")) << taken;
+    EXPECT_EQ(std::string::npos, taken.find('\n')) << taken;
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(nullptr, a.GetRuntimeAnimatorController());
+    scene->RunDirectorFrame();
+    EXPECT_EQ("", TakeLog());
+}
+
 TEST_F(StateMachineBehaviours, AnOnStateMoveThatRunsTakesTheRootMotionFromTheAnimator)
 {
     // A walk of 2 units a second: applied by the Animator unless a behaviour

@@ -107,6 +107,8 @@ namespace BindingProbes
         void OnStateMachineEnter(Animator animator, int pathHash)
         {
             BehaviourLog.Add("machine enter " + GetType().Name + " " + animator.name + " " + pathHash);
+            if (BehaviourLog.Sabotage == "machine")
+                animator.runtimeAnimatorController = null;
         }
 
         void OnStateMachineExit(Animator animator, int pathHash, AnimatorControllerPlayable playable)
