@@ -180,7 +180,6 @@ public:
     bool HasStateMachineBehaviour() const override { return !m_StateMachineBehaviours.empty(); }
     const StateMachineBehaviourVector& GetStateMachineBehaviours() const override { return m_StateMachineBehaviours; }
     const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override;
-    StateMachineBehaviourPlayer& GetBehaviourPlayer() { return m_BehaviourPlayer; }
     // One state message to the behaviours of the state on the layer.
     bool FireStateBehaviour(const AnimatorStateInfo& info, int layer, int message);
 

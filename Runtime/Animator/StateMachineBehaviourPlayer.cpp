@@ -62,9 +62,8 @@ bool StateMachineBehaviourPlayer::FireStateBehaviour(const AnimatorStateInfo& in
 {
     if (m_Sender == nullptr || !m_Sender->HasStateMachineBehaviour())
         return false;
-    // The record is a value argument: the runtime copies it from here into
-    // each call, so every behaviour sees the same state whatever the one
-    // before it did to its own copy.
+    // Passed by value: the runtime copies the record into each call, so a
+    // behaviour that changes its copy changes nothing for the next one.
     AnimatorStateInfo copy = info;
     ScriptingArguments arguments;
     arguments.AddObject(Scripting::ScriptingWrapperFor(m_Owner));
