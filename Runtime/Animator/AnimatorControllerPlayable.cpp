@@ -18,6 +18,10 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/Backend/ScriptingClasses.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/DestroyObject.h"
 
 using kinetra::animation::AnimationNodeState;
 using kinetra::statemachine::StateClipPlayable;
@@ -60,12 +64,12 @@ void AnimatorControllerPlayable::Memory::Reset(kinetra::memory::Allocator& alloc
     m_ControllerMemorySize = 0;
 }
 
-AnimatorControllerPlayable::AnimatorControllerPlayable()
+AnimatorControllerPlayable::AnimatorControllerPlayable() : m_BehaviourPlayer(this)
 {
     SetInitialValues();
 }
 
-AnimatorControllerPlayable::AnimatorControllerPlayable(MonoObject* instance) : AnimationPlayable(instance)
+AnimatorControllerPlayable::AnimatorControllerPlayable(MonoObject* instance) : AnimationPlayable(instance), m_BehaviourPlayer(this)
 {
     SetInitialValues();
 }
@@ -75,7 +79,6 @@ void AnimatorControllerPlayable::SetInitialValues()
     m_StateMachineMixers = nullptr;
     m_StateMachineMixerCount = 0;
     m_LastFrameID = std::numeric_limits<int32_t>::max();
-    m_BehaviourPlayer = nullptr;
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
@@ -139,6 +142,13 @@ void AnimatorControllerPlayable::ClearMemory()
 
 void AnimatorControllerPlayable::RebuildMemory()
 {
+    // The behaviour instances belong to the controller they were made for:
+    // kept past a change of controller, they would stop the next one's from
+    // being set up and take its messages by its indices. (The Animator
+    // unbinds its playable before it switches controllers, so its own
+    // clean-up does not reach them.)
+    if (!m_StateMachineBehaviours.empty() && m_Controller.GetInstanceID() != m_BehavioursControllerID)
+        CleanupStateMachineBehaviours();
     ClearMemory();
     RuntimeAnimatorController* controller = GetAnimatorController();
     if (controller != nullptr)
@@ -344,7 +354,7 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
         input.m_MotionSetWeights = timing;
         input.m_GotoStateInfo = request;
         input.m_FirstEvaluation = memory.m_FirstEval;
-        input.m_BehaviourPlayer = this;
+        input.m_BehaviourPlayer = &m_BehaviourPlayer;
         input.m_LayerIndex = ownLayer;
         input.m_Allocator = &m_Allocator;
         kinetra::statemachine::StateMachineWorkspace& machineWorkspace = *workspace.m_MachineWorkspaces[i];
@@ -399,20 +409,84 @@ void AnimatorControllerPlayable::ClearFirstEvaluationFlag()
         m_Memory.m_ControllerMemory->m_FirstEval = 2;
 }
 
-bool AnimatorControllerPlayable::FireStateMachineBehaviour(uint32_t fullPathID, int32_t layerIndex,
-                                                           kinetra::statemachine::StateMachineMessage message)
+// ---------------------------------------------------------------------------
+// State machine behaviours
+
+void AnimatorControllerPlayable::SetupStateMachineBehaviours(Object* owner)
 {
-    return m_BehaviourPlayer != nullptr && m_BehaviourPlayer->FireStateMachineBehaviour(fullPathID, layerIndex, message);
+    RuntimeAnimatorController* controller = GetAnimatorController();
+    if (controller == nullptr || !m_StateMachineBehaviours.empty())
+        return;
+    const StateMachineBehaviourVector& references = controller->GetBehaviours();
+    m_StateMachineBehaviours.reserve(references.size());
+    m_BehavioursControllerID = controller->GetInstanceID();
+    m_BehaviourPlayer.Setup(owner, this);
+    for (size_t i = 0; i < references.size(); ++i)
+    {
+        MonoBehaviour* behaviour = references[i];
+        if (behaviour == nullptr || behaviour->GetClass() == nullptr)
+            continue;
+        if (behaviour->IsSharedBetweenAnimators())
+        {
+            m_StateMachineBehaviours.push_back(references[i]);
+            continue;
+        }
+        Object* clone = CloneObject(*behaviour);
+        MonoBehaviour* cloned = clone != nullptr && clone->Is<MonoBehaviour>() ? static_cast<MonoBehaviour*>(clone) : nullptr;
+        m_StateMachineBehaviours.push_back(PPtr<MonoBehaviour>(cloned));
+        if (clone != nullptr)
+            clone->SetHideFlags(61);
+    }
+    AnimationPlayable::SetupStateMachineBehaviours(owner);
 }
 
-bool AnimatorControllerPlayable::IsSenderEnabled() const
+void AnimatorControllerPlayable::CleanupStateMachineBehaviours()
 {
-    return m_BehaviourPlayer == nullptr || m_BehaviourPlayer->IsSenderEnabled();
+    // Taken out of the member first: destroying a clone runs its script's
+    // OnDestroy, which may reach this playable again.
+    StateMachineBehaviourVector behaviours(kMemAnimation);
+    behaviours.swap(m_StateMachineBehaviours);
+    for (size_t i = 0; i < behaviours.size(); ++i)
+    {
+        MonoBehaviour* behaviour = behaviours[i];
+        if (behaviour != nullptr && behaviour->GetClass() != nullptr && !behaviour->IsSharedBetweenAnimators())
+            DestroyObjectHighLevel(behaviour);
+    }
+    behaviours.clear_dealloc();
 }
 
-bool AnimatorControllerPlayable::FireStateBehaviour(const AnimatorStateInfo& info, int layer, int messages)
+MonoBehaviour* AnimatorControllerPlayable::GetBehaviour(MonoClass* klass) const
 {
-    return m_BehaviourPlayer != nullptr && m_BehaviourPlayer->FireStateBehaviour(info, layer, messages);
+    for (size_t i = 0; i < m_StateMachineBehaviours.size(); ++i)
+    {
+        MonoBehaviour* behaviour = m_StateMachineBehaviours[i];
+        if (behaviour != nullptr && behaviour->GetClass() != nullptr && scripting_class_is_subclass_of(behaviour->GetClass(), klass))
+            return behaviour;
+    }
+    return nullptr;
+}
+
+StateMachineBehaviourVector AnimatorControllerPlayable::GetBehaviours(MonoClass* klass) const
+{
+    StateMachineBehaviourVector found(kMemAnimation);
+    for (size_t i = 0; i < m_StateMachineBehaviours.size(); ++i)
+    {
+        MonoBehaviour* behaviour = m_StateMachineBehaviours[i];
+        if (behaviour != nullptr && behaviour->GetClass() != nullptr && scripting_class_is_subclass_of(behaviour->GetClass(), klass))
+            found.push_back(m_StateMachineBehaviours[i]);
+    }
+    return found;
+}
+
+const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetStateMachineBehaviourVectorDescription() const
+{
+    RuntimeAnimatorController* controller = GetAnimatorController();
+    return controller != nullptr ? &controller->GetStateMachineBehaviourVectorDescription() : nullptr;
+}
+
+bool AnimatorControllerPlayable::FireStateBehaviour(const AnimatorStateInfo& info, int layer, int message)
+{
+    return m_BehaviourPlayer.FireStateBehaviour(info, layer, message);
 }
 
 // ---------------------------------------------------------------------------

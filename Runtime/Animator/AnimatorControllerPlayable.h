@@ -25,6 +25,7 @@
 #include "Runtime/AnimationRuntime/StateMachine/StatePlayables.h"
 #include "Runtime/Animator/AnimationMixerPlayables.h"
 #include "Runtime/Animator/Animator/AnimatorControllerParameter.h"
+#include "Runtime/Animator/StateMachineBehaviourPlayer.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -58,23 +59,10 @@ struct AnimatorTransitionInfo
     int32_t transitionType = 0;
 };
 
-// Who runs the state machine behaviours of a controller's states. The
-// scripting layer's player implements it; a controller playable without one
-// has no behaviours, and its messages reach nobody.
-class AnimatorBehaviourPlayer
-{
-public:
-    virtual ~AnimatorBehaviourPlayer() {}
-    // Calls the behaviours of the state for the messages; whether one took one.
-    virtual bool FireStateBehaviour(const AnimatorStateInfo& info, int layer, int messages) = 0;
-    virtual bool FireStateMachineBehaviour(uint32_t fullPathID, int layer, int message) = 0;
-    // False once a behaviour disabled or stripped the Animator it runs for.
-    virtual bool IsSenderEnabled() const = 0;
-};
-
-// The second base answers the state machines (sub-state-machine messages,
-// whether the sender is still enabled) through the behaviour player.
-class AnimatorControllerPlayable : public AnimationPlayable, public kinetra::statemachine::StateMachineBehaviourPlayer
+// The second base is what its behaviour player reads of it: whether the
+// memory still exists, the behaviour instances and the controller's index
+// from states to behaviours.
+class AnimatorControllerPlayable : public AnimationPlayable, public IStateMachineBehaviourSender
 {
 public:
     struct Memory
@@ -102,7 +90,7 @@ public:
     void RebuildMemory();
     void GenerateGraph();
     void ClearMemory();
-    bool IsInitialized() const { return m_Memory.m_ControllerMemory != nullptr; }
+    bool IsInitialized() const override { return m_Memory.m_ControllerMemory != nullptr; }
 
     const kinetra::animation::ControllerConstant* GetControllerConstant() const { return m_Memory.m_ControllerConstant; }
     kinetra::animation::ControllerInput* GetControllerInput() const { return m_Memory.m_ControllerInput; }
@@ -179,16 +167,21 @@ public:
     void GotoStateInFixedTime(int layer, int stateID, float fixedTime, float transitionDuration, float transitionTime);
 
     // ---- State machine behaviours ----
-    void SetBehaviourPlayer(AnimatorBehaviourPlayer* player) { m_BehaviourPlayer = player; }
-    AnimatorBehaviourPlayer* GetBehaviourPlayer() const { return m_BehaviourPlayer; }
-    bool HasStateMachineBehaviours() const { return m_BehaviourPlayer != nullptr; }
-    bool FireStateBehaviour(const AnimatorStateInfo& info, int layer, int messages);
-    // The behaviour instances; null without a behaviour player.
-    const StateMachineBehaviourVector* GetStateMachineBehaviours() const { return nullptr; }
-
-    // The state machines' face of the behaviour player.
-    bool FireStateMachineBehaviour(uint32_t fullPathID, int32_t layerIndex, kinetra::statemachine::StateMachineMessage message) override;
-    bool IsSenderEnabled() const override;
+    // Once per controller: the owner's own instances of the controller's
+    // behaviours (a clone each, hide flags 61, or the controller's instance
+    // of a class shared between Animators), then the inputs'.
+    void SetupStateMachineBehaviours(Object* owner) override;
+    // Destroys the clones (shared instances stay) and empties the list.
+    void CleanupStateMachineBehaviours() override;
+    // The first behaviour, in list order, of the class or a subclass; null
+    // when none.
+    MonoBehaviour* GetBehaviour(MonoClass* klass) const;
+    StateMachineBehaviourVector GetBehaviours(MonoClass* klass) const;
+    bool HasStateMachineBehaviour() const override { return !m_StateMachineBehaviours.empty(); }
+    const StateMachineBehaviourVector& GetStateMachineBehaviours() const override { return m_StateMachineBehaviours; }
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override;
+    // One state message to the behaviours of the state on the layer.
+    bool FireStateBehaviour(const AnimatorStateInfo& info, int layer, int message);
 
     // ---- Recording ----
     // Turns the memory into one block (once) from the allocator.
@@ -242,6 +235,9 @@ private:
     MixerTableEntry* m_StateMachineMixers;
     uint32_t m_StateMachineMixerCount;
     int32_t m_LastFrameID;
-    AnimatorBehaviourPlayer* m_BehaviourPlayer;
+    StateMachineBehaviourVector m_StateMachineBehaviours{kMemAnimation};
+    // The controller the behaviour instances were made for.
+    int32_t m_BehavioursControllerID = 0;
+    StateMachineBehaviourPlayer m_BehaviourPlayer;
     Scratch m_Scratch;
 };

@@ -17,6 +17,7 @@
 #include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
 #include "Runtime/AnimationRuntime/Values/ValueArray.h"
 #include "Runtime/Animator/AnimationSetBindings.h"
+#include "Runtime/Animator/AnimationSetMemory.h"
 #include "Runtime/Animator/AnimatorBindingConstants.h"
 #include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -217,6 +218,52 @@ TEST_F(SetBindingsTest, ConstantTransformValuesFollowTheVaryingOnesAndEveryClipM
         EXPECT_FALSE(runtime.m_Clips[k].m_HasRuntimeData) << k;
     }
     EXPECT_EQ(runtime.m_ClipTable[0], &runtime.m_Clips[0]);
+    DestroyAnimationSetBindings(set, m_Alloc);
+}
+
+TEST_F(SetBindingsTest, AnEmptySetHoldsNoArraysAndOnlyEntriesWithDataGetSamplingMemory)
+{
+    kinetra::animation::AnimationSet* empty = kinetra::animation::CreateAnimationSet(0, 0, 0, m_Alloc);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->m_Clips, nullptr);
+    EXPECT_EQ(empty->m_ClipTable, nullptr);
+    EXPECT_EQ(empty->m_ParameterCurveIndex, nullptr);
+    EXPECT_EQ(empty->m_LayerValueMasks, nullptr);
+    EXPECT_EQ(empty->m_ValuesConstant, nullptr);
+    EXPECT_EQ(empty->m_GravityWeightIndex, -1);
+    kinetra::animation::AnimationSetMemory* nothing = kinetra::animation::CreateAnimationSetMemory(empty, false, m_Alloc);
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_EQ(nothing->m_ClipCount, 0u);
+    EXPECT_EQ(nothing->m_ClipMemory, nullptr);
+    ASSERT_NE(nothing->m_ClipOutput, nullptr);
+    EXPECT_EQ(nothing->m_ClipOutput->m_Count, 0u);
+    kinetra::animation::DestroyAnimationSetMemory(nothing, m_Alloc);
+    kinetra::animation::DestroyAnimationSet(empty, m_Alloc);
+
+    // A missing clip and a legacy clip (no muscle clip) get no memory; the
+    // one output fits the clip with data, in full and compact sampling.
+    MakeClips();
+    AnimationClip& legacy = scene.MakeClip("Legacy", 0, true);
+    ASSERT_EQ(legacy.GetRuntimeAsset(), nullptr);
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    clips.push_back(nullptr);
+    clips.push_back(&legacy);
+    clips.push_back(a);
+    AnimationSetBindings* set = CreateAnimationSetBindings(clips, m_Alloc);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->animationSet->m_ClipCount, 3u);
+    const uint64_t curves = kinetra::animation::GetClipCurveCount(*a->GetRuntimeAsset());
+    for (bool compact : {false, true})
+    {
+        kinetra::animation::AnimationSetMemory* memory = kinetra::animation::CreateAnimationSetMemory(set->animationSet, compact, m_Alloc);
+        ASSERT_NE(memory, nullptr);
+        ASSERT_EQ(memory->m_ClipCount, 3u);
+        EXPECT_EQ(memory->m_ClipMemory[0], nullptr) << compact;
+        EXPECT_EQ(memory->m_ClipMemory[1], nullptr) << compact;
+        EXPECT_NE(memory->m_ClipMemory[2], nullptr) << compact;
+        EXPECT_EQ(memory->m_ClipOutput->m_Count, curves) << compact;
+        kinetra::animation::DestroyAnimationSetMemory(memory, m_Alloc);
+    }
     DestroyAnimationSetBindings(set, m_Alloc);
 }
 

@@ -23,36 +23,16 @@ using namespace VezodEngine::Animation;
 
 namespace
 {
-// A behaviour player that runs a function for every state message; its
-// behaviours take no root motion.
-class CallingBehaviours : public AnimatorBehaviourPlayer
-{
-public:
-    bool FireStateBehaviour(const AnimatorStateInfo&, int, int messages) override
-    {
-        ++calls;
-        if (onMessage)
-            onMessage(messages);
-        return (messages & kinetra::statemachine::kOnStateMove) == 0;
-    }
-    bool FireStateMachineBehaviour(uint32_t, int, int) override { return false; }
-    bool IsSenderEnabled() const override { return true; }
-
-    int calls = 0;
-    std::function<void(int)> onMessage;
-};
-
 enum Callback
 {
     kMove,
-    kIK,
-    kBehaviour
+    kIK
 };
 
 class AnimatorBadInputTest : public AnimatorTest
 {
 protected:
-    // A humanoid walking with the probe and the behaviour player on it, and
+    // A humanoid walking with the probe on it, and
     // a generic walker beside it in the same batch.
     void SetUpScene()
     {
@@ -65,7 +45,6 @@ protected:
         animator = &AddAnimator(*rig, &controller, avatar);
         animator->SetApplyRootMotion(true);
         probe = &AddProbe(*rig, true, true, false);
-        animator->GetControllerPlayable()->SetBehaviourPlayer(&behaviours);
 
         other = &Object("Other");
         hip = &Object("Hip", other, Vector3f(0, 1, 0));
@@ -84,7 +63,6 @@ protected:
         {
             case kMove: probe->onMove = once; break;
             case kIK: probe->onIK = [once](int) { once(); }; break;
-            case kBehaviour: behaviours.onMessage = [once](int) { once(); }; break;
         }
     }
 
@@ -92,17 +70,16 @@ protected:
     Avatar* humanAvatar = nullptr;
     Animator* animator = nullptr;
     AnimatorProbe* probe = nullptr;
-    CallingBehaviours behaviours;
     int called = 0;
     Vezod::GameObject* other = nullptr;
     Vezod::GameObject* hip = nullptr;
 };
 
-const char* const kCallbackNames[] = {"OnAnimatorMove", "OnAnimatorIK", "a state behaviour"};
+const char* const kCallbackNames[] = {"OnAnimatorMove", "OnAnimatorIK"};
 
 TEST_F(AnimatorBadInputTest, DestroyingImmediatelyInsideACallbackIsRefusedAndTheFrameGoesOn)
 {
-    for (Callback callback : {kMove, kIK, kBehaviour})
+    for (Callback callback : {kMove, kIK})
         for (bool wholeObject : {false, true})
         {
             SetUpScene();
@@ -126,7 +103,6 @@ TEST_F(AnimatorBadInputTest, DestroyingImmediatelyInsideACallbackIsRefusedAndThe
             EXPECT_NEAR(0.02f, T(*hip).GetLocalPosition().x, 1e-5f) << what;
             probe->onMove = nullptr;
             probe->onIK = nullptr;
-            behaviours.onMessage = nullptr;
             scene.Destroy(*rig);
             m_Rigs.clear();
             scene.Destroy(*other);
@@ -137,7 +113,7 @@ TEST_F(AnimatorBadInputTest, DestroyingLaterFromACallbackTakesTheAnimatorOutBefo
 {
     DelayedCallManager* delayed = static_cast<DelayedCallManager*>(::Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayed);
-    for (Callback callback : {kMove, kIK, kBehaviour})
+    for (Callback callback : {kMove, kIK})
         for (bool wholeObject : {false, true})
         {
             SetUpScene();
@@ -167,7 +143,7 @@ TEST_F(AnimatorBadInputTest, DestroyingLaterFromACallbackTakesTheAnimatorOutBefo
 
 TEST_F(AnimatorBadInputTest, AnAvatarChangedMidFrameTakesEffectWithoutBreakingThePasses)
 {
-    for (Callback callback : {kMove, kIK, kBehaviour})
+    for (Callback callback : {kMove, kIK})
     {
         SetUpScene();
         // Generic in the callback, humanoid again in the next frame's.
@@ -182,7 +158,6 @@ TEST_F(AnimatorBadInputTest, AnAvatarChangedMidFrameTakesEffectWithoutBreakingTh
         {
             case kMove: probe->onMove = swap; break;
             case kIK: probe->onIK = [swap](int) { swap(); }; break;
-            case kBehaviour: behaviours.onMessage = [swap](int) { swap(); }; break;
         }
         for (int frame = 0; frame < 4; ++frame)
         {
@@ -197,7 +172,6 @@ TEST_F(AnimatorBadInputTest, AnAvatarChangedMidFrameTakesEffectWithoutBreakingTh
         EXPECT_NEAR(0.08f, T(*hip).GetLocalPosition().x, 1e-5f) << kCallbackNames[callback];
         probe->onMove = nullptr;
         probe->onIK = nullptr;
-        behaviours.onMessage = nullptr;
         scene.Destroy(*rig);
         m_Rigs.clear();
         scene.Destroy(*other);

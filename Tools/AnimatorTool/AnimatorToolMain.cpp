@@ -4,8 +4,9 @@
 //
 //   stages     one humanoid per update mode (normal, animate physics,
 //              unscaled time) at time scale 0.5: per frame the hook each
-//              call came in (state behaviour messages, OnAnimatorMove,
-//              OnAnimatorIK with its layer, the pose written), the clip
+//              call came in (OnAnimatorMove, OnAnimatorIK with its
+//              layer, the pose written), the state messages of the
+//              frame's state machines, the clip
 //              events the frame's window covered, and the state's time
 //              against the clock of its mode.
 //   culling    three walkers in culling modes 0, 1 and 2, seen by a camera,
@@ -145,31 +146,49 @@ int RunFrame(AnimationScene& scene)
     return steps;
 }
 
-// A behaviour player that logs each state message with its layer and state.
-class LoggingBehaviours : public AnimatorBehaviourPlayer
+// The state messages the frame just run has for each layer's behaviours
+// (enter, exit, update), read from the state machines' outputs the way the
+// Animator reads them to send them.
+std::vector<std::string> FrameStateMessages(Animator& animator)
 {
-public:
-    explicit LoggingBehaviours(Animator& animator) : m_Animator(animator) {}
-    bool FireStateBehaviour(const AnimatorStateInfo& info, int layer, int messages) override
+    std::vector<std::string> messages;
+    AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+    const kinetra::animation::ControllerConstant* constant = playable != nullptr ? playable->GetControllerConstant() : nullptr;
+    const kinetra::animation::ControllerMemory* memory = playable != nullptr ? playable->GetControllerMemory() : nullptr;
+    const kinetra::animation::ControllerWorkspace* workspace = playable != nullptr ? playable->GetControllerWorkspace() : nullptr;
+    if (constant == nullptr || memory == nullptr || workspace == nullptr)
+        return messages;
+    static const char* const names[] = {"enter", "exit", "update"};
+    for (uint32_t layer = 0; layer < constant->m_LayerCount; ++layer)
     {
-        if (s_Log == nullptr)
-            return false;
-        static const char* const names[] = {"enter", "exit", "update", "move", "IK"};
-        std::string what;
-        for (int bit = 0; bit < 5; ++bit)
-            if ((messages & (1 << bit)) != 0)
-                what += (what.empty() ? "" : "+") + std::string(names[bit]);
-        const std::string state = m_Animator.GetControllerPlayable()->ResolveHash(info.nameHash);
-        s_Log->Add("state " + what + " L" + std::to_string(layer) + " " + state);
-        // The behaviours take no root motion.
-        return (messages & kinetra::statemachine::kOnStateMove) == 0;
+        const kinetra::animation::LayerConstant* layerConstant = constant->m_LayerArray.Get()[layer].Get();
+        const uint32_t machine = layerConstant != nullptr ? layerConstant->m_StateMachineIndex : ~0u;
+        if (machine >= workspace->m_MachineCount || machine >= memory->m_StateMachineCount)
+            continue;
+        const kinetra::statemachine::StateMachineOutput* output = workspace->m_MachineOutputs[machine];
+        const kinetra::statemachine::StateMachineMemory* machineMemory = memory->m_StateMachineMemory.Get()[machine].Get();
+        if (output == nullptr || machineMemory == nullptr)
+            continue;
+        const int a = output->m_CurrentStateMessage;
+        const int b = output->m_NextStateMessage;
+        const bool exiting = (a & kinetra::statemachine::kOnStateExit) != 0;
+        const uint32_t states[] = {exiting ? machineMemory->m_ExitStateIndex : machineMemory->m_CurrentStateIndex,
+                                   exiting ? machineMemory->m_CurrentStateIndex : machineMemory->m_NextStateIndex};
+        const int sets[] = {a, b};
+        for (int k = 0; k < 2; ++k)
+        {
+            AnimatorStateInfo info;
+            if (sets[k] == kinetra::statemachine::kNoMessage ||
+                !playable->GetAnimatorStateInfoFromStateIndex(static_cast<int>(layer), static_cast<int>(states[k]), info))
+                continue;
+            for (int bit = 0; bit < 3; ++bit)
+                if ((sets[k] & (1 << bit)) != 0)
+                    messages.push_back("state " + std::string(names[bit]) + " L" + std::to_string(layer) + " " +
+                                       playable->ResolveHash(info.nameHash));
+        }
     }
-    bool FireStateMachineBehaviour(uint32_t, int, int) override { return false; }
-    bool IsSenderEnabled() const override { return true; }
-
-private:
-    Animator& m_Animator;
-};
+    return messages;
+}
 
 // The clip events the controller node collects for the frame just run,
 // each with the window it fell in.
@@ -226,8 +245,6 @@ void RunStages()
                                                                {&walk, &turn}, {true, false, true});
         Animator& animator = AddAnimator(rig, &controller, &avatar, Animator::kCullingNone, m.mode);
         AnimatorProbe& probe = AddProbe(rig, true, true, false);
-        LoggingBehaviours behaviours(animator);
-        animator.GetControllerPlayable()->SetBehaviourPlayer(&behaviours);
         probe.onMove = []() {
             if (s_Log != nullptr)
                 s_Log->Add("OnAnimatorMove");
@@ -268,19 +285,20 @@ void RunStages()
             {
                 line += " [" + entry.first + "] " + entry.second + ";";
                 const std::string& what = entry.second;
-                const bool ikSide = what.rfind("OnAnimatorIK", 0) == 0 || what.rfind("state IK", 0) == 0 || what.rfind("pose written", 0) == 0;
+                const bool ikSide = what.rfind("OnAnimatorIK", 0) == 0 || what.rfind("pose written", 0) == 0;
                 hooksRight = hooksRight && entry.first == (ikSide ? m.ik : m.forward);
-                // Enter, update and exit, then the move, then IK, then the write.
-                const int phase = what.rfind("pose written", 0) == 0                                  ? 4
-                                  : ikSide                                                          ? 3
-                                  : what == "OnAnimatorMove" || what.rfind("state move", 0) == 0 ? 2
-                                                                                                    : 1;
+                // The move, then IK, then the write.
+                const int phase = what.rfind("pose written", 0) == 0 ? 4 : ikSide ? 3 : what == "OnAnimatorMove" ? 2 : 1;
                 orderRight = orderRight && phase >= lastPhase;
                 lastPhase = phase;
                 if (entry.second.rfind("OnAnimatorIK L", 0) == 0)
                     ikLayers.push_back(std::atoi(entry.second.c_str() + 14));
-                enters += entry.second.find("enter") != std::string::npos ? 1 : 0;
-                exits += entry.second.find("exit") != std::string::npos ? 1 : 0;
+            }
+            for (const std::string& message : log.entries.empty() ? std::vector<std::string>() : FrameStateMessages(animator))
+            {
+                line += " " + message + ";";
+                enters += message.find(" enter ") != std::string::npos ? 1 : 0;
+                exits += message.find(" exit ") != std::string::npos ? 1 : 0;
             }
             if (!ikLayers.empty())
                 ikLayersRight = ikLayersRight && ikLayers.size() % 2 == 0 && ikLayers[0] == 0 && ikLayers[1] == 2;
@@ -309,7 +327,7 @@ void RunStages()
             Print(line);
         }
         Check(hooksRight, std::string(m.name) + ": the forward pass's calls in " + m.forward + ", OnAnimatorIK and the write in " + m.ik);
-        Check(orderRight, std::string(m.name) + ": each frame runs the behaviours, then OnAnimatorMove, then OnAnimatorIK, then writes");
+        Check(orderRight, std::string(m.name) + ": each frame runs OnAnimatorMove, then OnAnimatorIK, then writes");
         Check(ikLayersRight, std::string(m.name) + ": OnAnimatorIK for layers 0 and 2 only (their IK pass is on)");
         Check(timeRight, std::string(m.name) + ": Walk's time is 8 times the " + (m.mode == 0 ? "scaled" : m.mode == 1 ? "fixed" : "unscaled") +
                              " clock");
@@ -319,7 +337,6 @@ void RunStages()
         Check(enters >= 3 && exits >= 3, std::string(m.name) + ": each layer enters Turn and exits Walk (" + std::to_string(enters) +
                                              " enters, " + std::to_string(exits) + " exits)");
         s_Watched.clear();
-        animator.GetControllerPlayable()->SetBehaviourPlayer(nullptr);
         DestroyRig(rig);
     }
 }

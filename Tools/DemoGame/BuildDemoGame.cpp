@@ -578,6 +578,9 @@ struct DemoController
     std::string path;
     std::string text;
     std::vector<std::string> clips;
+    // State machine behaviours: a state's name and the script class
+    // ("assembly:namespace:class") of the behaviour attached to it.
+    std::vector<std::pair<std::string, std::string>> behaviours;
 };
 
 // An override controller listed under its path: a described controller (or
@@ -1797,13 +1800,25 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             controller.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (!in && controller.text.empty())
                 return Fail(where + "controller: cannot read " + file);
-            if ((words >> word) && word != "clips")
+            if ((words >> word) && word != "clips" && word != "behaviour")
                 return Fail(where + "controller: \"clips\" must name the clips");
-            while (words >> word)
+            while (word == "clips" && (words >> word) && word != "behaviour")
             {
                 if (FindDescribed(description.animationClips, word) < 0)
                     return Fail(where + "controller names a clip not described before it: " + word);
                 controller.clips.push_back(word);
+                word = "clips";
+            }
+            while (word == "behaviour")
+            {
+                std::string state, script;
+                if (!(words >> state >> script) || std::count(script.begin(), script.end(), ':') != 2)
+                    return Fail(where + "controller: \"behaviour\" needs a state and a script class (assembly:namespace:class)");
+                controller.behaviours.push_back({state, script});
+                if (!(words >> word))
+                    break;
+                if (word != "behaviour")
+                    return Fail(where + "controller: unexpected \"" + word + "\" after the behaviours");
             }
             try
             {
@@ -2250,6 +2265,9 @@ enum : int64_t
     kFirstControllerLocal = 299000,
     kFirstOverrideControllerLocal = 299300,
     kFirstAvatarLocal = 299600,
+    // The controllers' state machine behaviours, in the order described: per
+    // one its script, then the behaviour.
+    kFirstControllerBehaviourLocal = 428100,
     // Procedural materials: per one, in the order described, ten identifiers:
     // its archive, the material, then its textures.
     kFirstProceduralLocal = 306000,
@@ -2749,6 +2767,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             instanceID(plain >= 0 ? kFirstControllerLocal + plain
                                   : kFirstOverrideControllerLocal + FindDescribed(description.overrideControllers, controllerPath)));
     };
+    size_t controllerBehaviours = 0;
     for (size_t index = 0; index < description.controllers.size(); ++index)
     {
         const DemoController& spec = description.controllers[index];
@@ -2761,7 +2780,41 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         AnimationClipVector clips;
         for (const std::string& clip : spec.clips)
             clips.push_back(clipReference(clip));
-        controller->SetRuntimeData(made->constant, made->tos, clips);
+        StateMachineBehaviourVector behaviours(kMemDynamicArray);
+        StateMachineBehaviourVectorDescription behaviourIndex;
+        const kinetra::statemachine::StateMachineConstant* machine =
+            made->constant->m_StateMachineCount > 0 ? made->constant->m_StateMachineArray.Get()[0].Get() : nullptr;
+        for (const auto& attached : spec.behaviours)
+        {
+            auto state = made->description.stateIndex.find(attached.first);
+            if (machine == nullptr || state == made->description.stateIndex.end() || state->second >= machine->m_StateConstantCount)
+                return Fail("controller " + spec.path + ": a behaviour names no state of the machine: " + attached.first);
+            const uint32_t stateID = machine->State(state->second).m_FullPathID;
+            if (behaviourIndex.Find(stateID, 0) != nullptr)
+                return Fail("controller " + spec.path + ": a state takes one behaviour here: " + attached.first);
+            const std::vector<std::string> parts = statemachinetext::Split(attached.second, ':');
+            const int64_t scriptLocal = kFirstControllerBehaviourLocal + 2 * static_cast<int64_t>(controllerBehaviours);
+            MonoScript* script = Produce<MonoScript>(instanceID(scriptLocal));
+            script->Reset();
+            script->SetName(parts[2].c_str());
+            script->SetNames(parts[2], parts[1], parts[0]);
+            objects.push_back({script, scriptLocal});
+            MonoBehaviour* behaviour = Produce<MonoBehaviour>(instanceID(scriptLocal + 1));
+            behaviour->Reset();
+            behaviour->SetName(parts[2].c_str());
+            behaviour->SetScriptReferenceInternal(PPtr<MonoScript>(script));
+            objects.push_back({behaviour, scriptLocal + 1});
+            ++controllerBehaviours;
+            // One range per state, each of its one behaviour, on layer 0.
+            StateRange range;
+            range.m_StartIndex = static_cast<uint32_t>(behaviourIndex.m_StateMachineBehaviourIndices.size());
+            range.m_Count = 1;
+            behaviourIndex.m_StateMachineBehaviourIndices.push_back(static_cast<uint32_t>(behaviours.size()));
+            behaviours.push_back(PPtr<MonoBehaviour>(behaviour));
+            behaviourIndex.m_StateMachineBehaviourRanges.push_back({StateKey{stateID, 0}, range});
+            behaviourIndex.SortRanges();
+        }
+        controller->SetRuntimeData(made->constant, made->tos, clips, behaviours, behaviourIndex);
         if (controller->GetAsset() == nullptr)
             return Fail("controller " + spec.path + ": the state machine does not make a valid controller");
         addResource(controller, assetLocal, spec.path);

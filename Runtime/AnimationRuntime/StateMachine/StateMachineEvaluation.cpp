@@ -287,10 +287,13 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
         memory.m_InInterruptedTransition = memory.m_InTransition;
         memory.m_InTransition = true;
         memory.m_TransitionType = kTransitionTypeNormal;
-        memory.m_NextStateIndex = EvaluateSelectors(constant, workspace.m_ValuesConstant, transitionInput.m_Values,
-                                                    transition.m_DestinationState, input, memory, workspace);
+        // A sub-state machine's behaviour may take the controller, and this
+        // memory with it, away: nothing is written before that is known.
+        const uint32_t next = EvaluateSelectors(constant, workspace.m_ValuesConstant, transitionInput.m_Values, transition.m_DestinationState,
+                                                input, memory, workspace);
         if (IsDisabled(input))
             return false;
+        memory.m_NextStateIndex = next;
         memory.m_TransitionIndex = int32_t(i);
         memory.m_TransitionSourceStateIndex = sourceStateIndex;
         memory.m_TransitionDuration = transition.m_TransitionDuration;

@@ -490,7 +490,7 @@ const kinetra::animation::ControllerConstant* Animator::GetControllerConstant() 
 
 const StateMachineBehaviourVector* Animator::GetStateMachineBehaviours() const
 {
-    return m_ControllerPlayable != nullptr ? m_ControllerPlayable->GetStateMachineBehaviours() : nullptr;
+    return m_ControllerPlayable != nullptr ? &m_ControllerPlayable->GetStateMachineBehaviours() : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "Runtime/AnimationRuntime/Dynamics/Damp.h"
 #include "Runtime/Animator/AnimationSetBindings.h"
 #include "Runtime/Animator/Animator/Animator.h"
+
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
@@ -241,16 +243,33 @@ bool Animator::ValidateHasAnimatorController() const
 // ---------------------------------------------------------------------------
 // Behaviours
 
-Object* Animator::GetBehaviour(MonoClass*)
+Object* Animator::GetBehaviour(MonoClass* klass)
 {
-    // The behaviour player holds no instances of its own: no controller
-    // playable below the bound one has any to give.
+    if (m_BoundPlayable == nullptr || klass == nullptr)
+        return nullptr;
+    dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
+    m_BoundPlayable->CollectAnimatorControllerPlayables(playables);
+    for (AnimatorControllerPlayable* playable : playables)
+        if (MonoBehaviour* behaviour = playable->GetBehaviour(klass))
+            return behaviour;
     return nullptr;
 }
 
-dynamic_array<Object*> Animator::GetBehaviours(MonoClass*)
+dynamic_array<Object*> Animator::GetBehaviours(MonoClass* klass)
 {
-    return dynamic_array<Object*>(kMemTempAlloc);
+    dynamic_array<Object*> found(kMemTempAlloc);
+    if (m_BoundPlayable == nullptr || klass == nullptr)
+        return found;
+    dynamic_array<AnimatorControllerPlayable*> playables(kMemTempAlloc);
+    m_BoundPlayable->CollectAnimatorControllerPlayables(playables);
+    for (AnimatorControllerPlayable* playable : playables)
+    {
+        const StateMachineBehaviourVector behaviours = playable->GetBehaviours(klass);
+        for (size_t i = 0; i < behaviours.size(); ++i)
+            if (MonoBehaviour* behaviour = behaviours[i])
+                found.push_back(behaviour);
+    }
+    return found;
 }
 
 int Animator::GetRootBlendTreeConstantAndWorkspace(int layer, int stateID, const kinetra::animation::BlendTreeNodeConstant*& node,

@@ -510,7 +510,7 @@ bool Animator::FireBehaviours(int messages)
         return false;
     // Most controllers have no behaviours: nothing to copy or walk then.
     if (std::none_of(m_ControllerPlayables.begin(), m_ControllerPlayables.end(),
-                     [](const AnimatorControllerPlayable* playable) { return playable->HasStateMachineBehaviours(); }))
+                     [](const AnimatorControllerPlayable* playable) { return playable->HasStateMachineBehaviour(); }))
         return false;
     bool handled = false;
     // A behaviour may take the controller away: the list is walked as it
@@ -524,7 +524,7 @@ bool Animator::FireBehaviours(int messages)
         const kinetra::animation::ControllerConstant* constant = playable->GetControllerConstant();
         const kinetra::animation::ControllerMemory* memory = playable->GetControllerMemory();
         const kinetra::animation::ControllerWorkspace* workspace = playable->GetControllerWorkspace();
-        if (constant == nullptr || memory == nullptr || workspace == nullptr || !playable->HasStateMachineBehaviours() || memory->m_FirstEval == 0)
+        if (constant == nullptr || memory == nullptr || workspace == nullptr || !playable->HasStateMachineBehaviour() || memory->m_FirstEval == 0)
             continue;
         for (uint32_t machine = 0; machine < constant->m_StateMachineCount && machine < workspace->m_MachineCount && IsInitialized(); ++machine)
         {

@@ -21,8 +21,10 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Animator/AnimatorControllerPlayable.h"
 #include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/Assets/Avatar.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -166,6 +168,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"AnimatorScripting", ""});
     expected.insert({{"SpriteSheet", ""}, {"SpriteEye", "SpriteSheet"}});
     expected.insert({"VRWatch", ""});
+    expected.insert({"BehavingAnimator", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -336,11 +339,31 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // plays a playable of its own on it); the scripted Animator's is the other.
     dynamic_array<Object*> animators(kMemTempAlloc);
     Object::FindObjectsOfType(kAnimatorClassID, animators, false);
-    ASSERT_EQ(animators.size(), 2u);
-    if (std::string(static_cast<Animator*>(animators[0])->GetGameObject().GetName()) != "TurningCube")
-        std::swap(animators[0], animators[1]);
-    EXPECT_EQ(static_cast<Animator*>(animators[1])->GetGameObject().GetName(), std::string("AnimatorScripting"));
-    const Animator& animator = *static_cast<Animator*>(animators[0]);
+    ASSERT_EQ(animators.size(), 3u);
+    std::map<std::string, Animator*> animatorsByObject;
+    for (Object* object : animators)
+        animatorsByObject[static_cast<Animator*>(object)->GetGameObject().GetName()] = static_cast<Animator*>(object);
+    ASSERT_EQ(animatorsByObject.count("TurningCube"), 1u);
+    EXPECT_EQ(animatorsByObject.count("AnimatorScripting"), 1u);
+    ASSERT_EQ(animatorsByObject.count("BehavingAnimator"), 1u);
+    // The behaving Animator's controller node holds its own clones of the
+    // controller's two stored behaviours.
+    {
+        Animator& behaving = *animatorsByObject["BehavingAnimator"];
+        ASSERT_NE(behaving.GetControllerPlayable(), nullptr);
+        const StateMachineBehaviourVector& clones = behaving.GetControllerPlayable()->GetStateMachineBehaviours();
+        const StateMachineBehaviourVector& stored = behaving.GetRuntimeAnimatorController()->GetBehaviours();
+        ASSERT_EQ(clones.size(), 2u);
+        ASSERT_EQ(stored.size(), 2u);
+        for (size_t i = 0; i < clones.size(); ++i)
+        {
+            ASSERT_NE(static_cast<MonoBehaviour*>(clones[i]), nullptr) << i;
+            EXPECT_NE(clones[i].GetInstanceID(), stored[i].GetInstanceID()) << i;
+            EXPECT_EQ(clones[i]->GetHideFlags(), 61) << i;
+            EXPECT_EQ(clones[i]->GetScriptClassName(), "StateAnnouncer") << i;
+        }
+    }
+    const Animator& animator = *animatorsByObject["TurningCube"];
     EXPECT_EQ(animator.GetGameObject().GetName(), std::string("TurningCube"));
     ASSERT_NE(animator.GetRuntimeAnimatorController(), nullptr);
     EXPECT_EQ(animator.GetRuntimeAnimatorController()->GetName(), std::string("Locomotion"));
