@@ -20,6 +20,7 @@
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/AnimTool/AnimationScene.h"
@@ -258,6 +259,17 @@ TEST_F(LegacyAnimationBindings, ClipsAddedAndRemovedByAScript)
               CallProbe("LegacyClips", Scripting::ScriptingWrapperFor(&animation), Scripting::ScriptingWrapperFor(&walk)));
     EXPECT_EQ(1, animation.GetClipCount());
     EXPECT_EQ(nullptr, animation.GetClip());
+}
+
+TEST_F(LegacyAnimationBindings, AClipSampledOntoAGameObject)
+{
+    Vezod::GameObject& target = scene->MakeObject("Target");
+    AnimationClip& walk = Slide("Walk", 1);
+    const float x = walk.GetPositionCurves()[0].curve.Evaluate(0.25f).x;
+    ASSERT_GT(x, 0.0f);
+    EXPECT_EQ(Text(x) + " NullReferenceException:",
+              CallProbe("SampleOnto", Scripting::ScriptingWrapperFor(&walk), Scripting::ScriptingWrapperFor(&target)));
+    EXPECT_FLOAT_EQ(x, QueryTransform(target)->GetLocalPosition().x);
 }
 
 TEST_F(LegacyAnimationBindings, AStateOutlivedByItsScriptRaisesGetRef)

@@ -226,6 +226,15 @@ namespace BindingProbes
                    Caught(() => animation.AddClip(null, "None")) + " " + Caught(() => animation.RemoveClip((AnimationClip)null));
         }
 
+        // A clip sampled onto a game object at a time; a null object raises.
+        public static string SampleOnto(object clipObject, object target)
+        {
+            AnimationClip clip = (AnimationClip)clipObject;
+            GameObject go = (GameObject)target;
+            clip.SampleAnimation(go, 0.25f);
+            return F(go.transform.localPosition.x) + " " + Caught(() => clip.SampleAnimation(null, 0));
+        }
+
         public static string KeepState(object target, object unused)
         {
             s_KeptState = ((Animation)target)["Walk"];
