@@ -17,11 +17,12 @@ void RegisterClass_Animator();
 void InitializeAnimationModuleInterfaces();
 void CleanupAnimationModuleInterfaces();
 // The internal calls' exporters (generated from the signature tables), called
-// in the module's order; families not built yet register nothing.
+// in the module's order.
 void ExportRuntimeAnimatorControllerBindings();
 void ExportAnimatorBindings();
 void ExportAnimatorUtilityBindings();
 void ExportAnimatorControllerParameterBindings();
+void ExportAnimationsBindings();
 void ExportAvatarBuilderBindings();
 void ExportAvatarBindings();
 void ExportAnimatorOverrideControllerBindings();
@@ -50,8 +51,7 @@ void RegisterModuleICalls_Animation()
     ExportAnimatorBindings();
     ExportAnimatorUtilityBindings();
     ExportAnimatorControllerParameterBindings();
-    // The legacy animation's exporter (clips, curves, Animation and its
-    // states) is not built yet: it would come here.
+    ExportAnimationsBindings();
     ExportAvatarBuilderBindings();
     ExportAvatarBindings();
     ExportAnimatorOverrideControllerBindings();

@@ -146,6 +146,13 @@ public:
     void SetLayer(int layer) { m_Layer = layer; }
     float GetSpeed() const { return m_Speed; }
     float GetSyncedSpeed() const { return m_SyncedSpeed; }
+    // Both speeds at once, as a script's normalised speed writes them: the
+    // stop time SetSpeed would recompute is left as it was.
+    void SetSpeedFields(float speed)
+    {
+        m_Speed = speed;
+        m_SyncedSpeed = speed;
+    }
     void SetSyncedSpeed(float speed) { m_SyncedSpeed = speed; }
     float GetStopTime() const { return m_StopTime; }
     float GetFadeOutLength() const { return m_FadeOutLength; }

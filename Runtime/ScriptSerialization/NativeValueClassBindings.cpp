@@ -1,16 +1,14 @@
-// The native halves of the life of the managed AnimationCurve and Gradient:
-// each managed object owns one native value, made by its constructor (Init)
-// and freed by its finalizer (Cleanup), whose address it keeps in its first
-// field. Script fields of these classes are read into and written from that
-// value.
+// The native half of the managed Gradient: each managed object owns one
+// native gradient, made by its constructor (Init) and freed by its finalizer
+// (Cleanup), whose address it keeps in its first field. Script fields of the
+// class are read into and written from that value.
 //
-// Only the life-cycle calls live here, with the gradient's evaluation and
-// keys; the curve's other calls belong to the animation binding unit. RectOffset
-// and GUIStyle, which script fields hold too, are the immediate-mode GUI's.
+// The managed AnimationCurve, which script fields hold the same way, is the
+// animation binding unit's (its Init and Cleanup among them). RectOffset and
+// GUIStyle are the immediate-mode GUI's.
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -51,32 +49,6 @@ void CleanupNative(MonoObject* self)
     T* native = GetNative<T>(self, field);
     SetNative<T>(self, field, nullptr);
     delete native;
-}
-
-typedef KeyframeTpl<float> Keyframe;
-static_assert(sizeof(Keyframe) == 16, "the managed Keyframe is four floats: time, value, in and out slope");
-
-void AnimationCurve_CUSTOM_Init(MonoObject* self, MonoArray* keys)
-{
-    MonoClassField* field = PointerField(self);
-    if (field == nullptr)
-        return;
-    AnimationCurveTpl<float>* curve = new AnimationCurveTpl<float>();
-    SetNative(self, field, curve);
-    if (keys == nullptr)
-        return;
-    uintptr_t count = mono_array_length(keys);
-    if (count == 0)
-        return;
-    // Sorted by the curve, which leaves out (with a warning) keys whose time a
-    // script set to something that is not a finite number.
-    const Keyframe* first = reinterpret_cast<const Keyframe*>(scripting_array_element_ptr(keys, 0, sizeof(Keyframe)));
-    curve->Assign(first, static_cast<int>(count < static_cast<uintptr_t>(INT32_MAX) ? count : INT32_MAX));
-}
-
-void AnimationCurve_CUSTOM_Cleanup(MonoObject* self)
-{
-    CleanupNative<AnimationCurveTpl<float>>(self);
 }
 
 void Gradient_CUSTOM_Init(MonoObject* self)
@@ -254,8 +226,6 @@ void ExportNativeValueClassBindings()
     RegisterInternalCall("VezodEngine.Gradient::get_alphaKeys", reinterpret_cast<const void*>(&Gradient_Get_Custom_PropAlphaKeys));
     RegisterInternalCall("VezodEngine.Gradient::set_alphaKeys", reinterpret_cast<const void*>(&Gradient_Set_Custom_PropAlphaKeys));
     RegisterInternalCall("VezodEngine.Gradient::SetKeys", reinterpret_cast<const void*>(&Gradient_CUSTOM_SetKeys));
-    RegisterInternalCall("VezodEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&AnimationCurve_CUSTOM_Init));
-    RegisterInternalCall("VezodEngine.AnimationCurve::Cleanup", reinterpret_cast<const void*>(&AnimationCurve_CUSTOM_Cleanup));
 }
 
 MonoBindingsRegistration s_Registration(kExportGradientBindings, ExportNativeValueClassBindings);

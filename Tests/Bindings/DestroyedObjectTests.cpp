@@ -56,6 +56,8 @@ const std::map<std::string, std::string> kDestroyedReceiverAnswers = {
     {"VezodEngine.Animator::IsControlled", ""},
     {"VezodEngine.Animator::set_recorderStartTime", ""},
     {"VezodEngine.Animator::set_recorderStopTime", ""},
+    // A clip's curve: a null type is judged before the clip.
+    {"VezodEngine.AnimationClip::SetCurve", "NullReferenceException:(null)"},
     // The avatar builder names its missing game object.
     {"VezodEngine.AvatarBuilder::INTERNAL_CALL_BuildHumanAvatarMono", "NullReferenceException:go is null"},
     // A null path is judged before the agent.

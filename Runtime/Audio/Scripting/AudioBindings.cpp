@@ -539,9 +539,10 @@ void AudioSource_CUSTOM_PlayOneShot(ReadOnlyScriptingObjectOfType<AudioSource> s
         source->PlayOneShot(*audioClip, volumeScale);
 }
 
-void AudioSource_CUSTOM_SetCustomCurve(ReadOnlyScriptingObjectOfType<AudioSource> self, int type, MonoObject* curve)
+void AudioSource_CUSTOM_SetCustomCurve(ReadOnlyScriptingObjectOfType<AudioSource> self, int type,
+                                       ScriptingObjectWithIntPtrField<AnimationCurveTpl<float>> curve)
 {
-    const AnimationCurve* native = CurveWithKeys(curve);
+    const AnimationCurve* native = CurveWithKeys(curve.GetScriptingObject());
     if (native == nullptr)
     {
         ErrorStringObject("AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", self.GetPtr());
@@ -706,9 +707,10 @@ MonoObject* AudioLowPassFilter_Get_Custom_PropCustomCutoffCurve(ReadOnlyScriptin
     return filter ? WrapCurveCopy(filter->GetCustomLowpassLevelCurveCopy()) : nullptr;
 }
 
-void AudioLowPassFilter_Set_Custom_PropCustomCutoffCurve(ReadOnlyScriptingObjectOfType<AudioLowPassFilter> self, MonoObject* value)
+void AudioLowPassFilter_Set_Custom_PropCustomCutoffCurve(ReadOnlyScriptingObjectOfType<AudioLowPassFilter> self,
+                                                          ScriptingObjectWithIntPtrField<AnimationCurveTpl<float>> value)
 {
-    const AnimationCurve* native = CurveWithKeys(value);
+    const AnimationCurve* native = CurveWithKeys(value.GetScriptingObject());
     if (native == nullptr)
     {
         ErrorStringObject("AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 element.", self.GetPtr());

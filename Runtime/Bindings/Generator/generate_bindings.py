@@ -86,6 +86,7 @@ VALUE_STRUCTS = {
     "MatchTargetWeightMask": "MatchTargetWeightMask",
     "HumanDescription": "ScriptingHumanDescription",
     "TreeInstance": "TreeInstance",
+    "Keyframe": "KeyframeTpl<float>",
 }
 PLAIN = {
     "void": "void",
@@ -325,6 +326,11 @@ def cs_members(row, classes, rows_by_member):
         lines.append("}")
         return lines
     visibility = member_visibility(row.member) + " " if row.kind == "method" and row.typed else ""
+    # The life-cycle calls of a class owning a native object belong to its
+    # constructor and finalizer: a script calling them again would leak or free
+    # the object under its own feet.
+    if row.member in ("Init", "Cleanup") and classes[row.cls].decl in ("ptr", "hand-ptr") and visibility:
+        visibility = "internal "
     if not row.typed:
         lines.append("%s %sextern void %s();" % (attr, static, row.member))
         return lines
@@ -518,7 +524,9 @@ def native_types(classes, rows):
         if row.status != "built":
             continue
         for text in [receiver_cpp(row, classes) or ""] + [cpp_type(p.type, p.mode, classes, False) for p in row.params]:
-            m = re.search(r"<(.+)>", text)
+            # The native class of an object holder (not a template's argument,
+            # such as the float of KeyframeTpl<float>&).
+            m = re.search(r"ScriptingObject\w*<(.+)>", text)
             if m:
                 natives.add(m.group(1))
     return sorted(natives)
@@ -527,6 +535,9 @@ def native_types(classes, rows):
 def forward_declarations(natives):
     out = []
     for n in natives:
+        # Class templates (AnimationCurveTpl<float>) are declared by BindingTypes.h.
+        if "<" in n:
+            continue
         ns, _, name = n.rpartition("::")
         if ns:
             out.append("namespace %s { class %s; }" % (ns, name))

@@ -215,6 +215,7 @@ set(VEZOD_ENGINE_MANAGED_SOURCES
   # Legacy animation: the event a clip fires and who fires it
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationEvent.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimationState.cs
+  ${CMAKE_CURRENT_LIST_DIR}/Animation/Animation.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimatorInfo.cs
   ${CMAKE_CURRENT_LIST_DIR}/Animation/AnimatorControllerParameter.cs
   ${CMAKE_CURRENT_LIST_DIR}/Assets/AnimationClip.cs

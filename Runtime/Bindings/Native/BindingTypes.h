@@ -83,6 +83,9 @@ struct MatchTargetWeightMask;
 struct ScriptingHumanDescription;
 // A terrain tree instance (Runtime/Terrain).
 struct TreeInstance;
+// A curve key and the curve a managed AnimationCurve owns (Runtime/Core/Math).
+template<class T> struct KeyframeTpl;
+template<class T> class AnimationCurveTpl;
 
 // A managed WheelHit: the contact point, normal, forward and sideways
 // directions, the suspension force, the two slips, then the collider's

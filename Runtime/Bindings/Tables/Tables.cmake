@@ -103,6 +103,7 @@ set(VEZOD_BINDING_EXPORTERS
   ExportAnimatorBindings
   ExportAnimatorUtilityBindings
   ExportAnimatorControllerParameterBindings
+  ExportAnimationsBindings
   ExportAvatarBuilderBindings
   ExportAvatarBindings
   ExportAnimatorOverrideControllerBindings

@@ -8,7 +8,7 @@ namespace BindingProbes
     // What the Animator's binding tests run as scripts: each probe takes the
     // Animator (or nothing), calls the engine the way a script does and
     // returns what it read back, exceptions as "Type:message".
-    public static class Calls
+    public static partial class Calls
     {
         static string N(float value)
         {

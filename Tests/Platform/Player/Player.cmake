@@ -7,5 +7,6 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/Tools/DemoGame/DemoGIRoom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoCorner2D.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoSpriteSheetProcessTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DemoCurveArmProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoVRProcessTests.cpp
 )

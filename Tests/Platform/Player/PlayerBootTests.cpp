@@ -169,6 +169,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({{"SpriteSheet", ""}, {"SpriteEye", "SpriteSheet"}});
     expected.insert({"VRWatch", ""});
     expected.insert({"BehavingAnimator", ""});
+    expected.insert({"LegacyAnimationScripting", ""});
+    expected.insert({{"CurveArm", ""}, {"CurveArmBar", "CurveArm"}, {"CurveArmEye", "CurveArm"}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -323,6 +325,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"TurningCube", "TurningCube"});
     // The downloaded picture's quad, far from the rest under its own camera.
     expectedDrawn.insert({"WebQuad", "WebQuad"});
+    // The bar the curve arm's script scales, far below under its own camera.
+    expectedDrawn.insert({"CurveArmBar", "ArmBar"});
     // The GI room's six rectangles, each its own mesh named after its object.
     for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
         expectedDrawn.insert({surface, surface});

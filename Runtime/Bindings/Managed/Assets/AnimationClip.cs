@@ -5,8 +5,26 @@ namespace VezodEngine
     {
     }
 
-    // An animation clip. Its calls come with the clip bindings.
+    // An animation clip: curves, events and settings. A clip made by a script
+    // gets its engine object from the constructor.
     public sealed partial class AnimationClip : Motion
     {
+        public AnimationClip()
+        {
+            Internal_CreateAnimationClip(this);
+        }
+
+        // Inserted at its place in time order.
+        public void AddEvent(AnimationEvent evt)
+        {
+            AddEventInternal(evt);
+        }
+
+        // A copy of the clip's events; setting replaces them all.
+        public AnimationEvent[] events
+        {
+            get { return GetEventsInternal(); }
+            set { SetEventsInternal(value); }
+        }
     }
 }

@@ -1,10 +1,10 @@
 using System;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VezodEngine
 {
-    // m_Ptr is the engine's curve, made by the constructor and freed by the finalizer.
+    // m_Ptr is the engine's curve, made by the constructor (Init) and freed by
+    // the finalizer (Cleanup); the calls themselves are generated.
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class AnimationCurve
     {
@@ -25,10 +25,28 @@ namespace VezodEngine
             Cleanup();
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Init(Keyframe[] keys);
+        // The keys in time order; setting them sorts a copy (keys of equal
+        // time keep their order).
+        public Keyframe[] keys
+        {
+            get { return GetKeys(); }
+            set { SetKeys(value); }
+        }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Cleanup();
+        public Keyframe this[int index]
+        {
+            get
+            {
+                Keyframe key;
+                GetKey_Internal(index, out key);
+                return key;
+            }
+        }
+
+        // The new key's index; -1 when a key already sits at its time.
+        public int AddKey(Keyframe key)
+        {
+            return AddKey_Internal(key);
+        }
     }
 }

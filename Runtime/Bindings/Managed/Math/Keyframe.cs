@@ -2,6 +2,8 @@ using System.Runtime.InteropServices;
 
 namespace VezodEngine
 {
+    // One key of an AnimationCurve: the engine's 16-byte record (time, value,
+    // in and out slope), copied byte for byte.
     [StructLayout(LayoutKind.Sequential)]
     public struct Keyframe
     {
@@ -18,7 +20,17 @@ namespace VezodEngine
             m_OutTangent = 0;
         }
 
+        public Keyframe(float time, float value, float inTangent, float outTangent)
+        {
+            m_Time = time;
+            m_Value = value;
+            m_InTangent = inTangent;
+            m_OutTangent = outTangent;
+        }
+
         public float time { get { return m_Time; } set { m_Time = value; } }
         public float value { get { return m_Value; } set { m_Value = value; } }
+        public float inTangent { get { return m_InTangent; } set { m_InTangent = value; } }
+        public float outTangent { get { return m_OutTangent; } set { m_OutTangent = value; } }
     }
 }
