@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "Runtime/Core/Misc/ApplicationInfo.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
 #include "Runtime/WebRequest/WWWCurl.h"
 #include "Tests/Services/CloudTestSupport.h"
+#include "Tests/Services/CloudManagerSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
 
@@ -238,8 +241,8 @@ TEST_F(CloudHandlerTest, ArchivedEventsAreSentAfterARestart)
     // A folder that cannot be read is deleted without a post.
     ASSERT_TRUE(CreateDirectoryRecursive(folder + "/1.00000000"));
 
-    DestroyCloudWebServicesManager();
-    CreateCloudWebServicesManager();
+    cloudtest::DropManager();
+    cloudtest::MakeManager();
     CloudServiceHandler* handler = Analytics();
     ASSERT_TRUE(handler->StartEventDispatcher(Config(10), WWWRestHeaderMap()));
     ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 3 && handler->GetDataDispatcher().IsIdle() && SubFolders(folder).empty(); }));
@@ -331,6 +334,49 @@ TEST_F(CloudHandlerTest, ReleasingTheLastReferenceClosesTheService)
     ASSERT_NE(nullptr, fresh);
     EXPECT_FALSE(fresh->IsInitialized());
     EXPECT_EQ(0u, GetCloudWebServicesManager().GetPlayerLoopHandlerCount());
+}
+
+// The manager is the project's global manager of its context slot: leaving
+// play mode and a script-domain reload close the services scripts opened, the
+// frame hook reaches it through the slot, and destroying it closes what is
+// open and empties the slot.
+TEST_F(CloudHandlerTest, TheManagerIsTheGlobalManagerOfItsSlot)
+{
+    EXPECT_EQ(kGlobalGameManagerClassID, Object::ClassIDToRTTI(kCloudWebServicesManagerClassID)->base->classID);
+    EXPECT_STREQ("CloudWebServicesManager", Object::ClassIDToString(kCloudWebServicesManagerClassID));
+    EXPECT_EQ(GetManagerFromContext(ManagerContext::kCloudWebServicesManager), GetCloudWebServicesManagerPtr());
+    EXPECT_EQ(&CloudWebServicesUpdate, gPlayerLoopCallbacks.CloudWebServicesUpdate);
+
+    struct Case
+    {
+        const char* name;
+        void (*notify)();
+    };
+    const Case cases[] = {
+        {"leaving play mode", [] { GlobalCallbacks::Get().exitPlayMode.Invoke(); }},
+        {"a script-domain reload", [] { GlobalCallbacks::Get().scriptDomainReloaded.Invoke(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CloudServiceHandler* handler = Analytics();
+        ASSERT_TRUE(handler->IsInitialized());
+        c.notify();
+        EXPECT_FALSE(handler->IsInitialized());
+    }
+
+    // The frame hook runs the handlers of the slot's manager.
+    CloudServiceHandler* handler = Analytics();
+    ASSERT_TRUE(handler->StartEventHandler("{}", 1, 1000));
+    ASSERT_TRUE(handler->StartEventDispatcher(Config(1), WWWRestHeaderMap()));
+    ASSERT_TRUE(Queue(handler, "{\"a\":1}"));
+    ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 1 && handler->GetDataDispatcher().IsIdle(); }));
+
+    cloudtest::DropManager();
+    EXPECT_EQ(nullptr, GetManagerFromContext(ManagerContext::kCloudWebServicesManager));
+    EXPECT_EQ(nullptr, GetCloudWebServicesManagerPtr());
+    gPlayerLoopCallbacks.CloudWebServicesUpdate();
+    cloudtest::MakeManager();
 }
 }  // namespace
 
