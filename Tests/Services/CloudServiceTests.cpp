@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,47 @@ TEST_F(CloudHandlerTest, DownloadsRunOneAfterAnother)
     EXPECT_EQ("one", ReadRawFile(handler->GetServiceFolderName() + "/a.txt"));
     EXPECT_EQ("two", ReadRawFile(handler->GetServiceFolderName() + "/b.txt"));
     EXPECT_EQ(0u, handler->GetDownloadQueueSize());
+    handler->SetICloudServiceHandlerListener(nullptr);
+}
+
+// An asynchronous restore reads the file on the service's job worker and hands
+// the request, the bytes and the outcome to the listener there; the job's
+// reference goes back when it is done.
+TEST_F(CloudHandlerTest, AnAsynchronousRestoreTellsTheListener)
+{
+    struct Listener : ICloudServiceHandlerListener
+    {
+        void OnSaveFileFromServerDone(const std::string&, const std::string&, bool, uint32_t) override {}
+        void OnRestoreDataFileDone(void* request, const std::string& contents, bool success) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            results.push_back(std::string(request != nullptr ? "" : "no request ") + (success ? "ok:" : "failed:") + contents);
+        }
+        std::vector<std::string> Results()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return results;
+        }
+        std::mutex mutex;
+        std::vector<std::string> results;
+    } listener;
+
+    CloudServiceHandler* handler = GetCloudWebServicesManager().GetCloudService(ICloudServiceHandler::kAnalytics);
+    ASSERT_NE(nullptr, handler);
+    handler->SetICloudServiceHandlerListener(&listener);
+    EXPECT_FALSE(handler->RestoreDataFileAsync("saved.txt")) << "not before the service is initialised";
+    ASSERT_TRUE(handler->Initialize("p1"));
+    ASSERT_TRUE(handler->SaveFile("saved.txt", std::string("level 3\0end", 11)));
+    ASSERT_TRUE(handler->SaveFile("empty.txt", ""));
+    // One file that holds bytes, an empty one, one that is not there and a name
+    // that is not one folder entry: each is answered, in order.
+    {
+        LogCapture log;
+        for (const char* name : {"saved.txt", "empty.txt", "missing.txt", "../saved.txt"})
+            EXPECT_TRUE(handler->RestoreDataFileAsync(name)) << name;
+        ASSERT_TRUE(PumpUntil([&] { return listener.Results().size() == 4 && handler->GetReferenceCount() == 1; }));
+    }
+    EXPECT_EQ((std::vector<std::string>{std::string("ok:level 3\0end", 14), "failed:", "failed:", "failed:"}), listener.Results());
     handler->SetICloudServiceHandlerListener(nullptr);
 }
 
