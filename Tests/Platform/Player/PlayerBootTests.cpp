@@ -166,6 +166,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"AnimatorScripting", ""});
     expected.insert({{"SpriteSheet", ""}, {"SpriteEye", "SpriteSheet"}});
     expected.insert({"VRWatch", ""});
+    expected.insert({"OnlineServices", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
