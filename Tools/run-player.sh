@@ -14,7 +14,9 @@
 # both. The second player's screenshot goes beside the demo's; its network
 # lines are printed at the end.
 # And a web server (Python's http.server on 127.0.0.1, serving
-# Tools/DemoGame/WebFiles) that the demo downloads a text and a picture from.
+# Tools/DemoGame/WebFiles) that the demo downloads a text and a picture from,
+# and the loopback services of its online parts (a collector of session events
+# and a game service), whose received blocks are printed at the end.
 # The demo's message transport gets two peers of its own, the second player
 # over UDP and vezod-websocket-peer over WebSockets; their lines are printed
 # at the end too.
@@ -77,6 +79,27 @@ if [ -z "$web_address" ]; then
   echo "run-player: the web server did not start"
   exit 1
 fi
+# The loopback services of the online parts (Tools/LoopbackServices, on an
+# ephemeral port of 127.0.0.1 it prints): the collector that the demo's cloud
+# service posts its session events to, and the game service that Game Center
+# talks to. They read standard input until it closes, so they run as a
+# co-process whose input this script holds: they stop when it ends.
+services_log=build/loopback-services.log
+coproc LOOPBACK_SERVICES { exec python3 -u Tools/LoopbackServices/loopback-services.py > "$services_log" 2>&1; }
+services=$LOOPBACK_SERVICES_PID
+trap 'kill -TERM "$master" "$web" "$services" 2>/dev/null' EXIT
+services_url=
+for _ in $(seq 1 500); do
+  services_url=$(sed -n 's/^listening \(http:\/\/127\.0\.0\.1:[0-9]*\)$/\1/p' "$services_log" 2>/dev/null)
+  [ -n "$services_url" ] && break
+  kill -0 "$services" 2>/dev/null || break
+  sleep 0.01
+done
+if [ -z "$services_url" ]; then
+  cat "$services_log"
+  echo "run-player: the loopback services did not start"
+  exit 1
+fi
 # The message transport's peers: the demo opens its UDP and WebSocket hosts
 # on two free ports of 127.0.0.1 named here and ticks to whoever connects;
 # the second player connects to the UDP one and vezod-websocket-peer (our
@@ -104,7 +127,8 @@ second=$!
 # "-logfile" without a value keeps the log on standard output.
 # Ctrl-C and SIGTERM to this script reach the player too (a background
 # command of a script ignores Ctrl-C by itself).
-VEZOD_DEMO_WEB_SERVER="$web_address" build/VezodDemo.app/Contents/MacOS/vezod-player "$@" -logfile &
+VEZOD_DEMO_WEB_SERVER="$web_address" VEZOD_DEMO_ONLINE_SERVICES="$services_url" VEZOD_GAME_SERVICE_URL="$services_url" \
+  build/VezodDemo.app/Contents/MacOS/vezod-player "$@" -logfile &
 player=$!
 trap 'kill -INT "$player" "$second" 2>/dev/null' INT
 trap 'kill -TERM "$player" "$second" 2>/dev/null' TERM
@@ -122,6 +146,12 @@ echo "run-player: the master server's host list:"
 sed -n 's/^vezod-master-server: /  /p' "$master_log" | grep -v "^  listening on"
 echo "run-player: the web server's requests:"
 grep -E '"GET ' "$web_log" | sed 's/^/  /' || true
+echo "run-player: the collector's blocks (from the loopback services at $services_url):"
+python3 - "$services_url" <<'PY' || true
+import json, sys, urllib.request
+for block in json.load(urllib.request.urlopen(sys.argv[1] + "/received", timeout=10)):
+    print("  status %s, block id checked %s: %s" % (block["status"], block["id_ok"], block["body"]))
+PY
 echo "run-player: the second player (exit $second_status, its whole log in $PWD/$second_log):"
 grep -E "^Demo: .*(networked cube|host list|master server)" "$second_log" | sed 's/^/  /'
 # The transport's peers: the second player's echoes over UDP, and the

@@ -18,6 +18,7 @@
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
 #include "Runtime/WebRequest/VezodWebRequestManager.h"
 #include "Runtime/WebRequest/WWWCurl.h"
+#include "Tests/Services/CloudManagerSupport.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
 
 namespace
@@ -47,7 +48,7 @@ struct Setup
         // for the whole run, so no transfer pays for its set-up.
         VezodWebRequestManager::Initialize();
         InstallCurlDownloads();
-        CreateCloudWebServicesManager();
+        cloudtest::MakeManager();
         collector.Answer("/collect", HttpAnswer());
     }
     std::string folder;

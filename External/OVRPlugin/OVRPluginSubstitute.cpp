@@ -4,18 +4,27 @@
 // records every call in order so that tests can compare what the player asked
 // for. It draws nothing and opens no window.
 //
+// Controls from the environment (read when the state is made or reset, and
+// at each frame's end), for runs of the whole player:
+//   OVRSUB_EYE_TEXTURE_SIZE  "WIDTHxHEIGHT": the eye texture size it reports
+//   OVRSUB_EYE_PNG           a path prefix: each ended frame's eye 0 buffer is
+//                            written to "<prefix>-<frame>.png" (RGBA, as the
+//                            eye would show it, top row first)
+//
 // Build variants (compile definitions):
 //   OVRSUB_VERSION   the version string (legacy plug-ins start with "0.1.0" or
 //                    "0.5.0" and are handed one texture per eye)
 //   OVRSUB_OMIT_TWO  leaves out ovrp_GetNativePointer and ovrp_RecenterPose
 //   OVRSUB_NO_SET_EYE_TEXTURE  leaves out ovrp_SetEyeTexture
 #include <dlfcn.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -53,6 +62,16 @@ void Rotate(const Quat& q, const float in[3], float out[3])
     out[0] = r.x, out[1] = r.y, out[2] = r.z;
 }
 
+ovrpSizei DefaultTextureSize()
+{
+    ovrpSizei size = {1000, 1000};
+    const char* text = getenv("OVRSUB_EYE_TEXTURE_SIZE");
+    int width = 0, height = 0;
+    if (text != nullptr && sscanf(text, "%dx%d", &width, &height) == 2 && width > 0 && height > 0 && width <= 16384 && height <= 16384)
+        size = {width, height};
+    return size;
+}
+
 struct Headset
 {
     std::mutex lock;
@@ -64,7 +83,7 @@ struct Headset
     bool failSetCaps = false;
     bool noDevice = false;
     int bufferCount = -1;  // -1: 3, or 1 for a legacy version
-    ovrpSizei textureSize = {1000, 1000};
+    ovrpSizei textureSize = DefaultTextureSize();
     float frustumFovX = 1.2f;
     float frustumFovY = 1.2f;
     float eyeTextureScale = 1.0f;
@@ -76,6 +95,7 @@ struct Headset
     Quat recenterRotation = {0.0f, 0.0f, 0.0f, 1.0f};
     float recenterPosition[3] = {0.0f, 0.0f, 0.0f};
     std::map<std::pair<int, int>, void*> eyeTextures;
+    std::map<std::pair<int, int>, ovrpSizei> eyeTextureSizes;
     std::map<int, void*> legacyTextures;
     ovrpLogCallback log = nullptr;
     int renderApi = 0;
@@ -135,6 +155,51 @@ bool AllocateGLStorage(void* nativeTexture, int width, int height, bool sRGB)
     texParameteri(kTexture2D, kMagFilter, static_cast<int>(kLinear));
     bindTexture(kTexture2D, static_cast<unsigned>(previous));
     return true;
+}
+
+// Reads a GL eye buffer back (its rows bottom first, as GL keeps them) and
+// writes it as a PNG, top row first.
+void WriteEyePng(const Headset& h, unsigned frameIndex)
+{
+    const char* prefix = getenv("OVRSUB_EYE_PNG");
+    const int buffers = h.Buffers();
+    if (prefix == nullptr || *prefix == '\0' || buffers <= 0 || (h.renderApi != 1 && h.renderApi != 2))
+        return;
+    const std::pair<int, int> key(0, static_cast<int>(frameIndex % static_cast<unsigned>(buffers)));
+    const auto texture = h.eyeTextures.find(key);
+    const auto size = h.eyeTextureSizes.find(key);
+    if (texture == h.eyeTextures.end() || size == h.eyeTextureSizes.end())
+        return;
+    typedef void (*GetIntegerv)(unsigned, int*);
+    typedef void (*BindTexture)(unsigned, unsigned);
+    typedef void (*PixelStorei)(unsigned, int);
+    typedef void (*GetTexImage)(unsigned, int, unsigned, unsigned, void*);
+    const auto getIntegerv = reinterpret_cast<GetIntegerv>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
+    const auto bindTexture = reinterpret_cast<BindTexture>(dlsym(RTLD_DEFAULT, "glBindTexture"));
+    const auto pixelStorei = reinterpret_cast<PixelStorei>(dlsym(RTLD_DEFAULT, "glPixelStorei"));
+    const auto getTexImage = reinterpret_cast<GetTexImage>(dlsym(RTLD_DEFAULT, "glGetTexImage"));
+    if (getIntegerv == nullptr || bindTexture == nullptr || pixelStorei == nullptr || getTexImage == nullptr)
+        return;
+    const unsigned kTexture2D = 0x0DE1, kTextureBinding2D = 0x8069, kPackAlignment = 0x0D05, kRGBA = 0x1908, kUnsignedByte = 0x1401;
+    const int width = size->second.w, height = size->second.h;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    int previousTexture = 0, previousAlignment = 4;
+    getIntegerv(kTextureBinding2D, &previousTexture);
+    getIntegerv(kPackAlignment, &previousAlignment);
+    pixelStorei(kPackAlignment, 1);
+    bindTexture(kTexture2D, static_cast<unsigned>(reinterpret_cast<uintptr_t>(texture->second)));
+    getTexImage(kTexture2D, 0, kRGBA, kUnsignedByte, pixels.data());
+    bindTexture(kTexture2D, static_cast<unsigned>(previousTexture));
+    pixelStorei(kPackAlignment, previousAlignment);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    const std::string path = std::string(prefix) + "-" + std::to_string(frameIndex) + ".png";
+    // A negative stride: the buffer's last row is the picture's top.
+    png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), -width * 4, nullptr);
+    png_image_free(&image);
 }
 
 ovrpPosef ScriptedPose(Headset& h, int eye)
@@ -217,6 +282,7 @@ OVRSUB_EXPORT ovrpBool ovrp_RecreateEyeTexture(int eye, int buffer, void* native
             return 0;
     }
     h.eyeTextures[std::make_pair(eye, buffer)] = nativeTexture;
+    h.eyeTextureSizes[std::make_pair(eye, buffer)] = {width, height};
     return 1;
 }
 
@@ -224,6 +290,7 @@ OVRSUB_EXPORT ovrpBool ovrp_ReleaseEyeTexture(int eye, int buffer)
 {
     LOCKED;
     h.Record("ovrp_ReleaseEyeTexture(%d,%d)", eye, buffer);
+    h.eyeTextureSizes.erase(std::make_pair(eye, buffer));
     return h.eyeTextures.erase(std::make_pair(eye, buffer)) != 0 ? 1 : 0;
 }
 
@@ -294,6 +361,7 @@ OVRSUB_EXPORT ovrpBool ovrp_EndFrame(unsigned int frameIndex)
 {
     LOCKED;
     h.Record("ovrp_EndFrame(%u)", frameIndex);
+    WriteEyePng(h, frameIndex);
     return 1;
 }
 
@@ -399,12 +467,13 @@ OVRSUB_EXPORT void ovrsub_Reset()
     h.caps = 0x200 | 0x2;
     h.windowOpen = h.failInitialize = h.failSetCaps = h.noDevice = false;
     h.bufferCount = -1;
-    h.textureSize = {1000, 1000};
+    h.textureSize = DefaultTextureSize();
     h.eyeTextureScale = h.viewportScale = 1.0f;
     h.frame = 0;
     h.recenterRotation = {0.0f, 0.0f, 0.0f, 1.0f};
     h.recenterPosition[0] = h.recenterPosition[1] = h.recenterPosition[2] = 0.0f;
     h.eyeTextures.clear();
+    h.eyeTextureSizes.clear();
     h.legacyTextures.clear();
     h.ResetScript();
 }

@@ -20,7 +20,10 @@ namespace
         const char* name;
         const char* resource;
     };
-    const BuiltinShaderName kBuiltinShaderNames[] = {{"UI/Default", "UI/UI-Default.shader"}};
+    // The headset's mirror of eye 0 is drawn with the GUI blit shader, found
+    // by this name.
+    const BuiltinShaderName kBuiltinShaderNames[] = {{"UI/Default", "UI/UI-Default.shader"},
+                                                     {"Hidden/Internal-GUITextureBlit", "Internal-GUITextureBlit.shader"}};
 }
 
 // ---- The map ----

@@ -15,6 +15,7 @@
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
 #include "Runtime/WebRequest/WWWCurl.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Services/CloudManagerSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
@@ -59,7 +60,7 @@ TEST(CloudServiceBindings, AScriptsServicePostsItsEventsAndDownloadsAFile)
     GetApplicationInfo().SetBundleIdentifier("com.example.cloudprobe");
     InstallCurlDownloads();
     const bool ownManager = GetCloudWebServicesManagerPtr() == nullptr;
-    CreateCloudWebServicesManager();
+    cloudtest::MakeManager();
     LoopbackHttpServer server;
     HttpAnswer file;
     file.body = "remote bytes";
@@ -115,7 +116,7 @@ TEST(CloudServiceBindings, AScriptsServicePostsItsEventsAndDownloadsAFile)
     EXPECT_EQ(1, handler->GetReferenceCount());
     handler->CloseService();
     if (ownManager)
-        DestroyCloudWebServicesManager();
+        cloudtest::DropManager();
     UninstallCurlDownloads();
     GetApplicationInfo().SetBundleIdentifier(previousIdentifier);
 }

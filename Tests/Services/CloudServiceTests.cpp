@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Misc/ApplicationInfo.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
 #include "Runtime/WebRequest/WWWCurl.h"
 #include "Tests/Services/CloudTestSupport.h"
+#include "Tests/Services/CloudManagerSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
 
@@ -238,8 +242,8 @@ TEST_F(CloudHandlerTest, ArchivedEventsAreSentAfterARestart)
     // A folder that cannot be read is deleted without a post.
     ASSERT_TRUE(CreateDirectoryRecursive(folder + "/1.00000000"));
 
-    DestroyCloudWebServicesManager();
-    CreateCloudWebServicesManager();
+    cloudtest::DropManager();
+    cloudtest::MakeManager();
     CloudServiceHandler* handler = Analytics();
     ASSERT_TRUE(handler->StartEventDispatcher(Config(10), WWWRestHeaderMap()));
     ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 3 && handler->GetDataDispatcher().IsIdle() && SubFolders(folder).empty(); }));
@@ -294,6 +298,47 @@ TEST_F(CloudHandlerTest, DownloadsRunOneAfterAnother)
     handler->SetICloudServiceHandlerListener(nullptr);
 }
 
+// An asynchronous restore reads the file on the service's job worker and hands
+// the request, the bytes and the outcome to the listener there; the job's
+// reference goes back when it is done.
+TEST_F(CloudHandlerTest, AnAsynchronousRestoreTellsTheListener)
+{
+    struct Listener : ICloudServiceHandlerListener
+    {
+        void OnSaveFileFromServerDone(const std::string&, const std::string&, bool, uint32_t) override {}
+        void OnRestoreDataFileDone(void* request, const std::string& contents, bool success) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            results.push_back(std::string(request != nullptr ? "" : "no request ") + (success ? "ok:" : "failed:") + contents);
+        }
+        std::vector<std::string> Results()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return results;
+        }
+        std::mutex mutex;
+        std::vector<std::string> results;
+    } listener;
+
+    CloudServiceHandler* handler = GetCloudWebServicesManager().GetCloudService(ICloudServiceHandler::kAnalytics);
+    ASSERT_NE(nullptr, handler);
+    handler->SetICloudServiceHandlerListener(&listener);
+    EXPECT_FALSE(handler->RestoreDataFileAsync("saved.txt")) << "not before the service is initialised";
+    ASSERT_TRUE(handler->Initialize("p1"));
+    ASSERT_TRUE(handler->SaveFile("saved.txt", std::string("level 3\0end", 11)));
+    ASSERT_TRUE(handler->SaveFile("empty.txt", ""));
+    // One file that holds bytes, an empty one, one that is not there and a name
+    // that is not one folder entry: each is answered, in order.
+    {
+        LogCapture log;
+        for (const char* name : {"saved.txt", "empty.txt", "missing.txt", "../saved.txt"})
+            EXPECT_TRUE(handler->RestoreDataFileAsync(name)) << name;
+        ASSERT_TRUE(PumpUntil([&] { return listener.Results().size() == 4 && handler->GetReferenceCount() == 1; }));
+    }
+    EXPECT_EQ((std::vector<std::string>{std::string("ok:level 3\0end", 14), "failed:", "failed:", "failed:"}), listener.Results());
+    handler->SetICloudServiceHandlerListener(nullptr);
+}
+
 TEST_F(CloudHandlerTest, ADownloadWithoutATransportEndsAndTheQueueMovesOn)
 {
     HttpAnswer answer;
@@ -331,6 +376,49 @@ TEST_F(CloudHandlerTest, ReleasingTheLastReferenceClosesTheService)
     ASSERT_NE(nullptr, fresh);
     EXPECT_FALSE(fresh->IsInitialized());
     EXPECT_EQ(0u, GetCloudWebServicesManager().GetPlayerLoopHandlerCount());
+}
+
+// The manager is the project's global manager of its context slot: leaving
+// play mode and a script-domain reload close the services scripts opened, the
+// frame hook reaches it through the slot, and destroying it closes what is
+// open and empties the slot.
+TEST_F(CloudHandlerTest, TheManagerIsTheGlobalManagerOfItsSlot)
+{
+    EXPECT_EQ(kGlobalGameManagerClassID, Object::ClassIDToRTTI(kCloudWebServicesManagerClassID)->base->classID);
+    EXPECT_STREQ("CloudWebServicesManager", Object::ClassIDToString(kCloudWebServicesManagerClassID));
+    EXPECT_EQ(GetManagerFromContext(ManagerContext::kCloudWebServicesManager), GetCloudWebServicesManagerPtr());
+    EXPECT_EQ(&CloudWebServicesUpdate, gPlayerLoopCallbacks.CloudWebServicesUpdate);
+
+    struct Case
+    {
+        const char* name;
+        void (*notify)();
+    };
+    const Case cases[] = {
+        {"leaving play mode", [] { GlobalCallbacks::Get().exitPlayMode.Invoke(); }},
+        {"a script-domain reload", [] { GlobalCallbacks::Get().scriptDomainReloaded.Invoke(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CloudServiceHandler* handler = Analytics();
+        ASSERT_TRUE(handler->IsInitialized());
+        c.notify();
+        EXPECT_FALSE(handler->IsInitialized());
+    }
+
+    // The frame hook runs the handlers of the slot's manager.
+    CloudServiceHandler* handler = Analytics();
+    ASSERT_TRUE(handler->StartEventHandler("{}", 1, 1000));
+    ASSERT_TRUE(handler->StartEventDispatcher(Config(1), WWWRestHeaderMap()));
+    ASSERT_TRUE(Queue(handler, "{\"a\":1}"));
+    ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 1 && handler->GetDataDispatcher().IsIdle(); }));
+
+    cloudtest::DropManager();
+    EXPECT_EQ(nullptr, GetManagerFromContext(ManagerContext::kCloudWebServicesManager));
+    EXPECT_EQ(nullptr, GetCloudWebServicesManagerPtr());
+    gPlayerLoopCallbacks.CloudWebServicesUpdate();
+    cloudtest::MakeManager();
 }
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Services/Cloud/SessionEvents.h"
+#include "Tests/Services/CloudManagerSupport.h"
 
 namespace
 {
@@ -33,12 +34,12 @@ CloudServiceTest::CloudServiceTest()
     persistentFolder = GetPersistentDataPathApplicationSpecific();
     s_FakeTime.store(1000.0);
     SetCloudClock(&ReadFakeTime);
-    CreateCloudWebServicesManager();
+    cloudtest::MakeManager();
 }
 
 CloudServiceTest::~CloudServiceTest()
 {
-    DestroyCloudWebServicesManager();
+    cloudtest::DropManager();
     SetCloudClock(nullptr);
     GetApplicationInfo().SetBundleIdentifier(m_PreviousIdentifier);
 }

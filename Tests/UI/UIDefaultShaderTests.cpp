@@ -1,6 +1,7 @@
-// The built-in "UI/Default": written into the built-in resources file with
-// the other built-in shaders, loaded from it by its resource name, and found
-// by its shader name through the script mapper once lookups are enabled.
+// The built-in shaders the engine asks for by name ("UI/Default" and the GUI
+// blit): written into the built-in resources file with the other built-in
+// shaders, loaded from it by their resource names, and found by their shader
+// names through the script mapper once lookups are enabled.
 #include <gtest/gtest.h>
 
 #include "Runtime/Files/AsyncReadManager.h"
@@ -41,12 +42,22 @@ TEST_F(UIDefaultShaderTest, TheBuiltInResourcesCarryItAndTheScriptMapperFindsItB
     mapper.Reset();
     EXPECT_EQ(nullptr, mapper.FindShader("UI/Default")) << "no lookups before the resources are registered";
     BuiltinResourceManager::InitializeAllResources();
-    Shader* shader = mapper.FindShader("UI/Default");
-    ASSERT_NE(nullptr, shader);
-    EXPECT_STREQ("UI/Default", shader->GetName());
-    EXPECT_TRUE(shader->IsSupported());
-    EXPECT_EQ(GetBuiltinResourceManager()->GetResourceInstanceID(kShaderClassID, "UI/UI-Default.shader"), shader->GetInstanceID());
-    EXPECT_EQ(shader, mapper.FindShader("UI/Default")) << "registered by the first lookup";
+    // The UI's default material and the headset's mirror ask for these by name.
+    const struct
+    {
+        const char* name;
+        const char* resource;
+    } shaders[] = {{"UI/Default", "UI/UI-Default.shader"}, {"Hidden/Internal-GUITextureBlit", "Internal-GUITextureBlit.shader"}};
+    for (const auto& c : shaders)
+    {
+        SCOPED_TRACE(c.name);
+        Shader* shader = mapper.FindShader(c.name);
+        ASSERT_NE(nullptr, shader);
+        EXPECT_STREQ(c.name, shader->GetName());
+        EXPECT_TRUE(shader->IsSupported());
+        EXPECT_EQ(GetBuiltinResourceManager()->GetResourceInstanceID(kShaderClassID, c.resource), shader->GetInstanceID());
+        EXPECT_EQ(shader, mapper.FindShader(c.name)) << "registered by the first lookup";
+    }
     EXPECT_EQ(nullptr, mapper.FindShader("UI/Unknown"));
 
     DestroySingleObject(&mapper);

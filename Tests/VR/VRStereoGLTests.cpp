@@ -2,7 +2,11 @@
 // substitute headset: the eye textures get their storage from the plug-in,
 // each eye renders into its buffer of the frame, and eye 0's picture equals
 // the same camera rendered without VR, within 1/255.
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -14,7 +18,10 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Shading/ScriptMapper.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/VR/VRDeviceOculus.h"
 #include "Runtime/VR/VRModule.h"
@@ -179,4 +186,107 @@ TEST_F(VRStereoGLTest, EyeZeroMatchesTheCameraRenderedWithoutVR)
     // The picture is not only the clear colour, and eye 1 was drawn too.
     EXPECT_GT(boxPixels, 0);
     EXPECT_LE(std::abs(eye1[0].g - expected[0].g), 1);
+}
+
+// The window shows eye 0 at the end of the frame, cropped to the window's aspect
+// and centred. The reference is what eye 0's texture holds, read back from it:
+// with eye sides twice the window's in one direction the crop maps texel
+// centres onto pixel centres, so each window pixel is one eye texel (drawn
+// over the window's earlier colour by the texel's alpha), within 1/255. The box
+// stands above the middle, so a picture drawn upside down shows too.
+TEST_F(VRStereoGLTest, TheWindowMirrorsTheMiddleOfEyeZero)
+{
+    // A window inside the off-screen context's 64 x 64 back buffer.
+    const int screenWidth = 64, screenHeight = 32;
+    ASSERT_TRUE(GetScreenManager().SetResolutionImmediate(screenWidth, screenHeight, false, 0));
+    struct Case
+    {
+        const char* name;
+        int eyeWidth, eyeHeight;
+        int cropX, cropY;  // the texel under the window's first pixel
+    };
+    const Case cases[] = {
+        {"taller eyes: rows cropped", screenWidth, screenHeight * 2, 0, screenHeight / 2},
+        {"wider eyes: columns cropped", screenWidth * 2, screenHeight, screenWidth / 2, 0},
+    };
+    // The mirror's shader as the player's built-in resources hold it, in a
+    // mapper of this test's own (a shader's cached states belong to the device
+    // it was made on).
+    Object* savedMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    mapper->Reset();
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    std::ifstream in(std::string(VEZOD_BUILTIN_SHADER_FOLDER) + "/Internal-GUITextureBlit.shader");
+    std::stringstream text;
+    text << in.rdbuf();
+    Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    shader->Reset();
+    shader->SetScript(text.str(), false);
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Textures.push_back(shader->GetInstanceID());
+    ASSERT_TRUE(shader->IsSupported());
+    mapper->AddShader(*shader);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Substitute->setEyeTextureSize(c.eyeWidth, c.eyeHeight);
+        CreateVRModule(kVRDeviceOculus);
+        VRDeviceOculus* device = dynamic_cast<VRDeviceOculus*>(GetVRDevice());
+        ASSERT_NE(device, nullptr);
+        device->EnterPlayMode();
+        ASSERT_TRUE(device->GetActive());
+        ASSERT_TRUE(device->GetShowDeviceView());
+
+        Camera& camera = MakeCamera(Vector3f(0, 0, -10));
+        camera.SetClearFlags(kClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.25f, 0.5f, 1.0f));
+        TestBoxRenderer& box = MakeBox(Vector3f(0.5f, 1.0f, 0.0f), 0, Vector3f(1.0f, 1.0f, 1.0f));
+
+        GfxDevice& gfx = *GetGfxDevice();
+        gfx.BeginFrame();
+        RenderTexture::SetActive(nullptr);
+        const ColorRGBAf windowColor(1.0f, 0.0f, 0.0f, 1.0f);
+        gfx.Clear(kGfxClearColor | kGfxClearDepth, windowColor, 1.0f, 0);
+        device->BeginFrame();
+        device->Update();
+        GetPlayerGraphicsServices().RenderCameras();
+        device->EndFrame();
+        RenderTexture::SetActive(nullptr);
+        std::vector<Pixel> window(size_t(screenWidth) * screenHeight);
+        ASSERT_TRUE(gfx.CaptureScreenshot(0, 0, screenWidth, screenHeight, reinterpret_cast<uint8_t*>(window.data())));
+        gfx.EndFrame();
+        RenderTexture* eyeTexture = device->GetCurrentEyeTexture(0);
+        ASSERT_NE(eyeTexture, nullptr);
+        ASSERT_EQ(eyeTexture->GetWidth(), c.eyeWidth);
+        const std::vector<Pixel> eye = Read(*eyeTexture);
+
+        int different = 0, boxPixels = 0;
+        std::string first;
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x)
+            {
+                const Pixel& texel = eye[size_t(c.cropY + y) * c.eyeWidth + c.cropX + x];
+                const Pixel& got = window[size_t(y) * screenWidth + x];
+                const float a = texel.a / 255.0f;
+                const int expected[3] = {int(std::lround(texel.r * a + 255.0f * windowColor.r * (1 - a))),
+                                         int(std::lround(texel.g * a + 255.0f * windowColor.g * (1 - a))),
+                                         int(std::lround(texel.b * a + 255.0f * windowColor.b * (1 - a)))};
+                const bool off = std::abs(got.r - expected[0]) > 1 || std::abs(got.g - expected[1]) > 1 || std::abs(got.b - expected[2]) > 1;
+                if (off && first.empty())
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): window " + std::to_string(got.r) + " " + std::to_string(got.g) +
+                            " " + std::to_string(got.b) + ", eye texel " + std::to_string(expected[0]) + " " + std::to_string(expected[1]) + " " +
+                            std::to_string(expected[2]);
+                different += off;
+                boxPixels += std::abs(texel.g - 64) > 1;
+            }
+        EXPECT_EQ(different, 0) << "first at " << first;
+        // The cropped band holds the box, not only the clear colour.
+        EXPECT_GT(boxPixels, 0);
+        CleanupVRModule();
+        Destroy(box.GetGameObject());
+        Destroy(camera.GetGameObject());
+    }
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, savedMapper);
+    DestroySingleObject(mapper);
+    GetScreenManager().SwitchToBatchmode();
 }

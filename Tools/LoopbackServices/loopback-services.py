@@ -2,9 +2,10 @@
 """A loopback collector and game service for the player's online parts, on
 127.0.0.1 and a free port (printed as "listening http://127.0.0.1:PORT").
 
-Collector: POST /collect records each body with its "data_block_id" header and
-whether that id is the SpookyHash of the body (recomputed here); GET /received
-answers them as JSON; POST /collect-status sets the status later posts get.
+Collector: POST /collect records each body with its "data_block_id" header,
+whether that id is the SpookyHash of the body (recomputed here) and the status
+it answered; GET /received answers them as JSON; POST /collect-status sets the
+status later posts get.
 
 Game service (JSON over HTTP): a local player "G:1" ("Ada") with two friends,
 achievements, descriptions and leaderboards; unknown leaderboards answer 404.
@@ -79,10 +80,10 @@ class Handler(BaseHTTPRequestHandler):
         if self.path == "/collect":
             block_id = self.headers.get("data_block_id", "")
             with LOCK:
+                status = STATE["collect_status"]
                 RECEIVED.append({"body": raw.decode("utf-8", "replace"), "data_block_id": block_id,
                                  "id_ok": block_id == spooky.hash128_text(raw),
-                                 "content_type": self.headers.get("Content-Type", "")})
-                status = STATE["collect_status"]
+                                 "content_type": self.headers.get("Content-Type", ""), "status": status})
             return self._reply(status, {"received": True})
         try:
             request = json.loads(raw.decode() or "{}")

@@ -6,15 +6,20 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 const char* const kCloudServiceTypeName[3] = {"UnknownType", "Analytics", "EditorAnalytics"};
 
+VEZOD_IMPLEMENT_OBJECT_CLASS(CloudWebServicesManager, kObjectClassFlagsNone)
+
 namespace
 {
-CloudWebServicesManager* s_Manager = nullptr;
-
 bool IsWebUrl(const std::string& url)
 {
     return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
@@ -379,11 +384,55 @@ void CloudServiceHandler::OnDidReloadMonoDomain()
 
 // --- CloudWebServicesManager
 
-CloudWebServicesManager::CloudWebServicesManager() {}
+void RegisterClass_CloudWebServicesManager()
+{
+    RegisterInitializeClassCallback(kCloudWebServicesManagerClassID, &CloudWebServicesManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+CloudWebServicesManager::CloudWebServicesManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.exitPlayMode.Register(&OnExitPlayModeStatic);
+    callbacks.scriptDomainReloaded.Register(&OnDidReloadMonoDomainStatic);
+    gPlayerLoopCallbacks.CloudWebServicesUpdate = &CloudWebServicesUpdate;
+}
 
 CloudWebServicesManager::~CloudWebServicesManager()
 {
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.exitPlayMode.Unregister(&OnExitPlayModeStatic);
+    callbacks.scriptDomainReloaded.Unregister(&OnDidReloadMonoDomainStatic);
+    // Closing the services waits for their job workers; handlers released by it
+    // still find this manager through the context to leave its lists.
     ThreadedCleanup();
+    if (GetManagerPtrFromContext(ManagerContext::kCloudWebServicesManager) == this)
+        SetManagerPtrInContext(ManagerContext::kCloudWebServicesManager, nullptr);
+}
+
+template<class TransferFunction>
+void CloudWebServicesManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+VEZOD_IMPLEMENT_OBJECT_SERIALIZE(CloudWebServicesManager)
+
+void CloudWebServicesManager::PlayerLoopHandlerStatic()
+{
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->PlayerLoopHandler();
+}
+
+void CloudWebServicesManager::OnExitPlayModeStatic()
+{
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->OnExitPlayMode();
+}
+
+void CloudWebServicesManager::OnDidReloadMonoDomainStatic()
+{
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+        manager->OnDidReloadMonoDomain();
 }
 
 CloudServiceHandler* CloudWebServicesManager::GetCloudService(ICloudServiceHandler::ServiceType type)
@@ -464,32 +513,15 @@ void CloudWebServicesManager::ThreadedCleanup()
 
 CloudWebServicesManager& GetCloudWebServicesManager()
 {
-    return *s_Manager;
+    return *GetCloudWebServicesManagerPtr();
 }
 
 CloudWebServicesManager* GetCloudWebServicesManagerPtr()
 {
-    return s_Manager;
-}
-
-void CreateCloudWebServicesManager()
-{
-    if (s_Manager == nullptr)
-        s_Manager = VEZOD_NEW(CloudWebServicesManager, kMemCloudService)();
-}
-
-void DestroyCloudWebServicesManager()
-{
-    CloudWebServicesManager* manager = s_Manager;
-    if (manager == nullptr)
-        return;
-    // Handlers released by the teardown still find the manager to leave it.
-    VEZOD_DELETE(manager, kMemCloudService);
-    s_Manager = nullptr;
+    return GetManagerOfClassFromContext<CloudWebServicesManager>(ManagerContext::kCloudWebServicesManager);
 }
 
 void CloudWebServicesUpdate()
 {
-    if (s_Manager != nullptr)
-        s_Manager->PlayerLoopHandler();
+    CloudWebServicesManager::PlayerLoopHandlerStatic();
 }

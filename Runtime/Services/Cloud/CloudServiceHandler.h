@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Services/Cloud/CloudJobScheduler.h"
 #include "Runtime/Services/Cloud/CloudServiceConfig.h"
 #include "Runtime/Services/Cloud/DataDispatcher.h"
@@ -129,11 +130,17 @@ private:
     ICloudServiceHandlerListener* m_Listener = nullptr;
 };
 
-class CloudWebServicesManager
+// The project's global manager of the cloud services (its slot in the manager
+// context): it stores nothing of its own, and the player loads it with the
+// other global managers or makes it when the data folder lacks it.
+class CloudWebServicesManager : public GlobalGameManager
 {
+    VEZOD_DECLARE_OBJECT_CLASS(CloudWebServicesManager, GlobalGameManager)
+    VEZOD_DECLARE_OBJECT_SERIALIZE()
+
 public:
-    CloudWebServicesManager();
-    ~CloudWebServicesManager();
+    CloudWebServicesManager(MemLabelId label, ObjectCreationMode mode);
+    ~CloudWebServicesManager() override;
     CloudWebServicesManager(const CloudWebServicesManager&) = delete;
     CloudWebServicesManager& operator=(const CloudWebServicesManager&) = delete;
 
@@ -148,17 +155,19 @@ public:
     void OnDidReloadMonoDomain();
     size_t GetPlayerLoopHandlerCount() const { return m_PlayerLoopHandlers.size(); }
 
+    static void PlayerLoopHandlerStatic();
+    static void OnExitPlayModeStatic();
+    static void OnDidReloadMonoDomainStatic();
+
 private:
     void ThreadedCleanup();
     std::map<int, CloudServiceHandler*> m_Handlers;
     std::vector<CloudServiceHandler*> m_PlayerLoopHandlers;
 };
 
-// The process's manager while it exists.
+// The manager of the context's slot, or null when there is none.
 CloudWebServicesManager& GetCloudWebServicesManager();
 CloudWebServicesManager* GetCloudWebServicesManagerPtr();
-// Made by the module at start-up; tests make and drop their own.
-void CreateCloudWebServicesManager();
-void DestroyCloudWebServicesManager();
+void RegisterClass_CloudWebServicesManager();
 // The frame hook.
 void CloudWebServicesUpdate();

@@ -1,30 +1,24 @@
-// The cloud web services module: the manager lives from engine start-up to
-// cleanup and runs its handlers' per-frame work from the early frame hook.
+// The cloud web services module: the class of the global manager (which, once
+// loaded, runs its handlers' per-frame work from the early frame hook) and the
+// scripts' calls.
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
-#include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
 
 namespace
 {
-void RegisterClasses_CloudWebServices(ClassRegistrationContext&) {}
+void RegisterClasses_CloudWebServices(ClassRegistrationContext&)
+{
+    RegisterClass_CloudWebServicesManager();
+}
 void RegisterModuleICalls_CloudWebServices()
 {
     ExportCloudServiceHandlerBindings();
 }
 
-void InitializeModule_CloudWebServices()
-{
-    CreateCloudWebServicesManager();
-    gPlayerLoopCallbacks.CloudWebServicesUpdate = &CloudWebServicesUpdate;
-}
-
-void CleanupModule_CloudWebServices()
-{
-    if (gPlayerLoopCallbacks.CloudWebServicesUpdate == &CloudWebServicesUpdate)
-        gPlayerLoopCallbacks.CloudWebServicesUpdate = nullptr;
-    DestroyCloudWebServicesManager();
-}
+// The manager is an object of the data folder: nothing to start or stop here.
+void InitializeModule_CloudWebServices() {}
+void CleanupModule_CloudWebServices() {}
 
 void RegisterModule_CloudWebServices()
 {

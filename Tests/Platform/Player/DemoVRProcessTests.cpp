@@ -3,10 +3,13 @@
 // there). The player creates the headset device before the graphics device,
 // and the demo's VR watcher reads both tracked eyes through the scripting API.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 
@@ -19,6 +22,20 @@ void AddDemoWithHeadset(const PlayerBundle& bundle)
     const std::string plugin = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/../../Plugins/libOVRPlugin.so");
     ASSERT_FALSE(plugin.empty()) << "the build puts the headset plug-in into the demo's bundle";
     bundle.WriteFile(bundle.Path() + "/Contents/Plugins/libOVRPlugin.so", plugin);
+}
+
+// A PNG as RGBA rows, top row first.
+bool ReadRgba(const std::string& path, std::vector<uint8_t>& pixels, int& width, int& height)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    width = int(image.width);
+    height = int(image.height);
+    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
 }
 
 TEST(DemoVRProcess, WithVrModeOculusThePlayerCreatesTheHeadsetAndTheDemoReadsTheEyes)
@@ -48,28 +65,60 @@ TEST(DemoVRProcess, TheDemoRendersBothEyesOfEveryCameraToItsEnd)
     ASSERT_NO_FATAL_FAILURE(AddDemoWithHeadset(bundle));
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+    // The headset's eyes as large as the demo's window, so that the window
+    // mirrors eye 0 uncropped; the headset writes each frame's eye 0 as the
+    // reference for the mirror.
+    setenv("OVRSUB_EYE_TEXTURE_SIZE", "320x240", 1);
+    setenv("OVRSUB_EYE_PNG", (bundle.Root() + "/eye").c_str(), 1);
     PlayerProcess player(bundle, {"-vrmode", "oculus"});
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("VEZOD_DEMO_SCREENSHOT");
+    unsetenv("OVRSUB_EYE_TEXTURE_SIZE");
+    unsetenv("OVRSUB_EYE_PNG");
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << EndOfOutputFirst(player.Output());
     const std::string output = player.Output();
     EXPECT_EQ(player.TermSignal(), 0) << EndOfOutputFirst(output);
     EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
     EXPECT_NE(output.find("[VRDevice] Successfully created device oculus.\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("Camera: screenshot once the movie shows, frame "), std::string::npos) << output;
     EXPECT_NE(output.find("Lifecycle: quitting\n"), std::string::npos) << EndOfOutputFirst(output);
-    // The screen keeps the demo's 320 x 240 (the PNG header's big-endian width
-    // and height). The headset's start turns vsync off while graphics start,
-    // which asks for the screen's mode again before it has one; that request
-    // once shrank the screen to the placeholder mode a frame later.
-    const std::string shot = ReadPlayerFile(bundle.Path() + "/Contents/Resources/Data/shot.png");
-    ASSERT_GE(shot.size(), 24u) << output;
-    const auto word = [&shot](size_t at) {
-        return (uint32_t(uint8_t(shot[at])) << 24) | (uint32_t(uint8_t(shot[at + 1])) << 16) | (uint32_t(uint8_t(shot[at + 2])) << 8) |
-               uint32_t(uint8_t(shot[at + 3]));
-    };
-    EXPECT_EQ(word(16), 320u);
-    EXPECT_EQ(word(20), 240u);
+    // The screen keeps the demo's 320 x 240. The headset's start turns vsync
+    // off while graphics start, which asks for the screen's mode again before
+    // it has one; that request once shrank the screen to the placeholder mode
+    // a frame later.
+    std::vector<uint8_t> shot, eye;
+    int width = 0, height = 0, eyeWidth = 0, eyeHeight = 0;
+    ASSERT_TRUE(ReadRgba(bundle.Path() + "/Contents/Resources/Data/shot.png", shot, width, height)) << output;
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+
+    // The screenshot is the window's mirror of eye 0 in the frame it names:
+    // the eye's picture, within 1/255, wherever the eye is opaque (elsewhere
+    // the mirror blends the eye over what the window held).
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("Camera: screenshot once the movie shows, frame ([0-9]+), into shot.png\n"))) << output;
+    const std::string reference = bundle.Root() + "/eye-" + match[1].str() + ".png";
+    ASSERT_TRUE(ReadRgba(reference, eye, eyeWidth, eyeHeight)) << reference;
+    ASSERT_EQ(eyeWidth, width);
+    ASSERT_EQ(eyeHeight, height);
+    int opaque = 0, different = 0;
+    std::string first;
+    for (int i = 0; i < width * height; ++i)
+    {
+        const uint8_t* s = &shot[size_t(i) * 4];
+        const uint8_t* e = &eye[size_t(i) * 4];
+        if (e[3] != 255)
+            continue;
+        ++opaque;
+        const bool off = std::abs(s[0] - e[0]) > 1 || std::abs(s[1] - e[1]) > 1 || std::abs(s[2] - e[2]) > 1;
+        if (off && first.empty())
+            first = "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + "): window " + std::to_string(s[0]) + " " +
+                    std::to_string(s[1]) + " " + std::to_string(s[2]) + ", eye " + std::to_string(e[0]) + " " + std::to_string(e[1]) + " " +
+                    std::to_string(e[2]);
+        different += off;
+    }
+    EXPECT_EQ(different, 0) << "first at " << first;
+    // Most of the eye is opaque: the comparison covers the picture.
+    EXPECT_GT(opaque, width * height / 2);
 }
 }  // namespace demovrtest

@@ -9,4 +9,5 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DemoSpriteSheetProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoCurveArmProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoVRProcessTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DemoOnlineProcessTests.cpp
 )

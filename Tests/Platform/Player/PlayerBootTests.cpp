@@ -171,6 +171,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"BehavingAnimator", ""});
     expected.insert({"LegacyAnimationScripting", ""});
     expected.insert({{"CurveArm", ""}, {"CurveArmBar", "CurveArm"}, {"CurveArmEye", "CurveArm"}});
+    expected.insert({"OnlineServices", ""});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture

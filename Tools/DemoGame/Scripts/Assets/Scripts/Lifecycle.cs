@@ -46,7 +46,7 @@ namespace Demo
             if (m_Frames <= kLoggedFrames)
                 Log("Update " + m_Frames);
             if (m_Frames >= kFramesBeforeQuitting && !m_ChecksDone && Orbit.ChimeDone && MovieScreen.Shown && NetCube.Done && WebDownloads.Done && Snapshot.ShotsDone
-                && TransportEcho.Done)
+                && TransportEcho.Done && OnlineServices.Done)
             {
                 m_ChecksDone = true;
                 Orbit.Report();
