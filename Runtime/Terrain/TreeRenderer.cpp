@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/PerlinNoise.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
@@ -14,6 +18,7 @@
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Vertex/VertexData.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Shading/Material.h"
@@ -36,6 +41,11 @@ struct TreeNames
     Rizuzev::FastPropertyName squashPlaneNormal = TerrainPropertyName("_SquashPlaneNormal");
     Rizuzev::FastPropertyName squashAmount = TerrainPropertyName("_SquashAmount");
     Rizuzev::FastPropertyName wind = TerrainPropertyName("_Wind");
+    Rizuzev::FastPropertyName billboardCameraRight = TerrainPropertyName("_TreeBillboardCameraRight");
+    Rizuzev::FastPropertyName billboardCameraUp = TerrainPropertyName("_TreeBillboardCameraUp");
+    Rizuzev::FastPropertyName billboardCameraFront = TerrainPropertyName("_TreeBillboardCameraFront");
+    Rizuzev::FastPropertyName billboardCameraPos = TerrainPropertyName("_TreeBillboardCameraPos");
+    Rizuzev::FastPropertyName billboardDistances = TerrainPropertyName("_TreeBillboardDistances");
 };
 
 const TreeNames& Names()
@@ -533,4 +543,116 @@ void TreeRenderer::WillRenderTrees(const IndexList& visible, const SceneNode* no
             continue;
         flags[index] = true;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Billboard meshes and the billboard camera values
+
+void TreeRenderer::SetImposterView(const Matrix4x4f& cameraToWorld, float pitchTerm, float flattening, const std::vector<Rectf>& areas)
+{
+    m_ImposterCameraToWorld = cameraToWorld;
+    m_BillboardPitchTerm = pitchTerm;
+    m_BillboardFlattening = flattening;
+    m_ImposterAreas = areas;
+}
+
+bool TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const dynamic_array<uint32_t>& trees, bool withIndices)
+{
+    const uint32_t channels = kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 | kShaderChannelMaskTexCoord1;
+    // A mesh holds at most 65,535 vertices, 16,383 trees.
+    if (4 * uint64_t(trees.size()) > Mesh::kMaxVertexCount)
+    {
+        if (!m_BillboardOverflowLogged)
+            ErrorString(Format("A billboard mesh of %zu trees needs %llu vertices, more than a mesh holds (%u); those billboards are not drawn.",
+                               trees.size(), (unsigned long long)(4 * uint64_t(trees.size())), Mesh::kMaxVertexCount)
+                            .c_str());
+        m_BillboardOverflowLogged = true;
+        mesh.Clear(false);
+        return false;
+    }
+    const uint32_t vertexCount = uint32_t(4 * trees.size());
+    if (!mesh.ResizeVertices(vertexCount, channels))
+        return false;
+
+    TreeBillboards::BuildInput input;
+    if (m_Database != nullptr)
+    {
+        const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+        m_BillboardPrototypes.resize(prototypes.size());
+        for (size_t i = 0; i < prototypes.size(); ++i)
+        {
+            TreeBillboardPrototype& b = m_BillboardPrototypes[i];
+            b.width = prototypes[i].treeWidth;
+            b.height = prototypes[i].treeHeight;
+            b.visibleHeight = prototypes[i].treeTop;
+            b.scale = Vector2f(prototypes[i].scale.x, prototypes[i].scale.y);
+            // A prototype the imposter atlas has no area for yet shows nothing.
+            b.area = i < m_ImposterAreas.size() ? m_ImposterAreas[i] : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        input.instances = m_Database->GetInstances().data();
+        input.instanceCount = m_Database->GetInstances().size();
+        input.prototypes = m_BillboardPrototypes.data();
+        input.prototypeCount = m_BillboardPrototypes.size();
+    }
+    input.terrainPosition = m_TerrainPosition;
+    input.terrainSize = m_TerrainSize;
+    input.linear = GetActiveColorSpace() == kLinearColorSpace;
+    input.swizzled = mesh.GetVertexColorsSwizzled();
+    if (m_BillboardGeometry == nullptr)
+        m_BillboardGeometry.reset(VEZOD_NEW(TreeBillboardGeometry, kMemTerrain)());
+    TreeBillboardGeometry& geometry = *m_BillboardGeometry;
+    TreeBillboards::Build(input, trees.data(), trees.size(), withIndices, geometry);
+
+    const VertexData& layout = mesh.GetVertexData();
+    const bool interleaved = layout.GetStreamIndex(kShaderChannelVertex) == 0 && layout.GetStreamIndex(kShaderChannelColor) == 0 &&
+                             layout.GetStreamIndex(kShaderChannelTexCoord0) == 0 && layout.GetStreamIndex(kShaderChannelTexCoord1) == 0 &&
+                             layout.GetStream(0).stride == sizeof(TreeBillboardVertex) &&
+                             layout.GetChannel(kShaderChannelColor).offset == offsetof(TreeBillboardVertex, color) &&
+                             layout.GetChannel(kShaderChannelTexCoord0).offset == offsetof(TreeBillboardVertex, uv0) &&
+                             layout.GetChannel(kShaderChannelTexCoord1).offset == offsetof(TreeBillboardVertex, uv1);
+    if (vertexCount > 0)
+    {
+        if (interleaved)
+            mesh.SetVertexData(geometry.vertices.data(), sizeof(TreeBillboardVertex), vertexCount, 0, 0);
+        else
+        {
+            // Another layout (a device that splits streams): channel by channel.
+            dynamic_array<Vector3f> positions(vertexCount, kMemTempAlloc);
+            dynamic_array<ColorRGBA32> colors(vertexCount, kMemTempAlloc);
+            dynamic_array<Vector2f> uv0(vertexCount, kMemTempAlloc), uv1(vertexCount, kMemTempAlloc);
+            for (uint32_t i = 0; i < vertexCount; ++i)
+            {
+                positions[i] = geometry.vertices[i].position;
+                colors[i] = geometry.vertices[i].color;
+                uv0[i] = geometry.vertices[i].uv0;
+                uv1[i] = geometry.vertices[i].uv1;
+            }
+            mesh.SetVertices(positions.data(), vertexCount);
+            mesh.SetColors(colors.data(), vertexCount);
+            mesh.SetUv(0, uv0.data(), vertexCount);
+            mesh.SetUv(1, uv1.data(), vertexCount);
+        }
+    }
+    mesh.SetBounds(vertexCount > 0 ? AABB(geometry.bounds) : AABB(m_TerrainPosition, Vector3f(0.0f, 0.0f, 0.0f)));
+    mesh.SetChannelsDirty(channels, false);
+    if (withIndices)
+    {
+        mesh.SetSubMeshCount(1, false);
+        mesh.SetIndicesComplex(geometry.indices16.data(), uint32_t(geometry.indices16.size()), 0, kPrimitiveTriangles,
+                               Mesh::k16BitIndices | Mesh::kDontUpdateBounds);
+    }
+    return true;
+}
+
+void TreeRenderer::UpdateShaderProps(const Vector3f& cameraPosition, float treeDistanceSqr)
+{
+    const TreeNames& names = Names();
+    const Matrix4x4f& m = m_ImposterCameraToWorld;
+    m_BillboardProperties.Clear();
+    m_BillboardProperties.AddPropertyVector(names.billboardCameraRight, Vector4f(m.Get(0, 0), m.Get(1, 0), m.Get(2, 0), 0.0f));
+    m_BillboardProperties.AddPropertyVector(names.billboardCameraUp, Vector4f(m.Get(0, 1), m.Get(1, 1), m.Get(2, 1), m_BillboardFlattening));
+    m_BillboardProperties.AddPropertyVector(names.billboardCameraFront, Vector4f(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2), 0.0f));
+    m_BillboardProperties.AddPropertyVector(names.billboardCameraPos, Vector4f(cameraPosition.x, cameraPosition.y, cameraPosition.z, m_BillboardPitchTerm));
+    m_BillboardProperties.AddPropertyVector(names.billboardDistances, Vector4f(treeDistanceSqr, 0.0f, 0.0f, 0.0f));
+    m_BillboardProperties.ComputeHash();
 }

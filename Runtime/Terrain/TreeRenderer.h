@@ -15,15 +15,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Plane.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/SceneNode.h"
+#include "Runtime/Terrain/TreeBillboardMesh.h"
 
 class Camera;
 class Light;
@@ -138,6 +141,21 @@ public:
     Vector3f GetTreePosition(const TreeInstance& tree) const;
     AABB GetTreeBounds(const TreeInstance& tree) const;
 
+    // What the imposter atlas tells the billboards: its camera's
+    // camera-to-world matrix (its rotation follows the viewing camera), its
+    // two billboard values (1 - cos of the imposter camera's pitch, and the
+    // flattening factor) and each prototype's area in its texture.
+    void SetImposterView(const Matrix4x4f& cameraToWorld, float pitchTerm, float flattening, const std::vector<Rectf>& areas);
+    // The billboards of the listed trees into the mesh: four vertices a tree
+    // with the position, colour and two texture coordinate channels, the
+    // bounds, and with withIndices the triangles in list order (else the
+    // caller writes them). False, with the mesh left empty and the error
+    // logged once, when the list has more trees than a mesh holds vertices for.
+    bool GenerateBillboardMesh(Mesh& mesh, const dynamic_array<uint32_t>& trees, bool withIndices);
+    // The billboard camera values of the frame, attached to every billboard mesh drawn.
+    void UpdateShaderProps(const Vector3f& cameraPosition, float treeDistanceSqr);
+    const MaterialPropertyBlock& GetBillboardProperties() const { return m_BillboardProperties; }
+
 private:
     void PopulateRenderers();
     void ClearRenderers();
@@ -164,4 +182,14 @@ private:
     // Per prototype: the mesh of a one-mesh prototype, resolved each frame.
     std::vector<Mesh*> m_PrototypeMeshes;
     int m_RenderCount = 0;
+    MaterialPropertyBlock m_BillboardProperties;
+    Matrix4x4f m_ImposterCameraToWorld = Matrix4x4f::identity;
+    float m_BillboardPitchTerm = 0.0f;
+    float m_BillboardFlattening = 1.0f;
+    std::vector<Rectf> m_ImposterAreas;
+    // Reused by every billboard mesh built, so that rebuilding allocates
+    // nothing once it has grown.
+    std::unique_ptr<TreeBillboardGeometry> m_BillboardGeometry;
+    std::vector<TreeBillboardPrototype> m_BillboardPrototypes;
+    bool m_BillboardOverflowLogged = false;
 };
