@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Terrain/TreeDatabase.h"
 
@@ -53,6 +54,44 @@ PrototypeTerms TermsOf(const TreeBillboardPrototype& p)
 
 const PrototypeTerms kNoTerms = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
+void WriteQuad(TreeBillboardVertex* v, const Vector3f& p, ColorRGBA32 color, const PrototypeTerms& t, float ws, float hs)
+{
+    const float halfSquare = t.halfSquare * ws, halfWidth = t.halfWidth * ws;
+    const float bottom = t.bottom * hs, top = t.top * hs;
+    v[0].position = p;
+    v[0].color = color;
+    v[0].uv0 = Vector2f(t.u0, -halfSquare);
+    v[0].uv1 = Vector2f(-halfWidth, bottom);
+    v[1].position = p;
+    v[1].color = color;
+    v[1].uv0 = Vector2f(t.u1, -halfSquare);
+    v[1].uv1 = Vector2f(halfWidth, bottom);
+    v[2].position = p;
+    v[2].color = color;
+    v[2].uv0 = Vector2f(t.u0, halfSquare);
+    v[2].uv1 = Vector2f(-halfWidth, top);
+    v[3].position = p;
+    v[3].color = color;
+    v[3].uv0 = Vector2f(t.u1, halfSquare);
+    v[3].uv1 = Vector2f(halfWidth, top);
+}
+
+// In gamma space the byte is the rounded c x l / 255: no product of two bytes
+// over 255 lies within float error of a half, so integers give the float
+// formula's bytes exactly.
+uint8_t GammaChannel(uint8_t color, uint8_t light)
+{
+    return uint8_t((2u * unsigned(color) * unsigned(light) + 255u) / 510u);
+}
+
+ColorRGBA32 GammaVertexColor(ColorRGBA32 color, ColorRGBA32 light, bool swizzled)
+{
+    ColorRGBA32 out(GammaChannel(color.r, light.r), GammaChannel(color.g, light.g), GammaChannel(color.b, light.b), GammaChannel(color.a, light.a));
+    if (swizzled)
+        std::swap(out.r, out.b);
+    return out;
+}
+
 template<class Index>
 void WriteQuadIndices(Index* out, size_t count)
 {
@@ -73,14 +112,13 @@ namespace TreeBillboards
 {
 ColorRGBA32 VertexColor(ColorRGBA32 color, ColorRGBA32 lightmapColor, bool linear, bool swizzled)
 {
+    if (!linear)
+        return GammaVertexColor(color, lightmapColor, swizzled);
     float r = Product(color.r, lightmapColor.r), g = Product(color.g, lightmapColor.g), b = Product(color.b, lightmapColor.b);
     const float a = Product(color.a, lightmapColor.a);
-    if (linear)
-    {
-        r = GammaToLinearSpace(r);
-        g = GammaToLinearSpace(g);
-        b = GammaToLinearSpace(b);
-    }
+    r = GammaToLinearSpace(r);
+    g = GammaToLinearSpace(g);
+    b = GammaToLinearSpace(b);
     ColorRGBA32 out(ColorByte(r), ColorByte(g), ColorByte(b), ColorByte(a));
     if (swizzled)
         std::swap(out.r, out.b);
@@ -105,59 +143,35 @@ void Build(const BuildInput& input, const uint32_t* trees, size_t treeCount, boo
 
     const Vector3f& size = input.terrainSize;
     const Vector3f& origin = input.terrainPosition;
-    Vector3f low(0.0f, 0.0f, 0.0f), high(0.0f, 0.0f, 0.0f);
-    bool any = false;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
     TreeBillboardVertex* v = out.vertices.data();
     for (size_t n = 0; n < treeCount; ++n, v += 4)
     {
         const uint32_t index = trees[n];
-        const TreeInstance* tree = index < input.instanceCount ? &input.instances[index] : nullptr;
-        const PrototypeTerms& t =
-            tree != nullptr && tree->index >= 0 && size_t(tree->index) < input.prototypeCount ? table[size_t(tree->index)] : kNoTerms;
-        const Vector3f p = tree != nullptr ? Vector3f(tree->position.x * size.x + origin.x, tree->position.y * size.y + origin.y,
-                                                      tree->position.z * size.z + origin.z)
-                                           : origin;
-        const float ws = tree != nullptr ? tree->widthScale : 0.0f, hs = tree != nullptr ? tree->heightScale : 0.0f;
-        const ColorRGBA32 color = tree != nullptr ? VertexColor(tree->color, tree->lightmapColor, input.linear, input.swizzled) : ColorRGBA32(0, 0, 0, 0);
-        const float halfSquare = t.halfSquare * ws, halfWidth = t.halfWidth * ws;
-        const float bottom = t.bottom * hs, top = t.top * hs;
-
-        v[0].position = p;
-        v[0].color = color;
-        v[0].uv0 = Vector2f(t.u0, -halfSquare);
-        v[0].uv1 = Vector2f(-halfWidth, bottom);
-        v[1].position = p;
-        v[1].color = color;
-        v[1].uv0 = Vector2f(t.u1, -halfSquare);
-        v[1].uv1 = Vector2f(halfWidth, bottom);
-        v[2].position = p;
-        v[2].color = color;
-        v[2].uv0 = Vector2f(t.u0, halfSquare);
-        v[2].uv1 = Vector2f(-halfWidth, top);
-        v[3].position = p;
-        v[3].color = color;
-        v[3].uv0 = Vector2f(t.u1, halfSquare);
-        v[3].uv1 = Vector2f(halfWidth, top);
+        if (index >= input.instanceCount)
+        {
+            // No such tree: an empty quad at the terrain's position.
+            WriteQuad(v, origin, ColorRGBA32(0, 0, 0, 0), kNoTerms, 0.0f, 0.0f);
+            low = Min(low, origin);
+            high = Max(high, origin);
+            continue;
+        }
+        const TreeInstance& tree = input.instances[index];
+        const PrototypeTerms& t = size_t(unsigned(tree.index)) < input.prototypeCount ? table[size_t(tree.index)] : kNoTerms;
+        const Vector3f p(tree.position.x * size.x + origin.x, tree.position.y * size.y + origin.y, tree.position.z * size.z + origin.z);
+        const ColorRGBA32 color = VertexColor(tree.color, tree.lightmapColor, input.linear, input.swizzled);
+        const float ws = tree.widthScale, hs = tree.heightScale;
+        WriteQuad(v, p, color, t, ws, hs);
 
         // The box of the tree's bounds: centre (p.x, p.y + (V - H/2) h, p.z),
         // extents (w A / 2, H h / 2, w A / 2).
-        const float cy = p.y + t.centre * hs, ey = t.halfHeight * hs;
-        const float ex = std::abs(halfWidth);
-        const float eyAbs = std::abs(ey);
-        const Vector3f boxLow(p.x - ex, cy - eyAbs, p.z - ex), boxHigh(p.x + ex, cy + eyAbs, p.z + ex);
-        if (!any)
-        {
-            low = boxLow;
-            high = boxHigh;
-            any = true;
-        }
-        else
-        {
-            low = Min(low, boxLow);
-            high = Max(high, boxHigh);
-        }
+        const float cy = p.y + t.centre * hs;
+        const float ex = std::abs(t.halfWidth * ws), ey = std::abs(t.halfHeight * hs);
+        low = Min(low, Vector3f(p.x - ex, cy - ey, p.z - ex));
+        high = Max(high, Vector3f(p.x + ex, cy + ey, p.z + ex));
     }
-    if (any)
+    if (treeCount > 0)
         out.bounds = MinMaxAABB(low, high);
 
     out.indices16.resize_uninitialized(0);

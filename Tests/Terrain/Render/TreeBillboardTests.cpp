@@ -6,6 +6,7 @@
 // camera values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -153,6 +154,18 @@ TEST(TreeBillboardColors, ProductsInGammaAndLinearSpaceAndTheSwizzle)
         const ColorRGBA32 out = TreeBillboards::VertexColor(c.color, c.light, c.linear, c.swizzled);
         EXPECT_EQ(out, c.expected) << int(out.r) << " " << int(out.g) << " " << int(out.b) << " " << int(out.a) << " linear " << c.linear;
     }
+    // In gamma space every pair of bytes gives the byte of the float rule,
+    // (c / 255) x (l / 255) x 255 + 0.5 truncated.
+    int mismatches = 0;
+    for (int c = 0; c < 256; ++c)
+        for (int l = 0; l < 256; ++l)
+        {
+            const float x = (float(c) / 255.0f) * (float(l) / 255.0f);
+            const uint8_t expected = uint8_t(std::min(x, 1.0f) * 255.0f + 0.5f);
+            const ColorRGBA32 out = TreeBillboards::VertexColor(ColorRGBA32(uint8_t(c), 0, 0, uint8_t(c)), ColorRGBA32(uint8_t(l), 0, 0, uint8_t(l)), false, false);
+            mismatches += out.r != expected || out.a != expected;
+        }
+    EXPECT_EQ(mismatches, 0);
     // A product of exactly 0.04045 is on the linear segment.
     EXPECT_FLOAT_EQ(GammaToLinearSpace(0.04045f), 0.04045f / 12.92f);
 }
