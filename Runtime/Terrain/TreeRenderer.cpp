@@ -21,7 +21,10 @@
 #include "Runtime/Meshes/Vertex/VertexData.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainObjects.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
@@ -46,6 +49,10 @@ struct TreeNames
     Rizuzev::FastPropertyName billboardCameraFront = TerrainPropertyName("_TreeBillboardCameraFront");
     Rizuzev::FastPropertyName billboardCameraPos = TerrainPropertyName("_TreeBillboardCameraPos");
     Rizuzev::FastPropertyName billboardDistances = TerrainPropertyName("_TreeBillboardDistances");
+    Rizuzev::FastPropertyName lightDirections[4] = {TerrainPropertyName("_TerrainTreeLightDirections0"), TerrainPropertyName("_TerrainTreeLightDirections1"),
+                                                    TerrainPropertyName("_TerrainTreeLightDirections2"), TerrainPropertyName("_TerrainTreeLightDirections3")};
+    Rizuzev::FastPropertyName lightColors[4] = {TerrainPropertyName("_TerrainTreeLightColors0"), TerrainPropertyName("_TerrainTreeLightColors1"),
+                                                TerrainPropertyName("_TerrainTreeLightColors2"), TerrainPropertyName("_TerrainTreeLightColors3")};
 };
 
 const TreeNames& Names()
@@ -371,7 +378,7 @@ void TreeRenderer::SetProbeMode(TreeIntermediateRenderer& renderer) const
 // ---------------------------------------------------------------------------
 // Rendering per camera
 
-void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>&, float treeDistance, float billboardDistance, float crossFadeLength, int,
+void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, float treeDistance, float billboardDistance, float crossFadeLength, int,
                           int layer)
 {
     ++m_RenderCount;
@@ -383,6 +390,38 @@ void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>&, float tr
             forward = transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
         }
     RenderFrom(position, forward, camera.GetWorldToClipMatrix(), treeDistance, billboardDistance, crossFadeLength, layer);
+    // Without mesh trees there are no tree shaders to light.
+    if (m_Database != nullptr && m_TreeBinaryTree != nullptr)
+        UpdateLightTables(lights);
+}
+
+void TreeRenderer::UpdateLightTables(const dynamic_array<Light*>& lights)
+{
+    if (Rizuzev::g_SharedPassContext == nullptr)
+        return;
+    Rizuzev::PropertySheet& sheet = Rizuzev::g_SharedPassContext->GetProperties();
+    const TreeNames& names = Names();
+    const size_t used = std::min<size_t>(4, lights.size());
+    for (size_t i = 0; i < used; ++i)
+    {
+        const Light* light = lights[i];
+        if (light == nullptr)
+        {
+            sheet.SetVector(names.lightColors[i], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+            continue;
+        }
+        // Towards the light: the negated z axis of its rotation.
+        Vector3f axis(0.0f, 0.0f, 1.0f);
+        if (Vezod::GameObject* owner = light->GetGameObjectPtr())
+            if (Transform* transform = QueryTransform(*owner))
+                axis = transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
+        sheet.SetVector(names.lightDirections[i], Vector4f(-axis.x, -axis.y, -axis.z, 0.0f));
+        const ColorRGBAf& color = light->GetFinalColor();
+        sheet.SetVector(names.lightColors[i], Vector4f(color.r, color.g, color.b, color.a));
+    }
+    // The unused slots draw no light; their directions keep what they held.
+    for (size_t i = used; i < 4; ++i)
+        sheet.SetVector(names.lightColors[i], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 void TreeRenderer::RenderFrom(const Vector3f& cameraPosition, const Vector3f& cameraForward, const Matrix4x4f& worldToClip, float treeDistance,

@@ -164,6 +164,9 @@ private:
     void RenderRecurse(TreeBinaryTree* node, const Plane planes[6], const Vector3f& camera, float billboardStartSqr, float treeDistanceSqr);
     void UpdateMeshTree(uint32_t index, const Vector3f& cameraForward, float billboardDistance, float crossFade, float time);
     void SetProbeMode(TreeIntermediateRenderer& renderer) const;
+    // The global directions towards and colours of up to four directional
+    // lights that the tree shaders light with.
+    void UpdateLightTables(const dynamic_array<Light*>& lights);
 
     TreeDatabase* m_Database = nullptr;
     Vector3f m_TerrainSize = Vector3f(0.0f, 0.0f, 0.0f);

@@ -2,17 +2,23 @@
 // hand from the billboard rules: the corner offsets of tall, wide and
 // zero-width trees, the vertex colours in gamma and linear space, the bounds,
 // the triangles and the 16-bit to 32-bit switch past 16,384 trees; the mesh
-// the tree renderer fills, a list longer than a mesh holds, and the billboard
-// camera values.
+// the tree renderer fills, a list longer than a mesh holds, the billboard
+// camera values and the trees' light tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainObjects.h"
 #include "Runtime/Terrain/TreeBillboardMesh.h"
@@ -318,4 +324,49 @@ TEST_F(TreeBillboardMeshTest, BillboardCameraValuesComeFromTheImposterCameraAndT
     // A second frame starts from an empty block.
     renderer.UpdateShaderProps(Vector3f(0, 0, 0), 1.0f);
     EXPECT_EQ(renderer.GetBillboardProperties().GetPropertyCount(), 5u);
+}
+
+TEST_F(TreeBillboardMeshTest, LightTablesHoldUpToFourLightsAndZeroTheRest)
+{
+    Add(0.5f, 0.5f, ColorRGBA32(255, 255, 255, 255));
+    TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+    std::string error;
+    Vezod::GameObject& eye = MakeGameObject("Eye");
+    Camera* camera = static_cast<Camera*>(AddComponent(eye, kCameraClassID, nullptr, &error));
+    ASSERT_NE(camera, nullptr) << error;
+    dynamic_array<Light*> lights(kMemTempAlloc);
+    // The sun pointing straight down; a second light turned 90 degrees about y.
+    const Quaternionf turns[2] = {AxisAngleToQuaternion(Vector3f(1, 0, 0), float(M_PI / 2)), AxisAngleToQuaternion(Vector3f(0, 1, 0), float(M_PI / 2))};
+    for (int i = 0; i < 2; ++i)
+    {
+        Vezod::GameObject& holder = MakeGameObject(i == 0 ? "Sun" : "Fill");
+        Light* light = static_cast<Light*>(AddComponent(holder, kLightClassID, nullptr, &error));
+        ASSERT_NE(light, nullptr) << error;
+        QueryTransform(holder)->SetRotation(turns[i]);
+        lights.push_back(light);
+    }
+    Rizuzev::PropertySheet& sheet = Rizuzev::g_SharedPassContext->GetProperties();
+    const auto vector = [&](const char* name) {
+        const int offset = sheet.FindValueOffset(Rizuzev::PropertySheet::kVector, TerrainPropertyName(name));
+        return offset >= 0 ? *sheet.GetValueAt<Vector4f>(offset) : Vector4f(-9, -9, -9, -9);
+    };
+    sheet.SetVector(TerrainPropertyName("_TerrainTreeLightDirections2"), Vector4f(7, 7, 7, 7));
+    sheet.SetVector(TerrainPropertyName("_TerrainTreeLightColors3"), Vector4f(7, 7, 7, 7));
+    renderer.Render(*camera, lights, 100.0f, 50.0f, 5.0f, 50, 0);
+
+    const Vector4f sun = vector("_TerrainTreeLightDirections0"), fill = vector("_TerrainTreeLightDirections1");
+    // Down (z axis to -y) seen from the trees: up; the fill's z axis turns to +x: towards -x.
+    const Vector4f expectedSun(0, 1, 0, 0), expectedFill(-1, 0, 0, 0);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(sun[c], expectedSun[c], 1e-5f);
+        EXPECT_NEAR(fill[c], expectedFill[c], 1e-5f);
+    }
+    const ColorRGBAf& final = lights[0]->GetFinalColor();
+    EXPECT_GT(final.r + final.g + final.b, 0.0f) << "a default light shines";
+    EXPECT_EQ(vector("_TerrainTreeLightColors0"), Vector4f(final.r, final.g, final.b, final.a));
+    EXPECT_EQ(vector("_TerrainTreeLightColors2"), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(vector("_TerrainTreeLightColors3"), Vector4f(0, 0, 0, 0));
+    // A slot without a light keeps its direction.
+    EXPECT_EQ(vector("_TerrainTreeLightDirections2"), Vector4f(7, 7, 7, 7));
 }
