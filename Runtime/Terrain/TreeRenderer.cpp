@@ -22,9 +22,11 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainObjects.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
@@ -178,6 +180,15 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
         return;
     m_Database = &database;
     m_TerrainSize = database.GetSourceData().GetHeightmap().GetSize();
+    Shader* shader = FindTerrainShader("Hidden/TerrainEngine/BillboardTree");
+    if (shader == nullptr)
+    {
+        TerrainLog(kTerrainShadersMissingMessage, kError, 0);
+        shader = FindTerrainShader("Diffuse");
+    }
+    // Its "_MainTex" takes the imposter texture once the atlas is drawn.
+    if (shader != nullptr)
+        m_BillboardMaterial = Vezod::Material::CreateMaterial(*shader, kTerrainHideAndDontSave, false);
     if (database.GetInstances().empty())
         return;
     m_TreeBinaryTree = TreeBinaryTreeBuilder::Build(database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize);
@@ -187,6 +198,8 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
 TreeRenderer::~TreeRenderer()
 {
     ClearRenderers();
+    if (m_BillboardMaterial != nullptr)
+        DestroySingleObject(m_BillboardMaterial);
     if (m_TreeBinaryTree != nullptr)
         VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
     VEZOD_DELETE(m_LODGroupManager, kMemTerrain);

@@ -155,6 +155,9 @@ public:
     // The billboard camera values of the frame, attached to every billboard mesh drawn.
     void UpdateShaderProps(const Vector3f& cameraPosition, float treeDistanceSqr);
     const MaterialPropertyBlock& GetBillboardProperties() const { return m_BillboardProperties; }
+    // The material the billboard meshes draw with (null when neither its
+    // shader nor the fallback is loaded).
+    Vezod::Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
 
 private:
     void PopulateRenderers();
@@ -186,6 +189,7 @@ private:
     std::vector<Mesh*> m_PrototypeMeshes;
     int m_RenderCount = 0;
     MaterialPropertyBlock m_BillboardProperties;
+    Vezod::Material* m_BillboardMaterial = nullptr;
     Matrix4x4f m_ImposterCameraToWorld = Matrix4x4f::identity;
     float m_BillboardPitchTerm = 0.0f;
     float m_BillboardFlattening = 1.0f;

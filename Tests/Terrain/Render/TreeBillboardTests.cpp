@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainObjects.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Terrain/Data/TerrainDataTestSupport.h"
+#include "Tests/Terrain/Render/TerrainRenderTestSupport.h"
 
 namespace
 {
@@ -369,4 +371,49 @@ TEST_F(TreeBillboardMeshTest, LightTablesHoldUpToFourLightsAndZeroTheRest)
     EXPECT_EQ(vector("_TerrainTreeLightColors3"), Vector4f(0, 0, 0, 0));
     // A slot without a light keeps its direction.
     EXPECT_EQ(vector("_TerrainTreeLightDirections2"), Vector4f(7, 7, 7, 7));
+}
+
+namespace
+{
+class TreeBillboardMaterialTest : public TerrainRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainRenderTest::SetUp();
+        SetHeights(33, Vector3f(100, 10, 100), [](double, double) { return 0.0; });
+    }
+    void UseTrunkPrototype()
+    {
+        Shader& bark = MakeShader(TestShaderText("Test/Bark"));
+        Vezod::GameObject& prefab = MakeMeshObject("Trunk", &MakeBoxMesh(Vector3f(0, 2, 0), Vector3f(1, 2, 1)), {&MakeMaterial(&bark)});
+        TreePrototype prototype;
+        prototype.prefab = &prefab;
+        Data().GetTreeDatabase().SetTreePrototypes({prototype});
+    }
+};
+}  // namespace
+
+TEST_F(TreeBillboardMaterialTest, BillboardsDrawWithTheBillboardTreeShaderOrTheFallback)
+{
+    UseTerrainShaders();
+    UseTrunkPrototype();
+    {
+        TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+        ASSERT_NE(renderer.GetBillboardMaterial(), nullptr);
+        ASSERT_NE(renderer.GetBillboardMaterial()->GetShader(), nullptr);
+        EXPECT_STREQ(renderer.GetBillboardMaterial()->GetShader()->GetName(), "Hidden/TerrainEngine/BillboardTree");
+        EXPECT_TRUE(renderer.GetBillboardMaterial()->HasProperty(TerrainPropertyName("_MainTex")));
+    }
+}
+
+TEST_F(TreeBillboardMaterialTest, WithoutTheShaderTheErrorIsLoggedAndDiffuseIsUsed)
+{
+    UseShader(TestShaderText("Diffuse", "_MainTex (\"A\", 2D) = \"white\" {}"));
+    UseTrunkPrototype();
+    LogCapture log;
+    TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+    EXPECT_TRUE(log.Contains("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader in Graphics settings."));
+    ASSERT_NE(renderer.GetBillboardMaterial(), nullptr);
+    EXPECT_STREQ(renderer.GetBillboardMaterial()->GetShader()->GetName(), "Diffuse");
 }
