@@ -172,6 +172,9 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
     , m_LegacyNodes(kMemTerrain)
     , m_LegacyBounds(kMemTerrain)
     , m_LODGroupManager(VEZOD_NEW(LODGroupManager, kMemTerrain)(kMemTerrain))
+    , m_ColorSpace(GetActiveColorSpace())
+    , m_BillboardBatches(kMemTerrain)
+    , m_IndividualBillboards(kMemTerrain)
 {
     bool usable = false;
     for (const TreeDatabase::Prototype& prototype : database.GetPrototypes())
@@ -200,6 +203,8 @@ TreeRenderer::~TreeRenderer()
     ClearRenderers();
     if (m_BillboardMaterial != nullptr)
         DestroySingleObject(m_BillboardMaterial);
+    if (m_IndividualBillboardMesh != nullptr)
+        DestroySingleObject(m_IndividualBillboardMesh);
     if (m_TreeBinaryTree != nullptr)
         VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
     VEZOD_DELETE(m_LODGroupManager, kMemTerrain);
@@ -276,10 +281,7 @@ void TreeRenderer::ReloadTrees(int leafSize)
 {
     if (m_Database != nullptr)
     {
-        TreeBinaryTree* rebuilt = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, leafSize);
-        if (m_TreeBinaryTree != nullptr)
-            VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
-        m_TreeBinaryTree = rebuilt;
+        ReplaceCullingTree(TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, leafSize));
     }
     m_VisibleMeshTrees.resize_uninitialized(0);
     m_BillboardTrees.resize_uninitialized(0);
@@ -310,12 +312,7 @@ void TreeRenderer::InjectTree(const TreeInstance&)
         return;
     if (m_TreeBinaryTree == nullptr ||
         !TreeBinaryTreeBuilder::AddLastTree(*m_TreeBinaryTree, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize))
-    {
-        TreeBinaryTree* rebuilt = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize);
-        if (m_TreeBinaryTree != nullptr)
-            VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
-        m_TreeBinaryTree = rebuilt;
-    }
+        ReplaceCullingTree(TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize));
     CreateMeshTreeRendererForTree(last);
 }
 
@@ -334,10 +331,15 @@ void TreeRenderer::TreeUpdated(int index)
     m_LegacyBounds[n] = renderer->UpdateTransform(TranslationMatrix(GetTreePosition(tree)), GetTreeBounds(tree));
     // The culling tree still files the tree where it stood: rebuild it so
     // that the walk meets the tree at its new place.
-    TreeBinaryTree* rebuilt = TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize);
+    ReplaceCullingTree(TreeBinaryTreeBuilder::Build(*m_Database, m_TerrainPosition, m_TerrainSize, TreeBinaryTreeBuilder::kLeafSize));
+}
+
+void TreeRenderer::ReplaceCullingTree(TreeBinaryTree* tree)
+{
+    m_BillboardBatches.resize_uninitialized(0);
     if (m_TreeBinaryTree != nullptr)
         VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
-    m_TreeBinaryTree = rebuilt;
+    m_TreeBinaryTree = tree;
 }
 
 void TreeRenderer::UpdateLegacyMeshPointers()
@@ -405,7 +407,10 @@ void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, f
     RenderFrom(position, forward, camera.GetWorldToClipMatrix(), treeDistance, billboardDistance, crossFadeLength, layer);
     // Without mesh trees there are no tree shaders to light.
     if (m_Database != nullptr && m_TreeBinaryTree != nullptr)
+    {
         UpdateLightTables(lights);
+        QueueBillboardMeshes(camera, layer);
+    }
 }
 
 void TreeRenderer::UpdateLightTables(const dynamic_array<Light*>& lights)
@@ -455,14 +460,43 @@ void TreeRenderer::RenderFrom(const Vector3f& cameraPosition, const Vector3f& ca
     ExtractProjectionPlanes(worldToClip, planes);
     m_VisibleMeshTrees.resize_uninitialized(0);
     m_BillboardTrees.resize_uninitialized(0);
+    m_IndividualBillboards.resize_uninitialized(0);
     if (m_TreeBinaryTree == nullptr)
         return;
+    // Billboard colours depend on the colour space: a change rebuilds them all.
+    const int colorSpace = GetActiveColorSpace();
+    if (colorSpace != m_ColorSpace)
+    {
+        m_ColorSpace = colorSpace;
+        CleanupBillboardMeshes();
+    }
+    // The leaves drawn last frame are marked; those not drawn again lose their mesh.
+    dynamic_array<TreeBinaryTree*> previous(m_BillboardBatches);
+    for (TreeBinaryTree* leaf : previous)
+        if (leaf->meshState == 1)
+            leaf->meshState = -1;
+    m_BillboardBatches.resize_uninitialized(0);
     // NaN distances draw nothing rather than everything.
     const float T = treeDistance > 0.0f ? treeDistance : 0.0f;
     const float B = std::min(T, billboardDistance > 0.0f ? billboardDistance : 0.0f);
     const float F = !(crossFadeLength > 0.0f) ? 0.0f : std::min(T - B, crossFadeLength);
     const float S = B + F;
     RenderRecurse(m_TreeBinaryTree, planes, cameraPosition, S * S, T * T);
+    for (TreeBinaryTree* leaf : previous)
+        if (leaf->meshState == -1)
+        {
+            if (leaf->billboardMesh != nullptr)
+                DestroySingleObject(leaf->billboardMesh);
+            leaf->billboardMesh = nullptr;
+            leaf->meshState = 0;
+        }
+    // Farthest first: the list order is the drawing order.
+    {
+        const std::vector<TreeInstance>& instances = m_Database->GetInstances();
+        std::stable_sort(m_IndividualBillboards.begin(), m_IndividualBillboards.end(),
+                         [&](uint32_t a, uint32_t b) { return instances[a].temporaryValue > instances[b].temporaryValue; });
+    }
+    UpdateShaderProps(cameraPosition, T * T);
 
     TimeManager* time = GetTimeManagerPtr();
     const float now = time != nullptr ? float(time->GetTimeSinceLevelLoad()) : 0.0f;
@@ -494,6 +528,15 @@ void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane planes[6], co
         node->viewSector = TreeCameraSector(node->bounds, camera);
         for (uint32_t index : node->instances)
             m_BillboardTrees.push_back(index);
+        if (m_ImposterReady)
+        {
+            RenderBatch(*node);
+            if (node->viewSector != node->sortedSector)
+            {
+                node->sortedSector = node->viewSector;
+                SortBatch(*node);
+            }
+        }
         return;
     }
     if (node->IsLeaf())
@@ -512,7 +555,10 @@ void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane planes[6], co
                 MinMaxAABB box;
                 TreeBinaryTreeBuilder::EncapsulateBounds(box, tree, *m_Database, m_TerrainPosition, m_TerrainSize);
                 if (IntersectAABBFrustumFull(AABB(box), planes))
+                {
                     m_BillboardTrees.push_back(index);
+                    m_IndividualBillboards.push_back(index);
+                }
             }
             else
                 m_VisibleMeshTrees.push_back(index);
@@ -606,6 +652,115 @@ void TreeRenderer::SetImposterView(const Matrix4x4f& cameraToWorld, float pitchT
     m_BillboardPitchTerm = pitchTerm;
     m_BillboardFlattening = flattening;
     m_ImposterAreas = areas;
+    m_ImposterReady = true;
+}
+
+Mesh* TreeRenderer::NewBillboardMesh() const
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    mesh->SetHideFlags(kTerrainHideAndDontSave);
+    mesh->SetName("tree billboard");
+    return mesh;
+}
+
+void TreeRenderer::RenderBatch(TreeBinaryTree& leaf)
+{
+    if (leaf.meshState == 0)
+    {
+        if (leaf.billboardMesh == nullptr)
+            leaf.billboardMesh = NewBillboardMesh();
+        if (leaf.billboardMesh != nullptr)
+            GenerateBillboardMesh(*leaf.billboardMesh, leaf.instances, false);
+        leaf.sortedSector = -1;
+    }
+    leaf.meshState = 1;
+    m_BillboardBatches.push_back(&leaf);
+}
+
+void TreeRenderer::SortBatch(TreeBinaryTree& leaf)
+{
+    Mesh* mesh = leaf.billboardMesh;
+    const size_t count = leaf.instances.size();
+    // A leaf of more trees than a mesh holds has no vertices to index.
+    if (mesh == nullptr || mesh->GetVertexCount() != 4 * count)
+        return;
+    struct Item
+    {
+        uint32_t position;
+        float key;
+    };
+    dynamic_array<Item> items(kMemTempAlloc);
+    items.resize_uninitialized(count);
+    const std::vector<TreeInstance>& instances = m_Database->GetInstances();
+    const Vector3f& direction = kTreeSortDirections[leaf.viewSector];
+    for (size_t i = 0; i < count; ++i)
+    {
+        items[i].position = uint32_t(i);
+        items[i].key = leaf.viewSector == 4 ? 0.0f : Dot(instances[leaf.instances[i]].position, direction);
+    }
+    // Above the leaf the list order stays.
+    if (leaf.viewSector != 4)
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+    dynamic_array<uint16_t> indices(kMemTempAlloc);
+    indices.resize_uninitialized(6 * count);
+    for (size_t k = 0; k < count; ++k)
+    {
+        const uint16_t v = uint16_t(4 * items[k].position);
+        uint16_t* q = &indices[6 * k];
+        q[0] = v;
+        q[1] = uint16_t(v + 1);
+        q[2] = uint16_t(v + 2);
+        q[3] = uint16_t(v + 2);
+        q[4] = uint16_t(v + 1);
+        q[5] = uint16_t(v + 3);
+    }
+    mesh->SetSubMeshCount(1, false);
+    mesh->SetIndicesComplex(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, Mesh::k16BitIndices | Mesh::kDontUpdateBounds);
+}
+
+void TreeRenderer::CleanupBillboardMeshes()
+{
+    for (TreeBinaryTree* leaf : m_BillboardBatches)
+    {
+        if (leaf->billboardMesh != nullptr)
+            DestroySingleObject(leaf->billboardMesh);
+        leaf->billboardMesh = nullptr;
+        leaf->meshState = 0;
+    }
+    m_BillboardBatches.resize_uninitialized(0);
+    if (m_IndividualBillboardMesh != nullptr)
+        DestroySingleObject(m_IndividualBillboardMesh);
+    m_IndividualBillboardMesh = nullptr;
+}
+
+void TreeRenderer::QueueBillboardMeshes(Camera& camera, int layer)
+{
+    if (!m_ImposterReady || m_BillboardMaterial == nullptr)
+        return;
+    const MaterialReference material(m_BillboardMaterial->GetInstanceID());
+    const auto queue = [&](Mesh* mesh) {
+        if (mesh == nullptr || mesh->GetVertexCount() == 0)
+            return;
+        if (MeshIntermediateRenderer* renderer = AddMeshIntermediateRenderer(Matrix4x4f::identity, mesh, material, layer, 1, true, 0, &camera))
+            renderer->SetPropertyBlock(m_BillboardProperties);
+    };
+    for (TreeBinaryTree* leaf : m_BillboardBatches)
+        queue(leaf->billboardMesh);
+    if (m_IndividualBillboards.empty())
+        return;
+    if (m_IndividualBillboardMesh == nullptr)
+    {
+        m_IndividualBillboardMesh = NewBillboardMesh();
+        if (m_IndividualBillboardMesh == nullptr)
+            return;
+        m_IndividualBillboardMesh->MarkDynamic();
+    }
+    if (GenerateBillboardMesh(*m_IndividualBillboardMesh, m_IndividualBillboards, true))
+        queue(m_IndividualBillboardMesh);
 }
 
 bool TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const dynamic_array<uint32_t>& trees, bool withIndices)

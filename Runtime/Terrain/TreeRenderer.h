@@ -136,6 +136,11 @@ public:
     // The trees the last Render put in the billboard range, whole far leaves
     // and single trees alike (drawn once the far images are built).
     const dynamic_array<uint32_t>& GetBillboardTrees() const { return m_BillboardTrees; }
+    // Of the last Render with the imposter's view: the far leaves drawn as
+    // their cached meshes, and the other billboard trees, farthest first.
+    const dynamic_array<TreeBinaryTree*>& GetBillboardBatches() const { return m_BillboardBatches; }
+    const dynamic_array<uint32_t>& GetIndividualBillboards() const { return m_IndividualBillboards; }
+    Mesh* GetIndividualBillboardMesh() const { return m_IndividualBillboardMesh; }
     LegacyTreeInstanceRenderer* GetMeshTreeRenderer(int instanceIndex) const;
 
     Vector3f GetTreePosition(const TreeInstance& tree) const;
@@ -165,6 +170,17 @@ private:
     void CreateMeshTreeRendererForTree(int instanceIndex);
     void UpdateLegacyMeshPointers();
     void RenderRecurse(TreeBinaryTree* node, const Plane planes[6], const Vector3f& camera, float billboardStartSqr, float treeDistanceSqr);
+    // A far leaf drawn as one cached mesh: built when it has none, its
+    // triangles ordered far to near for the camera's sector.
+    void RenderBatch(TreeBinaryTree& leaf);
+    void SortBatch(TreeBinaryTree& leaf);
+    void QueueBillboardMeshes(Camera& camera, int layer);
+    Mesh* NewBillboardMesh() const;
+    // Every cached billboard mesh goes (the colours are rebuilt).
+    void CleanupBillboardMeshes();
+    // The old culling tree goes with its leaves' meshes, and with it the
+    // list of drawn leaves.
+    void ReplaceCullingTree(TreeBinaryTree* tree);
     void UpdateMeshTree(uint32_t index, const Vector3f& cameraForward, float billboardDistance, float crossFade, float time);
     void SetProbeMode(TreeIntermediateRenderer& renderer) const;
     // The global directions towards and colours of up to four directional
@@ -199,4 +215,13 @@ private:
     std::unique_ptr<TreeBillboardGeometry> m_BillboardGeometry;
     std::vector<TreeBillboardPrototype> m_BillboardPrototypes;
     bool m_BillboardOverflowLogged = false;
+    // Far trees are drawn once the imposter atlas has told its view: until
+    // then no billboard mesh is made.
+    bool m_ImposterReady = false;
+    int m_ColorSpace;
+    // The far leaves drawn this frame, and the far trees of partly near
+    // leaves, farthest first.
+    dynamic_array<TreeBinaryTree*> m_BillboardBatches;
+    dynamic_array<uint32_t> m_IndividualBillboards;
+    Mesh* m_IndividualBillboardMesh = nullptr;
 };

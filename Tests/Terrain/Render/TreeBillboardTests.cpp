@@ -16,6 +16,10 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
+#include "Runtime/Renderers/IntermediateRenderers.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/Shader.h"
@@ -416,4 +420,131 @@ TEST_F(TreeBillboardMaterialTest, WithoutTheShaderTheErrorIsLoggedAndDiffuseIsUs
     EXPECT_TRUE(log.Contains("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader in Graphics settings."));
     ASSERT_NE(renderer.GetBillboardMaterial(), nullptr);
     EXPECT_STREQ(renderer.GetBillboardMaterial()->GetShader()->GetName(), "Diffuse");
+}
+
+namespace
+{
+// Looking straight down on the 100 x 100 m terrain: every tree is inside the
+// frustum, so only distances decide.
+Matrix4x4f DownOnTheTerrain()
+{
+    Matrix4x4f m;
+    for (float& v : m.m_Data)
+        v = 0.0f;
+    m.m_Data[0] = 1.0f / 200.0f;
+    m.m_Data[9] = 1.0f / 200.0f;
+    m.m_Data[6] = 1.0f / 1000.0f;
+    m.m_Data[15] = 1.0f;
+    m.m_Data[12] = -0.25f;
+    m.m_Data[13] = -0.25f;
+    return m;
+}
+
+class TreeBillboardDrawTest : public TreeBillboardMaterialTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeBillboardMaterialTest::SetUp();
+        UseTerrainShaders();
+        UseTrunkPrototype();
+        // Four near the (0, 0) corner (0 to 3), four near the far one (4 to 7).
+        for (float corner : {0.1f, 0.85f})
+            for (const auto& d : {std::make_pair(0.0f, 0.0f), std::make_pair(0.0f, 0.05f), std::make_pair(0.05f, 0.0f), std::make_pair(0.05f, 0.05f)})
+                Data().GetTreeDatabase().GetInstances().push_back(Tree(corner + d.first, corner + d.second, 1.0f, 1.0f, 0));
+    }
+    void Look(TreeRenderer& renderer, const Vector3f& camera)
+    {
+        renderer.RenderFrom(camera, Vector3f(0, -1, 0), DownOnTheTerrain(), 200.0f, 20.0f, 0.0f, 0);
+    }
+};
+}  // namespace
+
+TEST_F(TreeBillboardDrawTest, FarLeavesKeepTheirMeshWhileDrawnInConsecutiveFrames)
+{
+    TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+    renderer.SetImposterView(Matrix4x4f::identity, 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
+    // Leaves of four: the near corner's trees and the far corner's.
+    renderer.ReloadTrees(4);
+    Look(renderer, Vector3f(10, 30, 10));
+    ASSERT_EQ(renderer.GetBillboardBatches().size(), 1u);
+    TreeBinaryTree* far = renderer.GetBillboardBatches()[0];
+    ASSERT_NE(far->billboardMesh, nullptr);
+    Mesh* mesh = far->billboardMesh;
+    EXPECT_EQ(mesh->GetVertexCount(), 16u);
+    EXPECT_STREQ(mesh->GetName(), "tree billboard");
+    EXPECT_TRUE(renderer.GetIndividualBillboards().empty());
+    // The camera before both corners of the leaf in x and z (sector 6): far
+    // to near along (-1, 0, -1), the leaf's list (0.85, 0.85), (0.85, 0.9),
+    // (0.9, 0.85), (0.9, 0.9) is drawn as 3, 1, 2, 0.
+    EXPECT_EQ(far->viewSector, 6);
+    MeshIndexList indices;
+    mesh->GetIndices(indices, 0);
+    const std::vector<uint32_t> order = {12, 13, 14, 14, 13, 15, 4, 5, 6, 6, 5, 7, 8, 9, 10, 10, 9, 11, 0, 1, 2, 2, 1, 3};
+    ASSERT_EQ(indices.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(uint32_t(indices[i]), order[i]) << i;
+
+    // Drawn again: the same mesh.
+    Look(renderer, Vector3f(10, 30, 12));
+    ASSERT_EQ(renderer.GetBillboardBatches().size(), 1u);
+    EXPECT_EQ(renderer.GetBillboardBatches()[0]->billboardMesh, mesh);
+    // From the far corner the other leaf is far: the first loses its mesh.
+    Look(renderer, Vector3f(90, 30, 90));
+    ASSERT_EQ(renderer.GetBillboardBatches().size(), 1u);
+    EXPECT_NE(renderer.GetBillboardBatches()[0], far);
+    EXPECT_EQ(far->billboardMesh, nullptr);
+    EXPECT_EQ(far->meshState, 0);
+}
+
+TEST_F(TreeBillboardDrawTest, WithoutTheImposterViewNoBillboardMeshIsMade)
+{
+    TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+    renderer.ReloadTrees(4);
+    Look(renderer, Vector3f(10, 30, 10));
+    EXPECT_EQ(renderer.GetBillboardTrees().size(), 4u) << "the far leaf's trees are in the billboard range";
+    EXPECT_TRUE(renderer.GetBillboardBatches().empty());
+}
+
+TEST_F(TreeBillboardDrawTest, FarTreesOfANearLeafAreQueuedFarthestFirstWithTheBillboardValues)
+{
+    TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+    renderer.SetImposterView(Matrix4x4f::identity, 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
+    std::string error;
+    Vezod::GameObject& eye = MakeGameObject("Eye");
+    Camera* camera = static_cast<Camera*>(AddComponent(eye, kCameraClassID, nullptr, &error));
+    ASSERT_NE(camera, nullptr) << error;
+    QueryTransform(eye)->SetPosition(Vector3f(20, 300, 20));
+    QueryTransform(eye)->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), float(M_PI / 2)));
+    camera->SetFov(60.0f);
+    camera->SetFar(1000.0f);
+    Vezod::GetRendererScene().ClearIntermediateRenderers();
+    dynamic_array<Light*> none(kMemTempAlloc);
+    renderer.Render(*camera, none, 200.0f, 30.0f, 0.0f, 50, 0);
+    // One leaf of all eight: the near corner's are meshes, the far corner's
+    // billboards, the farthest (90, 90) first, the two at equal distance in
+    // list order.
+    EXPECT_EQ(std::vector<uint32_t>(renderer.GetVisibleMeshTrees().begin(), renderer.GetVisibleMeshTrees().end()), (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(std::vector<uint32_t>(renderer.GetIndividualBillboards().begin(), renderer.GetIndividualBillboards().end()),
+              (std::vector<uint32_t>{7, 5, 6, 4}));
+    Mesh* mesh = renderer.GetIndividualBillboardMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetVertexCount(), 16u);
+    std::vector<Vector3f> positions(16);
+    mesh->ExtractVertexArray(positions.data());
+    EXPECT_EQ(positions[0], Vector3f(90, 0, 90));
+    EXPECT_EQ(positions[15], Vector3f(85, 0, 85));
+    IntermediateRenderers& list = camera->GetIntermediateRenderers().GetCount() > 0 ? camera->GetIntermediateRenderers()
+                                                                                     : Vezod::GetRendererScene().GetIntermediateRenderers();
+    ASSERT_EQ(list.GetCount(), 1);
+    IntermediateRenderer* queued = static_cast<IntermediateRenderer*>(list.GetSceneNodes()[0].renderer);
+    EXPECT_EQ(queued->GetMaterial(0).GetInstanceID(), renderer.GetBillboardMaterial()->GetInstanceID());
+    ASSERT_NE(queued->GetCustomProperties(), nullptr);
+    const float* distances = queued->GetCustomProperties()->FindVector(TerrainPropertyName("_TreeBillboardDistances"));
+    ASSERT_NE(distances, nullptr);
+    EXPECT_FLOAT_EQ(distances[0], 40000.0f);
+    const float* position = queued->GetCustomProperties()->FindVector(TerrainPropertyName("_TreeBillboardCameraPos"));
+    ASSERT_NE(position, nullptr);
+    EXPECT_NEAR(position[1], 300.0f, 1e-3f);
+    Vezod::GetRendererScene().ClearIntermediateRenderers();
 }
