@@ -655,6 +655,13 @@ void TreeRenderer::SetImposterView(const Matrix4x4f& cameraToWorld, float pitchT
     m_ImposterReady = true;
 }
 
+void TreeRenderer::SetImposterTexture(Texture* texture)
+{
+    const Rizuzev::FastPropertyName mainTex = TerrainPropertyName("_MainTex");
+    if (m_BillboardMaterial != nullptr && m_BillboardMaterial->HasProperty(mainTex))
+        m_BillboardMaterial->SetTexture(mainTex, texture);
+}
+
 Mesh* TreeRenderer::NewBillboardMesh() const
 {
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));

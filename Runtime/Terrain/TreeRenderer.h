@@ -29,6 +29,7 @@
 #include "Runtime/Terrain/TreeBillboardMesh.h"
 
 class Camera;
+class Texture;
 class Light;
 class LODGroupManager;
 class Mesh;
@@ -151,6 +152,8 @@ public:
     // two billboard values (1 - cos of the imposter camera's pitch, and the
     // flattening factor) and each prototype's area in its texture.
     void SetImposterView(const Matrix4x4f& cameraToWorld, float pitchTerm, float flattening, const std::vector<Rectf>& areas);
+    // The imposter texture in use, for the billboard material's "_MainTex".
+    void SetImposterTexture(Texture* texture);
     // The billboards of the listed trees into the mesh: four vertices a tree
     // with the position, colour and two texture coordinate channels, the
     // bounds, and with withIndices the triangles in list order (else the
