@@ -1,9 +1,9 @@
 // The natives of the terrain component's internal calls that are built: its
 // settings, lightmap indices, the legacy specular colour, the material
 // template, the height, position and flush calls, the closest reflection
-// probes and the creation of a terrain game object. Each resolves its terrain (a null or destroyed one
-// raises the empty null-reference exception and returns a neutral value) and
-// forwards to the component.
+// probes and the creation of a terrain game object. Each resolves its terrain
+// (a null or destroyed one raises the empty null-reference exception and
+// returns a neutral value) and forwards to the component.
 #include <algorithm>
 #include <cmath>
 
