@@ -20,7 +20,9 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Meshes/Vertex/VertexData.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Shading/Material.h"
@@ -161,6 +163,64 @@ void LegacyTreeInstanceRenderer::Update(bool shadows)
     SetReceiveShadows(shadows);
 }
 
+namespace
+{
+// A material asks for wind when it saves a "_WindQuality" other than 0.
+bool MaterialWantsWind(const Vezod::Material* material)
+{
+    if (material == nullptr)
+        return false;
+    const auto& floats = material->GetSavedProperties().m_Floats;
+    const auto found = floats.find(TerrainPropertyName("_WindQuality"));
+    return found != floats.end() && found->second != 0.0f;
+}
+}  // namespace
+
+LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int instanceIndex, Renderer& meshRenderer, Mesh* mesh, const Matrix4x4f& matrix,
+                                                 int lodDataIndex)
+    : TreeIntermediateRenderer(kLODTree, owner, instanceIndex, mesh), m_MeshRenderer(&meshRenderer), m_LODDataIndex(lodDataIndex)
+{
+    SetLightProbeUsage(meshRenderer.GetLightProbeUsage());
+    SetReflectionProbeUsage(meshRenderer.GetReflectionProbeUsage());
+    const AABB bounds = mesh != nullptr ? mesh->GetBounds() : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    Initialize(matrix, bounds, MaterialReference(0), 0, meshRenderer.GetCastShadows(), meshRenderer.GetReceiveShadows());
+    const Vezod::Material* first =
+        meshRenderer.GetMaterialCount() > 0 ? static_cast<const Vezod::Material*>(meshRenderer.GetMaterial(0).Resolve()) : nullptr;
+    m_WindDisabled = !MaterialWantsWind(first);
+}
+
+void LODTreeInstanceRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
+{
+    if (m_Mesh == nullptr)
+        return;
+    if (m_CustomProperties != nullptr)
+        GetGfxDevice()->SetMaterialProperties(*m_CustomProperties);
+    DrawUtil::DrawMeshRaw(channels, *m_Mesh, subsetIndex, 0, nullptr);
+}
+
+int LODTreeInstanceRenderer::GetMaterialCount() const
+{
+    const Renderer* renderer = m_MeshRenderer;
+    return renderer != nullptr ? renderer->GetMaterialCount() : 0;
+}
+
+MaterialReference LODTreeInstanceRenderer::GetMaterial(int index) const
+{
+    const Renderer* renderer = m_MeshRenderer;
+    if (renderer == nullptr || index < 0 || index >= renderer->GetMaterialCount())
+        return MaterialReference(0);
+    return renderer->GetMaterial(index);
+}
+
+void LODTreeInstanceRenderer::UpdateWind()
+{
+    // The trees' wind objects come with their wind assets; a tree without
+    // one (index -1) gets no wind properties.
+    m_CustomProperties = nullptr;
+    m_WindActive = false;
+    (void)m_LODDataIndex;
+}
+
 // ---------------------------------------------------------------------------
 // Construction and upkeep
 
@@ -227,7 +287,10 @@ LegacyTreeInstanceRenderer* TreeRenderer::GetMeshTreeRenderer(int instanceIndex)
     if (instanceIndex < 0 || size_t(instanceIndex) >= m_InstanceRenderers.size() || m_InstanceRenderers[size_t(instanceIndex)] == kNoRenderer)
         return nullptr;
     const uint32_t node = m_InstanceRenderers[size_t(instanceIndex)];
-    return node < m_LegacyNodes.size() ? static_cast<LegacyTreeInstanceRenderer*>(m_LegacyNodes[node].renderer) : nullptr;
+    if (node >= m_LegacyNodes.size())
+        return nullptr;
+    TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(m_LegacyNodes[node].renderer);
+    return renderer->GetInstanceIndex() == instanceIndex ? static_cast<LegacyTreeInstanceRenderer*>(renderer) : nullptr;
 }
 
 void TreeRenderer::PopulateRenderers()
@@ -239,14 +302,98 @@ void TreeRenderer::PopulateRenderers()
     for (size_t i = 0; i < prototypes.size(); ++i)
         if (prototypes[i].type == TreeDatabase::Prototype::kMesh)
             m_PrototypeMeshes[i] = prototypes[i].mesh;
+    InitializePrototypeInfos();
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
+    m_LODGroupManager->ReserveInternalArrays(int(trees.size()) + 1);
     m_InstanceRenderers.resize_initialized(trees.size(), kNoRenderer);
     for (size_t i = 0; i < trees.size(); ++i)
     {
         const int prototype = trees[i].index;
-        if (prototype >= 0 && size_t(prototype) < prototypes.size() && prototypes[size_t(prototype)].type == TreeDatabase::Prototype::kMesh &&
-            m_PrototypeMeshes[size_t(prototype)] != nullptr)
+        if (prototype < 0 || size_t(prototype) >= prototypes.size())
+            continue;
+        const TreeDatabase::Prototype& p = prototypes[size_t(prototype)];
+        if (p.type == TreeDatabase::Prototype::kLODGroup && static_cast<LODGroup*>(p.lodGroup) != nullptr)
+            CreateLODRenderersForTree(int(i));
+        else if (p.type == TreeDatabase::Prototype::kMesh && m_PrototypeMeshes[size_t(prototype)] != nullptr)
             CreateMeshTreeRendererForTree(int(i));
+    }
+}
+
+void TreeRenderer::InitializePrototypeInfos()
+{
+    const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
+    m_PrototypeLODInfos.assign(prototypes.size(), std::vector<RendererLODInfo>());
+    for (size_t i = 0; i < prototypes.size(); ++i)
+    {
+        if (prototypes[i].type != TreeDatabase::Prototype::kLODGroup)
+            continue;
+        LODGroup* group = prototypes[i].lodGroup;
+        if (group == nullptr)
+            continue;
+        std::vector<RendererLODInfo>& infos = m_PrototypeLODInfos[i];
+        for (int level = 0; level < group->GetLODCount() && level < 32; ++level)
+            for (const LODGroup::LODRenderer& entry : group->GetLOD(level).renderers)
+            {
+                Renderer* renderer = entry.renderer;
+                if (renderer == nullptr || renderer->GetClassID() != kMeshRendererClassID)
+                    continue;
+                auto found = std::find_if(infos.begin(), infos.end(), [&](const RendererLODInfo& info) { return info.renderer == PPtr<Renderer>(renderer); });
+                if (found == infos.end())
+                {
+                    RendererLODInfo info;
+                    info.renderer = renderer;
+                    info.localMatrix = Matrix4x4f::identity;
+                    if (Vezod::GameObject* owner = renderer->GetGameObjectPtr())
+                        if (Transform* transform = QueryTransform(*owner))
+                            info.localMatrix.SetTRS(transform->GetLocalPosition(), transform->GetLocalRotation(), transform->GetLocalScale());
+                    info.lodMask = 0;
+                    infos.push_back(info);
+                    found = infos.end() - 1;
+                }
+                found->lodMask |= 1u << level;
+            }
+    }
+}
+
+float TreeRenderer::LODGroupSize(const TreeInstance& tree, const LODGroup& group) const
+{
+    const Vector3f& scale = m_Database->GetPrototypes()[size_t(tree.index)].scale;
+    return std::max(tree.heightScale * scale.y, tree.widthScale * std::max(scale.x, scale.z)) * group.GetSize();
+}
+
+void TreeRenderer::CreateLODRenderersForTree(int instanceIndex)
+{
+    const TreeInstance& tree = m_Database->GetInstances()[size_t(instanceIndex)];
+    const TreeDatabase::Prototype& prototype = m_Database->GetPrototypes()[size_t(tree.index)];
+    LODGroup* group = prototype.lodGroup;
+    if (group == nullptr)
+        return;
+    m_InstanceRenderers[size_t(instanceIndex)] = uint32_t(m_LODNodes.size());
+    const Vector3f p = GetTreePosition(tree);
+    const bool zeroScale = IsZeroScale(tree);
+    // Trees without a wind asset have no LOD data.
+    const int lodDataIndex = -1;
+    const int lodGroupIndex = m_LODGroupManager->AddLODGroup(*group, p, LODGroupSize(tree, *group));
+    Matrix4x4f treeMatrix;
+    prototype.GetTreeInstanceMatrix(treeMatrix, p, tree);
+    for (const RendererLODInfo& info : m_PrototypeLODInfos[size_t(tree.index)])
+    {
+        Renderer* meshRenderer = info.renderer;
+        if (meshRenderer == nullptr || meshRenderer->GetClassID() != kMeshRendererClassID)
+            continue;
+        Mesh* mesh = static_cast<MeshRenderer*>(meshRenderer)->GetSharedMesh();
+        LODTreeInstanceRenderer* renderer =
+            VEZOD_NEW(LODTreeInstanceRenderer, kMemTerrain)(*this, instanceIndex, *meshRenderer, mesh, treeMatrix * info.localMatrix, lodDataIndex);
+        SetProbeMode(*renderer);
+        SceneNode node;
+        node.renderer = renderer;
+        node.layer = uint32_t(renderer->GetLayer() < 0 ? 0 : renderer->GetLayer());
+        node.lodDataIndex = uint16_t(m_LODGroupManager->GetManagerIndex());
+        node.lodGroupIndex = uint16_t(lodGroupIndex < 0 ? 0 : lodGroupIndex);
+        node.lodMask = lodGroupIndex < 0 ? 0 : info.lodMask;
+        node.disabled = zeroScale || lodGroupIndex < 0;
+        m_LODNodes.push_back(node);
+        m_LODBounds.push_back(renderer->GetCachedTransformInfo().worldAABB);
     }
 }
 
@@ -275,6 +422,11 @@ void TreeRenderer::ClearRenderers()
     m_LegacyBounds.clear_dealloc();
     m_VisibleMeshTrees.resize_uninitialized(0);
     m_LODGroupManager->ClearInternalArrays();
+    for (SceneNode& node : m_LODNodes)
+        static_cast<TreeIntermediateRenderer*>(node.renderer)->Destroy();
+    m_LODNodes.clear_dealloc();
+    m_LODBounds.clear_dealloc();
+    m_PrototypeLODInfos.clear();
 }
 
 void TreeRenderer::ReloadTrees(int leafSize)
@@ -304,7 +456,17 @@ void TreeRenderer::InjectTree(const TreeInstance&)
     const int last = int(m_Database->GetInstances().size() - 1);
     m_InstanceRenderers.resize_initialized(size_t(last) + 1, kNoRenderer);
     const TreeInstance& tree = m_Database->GetInstances().back();
-    if (tree.index < 0 || size_t(tree.index) >= prototypes.size() || prototypes[size_t(tree.index)].type != TreeDatabase::Prototype::kMesh)
+    if (tree.index < 0 || size_t(tree.index) >= prototypes.size())
+        return;
+    if (prototypes[size_t(tree.index)].type == TreeDatabase::Prototype::kLODGroup)
+    {
+        if (m_PrototypeLODInfos.size() != prototypes.size())
+            InitializePrototypeInfos();
+        if (static_cast<LODGroup*>(prototypes[size_t(tree.index)].lodGroup) != nullptr)
+            CreateLODRenderersForTree(last);
+        return;
+    }
+    if (prototypes[size_t(tree.index)].type != TreeDatabase::Prototype::kMesh)
         return;
     if (m_PrototypeMeshes.size() != prototypes.size())
         UpdateLegacyMeshPointers();
@@ -321,9 +483,38 @@ void TreeRenderer::TreeUpdated(int index)
     if (m_Database == nullptr || index < 0 || size_t(index) >= m_InstanceRenderers.size() || size_t(index) >= m_Database->GetInstances().size())
         return;
     const uint32_t n = m_InstanceRenderers[size_t(index)];
-    if (n == kNoRenderer || n >= m_LegacyNodes.size())
+    if (n == kNoRenderer)
         return;
     const TreeInstance& tree = m_Database->GetInstances()[size_t(index)];
+    if (tree.index >= 0 && size_t(tree.index) < m_Database->GetPrototypes().size() &&
+        m_Database->GetPrototypes()[size_t(tree.index)].type == TreeDatabase::Prototype::kLODGroup)
+    {
+        const TreeDatabase::Prototype& prototype = m_Database->GetPrototypes()[size_t(tree.index)];
+        LODGroup* group = prototype.lodGroup;
+        if (group == nullptr || n >= m_LODNodes.size() || static_cast<TreeIntermediateRenderer*>(m_LODNodes[n].renderer)->GetInstanceIndex() != index)
+            return;
+        const Vector3f p = GetTreePosition(tree);
+        m_LODGroupManager->UpdateLODGroupParameters(m_LODNodes[n].lodGroupIndex, *group, p, LODGroupSize(tree, *group));
+        Matrix4x4f treeMatrix;
+        prototype.GetTreeInstanceMatrix(treeMatrix, p, tree);
+        const std::vector<RendererLODInfo>& infos = m_PrototypeLODInfos[size_t(tree.index)];
+        size_t k = 0;
+        for (uint32_t at = n; at < m_LODNodes.size(); ++at)
+        {
+            TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(m_LODNodes[at].renderer);
+            if (renderer->GetInstanceIndex() != index)
+                break;
+            // The renderers were made in the order of the infos whose renderer resolved.
+            while (k < infos.size() && static_cast<Renderer*>(infos[k].renderer) == nullptr)
+                ++k;
+            const Matrix4x4f local = k < infos.size() ? infos[k++].localMatrix : Matrix4x4f::identity;
+            m_LODNodes[at].disabled = IsZeroScale(tree);
+            m_LODBounds[at] = renderer->UpdateTransform(treeMatrix * local, renderer->GetCachedTransformInfo().localAABB);
+        }
+        return;
+    }
+    if (n >= m_LegacyNodes.size())
+        return;
     TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(m_LegacyNodes[n].renderer);
     if (renderer->GetInstanceIndex() != index)
         return;
@@ -371,6 +562,8 @@ void TreeRenderer::UpdateProbeIndex(int offset, int size)
     m_ProbeBaseIndex = offset;
     m_ProbeCount = size;
     for (SceneNode& node : m_LegacyNodes)
+        SetProbeMode(*static_cast<TreeIntermediateRenderer*>(node.renderer));
+    for (SceneNode& node : m_LODNodes)
         SetProbeMode(*static_cast<TreeIntermediateRenderer*>(node.renderer));
 }
 
@@ -455,6 +648,7 @@ void TreeRenderer::RenderFrom(const Vector3f& cameraPosition, const Vector3f& ca
     }
     else
         UpdateLegacyMeshPointers();
+    RenderLODTrees(layer);
     m_Layer = layer;
     Plane planes[6];
     ExtractProjectionPlanes(worldToClip, planes);
@@ -511,6 +705,20 @@ void TreeRenderer::RenderFrom(const Vector3f& cameraPosition, const Vector3f& ca
         m_LegacyNodes[m_InstanceRenderers[index]].layer = uint32_t(layer);
     }
     m_VisibleMeshTrees.resize_uninitialized(kept);
+}
+
+void TreeRenderer::RenderLODTrees(int layer)
+{
+    // The player's LOD settings hold for the trees' groups too.
+    if (LODGroupManager* global = GetLODGroupManagerPtr())
+    {
+        m_LODGroupManager->SetLODBias(global->GetLODBias());
+        m_LODGroupManager->SetMaximumLODLevel(global->GetMaximumLODLevel());
+        m_LODGroupManager->SetCrossFadeAnimationDuration(global->GetCrossFadeAnimationDuration());
+    }
+    if (layer != m_Layer)
+        for (SceneNode& node : m_LODNodes)
+            node.layer = uint32_t(layer < 0 ? 0 : layer);
 }
 
 void TreeRenderer::RenderRecurse(TreeBinaryTree* node, const Plane planes[6], const Vector3f& camera, float billboardStartSqr, float treeDistanceSqr)
@@ -617,13 +825,19 @@ void TreeRenderer::UpdateMeshTree(uint32_t index, const Vector3f& cameraForward,
 
 void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) const
 {
-    nodes.reserve(nodes.size() + m_VisibleMeshTrees.size());
-    bounds.reserve(bounds.size() + m_VisibleMeshTrees.size());
+    nodes.reserve(nodes.size() + m_VisibleMeshTrees.size() + m_LODNodes.size());
+    bounds.reserve(bounds.size() + m_VisibleMeshTrees.size() + m_LODNodes.size());
     for (uint32_t index : m_VisibleMeshTrees)
     {
         const uint32_t n = m_InstanceRenderers[index];
         nodes.push_back(m_LegacyNodes[n]);
         bounds.push_back(m_LegacyBounds[n]);
+    }
+    // LOD-group trees always reach the camera: its culling applies their masks.
+    for (size_t i = 0; i < m_LODNodes.size(); ++i)
+    {
+        nodes.push_back(m_LODNodes[i]);
+        bounds.push_back(m_LODBounds[i]);
     }
 }
 
@@ -636,9 +850,11 @@ void TreeRenderer::WillRenderTrees(const IndexList& visible, const SceneNode* no
         const uint32_t index = visible.indices[i];
         if (flags[index])
             continue;
-        const TreeIntermediateRenderer* renderer = static_cast<const TreeIntermediateRenderer*>(nodes[index].renderer);
+        TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(nodes[index].renderer);
         if (renderer == nullptr || &renderer->GetTreeRenderer() != this)
             continue;
+        if (renderer->GetKind() == TreeIntermediateRenderer::kLODTree)
+            static_cast<LODTreeInstanceRenderer*>(renderer)->UpdateWind();
         flags[index] = true;
     }
 }

@@ -31,7 +31,9 @@
 class Camera;
 class Texture;
 class Light;
+class LODGroup;
 class LODGroupManager;
+class Renderer;
 class Mesh;
 class TreeDatabase;
 class TreeRenderer;
@@ -96,6 +98,33 @@ private:
     int m_PrototypeIndex;
 };
 
+// One mesh renderer of an LOD-group tree's group: the mesh renderer's mesh
+// with its materials, at the tree's matrix times the renderer's place in the
+// prefab; a scene node whose LOD mask the camera's culling applies through the
+// tree renderer's own LOD group manager.
+class LODTreeInstanceRenderer : public TreeIntermediateRenderer
+{
+public:
+    LODTreeInstanceRenderer(TreeRenderer& owner, int instanceIndex, Renderer& meshRenderer, Mesh* mesh, const Matrix4x4f& matrix, int lodDataIndex);
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    bool AllowsBatching() const override { return !m_WindActive && m_Mesh != nullptr; }
+    int GetMaterialCount() const override;
+    MaterialReference GetMaterial(int index) const override;
+    int GetSubsetIndex(int index) const override { return index; }
+    // Without wind data (no wind asset for the tree) there are no custom
+    // properties and the renderer stays batchable.
+    void UpdateWind();
+    bool IsWindDisabled() const { return m_WindDisabled; }
+    bool IsWindActive() const { return m_WindActive; }
+
+private:
+    // The materials are the group's mesh renderer's, read each time.
+    PPtr<Renderer> m_MeshRenderer;
+    int m_LODDataIndex;
+    bool m_WindActive = false;
+    bool m_WindDisabled = true;
+};
+
 class TreeRenderer
 {
 public:
@@ -143,6 +172,9 @@ public:
     const dynamic_array<uint32_t>& GetIndividualBillboards() const { return m_IndividualBillboards; }
     Mesh* GetIndividualBillboardMesh() const { return m_IndividualBillboardMesh; }
     LegacyTreeInstanceRenderer* GetMeshTreeRenderer(int instanceIndex) const;
+    // The scene nodes of the LOD-group trees and their bounds.
+    const dynamic_array<SceneNode>& GetLODNodes() const { return m_LODNodes; }
+    const dynamic_array<AABB>& GetLODBounds() const { return m_LODBounds; }
 
     Vector3f GetTreePosition(const TreeInstance& tree) const;
     AABB GetTreeBounds(const TreeInstance& tree) const;
@@ -171,6 +203,11 @@ private:
     void PopulateRenderers();
     void ClearRenderers();
     void CreateMeshTreeRendererForTree(int instanceIndex);
+    void InitializePrototypeInfos();
+    void CreateLODRenderersForTree(int instanceIndex);
+    void RenderLODTrees(int layer);
+    // The LOD group size of an instance: its largest scaled extent times the group's size.
+    float LODGroupSize(const TreeInstance& tree, const LODGroup& group) const;
     void UpdateLegacyMeshPointers();
     void RenderRecurse(TreeBinaryTree* node, const Plane planes[6], const Vector3f& camera, float billboardStartSqr, float treeDistanceSqr);
     // A far leaf drawn as one cached mesh: built when it has none, its
@@ -201,6 +238,19 @@ private:
     dynamic_array<uint32_t> m_InstanceRenderers;
     dynamic_array<SceneNode> m_LegacyNodes;
     dynamic_array<AABB> m_LegacyBounds;
+    // The LOD-group trees' scene nodes (a tree's nodes are consecutive) and
+    // their world bounds.
+    dynamic_array<SceneNode> m_LODNodes;
+    dynamic_array<AABB> m_LODBounds;
+    // Per prototype: the distinct mesh renderers of an LOD-group prototype,
+    // with their place in the prefab and the LOD levels that list them.
+    struct RendererLODInfo
+    {
+        PPtr<Renderer> renderer;
+        Matrix4x4f localMatrix;
+        uint32_t lodMask;
+    };
+    std::vector<std::vector<RendererLODInfo>> m_PrototypeLODInfos;
     int m_ProbeBaseIndex = -1;
     int m_ProbeCount = 0;
     LODGroupManager* m_LODGroupManager;

@@ -17,6 +17,8 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
+#include "Runtime/Renderers/LODGroup.h"
+#include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Terrain/TreeBinaryTree.h"
@@ -547,4 +549,98 @@ TEST_F(TreeBillboardDrawTest, FarTreesOfANearLeafAreQueuedFarthestFirstWithTheBi
     ASSERT_NE(position, nullptr);
     EXPECT_NEAR(position[1], 300.0f, 1e-3f);
     Vezod::GetRendererScene().ClearIntermediateRenderers();
+}
+
+namespace
+{
+// LOD-group trees: one renderer per distinct mesh renderer of the group.
+class LODTreeTest : public TreeBillboardMaterialTest
+{
+protected:
+    Renderer& Part(const char* name, const Vector3f& place)
+    {
+        Shader& bark = MakeShader(TestShaderText("Test/Bark"));
+        Vezod::GameObject& object = MakeMeshObject(name, &MakeBoxMesh(Vector3f(0, 2, 0), Vector3f(1, 2, 1)), {&MakeMaterial(&bark)});
+        QueryTransform(object)->SetLocalPosition(place);
+        return *static_cast<Renderer*>(object.QueryComponentImplementation(kRendererClassID));
+    }
+    // Level 0: trunk and crown; level 1: the crown again and a low trunk.
+    Vezod::GameObject& Pine(Renderer*& trunk, Renderer*& crown, Renderer*& low)
+    {
+        trunk = &Part("Trunk", Vector3f(0, 0, 0));
+        crown = &Part("Crown", Vector3f(0, 4, 0));
+        low = &Part("Low", Vector3f(0, 0, 0));
+        Vezod::GameObject& root = MakeGameObject("Pine");
+        std::string error;
+        LODGroup* group = static_cast<LODGroup*>(AddComponent(root, "LODGroup", &error));
+        EXPECT_NE(group, nullptr) << error;
+        LODGroup::LODArray array;
+        array.resize_initialized(2);
+        array[0].screenRelativeHeight = 0.5f;
+        array[1].screenRelativeHeight = 0.1f;
+        for (Renderer* r : {trunk, crown})
+            array[0].renderers.push_back(LODGroup::LODRenderer{r});
+        for (Renderer* r : {crown, low})
+            array[1].renderers.push_back(LODGroup::LODRenderer{r});
+        group->SetLODArray(array);
+        return root;
+    }
+};
+}  // namespace
+
+TEST_F(LODTreeTest, EachDistinctMeshRendererOfTheGroupIsASceneNodeWithItsLevels)
+{
+    Renderer *trunk = nullptr, *crown = nullptr, *low = nullptr;
+    Vezod::GameObject& pine = Pine(trunk, crown, low);
+    TreePrototype prototype;
+    prototype.prefab = &pine;
+    Data().GetTreeDatabase().SetTreePrototypes({prototype});
+    ASSERT_EQ(Data().GetTreeDatabase().GetPrototypes().at(0).type, TreeDatabase::Prototype::kLODGroup);
+    TreeInstance a = Tree(0.5f, 0.5f, 2.0f, 1.0f, 0), b = Tree(0.25f, 0.75f, 0.0f, 1.0f, 0);
+    a.rotation = float(M_PI / 2);
+    Data().GetTreeDatabase().GetInstances() = {a, b};
+    TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+    EXPECT_EQ(renderer.GetCullingTree(), nullptr) << "LOD-group trees are not in the culling tree";
+
+    // Three distinct renderers a tree: trunk (level 0), crown (both), low (level 1).
+    const dynamic_array<SceneNode>& nodes = renderer.GetLODNodes();
+    ASSERT_EQ(nodes.size(), 6u);
+    const uint32_t masks[3] = {1u, 3u, 2u};
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nodes[i].lodMask, masks[i % 3]);
+        EXPECT_EQ(nodes[i].lodGroupIndex, nodes[i - i % 3].lodGroupIndex) << "a tree's nodes share its group";
+        EXPECT_EQ(int(nodes[i].lodDataIndex), renderer.GetLODGroupManager().GetManagerIndex());
+        EXPECT_EQ(nodes[i].disabled, i >= 3) << "the second tree has no width";
+        EXPECT_EQ(static_cast<TreeIntermediateRenderer*>(nodes[i].renderer)->GetKind(), TreeIntermediateRenderer::kLODTree);
+    }
+    EXPECT_NE(nodes[0].lodGroupIndex, nodes[3].lodGroupIndex);
+    // The crown of the first tree: turned a quarter about y and scaled (2, 1, 2)
+    // at (50, 0, 50); its place in the prefab (0, 4, 0) stays above the root.
+    const LODTreeInstanceRenderer& crownOfA = *static_cast<LODTreeInstanceRenderer*>(nodes[1].renderer);
+    const Matrix4x4f& m = crownOfA.GetCachedTransformInfo().worldMatrix;
+    const Vector3f top = m.MultiplyPoint3(Vector3f(1, 0, 0));
+    EXPECT_NEAR(top.x, 50.0f, 1e-4f);
+    EXPECT_NEAR(top.y, 4.0f, 1e-4f);
+    EXPECT_NEAR(top.z, 48.0f, 1e-4f);
+    EXPECT_EQ(crownOfA.GetMaterialCount(), 1);
+    EXPECT_EQ(crownOfA.GetMaterial(0).GetInstanceID(), crown->GetMaterial(0).GetInstanceID());
+    EXPECT_TRUE(crownOfA.IsWindDisabled()) << "its material has no wind quality";
+    EXPECT_TRUE(crownOfA.AllowsBatching());
+
+    // Every LOD node reaches the camera's culling, whatever the distances.
+    renderer.RenderFrom(Vector3f(0, 10, 0), Vector3f(0, 0, 1), Matrix4x4f::identity, 10.0f, 5.0f, 0.0f, 4);
+    dynamic_array<SceneNode> collected(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    renderer.CollectTreeRenderers(collected, bounds);
+    ASSERT_EQ(collected.size(), 6u);
+    EXPECT_EQ(bounds.size(), 6u);
+    EXPECT_EQ(collected[0].layer, 4u) << "the terrain's layer";
+
+    // A moved tree's renderers follow it.
+    Data().GetTreeDatabase().GetInstances()[0].position = Vector3f(0.1f, 0.0f, 0.1f);
+    renderer.TreeUpdated(0);
+    EXPECT_NEAR(crownOfA.GetCachedTransformInfo().worldMatrix.MultiplyPoint3(Vector3f(0, 0, 0)).x, 10.0f, 1e-4f);
+    EXPECT_NEAR(renderer.GetLODBounds()[1].GetCenter().x, 10.0f, 2.1f);
 }
