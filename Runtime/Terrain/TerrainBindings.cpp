@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/Terrain.h"

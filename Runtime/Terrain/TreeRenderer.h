@@ -40,6 +40,10 @@ class TreeRenderer;
 struct IndexList;
 struct TreeBinaryTree;
 struct TreeInstance;
+namespace Vezod
+{
+class Material;
+}
 
 // The tree renderer's instance renderers: they keep the intermediate
 // renderer's slots, take their layer from the tree renderer and are never in
