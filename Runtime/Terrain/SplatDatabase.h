@@ -86,6 +86,8 @@ public:
     void SetMaterialRequiresMetallic(bool requires);
     void SetMaterialRequiresSmoothness(bool requires);
     bool IsBaseMapDirty() const { return m_BaseMapDirty; }
+    // The next RecalculateBasemapIfDirty rebuilds the base map when set.
+    void SetBaseMapDirty(bool dirty) { m_BaseMapDirty = dirty; }
     int GetColorSpace() const { return m_ColorSpace; }
 
     void RecalculateBasemap(bool fromLoadingThread);

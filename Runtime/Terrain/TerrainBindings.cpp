@@ -1,19 +1,25 @@
 // The natives of the terrain component's internal calls that are built: its
-// settings, lightmap indices, the legacy specular colour and the height,
-// position and flush calls. Each resolves its terrain (a null or destroyed one
-// raises the empty null-reference exception and returns a neutral value) and
-// forwards to the component.
+// settings, lightmap indices, the legacy specular colour, the material
+// template, the height, position and flush calls, the closest reflection
+// probes and the creation of a terrain game object. Each resolves its terrain
+// (a null or destroyed one raises the empty null-reference exception and
+// returns a neutral value) and forwards to the component.
 #include <algorithm>
 #include <cmath>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
+#include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 
@@ -192,4 +198,44 @@ MonoArray* Terrain_Get_Custom_PropActiveTerrains()
     for (Terrain* terrain : list)
         mono_array_setref(array, index++, Scripting::ScriptingWrapperFor(terrain));
     return array;
+}
+
+MonoObject* Terrain_Get_Custom_PropMaterialTemplate(ReadOnlyScriptingObjectOfType<Terrain> self)
+{
+    const Terrain* terrain = Resolve(self);
+    if (terrain == nullptr)
+        return nullptr;
+    // The stored reference loads its material when needed.
+    Vezod::Material* material = terrain->GetMaterialTemplate();
+    return Scripting::ScriptingWrapperFor(material);
+}
+
+void Terrain_Set_Custom_PropMaterialTemplate(ReadOnlyScriptingObjectOfType<Terrain> self, ReadOnlyScriptingObjectOfType<Vezod::Material> value)
+{
+    if (Terrain* terrain = Resolve(self))
+        terrain->SetMaterialTemplate(PPtr<Vezod::Material>(value.GetPtr() != nullptr ? value.GetPtr()->GetInstanceID() : 0));
+}
+
+void Terrain_CUSTOM_GetClosestReflectionProbesInternal(ReadOnlyScriptingObjectOfType<Terrain> self, MonoObject* result)
+{
+    Terrain* terrain = Resolve(self);
+    if (terrain == nullptr)
+        return;
+    if (result == nullptr)
+    {
+        Scripting::SetPendingException(mono_get_exception_argument_null("result"));
+        return;
+    }
+    dynamic_array<ReflectionProbeBlendInfo> blends(kMemTempAlloc);
+    GetReflectionProbes().GetClosestProbes(terrain->GetWorldAABB(), nullptr, static_cast<ReflectionProbeUsage>(terrain->GetReflectionProbeUsage()),
+                                           blends);
+    Bindings::FillReflectionProbeBlendList(result, blends.data(), blends.size());
+}
+
+MonoObject* Terrain_CUSTOM_CreateTerrainGameObject(ReadOnlyScriptingObjectOfType<TerrainData> assignTerrain)
+{
+    ITerrainManager* terrains = GetITerrainManager();
+    if (terrains == nullptr)
+        return nullptr;
+    return Scripting::ScriptingWrapperFor(terrains->CreateTerrainGameObject(assignTerrain.GetPtr()));
 }

@@ -1,16 +1,20 @@
 // The natives of the terrain data's internal calls that are built: the
-// heightmap's size, heights and normals, and the tree instances. Each
-// resolves its terrain data (a null or destroyed one raises the empty
-// null-reference exception and returns a neutral value) and forwards to the
-// heightmap or the tree database. Regions are checked against the heightmap in
-// 64-bit arithmetic and arrays against the region before anything is read or
+// heightmap's size, heights and normals, the tree instances, the details and
+// the splat maps with their prototypes. Each resolves its terrain data (a null
+// or destroyed one raises the empty null-reference exception and returns a
+// neutral value) and forwards to the heightmap or one of the databases. Regions are checked against the heightmap in
+// 64-bit arithmetic (details against the detail resolution, alphas against
+// the alphamaps) and arrays against the region before anything is read or
 // written: a script's region never reaches the storage unchecked.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Manager/CommonScriptingClasses.h"
@@ -630,4 +634,280 @@ void TerrainData_Set_Custom_PropTreePrototypes(ReadOnlyScriptingObjectOfType<Ter
         mono_field_get_value(element, fields.bendFactor, &prototypes[i].bendFactor);
     }
     data->GetTreeDatabase().SetTreePrototypes(prototypes);
+}
+
+void TerrainData_CUSTOM_UpgradeScaledTreePrototype(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    // Only the flag NeedUpgradeScaledTreePrototypes tests: the prototypes
+    // themselves keep their prefabs' scale.
+    if (TerrainData* data = Resolve(self))
+        data->GetTreeDatabase().SetIgnorePrefabScale(false);
+}
+
+void TerrainData_CUSTOM_SetBasemapDirty(ReadOnlyScriptingObjectOfType<TerrainData> self, ScriptingBool dirty)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetSplatDatabase().SetBaseMapDirty(dirty != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Detail and splat prototypes: managed DetailPrototype and SplatPrototype
+// objects, read and written field by field through the runtime's lookups.
+
+namespace
+{
+// A managed field of an object reference, a float block or an int, found by name.
+struct ManagedFields
+{
+    MonoClass* klass = nullptr;
+    std::vector<MonoClassField*> fields;
+
+    bool LookUp(const char* className, std::initializer_list<const char*> names)
+    {
+        klass = RequireVezodEngineType(className);
+        if (klass == nullptr)
+            return false;
+        for (const char* name : names)
+        {
+            MonoClassField* field = mono_class_get_field_from_name(klass, name);
+            if (field == nullptr)
+                return false;
+            fields.push_back(field);
+        }
+        return true;
+    }
+};
+
+// Object references travel as instance IDs: a null or destroyed wrapper is 0.
+template<class T>
+PPtr<T> ReadReference(MonoObject* element, MonoClassField* field)
+{
+    MonoObject* wrapper = nullptr;
+    mono_field_get_value(element, field, &wrapper);
+    Object* object = wrapper != nullptr ? Bindings::CachedPtrOf(wrapper) : nullptr;
+    return PPtr<T>(object != nullptr ? object->GetInstanceID() : 0);
+}
+
+// The reference's wrapper, loading its object when needed.
+template<class T>
+void WriteReference(MonoObject* element, MonoClassField* field, const PPtr<T>& reference)
+{
+    T* object = reference;
+    mono_field_set_value(element, field, Scripting::ScriptingWrapperFor(object));
+}
+
+template<class T>
+void ReadValue(MonoObject* element, MonoClassField* field, T& value)
+{
+    mono_field_get_value(element, field, &value);
+}
+
+template<class T>
+void WriteValue(MonoObject* element, MonoClassField* field, T value)
+{
+    mono_field_set_value(element, field, &value);
+}
+
+bool LookUpDetailPrototype(ManagedFields& f)
+{
+    return f.LookUp("DetailPrototype", {"m_Prototype", "m_PrototypeTexture", "m_HealthyColor", "m_DryColor", "m_MinWidth", "m_MaxWidth", "m_MinHeight",
+                                        "m_MaxHeight", "m_NoiseSpread", "m_BendFactor", "m_RenderMode", "m_UsePrototypeMesh"});
+}
+
+void DetailPrototypeToMono(const DetailPrototype& p, MonoObject* element, const ManagedFields& f)
+{
+    WriteReference(element, f.fields[0], p.prototype);
+    WriteReference(element, f.fields[1], p.prototypeTexture);
+    WriteValue(element, f.fields[2], p.healthyColor);
+    WriteValue(element, f.fields[3], p.dryColor);
+    WriteValue(element, f.fields[4], p.minWidth);
+    WriteValue(element, f.fields[5], p.maxWidth);
+    WriteValue(element, f.fields[6], p.minHeight);
+    WriteValue(element, f.fields[7], p.maxHeight);
+    WriteValue(element, f.fields[8], p.noiseSpread);
+    WriteValue(element, f.fields[9], p.bendFactor);
+    WriteValue(element, f.fields[10], p.renderMode);
+    WriteValue(element, f.fields[11], p.usePrototypeMesh);
+}
+
+// Every field the managed block carries is overwritten; the lightmap factor,
+// which scripts do not see, keeps the new prototype's 1.
+void DetailPrototypeToCpp(MonoObject* element, DetailPrototype& p, const ManagedFields& f)
+{
+    p.prototype = ReadReference<Vezod::GameObject>(element, f.fields[0]);
+    p.prototypeTexture = ReadReference<Texture2D>(element, f.fields[1]);
+    ReadValue(element, f.fields[2], p.healthyColor);
+    ReadValue(element, f.fields[3], p.dryColor);
+    ReadValue(element, f.fields[4], p.minWidth);
+    ReadValue(element, f.fields[5], p.maxWidth);
+    ReadValue(element, f.fields[6], p.minHeight);
+    ReadValue(element, f.fields[7], p.maxHeight);
+    ReadValue(element, f.fields[8], p.noiseSpread);
+    ReadValue(element, f.fields[9], p.bendFactor);
+    ReadValue(element, f.fields[10], p.renderMode);
+    ReadValue(element, f.fields[11], p.usePrototypeMesh);
+}
+
+bool LookUpSplatPrototype(ManagedFields& f)
+{
+    return f.LookUp("SplatPrototype", {"m_Texture", "m_NormalMap", "m_TileSize", "m_TileOffset", "m_SpecularMetallic", "m_Smoothness"});
+}
+
+void SplatPrototypeToMono(const SplatPrototype& p, MonoObject* element, const ManagedFields& f)
+{
+    WriteReference(element, f.fields[0], p.texture);
+    WriteReference(element, f.fields[1], p.normalMap);
+    WriteValue(element, f.fields[2], p.tileSize);
+    WriteValue(element, f.fields[3], p.tileOffset);
+    WriteValue(element, f.fields[4], p.specularMetallic);
+    WriteValue(element, f.fields[5], p.smoothness);
+}
+
+void SplatPrototypeToCpp(MonoObject* element, SplatPrototype& p, const ManagedFields& f)
+{
+    p.texture = ReadReference<Texture2D>(element, f.fields[0]);
+    p.normalMap = ReadReference<Texture2D>(element, f.fields[1]);
+    ReadValue(element, f.fields[2], p.tileSize);
+    ReadValue(element, f.fields[3], p.tileOffset);
+    ReadValue(element, f.fields[4], p.specularMetallic);
+    ReadValue(element, f.fields[5], p.smoothness);
+}
+
+// New managed objects for the prototypes: changing them changes nothing until
+// the array is set again.
+template<class T, class Convert>
+MonoArray* PrototypesToMono(const std::vector<T>& prototypes, const ManagedFields& f, Convert convert)
+{
+    return Bindings::VectorToScriptingClassArray(prototypes, f.klass, [&](const T& p, MonoObject* element) { convert(p, element, f); });
+}
+
+// Newly made prototypes, element i into entry i; false (with the exception
+// pending) at a null element, and nothing is handed on. A null array gives none.
+template<class T, class Convert>
+bool PrototypesFromMono(MonoArray* array, const ManagedFields& f, std::vector<T>& prototypes, Convert convert)
+{
+    const size_t count = Bindings::ScriptingArrayLength(array);
+    prototypes.assign(count, T());
+    for (size_t i = 0; i < count; ++i)
+    {
+        MonoObject* element = nullptr;
+        if (!Bindings::ScriptingClassArrayElement(array, i, element))
+            return false;
+        convert(element, prototypes[i], f);
+    }
+    return true;
+}
+
+const char* const kDetailOutOfBounds = "Trying to access out-of-bounds terrain detail information.";
+
+// A detail region inside the detail resolution, in 64-bit arithmetic; raises
+// the detail exception otherwise.
+bool DetailRegionFits(const DetailDatabase& details, long long xBase, long long yBase, long long width, long long height)
+{
+    const long long resolution = (long long)details.GetPatchCount() * (long long)details.GetPatchSamples();
+    if (xBase >= 0 && yBase >= 0 && width >= 0 && height >= 0 && xBase + width <= resolution && yBase + height <= resolution)
+        return true;
+    Scripting::SetPendingArgumentException("%s", kDetailOutOfBounds);
+    return false;
+}
+}  // namespace
+
+MonoArray* TerrainData_Get_Custom_PropDetailPrototypes(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    ManagedFields fields;
+    if (data == nullptr || !LookUpDetailPrototype(fields))
+        return nullptr;
+    return PrototypesToMono(data->GetDetailDatabase().GetDetailPrototypes(), fields, DetailPrototypeToMono);
+}
+
+void TerrainData_Set_Custom_PropDetailPrototypes(ReadOnlyScriptingObjectOfType<TerrainData> self, MonoArray* value)
+{
+    TerrainData* data = Resolve(self);
+    ManagedFields fields;
+    if (data == nullptr || !LookUpDetailPrototype(fields))
+        return;
+    std::vector<DetailPrototype> prototypes;
+    if (PrototypesFromMono(value, fields, prototypes, DetailPrototypeToCpp))
+        data->GetDetailDatabase().SetDetailPrototypes(prototypes);
+}
+
+void TerrainData_CUSTOM_RemoveDetailPrototype(ReadOnlyScriptingObjectOfType<TerrainData> self, int index)
+{
+    if (TerrainData* data = Resolve(self))
+        data->GetDetailDatabase().RemoveDetailPrototype(index);
+}
+
+MonoArray* TerrainData_CUSTOM_GetSupportedLayers(ReadOnlyScriptingObjectOfType<TerrainData> self, int xBase, int yBase, int totalWidth, int totalHeight)
+{
+    TerrainData* data = Resolve(self);
+    if (data == nullptr || !DetailRegionFits(data->GetDetailDatabase(), xBase, yBase, totalWidth, totalHeight))
+        return nullptr;
+    const DetailDatabase& details = data->GetDetailDatabase();
+    // Asked once for the count, then again to fill the array of that size.
+    const int count = details.GetPatchCount() > 0 ? details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, nullptr) : 0;
+    MonoArray* array = scripting_array_new(mono_get_int32_class(), sizeof(int), size_t(count));
+    if (array != nullptr && count > 0)
+    {
+        std::vector<int> layers(static_cast<size_t>(count));
+        const int filled = details.GetSupportedLayers(xBase, yBase, totalWidth, totalHeight, layers.data());
+        std::memcpy(mono_array_addr_with_size(array, sizeof(int), 0), layers.data(), size_t(std::min(filled, count)) * sizeof(int));
+    }
+    return array;
+}
+
+MonoObject* TerrainData_CUSTOM_GetDetailLayer(ReadOnlyScriptingObjectOfType<TerrainData> self, int xBase, int yBase, int width, int height, int layer)
+{
+    TerrainData* data = Resolve(self);
+    if (data == nullptr || !DetailRegionFits(data->GetDetailDatabase(), xBase, yBase, width, height))
+        return nullptr;
+    // int[height, width]: rows of y, x fastest; samples of a layer a patch lacks are 0.
+    uintptr_t lengths[2] = {uintptr_t(height), uintptr_t(width)};
+    MonoArray* array = mono_array_new_full(mono_domain_get(), mono_array_class_get(mono_get_int32_class(), 2), lengths, nullptr);
+    if (array == nullptr)
+        return nullptr;
+    if (width > 0 && height > 0 && data->GetDetailDatabase().GetPatchCount() > 0)
+        data->GetDetailDatabase().GetLayer(xBase, yBase, width, height, layer, reinterpret_cast<int*>(mono_array_addr_with_size(array, sizeof(int), 0)));
+    return reinterpret_cast<MonoObject*>(array);
+}
+
+void TerrainData_CUSTOM_Internal_SetDetailLayer(ReadOnlyScriptingObjectOfType<TerrainData> self, int xBase, int yBase, int width, int height, int layer,
+                                                MonoObject* details)
+{
+    TerrainData* data = Resolve(self);
+    if (data == nullptr || !DetailRegionFits(data->GetDetailDatabase(), xBase, yBase, width, height))
+        return;
+    MonoArray* array = reinterpret_cast<MonoArray*>(details);
+    if (array == nullptr)
+    {
+        Scripting::SetPendingNullException("(null)");
+        return;
+    }
+    if ((long long)mono_array_length_safe(array) < (long long)width * (long long)height)
+    {
+        Scripting::SetPendingArgumentException("The details array is smaller than the region of %d x %d samples.", width, height);
+        return;
+    }
+    if (width > 0 && height > 0)
+        data->GetDetailDatabase().SetLayer(xBase, yBase, width, height, layer, reinterpret_cast<const int*>(mono_array_addr_with_size(array, sizeof(int), 0)));
+}
+
+MonoArray* TerrainData_Get_Custom_PropSplatPrototypes(ReadOnlyScriptingObjectOfType<TerrainData> self)
+{
+    TerrainData* data = Resolve(self);
+    ManagedFields fields;
+    if (data == nullptr || !LookUpSplatPrototype(fields))
+        return nullptr;
+    return PrototypesToMono(data->GetSplatDatabase().GetSplatPrototypes(), fields, SplatPrototypeToMono);
+}
+
+void TerrainData_Set_Custom_PropSplatPrototypes(ReadOnlyScriptingObjectOfType<TerrainData> self, MonoArray* value)
+{
+    TerrainData* data = Resolve(self);
+    ManagedFields fields;
+    if (data == nullptr || !LookUpSplatPrototype(fields))
+        return;
+    std::vector<SplatPrototype> prototypes;
+    if (PrototypesFromMono(value, fields, prototypes, SplatPrototypeToCpp))
+        data->GetSplatDatabase().SetSplatPrototypes(prototypes);
 }

@@ -15,25 +15,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Plane.h"
+#include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/SceneNode.h"
+#include "Runtime/Terrain/TreeBillboardMesh.h"
 
 class Camera;
+class Texture;
 class Light;
+class LODGroup;
 class LODGroupManager;
+class Renderer;
 class Mesh;
 class TreeDatabase;
 class TreeRenderer;
 struct IndexList;
 struct TreeBinaryTree;
 struct TreeInstance;
+namespace Vezod
+{
+class Material;
+}
 
 // The tree renderer's instance renderers: they keep the intermediate
 // renderer's slots, take their layer from the tree renderer and are never in
@@ -92,6 +102,33 @@ private:
     int m_PrototypeIndex;
 };
 
+// One mesh renderer of an LOD-group tree's group: the mesh renderer's mesh
+// with its materials, at the tree's matrix times the renderer's place in the
+// prefab; a scene node whose LOD mask the camera's culling applies through the
+// tree renderer's own LOD group manager.
+class LODTreeInstanceRenderer : public TreeIntermediateRenderer
+{
+public:
+    LODTreeInstanceRenderer(TreeRenderer& owner, int instanceIndex, Renderer& meshRenderer, Mesh* mesh, const Matrix4x4f& matrix, int lodDataIndex);
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    bool AllowsBatching() const override { return !m_WindActive && m_Mesh != nullptr; }
+    int GetMaterialCount() const override;
+    MaterialReference GetMaterial(int index) const override;
+    int GetSubsetIndex(int index) const override { return index; }
+    // Without wind data (no wind asset for the tree) there are no custom
+    // properties and the renderer stays batchable.
+    void UpdateWind();
+    bool IsWindDisabled() const { return m_WindDisabled; }
+    bool IsWindActive() const { return m_WindActive; }
+
+private:
+    // The materials are the group's mesh renderer's, read each time.
+    PPtr<Renderer> m_MeshRenderer;
+    int m_LODDataIndex;
+    bool m_WindActive = false;
+    bool m_WindDisabled = true;
+};
+
 class TreeRenderer
 {
 public:
@@ -133,19 +170,66 @@ public:
     // The trees the last Render put in the billboard range, whole far leaves
     // and single trees alike (drawn once the far images are built).
     const dynamic_array<uint32_t>& GetBillboardTrees() const { return m_BillboardTrees; }
+    // Of the last Render with the imposter's view: the far leaves drawn as
+    // their cached meshes, and the other billboard trees, farthest first.
+    const dynamic_array<TreeBinaryTree*>& GetBillboardBatches() const { return m_BillboardBatches; }
+    const dynamic_array<uint32_t>& GetIndividualBillboards() const { return m_IndividualBillboards; }
+    Mesh* GetIndividualBillboardMesh() const { return m_IndividualBillboardMesh; }
     LegacyTreeInstanceRenderer* GetMeshTreeRenderer(int instanceIndex) const;
+    // The scene nodes of the LOD-group trees and their bounds.
+    const dynamic_array<SceneNode>& GetLODNodes() const { return m_LODNodes; }
+    const dynamic_array<AABB>& GetLODBounds() const { return m_LODBounds; }
 
     Vector3f GetTreePosition(const TreeInstance& tree) const;
     AABB GetTreeBounds(const TreeInstance& tree) const;
+
+    // What the imposter atlas tells the billboards: its camera's
+    // camera-to-world matrix (its rotation follows the viewing camera), its
+    // two billboard values (1 - cos of the imposter camera's pitch, and the
+    // flattening factor) and each prototype's area in its texture.
+    void SetImposterView(const Matrix4x4f& cameraToWorld, float pitchTerm, float flattening, const std::vector<Rectf>& areas);
+    // The imposter texture in use, for the billboard material's "_MainTex".
+    void SetImposterTexture(Texture* texture);
+    // The billboards of the listed trees into the mesh: four vertices a tree
+    // with the position, colour and two texture coordinate channels, the
+    // bounds, and with withIndices the triangles in list order (else the
+    // caller writes them). False, with the mesh left empty and the error
+    // logged once, when the list has more trees than a mesh holds vertices for.
+    bool GenerateBillboardMesh(Mesh& mesh, const dynamic_array<uint32_t>& trees, bool withIndices);
+    // The billboard camera values of the frame, attached to every billboard mesh drawn.
+    void UpdateShaderProps(const Vector3f& cameraPosition, float treeDistanceSqr);
+    const MaterialPropertyBlock& GetBillboardProperties() const { return m_BillboardProperties; }
+    // The material the billboard meshes draw with (null when neither its
+    // shader nor the fallback is loaded).
+    Vezod::Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
 
 private:
     void PopulateRenderers();
     void ClearRenderers();
     void CreateMeshTreeRendererForTree(int instanceIndex);
+    void InitializePrototypeInfos();
+    void CreateLODRenderersForTree(int instanceIndex);
+    void RenderLODTrees(int layer);
+    // The LOD group size of an instance: its largest scaled extent times the group's size.
+    float LODGroupSize(const TreeInstance& tree, const LODGroup& group) const;
     void UpdateLegacyMeshPointers();
     void RenderRecurse(TreeBinaryTree* node, const Plane planes[6], const Vector3f& camera, float billboardStartSqr, float treeDistanceSqr);
+    // A far leaf drawn as one cached mesh: built when it has none, its
+    // triangles ordered far to near for the camera's sector.
+    void RenderBatch(TreeBinaryTree& leaf);
+    void SortBatch(TreeBinaryTree& leaf);
+    void QueueBillboardMeshes(Camera& camera, int layer);
+    Mesh* NewBillboardMesh() const;
+    // Every cached billboard mesh goes (the colours are rebuilt).
+    void CleanupBillboardMeshes();
+    // The old culling tree goes with its leaves' meshes, and with it the
+    // list of drawn leaves.
+    void ReplaceCullingTree(TreeBinaryTree* tree);
     void UpdateMeshTree(uint32_t index, const Vector3f& cameraForward, float billboardDistance, float crossFade, float time);
     void SetProbeMode(TreeIntermediateRenderer& renderer) const;
+    // The global directions towards and colours of up to four directional
+    // lights that the tree shaders light with.
+    void UpdateLightTables(const dynamic_array<Light*>& lights);
 
     TreeDatabase* m_Database = nullptr;
     Vector3f m_TerrainSize = Vector3f(0.0f, 0.0f, 0.0f);
@@ -158,10 +242,43 @@ private:
     dynamic_array<uint32_t> m_InstanceRenderers;
     dynamic_array<SceneNode> m_LegacyNodes;
     dynamic_array<AABB> m_LegacyBounds;
+    // The LOD-group trees' scene nodes (a tree's nodes are consecutive) and
+    // their world bounds.
+    dynamic_array<SceneNode> m_LODNodes;
+    dynamic_array<AABB> m_LODBounds;
+    // Per prototype: the distinct mesh renderers of an LOD-group prototype,
+    // with their place in the prefab and the LOD levels that list them.
+    struct RendererLODInfo
+    {
+        PPtr<Renderer> renderer;
+        Matrix4x4f localMatrix;
+        uint32_t lodMask;
+    };
+    std::vector<std::vector<RendererLODInfo>> m_PrototypeLODInfos;
     int m_ProbeBaseIndex = -1;
     int m_ProbeCount = 0;
     LODGroupManager* m_LODGroupManager;
     // Per prototype: the mesh of a one-mesh prototype, resolved each frame.
     std::vector<Mesh*> m_PrototypeMeshes;
     int m_RenderCount = 0;
+    MaterialPropertyBlock m_BillboardProperties;
+    Vezod::Material* m_BillboardMaterial = nullptr;
+    Matrix4x4f m_ImposterCameraToWorld = Matrix4x4f::identity;
+    float m_BillboardPitchTerm = 0.0f;
+    float m_BillboardFlattening = 1.0f;
+    std::vector<Rectf> m_ImposterAreas;
+    // Reused by every billboard mesh built, so that rebuilding allocates
+    // nothing once it has grown.
+    std::unique_ptr<TreeBillboardGeometry> m_BillboardGeometry;
+    std::vector<TreeBillboardPrototype> m_BillboardPrototypes;
+    bool m_BillboardOverflowLogged = false;
+    // Far trees are drawn once the imposter atlas has told its view: until
+    // then no billboard mesh is made.
+    bool m_ImposterReady = false;
+    int m_ColorSpace;
+    // The far leaves drawn this frame, and the far trees of partly near
+    // leaves, farthest first.
+    dynamic_array<TreeBinaryTree*> m_BillboardBatches;
+    dynamic_array<uint32_t> m_IndividualBillboards;
+    Mesh* m_IndividualBillboardMesh = nullptr;
 };

@@ -28,6 +28,7 @@ const TerrainShaderFile kTerrainShaderFiles[] = {
     {"Details-BillboardWavingDoublePass.shader", "Hidden/TerrainEngine/Details/BillboardWavingDoublePass"},
     {"Details-Vertexlit.shader", "Hidden/TerrainEngine/Details/Vertexlit"},
     {"Details-WavingDoublePass.shader", "Hidden/TerrainEngine/Details/WavingDoublePass"},
+    {"BillboardTree.shader", "Hidden/TerrainEngine/BillboardTree"},
 };
 const int kTerrainShaderFileCount = int(sizeof(kTerrainShaderFiles) / sizeof(kTerrainShaderFiles[0]));
 

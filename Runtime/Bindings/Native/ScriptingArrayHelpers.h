@@ -11,6 +11,7 @@
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 
 class Object;
+struct ReflectionProbeBlendInfo;
 
 namespace Bindings
 {
@@ -91,4 +92,9 @@ MonoArray* VectorToScriptingClassArray(const Container& entries, MonoClass* klas
     }
     return array;
 }
+// Fills a List<ReflectionProbeBlendInfo> from index 0 with the blend records:
+// its item array is kept when it is long enough, else replaced by one of
+// exactly the result's length; the count becomes the number of records and the
+// list's version moves on by one.
+void FillReflectionProbeBlendList(MonoObject* list, const ReflectionProbeBlendInfo* blends, size_t count);
 }  // namespace Bindings

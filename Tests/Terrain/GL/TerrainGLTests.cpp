@@ -8,6 +8,7 @@
 // and the splat and base-map shaders give the blend of their layers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -474,6 +475,109 @@ TEST_P(TerrainGLTest, NearMeshTreesStandWhereTheReferenceDrawsTheirMeshes)
     // Where a trunk meets the ground both depths are nearly equal: a pixel or
     // two there may go either way.
     EXPECT_LE(off, 4) << "last at pixel " << worstAt % kWidth << "," << worstAt / kWidth;
+}
+
+// Trees beyond the billboard start draw as camera-facing quads spread from
+// their roots by the billboard shader, once the tree renderer has the
+// imposter's view and texture (here the viewing camera's own axes and a white
+// texture: the quads show their vertex colour). Each pixel is held against the
+// quads worked out here from the billboard rules: inside a quad (away from
+// its edges) the tree's colour, outside every quad (away from the edges) no
+// tree's colour.
+TEST_P(TerrainGLTest, FarTreesDrawAsQuadsWhereTheBillboardRulesPutThem)
+{
+    TerrainData& data = MakeHeights([](double, double) { return 0.0; });
+    MakeCubeMesh(4.0f);
+    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
+    Track(prefab.GetMaterial(0).GetInstanceID());
+    TreePrototype prototype;
+    prototype.prefab = &prefab.GetGameObject();
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.SetTreePrototypes({prototype});
+    ASSERT_EQ(trees.GetPrototypes().at(0).type, TreeDatabase::Prototype::kMesh);
+    const ColorRGBA32 colour(200, 100, 50, 255);
+    for (float x : {0.3f, 0.7f})
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(x, 0.0f, 0.8f);
+        tree.widthScale = tree.heightScale = 3.0f;
+        tree.color = colour;
+        tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        trees.GetInstances().push_back(tree);
+    }
+    Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
+    terrain.SetTreeBillboardDistance(20.0f);
+    terrain.SetTreeCrossFadeLength(0.0f);
+    Camera& camera = Eye(Vector3f(32, 6, -10), 5.0f);
+    Render(camera, *m_Target);
+    Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->trees, nullptr);
+    const Matrix4x4f view = camera.GetCameraToWorldMatrix();
+    record->trees->SetImposterView(view, 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
+    record->trees->SetImposterTexture(&WhiteTexture());
+    const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
+    // Both trees are in one leaf, wholly beyond the billboard start.
+    ASSERT_EQ(record->trees->GetBillboardBatches().size(), 1u);
+    EXPECT_TRUE(record->trees->GetVisibleMeshTrees().empty());
+
+    // The prototype: the 4 m cube about its pivot (H = 4, V = 2), A = 1.9 x 2;
+    // scaled by 3: corners p + right x (-/+ 5.7) + up x (-6 / 6). The half
+    // below the root is under the ground, which hides it: the quads held
+    // against the picture run from the root up.
+    const Vector3f right(view.Get(0, 0), view.Get(1, 0), view.Get(2, 0)), up(view.Get(0, 1), view.Get(1, 1), view.Get(2, 1));
+    const float halfWidth = 0.5f * 3.0f * 3.8f, top = 2.0f * 3.0f;
+    const Matrix4x4f& clip = camera.GetWorldToClipMatrix();
+    std::vector<std::array<float, 8>> quads;
+    for (const TreeInstance& tree : trees.GetInstances())
+    {
+        const Vector3f p(tree.position.x * 64.0f, 0.0f, tree.position.z * 64.0f);
+        const Vector3f corners[4] = {p - right * halfWidth, p + right * halfWidth, p + right * halfWidth + up * top, p - right * halfWidth + up * top};
+        std::array<float, 8> quad;
+        for (int c = 0; c < 4; ++c)
+        {
+            const Vector4f h = clip.MultiplyVector4(Vector4f(corners[c].x, corners[c].y, corners[c].z, 1.0f));
+            quad[2 * c] = (h.x / h.w * 0.5f + 0.5f) * kWidth;
+            quad[2 * c + 1] = (h.y / h.w * 0.5f + 0.5f) * kHeight;
+        }
+        quads.push_back(quad);
+    }
+    // Signed distance in pixels from the point to the convex quad's edges
+    // (positive inside).
+    const auto inside = [](const std::array<float, 8>& q, float x, float y) {
+        float least = 1e9f;
+        float area = 0.0f;
+        for (int e = 0; e < 4; ++e)
+            area += q[2 * e] * q[2 * ((e + 1) % 4) + 1] - q[2 * ((e + 1) % 4)] * q[2 * e + 1];
+        const float sign = area > 0.0f ? 1.0f : -1.0f;
+        for (int e = 0; e < 4; ++e)
+        {
+            const float ax = q[2 * e], ay = q[2 * e + 1], bx = q[2 * ((e + 1) % 4)], by = q[2 * ((e + 1) % 4) + 1];
+            const float length = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+            least = std::min(least, sign * ((bx - ax) * (y - ay) - (by - ay) * (x - ax)) / length);
+        }
+        return least;
+    };
+    int treePixels = 0, wrongInside = 0, wrongOutside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const GLRenderPixel& p = pixels[size_t(y) * kWidth + size_t(x)];
+            const bool tree = std::abs(p.r - colour.r) <= 2 && std::abs(p.g - colour.g) <= 2 && std::abs(p.b - colour.b) <= 2;
+            float best = -1e9f;
+            for (const auto& q : quads)
+                best = std::max(best, inside(q, x + 0.5f, y + 0.5f));
+            if (best > 1.0f)
+            {
+                ++treePixels;
+                wrongInside += tree ? 0 : 1;
+            }
+            else if (best < -1.0f)
+                wrongOutside += tree ? 1 : 0;
+        }
+    EXPECT_GT(treePixels, 40) << "both quads cover pixels";
+    EXPECT_EQ(wrongInside, 0);
+    EXPECT_EQ(wrongOutside, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, TerrainGLTest, ::testing::Values(int32_t(kGfxRendererOpenGL), int32_t(kGfxRendererOpenGLCore)),

@@ -37,5 +37,13 @@ namespace VezodEngine
                 throw new NullReferenceException("heights");
             Internal_SetHeightsDelayLOD(xBase, yBase, heights.GetLength(1), heights.GetLength(0), heights);
         }
+    
+        // The detail densities of one layer as [y, x] from (xBase, yBase).
+        public void SetDetailLayer(int xBase, int yBase, int layer, int[,] details)
+        {
+            if (details == null)
+                throw new NullReferenceException("details");
+            Internal_SetDetailLayer(xBase, yBase, details.GetLength(1), details.GetLength(0), layer, details);
+        }
     }
 }

@@ -1,5 +1,14 @@
 namespace VezodEngine
 {
+    // How a detail prototype is drawn: camera-facing grass, a lit mesh, or
+    // grass that waves in the wind.
+    public enum DetailRenderMode
+    {
+        GrassBillboard = 0,
+        VertexLit = 1,
+        Grass = 2
+    }
+
     // A tree kind of a terrain: its prefab and how much the wind bends it.
     public sealed class TreePrototype
     {
@@ -23,6 +32,14 @@ namespace VezodEngine
         public Texture2D prototypeTexture { get { return m_PrototypeTexture; } set { m_PrototypeTexture = value; } }
         public Color healthyColor { get { return m_HealthyColor; } set { m_HealthyColor = value; } }
         public Color dryColor { get { return m_DryColor; } set { m_DryColor = value; } }
+        public float minWidth { get { return m_MinWidth; } set { m_MinWidth = value; } }
+        public float maxWidth { get { return m_MaxWidth; } set { m_MaxWidth = value; } }
+        public float minHeight { get { return m_MinHeight; } set { m_MinHeight = value; } }
+        public float maxHeight { get { return m_MaxHeight; } set { m_MaxHeight = value; } }
+        public float noiseSpread { get { return m_NoiseSpread; } set { m_NoiseSpread = value; } }
+        public float bendFactor { get { return m_BendFactor; } set { m_BendFactor = value; } }
+        public DetailRenderMode renderMode { get { return (DetailRenderMode)m_RenderMode; } set { m_RenderMode = (int)value; } }
+        public bool usePrototypeMesh { get { return m_UsePrototypeMesh != 0; } set { m_UsePrototypeMesh = value ? 1 : 0; } }
     }
 
     // A splat layer of a terrain: its texture, normal map and tiling.
@@ -35,6 +52,15 @@ namespace VezodEngine
         internal Vector4 m_SpecularMetallic = new Vector4(0, 0, 0, 0);
         internal float m_Smoothness;
         public Texture2D texture { get { return m_Texture; } set { m_Texture = value; } }
+        public Texture2D normalMap { get { return m_NormalMap; } set { m_NormalMap = value; } }
         public Vector2 tileSize { get { return m_TileSize; } set { m_TileSize = value; } }
+        public Vector2 tileOffset { get { return m_TileOffset; } set { m_TileOffset = value; } }
+        public Color specular
+        {
+            get { return new Color(m_SpecularMetallic.x, m_SpecularMetallic.y, m_SpecularMetallic.z, 1); }
+            set { m_SpecularMetallic = new Vector4(value.r, value.g, value.b, m_SpecularMetallic.w); }
+        }
+        public float metallic { get { return m_SpecularMetallic.w; } set { m_SpecularMetallic.w = value; } }
+        public float smoothness { get { return m_Smoothness; } set { m_Smoothness = value; } }
     }
 }
