@@ -4,6 +4,7 @@
 // real wind zones come and go, with the property blocks it fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -528,4 +529,456 @@ TEST_F(SpeedTreeWindAssetTest, FilesCutShortOrHoldingPartOfTheFieldsReadSafely)
     EXPECT_FALSE(wind.m_abOptions[SpeedTreeWind::GLOBAL_WIND]);
     DestroySingleObject(&source);
     DestroySingleObject(&asset);
+}
+
+namespace
+{
+// The manager is the process's own: every test runs its frames at times later
+// than the last test's, as the player's clock would.
+float s_Clock = 1000.0f;
+
+class TreeWindManagerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { EnsureTreeWindEngine(); }
+    void SetUp() override
+    {
+        SetIsWorldPlaying(true);
+        m_Manager = SpeedTreeWindManager::GetInstance();
+        ASSERT_NE(nullptr, m_Manager);
+        Frame();
+    }
+    void TearDown() override
+    {
+        for (SpeedTreeLocalWind*& slot : m_Slots)
+        {
+            m_Manager->DeleteLocalWind(slot);
+            slot = nullptr;
+        }
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        {
+            if (Object* object = Object::IDToPointer(*it))
+                DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));
+        }
+        for (SpeedTreeWindAsset* asset : m_Assets)
+            DestroySingleObject(asset);
+        EXPECT_TRUE(m_Manager->GetGlobalWinds().empty()) << "destroyed assets left the manager";
+        EXPECT_TRUE(m_Manager->GetLocalWinds().empty()) << "every local wind went back to the pool";
+    }
+
+    void Frame()
+    {
+        s_Clock += 1.0f / 32.0f;
+        m_Manager->Update(s_Clock);
+    }
+
+    SpeedTreeWindAsset& LoadedAsset()
+    {
+        SpeedTreeWindAsset& asset = NewAsset();
+        asset.AwakeFromLoad(kDidLoadFromDisk);
+        m_Assets.push_back(&asset);
+        return asset;
+    }
+
+    // A zone on its own active game object; directional zones face along the rotation's forward axis.
+    WindZone& Zone(int mode, const Vector3f& position, const Quaternionf& rotation, float main, float radius = 20.0f)
+    {
+        Vezod::GameObject* object = CreateGameObject("zone", "Transform", nullptr);
+        m_Objects.push_back(object->GetInstanceID());
+        QueryTransform(*object)->SetPosition(position);
+        QueryTransform(*object)->SetRotation(rotation);
+        std::string error;
+        WindZone* zone = static_cast<WindZone*>(AddComponent(*object, kWindZoneClassID, nullptr, &error));
+        EXPECT_NE(nullptr, zone) << error;
+        zone->SetMode(mode);
+        zone->SetWindMain(main);
+        zone->SetRadius(radius);
+        return *zone;
+    }
+    void RemoveZone(WindZone& zone) { zone.SetEnabled(false); }
+
+    bool Used(const SpeedTreeWind& wind) const
+    {
+        for (const SpeedTreeWindManager::GlobalWind& entry : m_Manager->GetGlobalWinds())
+            if (entry.wind == &wind)
+                return entry.used;
+        ADD_FAILURE() << "wind not registered";
+        return false;
+    }
+
+    // Consumer i's slot, kept so that the tear-down frees what a test leaves.
+    SpeedTreeLocalWind*& Slot(size_t i)
+    {
+        if (m_Slots.size() <= i)
+            m_Slots.resize(i + 1, nullptr);
+        return m_Slots[i];
+    }
+
+    SpeedTreeWindManager* m_Manager = nullptr;
+    std::vector<SpeedTreeWindAsset*> m_Assets;
+    std::vector<int> m_Objects;
+    std::vector<SpeedTreeLocalWind*> m_Slots;
+};
+
+const Quaternionf kFacingX = AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 1.5707964f);
+const Quaternionf kFacingZ = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+const AABB kTreeBox(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(1.0f, 2.0f, 1.0f));
+
+// Frames until the wind stops transitioning, bounded.
+template<class Step>
+int FramesUntil(Step step, int limit = 2000)
+{
+    for (int frame = 1; frame <= limit; ++frame)
+        if (step())
+            return frame;
+    return -1;
+}
+}  // namespace
+
+TEST_F(TreeWindManagerTest, WithoutZonesAFreshAssetGivesNoWindAndZeroTimes)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    SpeedTreeWindTimes times;
+    for (float& t : times.m_Times)
+        t = 9.0f;
+    EXPECT_EQ(nullptr, m_Manager->TickWind(times, Slot(0), kTreeBox, asset));
+    for (float t : times.m_Times)
+        EXPECT_EQ(0.0f, t);
+    EXPECT_FALSE(Used(asset.GetWind()));
+    EXPECT_EQ(nullptr, Slot(0));
+
+    MaterialPropertyBlock block;
+    SpeedTreeWindManager::FillWindProperties(block, false, false, nullptr, times);
+    ASSERT_EQ(static_cast<size_t>(SpeedTreeWindManager::kFullBlockFloats), block.GetBufferSize());
+    Rizuzev::FastPropertyName enabled;
+    enabled.Init("_WindEnabled");
+    ASSERT_NE(nullptr, block.FindFloat(enabled));
+    EXPECT_EQ(0.0f, *block.FindFloat(enabled));
+    EXPECT_EQ(MaterialPropertyBlock::GetZeroHash(), block.GetHash());
+}
+
+TEST_F(TreeWindManagerTest, RegisteringTwiceKeepsOneEntryAndAbsentWindsUnregisterQuietly)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    asset.AwakeFromLoad(kDidLoadFromDisk);
+    m_Manager->RegisterGlobalWind(asset.GetWind());
+    ASSERT_EQ(1u, m_Manager->GetGlobalWinds().size());
+    // Registration puts the wind at rest at the manager's time.
+    EXPECT_TRUE(asset.GetWind().HasAdvanced());
+    EXPECT_EQ(m_Manager->GetCurrentTime(), static_cast<float>(asset.GetWind().GetLastAdvanceTime()));
+    SpeedTreeWind stranger;
+    m_Manager->UnregisterGlobalWind(stranger);
+    EXPECT_EQ(1u, m_Manager->GetGlobalWinds().size());
+
+    // Later registrations follow in order; removing the first keeps it.
+    SpeedTreeWindAsset& second = LoadedAsset();
+    SpeedTreeWindAsset& third = LoadedAsset();
+    m_Manager->UnregisterGlobalWind(asset.GetWind());
+    ASSERT_EQ(2u, m_Manager->GetGlobalWinds().size());
+    EXPECT_EQ(&second.GetWind(), m_Manager->GetGlobalWinds()[0].wind);
+    EXPECT_EQ(&third.GetWind(), m_Manager->GetGlobalWinds()[1].wind);
+    asset.AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(&asset.GetWind(), m_Manager->GetGlobalWinds()[2].wind);
+}
+
+TEST_F(TreeWindManagerTest, DirectionalZonesDriveTheGlobalWindUntilItSettlesIdleAgain)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    SpeedTreeWindTimes times;
+    WindZone& zone = Zone(WindZone::Directional, Vector3f(0.0f, 0.0f, 0.0f), kFacingX, 2.0f);
+    Frame();  // the zone counts from the next manager time
+
+    const SpeedTreeWind* wind = m_Manager->TickWind(times, Slot(0), kTreeBox, asset);
+    EXPECT_EQ(&asset.GetWind(), wind);
+    EXPECT_TRUE(Used(asset.GetWind()));
+    EXPECT_EQ(nullptr, Slot(0)) << "no spherical zone: no local wind";
+    Frame();
+    EXPECT_FALSE(Used(asset.GetWind()));
+    const SpeedTreeWind& global = asset.GetWind();
+    EXPECT_NEAR(1.0f, global.GetTargetDirection()[0], 1e-6f);
+    EXPECT_NEAR(0.0f, global.GetTargetDirection()[2], 1e-6f);
+    EXPECT_NEAR(2.0f, global.GetTargetStrength(), 1e-6f);
+    EXPECT_GT(global.GetCurrentStrength(), 0.0f);
+
+    // The zone goes: the wind stays in use, heading for no strength the same way.
+    RemoveZone(zone);
+    int frames = FramesUntil([&] {
+        Frame();
+        return m_Manager->TickWind(times, Slot(0), kTreeBox, asset) == nullptr;
+    });
+    ASSERT_GT(frames, 1) << "the global wind took frames to die down";
+    EXPECT_EQ(0.0f, global.GetTargetStrength());
+    EXPECT_EQ(0.0f, global.GetCurrentStrength());
+    EXPECT_NEAR(1.0f, global.GetTargetDirection()[0], 1e-6f);
+    EXPECT_FALSE(global.InTransition());
+    EXPECT_FALSE(Used(global));
+}
+
+TEST_F(TreeWindManagerTest, TimesAdvanceOncePerManagerTimeAndFillTheFullBlock)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    for (int c = 0; c < SpeedTreeWind::kOscillationChannels; ++c)
+        for (int s = 0; s < SpeedTreeWind::kCurveSamples; ++s)
+            asset.GetWind().m_sParams.m_afOscillation[c][s] = 1.0f + c;
+    Zone(WindZone::Directional, Vector3f(0.0f, 0.0f, 0.0f), kFacingZ, 1.0f);
+    Frame();
+    SpeedTreeWindTimes times;
+    ASSERT_NE(nullptr, m_Manager->TickWind(times, Slot(0), kTreeBox, asset));
+    Frame();
+    const SpeedTreeWind* wind = m_Manager->TickWind(times, Slot(0), kTreeBox, asset);
+    ASSERT_NE(nullptr, wind);
+    EXPECT_EQ(m_Manager->GetCurrentTime(), times.LastAdvance());
+    SpeedTreeWindTimes once = times;
+    // Asking again in the same frame adds nothing.
+    m_Manager->TickWind(times, Slot(0), kTreeBox, asset);
+    EXPECT_EQ(0, std::memcmp(once.m_Times, times.m_Times, sizeof(times.m_Times)));
+    for (int c = 0; c < SpeedTreeWind::kOscillationChannels; ++c)
+        EXPECT_NEAR((1.0f + c) / 32.0f, times.Oscillations()[c], 1e-5f) << "channel " << c << ": one frame of 1/32 s";
+
+    MaterialPropertyBlock block;
+    SpeedTreeWindManager::FillWindProperties(block, false, false, wind, times);
+    ASSERT_EQ(static_cast<size_t>(SpeedTreeWindManager::kFullBlockFloats), block.GetBufferSize());
+    const float* values = block.GetBufferBegin();
+    EXPECT_EQ(1.0f, values[0]);
+    const float* table = wind->GetShaderTable();
+    // The table by rows, with the times in their ten places.
+    const int timeSlots[10] = {1 * 4 + 0, 2 * 4 + 0, 2 * 4 + 2, 8 * 4 + 0, 9 * 4 + 0, 10 * 4 + 2, 11 * 4 + 0, 12 * 4 + 0, 13 * 4 + 2, 14 * 4 + 0};
+    std::vector<float> expected(table, table + SpeedTreeWind::kShaderFloats);
+    for (int i = 0; i < 10; ++i)
+        expected[timeSlots[i]] = times.Oscillations()[i];
+    EXPECT_EQ(expected, std::vector<float>(values + 1, values + 61));
+    EXPECT_NE(MaterialPropertyBlock::GetZeroHash(), block.GetHash());
+    Rizuzev::FastPropertyName branch;
+    branch.Init("_ST_WindBranch");
+    ASSERT_NE(nullptr, block.FindVector(branch));
+    EXPECT_EQ(times.Oscillations()[2], block.FindVector(branch)[2]);
+
+    // The billboard's share of it, and a billboard block filled directly.
+    MaterialPropertyBlock billboard;
+    SpeedTreeWindManager::FillGlobalWindOnlyPropertiesFrom(billboard, block);
+    ASSERT_EQ(static_cast<size_t>(SpeedTreeWindManager::kBillboardBlockFloats), billboard.GetBufferSize());
+    std::vector<float> expectedBillboard = {1.0f};
+    expectedBillboard.insert(expectedBillboard.end(), values + 1, values + 9);
+    expectedBillboard[5] = 0.0f;
+    expectedBillboard.insert(expectedBillboard.end(), values + 25, values + 29);
+    EXPECT_EQ(expectedBillboard, std::vector<float>(billboard.GetBufferBegin(), billboard.GetBufferBegin() + 13));
+    MaterialPropertyBlock direct;
+    SpeedTreeWindManager::FillWindProperties(direct, false, true, wind, times);
+    std::vector<float> expectedDirect = {1.0f};
+    expectedDirect.insert(expectedDirect.end(), table, table + 8);
+    expectedDirect[5] = 0.0f;
+    expectedDirect.insert(expectedDirect.end(), table + 24, table + 28);
+    EXPECT_EQ(expectedDirect, std::vector<float>(direct.GetBufferBegin(), direct.GetBufferBegin() + 13));
+
+    // Without a wind a filled block drops to zeros and the zero hash.
+    SpeedTreeWindManager::FillWindProperties(block, true, false, nullptr, times);
+    for (size_t i = 0; i < block.GetBufferSize(); ++i)
+        EXPECT_EQ(0.0f, block.GetBufferBegin()[i]) << i;
+    EXPECT_EQ(MaterialPropertyBlock::GetZeroHash(), block.GetHash());
+}
+
+TEST_F(TreeWindManagerTest, BlocksNotLaidOutForWindAreLaidOutAgainBeforeFilling)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    Zone(WindZone::Directional, Vector3f(0.0f, 0.0f, 0.0f), kFacingZ, 1.0f);
+    Frame();
+    SpeedTreeWindTimes times;
+    const SpeedTreeWind* wind = m_Manager->TickWind(times, Slot(0), kTreeBox, asset);
+    ASSERT_NE(nullptr, wind);
+    Rizuzev::FastPropertyName color, enabled;
+    color.Init("_Color");
+    enabled.Init("_WindEnabled");
+    struct Case
+    {
+        const char* what;
+        bool billboardLayout;  // the block holds this layout...
+        bool fillBillboard;    // ...and is filled as this one, claimed prepared
+        bool scriptFirst;      // a script's property ahead of the wind's
+    };
+    const Case cases[] = {
+        {"a script's property first", false, false, true},
+        {"a billboard block filled as a full one", true, false, false},
+        {"a full block filled as a billboard", false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        MaterialPropertyBlock block;
+        if (c.scriptFirst)
+            block.AddPropertyVector(color, Vector4f(1.0f, 0.0f, 0.0f, 1.0f));
+        MaterialPropertyBlock layout;
+        SpeedTreeWindManager::PrepareWindProperties(layout, c.billboardLayout);
+        block.Append(layout);
+        SpeedTreeWindManager::FillWindProperties(block, true, c.fillBillboard, wind, times);
+        EXPECT_EQ(static_cast<size_t>(c.fillBillboard ? 13 : 61), block.GetBufferSize()) << c.what;
+        EXPECT_EQ(1.0f, block.GetBufferBegin()[0]) << c.what;
+        EXPECT_EQ(enabled.index, block.GetPropertiesBegin()[0].m_NameID) << c.what;
+        EXPECT_EQ(nullptr, block.FindVector(color)) << c.what;
+    }
+}
+
+TEST_F(TreeWindManagerTest, SphericalZonesGiveEachTreeALocalWindThatSettlesBackOntoTheGlobalOne)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    asset.GetWind().m_sParams.m_fGustFrequency = 1.5f;
+    Zone(WindZone::Directional, Vector3f(0.0f, 0.0f, 0.0f), kFacingX, 1.0f);
+    // Blows outward from (0, 2, -5): toward +z at a tree at the origin.
+    WindZone& sphere = Zone(WindZone::Spherical, Vector3f(0.0f, 3.0f, -5.0f), kFacingZ, 3.0f, 10.0f);
+    Frame();
+    SpeedTreeWindTimes times;
+    // Let the global wind get going first.
+    for (int i = 0; i < 5; ++i)
+    {
+        m_Manager->GetWind(AABB(Vector3f(500.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)), Slot(9), asset);
+        Frame();
+    }
+    ASSERT_EQ(nullptr, Slot(9)) << "out of the sphere's reach";
+    const SpeedTreeWind& global = asset.GetWind();
+    const SpeedTreeWind* wind = m_Manager->TickWind(times, Slot(0), kTreeBox, asset);
+    ASSERT_NE(nullptr, Slot(0));
+    EXPECT_EQ(&Slot(0)->m_Wind, wind);
+    EXPECT_TRUE(Slot(0)->m_Used);
+    // It starts as a copy of the active global wind, state and all.
+    EXPECT_EQ(global.GetCurrentStrength(), wind->GetCurrentStrength());
+    EXPECT_EQ(global.GetLastAdvanceTime(), wind->GetLastAdvanceTime());
+    EXPECT_EQ(0, std::memcmp(global.GetShaderTable(), wind->GetShaderTable(), sizeof(float) * SpeedTreeWind::kShaderFloats));
+    // Its target: S + G, with S toward the target point (0, 3, 0) from (0, 3, -5): +z at 3.
+    EXPECT_NEAR(std::sqrt(10.0f), wind->GetTargetStrength(), 1e-5f);
+    EXPECT_NEAR(1.0f / std::sqrt(10.0f), wind->GetTargetDirection()[0], 1e-5f);
+    EXPECT_NEAR(3.0f / std::sqrt(10.0f), wind->GetTargetDirection()[2], 1e-5f);
+
+    // A second tree in the same zone has a wind of its own.
+    const SpeedTreeWind* other = m_Manager->GetWind(kTreeBox, Slot(1), asset);
+    ASSERT_NE(nullptr, Slot(1));
+    EXPECT_NE(wind, other);
+    EXPECT_EQ(2u, m_Manager->GetLocalWinds().size());
+    EXPECT_TRUE(m_Manager->GetLocalWinds()[0] < m_Manager->GetLocalWinds()[1]);
+
+    // The zone goes: the local winds follow the global vector, then drop out.
+    RemoveZone(sphere);
+    const SpeedTreeLocalWind* before = Slot(0);
+    m_Manager->GetWind(kTreeBox, Slot(0), asset);
+    EXPECT_EQ(before, Slot(0)) << "kept until an update has retargeted it";
+    const int frames = FramesUntil([&] {
+        Frame();
+        m_Manager->TickWind(times, Slot(1), kTreeBox, asset);
+        return m_Manager->TickWind(times, Slot(0), kTreeBox, asset) == &global;
+    });
+    ASSERT_GT(frames, 1);
+    EXPECT_EQ(nullptr, Slot(0));
+    EXPECT_EQ(nullptr, Slot(1));
+    EXPECT_TRUE(m_Manager->GetLocalWinds().empty());
+}
+
+TEST_F(TreeWindManagerTest, LocalWindsStartFromTheSettingsWhenTheGlobalWindIsIdle)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    asset.GetWind().m_sParams.m_fStrengthResponse = 1.25f;
+    Zone(WindZone::Spherical, Vector3f(0.0f, 3.0f, -5.0f), kFacingZ, 2.0f, 10.0f);
+    // Stored modes other than 0 and 1 blow neither way.
+    Zone(2, Vector3f(0.0f, 3.0f, -5.0f), kFacingX, 50.0f, 10.0f);
+    Frame();
+    const SpeedTreeWind* wind = m_Manager->GetWind(kTreeBox, Slot(0), asset);
+    ASSERT_NE(nullptr, Slot(0));
+    EXPECT_FALSE(Used(asset.GetWind())) << "the idle global wind is no candidate";
+    EXPECT_EQ(1.25f, wind->m_sParams.m_fStrengthResponse);
+    EXPECT_TRUE(wind->HasAdvanced());
+    EXPECT_EQ(m_Manager->GetCurrentTime(), static_cast<float>(wind->GetLastAdvanceTime()));
+    EXPECT_EQ(0.0f, wind->GetCurrentStrength());
+    EXPECT_NEAR(2.0f, wind->GetTargetStrength(), 1e-5f);
+    EXPECT_NEAR(1.0f, wind->GetTargetDirection()[2], 1e-5f);
+    const Vector3f g = m_Manager->GetCachedGlobalWindVector();
+    EXPECT_EQ(0.0f, g.x + g.y + g.z);
+}
+
+TEST_F(TreeWindManagerTest, ASphereCancellingTheGlobalWindGivesNoStrengthAndKeepsTheDirection)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    Zone(WindZone::Directional, Vector3f(0.0f, 0.0f, 0.0f), kFacingZ, 2.0f);
+    // Blows toward −z at the tree with strength 2: S = −G.
+    Zone(WindZone::Spherical, Vector3f(0.0f, 3.0f, 5.0f), kFacingZ, 2.0f, 10.0f);
+    Frame();
+    const SpeedTreeWind* wind = m_Manager->GetWind(kTreeBox, Slot(0), asset);
+    ASSERT_NE(nullptr, Slot(0));
+    EXPECT_EQ(0.0f, wind->GetTargetStrength());
+    // The copy's present target direction: the global wind's, (1, 0, 0) as
+    // registered, since no update has retargeted it yet.
+    EXPECT_EQ(1.0f, wind->GetTargetDirection()[0]);
+}
+
+TEST_F(TreeWindManagerTest, TheGlobalVectorIsSummedOncePerManagerTime)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    WindZone& zone = Zone(WindZone::Directional, Vector3f(0.0f, 0.0f, 0.0f), kFacingZ, 1.0f);
+    Zone(WindZone::Directional, Vector3f(0.0f, 0.0f, 0.0f), kFacingX, 0.5f);
+    Frame();
+    Vector3f g = m_Manager->GetCachedGlobalWindVector();
+    EXPECT_NEAR(0.5f, g.x, 1e-6f);
+    EXPECT_NEAR(1.0f, g.z, 1e-6f);
+    zone.SetWindMain(4.0f);
+    EXPECT_NEAR(1.0f, m_Manager->GetCachedGlobalWindVector().z, 1e-6f) << "same manager time: the cached sum";
+    m_Manager->GetWind(kTreeBox, Slot(0), asset);
+    Frame();
+    // The update itself used the sum of the old time; the next request sees the change.
+    EXPECT_NEAR(1.0f / std::sqrt(1.25f), asset.GetWind().GetTargetDirection()[2], 1e-5f);
+    EXPECT_NEAR(4.0f, m_Manager->GetCachedGlobalWindVector().z, 1e-6f);
+}
+
+TEST_F(TreeWindManagerTest, TenThousandLocalWindsComeAndGoThroughThePool)
+{
+    SpeedTreeWindAsset& asset = LoadedAsset();
+    Zone(WindZone::Spherical, Vector3f(0.0f, 0.0f, 0.0f), kFacingZ, 1.0f, 1000.0f);
+    Frame();
+    const size_t kTrees = 10000;
+    std::vector<const SpeedTreeWind*> winds;
+    for (size_t i = 0; i < kTrees; ++i)
+    {
+        const AABB box(Vector3f(static_cast<float>(i % 100) * 3.0f + 1.0f, 2.0f, static_cast<float>(i / 100) * 3.0f + 1.0f),
+                       Vector3f(1.0f, 2.0f, 1.0f));
+        winds.push_back(m_Manager->GetWind(box, Slot(i), asset));
+        ASSERT_NE(nullptr, winds.back()) << i;
+    }
+    ASSERT_EQ(kTrees, m_Manager->GetLocalWinds().size());
+    // Each exactly once and in address order.
+    for (size_t i = 1; i < kTrees; ++i)
+        ASSERT_TRUE(m_Manager->GetLocalWinds()[i - 1] < m_Manager->GetLocalWinds()[i]);
+    std::vector<const SpeedTreeWind*> sorted = winds;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));
+    Frame();
+    // Pages of the pool are reused once freed.
+    const size_t bubbles = SpeedTreeLocalWind::s_PoolAllocator->GetBubbleCount();
+    for (size_t i = 0; i < kTrees; i += 2)
+    {
+        m_Manager->DeleteLocalWind(Slot(i));
+        Slot(i) = nullptr;
+    }
+    EXPECT_EQ(kTrees / 2, m_Manager->GetLocalWinds().size());
+    for (size_t i = 0; i < kTrees; i += 2)
+        m_Manager->GetWind(AABB(Vector3f(1.0f, 2.0f, 1.0f), Vector3f(1.0f, 2.0f, 1.0f)), Slot(i), asset);
+    EXPECT_EQ(bubbles, SpeedTreeLocalWind::s_PoolAllocator->GetBubbleCount());
+    m_Manager->DeleteLocalWind(nullptr);
+}
+
+TEST_F(TreeWindManagerTest, ADestroyedAssetLeavesTheManager)
+{
+    SpeedTreeWindAsset& asset = NewAsset();
+    asset.AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_EQ(1u, m_Manager->GetGlobalWinds().size());
+    DestroySingleObject(&asset);
+    EXPECT_TRUE(m_Manager->GetGlobalWinds().empty());
+}
+
+TEST(SortedVector, InsertsOnceInOrderAndRemovesByBisection)
+{
+    sorted_vector<int> values(kMemTempAlloc);
+    for (int v : {5, 1, 9, 5, 3, 1})
+        values.insert_one(v);
+    EXPECT_EQ((std::vector<int>{1, 3, 5, 9}), std::vector<int>(values.begin(), values.end()));
+    const auto again = values.insert_one(3);
+    EXPECT_FALSE(again.second);
+    EXPECT_EQ(3, *again.first);
+    EXPECT_EQ(1u, values.erase_one(5));
+    EXPECT_EQ(0u, values.erase_one(5));
+    EXPECT_EQ(values.end(), values.find(4));
+    EXPECT_EQ((std::vector<int>{1, 3, 9}), std::vector<int>(values.begin(), values.end()));
 }
