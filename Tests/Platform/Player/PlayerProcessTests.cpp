@@ -2551,8 +2551,8 @@ namespace
 // Only the terrain is on the camera's layers and it clears with (0.35, 0.45,
 // 0.6). The level of detail moves the silhouette by about a pixel at most:
 // pixels whose whole 5 x 5 neighbourhood the grid covers show the terrain,
-// never the clear colour, and pixels whose neighbourhood it leaves empty show
-// exactly the clear colour. The picture queue turns the GUI panel off.
+// never the clear colour, and pixels whose neighbourhood it leaves empty (the
+// grid raised by the grass's reach too) show exactly the clear colour. The picture queue turns the GUI panel off.
 void ExpectTheTerrainShot(const std::string& data, const std::string& output, int width, int height)
 {
     std::smatch match;
