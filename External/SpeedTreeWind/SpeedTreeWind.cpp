@@ -156,11 +156,14 @@ void SpeedTreeWind::Simulate(float elapsed)
         const float u[3] = {t[0] / targetLength, t[1] / targetLength, t[2] / targetLength};
         float cosine = c[0] * u[0] + c[1] * u[1] + c[2] * u[2];
         cosine = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
-        const float angle = std::acos(cosine);
         // The unit vector in the plane of both, at right angles to the current one.
         float perpendicular[3] = {u[0] - c[0] * cosine, u[1] - c[1] * cosine, u[2] - c[2] * cosine};
         float length = std::sqrt(perpendicular[0] * perpendicular[0] + perpendicular[1] * perpendicular[1] +
                                  perpendicular[2] * perpendicular[2]);
+        // From the sine and cosine together: the arc cosine alone reads a
+        // small angle as none once its cosine rounds to 1, and the turn stalls
+        // short of the settle distance.
+        const float angle = std::atan2(length, cosine);
         if (!(length > 1e-6f))
         {
             // Opposite directions share no plane: turn through the one that

@@ -123,6 +123,8 @@ TEST(SpeedTreeWindModel, TransitionsEndOnTheTargetAndApproachItSteadily)
         {"default responses, quarter turn", 0.0f, 0.0f, 1.0f, 2.0f, 5.0f, 2.5f, 600},
         {"opposite direction", -1.0f, 0.0f, 0.0f, 1.0f, 5.0f, 2.5f, 600},
         {"slow responses", 0.0f, 1.0f, 0.0f, 10.0f, 0.5f, 0.25f, 6000},
+        // A turn whose cosine rounds to 1 in float still ends.
+        {"a slight turn", 0.99999994f, 0.0f, 0.00035f, 1.0f, 5.0f, 2.5f, 600},
         // Responses that are not positive numbers jump at once rather than never settling.
         {"zero responses", 0.0f, 0.0f, 1.0f, 3.0f, 0.0f, 0.0f, 1},
         {"NaN responses", 0.0f, 0.0f, 1.0f, 3.0f, NAN, NAN, 1},
