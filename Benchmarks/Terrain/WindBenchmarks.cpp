@@ -79,7 +79,8 @@ void BM_WindManagerForce(benchmark::State& state)
 BENCHMARK(BM_WindManagerForce);
 
 // The anchor: the zones' positions, axes and settings read once, then the
-// phase, pulse, fade and direction of every zone for every box.
+// phase, pulse, fade and direction of every zone for every box (the pulse of
+// a spherical zone only where it reaches).
 void BM_PlainWindLoop(benchmark::State& state)
 {
     WindScene& scene = Scene();
@@ -106,12 +107,16 @@ void BM_PlainWindLoop(benchmark::State& state)
         {
             const Vector3f& c = box.m_Center;
             const Vector3f& e = box.m_Extent;
+            const float phase0 = 0.1f * c.x + 0.1f * c.z;
             for (const Plain& z : zones)
             {
-                const float phase = 0.1f * c.x + t * 3.1415927f * z.frequency + 0.1f * c.z;
-                const float pulse = (std::cos(phase) + std::cos(0.375f * phase) + std::cos(0.05f * phase)) * 0.333f * z.magnitude + 1.0f;
+                const auto pulseOf = [&] {
+                    const float phase = phase0 + t * 3.1415927f * z.frequency;
+                    return (std::cos(phase) + std::cos(0.375f * phase) + std::cos(0.05f * phase)) * 0.333f * z.magnitude + 1.0f;
+                };
                 if (z.mode == 0)
                 {
+                    const float pulse = pulseOf();
                     total += Vector4f(z.forward * (z.main * pulse), z.turbulence * pulse);
                     continue;
                 }
@@ -128,7 +133,8 @@ void BM_PlainWindLoop(benchmark::State& state)
                 const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
                 if (!(l > 0.0f))
                     continue;
-                const float s = pulse * fade;
+                // The pulse only where the zone reaches, as the zones do.
+                const float s = pulseOf() * fade;
                 total += Vector4f(v * (z.main * s / l), z.turbulence * s);
             }
         }
