@@ -34,6 +34,7 @@
 #include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Terrain/WindTestSupport.h"
 
 namespace
 {
@@ -292,20 +293,6 @@ TEST(SpeedTreeWindModel, OscillationIncrementsAreFrequencyAtTheStrengthTimesTheE
 
 namespace
 {
-void EnsureTreeWindEngine()
-{
-    static bool s_Ready = false;
-    if (s_Ready)
-        return;
-    s_Ready = true;
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Vezod::GameObject::InitializeMessageIdentifiers();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    Vezod::GameObject::InitializeMessageHandlers();
-}
-
 SpeedTreeWindAsset& NewAsset()
 {
     return *static_cast<SpeedTreeWindAsset*>(Object::Produce(kSpeedTreeWindAssetClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -419,7 +406,7 @@ void ReadTolerantly(Stored& stored, Object& object)
 class SpeedTreeWindAssetTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { EnsureTreeWindEngine(); }
+    static void SetUpTestSuite() { EnsureWindEngine(); }
 };
 }  // namespace
 
@@ -542,7 +529,7 @@ float s_Clock = 1000.0f;
 class TreeWindManagerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { EnsureTreeWindEngine(); }
+    static void SetUpTestSuite() { EnsureWindEngine(); }
     void SetUp() override
     {
         SetIsWorldPlaying(true);
