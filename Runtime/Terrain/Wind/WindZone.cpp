@@ -154,10 +154,6 @@ static inline float SquaredDistance(const Vector3f& position, const AABB& bounds
     return d2;
 }
 
-float WindZone::SphericalFade(const Vector3f& position, const AABB& bounds) const
-{
-    return 1.0f - SquaredDistance(position, bounds) / (m_Radius * m_Radius);
-}
 
 bool WindZone::SphericalDirection(const Vector3f& position, const AABB& bounds, Vector3f& direction) const
 {
@@ -182,7 +178,8 @@ bool WindZone::ComputeWindVector(const AABB& bounds, Vector4f& wind) const
         return true;
     }
     const Vector3f position = ZonePosition(*this);
-    const float fade = SphericalFade(position, bounds);
+    // 1 − d²/r²: not greater than 0 (or NaN) outside the zone's reach.
+    const float fade = 1.0f - SquaredDistance(position, bounds) / (m_Radius * m_Radius);
     if (!(fade > 0.0f))
         return false;
     Vector3f direction;

@@ -66,9 +66,6 @@ private:
     // The unit forward axis of the zone's rotation; scale never enters.
     Vector3f ForwardDirection() const;
     Vector3f ForwardDirection(const Transform* transform) const;
-    // 1 − d²/r² for a spherical zone at that position; not greater than 0 (or
-    // NaN) outside its reach.
-    float SphericalFade(const Vector3f& position, const AABB& bounds) const;
     // The unit vector from the zone's position to the target point of the box;
     // false when the two coincide (no direction to blow in).
     bool SphericalDirection(const Vector3f& position, const AABB& bounds, Vector3f& direction) const;
