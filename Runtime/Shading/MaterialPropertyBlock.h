@@ -79,6 +79,9 @@ public:
     size_t GetPropertyCount() const { return m_Properties.size(); }
     const float* GetBufferBegin() const { return m_Buffer.begin(); }
     size_t GetBufferSize() const { return m_Buffer.size(); }
+    // The values for writing in place, by position (callers that lay the block
+    // out themselves); the hash is not updated.
+    float* GetWritableBuffer() { return m_Buffer.begin(); }
 
     // The hash covers the values only, not names, shapes or texture
     // dimensions: two blocks with equal hashes are the same block only when

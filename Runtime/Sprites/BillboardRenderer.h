@@ -54,6 +54,10 @@ public:
     int GetAssetIndex() const { return m_AssetIndex; }
     Vezod::Material* GetBatchMaterial() const { return m_BatchMaterial; }
     float GetRotation() const { return m_Rotation; }
+    // The tree wind's first oscillation time, set by the tree that leads the
+    // billboard's LOD group before it is drawn.
+    void SetWindTime(float time) { m_WindTime = time; }
+    float GetWindTime() const { return m_WindTime; }
 
     // The message handlers.
     void OnDidDeleteBillboard() { m_CachedBillboard = nullptr; }
@@ -85,5 +89,6 @@ private:
     float m_WidthScale = 1;
     float m_HeightScale = 1;
     float m_Rotation = 0;
+    float m_WindTime = 0;
     RenderersNode m_RenderersNode;
 };

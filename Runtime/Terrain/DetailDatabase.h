@@ -31,6 +31,7 @@
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
+class Mesh;
 class TerrainData;
 
 enum DetailRenderMode
@@ -172,6 +173,15 @@ public:
     void SetWavingGrassSpeed(float value) { m_WavingGrassSpeed = value; }
     Rand& GetRandom() { return m_Random; }
 
+    // Mesh generation. The mesh of every detail object of one patch drawn in
+    // one mode, or null when there is none; the caller owns and destroys it.
+    // The density is clamped to 0..1 first.
+    Mesh* BuildMesh(int patchX, int patchY, Vector3f size, DetailRenderMode mode, float density);
+    // The sizes GenerateMesh needs, capped at 65,000 vertices (with a warning).
+    void ComputeVertexAndTriangleCount(DetailPatch& patch, DetailRenderMode mode, float density, int* vertexCount, int* indexCount);
+    // Fills the mesh; the counts size its working arrays, which it never passes.
+    void GenerateMesh(Mesh& mesh, int patchX, int patchY, Vector3f size, DetailRenderMode mode, float density, int vertexCount, int indexCount);
+
 private:
     // The patches a rectangle touches and, per patch, its samples inside it.
     template<class Visit>
@@ -179,6 +189,8 @@ private:
     DetailPatch& PatchAt(int x, int y) { return m_Patches[size_t(x) + size_t(y) * size_t(m_PatchCount)]; }
     int InstanceID() const;
     void ResizePatches(int count);
+    // Whether the local layer's prototype is drawn in that mode and has geometry.
+    bool LayerTakesPart(const DetailPatch& patch, size_t layer, DetailRenderMode mode) const;
 
     bool m_IsPrototypesDirty = true;
     dynamic_array<DetailPatch> m_Patches;

@@ -44,7 +44,12 @@ const char* const kDetailShaders[DetailRenderer::kRenderModeCount] = {"Hidden/Te
                                                                        "Hidden/TerrainEngine/Details/Vertexlit",
                                                                        "Hidden/TerrainEngine/Details/WavingDoublePass"};
 
-DetailRenderer::MeshBuilder s_MeshBuilder = nullptr;
+Mesh* BuildFromDatabase(TerrainData& data, int patchX, int patchZ, const Vector3f& terrainSize, DetailRenderMode mode, float density)
+{
+    return data.GetDetailDatabase().BuildMesh(patchX, patchZ, terrainSize, mode, density);
+}
+
+DetailRenderer::MeshBuilder s_MeshBuilder = &BuildFromDatabase;
 
 Vector3f NormalizeOrZero(const Vector3f& v)
 {

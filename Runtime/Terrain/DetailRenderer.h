@@ -77,9 +77,10 @@ public:
         PatchCache;
 
     // Makes the mesh of one detail patch for one render mode from the
-    // database (null when the patch holds nothing of that mode). Detail mesh
-    // generation installs its builder here; without one no patch has a mesh,
-    // and the renderer still keeps its caches, ranges and counts.
+    // database (null when the patch holds nothing of that mode): the detail
+    // database's own generation unless a test puts a builder of its own here
+    // (null: no patch has a mesh, and the renderer still keeps its caches,
+    // ranges and counts).
     typedef Mesh* (*MeshBuilder)(TerrainData& data, int patchX, int patchZ, const Vector3f& terrainSize, DetailRenderMode mode, float density);
     static void SetMeshBuilder(MeshBuilder builder);
     static MeshBuilder GetMeshBuilder();

@@ -1,4 +1,4 @@
-// The terrain module's drawing half: registers the terrain component and the
+// The terrain module's drawing half: registers the terrain and tree components and the
 // terrain and tree calls and, while the module is initialised, the terrain
 // manager behind ITerrainManager and its part in releasing and re-creating
 // device resources.
@@ -11,6 +11,7 @@
 #include "Runtime/Terrain/TerrainModule.h"
 
 void RegisterClass_Terrain();
+void RegisterClass_Tree();
 
 namespace
 {
@@ -31,6 +32,7 @@ void ReloadTerrains()
 void RegisterDrawingClasses()
 {
     RegisterClass_Terrain();
+    RegisterClass_Tree();
 }
 
 void RegisterDrawingICalls()

@@ -1,7 +1,6 @@
 // The terrain module: registers the terrain data class and its internal
-// calls, and runs the drawing half's steps when that half is linked. The tree
-// component registers with its own issue; until then the class table's entry
-// stands for it.
+// calls, and runs the drawing half's steps when that half is linked (the
+// drawing half registers the terrain and tree components).
 #include "Runtime/Terrain/TerrainModule.h"
 
 #include "Runtime/Core/Startup/ModuleManager.h"

@@ -24,23 +24,10 @@
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Terrain/WindTestSupport.h"
 
 namespace
 {
-void EnsureWindEngine()
-{
-    static bool s_Ready = false;
-    if (s_Ready)
-        return;
-    s_Ready = true;
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Vezod::GameObject::InitializeMessageIdentifiers();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    Vezod::GameObject::InitializeMessageHandlers();
-}
-
 struct Settings
 {
     int mode;

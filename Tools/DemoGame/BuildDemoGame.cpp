@@ -64,6 +64,8 @@
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Terrain/Tree.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Particles/Legacy/EllipsoidParticleEmitter.h"
 #include "Runtime/Particles/Legacy/MeshParticleEmitter.h"
@@ -430,6 +432,10 @@ struct DemoObject
     // A WindZone, when described (after the 2D joints).
     bool hasWindZone = false;
     DemoWindZone windZone;
+    // A Tree, when described (after the WindZone), with a tree wind asset of
+    // its own stored just before it when asked for.
+    bool hasTree = false;
+    bool treeWindAsset = false;
     // A ParticleSystem with its renderer, when described (after the WindZone).
     bool hasParticleSystem = false;
     DemoParticleSystem particles;
@@ -2049,6 +2055,28 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                     demo.windZone = zone;
             }
         }
+        else if (statement == "tree")
+        {
+            std::string object;
+            if (!(words >> object) || !names.count(object))
+                return Fail(where + "tree names an object not described before it");
+            bool windAsset = false;
+            for (std::string word; words >> word;)
+            {
+                if (word != "wind-asset")
+                    return Fail(where + "tree: unknown setting '" + word + "' (only \"wind-asset\")");
+                windAsset = true;
+            }
+            for (DemoObject& demo : description.objects)
+            {
+                if (demo.name != object)
+                    continue;
+                if (demo.hasTree)
+                    return Fail(where + "the object has a Tree already");
+                demo.hasTree = true;
+                demo.treeWindAsset = windAsset;
+            }
+        }
         else if (statement == "particle-system")
         {
             std::string object;
@@ -3231,6 +3259,27 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             zone->SetWindPulseFrequency(demo.windZone.pulseFrequency);
             Vezod::GameObject::AddComponentInternal(*gameObject, *zone);
             objects.push_back({zone, local});
+            ++local;
+        }
+        if (demo.hasTree)
+        {
+            SpeedTreeWindAsset* asset = nullptr;
+            if (demo.treeWindAsset)
+            {
+                asset = Produce<SpeedTreeWindAsset>(instanceID(local));
+                asset->SetName((demo.name + "Wind").c_str());
+                // Oscillating channels, so that the trees' times move.
+                for (int c = 0; c < SpeedTreeWind::kOscillationChannels; ++c)
+                    for (int sample = 0; sample < SpeedTreeWind::kCurveSamples; ++sample)
+                        asset->GetWind().m_sParams.m_afOscillation[c][sample] = 0.5f + 0.1f * float(c);
+                objects.push_back({asset, local});
+                ++local;
+            }
+            Tree* tree = Produce<Tree>(instanceID(local));
+            tree->Reset();
+            tree->SetSpeedTreeWindAsset(PPtr<SpeedTreeWindAsset>(asset));
+            Vezod::GameObject::AddComponentInternal(*gameObject, *tree);
+            objects.push_back({tree, local});
             ++local;
         }
         if (demo.hasParticleSystem)

@@ -157,6 +157,11 @@ void BuildDemoTerrain(TerrainData& data, Texture2D* const layers[4], Texture2D* 
     DetailPrototype blade;
     blade.prototypeTexture = grass;
     blade.renderMode = kDetailRenderWaving;
+    // Short blades: the trunks of the ring (1 m cubes) stay in sight above them.
+    blade.minWidth = 0.3f;
+    blade.maxWidth = 0.5f;
+    blade.minHeight = 0.2f;
+    blade.maxHeight = 0.35f;
     details.SetDetailPrototypes(std::vector<DetailPrototype>(1, blade));
     const int resolution = details.GetResolution();
     std::vector<int> counts(size_t(resolution) * size_t(resolution));

@@ -5,7 +5,8 @@
 // the draws queued and the triangles drawn against the full grid's.
 //   demo    the demo's terrain (formula heights, four painted layers, grass)
 //           at the default pixel error of 5, from the side;
-//   full    the same with a pixel error of 0 drawn with a normals shader:
+//   full    the same with a pixel error of 0 drawn with a normals shader,
+//           without its grass and trees:
 //           every patch at the finest level, the picture held against the
 //           full grid drawn by plain GL (each channel within 2);
 //   seam    two ridged terrains side by side as neighbours, seen from below
@@ -326,6 +327,8 @@ void FullView(Shader& normals)
     Vezod::Material* material = Keep(Vezod::Material::CreateMaterial(normals, 0));
     Terrain& terrain = PlaceTerrain(DemoData("Full", 0.0), Vector3f(0, 0, 0), material);
     terrain.SetHeightmapPixelError(0.0f);
+    // The ground alone: the grid drawn by plain GL has no grass.
+    terrain.SetDrawTreesAndFoliage(false);
     Frame frame(view);
     const std::vector<uint8_t> rgba = frame.Draw();
     PrintState(view.name.c_str(), frame.GetCamera(), {&terrain});

@@ -10,8 +10,11 @@
 #include <cstdint>
 
 #include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Objects/Behaviour.h"
+
+class Transform;
 
 class WindZone : public Behaviour
 {
@@ -56,15 +59,16 @@ public:
     void SetWindPulseFrequency(float value) { m_WindPulseFrequency = value; }
 
     const WindZoneNode& GetNode() const { return m_Node; }
+    // The game object's transform, or null off a game object.
+    const Transform* ZoneTransform() const;
 
 private:
     // The unit forward axis of the zone's rotation; scale never enters.
     Vector3f ForwardDirection() const;
-    // 1 − d²/r² for a spherical zone; not greater than 0 (or NaN) outside its reach.
-    float SphericalFade(const AABB& bounds) const;
-    // The unit vector from the zone to the target point of the box; false when
-    // the two coincide (no direction to blow in).
-    bool SphericalDirection(const AABB& bounds, Vector3f& direction) const;
+    Vector3f ForwardDirection(const Transform* transform) const;
+    // The unit vector from the zone's position to the target point of the box;
+    // false when the two coincide (no direction to blow in).
+    bool SphericalDirection(const Vector3f& position, const AABB& bounds, Vector3f& direction) const;
 
     int32_t m_Mode;
     float m_Radius;
@@ -73,6 +77,12 @@ private:
     float m_WindPulseMagnitude;
     float m_WindPulseFrequency;
     WindZoneNode m_Node;
+    // The transform last found on the game object (checked before each use).
+    mutable const Transform* m_CachedTransform = nullptr;
+    // The forward axis worked out for the last rotation seen.
+    mutable bool m_HasCachedForward = false;
+    mutable Quaternionf m_CachedRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    mutable Vector3f m_CachedForward = Vector3f(0.0f, 0.0f, 1.0f);
 };
 
 class WindManager

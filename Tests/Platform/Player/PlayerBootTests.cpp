@@ -39,6 +39,7 @@
 #include "Runtime/Sprites/TrailRenderer.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
@@ -172,6 +173,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"LegacyAnimationScripting", ""});
     expected.insert({{"CurveArm", ""}, {"CurveArmBar", "CurveArm"}, {"CurveArmEye", "CurveArm"}});
     expected.insert({"OnlineServices", ""});
+    // The two trees beside the wind zone and their camera.
+    expected.insert({{"ZoneTree", ""}, {"AssetTree", ""}, {"TreeEye", ""}});
     EXPECT_EQ(SceneHierarchy(), expected);
     // The procedural cube's material was linked and generated on the substance
     // thread before the scene started: nothing left in flight, its texture
@@ -338,7 +341,24 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // The navigation yard's platforms, flags, boulder and agents.
     expectedDrawn.insert({{"NavYardWest", "NavPlatform"}, {"NavYardEast", "NavPlatform"}, {"FlagWest", "NavMarker"}, {"FlagEast", "NavMarker"},
                           {"Boulder", "NavBoulder"}, {"AgentOne", "NavAgent"}, {"AgentTwo", "NavAgent"}});
+    // The trees beside the wind zone: trunks.
+    expectedDrawn.insert({{"ZoneTree", "Trunk"}, {"AssetTree", "Trunk"}});
     EXPECT_EQ(drawn, expectedDrawn);
+    // Their Tree components; the second's wind asset loaded and holds its
+    // wind with the tree wind manager.
+    {
+        dynamic_array<Object*> trees(kMemTempAlloc);
+        Object::FindObjectsOfType(kTreeClassID, trees, false);
+        EXPECT_EQ(trees.size(), 2u);
+        dynamic_array<Object*> windAssets(kMemTempAlloc);
+        Object::FindObjectsOfType(kSpeedTreeWindAssetClassID, windAssets, false);
+        ASSERT_EQ(windAssets.size(), 1u);
+        const SpeedTreeWind* wind = &static_cast<SpeedTreeWindAsset*>(windAssets[0])->GetWind();
+        bool registered = false;
+        for (const SpeedTreeWindManager::GlobalWind& entry : SpeedTreeWindManager::GetInstance()->GetGlobalWinds())
+            registered = registered || entry.wind == wind;
+        EXPECT_TRUE(registered);
+    }
     // The turning cube's Animator, loaded with the controller, the avatar and
     // the culling mode its statement names, bound to its object (its script
     // plays a playable of its own on it); the scripted Animator's is the other.

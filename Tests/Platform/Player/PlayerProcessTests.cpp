@@ -2551,8 +2551,8 @@ namespace
 // Only the terrain is on the camera's layers and it clears with (0.35, 0.45,
 // 0.6). The level of detail moves the silhouette by about a pixel at most:
 // pixels whose whole 5 x 5 neighbourhood the grid covers show the terrain,
-// never the clear colour, and pixels whose neighbourhood it leaves empty show
-// exactly the clear colour. The picture queue turns the GUI panel off.
+// never the clear colour, and pixels whose neighbourhood it leaves empty (the
+// grid raised by the grass's reach too) show exactly the clear colour. The picture queue turns the GUI panel off.
 void ExpectTheTerrainShot(const std::string& data, const std::string& output, int width, int height)
 {
     std::smatch match;
@@ -2592,9 +2592,16 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     std::string error;
     ASSERT_TRUE(reference.Init(terrainref::CoreProgramOf(terrainref::kNormalsShader), width, height, error)) << error;
     const float clear[4] = {0, 0, 0, 0};
+    // The grass (waving blades of up to 35 cm, a little more where the noise
+    // passes 1) stands on the grass layer: the same grid raised by 0.5 m
+    // bounds where its blades can reach above the ground's silhouette.
+    const float raisedOrigin[3] = {700.0f, 0.5f, 0.0f};
+    reference.Draw({terrainref::MakeFullGrid(heightmap, raisedOrigin)}, worldToClip, clear);
+    const std::vector<float> raisedDepth = reference.Depth();
     reference.Draw(grids, worldToClip, clear);
     // The reference's rows run bottom first; the shot's top first.
     const auto covered = [&](int x, int y) { return reference.Depth()[size_t(height - 1 - y) * size_t(width) + size_t(x)] < 1.0f; };
+    const auto grassReach = [&](int x, int y) { return raisedDepth[size_t(height - 1 - y) * size_t(width) + size_t(x)] < 1.0f; };
 
     const int background[3] = {89, 115, 153};
     int insideSamples = 0, outsideSamples = 0, lit = 0;
@@ -2603,10 +2610,13 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     for (int y = 2; y < height - 2; ++y)
         for (int x = 2; x < width - 2; ++x)
         {
-            int around = 0;
+            int around = 0, grassAround = 0;
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
+                {
                     around += covered(x + dx, y + dy) ? 1 : 0;
+                    grassAround += grassReach(x + dx, y + dy) ? 1 : 0;
+                }
             const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
             const int distance = std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]);
             const std::string where = std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p[0]) + "," +
@@ -2619,7 +2629,7 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
                 lit += p[0] + p[1] + p[2] > 60 ? 1 : 0;
                 colours.push_back((p[0] << 16) | (p[1] << 8) | p[2]);
             }
-            else if (around == 0)
+            else if (around == 0 && grassAround == 0)
             {
                 ++outsideSamples;
                 if (distance > 3)
