@@ -19,6 +19,7 @@
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
@@ -315,8 +316,33 @@ void RenderAllTheObjects(int renderType, const dynamic_array<AlbedoRendererObjec
             mesh = renderer->GetMeshUsedForRendering();
             streams = renderer->GetAdditionalVertexStreams();
         }
-        // A terrain draws its splat base material over its proxy mesh through
-        // the terrain module; without one there is nothing to draw.
+        // A terrain draws its splat base material over its proxy mesh, both
+        // from the terrain module; the chunk's part of the base texture is
+        // set on the material for the draw and taken off again after it.
+        Vezod::Material* splatBase = nullptr;
+        ITerrainManager* terrains = GetITerrainManager();
+        Terrain* terrain = terrains ? terrains->AsTerrain(GetTerrainFromInstanceId(object.instanceID)) : nullptr;
+        if (terrain && (splatBase = terrains->TryGetSplatBaseMaterial(terrain)) != nullptr)
+        {
+            const Rizuzev::FastPropertyName& texture = terrains->GetSplatBaseMaterialTextureName();
+            splatBase->SetTextureScale(texture, object.textureScale);
+            splatBase->SetTextureOffset(texture, object.textureOffset);
+            slots.push_back({splatBase, 0});
+            mesh = terrains->GetEnlightenProxyMesh(terrain);
+            streams = nullptr;
+        }
+        struct ResetSplatBase
+        {
+            ITerrainManager* terrains;
+            Vezod::Material* material;
+            ~ResetSplatBase()
+            {
+                if (!material)
+                    return;
+                material->SetTextureScale(terrains->GetSplatBaseMaterialTextureName(), Vector2f(1.0f, 1.0f));
+                material->SetTextureOffset(terrains->GetSplatBaseMaterialTextureName(), Vector2f(0.0f, 0.0f));
+            }
+        } reset{terrains, splatBase};
         if (slots.empty() || !mesh)
             continue;
         ApplyBuiltinInstanceProperty block;
@@ -461,8 +487,19 @@ bool UpdateAlbedo(EnlightenRuntimeManager* manager, const Geo::GeoGuid& system, 
             AlbedoRendererObject object;
             object.instanceID = records[i].renderer.GetInstanceID();
             object.lightmapST = EnlightenSceneMapping::GetDynamicLightmapSTInSystem(Object::IDToPointer(object.instanceID), records[i]);
-            // A terrain chunk's scale and offset come from the terrain module,
-            // absent here: its records keep the plain ones.
+            // A terrain chunk draws its part of the terrain's base texture
+            // (the chunk's scale and offset in the terrain), placed by the
+            // chunk's scale and offset in the system.
+            Vector4f chunk;
+            ITerrainManager* terrains = GetITerrainManager();
+            Terrain* terrain = terrains ? terrains->AsTerrain(GetTerrainFromInstanceId(object.instanceID)) : nullptr;
+            if (terrain && mapping->GetTerrainChunkUVST(chunk, object.instanceID, GuidToHash128(system)))
+            {
+                object.textureScale = Vector2f(chunk.x, chunk.y);
+                object.textureOffset = Vector2f(chunk.z, chunk.w);
+                const Vector4f l = object.lightmapST, k = terrains->GetChunkDynamicUVST(terrain);
+                object.lightmapST = Vector4f(l.x * k.x, l.y * k.y, k.z * l.x + l.z, k.w * l.y + l.w);
+            }
             objects.push_back(object);
         }
     }
