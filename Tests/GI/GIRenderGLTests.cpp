@@ -19,6 +19,7 @@
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
 #include "Runtime/GI/Enlighten/LightInputs.h"
 #include "Runtime/GI/Enlighten/OverlayManager.h"
+#include "Runtime/GI/Enlighten/VezodGPUTexture.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -26,10 +27,13 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/ShaderPass.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/GI/DemoGIRoomDescription.h"
@@ -38,6 +42,7 @@
 #include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
+#include "Tools/TerrainData/TerrainDataBuilder.h"
 
 namespace
 {
@@ -522,6 +527,231 @@ TEST_P(GIRenderGLTest, TheDemoRoomsBounceMatchesADenseSolve)
         memcpy(x == 0 ? nearRgb : farRgb, rgb, sizeof(rgb));
     }
     EXPECT_GT(nearRgb[0] / nearRgb[1], farRgb[0] / farRgb[1]) << "the floor beside the red wall is redder";
+}
+
+// A terrain's base material with a meta pass that places the terrain's
+// proxy quad by its first UV set and the realtime lightmap scale and offset,
+// and shows the base texture's scale and offset as its colour.
+const char kTerrainBaseMetaShader[] = R"(Shader "Test/GITerrainBase" {
+Properties { _MainTex ("Base", 2D) = "white" {} }
+SubShader {
+    Pass {
+        Name "META"
+        Tags { "LightMode" = "Meta" }
+        ZWrite Off ZTest Always Cull Off
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GLSL
+#version 120
+varying vec4 vST;
+#ifdef VERTEX
+uniform vec4 vezod_DynamicLightmapST;
+uniform vec4 _MainTex_ST;
+void main() {
+    vST = _MainTex_ST;
+    gl_Position = gl_ModelViewProjectionMatrix * vec4(gl_MultiTexCoord0.xy * vezod_DynamicLightmapST.xy + vezod_DynamicLightmapST.zw, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vST; }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 vezod_DynamicLightmapST;
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec4 in_TEXCOORD0;
+out vec4 vST;
+void main() {
+    vST = _MainTex_ST;
+    gl_Position = glstate_matrix_mvp * vec4(in_TEXCOORD0.xy * vezod_DynamicLightmapST.xy + vezod_DynamicLightmapST.zw, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec4 vST;
+out vec4 c;
+void main() { c = vST; }
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+}
+Fallback Off
+}
+)";
+
+// A terrain in realtime GI: the terrain module's splat base material (made
+// from a custom template whose shader names the base shader above) draws over
+// the terrain's proxy quad at the chunk's place, with the chunk's part of the
+// base texture set for the draw and taken off after it.
+TEST_P(GIRenderGLTest, ATerrainDrawsItsBaseMaterialOverItsProxyQuad)
+{
+    TerrainManager terrains;
+    ITerrainManager* previous = GetITerrainManager();
+    SetITerrainManager(&terrains);
+    struct Restore
+    {
+        ITerrainManager* previous;
+        ~Restore() { SetITerrainManager(previous); }
+    } restore{previous};
+    Shader* base = LoadShader(kTerrainBaseMetaShader);
+    ASSERT_NE(base, nullptr);
+    AddToScriptMapper(*base);
+    Shader* first = LoadShader("Shader \"Test/GITerrainFirstPass\" {\nSubShader {\n" + ColorPass(nullptr, "1.0") +
+                               "}\nDependency \"BaseMapShader\" = \"Test/GITerrainBase\"\nFallback Off\n}\n");
+    ASSERT_NE(first, nullptr);
+    AddToScriptMapper(*first);
+    Vezod::Material* templateMaterial = Vezod::Material::CreateMaterial(*first, 0);
+    Track(templateMaterial->GetInstanceID());
+
+    TerrainData& data = *TerrainBuild::MakeTerrainData("GI");
+    Track(data.GetInstanceID());
+    TerrainBuild::SetFormulaHeights(data, 17, Vector3f(16, 2, 16), [](double, double) { return 0.0; });
+    Vezod::GameObject& object = MakeGameObject("Transform", nullptr);
+    std::string error;
+    Terrain* terrain = static_cast<Terrain*>(AddComponent(object, kTerrainClassID, nullptr, &error));
+    ASSERT_NE(terrain, nullptr) << error;
+    terrain->SetMaterialTemplate(PPtr<Vezod::Material>(templateMaterial));
+    terrain->SetMaterialType(Terrain::kCustom);
+    terrain->SetTerrainData(PPtr<TerrainData>(&data));
+    Vezod::Material* splatBase = terrains.TryGetSplatBaseMaterial(terrain);
+    ASSERT_NE(splatBase, nullptr);
+    ASSERT_EQ(GetMetaShaderPassIndex(*splatBase), 0);
+
+    AlbedoRendererObject chunk;
+    chunk.instanceID = terrain->GetInstanceID();
+    chunk.lightmapST = Vector4f(0.5f, 0.25f, 0.25f, 0.5f);
+    chunk.textureScale = Vector2f(0.5f, 0.25f);
+    chunk.textureOffset = Vector2f(0.25f, 0.75f);
+    dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+    objects.push_back(chunk);
+    const int w = 32, h = 32;
+    Image image;
+    ASSERT_TRUE(RenderObjects(kRenderTextureAlbedo, w, h, objects, kGIRenderAlbedo, image));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+            const uint8_t* p = image.GetImageData() + y * image.GetRowBytes() + x * 4;
+            const bool in = u > 0.25 && u < 0.75 && v > 0.5 && v < 0.75;
+            const bool edge = std::fabs(u - 0.25) < 1.0 / w || std::fabs(u - 0.75) < 1.0 / w || std::fabs(v - 0.5) < 1.0 / h ||
+                              std::fabs(v - 0.75) < 1.0 / h;
+            if (edge)
+                continue;
+            const uint8_t expected[4] = {uint8_t(in ? 128 : 0), uint8_t(in ? 64 : 0), uint8_t(in ? 64 : 0), uint8_t(in ? 191 : 0)};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(int(p[k]), int(expected[k]), 1) << x << "," << y << " channel " << k;
+            (in ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_GT(outside, 500);
+    const Rizuzev::FastPropertyName& texture = terrains.GetSplatBaseMaterialTextureName();
+    EXPECT_EQ(splatBase->GetTextureScale(texture), Vector2f(1.0f, 1.0f));
+    EXPECT_EQ(splatBase->GetTextureOffset(texture), Vector2f(0.0f, 0.0f));
+}
+
+// A texture drawn into a screen rectangle with a renderer's UV layout over
+// it: the texture fills the rectangle, the layout's wireframe lies inside the
+// renderer's lightmap rectangle, and a rectangle outside the visible one
+// draws nothing.
+TEST_P(GIRenderGLTest, ATextureIsDrawnWithTheUVLayoutOverIt)
+{
+    for (const char* file : {"GIDebug-TextureUV.shader", "GIDebug-VertexColors.shader", "GIDebug-UV1sAsPositions.shader", "Unlit-Color.shader"})
+    {
+        Shader* shader = LoadShader(ReadTextFile(std::string(VEZOD_GI_SHADERS) + "/" + file));
+        ASSERT_NE(shader, nullptr) << file;
+        AddToScriptMapper(*shader);
+    }
+    // Four texels, one colour each.
+    Texture2D* texture = BuildSystemTexture(2, 2, kTexFormatRGBA32, kTexUsageDefault, "Test quadrants");
+    ASSERT_NE(texture, nullptr);
+    Track(texture->GetInstanceID());
+    const ColorRGBA32 texels[4] = {ColorRGBA32(200, 0, 0, 255), ColorRGBA32(0, 200, 0, 255), ColorRGBA32(0, 0, 200, 255), ColorRGBA32(200, 200, 0, 255)};
+    texture->SetPixels32(0, texels, 4);
+    texture->UpdateImageDataDontTouchMipmap();
+    texture->SetFilterMode(kTexFilterNearest);
+
+    DemoGIQuad unit;
+    unit.edgeU = Vector3f(1, 0, 0);
+    unit.edgeV = Vector3f(0, 1, 0);
+    MeshRenderer& renderer = QuadRenderer(unit, Vector3f(0, 0, 0), RoomMaterial(ColorRGBAf(1, 1, 1, 1)));
+    // The baked layout (texture types 5 and 6) places the quad's second UV set by the
+    // baked scale and offset: the middle half of the texture each way.
+    renderer.SetLightmapST(Vector4f(0.5f, 0.5f, 0.25f, 0.25f), kStaticLightmap);
+
+    const int size = 64;
+    const RectInt visible(8, 8, 48, 48);
+    RenderTexture& target = MakeTarget(size, size);
+    GfxDevice& device = *GetGfxDevice();
+    auto draw = [&](const Rectf& rect, Vezod::GameObject* object) {
+        device.BeginFrame();
+        RenderTexture::SetActive(&target);
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        DrawTextureWithUVOverlay(texture, object, rect, Rectf(visible.x, visible.y, visible.width, visible.height), kGITextureTypeBakedDirectional, false);
+        device.EndFrame();
+        RenderTexture::SetActive(&target);
+        std::vector<uint8_t> rgba(size_t(size) * size * 4);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, rgba.data()));
+        return rgba;
+    };
+    const Rectf whole(visible.x, visible.y, visible.width, visible.height);
+    const std::vector<uint8_t> plain = draw(whole, nullptr);
+    const std::vector<uint8_t> layout = draw(whole, &renderer.GetGameObject());
+    int textureChecked = 0, wire = 0, strayWire = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const uint8_t* p = &plain[(size_t(y) * size + x) * 4];
+            const uint8_t* l = &layout[(size_t(y) * size + x) * 4];
+            const bool covered = x >= visible.x && x < visible.x + visible.width && y >= visible.y && y < visible.y + visible.height;
+            if (!covered)
+            {
+                EXPECT_EQ(p[0] + p[1] + p[2], 0) << x << "," << y;
+                continue;
+            }
+            // As in the overlay's panel, the top row shows texel row 0.
+            const double s = (x - visible.x + 0.5) / visible.width, t = 1.0 - (y - visible.y + 0.5) / visible.height;
+            if (std::fabs(s - 0.5) > 0.05 && std::fabs(t - 0.5) > 0.05)
+            {
+                const ColorRGBA32& texel = texels[(t < 0.5 ? 0 : 2) + (s < 0.5 ? 0 : 1)];
+                EXPECT_NEAR(p[0], texel.r, 2) << x << "," << y;
+                EXPECT_NEAR(p[1], texel.g, 2) << x << "," << y;
+                EXPECT_NEAR(p[2], texel.b, 2) << x << "," << y;
+                ++textureChecked;
+            }
+            const bool differs = std::abs(int(p[0]) - int(l[0])) + std::abs(int(p[1]) - int(l[1])) + std::abs(int(p[2]) - int(l[2])) > 6;
+            const bool inLayout = s > 0.25 - 0.05 && s < 0.75 + 0.05 && t > 0.25 - 0.05 && t < 0.75 + 0.05;
+            wire += differs && inLayout;
+            strayWire += differs && !inLayout;
+        }
+    EXPECT_GT(textureChecked, 1500);
+    EXPECT_GT(wire, 40) << "the quad's outline and diagonal";
+    EXPECT_EQ(strayWire, 0);
+
+    // Entirely outside the visible rectangle: nothing at all.
+    const std::vector<uint8_t> none = draw(Rectf(100, 100, 20, 20), &renderer.GetGameObject());
+    int lit = 0;
+    for (size_t i = 0; i < none.size(); i += 4)
+        lit += none[i] + none[i + 1] + none[i + 2] > 0;
+    EXPECT_EQ(lit, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, GIRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
