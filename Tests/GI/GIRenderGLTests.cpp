@@ -531,7 +531,8 @@ TEST_P(GIRenderGLTest, TheDemoRoomsBounceMatchesADenseSolve)
 
 // A terrain's base material with a meta pass that places the terrain's
 // proxy quad by its first UV set and the realtime lightmap scale and offset,
-// and shows the base texture's scale and offset as its colour.
+// and shows the base texture's scale and offset as its colour (the y offset
+// as half of one plus it, so that no drawn pixel is empty).
 const char kTerrainBaseMetaShader[] = R"(Shader "Test/GITerrainBase" {
 Properties { _MainTex ("Base", 2D) = "white" {} }
 SubShader {
@@ -556,7 +557,7 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-void main() { gl_FragColor = vST; }
+void main() { gl_FragColor = vec4(vST.xyz, 0.5 + 0.5 * vST.w); }
 #endif
 "
             }
@@ -582,7 +583,7 @@ void main() {
 #ifdef FRAGMENT
 in vec4 vST;
 out vec4 c;
-void main() { c = vST; }
+void main() { c = vec4(vST.xyz, 0.5 + 0.5 * vST.w); }
 #endif
 "
             }
@@ -597,44 +598,84 @@ Fallback Off
 }
 )";
 
-// A terrain in realtime GI: the terrain module's splat base material (made
-// from a custom template whose shader names the base shader above) draws over
-// the terrain's proxy quad at the chunk's place, with the chunk's part of the
-// base texture set for the draw and taken off after it.
-TEST_P(GIRenderGLTest, ATerrainDrawsItsBaseMaterialOverItsProxyQuad)
+// A terrain of the terrain module's own manager, drawing with a custom
+// template whose shader names the base shader above: its splat base material
+// is made from that shader.
+class GITerrainGLTest : public GIRenderGLTest
 {
-    TerrainManager terrains;
-    ITerrainManager* previous = GetITerrainManager();
-    SetITerrainManager(&terrains);
-    struct Restore
+protected:
+    void SetUp() override
     {
-        ITerrainManager* previous;
-        ~Restore() { SetITerrainManager(previous); }
-    } restore{previous};
-    Shader* base = LoadShader(kTerrainBaseMetaShader);
-    ASSERT_NE(base, nullptr);
-    AddToScriptMapper(*base);
-    Shader* first = LoadShader("Shader \"Test/GITerrainFirstPass\" {\nSubShader {\n" + ColorPass(nullptr, "1.0") +
-                               "}\nDependency \"BaseMapShader\" = \"Test/GITerrainBase\"\nFallback Off\n}\n");
-    ASSERT_NE(first, nullptr);
-    AddToScriptMapper(*first);
-    Vezod::Material* templateMaterial = Vezod::Material::CreateMaterial(*first, 0);
-    Track(templateMaterial->GetInstanceID());
+        GIRenderGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Previous = GetITerrainManager();
+        SetITerrainManager(&m_Terrains);
+        Shader* base = LoadShader(kTerrainBaseMetaShader);
+        ASSERT_NE(base, nullptr);
+        AddToScriptMapper(*base);
+        Shader* first = LoadShader("Shader \"Test/GITerrainFirstPass\" {\nSubShader {\n" + ColorPass(nullptr, "1.0") +
+                                   "}\nDependency \"BaseMapShader\" = \"Test/GITerrainBase\"\nFallback Off\n}\n");
+        ASSERT_NE(first, nullptr);
+        AddToScriptMapper(*first);
+        Vezod::Material* templateMaterial = Vezod::Material::CreateMaterial(*first, 0);
+        Track(templateMaterial->GetInstanceID());
+        TerrainData& data = *TerrainBuild::MakeTerrainData("GI");
+        Track(data.GetInstanceID());
+        TerrainBuild::SetFormulaHeights(data, 17, Vector3f(16, 2, 16), [](double, double) { return 0.0; });
+        Vezod::GameObject& object = MakeGameObject("Transform", nullptr);
+        std::string error;
+        m_Terrain = static_cast<Terrain*>(AddComponent(object, kTerrainClassID, nullptr, &error));
+        ASSERT_NE(m_Terrain, nullptr) << error;
+        m_Terrain->SetMaterialTemplate(PPtr<Vezod::Material>(templateMaterial));
+        m_Terrain->SetMaterialType(Terrain::kCustom);
+        m_Terrain->SetTerrainData(PPtr<TerrainData>(&data));
+        m_SplatBase = m_Terrains.TryGetSplatBaseMaterial(m_Terrain);
+        ASSERT_NE(m_SplatBase, nullptr);
+        ASSERT_EQ(GetMetaShaderPassIndex(*m_SplatBase), 0);
+    }
+    void TearDown() override
+    {
+        GIRenderGLTest::TearDown();
+        SetITerrainManager(m_Previous);
+    }
 
-    TerrainData& data = *TerrainBuild::MakeTerrainData("GI");
-    Track(data.GetInstanceID());
-    TerrainBuild::SetFormulaHeights(data, 17, Vector3f(16, 2, 16), [](double, double) { return 0.0; });
-    Vezod::GameObject& object = MakeGameObject("Transform", nullptr);
-    std::string error;
-    Terrain* terrain = static_cast<Terrain*>(AddComponent(object, kTerrainClassID, nullptr, &error));
-    ASSERT_NE(terrain, nullptr) << error;
-    terrain->SetMaterialTemplate(PPtr<Vezod::Material>(templateMaterial));
-    terrain->SetMaterialType(Terrain::kCustom);
-    terrain->SetTerrainData(PPtr<TerrainData>(&data));
-    Vezod::Material* splatBase = terrains.TryGetSplatBaseMaterial(terrain);
-    ASSERT_NE(splatBase, nullptr);
-    ASSERT_EQ(GetMetaShaderPassIndex(*splatBase), 0);
+    // Inside the rectangle (u0, v0)-(u1, v1) of the image, away from its
+    // edges, every pixel is the colour; well outside it every pixel is empty.
+    void ExpectRectangle(const uint8_t* pixels, int w, int h, size_t rowBytes, double u0, double v0, double u1, double v1,
+                         const uint8_t (&color)[4], int margin)
+    {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const double u = (x + 0.5) / w, v = (y + 0.5) / h, du = double(margin) / w, dv = double(margin) / h;
+                const bool in = u > u0 + du && u < u1 - du && v > v0 + dv && v < v1 - dv;
+                const bool out = u < u0 - du || u > u1 + du || v < v0 - dv || v > v1 + dv;
+                if (!in && !out)
+                    continue;
+                const uint8_t* p = pixels + y * rowBytes + x * 4;
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(int(p[k]), in ? int(color[k]) : 0, 1) << x << "," << y << " channel " << k;
+                (in ? inside : outside)++;
+            }
+        EXPECT_GT(inside, 4);
+        EXPECT_GT(outside, 4);
+    }
 
+    TerrainManager m_Terrains;
+    ITerrainManager* m_Previous = nullptr;
+    Terrain* m_Terrain = nullptr;
+    Vezod::Material* m_SplatBase = nullptr;
+};
+
+// A terrain in realtime GI: the splat base material draws over the terrain's
+// proxy quad at the chunk's place, with the chunk's part of the base texture
+// set for the draw and taken off after it.
+TEST_P(GITerrainGLTest, ATerrainDrawsItsBaseMaterialOverItsProxyQuad)
+{
+    Terrain* terrain = m_Terrain;
+    Vezod::Material* splatBase = m_SplatBase;
     AlbedoRendererObject chunk;
     chunk.instanceID = terrain->GetInstanceID();
     chunk.lightmapST = Vector4f(0.5f, 0.25f, 0.25f, 0.5f);
@@ -645,27 +686,73 @@ TEST_P(GIRenderGLTest, ATerrainDrawsItsBaseMaterialOverItsProxyQuad)
     const int w = 32, h = 32;
     Image image;
     ASSERT_TRUE(RenderObjects(kRenderTextureAlbedo, w, h, objects, kGIRenderAlbedo, image));
-    int inside = 0, outside = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            const double u = (x + 0.5) / w, v = (y + 0.5) / h;
-            const uint8_t* p = image.GetImageData() + y * image.GetRowBytes() + x * 4;
-            const bool in = u > 0.25 && u < 0.75 && v > 0.5 && v < 0.75;
-            const bool edge = std::fabs(u - 0.25) < 1.0 / w || std::fabs(u - 0.75) < 1.0 / w || std::fabs(v - 0.5) < 1.0 / h ||
-                              std::fabs(v - 0.75) < 1.0 / h;
-            if (edge)
-                continue;
-            const uint8_t expected[4] = {uint8_t(in ? 128 : 0), uint8_t(in ? 64 : 0), uint8_t(in ? 64 : 0), uint8_t(in ? 191 : 0)};
-            for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR(int(p[k]), int(expected[k]), 1) << x << "," << y << " channel " << k;
-            (in ? inside : outside)++;
-        }
-    EXPECT_GT(inside, 20);
-    EXPECT_GT(outside, 500);
-    const Rizuzev::FastPropertyName& texture = terrains.GetSplatBaseMaterialTextureName();
+    // The base shader's colour: the base texture's scale, its x offset, and
+    // half of one plus its y offset.
+    const uint8_t color[4] = {128, 64, 64, 223};
+    ExpectRectangle(image.GetImageData(), w, h, image.GetRowBytes(), 0.25, 0.5, 0.75, 0.75, color, 1);
+    const Rizuzev::FastPropertyName& texture = m_Terrains.GetSplatBaseMaterialTextureName();
     EXPECT_EQ(splatBase->GetTextureScale(texture), Vector2f(1.0f, 1.0f));
     EXPECT_EQ(splatBase->GetTextureOffset(texture), Vector2f(0.0f, 0.0f));
+}
+
+// A terrain in two chunk systems side by side: the second chunk's albedo is
+// the terrain drawn at the chunk's place in its system (its record's scale
+// and offset combined with the terrain's chunk scale and offset) with the
+// right half of the base texture.
+TEST_P(GITerrainGLTest, ATerrainChunksAlbedoIsItsPartOfTheTerrain)
+{
+    TemporaryFolder folder("gi-terrain");
+    EnlightenSceneMapping mapping;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 32;
+    mapping.GetSystemAtlases().push_back(atlas);
+    Enlighten::PrecomputeQuad quad;
+    const float corner[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 0, 1};
+    std::copy(corner, corner + 3, quad.corner);
+    std::copy(u, u + 3, quad.edgeU);
+    std::copy(v, v + 3, quad.edgeV);
+    quad.clustersU = quad.clustersV = 8;
+    Geo::GeoGuid guids[2];
+    for (int j = 0; j < 2; ++j)
+    {
+        guids[j] = TestGuid(0x70 + j, 0x71);
+        ASSERT_TRUE(WriteSystemFiles(folder.Path(), TestHash(0x80 + j), Enlighten::PrecomputeSystem(guids[j], {quad}, {})));
+        EnlightenSystemInformation info;
+        info.inputSystemHash = GuidToHash128(guids[j]);
+        info.radiositySystemHash = TestHash(0x80 + j);
+        info.rendererIndex = j;
+        info.rendererSize = 1;
+        info.atlasOffsetX = 8 * j;
+        mapping.GetSystems().push_back(info);
+        EnlightenRendererInformation record;
+        record.renderer = PPtr<Object>(m_Terrain->GetInstanceID());
+        record.systemId = j;
+        // The chunk fills its system.
+        record.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+        mapping.GetRenderers().push_back(record);
+    }
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = 2;
+    chunks.numChunksInY = 1;
+    mapping.GetTerrainChunks().push_back(chunks);
+    mapping.BuildRemapTables();
+    m_Settings->SetEnlightenSceneMapping(mapping);
+    // The terrain's chunk scale and offset: its proxy quad covers the middle
+    // half across and the upper half of the chunk's system.
+    m_Terrain->SetDynamicUVST(Vector4f(1, 1, 0, 0), Vector4f(0.5f, 0.5f, 0.25f, 0.5f));
+    m_Manager.reset(new EnlightenRuntimeManager(4));
+    m_Manager->SyncRuntimeData(folder.Path());
+    ASSERT_TRUE(UpdateAlbedo(m_Manager.get(), guids[1], false, false));
+    SystemCoreData* data = m_Manager->GetDataStore().GetSystemData(TestHash(0x81));
+    ASSERT_NE(data, nullptr);
+    int w = 0, h = 0;
+    ASSERT_TRUE(data->GetAlbedoSize(w, h));
+    ASSERT_EQ(w, 16);
+    // Chunk 1 of 2 x 1 draws the base texture's right half: scale (0.5, 1),
+    // offset (0.5, 0).
+    const uint8_t color[4] = {128, 255, 128, 128};
+    ExpectRectangle(data->GetAlbedoTextureData(), w, h, size_t(w) * 4, 0.25, 0.5, 0.75, 1.0, color, 2);
 }
 
 // A texture drawn into a screen rectangle with a renderer's UV layout over
@@ -755,5 +842,6 @@ TEST_P(GIRenderGLTest, ATextureIsDrawnWithTheUVLayoutOverIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, GIRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, GITerrainGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 INSTANTIATE_TEST_SUITE_P(BothDevices, GISystemGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 }  // namespace
