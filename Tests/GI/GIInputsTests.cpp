@@ -15,6 +15,7 @@
 
 #include "External/Enlighten/EnlightenMaterials.h"
 #include "External/Enlighten/EnlightenSolver.h"
+#include "Runtime/Core/Math/Rand.h"
 #include "Runtime/GI/Enlighten/AlbedoInputs.h"
 #include "Runtime/GI/Enlighten/EnlightenConversions.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
@@ -241,6 +242,43 @@ TEST(OverlayPanel, TheTexturePanelFitsTheScreenOrItsOwnSize)
     EXPECT_EQ(GetLightmapTypeFromGIType(5), 0);
     EXPECT_EQ(GetLightmapTypeFromGIType(6), 0);
     EXPECT_EQ(GetLightmapTypeFromGIType(3), 1);
+}
+
+// The debug colours: three steps of the engine's generator (xorshift with
+// four words seeded by 1812433253 x + 1, stepped here on its own), the low
+// 23 bits of each over 8388607, averaged with a mix colour when given.
+TEST(OverlayPanel, DebugColoursAreThreeGeneratorStepsMixedOrNot)
+{
+    uint32_t x = 12345u, y = x * 1812433253u + 1u, z = y * 1812433253u + 1u, w = z * 1812433253u + 1u;
+    auto step = [&]() {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return double(w & 0x7FFFFFu) / 8388607.0;
+    };
+    Rand plain(12345u), mixed(12345u);
+    const ColorRGBAf mix(1.0f, 0.0f, 0.5f, 0.25f);
+    for (int i = 0; i < 4; ++i)
+    {
+        const double r = step(), g = step(), b = step();
+        const ColorRGBAf c = GenerateRandomColor(plain, nullptr);
+        EXPECT_NEAR(c.r, r, 1e-7);
+        EXPECT_NEAR(c.g, g, 1e-7);
+        EXPECT_NEAR(c.b, b, 1e-7);
+        EXPECT_EQ(c.a, 1.0f);
+        const ColorRGBAf m = GenerateRandomColor(mixed, &mix);
+        EXPECT_NEAR(m.r, (r + 1.0) / 2, 1e-7);
+        EXPECT_NEAR(m.g, g / 2, 1e-7);
+        EXPECT_NEAR(m.b, (b + 0.5) / 2, 1e-7);
+        EXPECT_EQ(m.a, 1.0f);
+    }
+    const ColorRGBAf half = GenerateMixedColor(ColorRGBA32(255, 0, 51, 7), ColorRGBAf(0.0f, 1.0f, 0.2f, 0.9f));
+    EXPECT_FLOAT_EQ(half.r, 0.5f);
+    EXPECT_FLOAT_EQ(half.g, 0.5f);
+    EXPECT_FLOAT_EQ(half.b, 0.2f);
+    EXPECT_EQ(half.a, 1.0f);
 }
 
 TEST(OverlayPanel, BoundingBoxLinesAreTheTwelveEdgesOneHundredthOut)
