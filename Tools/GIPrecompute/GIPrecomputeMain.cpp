@@ -32,6 +32,7 @@
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
 #include "Tools/DataFolderBuilder/ToolRuntime.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
+#include "Tools/GIPrecompute/GIPrecomputeScene.h"
 
 namespace
 {
@@ -51,99 +52,6 @@ Hash128 TextHash(const std::string& text)
     return h;
 }
 
-// One renderer being read: its faces name the file's vertices, which it
-// takes in the order it first uses them.
-struct ReadRenderer
-{
-    GIPrecomputeRenderer geometry;
-    std::vector<int> local;  // the file's vertex -> its own, -1 for unused
-};
-
-bool ReadScene(const std::string& path, const std::string& text, float clusterSize, std::vector<GIPrecomputeRenderer>& renderers, std::string& error)
-{
-    std::vector<Vector3f> vertices;
-    std::vector<ReadRenderer> read;
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& why) {
-        error = path + ":" + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (std::getline(lines, line))
-    {
-        ++number;
-        std::istringstream words(line);
-        std::string keyword;
-        if (!(words >> keyword) || keyword[0] == '#')
-            continue;
-        if (keyword == "v")
-        {
-            Vector3f v;
-            if (!(words >> v.x >> v.y >> v.z) || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-                return fail("a vertex needs three finite coordinates");
-            vertices.push_back(v);
-        }
-        else if (keyword == "o" || keyword == "g")
-        {
-            std::string name;
-            std::getline(words >> std::ws, name);
-            if (name.empty())
-                return fail("\"" + keyword + "\" needs a name");
-            ReadRenderer renderer;
-            renderer.geometry.name = name;
-            renderer.geometry.clusterSize = clusterSize;
-            read.push_back(renderer);
-        }
-        else if (keyword == "f")
-        {
-            if (read.empty())
-                return fail("a face before the first \"o\"");
-            ReadRenderer& renderer = read.back();
-            std::vector<uint32_t> corners;
-            std::string corner;
-            while (words >> corner)
-            {
-                // "v", "v/vt", "v//vn" or "v/vt/vn"; negative indices count
-                // back from the last vertex.
-                char* end = nullptr;
-                const long index = std::strtol(corner.c_str(), &end, 10);
-                if (end == corner.c_str() || (*end != '\0' && *end != '/'))
-                    return fail("\"" + corner + "\" is not a vertex index");
-                const long count = long(vertices.size());
-                const long at = index > 0 ? index - 1 : count + index;
-                if (index == 0 || at < 0 || at >= count)
-                    return fail("vertex " + corner + " is not among the " + std::to_string(count) + " vertices before it");
-                if (renderer.local.size() < vertices.size())
-                    renderer.local.resize(vertices.size(), -1);
-                int& own = renderer.local[size_t(at)];
-                if (own < 0)
-                {
-                    own = int(renderer.geometry.positions.size());
-                    renderer.geometry.positions.push_back(vertices[size_t(at)]);
-                }
-                corners.push_back(uint32_t(own));
-            }
-            if (corners.size() < 3)
-                return fail("a face needs three corners");
-            for (size_t k = 1; k + 1 < corners.size(); ++k)
-                renderer.geometry.triangles.insert(renderer.geometry.triangles.end(), {corners[0], corners[k], corners[k + 1]});
-        }
-    }
-    for (ReadRenderer& renderer : read)
-    {
-        if (renderer.geometry.triangles.empty())
-            continue;
-        renderer.geometry.instanceHash = TextHash("gi-precompute renderer " + renderer.geometry.name);
-        renderers.push_back(renderer.geometry);
-    }
-    if (renderers.empty())
-    {
-        error = path + ": no object with faces";
-        return false;
-    }
-    return true;
-}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -199,11 +107,13 @@ int main(int argc, char** argv)
 
     std::vector<GIPrecomputeRenderer> renderers;
     std::string error;
-    if (!ReadScene(scenePath, text, clusterSize, renderers, error))
+    if (!ReadGIPrecomputeScene(scenePath, text, clusterSize, renderers, error))
     {
         fprintf(stderr, "vezod-gi-precompute: %s\n", error.c_str());
         return 1;
     }
+    for (GIPrecomputeRenderer& renderer : renderers)
+        renderer.instanceHash = TextHash("gi-precompute renderer " + renderer.name);
 
     CurrentThread::SetMainThread();
     GetMemoryManager().StaticInitialize();
