@@ -755,6 +755,49 @@ TEST_P(GITerrainGLTest, ATerrainChunksAlbedoIsItsPartOfTheTerrain)
     ExpectRectangle(data->GetAlbedoTextureData(), w, h, size_t(w) * 4, 0.25, 0.5, 0.75, 1.0, color, 2);
 }
 
+// The overlay over a terrain: the proxy quad's UVs in wireframe at the
+// terrain's realtime lightmap scale and offset.
+TEST_P(GITerrainGLTest, ATerrainsUVLayoutIsDrawnOverTheTexture)
+{
+    for (const char* file : {"GIDebug-TextureUV.shader", "GIDebug-VertexColors.shader", "GIDebug-UV1sAsPositions.shader", "Unlit-Color.shader"})
+    {
+        Shader* shader = LoadShader(ReadTextFile(std::string(VEZOD_GI_SHADERS) + "/" + file));
+        ASSERT_NE(shader, nullptr) << file;
+        AddToScriptMapper(*shader);
+    }
+    Texture2D* texture = BuildSystemTexture(2, 2, kTexFormatRGBA32, kTexUsageDefault, "Test grey");
+    ASSERT_NE(texture, nullptr);
+    Track(texture->GetInstanceID());
+    const ColorRGBA32 texels[4] = {ColorRGBA32(40, 40, 40, 255), ColorRGBA32(40, 40, 40, 255), ColorRGBA32(40, 40, 40, 255), ColorRGBA32(40, 40, 40, 255)};
+    texture->SetPixels32(0, texels, 4);
+    texture->UpdateImageDataDontTouchMipmap();
+    m_Terrain->SetLightmapST(Vector4f(0.5f, 0.5f, 0.25f, 0.25f), kDynamicLightmap);
+    const int size = 64;
+    RenderTexture& target = MakeTarget(size, size);
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginFrame();
+    RenderTexture::SetActive(&target);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    DrawTextureWithUVOverlay(texture, &m_Terrain->GetGameObject(), Rectf(0, 0, size, size), Rectf(0, 0, size, size), kGITextureTypeAlbedo, false);
+    device.EndFrame();
+    RenderTexture::SetActive(&target);
+    std::vector<uint8_t> rgba(size_t(size) * size * 4);
+    ASSERT_TRUE(device.CaptureScreenshot(0, 0, size, size, rgba.data()));
+    int wire = 0, stray = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const uint8_t* p = &rgba[(size_t(y) * size + x) * 4];
+            const bool differs = std::abs(int(p[0]) - 40) + std::abs(int(p[1]) - 40) + std::abs(int(p[2]) - 40) > 6;
+            const double s = (x + 0.5) / size, t = 1.0 - (y + 0.5) / size;
+            const bool inLayout = s > 0.2 && s < 0.8 && t > 0.2 && t < 0.8;
+            wire += differs && inLayout;
+            stray += differs && !inLayout;
+        }
+    EXPECT_GT(wire, 40);
+    EXPECT_EQ(stray, 0);
+}
+
 // A texture drawn into a screen rectangle with a renderer's UV layout over
 // it: the texture fills the rectangle, the layout's wireframe lies inside the
 // renderer's lightmap rectangle, and a rectangle outside the visible one
