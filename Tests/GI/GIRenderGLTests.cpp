@@ -20,6 +20,7 @@
 #include "Runtime/GI/Enlighten/LightInputs.h"
 #include "Runtime/GI/Enlighten/OverlayManager.h"
 #include "Runtime/GI/Enlighten/VezodGPUTexture.h"
+#include "Runtime/Files/File.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -42,6 +43,7 @@
 #include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
+#include "Tools/DataFolderBuilder/LightingWriter.h"
 #include "Tools/TerrainData/TerrainDataBuilder.h"
 
 namespace
@@ -796,6 +798,84 @@ TEST_P(GITerrainGLTest, ATerrainsUVLayoutIsDrawnOverTheTexture)
         }
     EXPECT_GT(wire, 40);
     EXPECT_EQ(stray, 0);
+}
+
+// The lighting writer over a renderer whose mesh is an L of two rectangles:
+// the files under the system's hash, the scene mapping's atlas, system and
+// record, the renderer's realtime slot and the mesh's realtime lightmap UVs
+// (set 2); and the systems it refuses.
+TEST_P(GIRenderGLTest, TheLightingWriterPrecomputesARenderersMesh)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    Track(mesh->GetInstanceID());
+    // A floor 2 x 1 and a wall 2 x 1.5 meeting along z = 0, on vertices of
+    // their own; at 0.5 units a cluster, 4 x 2 and 4 x 3 clusters.
+    const Vector3f positions[8] = {Vector3f(0, 0, 1), Vector3f(2, 0, 1), Vector3f(2, 0, 0),    Vector3f(0, 0, 0),
+                                   Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(2, 1.5f, 0), Vector3f(0, 1.5f, 0)};
+    const uint32_t triangles[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    mesh->SetVertices(positions, 8);
+    mesh->SetIndices(triangles, 12, 0, kPrimitiveTriangles);
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(Object::Produce(kMeshRendererClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    renderer->Reset();
+    Track(renderer->GetInstanceID());
+
+    RealtimeGISystemSpec system;
+    system.name = "L";
+    system.inputSystemHash = TestHash(0x91);
+    system.radiositySystemHash = TestHash(0x92);
+    system.atlasHash = TestHash(0x93);
+    system.atlasSize = 8;
+    RealtimeGIRendererSpec spec;
+    spec.geometry.name = "L";
+    spec.geometry.instanceHash = TestHash(0x94);
+    spec.geometry.positions.assign(positions, positions + 8);
+    spec.geometry.triangles.assign(triangles, triangles + 12);
+    spec.geometry.clusterSize = 0.5f;
+    spec.renderer = renderer;
+    spec.rendererInstanceID = renderer->GetInstanceID();
+    spec.mesh = mesh;
+    system.renderers.push_back(spec);
+    TemporaryFolder folder("gi-writer");
+    std::string error;
+    ASSERT_TRUE(WriteRealtimeGI({system}, *m_Settings, folder.Path(), error)) << error;
+
+    // The renderer's block is the whole 4 x 6 output (floor rows 0-1, a
+    // gutter row, wall rows 3-5) at the origin of the 8-texel atlas.
+    EXPECT_EQ(renderer->GetLightmapIndexRaw(kDynamicLightmap), 0);
+    EXPECT_EQ(renderer->GetLightmapST(kDynamicLightmap), Vector4f(0.5f, 0.75f, 0.0f, 0.0f));
+    const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    ASSERT_EQ(mapping.GetSystems().size(), 1u);
+    EXPECT_EQ(mapping.GetSystems()[0].radiositySystemHash, TestHash(0x92));
+    ASSERT_EQ(mapping.GetSystemAtlases().size(), 1u);
+    EXPECT_EQ(mapping.GetSystemAtlases()[0].atlasSize, 8);
+    const EnlightenRendererInformation* record = mapping.GetRendererInformation(renderer->GetInstanceID());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->dynamicLightmapSTInSystem, Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(record->instanceHash, TestHash(0x94));
+    // Each vertex at its place in the block: along the floor's U and V, then
+    // the wall's rows from 3 of 6.
+    float uvs[16];
+    mesh->ExtractUvArray(2, uvs, 2);
+    const float expected[16] = {0, 0, 1, 0, 1, 2.0f / 6, 0, 2.0f / 6, 0, 3.0f / 6, 1, 3.0f / 6, 1, 1, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(uvs[i], expected[i], 1e-6f) << i;
+    for (const std::string& kind : {"iws.sse", "vis", "rsc.sse", "taw", "rnt", "ecm"})
+        EXPECT_TRUE(IsFileCreated(folder.Path(GetRelativeHashFilePath(TestHash(0x92), kind)))) << kind;
+
+    const struct
+    {
+        int atlas;
+        const char* message;
+    } refused[] = {{4, "output texels do not fit its atlas"}, {12, "is not a power of two"}};
+    for (const auto& r : refused)
+    {
+        RealtimeGISystemSpec small = system;
+        small.atlasSize = r.atlas;
+        small.renderers[0].mesh = nullptr;
+        EXPECT_FALSE(WriteRealtimeGI({small}, *m_Settings, folder.Path(), error));
+        EXPECT_NE(error.find(r.message), std::string::npos) << error;
+    }
 }
 
 // A texture drawn into a screen rectangle with a renderer's UV layout over
