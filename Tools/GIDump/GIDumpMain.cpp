@@ -107,6 +107,17 @@ struct LoadedSystem
     CpuSystem* solver = nullptr;
     std::vector<uint8_t> albedoTexels, emissionTexels;
     std::vector<float> previous;
+
+    // The solver holds pointers into the pieces: its manager goes first.
+    ~LoadedSystem()
+    {
+        ReleasePiece(core);
+        ReleasePiece(workspace);
+        ReleasePiece(visibility);
+        ReleasePiece(albedo);
+        ReleasePiece(normals);
+        ReleasePiece(mask);
+    }
 };
 
 struct LoadedProbeSet
@@ -114,6 +125,8 @@ struct LoadedProbeSet
     std::string hash;
     RadProbeSetCore* core = nullptr;
     std::vector<float> output;
+
+    ~LoadedProbeSet() { ReleasePiece(core); }
 };
 
 // Reads one piece, printing what became of it; false when it is missing or
@@ -397,16 +410,5 @@ int main(int argc, char** argv)
                    set->output[p * 12 + 8]);
 
     manager->Release();
-    for (const std::unique_ptr<LoadedSystem>& s : systems)
-    {
-        ReleasePiece(s->core);
-        ReleasePiece(s->workspace);
-        ReleasePiece(s->visibility);
-        ReleasePiece(s->albedo);
-        ReleasePiece(s->normals);
-        ReleasePiece(s->mask);
-    }
-    for (const std::unique_ptr<LoadedProbeSet>& set : probeSets)
-        ReleasePiece(set->core);
     return failed ? 1 : 0;
 }
