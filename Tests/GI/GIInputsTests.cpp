@@ -143,6 +143,40 @@ TEST(AlbedoPostProcess, DilateAndDownsampleFillsTheGapThenHalves)
 
 // The buffers are kept between calls: a second, emptier image must not show
 // the first one's pixels where nothing reaches.
+// The post-processing alone on pixels read back elsewhere: rows of the
+// caller's stride, copied packed with post-processing off, dilated and halved
+// as a draw's with it on, and left alone for pixels of another size.
+TEST(AlbedoPostProcess, PixelsReadBackElsewhereArePostProcessedAlike)
+{
+    const int w = 4, h = 4, stride = 24;
+    std::vector<uint8_t> padded(size_t(stride) * h, 0xEE);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 4; ++x)
+            padded[size_t(y) * stride + x] = (x / 4 == 1 && y == 2) ? uint8_t(40 + x % 4) : 0;
+    const ImageReference view(w, h, stride, kTexFormatRGBA32, padded.data());
+    for (auto run : {&PostprocessAlbedo, &PostprocessEmissive})
+    {
+        std::vector<uint8_t> copied(size_t(w) * h * 4, 0x55);
+        run(view, copied.data(), 1, 1, false, nullptr);
+        for (int y = 0; y < h; ++y)
+            EXPECT_EQ(memcmp(copied.data() + y * w * 4, padded.data() + size_t(y) * stride, w * 4), 0) << y;
+
+        // On: what the draws' own post-processing makes of the same pixels.
+        std::vector<uint8_t> processed(size_t(w / 2) * (h / 2) * 4, 0x55), expected(processed.size(), 0x55);
+        run(view, processed.data(), 1, 1, true, nullptr);
+        Image packed(w, h, kTexFormatRGBA32);
+        for (int y = 0; y < h; ++y)
+            memcpy(packed.GetImageData() + y * packed.GetRowBytes(), padded.data() + size_t(y) * stride, w * 4);
+        ASSERT_TRUE(DilateAndDownsample(packed, 1, 1, expected.data(), nullptr));
+        EXPECT_EQ(processed, expected);
+        EXPECT_NE(processed[4 * 0 + 0], 0x55);
+
+        std::vector<uint8_t> untouched(size_t(w) * h * 4, 0x55);
+        run(ImageReference(w, h, w, kTexFormatAlpha8, padded.data()), untouched.data(), 1, 1, false, nullptr);
+        EXPECT_EQ(untouched, std::vector<uint8_t>(untouched.size(), 0x55));
+    }
+}
+
 TEST(AlbedoPostProcess, DilateAndDownsampleKeepsNothingFromAnEarlierCall)
 {
     Image image(8, 2, kTexFormatRGBA32);

@@ -697,6 +697,36 @@ TEST_P(GITerrainGLTest, ATerrainDrawsItsBaseMaterialOverItsProxyQuad)
     EXPECT_EQ(splatBase->GetTextureOffset(texture), Vector2f(0.0f, 0.0f));
 }
 
+// What an object draws into GI with: a renderer's set materials in slot
+// order, a terrain's splat base material.
+TEST_P(GITerrainGLTest, TheMaterialsOfARendererAndOfATerrain)
+{
+    DemoGIQuad unit;
+    unit.edgeU = Vector3f(1, 0, 0);
+    unit.edgeV = Vector3f(0, 1, 0);
+    Vezod::Material& first = RoomMaterial(ColorRGBAf(1, 0, 0, 1));
+    Vezod::Material& second = RoomMaterial(ColorRGBAf(0, 1, 0, 1));
+    MeshRenderer& renderer = QuadRenderer(unit, Vector3f(0, 0, 0), first);
+    renderer.SetMaterialCount(3);
+    renderer.SetMaterial(MaterialReference(0), 1);
+    renderer.SetMaterial(MaterialReference(second.GetInstanceID()), 2);
+    dynamic_array<Vezod::Material*> materials(kMemTempAlloc);
+    materials.push_back(nullptr);
+    EXPECT_EQ(gi::GetMaterials(&renderer, materials), 2);
+    ASSERT_EQ(materials.size(), 3u);
+    EXPECT_EQ(materials[1], &first);
+    EXPECT_EQ(materials[2], &second);
+    EXPECT_EQ(gi::GetMaterials(m_Terrain, materials), 1);
+    ASSERT_EQ(materials.size(), 4u);
+    EXPECT_EQ(materials[3], m_SplatBase);
+    EXPECT_EQ(gi::GetMaterials(static_cast<Renderer*>(nullptr), materials), 0);
+    // Without a terrain module a terrain draws nothing into GI.
+    SetITerrainManager(nullptr);
+    EXPECT_EQ(gi::GetMaterials(m_Terrain, materials), 0);
+    SetITerrainManager(&m_Terrains);
+    EXPECT_EQ(materials.size(), 4u);
+}
+
 // A terrain in two chunk systems side by side: the second chunk's albedo is
 // the terrain drawn at the chunk's place in its system (its record's scale
 // and offset combined with the terrain's chunk scale and offset) with the

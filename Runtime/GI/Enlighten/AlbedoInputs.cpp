@@ -428,6 +428,13 @@ bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic
 
 namespace
 {
+// Width x height pixels of 4 bytes, rows packed.
+void CopyPacked(const ImageReference& image, uint8_t* output)
+{
+    for (int y = 0; y < image.GetHeight(); ++y)
+        memcpy(output + size_t(y) * image.GetWidth() * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(image.GetWidth()) * 4);
+}
+
 bool RenderAndPostProcess(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output,
                           int downsamples, int dilations, int renderType, bool postProcess, const int32_t* mask)
 {
@@ -436,11 +443,71 @@ bool RenderAndPostProcess(eRenderTextureType type, int width, int height, const 
         return false;
     if (postProcess)
         return DilateAndDownsample(image, downsamples, dilations, output, mask);
-    for (int y = 0; y < height; ++y)
-        memcpy(output + size_t(y) * width * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(width) * 4);
+    CopyPacked(image, output);
     return true;
 }
+
+bool HasFourBytePixels(const ImageReference& image)
+{
+    const TextureFormat f = image.GetFormat();
+    return f == kTexFormatRGBA32 || f == kTexFormatARGB32 || f == kTexFormatBGRA32;
+}
+
+void Postprocess(const ImageReference& image, uint8_t* output, int downsamples, int dilations, bool postProcess, const int32_t* mask)
+{
+    if (!output || !image.GetImageData() || image.GetWidth() <= 0 || image.GetHeight() <= 0 || !HasFourBytePixels(image) ||
+        image.GetRowBytes() < image.GetWidth() * 4)
+        return;
+    if (!postProcess)
+    {
+        CopyPacked(image, output);
+        return;
+    }
+    // The dilation reads and writes whole images of its own; the view may be
+    // the caller's read-back with padded rows.
+    Image owned(image.GetWidth(), image.GetHeight(), image.GetRowBytes(), image.GetFormat(), image.GetImageData());
+    DilateAndDownsample(owned, downsamples, dilations, output, mask);
+}
 }  // namespace
+
+void PostprocessAlbedo(const ImageReference& image, uint8_t* output, int downsamples, int dilations, bool postProcess, const int32_t* mask)
+{
+    Postprocess(image, output, downsamples, dilations, postProcess, mask);
+}
+
+void PostprocessEmissive(const ImageReference& image, uint8_t* output, int downsamples, int dilations, bool postProcess, const int32_t* mask)
+{
+    Postprocess(image, output, downsamples, dilations, postProcess, mask);
+}
+
+namespace gi
+{
+int GetMaterials(Renderer* renderer, dynamic_array<Vezod::Material*>& out)
+{
+    if (!renderer)
+        return 0;
+    int added = 0;
+    for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+    {
+        if (Object* material = renderer->GetMaterial(i).Resolve())
+        {
+            out.push_back(static_cast<Vezod::Material*>(material));
+            ++added;
+        }
+    }
+    return added;
+}
+
+int GetMaterials(Terrain* terrain, dynamic_array<Vezod::Material*>& out)
+{
+    ITerrainManager* terrains = GetITerrainManager();
+    Vezod::Material* material = terrain && terrains ? terrains->TryGetSplatBaseMaterial(terrain) : nullptr;
+    if (!material)
+        return 0;
+    out.push_back(material);
+    return 1;
+}
+}  // namespace gi
 
 bool RenderAlbedo(int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output, int downsamples, int dilations,
                   int renderType, bool postProcess, const int32_t* mask)
