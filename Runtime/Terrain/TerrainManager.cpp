@@ -328,6 +328,23 @@ Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain* terrain)
     return terrain != nullptr ? terrain->GetEnlightenProxyMesh() : nullptr;
 }
 
+Terrain* TerrainManager::AsTerrain(Object* object)
+{
+    return object != nullptr && object->IsDerivedFrom(kTerrainClassID) ? static_cast<Terrain*>(object) : nullptr;
+}
+
+Vector4f TerrainManager::GetLightmapST(Terrain* terrain, int lightmapType)
+{
+    if (terrain == nullptr || (lightmapType != kStaticLightmap && lightmapType != kDynamicLightmap))
+        return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    return terrain->GetLightmapST(LightmapType(lightmapType));
+}
+
+Vector4f TerrainManager::GetChunkDynamicUVST(Terrain* terrain)
+{
+    return terrain != nullptr ? terrain->GetChunkDynamicUVST() : Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+}
+
 // ---------------------------------------------------------------------------
 // Lightmaps
 

@@ -38,6 +38,9 @@ public:
     AABB GetWorldAABB(Terrain* terrain) override;
     AABB GetWorldAABB(Vezod::Component* component) override;
     Mesh* GetEnlightenProxyMesh(Terrain* terrain) override;
+    Terrain* AsTerrain(Object* object) override;
+    Vector4f GetLightmapST(Terrain* terrain, int lightmapType) override;
+    Vector4f GetChunkDynamicUVST(Terrain* terrain) override;
     void CollectTreeRenderers(const Camera* camera, dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) override;
     void CollectLODGroupManagers(const Camera* camera, LODGroupManager** managers, int count) override;
     void OffsetLightmapIndices(AwakeFromLoadQueue& queue, int bakedOffset, int realtimeOffset) override;

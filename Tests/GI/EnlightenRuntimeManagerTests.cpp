@@ -454,3 +454,99 @@ TEST_F(RuntimeFixture, TheFalloffTableIsBuiltOnceFromTheLightAttenuation)
     EXPECT_EQ(table->m_Table[15], InputLightFalloffTable().m_Table[15]);
 }
 }  // namespace
+
+// A terrain in 2 x 2 chunk systems: its debug views are one picture of the
+// whole terrain, each chunk's texels in the cell of its column and row, and
+// its output views span the chunks' shared edge texels in the atlas.
+TEST_F(RuntimeFixture, ChunkedTerrainDebugViewsPlaceEveryChunk)
+{
+    const int kTerrain = 424242;
+    PrecomputedSystem chunks[4];
+    EnlightenSceneMapping mapping;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 64;
+    atlas.atlasHash = TestHash(0x78);
+    mapping.GetSystemAtlases().push_back(atlas);
+    for (int j = 0; j < 4; ++j)
+    {
+        chunks[j] = PrecomputeBoxRoom(TestGuid(0x40 + j, 0x41), 1);
+        ASSERT_TRUE(WriteSystemFiles(folder.Path(), TestHash(0x60 + j), chunks[j]));
+        EnlightenSystemInformation info;
+        info.inputSystemHash = GuidToHash128(chunks[j].core.header.guid);
+        info.radiositySystemHash = TestHash(0x60 + j);
+        info.rendererIndex = j;
+        info.rendererSize = 1;
+        info.atlasOffsetX = 1 + 8 * j;
+        info.atlasOffsetY = 2;
+        mapping.GetSystems().push_back(info);
+        EnlightenRendererInformation record;
+        record.renderer = PPtr<Object>(kTerrain);
+        record.systemId = j;
+        mapping.GetRenderers().push_back(record);
+    }
+    EnlightenTerrainChunksInformation terrain;
+    terrain.firstSystemId = 0;
+    terrain.numChunksInX = 2;
+    terrain.numChunksInY = 2;
+    mapping.GetTerrainChunks().push_back(terrain);
+    mapping.BuildRemapTables();
+    settings->SetEnlightenSceneMapping(mapping);
+    manager->SyncRuntimeData(folder.Path());
+    ASSERT_EQ(manager->GetLoadedSystems().size(), 4u);
+
+    // Each chunk's albedo one colour of its own (the buffers are made on first
+    // use).
+    for (int j = 0; j < 4; ++j)
+        ASSERT_NE(manager->GetDataStore().GetSystemData(TestHash(0x60 + j))->GetAlbedoTextureData(), nullptr);
+    int w = 0, h = 0;
+    const Hash128 main = GuidToHash128(chunks[0].core.header.guid);
+    ASSERT_TRUE(manager->GetRuntimeTextureSize(main, kGITextureTypeAlbedo, w, h));
+    for (int j = 0; j < 4; ++j)
+    {
+        SystemCoreData* data = manager->GetDataStore().GetSystemData(TestHash(0x60 + j));
+        ASSERT_NE(data, nullptr);
+        for (int t = 0; t < w * h; ++t)
+        {
+            uint8_t* texel = data->GetAlbedoTextureData() + t * 4;
+            texel[0] = uint8_t(10 + j);
+            texel[1] = uint8_t(t % 251);
+            texel[2] = 0;
+            texel[3] = 255;
+        }
+    }
+    Texture2D* albedo = manager->CreateRuntimeTexture(main, kGITextureTypeAlbedo);
+    ASSERT_NE(albedo, nullptr);
+    ASSERT_EQ(albedo->GetDataWidth(), 2 * w);
+    ASSERT_EQ(albedo->GetDataHeight(), 2 * h);
+    const uint8_t* picture = albedo->GetRawImageData(0);
+    int wrong = 0;
+    for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x)
+        {
+            // Chunk j sits at column j mod 2, row j div 2.
+            const int j = (y / h) * 2 + x / w, t = (y % h) * w + x % w;
+            const uint8_t* texel = picture + (size_t(y) * 2 * w + x) * 4;
+            wrong += texel[0] != 10 + j || texel[1] != t % 251;
+        }
+    EXPECT_EQ(wrong, 0);
+    DestroySingleObject(albedo);
+
+    int ow = 0, oh = 0;
+    ASSERT_TRUE(manager->GetRuntimeTextureSize(main, kGITextureTypeIrradiance, ow, oh));
+    Texture2D* irradiance = manager->CreateRuntimeTexture(main, kGITextureTypeIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetDataWidth(), (ow - 1) * 2 + 1);
+    EXPECT_EQ(irradiance->GetDataHeight(), (oh - 1) * 2 + 1);
+    DestroySingleObject(irradiance);
+
+    // A chunk of another size, or a chunk record that names no system, gives
+    // no picture rather than a copy past its cell.
+    EnlightenSceneMapping broken = mapping;
+    broken.GetTerrainChunks()[0].numChunksInY = 3;
+    settings->SetEnlightenSceneMapping(broken);
+    EXPECT_EQ(manager->CreateRuntimeTexture(main, kGITextureTypeAlbedo), nullptr);
+    broken.GetTerrainChunks()[0].numChunksInY = 2;
+    broken.GetTerrainChunks()[0].numChunksInX = 100000;
+    settings->SetEnlightenSceneMapping(broken);
+    EXPECT_EQ(manager->CreateRuntimeTexture(main, kGITextureTypeAlbedo), nullptr);
+}

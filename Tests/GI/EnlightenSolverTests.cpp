@@ -274,6 +274,9 @@ int CountWorkerThreads()
 }
 
 // Threads name themselves once they run: wait for that, within a bound.
+// A joined thread's entry can stay listed for a moment after the join
+// returns (the kernel wakes the joiner before it takes the task away), so
+// counts are waited for, not read once.
 int WaitForWorkerThreads(int expected)
 {
     for (int i = 0; i < 2000 && CountWorkerThreads() != expected; ++i)
@@ -290,7 +293,7 @@ TEST(HLRTThreadGroup, StartsNamedWorkersRunsTasksAndJoinsThem)
 {
     LogCapture log;
     HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
-    EXPECT_EQ(CountWorkerThreads(), 0);
+    EXPECT_EQ(WaitForWorkerThreads(0), 0);
     group->ExitThreads();  // never started: nothing to do
     group->Init();
     EXPECT_EQ(log.Console().find("Setting up 3 worker threads for Enlighten.\n"), log.Console().rfind("Setting up"));
@@ -313,11 +316,11 @@ TEST(HLRTThreadGroup, StartsNamedWorkersRunsTasksAndJoinsThem)
     EXPECT_NE(log.Console().find("-> priority: 1 \n"), std::string::npos);
     // Init again after a shutdown brings the threads back.
     group->Shutdown();
-    EXPECT_EQ(CountWorkerThreads(), 0);
+    EXPECT_EQ(WaitForWorkerThreads(0), 0);
     group->Init();
     EXPECT_EQ(WaitForWorkerThreads(3), 3);
     group->Release();
-    EXPECT_EQ(CountWorkerThreads(), 0);
+    EXPECT_EQ(WaitForWorkerThreads(0), 0);
 }
 
 TEST(HLRTThreadGroup, ReleasingTheUpdateManagerJoinsItsWorkers)
@@ -328,6 +331,6 @@ TEST(HLRTThreadGroup, ReleasingTheUpdateManagerJoinsItsWorkers)
         SolverRun run(scene, 2, false, 2);
         EXPECT_EQ(WaitForWorkerThreads(2), 2);
     }
-    EXPECT_EQ(CountWorkerThreads(), 0);
+    EXPECT_EQ(WaitForWorkerThreads(0), 0);
 }
 }  // namespace

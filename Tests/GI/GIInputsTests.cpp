@@ -15,6 +15,7 @@
 
 #include "External/Enlighten/EnlightenMaterials.h"
 #include "External/Enlighten/EnlightenSolver.h"
+#include "Runtime/Core/Math/Rand.h"
 #include "Runtime/GI/Enlighten/AlbedoInputs.h"
 #include "Runtime/GI/Enlighten/EnlightenConversions.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
@@ -142,6 +143,40 @@ TEST(AlbedoPostProcess, DilateAndDownsampleFillsTheGapThenHalves)
 
 // The buffers are kept between calls: a second, emptier image must not show
 // the first one's pixels where nothing reaches.
+// The post-processing alone on pixels read back elsewhere: rows of the
+// caller's stride, copied packed with post-processing off, dilated and halved
+// as a draw's with it on, and left alone for pixels of another size.
+TEST(AlbedoPostProcess, PixelsReadBackElsewhereArePostProcessedAlike)
+{
+    const int w = 4, h = 4, stride = 24;
+    std::vector<uint8_t> padded(size_t(stride) * h, 0xEE);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 4; ++x)
+            padded[size_t(y) * stride + x] = (x / 4 == 1 && y == 2) ? uint8_t(40 + x % 4) : 0;
+    const ImageReference view(w, h, stride, kTexFormatRGBA32, padded.data());
+    for (auto run : {&PostprocessAlbedo, &PostprocessEmissive})
+    {
+        std::vector<uint8_t> copied(size_t(w) * h * 4, 0x55);
+        run(view, copied.data(), 1, 1, false, nullptr);
+        for (int y = 0; y < h; ++y)
+            EXPECT_EQ(memcmp(copied.data() + y * w * 4, padded.data() + size_t(y) * stride, w * 4), 0) << y;
+
+        // On: what the draws' own post-processing makes of the same pixels.
+        std::vector<uint8_t> processed(size_t(w / 2) * (h / 2) * 4, 0x55), expected(processed.size(), 0x55);
+        run(view, processed.data(), 1, 1, true, nullptr);
+        Image packed(w, h, kTexFormatRGBA32);
+        for (int y = 0; y < h; ++y)
+            memcpy(packed.GetImageData() + y * packed.GetRowBytes(), padded.data() + size_t(y) * stride, w * 4);
+        ASSERT_TRUE(DilateAndDownsample(packed, 1, 1, expected.data(), nullptr));
+        EXPECT_EQ(processed, expected);
+        EXPECT_NE(processed[4 * 0 + 0], 0x55);
+
+        std::vector<uint8_t> untouched(size_t(w) * h * 4, 0x55);
+        run(ImageReference(w, h, w, kTexFormatAlpha8, padded.data()), untouched.data(), 1, 1, false, nullptr);
+        EXPECT_EQ(untouched, std::vector<uint8_t>(untouched.size(), 0x55));
+    }
+}
+
 TEST(AlbedoPostProcess, DilateAndDownsampleKeepsNothingFromAnEarlierCall)
 {
     Image image(8, 2, kTexFormatRGBA32);
@@ -241,6 +276,43 @@ TEST(OverlayPanel, TheTexturePanelFitsTheScreenOrItsOwnSize)
     EXPECT_EQ(GetLightmapTypeFromGIType(5), 0);
     EXPECT_EQ(GetLightmapTypeFromGIType(6), 0);
     EXPECT_EQ(GetLightmapTypeFromGIType(3), 1);
+}
+
+// The debug colours: three steps of the engine's generator (xorshift with
+// four words seeded by 1812433253 x + 1, stepped here on its own), the low
+// 23 bits of each over 8388607, averaged with a mix colour when given.
+TEST(OverlayPanel, DebugColoursAreThreeGeneratorStepsMixedOrNot)
+{
+    uint32_t x = 12345u, y = x * 1812433253u + 1u, z = y * 1812433253u + 1u, w = z * 1812433253u + 1u;
+    auto step = [&]() {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return double(w & 0x7FFFFFu) / 8388607.0;
+    };
+    Rand plain(12345u), mixed(12345u);
+    const ColorRGBAf mix(1.0f, 0.0f, 0.5f, 0.25f);
+    for (int i = 0; i < 4; ++i)
+    {
+        const double r = step(), g = step(), b = step();
+        const ColorRGBAf c = GenerateRandomColor(plain, nullptr);
+        EXPECT_NEAR(c.r, r, 1e-7);
+        EXPECT_NEAR(c.g, g, 1e-7);
+        EXPECT_NEAR(c.b, b, 1e-7);
+        EXPECT_EQ(c.a, 1.0f);
+        const ColorRGBAf m = GenerateRandomColor(mixed, &mix);
+        EXPECT_NEAR(m.r, (r + 1.0) / 2, 1e-7);
+        EXPECT_NEAR(m.g, g / 2, 1e-7);
+        EXPECT_NEAR(m.b, (b + 0.5) / 2, 1e-7);
+        EXPECT_EQ(m.a, 1.0f);
+    }
+    const ColorRGBAf half = GenerateMixedColor(ColorRGBA32(255, 0, 51, 7), ColorRGBAf(0.0f, 1.0f, 0.2f, 0.9f));
+    EXPECT_FLOAT_EQ(half.r, 0.5f);
+    EXPECT_FLOAT_EQ(half.g, 0.5f);
+    EXPECT_FLOAT_EQ(half.b, 0.2f);
+    EXPECT_EQ(half.a, 1.0f);
 }
 
 TEST(OverlayPanel, BoundingBoxLinesAreTheTwelveEdgesOneHundredthOut)

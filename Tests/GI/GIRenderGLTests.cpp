@@ -19,6 +19,8 @@
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
 #include "Runtime/GI/Enlighten/LightInputs.h"
 #include "Runtime/GI/Enlighten/OverlayManager.h"
+#include "Runtime/GI/Enlighten/VezodGPUTexture.h"
+#include "Runtime/Files/File.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -26,10 +28,13 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/ShaderPass.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/GI/DemoGIRoomDescription.h"
@@ -38,6 +43,8 @@
 #include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
+#include "Tools/DataFolderBuilder/LightingWriter.h"
+#include "Tools/TerrainData/TerrainDataBuilder.h"
 
 namespace
 {
@@ -524,6 +531,470 @@ TEST_P(GIRenderGLTest, TheDemoRoomsBounceMatchesADenseSolve)
     EXPECT_GT(nearRgb[0] / nearRgb[1], farRgb[0] / farRgb[1]) << "the floor beside the red wall is redder";
 }
 
+// A terrain's base material with a meta pass that places the terrain's
+// proxy quad by its first UV set and the realtime lightmap scale and offset,
+// and shows the base texture's scale and offset as its colour (the y offset
+// as half of one plus it, so that no drawn pixel is empty).
+const char kTerrainBaseMetaShader[] = R"(Shader "Test/GITerrainBase" {
+Properties { _MainTex ("Base", 2D) = "white" {} }
+SubShader {
+    Pass {
+        Name "META"
+        Tags { "LightMode" = "Meta" }
+        ZWrite Off ZTest Always Cull Off
+        Program "vp" {
+            SubProgram "opengl " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GLSL
+#version 120
+varying vec4 vST;
+#ifdef VERTEX
+uniform vec4 vezod_DynamicLightmapST;
+uniform vec4 _MainTex_ST;
+void main() {
+    vST = _MainTex_ST;
+    gl_Position = gl_ModelViewProjectionMatrix * vec4(gl_MultiTexCoord0.xy * vezod_DynamicLightmapST.xy + vezod_DynamicLightmapST.zw, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+void main() { gl_FragColor = vec4(vST.xyz, 0.5 + 0.5 * vST.w); }
+#endif
+"
+            }
+            SubProgram "glcore " {
+                Bind "vertex" Vertex
+                Bind "texcoord" TexCoord0
+                Matrix 0 [glstate_matrix_mvp]
+                SetTexture 0 [_MainTex] 2D 0
+                "!!GL4x
+#version 410
+#ifdef VERTEX
+uniform mat4 glstate_matrix_mvp;
+uniform vec4 vezod_DynamicLightmapST;
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec4 in_TEXCOORD0;
+out vec4 vST;
+void main() {
+    vST = _MainTex_ST;
+    gl_Position = glstate_matrix_mvp * vec4(in_TEXCOORD0.xy * vezod_DynamicLightmapST.xy + vezod_DynamicLightmapST.zw, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+in vec4 vST;
+out vec4 c;
+void main() { c = vec4(vST.xyz, 0.5 + 0.5 * vST.w); }
+#endif
+"
+            }
+        }
+        Program "fp" {
+            SubProgram "opengl " { "!!GLSL" }
+            SubProgram "glcore " { "!!GL4x" }
+        }
+    }
+}
+Fallback Off
+}
+)";
+
+// A terrain of the terrain module's own manager, drawing with a custom
+// template whose shader names the base shader above: its splat base material
+// is made from that shader.
+class GITerrainGLTest : public GIRenderGLTest
+{
+protected:
+    void SetUp() override
+    {
+        GIRenderGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Previous = GetITerrainManager();
+        SetITerrainManager(&m_Terrains);
+        Shader* base = LoadShader(kTerrainBaseMetaShader);
+        ASSERT_NE(base, nullptr);
+        AddToScriptMapper(*base);
+        Shader* first = LoadShader("Shader \"Test/GITerrainFirstPass\" {\nSubShader {\n" + ColorPass(nullptr, "1.0") +
+                                   "}\nDependency \"BaseMapShader\" = \"Test/GITerrainBase\"\nFallback Off\n}\n");
+        ASSERT_NE(first, nullptr);
+        AddToScriptMapper(*first);
+        Vezod::Material* templateMaterial = Vezod::Material::CreateMaterial(*first, 0);
+        Track(templateMaterial->GetInstanceID());
+        TerrainData& data = *TerrainBuild::MakeTerrainData("GI");
+        Track(data.GetInstanceID());
+        TerrainBuild::SetFormulaHeights(data, 17, Vector3f(16, 2, 16), [](double, double) { return 0.0; });
+        Vezod::GameObject& object = MakeGameObject("Transform", nullptr);
+        std::string error;
+        m_Terrain = static_cast<Terrain*>(AddComponent(object, kTerrainClassID, nullptr, &error));
+        ASSERT_NE(m_Terrain, nullptr) << error;
+        m_Terrain->SetMaterialTemplate(PPtr<Vezod::Material>(templateMaterial));
+        m_Terrain->SetMaterialType(Terrain::kCustom);
+        m_Terrain->SetTerrainData(PPtr<TerrainData>(&data));
+        m_SplatBase = m_Terrains.TryGetSplatBaseMaterial(m_Terrain);
+        ASSERT_NE(m_SplatBase, nullptr);
+        ASSERT_EQ(GetMetaShaderPassIndex(*m_SplatBase), 0);
+    }
+    void TearDown() override
+    {
+        GIRenderGLTest::TearDown();
+        SetITerrainManager(m_Previous);
+    }
+
+    // Inside the rectangle (u0, v0)-(u1, v1) of the image, away from its
+    // edges, every pixel is the colour; well outside it every pixel is empty.
+    void ExpectRectangle(const uint8_t* pixels, int w, int h, size_t rowBytes, double u0, double v0, double u1, double v1,
+                         const uint8_t (&color)[4], int margin)
+    {
+        int inside = 0, outside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const double u = (x + 0.5) / w, v = (y + 0.5) / h, du = double(margin) / w, dv = double(margin) / h;
+                const bool in = u > u0 + du && u < u1 - du && v > v0 + dv && v < v1 - dv;
+                const bool out = u < u0 - du || u > u1 + du || v < v0 - dv || v > v1 + dv;
+                if (!in && !out)
+                    continue;
+                const uint8_t* p = pixels + y * rowBytes + x * 4;
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_NEAR(int(p[k]), in ? int(color[k]) : 0, 1) << x << "," << y << " channel " << k;
+                (in ? inside : outside)++;
+            }
+        EXPECT_GT(inside, 4);
+        EXPECT_GT(outside, 4);
+    }
+
+    TerrainManager m_Terrains;
+    ITerrainManager* m_Previous = nullptr;
+    Terrain* m_Terrain = nullptr;
+    Vezod::Material* m_SplatBase = nullptr;
+};
+
+// A terrain in realtime GI: the splat base material draws over the terrain's
+// proxy quad at the chunk's place, with the chunk's part of the base texture
+// set for the draw and taken off after it.
+TEST_P(GITerrainGLTest, ATerrainDrawsItsBaseMaterialOverItsProxyQuad)
+{
+    Terrain* terrain = m_Terrain;
+    Vezod::Material* splatBase = m_SplatBase;
+    AlbedoRendererObject chunk;
+    chunk.instanceID = terrain->GetInstanceID();
+    chunk.lightmapST = Vector4f(0.5f, 0.25f, 0.25f, 0.5f);
+    chunk.textureScale = Vector2f(0.5f, 0.25f);
+    chunk.textureOffset = Vector2f(0.25f, 0.75f);
+    dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+    objects.push_back(chunk);
+    const int w = 32, h = 32;
+    Image image;
+    ASSERT_TRUE(RenderObjects(kRenderTextureAlbedo, w, h, objects, kGIRenderAlbedo, image));
+    // The base shader's colour: the base texture's scale, its x offset, and
+    // half of one plus its y offset.
+    const uint8_t color[4] = {128, 64, 64, 223};
+    ExpectRectangle(image.GetImageData(), w, h, image.GetRowBytes(), 0.25, 0.5, 0.75, 0.75, color, 1);
+    const Rizuzev::FastPropertyName& texture = m_Terrains.GetSplatBaseMaterialTextureName();
+    EXPECT_EQ(splatBase->GetTextureScale(texture), Vector2f(1.0f, 1.0f));
+    EXPECT_EQ(splatBase->GetTextureOffset(texture), Vector2f(0.0f, 0.0f));
+}
+
+// What an object draws into GI with: a renderer's set materials in slot
+// order, a terrain's splat base material.
+TEST_P(GITerrainGLTest, TheMaterialsOfARendererAndOfATerrain)
+{
+    DemoGIQuad unit;
+    unit.edgeU = Vector3f(1, 0, 0);
+    unit.edgeV = Vector3f(0, 1, 0);
+    Vezod::Material& first = RoomMaterial(ColorRGBAf(1, 0, 0, 1));
+    Vezod::Material& second = RoomMaterial(ColorRGBAf(0, 1, 0, 1));
+    MeshRenderer& renderer = QuadRenderer(unit, Vector3f(0, 0, 0), first);
+    renderer.SetMaterialCount(3);
+    renderer.SetMaterial(MaterialReference(0), 1);
+    renderer.SetMaterial(MaterialReference(second.GetInstanceID()), 2);
+    dynamic_array<Vezod::Material*> materials(kMemTempAlloc);
+    materials.push_back(nullptr);
+    EXPECT_EQ(gi::GetMaterials(&renderer, materials), 2);
+    ASSERT_EQ(materials.size(), 3u);
+    EXPECT_EQ(materials[1], &first);
+    EXPECT_EQ(materials[2], &second);
+    EXPECT_EQ(gi::GetMaterials(m_Terrain, materials), 1);
+    ASSERT_EQ(materials.size(), 4u);
+    EXPECT_EQ(materials[3], m_SplatBase);
+    EXPECT_EQ(gi::GetMaterials(static_cast<Renderer*>(nullptr), materials), 0);
+    // Without a terrain module a terrain draws nothing into GI.
+    SetITerrainManager(nullptr);
+    EXPECT_EQ(gi::GetMaterials(m_Terrain, materials), 0);
+    SetITerrainManager(&m_Terrains);
+    EXPECT_EQ(materials.size(), 4u);
+}
+
+// A terrain in two chunk systems side by side: the second chunk's albedo is
+// the terrain drawn at the chunk's place in its system (its record's scale
+// and offset combined with the terrain's chunk scale and offset) with the
+// right half of the base texture.
+TEST_P(GITerrainGLTest, ATerrainChunksAlbedoIsItsPartOfTheTerrain)
+{
+    TemporaryFolder folder("gi-terrain");
+    EnlightenSceneMapping mapping;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 32;
+    mapping.GetSystemAtlases().push_back(atlas);
+    Enlighten::PrecomputeQuad quad;
+    const float corner[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 0, 1};
+    std::copy(corner, corner + 3, quad.corner);
+    std::copy(u, u + 3, quad.edgeU);
+    std::copy(v, v + 3, quad.edgeV);
+    quad.clustersU = quad.clustersV = 8;
+    Geo::GeoGuid guids[2];
+    for (int j = 0; j < 2; ++j)
+    {
+        guids[j] = TestGuid(0x70 + j, 0x71);
+        ASSERT_TRUE(WriteSystemFiles(folder.Path(), TestHash(0x80 + j), Enlighten::PrecomputeSystem(guids[j], {quad}, {})));
+        EnlightenSystemInformation info;
+        info.inputSystemHash = GuidToHash128(guids[j]);
+        info.radiositySystemHash = TestHash(0x80 + j);
+        info.rendererIndex = j;
+        info.rendererSize = 1;
+        info.atlasOffsetX = 8 * j;
+        mapping.GetSystems().push_back(info);
+        EnlightenRendererInformation record;
+        record.renderer = PPtr<Object>(m_Terrain->GetInstanceID());
+        record.systemId = j;
+        // The chunk fills its system.
+        record.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+        mapping.GetRenderers().push_back(record);
+    }
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 0;
+    chunks.numChunksInX = 2;
+    chunks.numChunksInY = 1;
+    mapping.GetTerrainChunks().push_back(chunks);
+    mapping.BuildRemapTables();
+    m_Settings->SetEnlightenSceneMapping(mapping);
+    // The terrain's chunk scale and offset: its proxy quad covers the middle
+    // half across and the upper half of the chunk's system.
+    m_Terrain->SetDynamicUVST(Vector4f(1, 1, 0, 0), Vector4f(0.5f, 0.5f, 0.25f, 0.5f));
+    m_Manager.reset(new EnlightenRuntimeManager(4));
+    m_Manager->SyncRuntimeData(folder.Path());
+    ASSERT_TRUE(UpdateAlbedo(m_Manager.get(), guids[1], false, false));
+    SystemCoreData* data = m_Manager->GetDataStore().GetSystemData(TestHash(0x81));
+    ASSERT_NE(data, nullptr);
+    int w = 0, h = 0;
+    ASSERT_TRUE(data->GetAlbedoSize(w, h));
+    ASSERT_EQ(w, 16);
+    // Chunk 1 of 2 x 1 draws the base texture's right half: scale (0.5, 1),
+    // offset (0.5, 0).
+    const uint8_t color[4] = {128, 255, 128, 128};
+    ExpectRectangle(data->GetAlbedoTextureData(), w, h, size_t(w) * 4, 0.25, 0.5, 0.75, 1.0, color, 2);
+}
+
+// The overlay over a terrain: the proxy quad's UVs in wireframe at the
+// terrain's realtime lightmap scale and offset.
+TEST_P(GITerrainGLTest, ATerrainsUVLayoutIsDrawnOverTheTexture)
+{
+    for (const char* file : {"GIDebug-TextureUV.shader", "GIDebug-VertexColors.shader", "GIDebug-UV1sAsPositions.shader", "Unlit-Color.shader"})
+    {
+        Shader* shader = LoadShader(ReadTextFile(std::string(VEZOD_GI_SHADERS) + "/" + file));
+        ASSERT_NE(shader, nullptr) << file;
+        AddToScriptMapper(*shader);
+    }
+    Texture2D* texture = BuildSystemTexture(2, 2, kTexFormatRGBA32, kTexUsageDefault, "Test grey");
+    ASSERT_NE(texture, nullptr);
+    Track(texture->GetInstanceID());
+    const ColorRGBA32 texels[4] = {ColorRGBA32(40, 40, 40, 255), ColorRGBA32(40, 40, 40, 255), ColorRGBA32(40, 40, 40, 255), ColorRGBA32(40, 40, 40, 255)};
+    texture->SetPixels32(0, texels, 4);
+    texture->UpdateImageDataDontTouchMipmap();
+    m_Terrain->SetLightmapST(Vector4f(0.5f, 0.5f, 0.25f, 0.25f), kDynamicLightmap);
+    const int size = 64;
+    RenderTexture& target = MakeTarget(size, size);
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginFrame();
+    RenderTexture::SetActive(&target);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    DrawTextureWithUVOverlay(texture, &m_Terrain->GetGameObject(), Rectf(0, 0, size, size), Rectf(0, 0, size, size), kGITextureTypeAlbedo, false);
+    device.EndFrame();
+    RenderTexture::SetActive(&target);
+    std::vector<uint8_t> rgba(size_t(size) * size * 4);
+    ASSERT_TRUE(device.CaptureScreenshot(0, 0, size, size, rgba.data()));
+    int wire = 0, stray = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const uint8_t* p = &rgba[(size_t(y) * size + x) * 4];
+            const bool differs = std::abs(int(p[0]) - 40) + std::abs(int(p[1]) - 40) + std::abs(int(p[2]) - 40) > 6;
+            const double s = (x + 0.5) / size, t = 1.0 - (y + 0.5) / size;
+            const bool inLayout = s > 0.2 && s < 0.8 && t > 0.2 && t < 0.8;
+            wire += differs && inLayout;
+            stray += differs && !inLayout;
+        }
+    EXPECT_GT(wire, 40);
+    EXPECT_EQ(stray, 0);
+}
+
+// The lighting writer over a renderer whose mesh is an L of two rectangles:
+// the files under the system's hash, the scene mapping's atlas, system and
+// record, the renderer's realtime slot and the mesh's realtime lightmap UVs
+// (set 2); and the systems it refuses.
+TEST_P(GIRenderGLTest, TheLightingWriterPrecomputesARenderersMesh)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    Track(mesh->GetInstanceID());
+    // A floor 2 x 1 and a wall 2 x 1.5 meeting along z = 0, on vertices of
+    // their own; at 0.5 units a cluster, 4 x 2 and 4 x 3 clusters.
+    const Vector3f positions[8] = {Vector3f(0, 0, 1), Vector3f(2, 0, 1), Vector3f(2, 0, 0),    Vector3f(0, 0, 0),
+                                   Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(2, 1.5f, 0), Vector3f(0, 1.5f, 0)};
+    const uint32_t triangles[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    mesh->SetVertices(positions, 8);
+    mesh->SetIndices(triangles, 12, 0, kPrimitiveTriangles);
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(Object::Produce(kMeshRendererClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    renderer->Reset();
+    Track(renderer->GetInstanceID());
+
+    RealtimeGISystemSpec system;
+    system.name = "L";
+    system.inputSystemHash = TestHash(0x91);
+    system.radiositySystemHash = TestHash(0x92);
+    system.atlasHash = TestHash(0x93);
+    system.atlasSize = 8;
+    RealtimeGIRendererSpec spec;
+    spec.geometry.name = "L";
+    spec.geometry.instanceHash = TestHash(0x94);
+    spec.geometry.positions.assign(positions, positions + 8);
+    spec.geometry.triangles.assign(triangles, triangles + 12);
+    spec.geometry.clusterSize = 0.5f;
+    spec.renderer = renderer;
+    spec.rendererInstanceID = renderer->GetInstanceID();
+    spec.mesh = mesh;
+    system.renderers.push_back(spec);
+    TemporaryFolder folder("gi-writer");
+    std::string error;
+    ASSERT_TRUE(WriteRealtimeGI({system}, *m_Settings, folder.Path(), error)) << error;
+
+    // The renderer's block is the whole 4 x 6 output (floor rows 0-1, a
+    // gutter row, wall rows 3-5) at the origin of the 8-texel atlas.
+    EXPECT_EQ(renderer->GetLightmapIndexRaw(kDynamicLightmap), 0);
+    EXPECT_EQ(renderer->GetLightmapST(kDynamicLightmap), Vector4f(0.5f, 0.75f, 0.0f, 0.0f));
+    const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    ASSERT_EQ(mapping.GetSystems().size(), 1u);
+    EXPECT_EQ(mapping.GetSystems()[0].radiositySystemHash, TestHash(0x92));
+    ASSERT_EQ(mapping.GetSystemAtlases().size(), 1u);
+    EXPECT_EQ(mapping.GetSystemAtlases()[0].atlasSize, 8);
+    const EnlightenRendererInformation* record = mapping.GetRendererInformation(renderer->GetInstanceID());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->dynamicLightmapSTInSystem, Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(record->instanceHash, TestHash(0x94));
+    // Each vertex at its place in the block: along the floor's U and V, then
+    // the wall's rows from 3 of 6.
+    float uvs[16];
+    mesh->ExtractUvArray(2, uvs, 2);
+    const float expected[16] = {0, 0, 1, 0, 1, 2.0f / 6, 0, 2.0f / 6, 0, 3.0f / 6, 1, 3.0f / 6, 1, 1, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(uvs[i], expected[i], 1e-6f) << i;
+    for (const std::string& kind : {"iws.sse", "vis", "rsc.sse", "taw", "rnt", "ecm"})
+        EXPECT_TRUE(IsFileCreated(folder.Path(GetRelativeHashFilePath(TestHash(0x92), kind)))) << kind;
+
+    const struct
+    {
+        int atlas;
+        const char* message;
+    } refused[] = {{4, "output texels do not fit its atlas"}, {12, "is not a power of two"}};
+    for (const auto& r : refused)
+    {
+        RealtimeGISystemSpec small = system;
+        small.atlasSize = r.atlas;
+        small.renderers[0].mesh = nullptr;
+        EXPECT_FALSE(WriteRealtimeGI({small}, *m_Settings, folder.Path(), error));
+        EXPECT_NE(error.find(r.message), std::string::npos) << error;
+    }
+}
+
+// A texture drawn into a screen rectangle with a renderer's UV layout over
+// it: the texture fills the rectangle, the layout's wireframe lies inside the
+// renderer's lightmap rectangle, and a rectangle outside the visible one
+// draws nothing.
+TEST_P(GIRenderGLTest, ATextureIsDrawnWithTheUVLayoutOverIt)
+{
+    for (const char* file : {"GIDebug-TextureUV.shader", "GIDebug-VertexColors.shader", "GIDebug-UV1sAsPositions.shader", "Unlit-Color.shader"})
+    {
+        Shader* shader = LoadShader(ReadTextFile(std::string(VEZOD_GI_SHADERS) + "/" + file));
+        ASSERT_NE(shader, nullptr) << file;
+        AddToScriptMapper(*shader);
+    }
+    // Four texels, one colour each.
+    Texture2D* texture = BuildSystemTexture(2, 2, kTexFormatRGBA32, kTexUsageDefault, "Test quadrants");
+    ASSERT_NE(texture, nullptr);
+    Track(texture->GetInstanceID());
+    const ColorRGBA32 texels[4] = {ColorRGBA32(200, 0, 0, 255), ColorRGBA32(0, 200, 0, 255), ColorRGBA32(0, 0, 200, 255), ColorRGBA32(200, 200, 0, 255)};
+    texture->SetPixels32(0, texels, 4);
+    texture->UpdateImageDataDontTouchMipmap();
+    texture->SetFilterMode(kTexFilterNearest);
+
+    DemoGIQuad unit;
+    unit.edgeU = Vector3f(1, 0, 0);
+    unit.edgeV = Vector3f(0, 1, 0);
+    MeshRenderer& renderer = QuadRenderer(unit, Vector3f(0, 0, 0), RoomMaterial(ColorRGBAf(1, 1, 1, 1)));
+    // The baked layout (texture types 5 and 6) places the quad's second UV set by the
+    // baked scale and offset: the middle half of the texture each way.
+    renderer.SetLightmapST(Vector4f(0.5f, 0.5f, 0.25f, 0.25f), kStaticLightmap);
+
+    const int size = 64;
+    const RectInt visible(8, 8, 48, 48);
+    RenderTexture& target = MakeTarget(size, size);
+    GfxDevice& device = *GetGfxDevice();
+    auto draw = [&](const Rectf& rect, Vezod::GameObject* object) {
+        device.BeginFrame();
+        RenderTexture::SetActive(&target);
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        DrawTextureWithUVOverlay(texture, object, rect, Rectf(visible.x, visible.y, visible.width, visible.height), kGITextureTypeBakedDirectional, false);
+        device.EndFrame();
+        RenderTexture::SetActive(&target);
+        std::vector<uint8_t> rgba(size_t(size) * size * 4);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, rgba.data()));
+        return rgba;
+    };
+    const Rectf whole(visible.x, visible.y, visible.width, visible.height);
+    const std::vector<uint8_t> plain = draw(whole, nullptr);
+    const std::vector<uint8_t> layout = draw(whole, &renderer.GetGameObject());
+    int textureChecked = 0, wire = 0, strayWire = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const uint8_t* p = &plain[(size_t(y) * size + x) * 4];
+            const uint8_t* l = &layout[(size_t(y) * size + x) * 4];
+            const bool covered = x >= visible.x && x < visible.x + visible.width && y >= visible.y && y < visible.y + visible.height;
+            if (!covered)
+            {
+                EXPECT_EQ(p[0] + p[1] + p[2], 0) << x << "," << y;
+                continue;
+            }
+            // As in the overlay's panel, the top row shows texel row 0.
+            const double s = (x - visible.x + 0.5) / visible.width, t = 1.0 - (y - visible.y + 0.5) / visible.height;
+            if (std::fabs(s - 0.5) > 0.05 && std::fabs(t - 0.5) > 0.05)
+            {
+                const ColorRGBA32& texel = texels[(t < 0.5 ? 0 : 2) + (s < 0.5 ? 0 : 1)];
+                EXPECT_NEAR(p[0], texel.r, 2) << x << "," << y;
+                EXPECT_NEAR(p[1], texel.g, 2) << x << "," << y;
+                EXPECT_NEAR(p[2], texel.b, 2) << x << "," << y;
+                ++textureChecked;
+            }
+            const bool differs = std::abs(int(p[0]) - int(l[0])) + std::abs(int(p[1]) - int(l[1])) + std::abs(int(p[2]) - int(l[2])) > 6;
+            const bool inLayout = s > 0.25 - 0.05 && s < 0.75 + 0.05 && t > 0.25 - 0.05 && t < 0.75 + 0.05;
+            wire += differs && inLayout;
+            strayWire += differs && !inLayout;
+        }
+    EXPECT_GT(textureChecked, 1500);
+    EXPECT_GT(wire, 40) << "the quad's outline and diagonal";
+    EXPECT_EQ(strayWire, 0);
+
+    // Entirely outside the visible rectangle: nothing at all.
+    const std::vector<uint8_t> none = draw(Rectf(100, 100, 20, 20), &renderer.GetGameObject());
+    int lit = 0;
+    for (size_t i = 0; i < none.size(); i += 4)
+        lit += none[i] + none[i + 1] + none[i + 2] > 0;
+    EXPECT_EQ(lit, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, GIRenderGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
+INSTANTIATE_TEST_SUITE_P(BothDevices, GITerrainGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 INSTANTIATE_TEST_SUITE_P(BothDevices, GISystemGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), GLRendererName);
 }  // namespace

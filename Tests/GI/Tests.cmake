@@ -9,6 +9,8 @@ list(APPEND GI_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EnlightenConversionsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EnlightenSolverTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GIInputsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GIPrecomputeTests.cpp
+  ${PROJECT_SOURCE_DIR}/Tools/GIPrecompute/GIPrecompute.cpp
 )
 # The inputs' tests name the engine's texture formats, which the kit's
 # namespace (opened by the solver's tests) would hide in a batch.

@@ -23,10 +23,13 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Lighting/LightProbeData.h"
+#include "Tools/GIPrecompute/GIPrecompute.h"
 
 class LightProbes;
 class LightProbeGroup;
 class LightmapSettings;
+class Mesh;
+class MeshRenderer;
 
 // The cells of the probes whose indices are listed (indices into positions;
 // the cells name probes by those indices). False with a reason.
@@ -69,3 +72,36 @@ struct LightmapSettingsSpec
 LightmapSettings* MakeLightmapSettings(const LightmapSettingsSpec& spec, int instanceID = 0);
 // An enabled group, on no game object.
 LightProbeGroup* MakeLightProbeGroup(int instanceID = 0);
+
+// Realtime GI: systems of static renderers, precomputed from their meshes.
+struct RealtimeGIRendererSpec
+{
+    GIPrecomputeRenderer geometry;
+    // Gets the system's realtime lightmap index and its block's scale and
+    // offset in the atlas; null: the scene mapping's record names no renderer.
+    MeshRenderer* renderer = nullptr;
+    int rendererInstanceID = 0;
+    // When given, its UV set 2 (the realtime lightmap's coordinates) takes each
+    // vertex's place in the block. Without one the mesh's own set 2 must
+    // already hold them (a one-rectangle mesh whose corners are at 0 and 1).
+    Mesh* mesh = nullptr;
+};
+
+struct RealtimeGISystemSpec
+{
+    std::string name;
+    Hash128 inputSystemHash;
+    Hash128 radiositySystemHash;  // the data files' hash
+    Hash128 atlasHash;
+    // The system sits at the origin of an atlas of its own, atlasSize texels
+    // square.
+    int atlasSize = 32;
+    std::vector<RealtimeGIRendererSpec> renderers;
+};
+
+// Precomputes every system, writes its data files below folder (the scene's
+// GI data folder) and fills the settings' scene mapping (an atlas, a system
+// and a record per renderer each) and the renderers' realtime lightmap slots.
+// False with a reason: a system that does not fit its atlas, geometry the
+// precompute refuses, a file that cannot be written.
+bool WriteRealtimeGI(const std::vector<RealtimeGISystemSpec>& systems, LightmapSettings& settings, const std::string& folder, std::string& error);

@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Tools/DataFolderBuilder/LightingWriter.h"
 
 namespace
 {
@@ -24,13 +25,6 @@ Hash128 NameHash(const std::string& text)
     h.hashData.u64[0] = a;
     h.hashData.u64[1] = b;
     return h;
-}
-
-void ToFloats(const Vector3f& v, float out[3])
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
 }
 }  // namespace
 
@@ -112,89 +106,49 @@ Mesh* MakeDemoGIQuadMesh(const DemoGIQuad& quad, int instanceID)
     return mesh;
 }
 
-std::vector<Enlighten::PrecomputeQuad> DemoGISystemQuads(const DemoGISystem& system, const std::vector<DemoGIQuad>& quads,
-                                                         const std::vector<Vector3f>& objectPositions)
-{
-    std::vector<Enlighten::PrecomputeQuad> out;
-    for (size_t q = 0; q < quads.size(); ++q)
-    {
-        if (quads[q].system != system.name)
-            continue;
-        Enlighten::PrecomputeQuad p;
-        ToFloats(quads[q].corner + objectPositions[q], p.corner);
-        ToFloats(quads[q].edgeU, p.edgeU);
-        ToFloats(quads[q].edgeV, p.edgeV);
-        p.clustersU = quads[q].clustersU;
-        p.clustersV = quads[q].clustersV;
-        p.instance = Hash128ToGuid(DemoGIInstanceHash(system.name, quads[q].object));
-        out.push_back(p);
-    }
-    return out;
-}
-
 bool WriteDemoGI(const std::vector<DemoGISystem>& systems, const std::vector<DemoGIQuad>& quads, const std::vector<Vector3f>& objectPositions,
                  const std::vector<DemoGIRenderer>& renderers, LightmapSettings& settings, const std::string& folder, std::string& error)
 {
-    EnlightenSceneMapping mapping;
-    for (size_t s = 0; s < systems.size(); ++s)
+    std::vector<RealtimeGISystemSpec> specs;
+    for (const DemoGISystem& system : systems)
     {
-        const DemoGISystem& system = systems[s];
-        const std::vector<Enlighten::PrecomputeQuad> precomputeQuads = DemoGISystemQuads(system, quads, objectPositions);
-        if (precomputeQuads.empty())
-        {
-            error = "gi-system " + system.name + " has no gi-quad";
-            return false;
-        }
-        const Hash128 input = DemoGIInputSystemHash(system.name), data = DemoGIRadiositySystemHash(system.name);
-        const Enlighten::PrecomputedSystem precomputed = Enlighten::PrecomputeSystem(Hash128ToGuid(input), precomputeQuads, {});
-        if (precomputed.core.outputWidth > system.atlasSize || precomputed.core.outputHeight > system.atlasSize)
-        {
-            error = "gi-system " + system.name + ": its " + std::to_string(precomputed.core.outputWidth) + " x " +
-                    std::to_string(precomputed.core.outputHeight) + " output texels do not fit its atlas";
-            return false;
-        }
-        if (!WriteSystemFiles(folder, data, precomputed))
-        {
-            error = "gi-system " + system.name + ": cannot write its data files into " + folder;
-            return false;
-        }
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = system.atlasSize;
-        atlas.atlasHash = NameHash("gi-atlas " + system.name);
-        atlas.firstSystemId = int(s);
-        mapping.GetSystemAtlases().push_back(atlas);
-        EnlightenSystemInformation info;
-        info.rendererIndex = unsigned(mapping.GetRenderers().size());
-        info.atlasIndex = int(s);
-        info.inputSystemHash = input;
-        info.radiositySystemHash = data;
-        size_t index = 0;
+        RealtimeGISystemSpec spec;
+        spec.name = system.name;
+        spec.inputSystemHash = DemoGIInputSystemHash(system.name);
+        spec.radiositySystemHash = DemoGIRadiositySystemHash(system.name);
+        spec.atlasHash = NameHash("gi-atlas " + system.name);
+        spec.atlasSize = system.atlasSize;
         for (size_t q = 0; q < quads.size(); ++q)
         {
-            if (quads[q].system != system.name)
-                continue;
-            const Enlighten::QuadRect rect = Enlighten::GetQuadRect(precomputeQuads, index++);
-            const float w = float(rect.width), h = float(rect.height), a = float(system.atlasSize);
             const DemoGIQuad& quad = quads[q];
-            EnlightenRendererInformation record;
-            record.dynamicLightmapSTInSystem = Vector4f(quad.clustersU / w, quad.clustersV / h, 0.0f, rect.row / h);
-            record.systemId = int(s);
-            record.instanceHash = DemoGIInstanceHash(system.name, quad.object);
+            if (quad.system != system.name)
+                continue;
+            // The rectangle as its mesh has it, in world space: the object has
+            // no parent and no rotation. Its mesh's UV sets are 0 to 1 over
+            // the rectangle already.
+            RealtimeGIRendererSpec renderer;
+            renderer.geometry.name = "gi-quad " + quad.object;
+            renderer.geometry.instanceHash = DemoGIInstanceHash(system.name, quad.object);
+            const Vector3f corner = quad.corner + objectPositions[q];
+            renderer.geometry.positions = {corner, corner + quad.edgeU, corner + quad.edgeU + quad.edgeV, corner + quad.edgeV};
+            renderer.geometry.triangles = {0, 1, 2, 0, 2, 3};
+            renderer.geometry.clustersU = quad.clustersU;
+            renderer.geometry.clustersV = quad.clustersV;
             for (const DemoGIRenderer& r : renderers)
             {
                 if (r.quad != q)
                     continue;
-                record.renderer = PPtr<Object>(r.instanceID);
-                r.renderer->SetLightmapIndexRaw(kDynamicLightmap, uint16_t(s));
-                // The system sits at the atlas's origin.
-                r.renderer->SetLightmapSTNoDirty(Vector4f(quad.clustersU / a, quad.clustersV / a, 0.0f, rect.row / a), kDynamicLightmap);
+                renderer.renderer = r.renderer;
+                renderer.rendererInstanceID = r.instanceID;
             }
-            mapping.GetRenderers().push_back(record);
+            spec.renderers.push_back(renderer);
         }
-        info.rendererSize = unsigned(mapping.GetRenderers().size()) - info.rendererIndex;
-        mapping.GetSystems().push_back(info);
+        if (spec.renderers.empty())
+        {
+            error = "gi-system " + system.name + " has no gi-quad";
+            return false;
+        }
+        specs.push_back(spec);
     }
-    mapping.BuildRemapTables();
-    settings.SetEnlightenSceneMapping(mapping);
-    return true;
+    return WriteRealtimeGI(specs, settings, folder, error);
 }

@@ -10,9 +10,9 @@
 //       system's realtime lightmap, precomputed as clusters u x clusters v
 //       clusters.
 //
-// At build time every system's rectangles go through the GI kit's
-// precompute (form factors with ray-cast visibility between them) and its
-// data files are written below the data folder, in "GI/mainData" (the GI
+// At build time every system's rectangles go through the lighting writer's
+// realtime-GI precompute (form factors with ray-cast visibility between them)
+// and its data files are written below the data folder, in "GI/mainData" (the GI
 // data folder of the first scene, whose path is "mainData"); the first
 // scene's lightmap settings get the scene mapping (atlases, systems, renderer
 // records) and each renderer its realtime lightmap index and scale/offset.
@@ -65,11 +65,6 @@ Hash128 DemoGIInstanceHash(const std::string& system, const std::string& object)
 // wound along the normal.
 Mesh* MakeDemoGIQuadMesh(const DemoGIQuad& quad, int instanceID);
 
-// The system's rectangles in world space (each object at its position), in
-// the order described, as the precompute takes them.
-std::vector<Enlighten::PrecomputeQuad> DemoGISystemQuads(const DemoGISystem& system, const std::vector<DemoGIQuad>& quads,
-                                                         const std::vector<Vector3f>& objectPositions);
-
 // A renderer of a rectangle, made by the builder.
 struct DemoGIRenderer
 {
@@ -78,7 +73,7 @@ struct DemoGIRenderer
     MeshRenderer* renderer;
 };
 
-// Precomputes and writes every system's data files into folder, and fills the
+// Precomputes (through the lighting writer) and writes every system's data files into folder, and fills the
 // settings' scene mapping and the renderers' realtime lightmap slots.
 bool WriteDemoGI(const std::vector<DemoGISystem>& systems, const std::vector<DemoGIQuad>& quads, const std::vector<Vector3f>& objectPositions,
                  const std::vector<DemoGIRenderer>& renderers, LightmapSettings& settings, const std::string& folder, std::string& error);

@@ -19,6 +19,7 @@
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
@@ -315,8 +316,33 @@ void RenderAllTheObjects(int renderType, const dynamic_array<AlbedoRendererObjec
             mesh = renderer->GetMeshUsedForRendering();
             streams = renderer->GetAdditionalVertexStreams();
         }
-        // A terrain draws its splat base material over its proxy mesh through
-        // the terrain module; without one there is nothing to draw.
+        // A terrain draws its splat base material over its proxy mesh, both
+        // from the terrain module; the chunk's part of the base texture is
+        // set on the material for the draw and taken off again after it.
+        Vezod::Material* splatBase = nullptr;
+        ITerrainManager* terrains = GetITerrainManager();
+        Terrain* terrain = terrains ? terrains->AsTerrain(GetTerrainFromInstanceId(object.instanceID)) : nullptr;
+        if (terrain && (splatBase = terrains->TryGetSplatBaseMaterial(terrain)) != nullptr)
+        {
+            const Rizuzev::FastPropertyName& texture = terrains->GetSplatBaseMaterialTextureName();
+            splatBase->SetTextureScale(texture, object.textureScale);
+            splatBase->SetTextureOffset(texture, object.textureOffset);
+            slots.push_back({splatBase, 0});
+            mesh = terrains->GetEnlightenProxyMesh(terrain);
+            streams = nullptr;
+        }
+        struct ResetSplatBase
+        {
+            ITerrainManager* terrains;
+            Vezod::Material* material;
+            ~ResetSplatBase()
+            {
+                if (!material)
+                    return;
+                material->SetTextureScale(terrains->GetSplatBaseMaterialTextureName(), Vector2f(1.0f, 1.0f));
+                material->SetTextureOffset(terrains->GetSplatBaseMaterialTextureName(), Vector2f(0.0f, 0.0f));
+            }
+        } reset{terrains, splatBase};
         if (slots.empty() || !mesh)
             continue;
         ApplyBuiltinInstanceProperty block;
@@ -402,6 +428,13 @@ bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic
 
 namespace
 {
+// Width x height pixels of 4 bytes, rows packed.
+void CopyPacked(const ImageReference& image, uint8_t* output)
+{
+    for (int y = 0; y < image.GetHeight(); ++y)
+        memcpy(output + size_t(y) * image.GetWidth() * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(image.GetWidth()) * 4);
+}
+
 bool RenderAndPostProcess(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output,
                           int downsamples, int dilations, int renderType, bool postProcess, const int32_t* mask)
 {
@@ -410,11 +443,71 @@ bool RenderAndPostProcess(eRenderTextureType type, int width, int height, const 
         return false;
     if (postProcess)
         return DilateAndDownsample(image, downsamples, dilations, output, mask);
-    for (int y = 0; y < height; ++y)
-        memcpy(output + size_t(y) * width * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(width) * 4);
+    CopyPacked(image, output);
     return true;
 }
+
+bool HasFourBytePixels(const ImageReference& image)
+{
+    const TextureFormat f = image.GetFormat();
+    return f == kTexFormatRGBA32 || f == kTexFormatARGB32 || f == kTexFormatBGRA32;
+}
+
+void Postprocess(const ImageReference& image, uint8_t* output, int downsamples, int dilations, bool postProcess, const int32_t* mask)
+{
+    if (!output || !image.GetImageData() || image.GetWidth() <= 0 || image.GetHeight() <= 0 || !HasFourBytePixels(image) ||
+        image.GetRowBytes() < image.GetWidth() * 4)
+        return;
+    if (!postProcess)
+    {
+        CopyPacked(image, output);
+        return;
+    }
+    // The dilation reads and writes whole images of its own; the view may be
+    // the caller's read-back with padded rows.
+    Image owned(image.GetWidth(), image.GetHeight(), image.GetRowBytes(), image.GetFormat(), image.GetImageData());
+    DilateAndDownsample(owned, downsamples, dilations, output, mask);
+}
 }  // namespace
+
+void PostprocessAlbedo(const ImageReference& image, uint8_t* output, int downsamples, int dilations, bool postProcess, const int32_t* mask)
+{
+    Postprocess(image, output, downsamples, dilations, postProcess, mask);
+}
+
+void PostprocessEmissive(const ImageReference& image, uint8_t* output, int downsamples, int dilations, bool postProcess, const int32_t* mask)
+{
+    Postprocess(image, output, downsamples, dilations, postProcess, mask);
+}
+
+namespace gi
+{
+int GetMaterials(Renderer* renderer, dynamic_array<Vezod::Material*>& out)
+{
+    if (!renderer)
+        return 0;
+    int added = 0;
+    for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+    {
+        if (Object* material = renderer->GetMaterial(i).Resolve())
+        {
+            out.push_back(static_cast<Vezod::Material*>(material));
+            ++added;
+        }
+    }
+    return added;
+}
+
+int GetMaterials(Terrain* terrain, dynamic_array<Vezod::Material*>& out)
+{
+    ITerrainManager* terrains = GetITerrainManager();
+    Vezod::Material* material = terrain && terrains ? terrains->TryGetSplatBaseMaterial(terrain) : nullptr;
+    if (!material)
+        return 0;
+    out.push_back(material);
+    return 1;
+}
+}  // namespace gi
 
 bool RenderAlbedo(int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output, int downsamples, int dilations,
                   int renderType, bool postProcess, const int32_t* mask)
@@ -461,8 +554,19 @@ bool UpdateAlbedo(EnlightenRuntimeManager* manager, const Geo::GeoGuid& system, 
             AlbedoRendererObject object;
             object.instanceID = records[i].renderer.GetInstanceID();
             object.lightmapST = EnlightenSceneMapping::GetDynamicLightmapSTInSystem(Object::IDToPointer(object.instanceID), records[i]);
-            // A terrain chunk's scale and offset come from the terrain module,
-            // absent here: its records keep the plain ones.
+            // A terrain chunk draws its part of the terrain's base texture
+            // (the chunk's scale and offset in the terrain), placed by the
+            // chunk's scale and offset in the system.
+            Vector4f chunk;
+            ITerrainManager* terrains = GetITerrainManager();
+            Terrain* terrain = terrains ? terrains->AsTerrain(GetTerrainFromInstanceId(object.instanceID)) : nullptr;
+            if (terrain && mapping->GetTerrainChunkUVST(chunk, object.instanceID, GuidToHash128(system)))
+            {
+                object.textureScale = Vector2f(chunk.x, chunk.y);
+                object.textureOffset = Vector2f(chunk.z, chunk.w);
+                const Vector4f l = object.lightmapST, k = terrains->GetChunkDynamicUVST(terrain);
+                object.lightmapST = Vector4f(l.x * k.x, l.y * k.y, k.z * l.x + l.z, k.w * l.y + l.w);
+            }
             objects.push_back(object);
         }
     }

@@ -16,6 +16,9 @@
 
 class EnlightenRuntimeManager;
 class Image;
+class ImageReference;
+class Renderer;
+class Terrain;
 struct ChartMask;
 struct SystemCoreData;
 namespace Vezod
@@ -52,6 +55,11 @@ namespace gi
 bool HasRealtimeEmissive(const Vezod::Material* material);
 bool HasBakedEmissive(const Vezod::Material* material);
 bool HasBakedEmissive(const Vezod::Material* material, bool includeRealtime);
+// What an object draws into GI with, appended to out: a renderer's materials
+// that are set and loaded, in slot order, or a terrain's splat base material
+// (through the terrain module; none without one). The count added.
+int GetMaterials(Renderer* renderer, dynamic_array<Vezod::Material*>& out);
+int GetMaterials(Terrain* terrain, dynamic_array<Vezod::Material*>& out);
 }  // namespace gi
 
 // The meta shader values, the message and the limits the draws use.
@@ -75,6 +83,13 @@ void BoostAlbedo(uint8_t* pixels, int width, int height, int stride, float boost
 // there is one of the image's size), halves it downsamples times and copies
 // the result (of the halved size) to output. False without pixels.
 bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uint8_t* output, const int32_t* mask);
+
+// The post-processing of pixels already read back (4 bytes a pixel, rows
+// rowBytes apart): dilated and halved into output as after a draw, or with
+// post-processing off copied into output packed. Views of another pixel size
+// leave output alone.
+void PostprocessAlbedo(const ImageReference& image, uint8_t* output, int downsamples, int dilations, bool postProcess, const int32_t* mask);
+void PostprocessEmissive(const ImageReference& image, uint8_t* output, int downsamples, int dilations, bool postProcess, const int32_t* mask);
 // Frees the buffers the draws and their post-processing keep between updates.
 void ReleaseAlbedoScratch();
 

@@ -364,15 +364,68 @@ Texture2D* EnlightenRuntimeManager::CreateRuntimeTexture(const Hash128& inputSys
     const EnlightenSystemInformation* record = mapping ? mapping->GetEnlightenSystemForInputSystemHash(inputSystemHash) : nullptr;
     if (!record)
         return nullptr;
-    std::vector<ColorRGBA32> pixels(size_t(width) * height);
+    // A chunked terrain's systems follow its main one, each chunk's texels in
+    // its own place of one picture of the whole terrain.
+    int chunksX = 0, chunksY = 0;
+    const bool chunked = mapping->GetTerrainNumChunks(chunksX, chunksY, inputSystemHash);
+    // Stored counts: a picture past this size is refused rather than sized
+    // from them.
+    constexpr int64_t kMaxChunkedSide = 16384;
+    if (chunked && (chunksX <= 0 || chunksY <= 0 || int64_t(width) * chunksX > kMaxChunkedSide || int64_t(height) * chunksY > kMaxChunkedSide))
+        return nullptr;
+    std::vector<ColorRGBA32> pixels;
     if (type == kGITextureTypeIrradiance || type == kGITextureTypeDirectionality)
     {
+        // The chunks' outputs share their edge texels in the atlas.
+        if (chunked)
+        {
+            width = (width - 1) * chunksX + 1;
+            height = (height - 1) * chunksY + 1;
+        }
+        pixels.resize(size_t(width) * height);
         Texture2D* atlas = GetSystemTexture(record->radiositySystemHash, type == kGITextureTypeIrradiance ? kDynamicIrradiance : kDynamicDirectional);
         if (!atlas || !atlas->GetPixels(record->atlasOffsetX, record->atlasOffsetY, width, height, 0, pixels.data()))
             return nullptr;
     }
-    else if (!GetRuntimeTextureData(inputSystemHash, type, pixels.data(), int(pixels.size())))
-        return nullptr;
+    else if (chunked)
+    {
+        const int main = mapping->GetSystemIdFromInputSystemHash(inputSystemHash);
+        const dynamic_array<EnlightenSystemInformation>& systems = mapping->GetSystems();
+        const int chunkWidth = width, chunkHeight = height;
+        width *= chunksX;
+        height *= chunksY;
+        pixels.resize(size_t(width) * height);
+        std::vector<ColorRGBA32> chunk(size_t(chunkWidth) * chunkHeight);
+        for (int64_t i = 0; i < int64_t(chunksX) * chunksY; ++i)
+        {
+            if (main < 0 || main + i >= int64_t(systems.size()))
+                return nullptr;
+            const EnlightenSystemInformation& system = systems[size_t(main + i)];
+            // Every chunk must have the main chunk's size: its texels are
+            // copied into a cell of that size.
+            int w = 0, h = 0;
+            if (!GetRuntimeTextureSize(system.inputSystemHash, type, w, h) || w != chunkWidth || h != chunkHeight ||
+                !GetRuntimeTextureData(system.inputSystemHash, type, chunk.data(), int(chunk.size())))
+                return nullptr;
+            const EnlightenRendererInformation* first = mapping->GetRenderersBegin(int(main + i));
+            Vector4f st;
+            if (!first || mapping->GetRenderersSize(int(main + i)) == 0 ||
+                !mapping->GetTerrainChunkUVST(st, first->renderer.GetInstanceID(), system.inputSystemHash))
+                return nullptr;
+            const int column = int(std::floor(st.z / st.x + 0.5f)), row = int(std::floor(st.w / st.y + 0.5f));
+            if (column < 0 || column >= chunksX || row < 0 || row >= chunksY)
+                return nullptr;
+            for (int y = 0; y < chunkHeight; ++y)
+                std::copy(chunk.begin() + size_t(y) * chunkWidth, chunk.begin() + size_t(y + 1) * chunkWidth,
+                          pixels.begin() + (size_t(row) * chunkHeight + y) * width + size_t(column) * chunkWidth);
+        }
+    }
+    else
+    {
+        pixels.resize(size_t(width) * height);
+        if (!GetRuntimeTextureData(inputSystemHash, type, pixels.data(), int(pixels.size())))
+            return nullptr;
+    }
     bool rgbm = type == kGITextureTypeEmissive || type == kGITextureTypeIrradiance;
     Texture2D* texture = BuildSystemTexture(width, height, kTexFormatRGBA32, rgbm ? kTexUsageRGBM : kTexUsageDefault,
                                             Format("Vezod GI textype:%d (%dx%d)", type, width, height));

@@ -12,12 +12,15 @@
 #include "Runtime/GI/Enlighten/EnlightenSceneObjects.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -144,6 +147,37 @@ void DoRenderMeshRendererUVOverlay(int lightmapType, MeshRenderer& renderer)
     for (int i = 0; i < renderer.GetMaterialCount(); ++i)
         renderer.Render(renderer.GetSubsetIndex(i), *channels);
     device.SetWireframe(false);
+}
+// A terrain's UVs over the panel: its proxy mesh (the terrain module's) drawn
+// in wireframe at the terrain's lightmap scale and offset, or for realtime GI
+// at its record's place in its system.
+void DoRenderTerrainUVOverlay(int lightmapType, ITerrainManager& terrains, Terrain& terrain, int terrainInstanceID)
+{
+    Vector4f st = terrains.GetLightmapST(&terrain, lightmapType == 0 ? 0 : 1);
+    if (lightmapType == 1)
+    {
+        const EnlightenSceneMapping* mapping = Mapping();
+        if (const EnlightenRendererInformation* record = mapping ? mapping->GetRendererInformation(terrainInstanceID) : nullptr)
+            st = record->dynamicLightmapSTInSystem;
+    }
+    const ChannelAssigns* channels = ApplyUVsAsPositionsShader(kUVColor, st, lightmapType);
+    Mesh* mesh = terrains.GetEnlightenProxyMesh(&terrain);
+    if (!channels || !mesh)
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    device.SetWireframe(true);
+    DrawUtil::DrawMeshRaw(*channels, *mesh, 0);
+    device.SetWireframe(false);
+}
+
+// The UV wireframe of whichever the object is, a mesh renderer or a terrain.
+void DoRenderObjectUVOverlay(int lightmapType, Object* object)
+{
+    if (MeshRenderer* renderer = GetRendererFromObject(object))
+        DoRenderMeshRendererUVOverlay(lightmapType, *renderer);
+    ITerrainManager* terrains = GetITerrainManager();
+    if (Terrain* terrain = terrains && object ? terrains->AsTerrain(GetTerrainFromInstanceId(object->GetInstanceID())) : nullptr)
+        DoRenderTerrainUVOverlay(lightmapType, *terrains, *terrain, object->GetInstanceID());
 }
 }  // namespace
 
@@ -297,11 +331,7 @@ void DoRenderUVOverlay(Texture* texture, int lightmapType, Object* object, int t
         }
     }
     if (drawn && scale > 0.0f && object)
-    {
-        if (MeshRenderer* renderer = GetRendererFromObject(object))
-            DoRenderMeshRendererUVOverlay(lightmapType, *renderer);
-        // A terrain's proxy mesh comes from the terrain module, absent here.
-    }
+        DoRenderObjectUVOverlay(lightmapType, object);
     device.SetViewport(viewport);
     device.SetWorldMatrix(world);
     device.SetViewMatrix(view);
@@ -331,8 +361,13 @@ void DrawTextureWithUVOverlay(Texture* texture, Vezod::GameObject* gameObject, c
         device.SetViewport(RectInt(int(vx), int(vy), int(vw), int(vh)));
         DrawUnitQuad(device, channels);
         if (gameObject)
+        {
+            const int lightmapType = IsBakedUV(textureType) ? 0 : 1;
             if (MeshRenderer* renderer = GetRendererFromObject(gameObject->QueryComponentExactTypeImplementation(kMeshRendererClassID)))
-                DoRenderMeshRendererUVOverlay(IsBakedUV(textureType) ? 0 : 1, *renderer);
+                DoRenderMeshRendererUVOverlay(lightmapType, *renderer);
+            if (Object* terrain = gameObject->QueryComponentExactTypeImplementation(kTerrainClassID))
+                DoRenderObjectUVOverlay(lightmapType, terrain);
+        }
     }
     device.SetViewport(viewport);
     device.SetWorldMatrix(world);
@@ -539,6 +574,11 @@ void OverlayManager::RenderOverlays()
         AABB bounds;
         renderer->GetWorldAABB(bounds);
         DoRenderBoundingBox(bounds);
+    }
+    else if (ITerrainManager* terrains = GetITerrainManager())
+    {
+        if (Terrain* terrain = terrains->AsTerrain(GetTerrainFromInstanceId(m_SelectedInstanceID)))
+            DoRenderBoundingBox(terrains->GetWorldAABB(terrain));
     }
     DoRenderUVOverlay(texture, 1, object, m_TextureType, 1.0f);
     texture->SetFilterMode(filter);

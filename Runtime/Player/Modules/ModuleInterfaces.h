@@ -334,6 +334,26 @@ public:
         (void)terrain;
         return nullptr;
     }
+    // The object as a terrain (of its exact class or one derived), or null:
+    // what callers that find terrains by instance ID pass the calls here.
+    virtual Terrain* AsTerrain(Object* object)
+    {
+        (void)object;
+        return nullptr;
+    }
+    // A terrain's lightmap scale-offset, baked (type 0) or realtime (type 1),
+    // and the scale-offset of its chunk in its realtime-GI system: where
+    // global illumination draws it and its debug overlay places its UVs.
+    virtual Vector4f GetLightmapST(Terrain* terrain, int lightmapType)
+    {
+        (void)terrain, (void)lightmapType;
+        return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    }
+    virtual Vector4f GetChunkDynamicUVST(Terrain* terrain)
+    {
+        (void)terrain;
+        return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    }
     // Appends the tree renderers' scene nodes and bounds of the terrains that
     // have renderers for the camera to the culling input's terrain list.
     virtual void CollectTreeRenderers(const Camera* camera, dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds)

@@ -1,0 +1,48 @@
+# Precomputes the fixture scene with vezod-gi-precompute into a fresh folder,
+# compares what it prints with the golden file and checks the six data files
+# it names are there; then a scene it must refuse, for its message.
+#   -DTOOL=<vezod-gi-precompute> -DFOLDER=<scratch folder> -DSCENE=<obj> -DGOLDEN=<file>
+file(REMOVE_RECURSE ${FOLDER})
+file(MAKE_DIRECTORY ${FOLDER})
+execute_process(COMMAND ${TOOL} --system Room --cluster-size 0.5 ${SCENE} ${FOLDER}/GI OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${TOOL} ${SCENE} failed: ${result} ${errors}")
+endif()
+file(READ ${GOLDEN} expected)
+if(NOT actual STREQUAL expected)
+  file(WRITE ${FOLDER}.actual.txt "${actual}")
+  message(FATAL_ERROR "output differs from ${GOLDEN}; it is in ${FOLDER}.actual.txt")
+endif()
+string(REGEX MATCHALL "File [^\n]+" files "${actual}")
+list(LENGTH files count)
+if(NOT count EQUAL 6)
+  message(FATAL_ERROR "the tool names ${count} files, not 6")
+endif()
+foreach(line IN LISTS files)
+  string(SUBSTRING "${line}" 5 -1 file)
+  if(NOT EXISTS ${FOLDER}/GI/${file})
+    message(FATAL_ERROR "${FOLDER}/GI/${file} was not written")
+  endif()
+endforeach()
+
+# A face whose corners do not make a parallelogram, and a face past the
+# vertices: one message each, exit status 1, nothing written.
+file(WRITE ${FOLDER}/kite.obj "o Kite\nv 0 0 0\nv 1 0 0\nv 2 0 2\nv 0 0 1\nf 1 4 3 2\n")
+file(WRITE ${FOLDER}/past.obj "o Past\nv 0 0 0\nv 1 0 0\nf 1 2 3\n")
+foreach(case "kite.obj|Kite: triangle 0 has no partner that makes a parallelogram with it"
+              "past.obj|past.obj:4: vertex 3 is not among the 2 vertices before it")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 scene)
+  list(GET parts 1 message)
+  execute_process(COMMAND ${TOOL} ${FOLDER}/${scene} ${FOLDER}/bad OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
+  if(NOT result EQUAL 1)
+    message(FATAL_ERROR "${scene}: exit status ${result}, not 1")
+  endif()
+  string(FIND "${errors}" "${message}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${scene}: \"${message}\" is not in: ${errors}")
+  endif()
+  if(EXISTS ${FOLDER}/bad)
+    message(FATAL_ERROR "${scene}: files were written for a refused scene")
+  endif()
+endforeach()
