@@ -96,7 +96,7 @@ dtNodeQueue::dtNodeQueue(int capacity) : m_heap(nullptr), m_capacity(0), m_size(
 {
     if (capacity <= 0 || capacity > DT_MAX_NODES)
         return;
-    m_heap = static_cast<dtNode**>(dtAlloc(static_cast<int>(sizeof(dtNode*) * (capacity + 1))));
+    m_heap = static_cast<Entry*>(dtAlloc(static_cast<int>(sizeof(Entry) * (capacity + 1))));
     if (m_heap != nullptr)
         m_capacity = capacity;
 }
@@ -106,36 +106,36 @@ dtNodeQueue::~dtNodeQueue()
     dtFree(m_heap);
 }
 
-void dtNodeQueue::bubbleUp(int i, dtNode* node)
+void dtNodeQueue::bubbleUp(int i, Entry entry)
 {
     while (i > 0)
     {
         const int parent = (i - 1) / 2;
-        if (!(node->total < m_heap[parent]->total))
+        if (!(entry.total < m_heap[parent].total))
             break;
         m_heap[i] = m_heap[parent];
         i = parent;
     }
-    m_heap[i] = node;
+    m_heap[i] = entry;
 }
 
-void dtNodeQueue::trickleDown(int i, dtNode* node)
+void dtNodeQueue::trickleDown(int i, Entry entry)
 {
     int child = 2 * i + 1;
     while (child < m_size)
     {
-        if (child + 1 < m_size && m_heap[child]->total > m_heap[child + 1]->total)
+        if (child + 1 < m_size && m_heap[child].total > m_heap[child + 1].total)
             ++child;
         m_heap[i] = m_heap[child];
         i = child;
         child = 2 * i + 1;
     }
-    bubbleUp(i, node);
+    bubbleUp(i, entry);
 }
 
 dtNode* dtNodeQueue::pop()
 {
-    dtNode* result = m_heap[0];
+    dtNode* result = m_heap[0].node;
     --m_size;
     trickleDown(0, m_heap[m_size]);
     return result;
@@ -147,7 +147,7 @@ void dtNodeQueue::push(dtNode* node)
     // when its capacity matches the pool.
     if (m_size >= m_capacity)
         return;
-    bubbleUp(m_size, node);
+    bubbleUp(m_size, Entry{node->total, node});
     ++m_size;
 }
 
@@ -155,9 +155,9 @@ void dtNodeQueue::modify(dtNode* node)
 {
     for (int i = 0; i < m_size; ++i)
     {
-        if (m_heap[i] == node)
+        if (m_heap[i].node == node)
         {
-            bubbleUp(i, node);
+            bubbleUp(i, Entry{node->total, node});
             return;
         }
     }

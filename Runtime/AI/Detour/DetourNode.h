@@ -79,17 +79,25 @@ public:
     void clear() { m_size = 0; }
     bool empty() const { return m_size == 0; }
     int size() const { return m_size; }
-    dtNode* top() { return m_heap[0]; }
+    dtNode* top() { return m_heap[0].node; }
     dtNode* pop();
+    // The node's total is read when it goes in, and again by modify.
     void push(dtNode* node);
     // After a node's total decreased.
     void modify(dtNode* node);
 
 private:
-    void bubbleUp(int i, dtNode* node);
-    void trickleDown(int i, dtNode* node);
+    // Each entry keeps its node's total beside it, so the sift compares
+    // without reaching into the pool.
+    struct Entry
+    {
+        float total;
+        dtNode* node;
+    };
+    void bubbleUp(int i, Entry entry);
+    void trickleDown(int i, Entry entry);
 
-    dtNode** m_heap;
+    Entry* m_heap;
     int m_capacity;
     int m_size;
 };

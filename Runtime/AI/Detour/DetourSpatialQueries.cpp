@@ -3,6 +3,7 @@
 // segments and the distance to the nearest wall.
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "Runtime/AI/Detour/DetourCommon.h"
 #include "Runtime/AI/Detour/DetourNavMeshQuery.h"
@@ -56,17 +57,68 @@ protected:
 // ---------------------------------------------------------------------------
 // Closest points and heights
 
+// The path search's estimate runs this for every polygon it reaches. The
+// crossing test and edge distances are dtDistancePtPolyEdgesSqr's (edge j from
+// vertex j), the distances worked out four edges at a time: packed single
+// precision operations round as the scalar ones do, so the nearest edge and
+// its point are the same to the bit.
 void dtNavMeshQuery::pointOnPoly2D(const dtMeshTile* tile, const dtPoly* poly, const float* pos, float* closest) const
 {
-    float verts[DT_VERTS_PER_POLYGON * 3];
-    float edged[DT_VERTS_PER_POLYGON];
-    float edget[DT_VERTS_PER_POLYGON];
+    alignas(16) float px[8], pz[8], qx[8], qz[8];
+    alignas(16) float edged[8], edget[8];
     const int nv = poly->vertCount;
-    PolyVerts(tile, poly, verts);
-    if (dtDistancePtPolyEdgesSqr(pos, verts, nv, edged, edget))
+    const float* verts = tile->verts;
+    for (int j = 0; j < nv; ++j)
+    {
+        const float* v = &verts[poly->verts[j] * 3];
+        px[j] = v[0];
+        pz[j] = v[2];
+    }
+    bool inside = false;
+    for (int i = 0, j = nv - 1; i < nv; j = i++)
+    {
+        if (((pz[i] > pos[2]) != (pz[j] > pos[2])) && (pos[0] < (px[j] - px[i]) * (pos[2] - pz[i]) / (pz[j] - pz[i]) + px[i]))
+            inside = !inside;
+        qx[j] = px[i];
+        qz[j] = pz[i];
+    }
+    if (inside)
     {
         dtVcopy(closest, pos);
         return;
+    }
+    // Unused lanes repeat edge 0 so that they compute nothing unusual.
+    for (int j = nv; j < 8; ++j)
+    {
+        px[j] = px[0];
+        pz[j] = pz[0];
+        qx[j] = qx[0];
+        qz[j] = qz[0];
+    }
+    const __m128 ptx = _mm_set1_ps(pos[0]);
+    const __m128 ptz = _mm_set1_ps(pos[2]);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int k = 0; k < nv; k += 4)
+    {
+        const __m128 ax = _mm_load_ps(px + k);
+        const __m128 az = _mm_load_ps(pz + k);
+        const __m128 pqx = _mm_sub_ps(_mm_load_ps(qx + k), ax);
+        const __m128 pqz = _mm_sub_ps(_mm_load_ps(qz + k), az);
+        const __m128 dx = _mm_sub_ps(ptx, ax);
+        const __m128 dz = _mm_sub_ps(ptz, az);
+        const __m128 d = _mm_add_ps(_mm_mul_ps(pqx, pqx), _mm_mul_ps(pqz, pqz));
+        __m128 t = _mm_add_ps(_mm_mul_ps(pqx, dx), _mm_mul_ps(pqz, dz));
+        // t / d where d > 0, else 0; then clamped to [0, 1] with a NaN kept,
+        // as dtClamp does.
+        t = _mm_and_ps(_mm_cmpgt_ps(d, zero), _mm_div_ps(t, d));
+        const __m128 above = _mm_cmpgt_ps(t, one);
+        t = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, t));
+        t = _mm_andnot_ps(_mm_cmplt_ps(t, zero), t);
+        const __m128 ex = _mm_sub_ps(_mm_add_ps(ax, _mm_mul_ps(t, pqx)), ptx);
+        const __m128 ez = _mm_sub_ps(_mm_add_ps(az, _mm_mul_ps(t, pqz)), ptz);
+        _mm_store_ps(edged + k, _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ez, ez)));
+        _mm_store_ps(edget + k, t);
     }
     int imin = 0;
     for (int i = 1; i < nv; ++i)
@@ -74,7 +126,7 @@ void dtNavMeshQuery::pointOnPoly2D(const dtMeshTile* tile, const dtPoly* poly, c
         if (edged[i] < edged[imin])
             imin = i;
     }
-    dtVlerp(closest, &verts[imin * 3], &verts[((imin + 1) % nv) * 3], edget[imin]);
+    dtVlerp(closest, &verts[poly->verts[imin] * 3], &verts[poly->verts[imin + 1 < nv ? imin + 1 : 0] * 3], edget[imin]);
 }
 
 dtStatus dtNavMeshQuery::offMeshClosest(dtPolyRef ref, const float* pos, float* closest, dtStatus missing) const
