@@ -90,23 +90,6 @@ bool dtClosestHeightPointTriangle(const float* p, const float* a, const float* b
     return false;
 }
 
-float dtDistancePtSegSqr(const float* pt, const float* p, const float* q, float& t)
-{
-    float pq[3], d[3];
-    dtVsub(pq, q, p);
-    dtVsub(d, pt, p);
-    const float len = dtVdot(pq, pq);
-    t = dtVdot(pq, d);
-    if (len > 0.0f)
-        t /= len;
-    else
-        t = 0.0f;
-    t = dtClamp(t, 0.0f, 1.0f);
-    float closest[3];
-    dtVmad(closest, p, pq, t);
-    return dtVdistSqr(closest, pt);
-}
-
 bool dtPointInPolygon(const float* pt, const float* verts, int nverts)
 {
     for (int i = 0, j = nverts - 1; i < nverts; j = i++)

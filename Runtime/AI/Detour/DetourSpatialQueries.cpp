@@ -59,52 +59,51 @@ protected:
 
 // The path search's estimate runs this for every polygon it reaches. The
 // crossing test and edge distances are dtDistancePtPolyEdgesSqr's (edge j from
-// vertex j), the distances worked out four edges at a time: packed single
-// precision operations round as the scalar ones do, so the nearest edge and
-// its point are the same to the bit.
+// vertex j), worked out four edges at a time: packed single precision
+// operations round as the scalar ones do, so the nearest edge and its point
+// are the same to the bit. The crossing parity does not depend on the order
+// the edges are tested in.
 void dtNavMeshQuery::pointOnPoly2D(const dtMeshTile* tile, const dtPoly* poly, const float* pos, float* closest) const
 {
-    alignas(16) float px[8], pz[8], qx[8], qz[8];
     alignas(16) float edged[8], edget[8];
     const int nv = poly->vertCount;
-    const float* verts = tile->verts;
-    for (int j = 0; j < nv; ++j)
-    {
-        const float* v = &verts[poly->verts[j] * 3];
-        px[j] = v[0];
-        pz[j] = v[2];
-    }
-    bool inside = false;
-    for (int i = 0, j = nv - 1; i < nv; j = i++)
-    {
-        if (((pz[i] > pos[2]) != (pz[j] > pos[2])) && (pos[0] < (px[j] - px[i]) * (pos[2] - pz[i]) / (pz[j] - pz[i]) + px[i]))
-            inside = !inside;
-        qx[j] = px[i];
-        qz[j] = pz[i];
-    }
-    if (inside)
+    // The mesh refuses tiles with other vertex counts.
+    if (nv <= 0 || nv > DT_VERTS_PER_POLYGON)
     {
         dtVcopy(closest, pos);
         return;
     }
-    // Unused lanes repeat edge 0 so that they compute nothing unusual.
-    for (int j = nv; j < 8; ++j)
-    {
-        px[j] = px[0];
-        pz[j] = pz[0];
-        qx[j] = qx[0];
-        qz[j] = qz[0];
-    }
+    const float* verts = tile->verts;
+    // Vertex j and, past the last, vertex 0 again: edge j runs from v[j] to
+    // v[j + 1], and the unused lanes hold edges of no length whose crossings
+    // are masked out. The lanes are filled from the tile's own memory (values
+    // stored just before as scalars would stall a packed load).
+    const float* v[9];
+    for (int j = 0; j < nv; ++j)
+        v[j] = &verts[poly->verts[j] * 3];
+    for (int j = nv; j < 9; ++j)
+        v[j] = v[0];
     const __m128 ptx = _mm_set1_ps(pos[0]);
     const __m128 ptz = _mm_set1_ps(pos[2]);
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
+    int crossings = 0;
     for (int k = 0; k < nv; k += 4)
     {
-        const __m128 ax = _mm_load_ps(px + k);
-        const __m128 az = _mm_load_ps(pz + k);
-        const __m128 pqx = _mm_sub_ps(_mm_load_ps(qx + k), ax);
-        const __m128 pqz = _mm_sub_ps(_mm_load_ps(qz + k), az);
+        const __m128 ax = _mm_set_ps(v[k + 3][0], v[k + 2][0], v[k + 1][0], v[k][0]);
+        const __m128 az = _mm_set_ps(v[k + 3][2], v[k + 2][2], v[k + 1][2], v[k][2]);
+        const __m128 bx = _mm_set_ps(v[k + 4][0], v[k + 3][0], v[k + 2][0], v[k + 1][0]);
+        const __m128 bz = _mm_set_ps(v[k + 4][2], v[k + 3][2], v[k + 2][2], v[k + 1][2]);
+        // Edge from a to b, tested as the pair (b, a): it straddles the
+        // point's z and passes to the right of it.
+        const __m128 straddles = _mm_xor_ps(_mm_cmpgt_ps(bz, ptz), _mm_cmpgt_ps(az, ptz));
+        const __m128 atX = _mm_add_ps(_mm_div_ps(_mm_mul_ps(_mm_sub_ps(ax, bx), _mm_sub_ps(ptz, bz)), _mm_sub_ps(az, bz)), bx);
+        const int lanes = nv - k >= 4 ? 0xf : (1 << (nv - k)) - 1;
+        // 0x6996 holds the parity of each 4-bit mask.
+        crossings ^= (0x6996 >> (_mm_movemask_ps(_mm_and_ps(straddles, _mm_cmplt_ps(ptx, atX))) & lanes)) & 1;
+
+        const __m128 pqx = _mm_sub_ps(bx, ax);
+        const __m128 pqz = _mm_sub_ps(bz, az);
         const __m128 dx = _mm_sub_ps(ptx, ax);
         const __m128 dz = _mm_sub_ps(ptz, az);
         const __m128 d = _mm_add_ps(_mm_mul_ps(pqx, pqx), _mm_mul_ps(pqz, pqz));
@@ -120,13 +119,21 @@ void dtNavMeshQuery::pointOnPoly2D(const dtMeshTile* tile, const dtPoly* poly, c
         _mm_store_ps(edged + k, _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ez, ez)));
         _mm_store_ps(edget + k, t);
     }
+    if ((crossings & 1) != 0)
+    {
+        dtVcopy(closest, pos);
+        return;
+    }
+    // The first of equal distances; a NaN is never taken over.
     int imin = 0;
+    float dmin = edged[0];
     for (int i = 1; i < nv; ++i)
     {
-        if (edged[i] < edged[imin])
-            imin = i;
+        const bool nearer = edged[i] < dmin;
+        imin = nearer ? i : imin;
+        dmin = nearer ? edged[i] : dmin;
     }
-    dtVlerp(closest, &verts[poly->verts[imin] * 3], &verts[poly->verts[imin + 1 < nv ? imin + 1 : 0] * 3], edget[imin]);
+    dtVlerp(closest, v[imin], v[imin + 1], edget[imin]);
 }
 
 dtStatus dtNavMeshQuery::offMeshClosest(dtPolyRef ref, const float* pos, float* closest, dtStatus missing) const
