@@ -222,7 +222,7 @@ dtStatus dtNavMeshQuery::initSlicedFindPath(dtPolyRef startRef, dtPolyRef endRef
 
 // The best node's tile and polygon (null for an off-mesh connection) and its
 // cost factor are looked up once by the caller for all its links.
-void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode, dtPolyRef parentRef, const dtMeshTile* bestTile,
+__attribute__((always_inline)) inline void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode, dtPolyRef parentRef, const dtMeshTile* bestTile,
                                          const dtPoly* bestPoly, float bestCostFactor)
 {
     const dtQueryFilter* filter = m_query.filter;

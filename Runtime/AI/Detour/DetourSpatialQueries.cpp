@@ -87,13 +87,24 @@ void dtNavMeshQuery::pointOnPoly2D(const dtMeshTile* tile, const dtPoly* poly, c
     const __m128 ptz = _mm_set1_ps(pos[2]);
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
+    // Lanes of vertices 0-3 and 4-7, and the lanes one vertex on (the edges'
+    // far ends) shuffled from them and vertex 8.
+    const __m128 x0 = _mm_set_ps(v[3][0], v[2][0], v[1][0], v[0][0]);
+    const __m128 z0 = _mm_set_ps(v[3][2], v[2][2], v[1][2], v[0][2]);
+    const bool twoBlocks = nv > 4;
+    const __m128 x1 = twoBlocks ? _mm_set_ps(v[7][0], v[6][0], v[5][0], v[4][0]) : _mm_set1_ps(v[4][0]);
+    const __m128 z1 = twoBlocks ? _mm_set_ps(v[7][2], v[6][2], v[5][2], v[4][2]) : _mm_set1_ps(v[4][2]);
+    const __m128 x2 = _mm_set1_ps(v[8][0]);
+    const __m128 z2 = _mm_set1_ps(v[8][2]);
     int crossings = 0;
     for (int k = 0; k < nv; k += 4)
     {
-        const __m128 ax = _mm_set_ps(v[k + 3][0], v[k + 2][0], v[k + 1][0], v[k][0]);
-        const __m128 az = _mm_set_ps(v[k + 3][2], v[k + 2][2], v[k + 1][2], v[k][2]);
-        const __m128 bx = _mm_set_ps(v[k + 4][0], v[k + 3][0], v[k + 2][0], v[k + 1][0]);
-        const __m128 bz = _mm_set_ps(v[k + 4][2], v[k + 3][2], v[k + 2][2], v[k + 1][2]);
+        const __m128 ax = k == 0 ? x0 : x1;
+        const __m128 az = k == 0 ? z0 : z1;
+        const __m128 nx = k == 0 ? x1 : x2;
+        const __m128 nz = k == 0 ? z1 : z2;
+        const __m128 bx = _mm_shuffle_ps(ax, _mm_shuffle_ps(ax, nx, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+        const __m128 bz = _mm_shuffle_ps(az, _mm_shuffle_ps(az, nz, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
         // Edge from a to b, tested as the pair (b, a): it straddles the
         // point's z and passes to the right of it.
         const __m128 straddles = _mm_xor_ps(_mm_cmpgt_ps(bz, ptz), _mm_cmpgt_ps(az, ptz));
