@@ -221,9 +221,11 @@ dtStatus dtNavMeshQuery::initSlicedFindPath(dtPolyRef startRef, dtPolyRef endRef
 }
 
 // The best node's tile and polygon (null for an off-mesh connection) and its
-// cost factor are looked up once by the caller for all its links.
-__attribute__((always_inline)) inline void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode, dtPolyRef parentRef, const dtMeshTile* bestTile,
-                                         const dtPoly* bestPoly, float bestCostFactor)
+// cost factor are looked up once by the caller for all its links. Inlined into
+// the search loop, its only caller.
+__attribute__((always_inline)) inline void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode,
+                                                                               dtPolyRef parentRef, const dtMeshTile* bestTile,
+                                                                               const dtPoly* bestPoly, float bestCostFactor)
 {
     const dtQueryFilter* filter = m_query.filter;
     const dtPolyRef neighbourRef = link.ref;
@@ -354,7 +356,8 @@ dtStatus dtNavMeshQuery::updateSlicedFindPath(int maxIter, int* doneIters)
                 *doneIters = iter;
             return DT_FAILURE;
         }
-        const float bestCostFactor = bestPoly != nullptr ? m_query.filter->getCost(bestPoly->area) : costFactor(best->id, m_query.filter);
+        const float bestCostFactor =
+            bestPoly != nullptr ? m_query.filter->getCost(bestPoly->area) : costFactor(best->id, m_query.filter);
         const dtLink* link = bestPoly != nullptr ? m_nav->getLink(bestTile->linkHeads[bestPoly - bestTile->polys])
                                                  : m_nav->getFirstLink(best->id);
         for (; link != nullptr; link = m_nav->getNextLink(link))
