@@ -60,8 +60,40 @@ inline bool dtOverlapQuantBounds(const unsigned short* amin, const unsigned shor
 
 void dtClosestPtPointTriangle(float* closest, const float* p, const float* a, const float* b, const float* c);
 bool dtClosestHeightPointTriangle(const float* p, const float* a, const float* b, const float* c, float& h);
-float dtDistancePtSegSqr2D(const float* pt, const float* p, const float* q, float& t);
-float dtDistancePtSegSqr(const float* pt, const float* p, const float* q, float& t);
+// Inline: the path search runs these for every polygon it reaches.
+inline float dtDistancePtSegSqr2D(const float* pt, const float* p, const float* q, float& t)
+{
+    const float pqx = q[0] - p[0];
+    const float pqz = q[2] - p[2];
+    float dx = pt[0] - p[0];
+    float dz = pt[2] - p[2];
+    const float d = pqx * pqx + pqz * pqz;
+    t = pqx * dx + pqz * dz;
+    if (d > 0.0f)
+        t /= d;
+    else
+        t = 0.0f;
+    t = dtClamp(t, 0.0f, 1.0f);
+    dx = p[0] + t * pqx - pt[0];
+    dz = p[2] + t * pqz - pt[2];
+    return dx * dx + dz * dz;
+}
+inline float dtDistancePtSegSqr(const float* pt, const float* p, const float* q, float& t)
+{
+    float pq[3], d[3];
+    dtVsub(pq, q, p);
+    dtVsub(d, pt, p);
+    const float len = dtVdot(pq, pq);
+    t = dtVdot(pq, d);
+    if (len > 0.0f)
+        t /= len;
+    else
+        t = 0.0f;
+    t = dtClamp(t, 0.0f, 1.0f);
+    float closest[3];
+    dtVmad(closest, p, pq, t);
+    return dtVdistSqr(closest, pt);
+}
 bool dtPointInPolygon(const float* pt, const float* verts, int nverts);
 bool dtDistancePtPolyEdgesSqr(const float* pt, const float* verts, int nverts, float* ed, float* et);
 bool dtIntersectSegmentPoly2D(const float* p0, const float* p1, const float* verts, int nverts, float& tmin, float& tmax, int& segMin,

@@ -333,6 +333,7 @@ dtStatus dtNavMesh::addTile(unsigned char* data, int dataSize, int flags, int su
     tile->verts = reinterpret_cast<float*>(p);
     p += 12 * static_cast<size_t>(header->vertCount);
     tile->polys = reinterpret_cast<dtPoly*>(p);
+    tile->polyCount = header->polyCount;
     p += 32 * static_cast<size_t>(header->polyCount);
     tile->detailMeshes = reinterpret_cast<dtDetailMesh*>(p);
     p += 12 * static_cast<size_t>(header->detailMeshCount);

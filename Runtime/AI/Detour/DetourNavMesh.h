@@ -110,6 +110,9 @@ struct dtMeshTile
     int32_t dataSize;
     int32_t flags;
     int32_t next;
+    // The header's polygon count, 0 while the slot is free: reference checks
+    // read it here rather than in the blob's header, a cache line apart.
+    int32_t polyCount;
 };
 
 struct dtNavMeshParams
@@ -194,6 +197,21 @@ public:
 
     // References.
     bool isValidPolyRef(dtPolyRef ref) const;
+    // The polygon of a ground reference the mesh holds, with its tile; null
+    // for any other reference (the checks of isValidPolyRef). Inline: the path
+    // search looks up every polygon it reaches and every neighbour it tries.
+    const dtPoly* getGroundPoly(dtPolyRef ref, const dtMeshTile** tile) const
+    {
+        const unsigned int slot = decodePolyIdTile(ref);
+        if (ref == 0 || decodePolyIdType(ref) != DT_POLYTYPE_GROUND || slot >= static_cast<unsigned int>(m_tileCapacity))
+            return nullptr;
+        const dtMeshTile* t = &m_tiles[slot];
+        const unsigned int index = decodePolyIdPoly(ref);
+        if (t->salt != decodePolyIdSalt(ref) || index >= static_cast<unsigned int>(t->polyCount))
+            return nullptr;
+        *tile = t;
+        return &t->polys[index];
+    }
     dtStatus getTileAndPolyByRef(dtPolyRef ref, const dtMeshTile** tile, const dtPoly** poly) const;
     void getTileAndPolyByRefUnsafe(dtPolyRef ref, const dtMeshTile** tile, const dtPoly** poly) const;
     unsigned int getPolyFlags(dtPolyRef ref) const;

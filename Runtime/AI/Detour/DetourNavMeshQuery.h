@@ -116,7 +116,8 @@ private:
     float costFactor(dtPolyRef ref, const dtQueryFilter* filter) const;
     void pointOnPoly2D(const dtMeshTile* tile, const dtPoly* poly, const float* pos, float* closest) const;
     dtStatus offMeshClosest(dtPolyRef ref, const float* pos, float* closest, dtStatus missing) const;
-    void updateNeighbourLink(const dtLink& link, dtNode* bestNode, dtPolyRef parentRef);
+    void updateNeighbourLink(const dtLink& link, dtNode* bestNode, dtPolyRef parentRef, const dtMeshTile* bestTile,
+                             const dtPoly* bestPoly, float bestCostFactor);
     dtStatus portalBetween(dtPolyRef from, dtPolyRef to, float* left, float* right) const;
     int reversePath(dtNode* last);
 

@@ -6,16 +6,6 @@
 
 namespace Nav
 {
-uint32_t dtHashRef(dtPolyRef ref)
-{
-    uint64_t a = ~ref + (ref << 18);
-    a = a ^ (a >> 31);
-    a = a * 21;
-    a = a ^ (a >> 11);
-    a = a + (a << 6);
-    a = a ^ (a >> 22);
-    return static_cast<uint32_t>(a);
-}
 
 dtNodePool::dtNodePool(int maxNodes, int hashSize)
     : m_nodes(nullptr), m_first(nullptr), m_next(nullptr), m_maxNodes(0), m_hashSize(0), m_nodeCount(0)
@@ -68,35 +58,12 @@ dtNode* dtNodePool::findNode(dtPolyRef id)
     return nullptr;
 }
 
-dtNode* dtNodePool::getNode(dtPolyRef id)
-{
-    if (m_nodes == nullptr)
-        return nullptr;
-    const uint32_t bucket = dtHashRef(id) & static_cast<uint32_t>(m_hashSize - 1);
-    for (uint16_t i = m_first[bucket]; i != DT_NULL_IDX; i = m_next[i])
-    {
-        if (m_nodes[i].id == id)
-            return &m_nodes[i];
-    }
-    if (m_nodeCount >= m_maxNodes)
-        return nullptr;
-    const uint16_t i = static_cast<uint16_t>(m_nodeCount++);
-    dtNode& node = m_nodes[i];
-    node.pidxAndFlags = 0;
-    node.cost = 0.0f;
-    node.total = 0.0f;
-    node.heuristic = 0.0f;
-    node.id = id;
-    m_next[i] = m_first[bucket];
-    m_first[bucket] = i;
-    return &node;
-}
 
 dtNodeQueue::dtNodeQueue(int capacity) : m_heap(nullptr), m_capacity(0), m_size(0)
 {
     if (capacity <= 0 || capacity > DT_MAX_NODES)
         return;
-    m_heap = static_cast<dtNode**>(dtAlloc(static_cast<int>(sizeof(dtNode*) * (capacity + 1))));
+    m_heap = static_cast<Entry*>(dtAlloc(static_cast<int>(sizeof(Entry) * (capacity + 1))));
     if (m_heap != nullptr)
         m_capacity = capacity;
 }
@@ -106,58 +73,17 @@ dtNodeQueue::~dtNodeQueue()
     dtFree(m_heap);
 }
 
-void dtNodeQueue::bubbleUp(int i, dtNode* node)
-{
-    while (i > 0)
-    {
-        const int parent = (i - 1) / 2;
-        if (!(node->total < m_heap[parent]->total))
-            break;
-        m_heap[i] = m_heap[parent];
-        i = parent;
-    }
-    m_heap[i] = node;
-}
 
-void dtNodeQueue::trickleDown(int i, dtNode* node)
-{
-    int child = 2 * i + 1;
-    while (child < m_size)
-    {
-        if (child + 1 < m_size && m_heap[child]->total > m_heap[child + 1]->total)
-            ++child;
-        m_heap[i] = m_heap[child];
-        i = child;
-        child = 2 * i + 1;
-    }
-    bubbleUp(i, node);
-}
 
-dtNode* dtNodeQueue::pop()
-{
-    dtNode* result = m_heap[0];
-    --m_size;
-    trickleDown(0, m_heap[m_size]);
-    return result;
-}
 
-void dtNodeQueue::push(dtNode* node)
-{
-    // The queue holds at most one entry per pool node, so it never overflows
-    // when its capacity matches the pool.
-    if (m_size >= m_capacity)
-        return;
-    bubbleUp(m_size, node);
-    ++m_size;
-}
 
 void dtNodeQueue::modify(dtNode* node)
 {
     for (int i = 0; i < m_size; ++i)
     {
-        if (m_heap[i] == node)
+        if (m_heap[i].node == node)
         {
-            bubbleUp(i, node);
+            bubbleUp(i, Entry{node->total, node});
             return;
         }
     }

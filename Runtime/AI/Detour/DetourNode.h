@@ -79,20 +79,108 @@ public:
     void clear() { m_size = 0; }
     bool empty() const { return m_size == 0; }
     int size() const { return m_size; }
-    dtNode* top() { return m_heap[0]; }
+    dtNode* top() { return m_heap[0].node; }
     dtNode* pop();
+    // The node's total is read when it goes in, and again by modify.
     void push(dtNode* node);
     // After a node's total decreased.
     void modify(dtNode* node);
 
 private:
-    void bubbleUp(int i, dtNode* node);
-    void trickleDown(int i, dtNode* node);
+    // Each entry keeps its node's total beside it, so the sift compares
+    // without reaching into the pool.
+    struct Entry
+    {
+        float total;
+        dtNode* node;
+    };
+    void bubbleUp(int i, Entry entry);
+    void trickleDown(int i, Entry entry);
 
-    dtNode** m_heap;
+    Entry* m_heap;
     int m_capacity;
     int m_size;
 };
 
-uint32_t dtHashRef(dtPolyRef ref);
+// Inline: the path search calls these for every polygon it reaches.
+inline uint32_t dtHashRef(dtPolyRef ref)
+{
+    uint64_t a = ~ref + (ref << 18);
+    a = a ^ (a >> 31);
+    a = a * 21;
+    a = a ^ (a >> 11);
+    a = a + (a << 6);
+    a = a ^ (a >> 22);
+    return static_cast<uint32_t>(a);
+}
+
+inline dtNode* dtNodePool::getNode(dtPolyRef id)
+{
+    if (m_nodes == nullptr)
+        return nullptr;
+    const uint32_t bucket = dtHashRef(id) & static_cast<uint32_t>(m_hashSize - 1);
+    for (uint16_t i = m_first[bucket]; i != DT_NULL_IDX; i = m_next[i])
+    {
+        if (m_nodes[i].id == id)
+            return &m_nodes[i];
+    }
+    if (m_nodeCount >= m_maxNodes)
+        return nullptr;
+    const uint16_t i = static_cast<uint16_t>(m_nodeCount++);
+    dtNode& node = m_nodes[i];
+    node.pidxAndFlags = 0;
+    node.cost = 0.0f;
+    node.total = 0.0f;
+    node.heuristic = 0.0f;
+    node.id = id;
+    m_next[i] = m_first[bucket];
+    m_first[bucket] = i;
+    return &node;
+}
+
+inline void dtNodeQueue::bubbleUp(int i, Entry entry)
+{
+    while (i > 0)
+    {
+        const int parent = (i - 1) / 2;
+        if (!(entry.total < m_heap[parent].total))
+            break;
+        m_heap[i] = m_heap[parent];
+        i = parent;
+    }
+    m_heap[i] = entry;
+}
+
+inline void dtNodeQueue::trickleDown(int i, Entry entry)
+{
+    int child = 2 * i + 1;
+    while (child < m_size)
+    {
+        if (child + 1 < m_size && m_heap[child].total > m_heap[child + 1].total)
+            ++child;
+        m_heap[i] = m_heap[child];
+        i = child;
+        child = 2 * i + 1;
+    }
+    bubbleUp(i, entry);
+}
+
+inline dtNode* dtNodeQueue::pop()
+{
+    dtNode* result = m_heap[0].node;
+    --m_size;
+    trickleDown(0, m_heap[m_size]);
+    return result;
+}
+
+inline void dtNodeQueue::push(dtNode* node)
+{
+    // The queue holds at most one entry per pool node, so it never overflows
+    // when its capacity matches the pool.
+    if (m_size >= m_capacity)
+        return;
+    bubbleUp(m_size, Entry{node->total, node});
+    ++m_size;
+}
+
 }  // namespace Nav

@@ -220,11 +220,20 @@ dtStatus dtNavMeshQuery::initSlicedFindPath(dtPolyRef startRef, dtPolyRef endRef
     return DT_IN_PROGRESS;
 }
 
-void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode, dtPolyRef parentRef)
+// The best node's tile and polygon (null for an off-mesh connection) and its
+// cost factor are looked up once by the caller for all its links. Inlined into
+// the search loop, its only caller.
+__attribute__((always_inline)) inline void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode,
+                                                                               dtPolyRef parentRef, const dtMeshTile* bestTile,
+                                                                               const dtPoly* bestPoly, float bestCostFactor)
 {
     const dtQueryFilter* filter = m_query.filter;
     const dtPolyRef neighbourRef = link.ref;
-    if (neighbourRef == 0 || neighbourRef == parentRef || !filter->passFilter(m_nav->getPolyFlags(neighbourRef)))
+    if (neighbourRef == 0 || neighbourRef == parentRef)
+        return;
+    const dtMeshTile* neighbourTile = nullptr;
+    const dtPoly* neighbourPoly = m_nav->getGroundPoly(neighbourRef, &neighbourTile);
+    if (!filter->passFilter(neighbourPoly != nullptr ? neighbourPoly->flags : m_nav->getPolyFlags(neighbourRef)))
         return;
     dtNode* node = m_nodePool->getNode(neighbourRef);
     if (node == nullptr)
@@ -235,8 +244,30 @@ void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode, d
     if ((node->pidxAndFlags & (DT_NODE_OPEN | DT_NODE_CLOSED)) == 0)
     {
         float left[3], right[3];
-        if (dtStatusFailed(portalBetween(bestNode->id, neighbourRef, left, right)))
+        if (bestPoly != nullptr && neighbourPoly != nullptr)
+        {
+            // Between two ground polygons the portal is this link's edge. A
+            // second link to the same neighbour finds it open, so this is
+            // always the first link to it, the one portalBetween would find.
+            const float* v0 = &bestTile->verts[bestPoly->verts[link.edge] * 3];
+            // Link edges are below the vertex count: no division for the wrap.
+            const int next = link.edge + 1 < bestPoly->vertCount ? link.edge + 1 : (link.edge + 1) % bestPoly->vertCount;
+            const float* v1 = &bestTile->verts[bestPoly->verts[next] * 3];
+            if (link.side != DT_LINK_INTERNAL_SIDE && (link.bmin != 0 || link.bmax != 255))
+            {
+                dtVlerp(left, v0, v1, dtMax(link.bmin / 255.0f, 0.0f));
+                dtVlerp(right, v0, v1, dtMin(link.bmax / 255.0f, 1.0f));
+            }
+            else
+            {
+                dtVcopy(left, v0);
+                dtVcopy(right, v1);
+            }
+        }
+        else if (dtStatusFailed(portalBetween(bestNode->id, neighbourRef, left, right)))
+        {
             return;
+        }
         if (dtVdistSqr(left, right) > 0.0001f)
         {
             float t;
@@ -250,12 +281,14 @@ void dtNavMeshQuery::updateNeighbourLink(const dtLink& link, dtNode* bestNode, d
         if (neighbourRef != m_query.endRef)
         {
             float closest[3];
-            if (dtStatusFailed(closestPointOnPolyBoundary(neighbourRef, m_query.endPos, closest)))
+            if (neighbourPoly != nullptr)
+                pointOnPoly2D(neighbourTile, neighbourPoly, m_query.endPos, closest);
+            else if (dtStatusFailed(closestPointOnPolyBoundary(neighbourRef, m_query.endPos, closest)))
                 return;
             node->heuristic = dtVdist(m_query.endPos, closest) * kHeuristicScale;
         }
     }
-    float cost = bestNode->cost + dtVdist(bestNode->pos, node->pos) * costFactor(bestNode->id, filter);
+    float cost = bestNode->cost + dtVdist(bestNode->pos, node->pos) * bestCostFactor;
     float heuristic = 0.0f;
     if (neighbourRef == m_query.endRef)
         cost += dtVdist(node->pos, m_query.endPos) * costFactor(neighbourRef, filter);
@@ -312,15 +345,23 @@ dtStatus dtNavMeshQuery::updateSlicedFindPath(int maxIter, int* doneIters)
         }
         const dtNode* parent = m_nodePool->getNodeAtIdx(best->parentIndex());
         const dtPolyRef parentRef = parent != nullptr ? parent->id : 0;
-        if (!m_nav->isValidPolyRef(best->id) || (parentRef != 0 && !m_nav->isValidPolyRef(parentRef)))
+        const dtMeshTile* bestTile = nullptr;
+        const dtPoly* bestPoly = m_nav->getGroundPoly(best->id, &bestTile);
+        const dtMeshTile* parentTile = nullptr;
+        if ((bestPoly == nullptr && !m_nav->isValidPolyRef(best->id)) ||
+            (parentRef != 0 && m_nav->getGroundPoly(parentRef, &parentTile) == nullptr && !m_nav->isValidPolyRef(parentRef)))
         {
             m_query.status = DT_FAILURE;
             if (doneIters != nullptr)
                 *doneIters = iter;
             return DT_FAILURE;
         }
-        for (const dtLink* link = m_nav->getFirstLink(best->id); link != nullptr; link = m_nav->getNextLink(link))
-            updateNeighbourLink(*link, best, parentRef);
+        const float bestCostFactor =
+            bestPoly != nullptr ? m_query.filter->getCost(bestPoly->area) : costFactor(best->id, m_query.filter);
+        const dtLink* link = bestPoly != nullptr ? m_nav->getLink(bestTile->linkHeads[bestPoly - bestTile->polys])
+                                                 : m_nav->getFirstLink(best->id);
+        for (; link != nullptr; link = m_nav->getNextLink(link))
+            updateNeighbourLink(*link, best, parentRef, bestTile, bestPoly, bestCostFactor);
     }
     if (m_openList->empty())
         m_query.status = (m_query.status & DT_STATUS_DETAIL_MASK) | DT_SUCCESS;

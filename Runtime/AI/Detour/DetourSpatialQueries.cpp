@@ -3,6 +3,7 @@
 // segments and the distance to the nearest wall.
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "Runtime/AI/Detour/DetourCommon.h"
 #include "Runtime/AI/Detour/DetourNavMeshQuery.h"
@@ -56,25 +57,94 @@ protected:
 // ---------------------------------------------------------------------------
 // Closest points and heights
 
+// The path search's estimate runs this for every polygon it reaches. The
+// crossing test and edge distances are dtDistancePtPolyEdgesSqr's (edge j from
+// vertex j), worked out four edges at a time: packed single precision
+// operations round as the scalar ones do, so the nearest edge and its point
+// are the same to the bit. The crossing parity does not depend on the order
+// the edges are tested in.
 void dtNavMeshQuery::pointOnPoly2D(const dtMeshTile* tile, const dtPoly* poly, const float* pos, float* closest) const
 {
-    float verts[DT_VERTS_PER_POLYGON * 3];
-    float edged[DT_VERTS_PER_POLYGON];
-    float edget[DT_VERTS_PER_POLYGON];
+    alignas(16) float edged[8], edget[8];
     const int nv = poly->vertCount;
-    PolyVerts(tile, poly, verts);
-    if (dtDistancePtPolyEdgesSqr(pos, verts, nv, edged, edget))
+    // The mesh refuses tiles with other vertex counts.
+    if (nv <= 0 || nv > DT_VERTS_PER_POLYGON)
     {
         dtVcopy(closest, pos);
         return;
     }
+    const float* verts = tile->verts;
+    // Vertex j and, past the last, vertex 0 again: edge j runs from v[j] to
+    // v[j + 1], and the unused lanes hold edges of no length whose crossings
+    // are masked out. The lanes are filled from the tile's own memory (values
+    // stored just before as scalars would stall a packed load).
+    const float* v[9];
+    for (int j = 0; j < nv; ++j)
+        v[j] = &verts[poly->verts[j] * 3];
+    for (int j = nv; j < 9; ++j)
+        v[j] = v[0];
+    const __m128 ptx = _mm_set1_ps(pos[0]);
+    const __m128 ptz = _mm_set1_ps(pos[2]);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    // Lanes of vertices 0-3 and 4-7, and the lanes one vertex on (the edges'
+    // far ends) shuffled from them and vertex 8.
+    const __m128 x0 = _mm_set_ps(v[3][0], v[2][0], v[1][0], v[0][0]);
+    const __m128 z0 = _mm_set_ps(v[3][2], v[2][2], v[1][2], v[0][2]);
+    const bool twoBlocks = nv > 4;
+    const __m128 x1 = twoBlocks ? _mm_set_ps(v[7][0], v[6][0], v[5][0], v[4][0]) : _mm_set1_ps(v[4][0]);
+    const __m128 z1 = twoBlocks ? _mm_set_ps(v[7][2], v[6][2], v[5][2], v[4][2]) : _mm_set1_ps(v[4][2]);
+    const __m128 x2 = _mm_set1_ps(v[8][0]);
+    const __m128 z2 = _mm_set1_ps(v[8][2]);
+    int crossings = 0;
+    for (int k = 0; k < nv; k += 4)
+    {
+        const __m128 ax = k == 0 ? x0 : x1;
+        const __m128 az = k == 0 ? z0 : z1;
+        const __m128 nx = k == 0 ? x1 : x2;
+        const __m128 nz = k == 0 ? z1 : z2;
+        const __m128 bx = _mm_shuffle_ps(ax, _mm_shuffle_ps(ax, nx, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+        const __m128 bz = _mm_shuffle_ps(az, _mm_shuffle_ps(az, nz, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 2, 1));
+        // Edge from a to b, tested as the pair (b, a): it straddles the
+        // point's z and passes to the right of it.
+        const __m128 straddles = _mm_xor_ps(_mm_cmpgt_ps(bz, ptz), _mm_cmpgt_ps(az, ptz));
+        const __m128 atX = _mm_add_ps(_mm_div_ps(_mm_mul_ps(_mm_sub_ps(ax, bx), _mm_sub_ps(ptz, bz)), _mm_sub_ps(az, bz)), bx);
+        const int lanes = nv - k >= 4 ? 0xf : (1 << (nv - k)) - 1;
+        // 0x6996 holds the parity of each 4-bit mask.
+        crossings ^= (0x6996 >> (_mm_movemask_ps(_mm_and_ps(straddles, _mm_cmplt_ps(ptx, atX))) & lanes)) & 1;
+
+        const __m128 pqx = _mm_sub_ps(bx, ax);
+        const __m128 pqz = _mm_sub_ps(bz, az);
+        const __m128 dx = _mm_sub_ps(ptx, ax);
+        const __m128 dz = _mm_sub_ps(ptz, az);
+        const __m128 d = _mm_add_ps(_mm_mul_ps(pqx, pqx), _mm_mul_ps(pqz, pqz));
+        __m128 t = _mm_add_ps(_mm_mul_ps(pqx, dx), _mm_mul_ps(pqz, dz));
+        // t / d where d > 0, else 0; then clamped to [0, 1] with a NaN kept,
+        // as dtClamp does.
+        t = _mm_and_ps(_mm_cmpgt_ps(d, zero), _mm_div_ps(t, d));
+        const __m128 above = _mm_cmpgt_ps(t, one);
+        t = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, t));
+        t = _mm_andnot_ps(_mm_cmplt_ps(t, zero), t);
+        const __m128 ex = _mm_sub_ps(_mm_add_ps(ax, _mm_mul_ps(t, pqx)), ptx);
+        const __m128 ez = _mm_sub_ps(_mm_add_ps(az, _mm_mul_ps(t, pqz)), ptz);
+        _mm_store_ps(edged + k, _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ez, ez)));
+        _mm_store_ps(edget + k, t);
+    }
+    if ((crossings & 1) != 0)
+    {
+        dtVcopy(closest, pos);
+        return;
+    }
+    // The first of equal distances; a NaN is never taken over.
     int imin = 0;
+    float dmin = edged[0];
     for (int i = 1; i < nv; ++i)
     {
-        if (edged[i] < edged[imin])
-            imin = i;
+        const bool nearer = edged[i] < dmin;
+        imin = nearer ? i : imin;
+        dmin = nearer ? edged[i] : dmin;
     }
-    dtVlerp(closest, &verts[imin * 3], &verts[((imin + 1) % nv) * 3], edget[imin]);
+    dtVlerp(closest, v[imin], v[imin + 1], edget[imin]);
 }
 
 dtStatus dtNavMeshQuery::offMeshClosest(dtPolyRef ref, const float* pos, float* closest, dtStatus missing) const

@@ -2,8 +2,11 @@
 // triangle, and their documented edge cases.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "Runtime/AI/Detour/DetourCommon.h"
 #include "Runtime/AI/Detour/DetourNavMeshQuery.h"
@@ -452,4 +455,98 @@ TEST_F(SpatialQueries, DistanceToWallFromTheMiddleOfARoom)
     EXPECT_EQ(0.0f, distance);
     EXPECT_EQ(0.0f, normal[0]);
     EXPECT_EQ(0.0f, normal[2]);
+}
+
+namespace
+{
+// The boundary point as the plain routines give it: the crossing test and
+// edge distances of dtDistancePtPolyEdgesSqr, the first nearest edge in edge
+// order, and the point along it.
+void PlainBoundaryPoint(const float* verts, int n, const float* p, float* out)
+{
+    float ed[DT_VERTS_PER_POLYGON], et[DT_VERTS_PER_POLYGON];
+    if (dtDistancePtPolyEdgesSqr(p, verts, n, ed, et))
+    {
+        dtVcopy(out, p);
+        return;
+    }
+    int imin = 0;
+    for (int i = 1; i < n; ++i)
+        if (ed[i] < ed[imin])
+            imin = i;
+    dtVlerp(out, &verts[imin * 3], &verts[((imin + 1) % n) * 3], et[imin]);
+}
+
+// One tile holding a convex polygon of each vertex count from 3 to 6, on
+// coordinates that do not round evenly, each with a fan as its detail mesh.
+NavBuild::TileSource PolygonsOfEveryCount()
+{
+    NavBuild::TileSource tile;
+    tile.bmax[0] = tile.bmax[2] = 8.0f;
+    tile.bmax[1] = 1.0f;
+    tile.buildTree = false;
+    for (int n = 3; n <= DT_VERTS_PER_POLYGON; ++n)
+    {
+        const float cx = 1.3f + 1.9f * static_cast<float>(n - 3), cz = 2.1f + 0.7f * static_cast<float>(n % 2);
+        NavBuild::TilePolygon poly;
+        for (int i = 0; i < n; ++i)
+        {
+            // Clockwise seen from above, as the tiles store their outlines.
+            const float a = -6.2831853f * static_cast<float>(i) / static_cast<float>(n) + 0.3f;
+            poly.verts.push_back(static_cast<uint16_t>(tile.verts.size() / 3));
+            tile.verts.insert(tile.verts.end(), {cx + 0.9f * std::cos(a), 0.1f * static_cast<float>(i), cz + 0.8f * std::sin(a)});
+        }
+        poly.neighbours.assign(n, 0);
+        tile.polys.push_back(poly);
+        NavBuild::TileDetail detail;
+        for (int i = 1; i + 1 < n; ++i)
+            detail.tris.push_back({0, static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), 0});
+        tile.details.push_back(detail);
+    }
+    return tile;
+}
+}  // namespace
+
+// The search's estimate reads the tile in place, four edges at a time; it must
+// give the plain routines' point to the bit, so that paths do not change: for
+// every vertex count (unused lanes), inside and outside, on vertices and
+// edges, and where two edges are equally near (the first one is taken).
+TEST_F(SpatialQueries, BoundaryPointIsThePlainRoutinesToTheBit)
+{
+    Mesh mesh;
+    ASSERT_EQ(DT_SUCCESS, mesh.Add(PolygonsOfEveryCount()));
+    ASSERT_EQ(4u, NavTest::AllPolys(*mesh.nav).size());
+    QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 64));
+    std::mt19937 random(116);
+    std::uniform_real_distribution<float> spread(-1.5f, 1.5f), small(-0.02f, 0.02f);
+    for (dtPolyRef ref : NavTest::AllPolys(*mesh.nav))
+    {
+        float verts[DT_VERTS_PER_POLYGON * 3];
+        const int n = mesh.nav->getPolyGeometry(ref, verts, nullptr, 0);
+        std::vector<std::array<float, 3>> points;
+        for (int i = 0; i < n; ++i)
+        {
+            const float* a = &verts[i * 3];
+            const float* b = &verts[((i + 1) % n) * 3];
+            // The vertex, the edge's middle, and points outside the corner
+            // along the diagonal, where both edges are at one distance.
+            points.push_back({a[0], a[1], a[2]});
+            points.push_back({(a[0] + b[0]) * 0.5f, 0, (a[2] + b[2]) * 0.5f});
+            for (float d : {0.25f, 0.5f, 1.0f, 3.0f})
+                points.push_back({a[0] + d * (a[0] - verts[0]), 0, a[2] + d * (a[2] - verts[2])});
+            for (int k = 0; k < 40; ++k)
+                points.push_back({a[0] + small(random), 0, a[2] + small(random)});
+        }
+        for (int k = 0; k < 400; ++k)
+            points.push_back({verts[0] + spread(random), 0, verts[2] + spread(random)});
+        for (const std::array<float, 3>& p : points)
+        {
+            float expected[3], got[3];
+            PlainBoundaryPoint(verts, n, p.data(), expected);
+            ASSERT_EQ(DT_SUCCESS, query->closestPointOnPolyBoundary(ref, p.data(), got));
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(0, std::memcmp(&expected[c], &got[c], sizeof(float)))
+                    << n << " vertices, point " << p[0] << " " << p[2] << ", axis " << c;
+        }
+    }
 }
