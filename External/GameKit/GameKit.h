@@ -94,6 +94,11 @@ bool ReadPlayers(const std::string& body, std::vector<Player>& players);
 bool ReadAchievements(const std::string& body, std::vector<Achievement>& achievements);
 bool ReadDescriptions(const std::string& body, std::vector<AchievementDescription>& descriptions);
 bool ReadScores(const std::string& body, ScoresReply& reply);
+// An image the service sends is a PNG file; its size comes from the header.
+// False for anything else, and for sides of 0 or above kMaxImageSide (a hostile
+// header must not make the player allocate gigabytes for one photo).
+constexpr int kMaxImageSide = 4096;
+bool ReadImageSize(const std::string& png, int& width, int& height);
 
 // The service client. Completion handlers run on the worker thread; "error" is
 // true for a transport failure, a status other than 200 or an unreadable reply.
@@ -107,8 +112,11 @@ public:
     void Authenticate(std::function<void()> done);
     void LoadFriends(std::function<void(const std::vector<std::string>* ids, bool error)> done);
     void LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>* players, bool error)> done);
-    // This service keeps no photos: every request ends without one.
-    void LoadPhoto(const std::string& playerID, std::function<void(bool error)> done);
+    // The player's photo (small size) and an achievement's image, as PNG bytes:
+    // null with error true when the service has none (404) or sends something
+    // that is not a PNG of a sane size.
+    void LoadPhoto(const std::string& playerID, std::function<void(const std::string* png, bool error)> done);
+    void LoadAchievementImage(const std::string& identifier, std::function<void(const std::string* png, bool error)> done);
     void LoadAchievements(std::function<void(const std::vector<Achievement>* achievements, bool error)> done);
     void LoadDescriptions(std::function<void(const std::vector<AchievementDescription>* descriptions, bool error)> done);
     void ReportAchievement(const Achievement& achievement, bool showsCompletionBanner, std::function<void(bool error)> done);

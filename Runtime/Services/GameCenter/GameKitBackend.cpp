@@ -98,10 +98,9 @@ public:
                 TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 0);
                 return;
             }
-            client.LoadPhoto(player.playerID, [](bool) {
+            client.LoadPhoto(player.playerID, [](const std::string* photo, bool error) {
                 HandlerScope attached;
-                // No photo: the empty image.
-                GcLocalUser::GetInstance().SetUserImage(CreateEmptyUserImage());
+                GcLocalUser::GetInstance().SetUserImage(CreateUserImage(photo, error));
                 TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 1);
             });
         });
@@ -148,14 +147,20 @@ public:
                                                        StringOrNull(description.unachievedDescription), description.hidden ? 1 : 0,
                                                        description.maximumPoints};
                 TriggerCallbackWithRecord("SetAchievementDescription", &record, i);
-                // The service keeps no images: each request ends without one.
-                client.LoadPhoto(description.identifier, [this, count](bool) {
-                    std::lock_guard<std::mutex> lock(m_Mutex);
-                    if (++m_ImageCount == count)
+                client.LoadAchievementImage(description.identifier, [this, count, i](const std::string* image, bool error) {
+                    HandlerScope imageAttached;
+                    bool last = false;
                     {
-                        m_ImageCount = 0;
-                        TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
+                        std::lock_guard<std::mutex> lock(m_Mutex);
+                        last = ++m_ImageCount == count;
+                        if (last)
+                            m_ImageCount = 0;
                     }
+                    // A failed image leaves the description without one; the batch counts it all the same.
+                    if (!error && image != nullptr)
+                        TriggerCallback("SetAchievementDescriptionImage", GCImageToTexture2D(*image), i);
+                    if (last)
+                        TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
                 });
             }
         });
@@ -326,9 +331,9 @@ private:
                 const GameKit::Player& player = (*players)[i];
                 GcUserProfileData record = {StringOrNull(player.alias), StringOrNull(player.playerID), player.isFriend ? 1 : 0, nullptr};
                 TriggerCallbackWithRecord(friends ? "SetFriends" : "SetUser", &record, i);
-                client.LoadPhoto(player.playerID, [this, friends, count, i](bool) {
+                client.LoadPhoto(player.playerID, [this, friends, count, i](const std::string* photo, bool error) {
                     HandlerScope photoAttached;
-                    TriggerCallback(friends ? "SetFriendImage" : "SetUserImage", CreateEmptyUserImage(), i);
+                    TriggerCallback(friends ? "SetFriendImage" : "SetUserImage", CreateUserImage(photo, error), i);
                     std::lock_guard<std::mutex> lock(m_Mutex);
                     if (++m_FriendCount == count)
                     {
