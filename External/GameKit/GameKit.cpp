@@ -114,6 +114,24 @@ const void* FindClass(const char* name)
     return nullptr;
 }
 
+void ViewController::Close()
+{
+    if (m_Delegate != nullptr)
+        m_Delegate->ViewControllerDidFinish(this);
+}
+
+DialogController& DialogController::Shared()
+{
+    static DialogController shared;
+    return shared;
+}
+
+void DialogController::Dismiss(ViewController* controller)
+{
+    if (m_Presented == controller)
+        m_Presented = nullptr;
+}
+
 struct Client::Impl
 {
     std::mutex mutex;

@@ -100,6 +100,60 @@ bool ReadScores(const std::string& body, ScoresReply& reply);
 constexpr int kMaxImageSide = 4096;
 bool ReadImageSize(const std::string& png, int& width, int& height);
 
+// The layer's windows. A window controller stands for the player's achievements
+// or a leaderboard window; the shared dialog controller presents one at a time
+// over its parent window, and a controller's delegate hears when the user closes
+// the window. Main thread only. The windows are not drawn: the layer keeps what
+// a drawn window would show (its kind, category and time scope) and its close.
+class ViewController
+{
+public:
+    enum Kind
+    {
+        kAchievements,
+        kLeaderboard
+    };
+    class Delegate
+    {
+    public:
+        virtual ~Delegate() {}
+        virtual void ViewControllerDidFinish(ViewController* controller) = 0;
+    };
+
+    explicit ViewController(Kind kind) : m_Kind(kind) {}
+    Kind GetKind() const { return m_Kind; }
+    void SetDelegate(Delegate* delegate) { m_Delegate = delegate; }
+    void SetCategory(const std::string& category) { m_Category = category; }
+    void SetTimeScope(int timeScope) { m_TimeScope = timeScope; }
+    const std::string& GetCategory() const { return m_Category; }
+    int GetTimeScope() const { return m_TimeScope; }
+    // The user closed the window: its delegate is told (it may destroy this).
+    void Close();
+
+private:
+    Kind m_Kind;
+    Delegate* m_Delegate = nullptr;
+    std::string m_Category;
+    int m_TimeScope = 2;  // all time
+};
+
+class DialogController
+{
+public:
+    static DialogController& Shared();
+    void SetParentWindow(const void* window) { m_ParentWindow = window; }
+    const void* GetParentWindow() const { return m_ParentWindow; }
+    // Shows the controller's window in place of any other.
+    void Present(ViewController* controller) { m_Presented = controller; }
+    // Removes the controller's window; another controller's stays.
+    void Dismiss(ViewController* controller);
+    ViewController* GetPresented() const { return m_Presented; }
+
+private:
+    const void* m_ParentWindow = nullptr;
+    ViewController* m_Presented = nullptr;
+};
+
 // The service client. Completion handlers run on the worker thread; "error" is
 // true for a transport failure, a status other than 200 or an unreadable reply.
 class Client

@@ -12,6 +12,7 @@
 #include "External/GameKit/GameKit.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
@@ -122,5 +123,57 @@ TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
     Request("reset");
     GameKit::Client::Get().Flush();
     EXPECT_EQ((std::vector<std::string>{"progress:False;", "score:True;", "reset:True;"}), FramesUntil(3));
+}
+
+// The windows: one wrapper of each kind, made on demand; a second show replaces
+// the presented controller; the user's close dismisses the window, clears the
+// wrapper (the next show makes a new one) and calls no script.
+TEST(GameCenterService, WindowsArePresentedOverTheScreenAndClosedByTheUser)
+{
+    LoopbackServicesProcess services;
+    ASSERT_FALSE(services.Url().empty());
+    GameKit::SetServiceUrl(services.Url());
+    StartBindingsRuntime();
+    CallProbe("GameCenterTakeLog");
+    GameKit::DialogController& dialog = GameKit::DialogController::Shared();
+
+    Request("show leaderboard");
+    GameKit::ViewController* shown = dialog.GetPresented();
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(GameKit::ViewController::kLeaderboard, shown->GetKind());
+    EXPECT_EQ("", shown->GetCategory());
+    EXPECT_EQ(2, shown->GetTimeScope());
+    EXPECT_EQ(static_cast<const void*>(GetScreenManagerPtr()), dialog.GetParentWindow());
+
+    Request("show board");
+    shown = dialog.GetPresented();
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ("board", shown->GetCategory());
+    EXPECT_EQ(1, shown->GetTimeScope());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        Request("show achievements");
+        shown = dialog.GetPresented();
+        ASSERT_NE(nullptr, shown);
+        EXPECT_EQ(GameKit::ViewController::kAchievements, shown->GetKind());
+        shown->Close();
+        EXPECT_EQ(nullptr, dialog.GetPresented());
+    }
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ExecuteOneJobInMainThread();
+        CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+    }
+    EXPECT_EQ("", CallProbe("GameCenterTakeLog"));
+
+    // The leaderboard's wrapper is still in use: showing it again replaces its
+    // controller, and the user's close clears it.
+    Request("show leaderboard");
+    shown = dialog.GetPresented();
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(GameKit::ViewController::kLeaderboard, shown->GetKind());
+    shown->Close();
+    EXPECT_EQ(nullptr, dialog.GetPresented());
 }
 }  // namespace

@@ -2,7 +2,8 @@
 // completion handlers all run on the layer's one worker thread, which is
 // attached to the scripting runtime for each handler, and the state they share
 // with the main thread (the achievement cache, the batch counters) is guarded by
-// one mutex.
+// one mutex. Its windows are shown through the layer's dialog controller over
+// the player's screen.
 #include <pthread.h>
 
 #include <map>
@@ -21,6 +22,7 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Services/GameCenter/GameCenterCallbacks.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
 
@@ -79,6 +81,55 @@ void CallInstance(MonoObject* target, const char* method, void (*add)(ScriptingA
     add(invocation.arguments, value);
     invocation.InvokeChecked();
 }
+
+// Owns the window controller of one kind of window and is its delegate. One
+// wrapper of each kind is in use, made on demand; a second show while the window
+// is open reuses it and replaces the controller. When the user closes the
+// window the wrapper clears its slot, dismisses the window and goes with its
+// controller; scripts hear nothing of it.
+class WindowWrapper : public GameKit::ViewController::Delegate
+{
+public:
+    WindowWrapper(GameKit::ViewController::Kind kind, WindowWrapper** slot) : m_Kind(kind), m_Slot(slot) {}
+    ~WindowWrapper() override { delete m_Controller; }
+
+    // A null category leaves the controller's own category and time scope.
+    void Show(const char* category, int timeScope)
+    {
+        GameKit::DialogController& dialog = GameKit::DialogController::Shared();
+        if (m_Controller != nullptr)
+        {
+            dialog.Dismiss(m_Controller);
+            delete m_Controller;
+        }
+        m_Controller = new GameKit::ViewController(m_Kind);
+        m_Controller->SetDelegate(this);
+        if (category != nullptr)
+        {
+            m_Controller->SetCategory(category);
+            m_Controller->SetTimeScope(timeScope);
+        }
+        dialog.SetParentWindow(GetScreenManagerPtr());
+        dialog.Present(m_Controller);
+    }
+
+    void ViewControllerDidFinish(GameKit::ViewController* controller) override
+    {
+        if (controller != m_Controller)
+            return;
+        *m_Slot = nullptr;
+        GameKit::DialogController::Shared().Dismiss(controller);
+        delete this;
+    }
+
+private:
+    GameKit::ViewController::Kind m_Kind;
+    WindowWrapper** m_Slot;
+    GameKit::ViewController* m_Controller = nullptr;
+};
+
+WindowWrapper* s_AchievementWrapper = nullptr;
+WindowWrapper* s_LeaderboardWrapper = nullptr;
 
 class GameKitBackend : public Backend
 {
@@ -299,9 +350,19 @@ public:
         });
     }
 
-    // Windows of the service are not drawn by this layer.
-    void ShowAchievements() override {}
-    void ShowLeaderboard(const char*, int) override {}
+    void ShowAchievements() override
+    {
+        if (s_AchievementWrapper == nullptr)
+            s_AchievementWrapper = new WindowWrapper(GameKit::ViewController::kAchievements, &s_AchievementWrapper);
+        s_AchievementWrapper->Show(nullptr, kTimeScopeAllTime);
+    }
+
+    void ShowLeaderboard(const char* category, int timeScope) override
+    {
+        if (s_LeaderboardWrapper == nullptr)
+            s_LeaderboardWrapper = new WindowWrapper(GameKit::ViewController::kLeaderboard, &s_LeaderboardWrapper);
+        s_LeaderboardWrapper->Show(category, timeScope);
+    }
 
 private:
     void LoadPlayerBatch(const std::vector<std::string>& ids, bool friends)

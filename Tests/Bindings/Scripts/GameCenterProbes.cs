@@ -99,6 +99,9 @@ namespace BindingProbes
                     GameCenterPlatform.ShowLeaderboardUI();
                     GameCenterPlatform.ShowLeaderboardUI("board", 1);
                     break;
+                case "show achievements": GameCenterPlatform.ShowAchievementsUI(); break;
+                case "show leaderboard": GameCenterPlatform.ShowLeaderboardUI(); break;
+                case "show board": GameCenterPlatform.ShowLeaderboardUI("board", 1); break;
                 // An answer that makes the next request from inside the frame loop.
                 case "chained":
                     GameCenterPlatform.ReportScore(1, "board", ok =>
