@@ -178,6 +178,9 @@ public:
     void ReportScore(const std::string& category, int64_t value, std::function<void(bool error)> done);
     void LoadScores(const ScoresQuery& query, std::function<void(const ScoresReply* reply, bool error)> done);
     // Waits until every request made so far has completed (tests, shutdown).
+    // Not from the main thread while a photo or image is pending: the engine
+    // finishes their textures on the main thread's frame, for which the
+    // handler waits.
     void Flush();
 
 private:

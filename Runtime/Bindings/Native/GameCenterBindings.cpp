@@ -2,6 +2,8 @@
 // call the Game Center back-end one to one; without the platform service it
 // answers with its failure results. Nothing here raises or checks arguments.
 // The textures of photos and achievement images are made here too.
+#include <future>
+
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -162,6 +164,7 @@ struct ThreadedTexture
 {
     Texture2D* texture;
     bool hasPixels;
+    std::promise<void> finished;
 };
 
 // On the main thread, for a texture a service thread made: its instance ID and
@@ -172,6 +175,7 @@ void FinishThreadedGameCenterTexture(void* userData)
     Object::AllocateAndAssignInstanceID(made.texture);
     FinishGameCenterTexture(made.texture, made.hasPixels);
     made.texture->AwakeFromLoad(kDidLoadThreaded);
+    made.finished.set_value();
 }
 
 // A new ARGB32 texture without mip chain, made from code; a failed
@@ -204,9 +208,16 @@ MonoObject* MakeGameCenterTexture(int width, int height, const uint8_t* png, siz
         FinishGameCenterTexture(texture, upload);
     else
     {
-        ThreadedTexture made = {texture, upload};
+        ThreadedTexture made = {texture, upload, std::promise<void>()};
+        std::future<void> finished = made.finished.get_future();
         JobFence fence;
         ScheduleJobInternal(fence, &FinishThreadedGameCenterTexture, &made, kMainThreadJobPriority);
+        // Waited for through the promise, which only the job fulfils: the
+        // instance ID and the upload belong to the main thread, which runs
+        // main-queue jobs in its frame, and a fence wait here must not take the
+        // job over. After that the fence only waits for the completion mark. A
+        // runtime without a job queue has run the job here already.
+        finished.wait();
         if (fence.HoldsWork())
             CompleteFenceInternal(fence);
     }
