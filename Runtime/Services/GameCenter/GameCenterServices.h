@@ -4,8 +4,9 @@
 //
 // The platform service is found at run time, never linked: the first operation
 // that needs it runs the lookup once, and a platform layer that provides the
-// service answers it with a Backend. This player's platforms have none, so
-// every operation takes the unavailable road: authentication and friends answer
+// service answers it with a Backend (our game-service layer does when a
+// service URL is set: GameKitBackend.cpp). Without one every operation takes
+// the unavailable road: authentication and friends answer
 // failure at once, the accessors give false, empty text and the empty image,
 // and every load or report hands the script the same failure results a service
 // error would (empty arrays, 0 flags, the end-of-batch signals), so no script
