@@ -113,7 +113,13 @@ TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
         CallProbe("GameCenterLeaderboard", board, ProbeText("users"));
         EXPECT_EQ((std::vector<std::string>{"leaderboard:False;"}), FramesUntil(1));
     }
-    EXPECT_EQ("loading=False scores=0", CallProbe("GameCenterLeaderboard", board, ProbeText("dispose")));
+    // A known one: its scores, then the local player's score, range and title
+    // set on the script object before the queued success.
+    CallProbe("GameCenterLeaderboard", board, ProbeText("top"));
+    // (The range came through as the address of a boxed integer before.)
+    EXPECT_EQ((std::vector<std::string>{"leaderboard:True/Board range 1 G:1=1099511627776#1 local 1099511627776#1;"}), FramesUntil(1));
+    // Disposing frees the native side; the scores stay with the script object.
+    EXPECT_EQ("loading=False scores=1", CallProbe("GameCenterLeaderboard", board, ProbeText("dispose")));
 
     // Three results queued before a frame reach scripts over three frames, in
     // the order they were queued: the cached progress answers at once, the

@@ -64,7 +64,7 @@ MonoArray* RecordArray(MonoClass* CommonScriptingClasses::*recordClass, int elem
     return klass != nullptr ? scripting_array_new(klass, elementSize, count) : nullptr;
 }
 
-void FillScore(const GameKit::Score& score, GcScoreToManaged& record)
+void GKScoreToManaged(const GameKit::Score& score, GcScoreToManaged& record)
 {
     record.category = StringOrNull(score.category);
     record.valueLow = int(uint64_t(score.value) & 0xFFFFFFFFu);
@@ -80,6 +80,26 @@ void CallInstance(MonoObject* target, const char* method, void (*add)(ScriptingA
     ScriptingInvocation invocation(target, method);
     add(invocation.arguments, value);
     invocation.InvokeChecked();
+}
+
+// The query's own score of the local player, its maximum range (an unsigned
+// 32-bit script integer) and its title, for the leaderboard object;
+// each call is checked, and an exception in one does not stop the next.
+void PopulateManagedFields(const GameKit::ScoresReply& reply, MonoObject* board)
+{
+    if (reply.hasLocalPlayerScore)
+    {
+        GcScoreToManaged local;
+        GKScoreToManaged(reply.localPlayerScore, local);
+        CallInstance(board, "SetLocalScore", [](ScriptingArguments& a, void* v) { a.AddStruct(v); }, &local);
+    }
+    // The method takes the value itself: a boxed integer passed as an object
+    // would hand it the box's address.
+    uint32_t range = reply.maxRange;
+    CallInstance(board, "SetMaxRange", [](ScriptingArguments& a, void* v) { a.AddStruct(v); }, &range);
+    MonoString* title = scripting_string_new(reply.title);
+    CallInstance(board, "SetTitle", [](ScriptingArguments& a, void* v) { a.AddObject(static_cast<MonoObject*>(v)); },
+                 reinterpret_cast<MonoObject*>(title));
 }
 
 // Owns the window controller of one kind of window and is its delegate. One
@@ -322,23 +342,12 @@ public:
                     const GameKit::Score& score = reply->scores[i];
                     printf_console("Nr %d: %s - %s - %lld\n", int(i), score.playerID.c_str(), score.formattedValue.c_str(),
                                    static_cast<long long>(score.date));
-                    FillScore(score, Scripting::GetScriptingArrayElement<GcScoreToManaged>(array, intptr_t(i)));
+                    GKScoreToManaged(score, Scripting::GetScriptingArrayElement<GcScoreToManaged>(array, intptr_t(i)));
                 }
                 if (board != nullptr)
                 {
                     CallInstance(board, "SetScores", [](ScriptingArguments& a, void* v) { a.AddArray(static_cast<MonoArray*>(v)); }, array);
-                    if (reply->hasLocalPlayerScore)
-                    {
-                        GcScoreToManaged local;
-                        FillScore(reply->localPlayerScore, local);
-                        CallInstance(board, "SetLocalScore", [](ScriptingArguments& a, void* v) { a.AddStruct(v); }, &local);
-                    }
-                    uint32_t range = reply->maxRange;
-                    MonoObject* boxed = mono_value_box(mono_domain_get(), mono_get_uint32_class(), &range);
-                    CallInstance(board, "SetMaxRange", [](ScriptingArguments& a, void* v) { a.AddObject(static_cast<MonoObject*>(v)); }, boxed);
-                    MonoString* title = scripting_string_new(reply->title);
-                    CallInstance(board, "SetTitle", [](ScriptingArguments& a, void* v) { a.AddObject(static_cast<MonoObject*>(v)); },
-                                 reinterpret_cast<MonoObject*>(title));
+                    PopulateManagedFields(*reply, board);
                     TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
                 }
             }

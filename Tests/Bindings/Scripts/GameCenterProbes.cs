@@ -144,10 +144,21 @@ namespace BindingProbes
                     case "load": board.LoadScores("board", 5, 3, 1, 0, ok => Note("leaderboard:" + ok)); break;
                     case "users": board.LoadScoresWithUsers("friends", 1, new string[] { "p1", "p2" }, ok => Note("leaderboard:" + ok)); break;
                     case "dispose": board.Dispose(); break;
+                    case "top": board.LoadScores("board", 1, 10, 0, 2, ok => Note("leaderboard:" + ok + "/" + BoardText(board))); break;
                     default: return "unknown step " + step;
                 }
             }
             return "loading=" + board.Loading() + " scores=" + board.scores.Length;
+        }
+
+        static string BoardText(GcLeaderboard board)
+        {
+            string text = board.title + " range " + board.maxRange;
+            foreach (GcScoreData score in board.scores)
+                text += " " + score.m_PlayerID + "=" + (((long)score.m_ValueHigh << 32) | (uint)score.m_ValueLow) + "#" + score.m_Rank;
+            if (board.hasLocalScore)
+                text += " local " + board.localScore.m_FormattedValue + "#" + board.localScore.m_Rank;
+            return text;
         }
 
         public static string GameCenterUserImages(object unused, object unused2)
