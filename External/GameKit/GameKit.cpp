@@ -114,6 +114,24 @@ const void* FindClass(const char* name)
     return nullptr;
 }
 
+void ViewController::Close()
+{
+    if (m_Delegate != nullptr)
+        m_Delegate->ViewControllerDidFinish(this);
+}
+
+DialogController& DialogController::Shared()
+{
+    static DialogController shared;
+    return shared;
+}
+
+void DialogController::Dismiss(ViewController* controller)
+{
+    if (m_Presented == controller)
+        m_Presented = nullptr;
+}
+
 struct Client::Impl
 {
     std::mutex mutex;
@@ -228,9 +246,39 @@ void Client::LoadPlayers(const std::vector<std::string>& ids, std::function<void
     });
 }
 
-void Client::LoadPhoto(const std::string&, std::function<void(bool)> done)
+namespace
 {
-    m_Impl->Post([done] { done(true); });
+// GET path?key=value with the value escaped, for an image: the PNG bytes or none.
+void LoadImage(const char* path, const char* key, const std::string& value, const std::function<void(const std::string*, bool)>& done)
+{
+    std::string query = path;
+    if (CURL* curl = curl_easy_init())
+    {
+        char* escaped = curl_easy_escape(curl, value.data(), int(value.size()));
+        if (escaped != nullptr)
+        {
+            query += std::string("?") + key + "=" + escaped;
+            curl_free(escaped);
+        }
+        curl_easy_cleanup(curl);
+    }
+    std::string reply;
+    int width = 0, height = 0;
+    if (Request(query, nullptr, reply) && ReadImageSize(reply, width, height))
+        done(&reply, false);
+    else
+        done(nullptr, true);
+}
+}  // namespace
+
+void Client::LoadPhoto(const std::string& playerID, std::function<void(const std::string*, bool)> done)
+{
+    m_Impl->Post([playerID, done] { LoadImage("/gamekit/photo", "player", playerID, done); });
+}
+
+void Client::LoadAchievementImage(const std::string& identifier, std::function<void(const std::string*, bool)> done)
+{
+    m_Impl->Post([identifier, done] { LoadImage("/gamekit/achievement-image", "id", identifier, done); });
 }
 
 void Client::LoadAchievements(std::function<void(const std::vector<Achievement>*, bool)> done)

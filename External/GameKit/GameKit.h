@@ -94,6 +94,65 @@ bool ReadPlayers(const std::string& body, std::vector<Player>& players);
 bool ReadAchievements(const std::string& body, std::vector<Achievement>& achievements);
 bool ReadDescriptions(const std::string& body, std::vector<AchievementDescription>& descriptions);
 bool ReadScores(const std::string& body, ScoresReply& reply);
+// An image the service sends is a PNG file; its size comes from the header.
+// False for anything else, and for sides of 0 or above kMaxImageSide (a hostile
+// header must not make the player allocate gigabytes for one photo).
+constexpr int kMaxImageSide = 4096;
+bool ReadImageSize(const std::string& png, int& width, int& height);
+
+// The layer's windows. A window controller stands for the player's achievements
+// or a leaderboard window; the shared dialog controller presents one at a time
+// over its parent window, and a controller's delegate hears when the user closes
+// the window. Main thread only. The windows are not drawn: the layer keeps what
+// a drawn window would show (its kind, category and time scope) and its close.
+class ViewController
+{
+public:
+    enum Kind
+    {
+        kAchievements,
+        kLeaderboard
+    };
+    class Delegate
+    {
+    public:
+        virtual ~Delegate() {}
+        virtual void ViewControllerDidFinish(ViewController* controller) = 0;
+    };
+
+    explicit ViewController(Kind kind) : m_Kind(kind) {}
+    Kind GetKind() const { return m_Kind; }
+    void SetDelegate(Delegate* delegate) { m_Delegate = delegate; }
+    void SetCategory(const std::string& category) { m_Category = category; }
+    void SetTimeScope(int timeScope) { m_TimeScope = timeScope; }
+    const std::string& GetCategory() const { return m_Category; }
+    int GetTimeScope() const { return m_TimeScope; }
+    // The user closed the window: its delegate is told (it may destroy this).
+    void Close();
+
+private:
+    Kind m_Kind;
+    Delegate* m_Delegate = nullptr;
+    std::string m_Category;
+    int m_TimeScope = 2;  // all time
+};
+
+class DialogController
+{
+public:
+    static DialogController& Shared();
+    void SetParentWindow(const void* window) { m_ParentWindow = window; }
+    const void* GetParentWindow() const { return m_ParentWindow; }
+    // Shows the controller's window in place of any other.
+    void Present(ViewController* controller) { m_Presented = controller; }
+    // Removes the controller's window; another controller's stays.
+    void Dismiss(ViewController* controller);
+    ViewController* GetPresented() const { return m_Presented; }
+
+private:
+    const void* m_ParentWindow = nullptr;
+    ViewController* m_Presented = nullptr;
+};
 
 // The service client. Completion handlers run on the worker thread; "error" is
 // true for a transport failure, a status other than 200 or an unreadable reply.
@@ -107,8 +166,11 @@ public:
     void Authenticate(std::function<void()> done);
     void LoadFriends(std::function<void(const std::vector<std::string>* ids, bool error)> done);
     void LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>* players, bool error)> done);
-    // This service keeps no photos: every request ends without one.
-    void LoadPhoto(const std::string& playerID, std::function<void(bool error)> done);
+    // The player's photo (small size) and an achievement's image, as PNG bytes:
+    // null with error true when the service has none (404) or sends something
+    // that is not a PNG of a sane size.
+    void LoadPhoto(const std::string& playerID, std::function<void(const std::string* png, bool error)> done);
+    void LoadAchievementImage(const std::string& identifier, std::function<void(const std::string* png, bool error)> done);
     void LoadAchievements(std::function<void(const std::vector<Achievement>* achievements, bool error)> done);
     void LoadDescriptions(std::function<void(const std::vector<AchievementDescription>* descriptions, bool error)> done);
     void ReportAchievement(const Achievement& achievement, bool showsCompletionBanner, std::function<void(bool error)> done);
@@ -116,6 +178,9 @@ public:
     void ReportScore(const std::string& category, int64_t value, std::function<void(bool error)> done);
     void LoadScores(const ScoresQuery& query, std::function<void(const ScoresReply* reply, bool error)> done);
     // Waits until every request made so far has completed (tests, shutdown).
+    // Not from the main thread while a photo or image is pending: the engine
+    // finishes their textures on the main thread's frame, for which the
+    // handler waits.
     void Flush();
 
 private:

@@ -190,4 +190,25 @@ bool ReadScores(const std::string& body, ScoresReply& reply)
     reply.title = Text(root, "title");
     return true;
 }
+
+bool ReadImageSize(const std::string& png, int& width, int& height)
+{
+    // The signature, then the first chunk, which must be a 13-byte IHDR holding
+    // the big-endian width and height.
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 8 + 8 + 13 || png.compare(0, 8, reinterpret_cast<const char*>(kSignature), 8) != 0)
+        return false;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(png.data());
+    const auto big32 = [bytes](size_t at) {
+        return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) | uint32_t(bytes[at + 3]);
+    };
+    if (big32(8) != 13 || png.compare(12, 4, "IHDR") != 0)
+        return false;
+    const uint32_t w = big32(16), h = big32(20);
+    if (w == 0 || h == 0 || w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide))
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
 }  // namespace GameKit

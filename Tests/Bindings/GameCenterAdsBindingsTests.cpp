@@ -69,7 +69,7 @@ GameCenter::GcLeaderboard* NativeOf(MonoObject* board)
 // The test's stand-in for the texture code: a managed Texture2D without an
 // engine object, and the sizes asked for.
 std::vector<int> s_ImageSizes;
-MonoObject* MakeTestTexture(int width, int height)
+MonoObject* MakeTestTexture(int width, int height, const uint8_t*, size_t)
 {
     s_ImageSizes.push_back(width);
     s_ImageSizes.push_back(height);
@@ -301,9 +301,9 @@ TEST_F(GameCenterBindings, EachUserImageBeforeAuthenticationIsAFreshEmptyImage)
 {
     using namespace GameCenterBindingsTest;
     s_ImageSizes.clear();
-    GameCenter::SetScriptTextureMaker(&MakeTestTexture);
+    const GameCenter::ScriptTextureMaker engineMaker = GameCenter::SetScriptTextureMaker(&MakeTestTexture);
     std::string images = CallProbe("GameCenterUserImages");
-    GameCenter::SetScriptTextureMaker(nullptr);
+    GameCenter::SetScriptTextureMaker(engineMaker);
     EXPECT_EQ("two images", images);
     EXPECT_EQ((std::vector<int>{76, 76, 76, 76}), s_ImageSizes);
 }

@@ -1,7 +1,8 @@
 // Game Center from scripts against the loopback game service of
 // Tools/LoopbackServices, through our game-service layer: authentication, the
 // friends batch, an achievement reported at 50 then 40, a score, a failed
-// leaderboard, and every queued result delivered on a frame of its own.
+// leaderboard, photos and achievement images as textures with the service's
+// pixels, and every queued result delivered on a frame of its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +10,9 @@
 #include <thread>
 
 #include "External/GameKit/GameKit.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
@@ -37,6 +40,9 @@ std::vector<std::string> FramesUntil(size_t answers)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (seen < answers && std::chrono::steady_clock::now() < deadline)
     {
+        // The frame's main-thread job (a service thread's texture is finished
+        // there), then its Game Center result, as the frame loop runs them.
+        ExecuteOneJobInMainThread();
         CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
         const std::string log = CallProbe("GameCenterTakeLog");
         if (!log.empty())
@@ -60,6 +66,8 @@ TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
     EXPECT_EQ("", Request("authenticate"));
     EXPECT_EQ((std::vector<std::string>{"auth:True;"}), FramesUntil(1));
     EXPECT_EQ("authenticated=True underage=False name='Ada' id='G:1'", CallProbe("GameCenterAccessors"));
+    // The photo the service keeps for G:1, decoded from its PNG (8 x 6, one colour).
+    EXPECT_EQ("8x6 200,30,40,255", CallProbe("GameCenterUserImage"));
     // Signed in already: answered at once.
     Request("authenticate");
     EXPECT_EQ("auth:True;", CallProbe("GameCenterTakeLog"));
@@ -67,7 +75,14 @@ TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
     Request("friends");
     const std::vector<std::string> friends = FramesUntil(1);
     ASSERT_EQ(1u, friends.size());
-    EXPECT_EQ("friends:True/2 Bo(G:2,1,no image) Cy(G:3,1,no image);", friends[0]);
+    // Cy's photo is not a PNG: the empty image, 76 x 76, no pixels loaded (the
+    // storage keeps the fill new textures get).
+    EXPECT_EQ("friends:True/2 Bo(G:2,1,5x4 10,120,250,128) Cy(G:3,1,76x76 205,205,205,205);", friends[0]);
+
+    // One image, one refused (404): the batch ends once both requests have ended,
+    // and only the first description has an image.
+    Request("descriptions");
+    EXPECT_EQ((std::vector<std::string>{"descriptions:2 first_steps(3x7 0,255,64,255) explorer(no image);"}), FramesUntil(1));
 
     // 50 is sent; 40 is below the cached 50 and answers failure without a send.
     Request("progress");
@@ -98,7 +113,13 @@ TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
         CallProbe("GameCenterLeaderboard", board, ProbeText("users"));
         EXPECT_EQ((std::vector<std::string>{"leaderboard:False;"}), FramesUntil(1));
     }
-    EXPECT_EQ("loading=False scores=0", CallProbe("GameCenterLeaderboard", board, ProbeText("dispose")));
+    // A known one: its scores, then the local player's score, range and title
+    // set on the script object before the queued success.
+    CallProbe("GameCenterLeaderboard", board, ProbeText("top"));
+    // (The range came through as the address of a boxed integer before.)
+    EXPECT_EQ((std::vector<std::string>{"leaderboard:True/Board range 1 G:1=1099511627776#1 local 1099511627776#1;"}), FramesUntil(1));
+    // Disposing frees the native side; the scores stay with the script object.
+    EXPECT_EQ("loading=False scores=1", CallProbe("GameCenterLeaderboard", board, ProbeText("dispose")));
 
     // Three results queued before a frame reach scripts over three frames, in
     // the order they were queued: the cached progress answers at once, the
@@ -108,5 +129,57 @@ TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
     Request("reset");
     GameKit::Client::Get().Flush();
     EXPECT_EQ((std::vector<std::string>{"progress:False;", "score:True;", "reset:True;"}), FramesUntil(3));
+}
+
+// The windows: one wrapper of each kind, made on demand; a second show replaces
+// the presented controller; the user's close dismisses the window, clears the
+// wrapper (the next show makes a new one) and calls no script.
+TEST(GameCenterService, WindowsArePresentedOverTheScreenAndClosedByTheUser)
+{
+    LoopbackServicesProcess services;
+    ASSERT_FALSE(services.Url().empty());
+    GameKit::SetServiceUrl(services.Url());
+    StartBindingsRuntime();
+    CallProbe("GameCenterTakeLog");
+    GameKit::DialogController& dialog = GameKit::DialogController::Shared();
+
+    Request("show leaderboard");
+    GameKit::ViewController* shown = dialog.GetPresented();
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(GameKit::ViewController::kLeaderboard, shown->GetKind());
+    EXPECT_EQ("", shown->GetCategory());
+    EXPECT_EQ(2, shown->GetTimeScope());
+    EXPECT_EQ(static_cast<const void*>(GetScreenManagerPtr()), dialog.GetParentWindow());
+
+    Request("show board");
+    shown = dialog.GetPresented();
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ("board", shown->GetCategory());
+    EXPECT_EQ(1, shown->GetTimeScope());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        Request("show achievements");
+        shown = dialog.GetPresented();
+        ASSERT_NE(nullptr, shown);
+        EXPECT_EQ(GameKit::ViewController::kAchievements, shown->GetKind());
+        shown->Close();
+        EXPECT_EQ(nullptr, dialog.GetPresented());
+    }
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ExecuteOneJobInMainThread();
+        CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+    }
+    EXPECT_EQ("", CallProbe("GameCenterTakeLog"));
+
+    // The leaderboard's wrapper is still in use: showing it again replaces its
+    // controller, and the user's close clears it.
+    Request("show leaderboard");
+    shown = dialog.GetPresented();
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(GameKit::ViewController::kLeaderboard, shown->GetKind());
+    shown->Close();
+    EXPECT_EQ(nullptr, dialog.GetPresented());
 }
 }  // namespace

@@ -68,4 +68,45 @@ TEST(GameKitReplies, WithoutAServiceUrlTheFrameworkDoesNotLoad)
     EXPECT_EQ(nullptr, GameKit::FindClass("GKUnknown"));
     GameKit::SetServiceUrl("");
 }
+
+// A PNG head: the signature, the IHDR length and name, the two sides.
+std::string PngHead(uint32_t length, const char* name, uint32_t width, uint32_t height)
+{
+    std::string head("\x89PNG\r\n\x1a\n", 8);
+    for (uint32_t value : {length, 0u, width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            head += char((value >> shift) & 0xFF);
+    head.replace(12, 4, name);
+    return head + std::string("\x08\x06\x00\x00\x00", 5);
+}
+
+TEST(GameKitReplies, ImagesAreSizedFromTheirPngHeaderWithinBounds)
+{
+    struct Case
+    {
+        std::string png;
+        bool read;
+        int width, height;
+    };
+    const Case cases[] = {
+        {PngHead(13, "IHDR", 8, 6), true, 8, 6},
+        {PngHead(13, "IHDR", 4096, 1), true, 4096, 1},
+        {PngHead(13, "IHDR", 4097, 1), false, 0, 0},
+        {PngHead(13, "IHDR", 1, 0xFFFFFFFFu), false, 0, 0},
+        {PngHead(13, "IHDR", 0, 5), false, 0, 0},
+        {PngHead(12, "IHDR", 8, 6), false, 0, 0},
+        {PngHead(13, "IDAT", 8, 6), false, 0, 0},
+        {PngHead(13, "IHDR", 8, 6).substr(0, 28), false, 0, 0},
+        {"\x89PNG but not really", false, 0, 0},
+        {"{\"error\": \"no photo\"}", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int width = 0, height = 0;
+        EXPECT_EQ(c.read, GameKit::ReadImageSize(c.png, width, height)) << c.png.size();
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.height, height);
+    }
+}
 }  // namespace

@@ -9,13 +9,19 @@ status later posts get.
 
 Game service (JSON over HTTP): a local player "G:1" ("Ada") with two friends,
 achievements, descriptions and leaderboards; unknown leaderboards answer 404.
+Photos (GET /gamekit/photo?player=ID) and achievement images
+(GET /gamekit/achievement-image?id=ID) are PNG files of one colour, written
+here with zlib; "G:3" has a photo that is not a PNG, "explorer" no image (404).
 
 It stops when its standard input closes or on SIGTERM.
 """
 import json
 import os
+import struct
 import sys
 import threading
+import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -38,6 +44,19 @@ DESCRIPTIONS = [
 ]
 SCORES = {"high_scores": []}
 MAX_BODY = 1 << 20
+# Width, height and RGBA colour of each picture.
+PHOTOS = {"G:1": (8, 6, (200, 30, 40, 255)), "G:2": (5, 4, (10, 120, 250, 128))}
+BROKEN_PHOTOS = {"G:3": b"\x89PNG but not really"}
+ACHIEVEMENT_IMAGES = {"first_steps": (3, 7, (0, 255, 64, 255))}
+
+
+def png(width, height, rgba):
+    """An 8-bit RGBA PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    row = b"\x00" + bytes(rgba) * width
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -60,7 +79,24 @@ class Handler(BaseHTTPRequestHandler):
             return None
         return self.rfile.read(length)
 
+    def _image(self, picture):
+        data = png(*picture) if isinstance(picture, tuple) else picture
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
     def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        if url.path == "/gamekit/photo":
+            player = query.get("player", [""])[0]
+            picture = PHOTOS.get(player) or BROKEN_PHOTOS.get(player)
+            return self._image(picture) if picture else self._reply(404, {"error": "no photo"})
+        if url.path == "/gamekit/achievement-image":
+            picture = ACHIEVEMENT_IMAGES.get(query.get("id", [""])[0])
+            return self._image(picture) if picture else self._reply(404, {"error": "no image"})
         if self.path == "/received":
             with LOCK:
                 return self._reply(200, list(RECEIVED))

@@ -1,9 +1,19 @@
 // VezodEngine.SocialPlatforms.GameCenter: GameCenterPlatform and GcLeaderboard
 // call the Game Center back-end one to one; without the platform service it
 // answers with its failure results. Nothing here raises or checks arguments.
+// The textures of photos and achievement images are made here too.
+#include <future>
+
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
+#include "Runtime/Textures/ImageFiles/ImageFileLoading.h"
+#include "Runtime/Textures/Texture2D/Texture2D.h"
 
 using GameCenter::GcLocalUser;
 
@@ -139,3 +149,85 @@ void GcLeaderboard_CUSTOM_Dispose(ScriptingObjectWithIntPtrField<GameCenter::GcL
     delete self.GetPtr();
     self.SetPtr(nullptr);
 }
+
+// --- The textures of photos and achievement images
+
+namespace
+{
+void FinishGameCenterTexture(Texture2D* texture, bool hasPixels)
+{
+    if (hasPixels)
+        texture->UpdateImageData();
+}
+
+struct ThreadedTexture
+{
+    Texture2D* texture;
+    bool hasPixels;
+    std::promise<void> finished;
+};
+
+// On the main thread, for a texture a service thread made: its instance ID and
+// its upload belong to the main thread.
+void FinishThreadedGameCenterTexture(void* userData)
+{
+    ThreadedTexture& made = *static_cast<ThreadedTexture*>(userData);
+    Object::AllocateAndAssignInstanceID(made.texture);
+    FinishGameCenterTexture(made.texture, made.hasPixels);
+    made.texture->AwakeFromLoad(kDidLoadThreaded);
+    made.finished.set_value();
+}
+
+// A new ARGB32 texture without mip chain, made from code; a failed
+// initialisation (a size of 0) leaves it without pixels, as it is. Service
+// handlers run on the game service's thread, which waits here for the main
+// thread's next frame to finish the texture.
+MonoObject* MakeGameCenterTexture(int width, int height, const uint8_t* png, size_t size)
+{
+    const bool mainThread = CurrentThread::IsMainThread();
+    Texture2D* texture = nullptr;
+    if (mainThread)
+    {
+        texture = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+    else
+    {
+        Object* object = Texture2D::PRODUCE(kMemBaseObject, kCreateObjectFromNonMainThread);
+        if (object == nullptr)
+            return nullptr;
+        texture = static_cast<Texture2D*>(object);
+        Object::CalculateCachedClassID(texture);
+        texture->Reset();
+    }
+    bool upload = false;
+    if (texture->InitTexture(width, height, kTexFormatARGB32, 0, 1, -1, 0))
+        upload = png == nullptr || LoadMemoryBufferIntoTextureInternal(*texture, png, size, kLoadImageUncompressed, false);
+    if (mainThread)
+        FinishGameCenterTexture(texture, upload);
+    else
+    {
+        ThreadedTexture made = {texture, upload, std::promise<void>()};
+        std::future<void> finished = made.finished.get_future();
+        JobFence fence;
+        ScheduleJobInternal(fence, &FinishThreadedGameCenterTexture, &made, kMainThreadJobPriority);
+        // Waited for through the promise, which only the job fulfils: the
+        // instance ID and the upload belong to the main thread, which runs
+        // main-queue jobs in its frame, and a fence wait here must not take the
+        // job over. After that the fence only waits for the completion mark. A
+        // runtime without a job queue has run the job here already.
+        finished.wait();
+        if (fence.HoldsWork())
+            CompleteFenceInternal(fence);
+    }
+    return Scripting::ScriptingWrapperFor(texture);
+}
+
+void InstallGameCenterTextureMaker(void*)
+{
+    GameCenter::SetScriptTextureMaker(&MakeGameCenterTexture);
+}
+
+RegisterRuntimeInitializeAndCleanup s_GameCenterTextureMaker(&InstallGameCenterTextureMaker, nullptr);
+}  // namespace

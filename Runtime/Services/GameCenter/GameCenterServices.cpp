@@ -1,5 +1,7 @@
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
 
+#include "External/GameKit/GameKit.h"
+
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingGC.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
@@ -54,14 +56,35 @@ bool GCClassesInited()
     return gGCClassesInited;
 }
 
-void SetScriptTextureMaker(ScriptTextureMaker maker)
+ScriptTextureMaker SetScriptTextureMaker(ScriptTextureMaker maker)
 {
+    const ScriptTextureMaker previous = s_ScriptTextureMaker;
     s_ScriptTextureMaker = maker;
+    return previous;
 }
 
 MonoObject* CreateEmptyUserImage()
 {
-    return s_ScriptTextureMaker != nullptr ? s_ScriptTextureMaker(kEmptyUserImageSize, kEmptyUserImageSize) : nullptr;
+    return s_ScriptTextureMaker != nullptr ? s_ScriptTextureMaker(kEmptyUserImageSize, kEmptyUserImageSize, nullptr, 0) : nullptr;
+}
+
+MonoObject* GCImageToTexture2D(const std::string& png)
+{
+    if (s_ScriptTextureMaker == nullptr)
+        return nullptr;
+    int width = 0, height = 0;
+    if (!GameKit::ReadImageSize(png, width, height))
+        return s_ScriptTextureMaker(0, 0, nullptr, 0);
+    return s_ScriptTextureMaker(width, height, reinterpret_cast<const uint8_t*>(png.data()), png.size());
+}
+
+MonoObject* CreateUserImage(const std::string* photo, bool error)
+{
+    if (photo != nullptr)
+        return GCImageToTexture2D(*photo);
+    if (error)
+        return CreateEmptyUserImage();
+    return GCImageToTexture2D(std::string());
 }
 
 std::vector<std::string> ScriptingArrayToStrings(MonoArray* array)

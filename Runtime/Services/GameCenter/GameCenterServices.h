@@ -4,8 +4,9 @@
 //
 // The platform service is found at run time, never linked: the first operation
 // that needs it runs the lookup once, and a platform layer that provides the
-// service answers it with a Backend. This player's platforms have none, so
-// every operation takes the unavailable road: authentication and friends answer
+// service answers it with a Backend (our game-service layer does when a
+// service URL is set: GameKitBackend.cpp). Without one every operation takes
+// the unavailable road: authentication and friends answer
 // failure at once, the accessors give false, empty text and the empty image,
 // and every load or report hands the script the same failure results a service
 // error would (empty arrays, 0 flags, the end-of-batch signals), so no script
@@ -123,11 +124,19 @@ Backend* InitGCClasses();
 bool GCClassesInited();
 
 // The script texture of a photo or of the empty 76 x 76 image: a new Texture2D
-// of that size (ARGB32, no mip chain) made from code and its wrapper. The texture
-// code supplies the maker; without one no image is made and the answer is null.
-typedef MonoObject* (*ScriptTextureMaker)(int width, int height);
-void SetScriptTextureMaker(ScriptTextureMaker maker);
+// of that size (ARGB32, no mip chain) made from code and its wrapper, with the
+// image file's pixels loaded into it when there is one (png null: no pixels).
+// The texture bindings supply the maker; without one no image is made and the
+// answer is null. Setting a maker answers the one it replaces.
+typedef MonoObject* (*ScriptTextureMaker)(int width, int height, const uint8_t* png, size_t size);
+ScriptTextureMaker SetScriptTextureMaker(ScriptTextureMaker maker);
 MonoObject* CreateEmptyUserImage();
+// A service image (PNG bytes) as a texture of the image's size; an image whose
+// size cannot be read gives a texture without pixels.
+MonoObject* GCImageToTexture2D(const std::string& png);
+// A photo request's outcome: the photo whatever the error, else the empty
+// image after an error, else a texture without pixels.
+MonoObject* CreateUserImage(const std::string* photo, bool error);
 
 class GcLocalUser
 {

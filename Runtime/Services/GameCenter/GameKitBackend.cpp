@@ -2,7 +2,8 @@
 // completion handlers all run on the layer's one worker thread, which is
 // attached to the scripting runtime for each handler, and the state they share
 // with the main thread (the achievement cache, the batch counters) is guarded by
-// one mutex.
+// one mutex. Its windows are shown through the layer's dialog controller over
+// the player's screen.
 #include <pthread.h>
 
 #include <map>
@@ -21,6 +22,7 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
+#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Services/GameCenter/GameCenterCallbacks.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
 
@@ -62,7 +64,7 @@ MonoArray* RecordArray(MonoClass* CommonScriptingClasses::*recordClass, int elem
     return klass != nullptr ? scripting_array_new(klass, elementSize, count) : nullptr;
 }
 
-void FillScore(const GameKit::Score& score, GcScoreToManaged& record)
+void GKScoreToManaged(const GameKit::Score& score, GcScoreToManaged& record)
 {
     record.category = StringOrNull(score.category);
     record.valueLow = int(uint64_t(score.value) & 0xFFFFFFFFu);
@@ -79,6 +81,75 @@ void CallInstance(MonoObject* target, const char* method, void (*add)(ScriptingA
     add(invocation.arguments, value);
     invocation.InvokeChecked();
 }
+
+// The query's own score of the local player, its maximum range (an unsigned
+// 32-bit script integer) and its title, for the leaderboard object;
+// each call is checked, and an exception in one does not stop the next.
+void PopulateManagedFields(const GameKit::ScoresReply& reply, MonoObject* board)
+{
+    if (reply.hasLocalPlayerScore)
+    {
+        GcScoreToManaged local;
+        GKScoreToManaged(reply.localPlayerScore, local);
+        CallInstance(board, "SetLocalScore", [](ScriptingArguments& a, void* v) { a.AddStruct(v); }, &local);
+    }
+    // The method takes the value itself: a boxed integer passed as an object
+    // would hand it the box's address.
+    uint32_t range = reply.maxRange;
+    CallInstance(board, "SetMaxRange", [](ScriptingArguments& a, void* v) { a.AddStruct(v); }, &range);
+    MonoString* title = scripting_string_new(reply.title);
+    CallInstance(board, "SetTitle", [](ScriptingArguments& a, void* v) { a.AddObject(static_cast<MonoObject*>(v)); },
+                 reinterpret_cast<MonoObject*>(title));
+}
+
+// Owns the window controller of one kind of window and is its delegate. One
+// wrapper of each kind is in use, made on demand; a second show while the window
+// is open reuses it and replaces the controller. When the user closes the
+// window the wrapper clears its slot, dismisses the window and goes with its
+// controller; scripts hear nothing of it.
+class WindowWrapper : public GameKit::ViewController::Delegate
+{
+public:
+    WindowWrapper(GameKit::ViewController::Kind kind, WindowWrapper** slot) : m_Kind(kind), m_Slot(slot) {}
+    ~WindowWrapper() override { delete m_Controller; }
+
+    // A null category leaves the controller's own category and time scope.
+    void Show(const char* category, int timeScope)
+    {
+        GameKit::DialogController& dialog = GameKit::DialogController::Shared();
+        if (m_Controller != nullptr)
+        {
+            dialog.Dismiss(m_Controller);
+            delete m_Controller;
+        }
+        m_Controller = new GameKit::ViewController(m_Kind);
+        m_Controller->SetDelegate(this);
+        if (category != nullptr)
+        {
+            m_Controller->SetCategory(category);
+            m_Controller->SetTimeScope(timeScope);
+        }
+        dialog.SetParentWindow(GetScreenManagerPtr());
+        dialog.Present(m_Controller);
+    }
+
+    void ViewControllerDidFinish(GameKit::ViewController* controller) override
+    {
+        if (controller != m_Controller)
+            return;
+        *m_Slot = nullptr;
+        GameKit::DialogController::Shared().Dismiss(controller);
+        delete this;
+    }
+
+private:
+    GameKit::ViewController::Kind m_Kind;
+    WindowWrapper** m_Slot;
+    GameKit::ViewController* m_Controller = nullptr;
+};
+
+WindowWrapper* s_AchievementWrapper = nullptr;
+WindowWrapper* s_LeaderboardWrapper = nullptr;
 
 class GameKitBackend : public Backend
 {
@@ -98,10 +169,9 @@ public:
                 TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 0);
                 return;
             }
-            client.LoadPhoto(player.playerID, [](bool) {
+            client.LoadPhoto(player.playerID, [](const std::string* photo, bool error) {
                 HandlerScope attached;
-                // No photo: the empty image.
-                GcLocalUser::GetInstance().SetUserImage(CreateEmptyUserImage());
+                GcLocalUser::GetInstance().SetUserImage(CreateUserImage(photo, error));
                 TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 1);
             });
         });
@@ -148,14 +218,20 @@ public:
                                                        StringOrNull(description.unachievedDescription), description.hidden ? 1 : 0,
                                                        description.maximumPoints};
                 TriggerCallbackWithRecord("SetAchievementDescription", &record, i);
-                // The service keeps no images: each request ends without one.
-                client.LoadPhoto(description.identifier, [this, count](bool) {
-                    std::lock_guard<std::mutex> lock(m_Mutex);
-                    if (++m_ImageCount == count)
+                client.LoadAchievementImage(description.identifier, [this, count, i](const std::string* image, bool error) {
+                    HandlerScope imageAttached;
+                    bool last = false;
                     {
-                        m_ImageCount = 0;
-                        TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
+                        std::lock_guard<std::mutex> lock(m_Mutex);
+                        last = ++m_ImageCount == count;
+                        if (last)
+                            m_ImageCount = 0;
                     }
+                    // A failed image leaves the description without one; the batch counts it all the same.
+                    if (!error && image != nullptr)
+                        TriggerCallback("SetAchievementDescriptionImage", GCImageToTexture2D(*image), i);
+                    if (last)
+                        TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
                 });
             }
         });
@@ -266,23 +342,12 @@ public:
                     const GameKit::Score& score = reply->scores[i];
                     printf_console("Nr %d: %s - %s - %lld\n", int(i), score.playerID.c_str(), score.formattedValue.c_str(),
                                    static_cast<long long>(score.date));
-                    FillScore(score, Scripting::GetScriptingArrayElement<GcScoreToManaged>(array, intptr_t(i)));
+                    GKScoreToManaged(score, Scripting::GetScriptingArrayElement<GcScoreToManaged>(array, intptr_t(i)));
                 }
                 if (board != nullptr)
                 {
                     CallInstance(board, "SetScores", [](ScriptingArguments& a, void* v) { a.AddArray(static_cast<MonoArray*>(v)); }, array);
-                    if (reply->hasLocalPlayerScore)
-                    {
-                        GcScoreToManaged local;
-                        FillScore(reply->localPlayerScore, local);
-                        CallInstance(board, "SetLocalScore", [](ScriptingArguments& a, void* v) { a.AddStruct(v); }, &local);
-                    }
-                    uint32_t range = reply->maxRange;
-                    MonoObject* boxed = mono_value_box(mono_domain_get(), mono_get_uint32_class(), &range);
-                    CallInstance(board, "SetMaxRange", [](ScriptingArguments& a, void* v) { a.AddObject(static_cast<MonoObject*>(v)); }, boxed);
-                    MonoString* title = scripting_string_new(reply->title);
-                    CallInstance(board, "SetTitle", [](ScriptingArguments& a, void* v) { a.AddObject(static_cast<MonoObject*>(v)); },
-                                 reinterpret_cast<MonoObject*>(title));
+                    PopulateManagedFields(*reply, board);
                     TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
                 }
             }
@@ -294,9 +359,19 @@ public:
         });
     }
 
-    // Windows of the service are not drawn by this layer.
-    void ShowAchievements() override {}
-    void ShowLeaderboard(const char*, int) override {}
+    void ShowAchievements() override
+    {
+        if (s_AchievementWrapper == nullptr)
+            s_AchievementWrapper = new WindowWrapper(GameKit::ViewController::kAchievements, &s_AchievementWrapper);
+        s_AchievementWrapper->Show(nullptr, kTimeScopeAllTime);
+    }
+
+    void ShowLeaderboard(const char* category, int timeScope) override
+    {
+        if (s_LeaderboardWrapper == nullptr)
+            s_LeaderboardWrapper = new WindowWrapper(GameKit::ViewController::kLeaderboard, &s_LeaderboardWrapper);
+        s_LeaderboardWrapper->Show(category, timeScope);
+    }
 
 private:
     void LoadPlayerBatch(const std::vector<std::string>& ids, bool friends)
@@ -326,9 +401,9 @@ private:
                 const GameKit::Player& player = (*players)[i];
                 GcUserProfileData record = {StringOrNull(player.alias), StringOrNull(player.playerID), player.isFriend ? 1 : 0, nullptr};
                 TriggerCallbackWithRecord(friends ? "SetFriends" : "SetUser", &record, i);
-                client.LoadPhoto(player.playerID, [this, friends, count, i](bool) {
+                client.LoadPhoto(player.playerID, [this, friends, count, i](const std::string* photo, bool error) {
                     HandlerScope photoAttached;
-                    TriggerCallback(friends ? "SetFriendImage" : "SetUserImage", CreateEmptyUserImage(), i);
+                    TriggerCallback(friends ? "SetFriendImage" : "SetUserImage", CreateUserImage(photo, error), i);
                     std::lock_guard<std::mutex> lock(m_Mutex);
                     if (++m_FriendCount == count)
                     {

@@ -35,8 +35,40 @@ namespace BindingProbes
         {
             string text = GameCenterPlatform.friends.Length.ToString();
             foreach (GcUserProfileData friend in GameCenterPlatform.friends)
-                text += " " + friend.userName + "(" + friend.userID + "," + friend.isFriend + "," + ((object)friend.image == null ? "no image" : "image") + ")";
+                text += " " + friend.userName + "(" + friend.userID + "," + friend.isFriend + "," + ImageText(friend.image) + ")";
             return text;
+        }
+
+        // "no image", or the size and the colour of the corner pixel as RGBA bytes.
+        static string ImageText(Texture2D image)
+        {
+            if ((object)image == null)
+                return "no image";
+            string text = image.width + "x" + image.height;
+            if (image.width > 0 && image.height > 0)
+            {
+                Color c = image.GetPixel(0, 0);
+                text += " " + Byte(c.r) + "," + Byte(c.g) + "," + Byte(c.b) + "," + Byte(c.a);
+            }
+            return text;
+        }
+
+        static int Byte(float unit)
+        {
+            return (int)Math.Round(unit * 255.0f);
+        }
+
+        static string DescriptionsText(GcAchievementDescriptionData[] all)
+        {
+            string text = all.Length.ToString();
+            foreach (GcAchievementDescriptionData description in all)
+                text += " " + description.m_Identifier + "(" + ImageText(description.m_Image) + ")";
+            return text;
+        }
+
+        public static string GameCenterUserImage(object unused, object unused2)
+        {
+            return ImageText(GameCenterPlatform.userImage);
         }
 
         static string Quoted(string text)
@@ -56,7 +88,7 @@ namespace BindingProbes
                 case "users": GameCenterPlatform.LoadUsers(new string[] { "p1", "p2" }, all => Note("users:" + all.Length)); break;
                 case "no users": GameCenterPlatform.LoadUsers(new string[0], all => Note("users:" + all.Length)); break;
                 case "null users": GameCenterPlatform.LoadUsers(null, all => Note("users:" + all.Length)); break;
-                case "descriptions": GameCenterPlatform.LoadAchievementDescriptions(all => Note("descriptions:" + all.Length)); break;
+                case "descriptions": GameCenterPlatform.LoadAchievementDescriptions(all => Note("descriptions:" + DescriptionsText(all))); break;
                 case "progress": GameCenterPlatform.ReportProgress("first", 50.0, ok => Note("progress:" + ok)); break;
                 case "progress 40": GameCenterPlatform.ReportProgress("first", 40.0, ok => Note("progress:" + ok)); break;
                 case "reset": GameCenterPlatform.ResetAllAchievements(ok => Note("reset:" + ok)); break;
@@ -67,6 +99,9 @@ namespace BindingProbes
                     GameCenterPlatform.ShowLeaderboardUI();
                     GameCenterPlatform.ShowLeaderboardUI("board", 1);
                     break;
+                case "show achievements": GameCenterPlatform.ShowAchievementsUI(); break;
+                case "show leaderboard": GameCenterPlatform.ShowLeaderboardUI(); break;
+                case "show board": GameCenterPlatform.ShowLeaderboardUI("board", 1); break;
                 // An answer that makes the next request from inside the frame loop.
                 case "chained":
                     GameCenterPlatform.ReportScore(1, "board", ok =>
@@ -109,10 +144,21 @@ namespace BindingProbes
                     case "load": board.LoadScores("board", 5, 3, 1, 0, ok => Note("leaderboard:" + ok)); break;
                     case "users": board.LoadScoresWithUsers("friends", 1, new string[] { "p1", "p2" }, ok => Note("leaderboard:" + ok)); break;
                     case "dispose": board.Dispose(); break;
+                    case "top": board.LoadScores("board", 1, 10, 0, 2, ok => Note("leaderboard:" + ok + "/" + BoardText(board))); break;
                     default: return "unknown step " + step;
                 }
             }
             return "loading=" + board.Loading() + " scores=" + board.scores.Length;
+        }
+
+        static string BoardText(GcLeaderboard board)
+        {
+            string text = board.title + " range " + board.maxRange;
+            foreach (GcScoreData score in board.scores)
+                text += " " + score.m_PlayerID + "=" + (((long)score.m_ValueHigh << 32) | (uint)score.m_ValueLow) + "#" + score.m_Rank;
+            if (board.hasLocalScore)
+                text += " local " + board.localScore.m_FormattedValue + "#" + board.localScore.m_Rank;
+            return text;
         }
 
         public static string GameCenterUserImages(object unused, object unused2)

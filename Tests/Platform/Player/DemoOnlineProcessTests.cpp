@@ -234,6 +234,10 @@ TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
     EXPECT_NE(archives[0].find("/Vezod/vezod-demo/Analytics/ArchivedEvents"), std::string::npos) << archives[0];
     EXPECT_EQ(SubFolders(archives[0]), std::vector<std::string>()) << archives[0];
 
+    // The players' photos, decoded from the game service's PNG files; Cy's is
+    // not a PNG and gives the empty image.
+    EXPECT_NE(output.find("Demo: online: Game Center photos: Ada 8 x 6, Bo 5 x 4, Cy 76 x 76\n"), std::string::npos) << output;
+
     // Game Center: each answer on a frame of its own, in the order asked; the
     // three asked at once come one a frame.
     const char* const answers[] = {"signed in True as Ada (G:1)",           "friends True: Bo, Cy",

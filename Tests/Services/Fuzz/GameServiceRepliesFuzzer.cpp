@@ -1,6 +1,7 @@
 // Replies of a game service that may be hostile: every reader takes any bytes,
 // keeps its counts and texts bounded, and never reads past what it was given.
-// With VEZOD_FUZZ_SEED_DIR set, one well-formed reply of each kind goes there.
+// With VEZOD_FUZZ_SEED_DIR set, one well-formed reply of each kind goes there,
+// with the head of a photo for the image-size reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             fclose(out);
         }
     }
+    // A photo's first bytes: the signature and a 2 x 3 header.
+    static const unsigned char kPhoto[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                           0,    0,   0,   2,   0,    0,    0,    3,    8, 6, 0, 0, 0};
+    if (folder != nullptr)
+        if (FILE* out = fopen((std::string(folder) + "/seed-photo.png").c_str(), "wb"))
+        {
+            fwrite(kPhoto, 1, sizeof(kPhoto), out);
+            fclose(out);
+        }
     return 0;
 }
 
@@ -52,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GameKit::ReadDescriptions(body, descriptions);
     GameKit::ScoresReply scores;
     GameKit::ReadScores(body, scores);
+    int width = 0, height = 0;
+    if (GameKit::ReadImageSize(body, width, height) &&
+        (width < 1 || height < 1 || width > GameKit::kMaxImageSide || height > GameKit::kMaxImageSide))
+        abort();
     if (ids.size() > 10000 || players.size() > 10000 || achievements.size() > 10000 || scores.scores.size() > 10000)
         abort();
     for (const GameKit::Player& p : players)

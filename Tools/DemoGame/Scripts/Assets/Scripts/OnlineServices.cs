@@ -104,11 +104,22 @@ namespace Demo
             foreach (GcUserProfileData friend in GameCenterPlatform.friends)
                 names += (names.Length > 0 ? ", " : "") + friend.userName;
             Log("Game Center friends " + ok + ": " + names + ", frame " + Time.frameCount);
+            // The photos came with the sign-in and the friends, decoded from the
+            // service's PNG files (a friend without a usable one has the 76 x 76 empty image).
+            string photos = GameCenterPlatform.userName + " " + SizeOf(GameCenterPlatform.userImage);
+            foreach (GcUserProfileData friend in GameCenterPlatform.friends)
+                photos += ", " + friend.userName + " " + SizeOf(friend.image);
+            Log("Game Center photos: " + photos);
             GameCenterPlatform.ReportProgress("first_steps", 50.0, progress =>
             {
                 Log("Game Center achievement first_steps at 50%: " + progress + ", frame " + Time.frameCount);
                 AskThreeAtOnce();
             });
+        }
+
+        static string SizeOf(Texture2D image)
+        {
+            return (object)image == null ? "none" : image.width + " x " + image.height;
         }
 
         void AskThreeAtOnce()
