@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -280,4 +282,54 @@ TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
         }
     EXPECT_GT(inked, 150) << "the label's glyphs cover pixels";
     EXPECT_EQ(labelFailed, 0) << "label pixels far from FreeType's rendering (the first 40):\n" << labelFailures.str();
+}
+
+// The builder's bound clips and layered controller texts: bad words, bad
+// numbers, layers that play what the machine lacks; each refused with its
+// reason and no data folder.
+TEST(DemoPoseArm, TheBuilderRefusesBadBoundClipsAndLayers)
+{
+    PlayerBundle bundle("BadBoundClips");
+    const char* kMachine = "param Bend float 0\nmotionsets 2\nclip 1\nstate A\n  tree 0\n    leaf 0\n  end\ndefault A\n";
+    const struct
+    {
+        const char* statement;
+        const char* layers;
+        const char* reason;
+    } cases[] = {
+        {"bound-clip Animations/A", "", "bound-clip needs a path, then once or loop"},
+        {"bound-clip Animations/A forever rotation Upper 0 0 0 0 0 1", "", "bound-clip needs a path, then once or loop"},
+        {"bound-clip Animations/A once", "", "bound-clip needs at least one rotation"},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0", "", "bound-clip: bad or unknown \"rotation\""},
+        {"bound-clip Animations/A once rotation Upper 0 0 nan 0 0 1", "", "bound-clip: bad or unknown \"rotation\""},
+        {"bound-clip Animations/A once position Upper 0 0 0 0 0 1", "", "bound-clip: bad or unknown \"position\""},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\nbound-clip Animations/A loop rotation Upper 0 0 0 0 0 1", "",
+         "bound-clip path \"Animations/A\" is described twice"},
+        // Layers: a motion set past the machine's, the first layer's own set,
+        // words it does not take, a weight that is no number.
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow synced 2\n",
+         "layer Elbow plays a motion set the machine lacks"},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow synced 0\n",
+         "a layer needs a name, then \"synced\" and a motion set from 1"},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow own 1\n",
+         "a layer needs a name, then \"synced\" and a motion set from 1"},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow synced 1 masked\n",
+         "unknown layer setting \"masked\""},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow synced 1 weight heavy\n",
+         "m.txt: line 9"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string description = bundle.Root() + "/bad.txt";
+        const std::string folder = bundle.Root() + "/out";
+        bundle.WriteFile(bundle.Root() + "/m.txt", std::string(kMachine) + c.layers);
+        bundle.WriteFile(description, std::string("object Holder\n") + c.statement + "\n");
+        const std::string errors = bundle.Root() + "/errors.txt";
+        bundle.MakeFolder(folder);
+        EXPECT_NE(RunDemoBuilder(description, folder, errors), 0) << c.statement;
+        std::ifstream file(errors);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.statement << "\n" << c.layers << text;
+        EXPECT_FALSE(std::ifstream(folder + "/mainData").good()) << c.statement;
+    }
 }
