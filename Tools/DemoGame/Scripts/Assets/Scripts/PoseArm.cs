@@ -26,8 +26,8 @@ namespace Demo
         {
             m_Animator = GetComponent<Animator>();
             Transform eyes = transform.Find("PoseArmEyes");
-            Transform label = eyes != null ? eyes.Find("PoseArmLabel") : null;
-            if (m_Animator == null || label == null)
+            Transform label = transform.Find("PoseArmLabel");
+            if (m_Animator == null || eyes == null || label == null)
             {
                 Console.WriteLine("Demo: the pose arm lacks its Animator, its eyes or its label");
                 return;
