@@ -128,6 +128,49 @@ TEST_F(AnimatorControllerTest, RunTimeDataReadsBackInEveryKind)
     EXPECT_EQ(WriteStored<false>(fromTolerant), native);
 }
 
+// A text's synced layers: each plays the first layer's machine with its own
+// motion set, blends as the line says at its default weight, keeps its name,
+// and stores and reads back like the first.
+TEST_F(AnimatorControllerTest, SyncedLayersOfATextReadBack)
+{
+    const std::string text = "param Bend float 0\nmotionsets 3\nclip 1\nclip 1\nclip 1\nstate A\n  tree 0\n    leaf 0\n  end\n  tree 1\n"
+                             "    leaf 1\n  end\n  tree 2\n    leaf 2\n  end\ndefault A\n"
+                             "layer Elbow synced 1 additive weight 0.25\nlayer Wrist synced 2 timing\n";
+    std::unique_ptr<animatortest::TextController> made = animatortest::ControllerFromText(text);
+    AnimatorController& original = MakeController("Arm");
+    original.SetRuntimeData(made->constant, made->tos, Clips(3));
+    AnimatorController& read = MakeController("");
+    ASSERT_TRUE(ReadStored<false>(WriteStored<false>(original), read));
+    const kinetra::animation::ControllerConstant* constant = read.GetAsset();
+    ASSERT_NE(constant, nullptr);
+    std::string problem;
+    EXPECT_TRUE(kinetra::animation::ValidateControllerConstant(*constant, 3, problem)) << problem;
+    ASSERT_EQ(constant->m_LayerCount, 3u);
+    EXPECT_EQ(constant->m_StateMachineCount, 1u);
+    const struct
+    {
+        uint32_t motionSet;
+        int32_t blending;
+        float weight;
+        bool timing;
+        const char* name;
+    } expected[] = {{0, 0, 1.0f, false, nullptr}, {1, 1, 0.25f, false, "Elbow"}, {2, 0, 0.0f, true, "Wrist"}};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        const kinetra::animation::LayerConstant& layer = *constant->m_LayerArray.Get()[i].Get();
+        EXPECT_EQ(layer.m_StateMachineIndex, 0u) << i;
+        EXPECT_EQ(layer.m_StateMachineMotionSetIndex, expected[i].motionSet) << i;
+        EXPECT_EQ(layer.m_LayerBlendingMode, expected[i].blending) << i;
+        EXPECT_EQ(layer.m_DefaultWeight, expected[i].weight) << i;
+        EXPECT_EQ(layer.m_SyncedLayerAffectsTiming, expected[i].timing) << i;
+        if (expected[i].name != nullptr)
+        {
+            EXPECT_EQ(layer.m_Binding, Crc(expected[i].name)) << i;
+            EXPECT_EQ(read.StringFromID(layer.m_Binding), expected[i].name) << i;
+        }
+    }
+}
+
 // A controller without blob stores the constructed empty controller: after
 // its name, the size, three counts of its own, six of the defaults, then the
 // names, clips, ranges, indices and behaviours, all empty; no pad bytes.

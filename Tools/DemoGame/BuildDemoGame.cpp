@@ -118,6 +118,7 @@
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
 #include "Tools/DemoGame/DemoBillboardsAndStrips.h"
+#include "Tools/DemoGame/DemoBoundClips.h"
 #include "Tools/DemoGame/DemoGIRoom.h"
 #include "Runtime/AI/NavMeshAgent.h"
 #include "Runtime/AI/NavMeshObstacle.h"
@@ -653,6 +654,9 @@ struct DemoDescription
     std::vector<DemoReflectionProbe> reflectionProbes;
     // Legacy animation clips, in the order described.
     std::vector<AnimationClipSpec> animationClips;
+    // The clips an Animator plays, by path (each also in animationClips, in
+    // the order described, for its identifier).
+    std::map<std::string, DemoBoundClip> boundClips;
     // Billboard assets, in the order described.
     std::vector<DemoBillboardAsset> billboards;
     // Controller assets, override controllers and avatars, in the order described.
@@ -1796,6 +1800,19 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 return Fail(where + "animation-clip path \"" + clip.path + "\" is described twice");
             description.animationClips.push_back(clip);
         }
+        else if (statement == "bound-clip")
+        {
+            DemoBoundClip bound;
+            std::string error;
+            if (!ParseBoundClipStatement(words, bound, error))
+                return Fail(where + error);
+            if (FindDescribed(description.animationClips, bound.path) >= 0)
+                return Fail(where + "bound-clip path \"" + bound.path + "\" is described twice");
+            AnimationClipSpec clip;
+            clip.path = bound.path;
+            description.animationClips.push_back(clip);
+            description.boundClips[bound.path] = bound;
+        }
         else if (statement == "controller")
         {
             DemoController controller;
@@ -2771,6 +2788,16 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     for (size_t index = 0; index < description.animationClips.size(); ++index)
     {
         const int64_t assetLocal = kFirstAnimationClipLocal + static_cast<int64_t>(index);
+        const auto bound = description.boundClips.find(description.animationClips[index].path);
+        if (bound != description.boundClips.end())
+        {
+            std::string error;
+            Object* clip = MakeBoundClipObject(bound->second, instanceID(assetLocal), error);
+            if (clip == nullptr)
+                return Fail("bound-clip " + bound->first + ": " + error);
+            objects.push_back({clip, assetLocal});
+            continue;
+        }
         Object* clip = MakeLegacyClip(description.animationClips[index], instanceID(assetLocal));
         if (clip == nullptr)
             return Fail("animation-clip " + description.animationClips[index].path + ": the clip class is not registered");

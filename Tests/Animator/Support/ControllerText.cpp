@@ -41,12 +41,60 @@ void NameMachine(std::map<uint32_t, std::string>& tos, const statemachinetext::D
     for (const kinetratest::SelectorSpec& s : d.spec.selectors)
         Name(tos, s.fullPath);
 }
+struct LayerText
+{
+    std::string name;
+    int line = 0;
+    uint32_t motionSet = 0;
+    bool additive = false;
+    bool timing = false;
+    float weight = 0.0f;
+};
+
+// Takes the "layer" lines out of the text (the machine's reader knows none),
+// keeping their places as blank lines so that faults still name the line.
+std::string TakeLayers(const std::string& text, std::vector<LayerText>& layers)
+{
+    std::istringstream in(text);
+    std::string kept, line;
+    int number = 0;
+    while (std::getline(in, line))
+    {
+        ++number;
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string word;
+        if (!(words >> word) || word != "layer")
+        {
+            kept += line + "\n";
+            continue;
+        }
+        LayerText layer;
+        layer.line = number;
+        if (!(words >> layer.name >> word) || word != "synced" || !(words >> layer.motionSet) || layer.motionSet == 0)
+            statemachinetext::Fail(number, "a layer needs a name, then \"synced\" and a motion set from 1");
+        while (words >> word)
+        {
+            if (word == "additive")
+                layer.additive = true;
+            else if (word == "timing")
+                layer.timing = true;
+            else if (word == "weight")
+                layer.weight = statemachinetext::ToFloat(number, (words >> word) ? word : std::string());
+            else
+                statemachinetext::Fail(number, "unknown layer setting \"" + word + "\" (additive, timing, weight W)");
+        }
+        layers.push_back(layer);
+        kept += "\n";
+    }
+    return kept;
+}
 }  // namespace
 
 std::unique_ptr<TextController> ControllerFromText(const std::string& text)
 {
     std::unique_ptr<TextController> result(new TextController());
-    std::istringstream in(text);
+    std::vector<LayerText> synced;
+    std::istringstream in(TakeLayers(text, synced));
     result->description = statemachinetext::ReadDescription(in);
     const statemachinetext::Description& d = result->description;
     kinetra::memory::Allocator& alloc = result->alloc;
@@ -73,9 +121,22 @@ std::unique_ptr<TextController> ControllerFromText(const std::string& text)
     }
 
     result->machine.reset(new kinetratest::BuiltMachine(d.spec, alloc));
-    kinetra::animation::LayerConstant* layer = kinetra::animation::CreateLayerConstant(0, 0, alloc);
+    std::vector<kinetra::animation::LayerConstant*> layers(1, kinetra::animation::CreateLayerConstant(0, 0, alloc));
+    for (const LayerText& text : synced)
+    {
+        if (text.motionSet >= d.spec.motionSets)
+            statemachinetext::Fail(text.line, "layer " + text.name + " plays a motion set the machine lacks");
+        kinetra::animation::LayerConstant* layer = kinetra::animation::CreateLayerConstant(0, text.motionSet, alloc);
+        layer->m_Binding = kinetra::processCRC32(text.name.c_str());
+        layer->m_LayerBlendingMode = text.additive ? 1 : 0;
+        layer->m_DefaultWeight = text.weight;
+        layer->m_SyncedLayerAffectsTiming = text.timing;
+        layers.push_back(layer);
+        Name(result->tos, text.name);
+    }
     kinetra::statemachine::StateMachineConstant* machine = result->machine->m_Constant;
-    result->constant = kinetra::animation::CreateControllerConstant(1, &layer, 1, &machine, values, defaults, alloc);
+    result->constant =
+        kinetra::animation::CreateControllerConstant(uint32_t(layers.size()), layers.data(), 1, &machine, values, defaults, alloc);
     NameMachine(result->tos, d);
     return result;
 }

@@ -4,6 +4,13 @@
 // layer over the described machine, the described parameters with their
 // initial values as defaults, and the names behind every identifier the blob
 // uses. Also the text of a large controller of any number of states.
+//
+// Beside the machine's statements the text may add layers after the first,
+// each playing the first layer's machine with another of its motion sets:
+//   layer <name> synced <motion set from 1> [additive] [timing] [weight W]
+// (additive lays its motion over the layers below instead of replacing it,
+// timing lets its motions' lengths share in the state's time; weight is the
+// layer's default, 0 when not given).
 #pragma once
 
 #include <map>

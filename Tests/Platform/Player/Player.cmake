@@ -8,6 +8,7 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DemoCorner2D.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoSpriteSheetProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoCurveArmProcessTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DemoPoseArmProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoVRProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoOnlineProcessTests.cpp
 )

@@ -172,6 +172,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expected.insert({"BehavingAnimator", ""});
     expected.insert({"LegacyAnimationScripting", ""});
     expected.insert({{"CurveArm", ""}, {"CurveArmBar", "CurveArm"}, {"CurveArmEye", "CurveArm"}});
+    expected.insert({{"PoseArm", ""}, {"Upper", "PoseArm"}, {"Lower", "Upper"}, {"PoseArmEyes", "PoseArm"}, {"PoseArmEye", "PoseArmEyes"},
+                     {"PoseArmLabelEye", "PoseArmEyes"}, {"PoseArmLabel", "PoseArm"}});
     expected.insert({"OnlineServices", ""});
     // The two trees beside the wind zone and their camera.
     expected.insert({{"ZoneTree", ""}, {"AssetTree", ""}, {"TreeEye", ""}});
@@ -331,6 +333,9 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"WebQuad", "WebQuad"});
     // The bar the curve arm's script scales, far below under its own camera.
     expectedDrawn.insert({"CurveArmBar", "ArmBar"});
+    // The pose arm's two joints and its label's text mesh (unnamed), far
+    // below under their own cameras.
+    expectedDrawn.insert({{"Upper", "ArmJoint"}, {"Lower", "ArmJoint"}, {"PoseArmLabel", ""}});
     // The GI room's six rectangles, each its own mesh named after its object.
     for (const char* surface : {"GIFloor", "GICeiling", "GIRedWall", "GIRightWall", "GIBackWall", "GIFrontWall"})
         expectedDrawn.insert({surface, surface});
@@ -364,13 +369,17 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // plays a playable of its own on it); the scripted Animator's is the other.
     dynamic_array<Object*> animators(kMemTempAlloc);
     Object::FindObjectsOfType(kAnimatorClassID, animators, false);
-    ASSERT_EQ(animators.size(), 3u);
+    ASSERT_EQ(animators.size(), 4u);
     std::map<std::string, Animator*> animatorsByObject;
     for (Object* object : animators)
         animatorsByObject[static_cast<Animator*>(object)->GetGameObject().GetName()] = static_cast<Animator*>(object);
     ASSERT_EQ(animatorsByObject.count("TurningCube"), 1u);
     EXPECT_EQ(animatorsByObject.count("AnimatorScripting"), 1u);
     ASSERT_EQ(animatorsByObject.count("BehavingAnimator"), 1u);
+    // The pose arm's Animator plays its two-layer controller.
+    ASSERT_EQ(animatorsByObject.count("PoseArm"), 1u);
+    ASSERT_NE(animatorsByObject["PoseArm"]->GetRuntimeAnimatorController(), nullptr);
+    EXPECT_EQ(animatorsByObject["PoseArm"]->GetRuntimeAnimatorController()->GetName(), std::string("Arm"));
     // The behaving Animator's controller node holds its own clones of the
     // controller's two stored behaviours.
     {

@@ -1,0 +1,335 @@
+// The demo's pose arm as the player shows it, headless: two cubes under an
+// Animator whose controller lays a synced, additive elbow layer over its base
+// layer, held pixel by pixel against the pose its clips' keys give, and its
+// TextMesh label against FreeType's rendering of the logged text.
+//
+// The pose comes from the demo's description, worked out in double: the
+// picture waits for both layers to play Reach past its end, where the once
+// clips hold their last frames. The base layer turns the shoulder from 0 to
+// 60 degrees about z and holds the elbow at 20; the additive Elbow layer
+// (weight 1) turns the elbow from 30 to 75, so it adds the turn from its
+// first frame to its last. The elbow sits 1.5 units along the shoulder's x.
+// Each joint is a cube of side 0.5 whose front face the orthographic eye
+// (1, 0.4) from the arm's root, 2 units half high on 240 pixels) sees as a
+// square, 60 pixels a unit; the label's eye covers the bottom 30 pixels.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Platform/Player/PlayerProcessSupport.h"
+
+namespace posearmtest
+{
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+bool ReadPng(const std::string& path, Picture& picture)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+int Byte(double value) { return int(std::lround(value * 255.0)); }
+
+struct Quat
+{
+    double x, y, z, w;
+};
+
+Quat Mul(const Quat& a, const Quat& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Quat Conj(const Quat& q) { return {-q.x, -q.y, -q.z, q.w}; }
+
+Quat AboutZ(double degrees)
+{
+    const double half = degrees * M_PI / 360.0;
+    return {0, 0, std::sin(half), std::cos(half)};
+}
+
+// The point (x, y, 0) turned by q.
+void Turn(const Quat& q, double x, double y, double& outX, double& outY)
+{
+    const Quat turned = Mul(Mul(q, {x, y, 0, 0}), Conj(q));
+    outX = turned.x;
+    outY = turned.y;
+}
+
+// A joint's square on screen: its centre in pixels and its axes' directions.
+struct Square
+{
+    double centreX, centreY, axisX, axisY;
+    int colour[3];
+};
+
+// FreeType's coverage of a line of text in the built-in default font's bytes
+// (Liberation Sans) at 16 pixels without hinting, each glyph placed from
+// FreeType's metrics (the pen moves by each rounded advance; a glyph's top
+// row is the ascent, from design units, minus its bitmap top, rounded), into
+// a box of the given size with the text's top left corner at (left, top);
+// where two glyphs' bitmaps overlap the later is blended over the earlier.
+std::vector<int> Coverage(const std::string& text, int boxWidth, int boxHeight, int left, int top)
+{
+    std::vector<int> coverage(size_t(boxWidth) * boxHeight, 0);
+    FT_Library library = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    if (library == nullptr)
+        return coverage;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face), 0);
+    if (face == nullptr)
+    {
+        FT_Done_FreeType(library);
+        return coverage;
+    }
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face, 16, 0), 0);
+    const double ascent = face->ascender * double(face->size->metrics.y_ppem) / face->units_per_EM;
+    double pen = 0;
+    for (char c : text)
+    {
+        EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, FT_ULong(static_cast<unsigned char>(c))), FT_LOAD_NO_HINTING), 0);
+        EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const FT_GlyphSlot slot = face->glyph;
+        const int glyphLeft = int(pen) + slot->bitmap_left;
+        const int glyphTop = -int(std::floor(slot->bitmap_top - ascent + 0.5));
+        for (unsigned int y = 0; y < slot->bitmap.rows; ++y)
+            for (unsigned int x = 0; x < slot->bitmap.width; ++x)
+            {
+                const int cx = left + glyphLeft + int(x), cy = top + glyphTop + int(y);
+                EXPECT_TRUE(cx >= 0 && cx < boxWidth && cy >= 0 && cy < boxHeight) << c;
+                if (cx < 0 || cx >= boxWidth || cy < 0 || cy >= boxHeight)
+                    continue;
+                int& at = coverage[size_t(cy) * boxWidth + cx];
+                const int a = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+                at = int(std::lround(at + a * (255 - at) / 255.0));
+            }
+        pen += std::floor(slot->metrics.horiAdvance / 64.0 + 0.5);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return coverage;
+}
+}  // namespace posearmtest
+
+TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
+{
+    // Qualified: other demo tests' helpers of the same names share a batch.
+    using posearmtest::AboutZ;
+    using posearmtest::Byte;
+    using posearmtest::Conj;
+    using posearmtest::Coverage;
+    using posearmtest::Mul;
+    using posearmtest::Quat;
+    using posearmtest::Square;
+    using posearmtest::Turn;
+    PlayerBundle bundle("DemoPoseArm");
+    const std::string data = bundle.Path() + "/Contents/Resources/Data";
+    bundle.AddDemoData(data, true);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+    PlayerProcess player(bundle, {});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("VEZOD_DEMO_SCREENSHOT");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
+    const std::string output = player.Output();
+    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(output, line, std::regex("\nArm: the pose arm in Reach, normalized time ([0-9.]+), label \"([^\"]*)\", "
+                                                           "frame [0-9]+, into shot-pose\\.png\n")))
+        << EndOfOutputFirst(output);
+    EXPECT_GE(std::stod(line[1].str()), 1.0);
+    // The values the scripts read back: Bend set by name on this Animator,
+    // Speed on the scripted one.
+    const std::string label = line[2].str();
+    EXPECT_EQ(label, "Reach, Bend 1.00, Speed 1.50");
+
+    posearmtest::Picture shot;
+    ASSERT_TRUE(posearmtest::ReadPng(data + "/shot-pose.png", shot));
+    ASSERT_EQ(shot.width, 320) << output;
+    ASSERT_EQ(shot.height, 240);
+
+    // The pose: base layer last frames, the additive layer's turn from its
+    // first frame to its last laid over the elbow.
+    const Quat shoulder = AboutZ(60.0);
+    const Quat elbow = Mul(AboutZ(20.0), Mul(Conj(AboutZ(30.0)), AboutZ(75.0)));
+    double elbowX = 0, elbowY = 0;
+    Turn(shoulder, 1.5, 0.0, elbowX, elbowY);
+    const Quat elbowWorld = Mul(shoulder, elbow);
+    const double kPixelsPerUnit = 60.0, eyeX = 1.0, eyeY = 0.4, half = 0.25 * kPixelsPerUnit;
+    auto square = [&](double x, double y, const Quat& q, double r, double g, double b) {
+        double ax = 0, ay = 0;
+        Turn(q, 1.0, 0.0, ax, ay);
+        // Screen rows grow downwards.
+        return Square{160.0 + (x - eyeX) * kPixelsPerUnit, 120.0 - (y - eyeY) * kPixelsPerUnit, ax, -ay, {Byte(r), Byte(g), Byte(b)}};
+    };
+    const Square joints[2] = {square(0, 0, shoulder, 0.2, 0.7, 0.3), square(elbowX, elbowY, elbowWorld, 0.3, 0.4, 0.9)};
+    const int background[3] = {Byte(0.1), Byte(0.1), Byte(0.14)};
+    const int labelTop = 240 - 30;
+    int failed = 0, seen[2] = {0, 0};
+    std::ostringstream failures;
+    for (int y = 0; y < labelTop; ++y)
+        for (int x = 0; x < shot.width; ++x)
+        {
+            const int* want = background;
+            bool onEdge = false;
+            for (int j = 0; j < 2; ++j)
+            {
+                const Square& s = joints[j];
+                const double dx = x + 0.5 - s.centreX, dy = y + 0.5 - s.centreY;
+                // The pixel centre in the square's own axes (the second axis a
+                // quarter turn from the first, upwards on screen).
+                const double u = dx * s.axisX + dy * s.axisY, v = -dx * s.axisY + dy * s.axisX;
+                const double inside = std::fmin(half - std::fabs(u), half - std::fabs(v));
+                // Centres within half a pixel of an edge may fall to either
+                // side: the picture's geometry lands a fraction of a pixel off
+                // the pixel-centre model (measured: 0.1 across, 0.4 down).
+                if (std::fabs(inside) < 0.5)
+                    onEdge = true;
+                else if (inside > 0)
+                {
+                    want = s.colour;
+                    ++seen[j];
+                }
+            }
+            if (onEdge)
+                continue;
+            const uint8_t* pixel = shot.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(pixel[c] - want[c]) > 1)
+                {
+                    if (++failed <= 40)
+                        failures << " (" << x << "," << y << ") " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]) << " for " << want[0]
+                                 << "," << want[1] << "," << want[2] << "\n";
+                    break;
+                }
+        }
+    // A 30-pixel square covers about 900 pixel centres, less the band along
+    // its edges left out above.
+    EXPECT_GT(seen[0], 800);
+    EXPECT_GT(seen[1], 800);
+    // Each joint's drawn pixels centre on its reference square.
+    for (int j = 0; j < 2; ++j)
+    {
+        double sumX = 0, sumY = 0;
+        int count = 0;
+        for (int y = 0; y < labelTop; ++y)
+            for (int x = 0; x < shot.width; ++x)
+            {
+                const uint8_t* pixel = shot.At(x, y);
+                if (std::abs(pixel[0] - joints[j].colour[0]) <= 1 && std::abs(pixel[1] - joints[j].colour[1]) <= 1 &&
+                    std::abs(pixel[2] - joints[j].colour[2]) <= 1)
+                {
+                    sumX += x + 0.5;
+                    sumY += y + 0.5;
+                    ++count;
+                }
+            }
+        ASSERT_GT(count, 0) << "joint " << j;
+        EXPECT_NEAR(sumX / count, joints[j].centreX, 0.5) << "joint " << j;
+        EXPECT_NEAR(sumY / count, joints[j].centreY, 0.5) << "joint " << j;
+        EXPECT_NEAR(count, 900, 20) << "joint " << j;
+    }
+    EXPECT_EQ(failed, 0) << "pose arm pixels off the pose's squares (the first 40):\n" << failures.str();
+
+    // The label: white text 4 pixels in from its eye's top left corner over
+    // the eye's clear colour (0.05, 0.05, 0.1), one text pixel a pixel.
+    const std::vector<int> coverage = Coverage(label, 320, 30, 4, 4);
+    const int clear[3] = {Byte(0.05), Byte(0.05), Byte(0.1)};
+    int labelFailed = 0, inked = 0;
+    std::ostringstream labelFailures;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 320; ++x)
+        {
+            const int a = coverage[size_t(y) * 320 + x];
+            inked += a > 128 ? 1 : 0;
+            const uint8_t* pixel = shot.At(x, labelTop + y);
+            for (int c = 0; c < 3; ++c)
+            {
+                const int expected = int(std::lround(clear[c] + (255 - clear[c]) * a / 255.0));
+                if (std::abs(pixel[c] - expected) > 1)
+                {
+                    if (++labelFailed <= 40)
+                        labelFailures << " (" << x << "," << labelTop + y << ") channel " << c << ": " << int(pixel[c]) << " for " << expected
+                                      << " (coverage " << a << ")\n";
+                    break;
+                }
+            }
+        }
+    EXPECT_GT(inked, 150) << "the label's glyphs cover pixels";
+    EXPECT_EQ(labelFailed, 0) << "label pixels far from FreeType's rendering (the first 40):\n" << labelFailures.str();
+}
+
+// The builder's bound clips and layered controller texts: bad words, bad
+// numbers, layers that play what the machine lacks; each refused with its
+// reason and no data folder.
+TEST(DemoPoseArm, TheBuilderRefusesBadBoundClipsAndLayers)
+{
+    PlayerBundle bundle("BadBoundClips");
+    const char* kMachine = "param Bend float 0\nmotionsets 2\nclip 1\nstate A\n  tree 0\n    leaf 0\n  end\ndefault A\n";
+    const struct
+    {
+        const char* statement;
+        const char* layers;
+        const char* reason;
+    } cases[] = {
+        {"bound-clip Animations/A", "", "bound-clip needs a path, then once or loop"},
+        {"bound-clip Animations/A forever rotation Upper 0 0 0 0 0 1", "", "bound-clip needs a path, then once or loop"},
+        {"bound-clip Animations/A once", "", "bound-clip needs at least one rotation"},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0", "", "bound-clip: bad or unknown \"rotation\""},
+        {"bound-clip Animations/A once rotation Upper 0 0 nan 0 0 1", "", "bound-clip: bad or unknown \"rotation\""},
+        {"bound-clip Animations/A once position Upper 0 0 0 0 0 1", "", "bound-clip: bad or unknown \"position\""},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\nbound-clip Animations/A loop rotation Upper 0 0 0 0 0 1", "",
+         "bound-clip path \"Animations/A\" is described twice"},
+        // Layers: a motion set past the machine's, the first layer's own set,
+        // words it does not take, a weight that is no number.
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow synced 2\n",
+         "layer Elbow plays a motion set the machine lacks"},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow synced 0\n",
+         "a layer needs a name, then \"synced\" and a motion set from 1"},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow own 1\n",
+         "a layer needs a name, then \"synced\" and a motion set from 1"},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow synced 1 masked\n",
+         "unknown layer setting \"masked\""},
+        {"bound-clip Animations/A once rotation Upper 0 0 0 0 0 1\ncontroller C m.txt clips Animations/A", "layer Elbow synced 1 weight heavy\n",
+         "m.txt: line 9"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string description = bundle.Root() + "/bad.txt";
+        const std::string folder = bundle.Root() + "/out";
+        bundle.WriteFile(bundle.Root() + "/m.txt", std::string(kMachine) + c.layers);
+        bundle.WriteFile(description, std::string("object Holder\n") + c.statement + "\n");
+        const std::string errors = bundle.Root() + "/errors.txt";
+        bundle.MakeFolder(folder);
+        EXPECT_NE(RunDemoBuilder(description, folder, errors), 0) << c.statement;
+        std::ifstream file(errors);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.statement << "\n" << c.layers << text;
+        EXPECT_FALSE(std::ifstream(folder + "/mainData").good()) << c.statement;
+    }
+}
