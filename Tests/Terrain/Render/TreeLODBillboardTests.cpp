@@ -302,6 +302,9 @@ TEST_F(TreeLODBillboardTest, TreeWindIsTickedOnceACollectionForSeenTreesIntoTheM
     // A directional zone keeps the global wind from idling.
     std::string error;
     ASSERT_NE(AddComponent(MakeGameObject("Zone"), kWindZoneClassID, nullptr, &error), nullptr) << error;
+    // A frame's wind step: the zones are summed afresh for the new time.
+    SpeedTreeWindManager& winds = *SpeedTreeWindManager::GetInstance();
+    winds.Update(winds.GetCurrentTime() + 0.125f);
     Vezod::Material& far = Bark(1.0f);
     BillboardRenderer& billboard = MakeBillboard(&MakeBillboardAsset(&far));
     Renderer *trunk = nullptr, *crown = nullptr, *low = nullptr;
