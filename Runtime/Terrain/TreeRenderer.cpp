@@ -452,8 +452,13 @@ void TreeRenderer::InjectTree(const TreeInstance&)
         return;
     if (prototypes[size_t(tree.index)].type == TreeDatabase::Prototype::kLODGroup)
     {
+        // A renderer made before its first tree has neither the prototype
+        // infos nor the billboard registrations yet.
         if (m_PrototypeLODInfos.size() != prototypes.size())
+        {
             InitializePrototypeInfos();
+            RegisterBillboards();
+        }
         if (static_cast<LODGroup*>(prototypes[size_t(tree.index)].lodGroup) != nullptr)
             CreateLODRenderersForTree(last);
         return;

@@ -371,3 +371,19 @@ TEST_F(TreeLODBillboardTest, AMaterialWithoutWindQualityNeverAsksForWind)
     EXPECT_TRUE(trunk0.AllowsBatching());
     EXPECT_EQ(renderer.GetLODTreeInstanceData(0).flags, 0) << "never ticked";
 }
+
+TEST_F(TreeLODBillboardTest, ATreeAddedToARendererWithoutTreesGetsItsBillboardToo)
+{
+    BillboardRenderer& billboard = MakeBillboard(&MakeBillboardAsset(&Bark(0.0f)));
+    Renderer *trunk = nullptr, *crown = nullptr, *low = nullptr;
+    UsePrototype(Pine(trunk, crown, low, &billboard));
+    TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+    EXPECT_TRUE(renderer.GetBillboardRegistrations().empty()) << "nothing is made before the first tree";
+    Data().GetTreeDatabase().GetInstances().push_back(Instance(0.5f, 0.5f, 1.0f, 1.0f, 0.0f));
+    renderer.InjectTree(Data().GetTreeDatabase().GetInstances().back());
+    ASSERT_EQ(renderer.GetLODNodes().size(), 4u);
+    ASSERT_EQ(renderer.GetBillboardRegistrations().size(), 1u);
+    EXPECT_EQ(static_cast<TreeIntermediateRenderer*>(renderer.GetLODNodes()[3].renderer)->GetKind(), TreeIntermediateRenderer::kBillboardTree);
+    EXPECT_FALSE(renderer.GetLODNodes()[3].disabled);
+    EXPECT_TRUE(static_cast<BillboardTreeInstanceRenderer*>(renderer.GetLODNodes()[3].renderer)->IsWindDisabled()) << "wind quality 0";
+}
