@@ -10,8 +10,13 @@
 // nearer than the billboard start, whose renderers reach the camera's culling
 // as scene nodes, each with its own per-tree properties (scale, colour, bend,
 // the flattening in the cross-fade band). Trees farther away than the
-// billboard start are not drawn yet: their far images need the imposter
-// atlas, and LOD-group trees get no renderers yet either.
+// billboard start are drawn as billboard meshes once the imposter atlas has
+// given its view.
+//
+// LOD-group trees get one scene node per distinct mesh renderer of the group
+// and one for its billboard level, culled and LOD-selected by the camera;
+// those of a tree with a wind asset sway with the tree wind, ticked once a
+// collection for the trees seen.
 #pragma once
 
 #include <cstdint>
