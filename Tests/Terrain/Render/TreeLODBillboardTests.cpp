@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -386,4 +387,75 @@ TEST_F(TreeLODBillboardTest, ATreeAddedToARendererWithoutTreesGetsItsBillboardTo
     EXPECT_EQ(static_cast<TreeIntermediateRenderer*>(renderer.GetLODNodes()[3].renderer)->GetKind(), TreeIntermediateRenderer::kBillboardTree);
     EXPECT_FALSE(renderer.GetLODNodes()[3].disabled);
     EXPECT_TRUE(static_cast<BillboardTreeInstanceRenderer*>(renderer.GetLODNodes()[3].renderer)->IsWindDisabled()) << "wind quality 0";
+}
+
+// Runs of tree billboards: cut before an instance would take the run past
+// 65,535 vertices or to 32,001 indices, a run of one drawn alone, and every
+// instance alone without dynamic batching.
+TEST_F(TreeLODBillboardTest, BillboardRunsAreCutBeforeEitherLimitAndSingleOnesDrawAlone)
+{
+    struct Case
+    {
+        const char* what;
+        int vertices;
+        int indices;
+        uint32_t instances;
+        bool batching;
+        std::vector<size_t> drawnIndices;
+    };
+    const Case cases[] = {
+        {"8,192 instances would make 65,536 vertices", 8, 3, 8200, true, {8191 * 3, 9 * 3}},
+        {"the 5,334th instance would reach 32,004 indices", 4, 6, 5340, true, {5333 * 6, 7 * 6}},
+        {"a run of one", 4, 6, 1, true, {6}},
+        {"three without batching", 4, 6, 3, false, {6, 6, 6}},
+    };
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    channels.Bind(kShaderChannelTexCoord1, kVertexCompTexCoord1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BillboardAsset& asset = MakeBillboardAsset(&Bark(0.0f));
+        dynamic_array<Vector2f> cut(kMemTempAlloc);
+        for (int i = 0; i < c.vertices; ++i)
+            cut.push_back(Vector2f(float(i % 2), float(i / 2)));
+        asset.SetVertices(cut);
+        dynamic_array<uint16_t> list(kMemTempAlloc);
+        for (int i = 0; i < c.indices; ++i)
+            list.push_back(uint16_t(i % c.vertices));
+        asset.SetIndices(list);
+        BillboardRenderer& billboard = MakeBillboard(&asset);
+        Renderer *trunk = nullptr, *crown = nullptr, *low = nullptr;
+        UsePrototype(Pine(trunk, crown, low, &billboard));
+        Data().GetTreeDatabase().GetInstances() = {Instance(0.5f, 0.5f, 1.0f, 1.0f, 0.0f)};
+        TreeRenderer renderer(Data().GetTreeDatabase(), Vector3f(0, 0, 0));
+        ASSERT_EQ(renderer.GetLODNodes().size(), 4u);
+        BillboardTreeInstanceRenderer& far = *static_cast<BillboardTreeInstanceRenderer*>(renderer.GetLODNodes()[3].renderer);
+        ASSERT_NE(far.GetMaterial(0).GetInstanceID(), 0);
+        std::vector<BatchInstanceData> instances(c.instances);
+        for (uint32_t i = 0; i < c.instances; ++i)
+        {
+            instances[i].world = Matrix4x4f::identity;
+            instances[i].world.SetTranslate(Vector3f(float(i), 0, 0));
+            instances[i].renderer = &far;
+            instances[i].subMeshIndex = 0;
+            instances[i].transformType = kNoScaleTransform;
+        }
+        RenderMultipleMeshData data;
+        data.instances = instances.data();
+        data.count = c.instances;
+        data.allowDynamicBatching = c.batching;
+        Device().draws.clear();
+        far.RenderMultiple(data, channels);
+        std::vector<size_t> drawn;
+        for (const RecordedDraw& draw : Device().draws)
+        {
+            drawn.push_back(draw.indices.size());
+            EXPECT_EQ(draw.outOfBoundsReads, 0);
+        }
+        EXPECT_EQ(drawn, c.drawnIndices);
+        Device().SwapDynamicVBOBuffers();
+    }
 }
