@@ -163,19 +163,6 @@ void LegacyTreeInstanceRenderer::Update(bool shadows)
     SetReceiveShadows(shadows);
 }
 
-namespace
-{
-// A material asks for wind when it saves a "_WindQuality" other than 0.
-bool MaterialWantsWind(const Vezod::Material* material)
-{
-    if (material == nullptr)
-        return false;
-    const auto& floats = material->GetSavedProperties().m_Floats;
-    const auto found = floats.find(TerrainPropertyName("_WindQuality"));
-    return found != floats.end() && found->second != 0.0f;
-}
-}  // namespace
-
 LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int instanceIndex, Renderer& meshRenderer, Mesh* mesh, const Matrix4x4f& matrix,
                                                  int lodDataIndex)
     : TreeIntermediateRenderer(kLODTree, owner, instanceIndex, mesh), m_MeshRenderer(&meshRenderer), m_LODDataIndex(lodDataIndex)
@@ -186,7 +173,7 @@ LODTreeInstanceRenderer::LODTreeInstanceRenderer(TreeRenderer& owner, int instan
     Initialize(matrix, bounds, MaterialReference(0), 0, meshRenderer.GetCastShadows(), meshRenderer.GetReceiveShadows());
     const Vezod::Material* first =
         meshRenderer.GetMaterialCount() > 0 ? static_cast<const Vezod::Material*>(meshRenderer.GetMaterial(0).Resolve()) : nullptr;
-    m_WindDisabled = !MaterialWantsWind(first);
+    m_WindDisabled = !TreeMaterialWantsWind(first);
 }
 
 void LODTreeInstanceRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
@@ -214,11 +201,11 @@ MaterialReference LODTreeInstanceRenderer::GetMaterial(int index) const
 
 void LODTreeInstanceRenderer::UpdateWind()
 {
-    // The trees' wind objects come with their wind assets; a tree without
-    // one (index -1) gets no wind properties.
-    m_CustomProperties = nullptr;
-    m_WindActive = false;
-    (void)m_LODDataIndex;
+    // A tree without a wind asset, or a material asking for none, gets no
+    // wind properties and stays batchable.
+    const TreeRenderer::WindProperties wind = m_TreeRenderer.ComputeWindProperties(m_WindDisabled ? -1 : m_LODDataIndex, false);
+    m_CustomProperties = wind.properties;
+    m_WindActive = wind.active;
 }
 
 // ---------------------------------------------------------------------------
@@ -303,6 +290,7 @@ void TreeRenderer::PopulateRenderers()
         if (prototypes[i].type == TreeDatabase::Prototype::kMesh)
             m_PrototypeMeshes[i] = prototypes[i].mesh;
     InitializePrototypeInfos();
+    RegisterBillboards();
     const std::vector<TreeInstance>& trees = m_Database->GetInstances();
     m_LODGroupManager->ReserveInternalArrays(int(trees.size()) + 1);
     m_InstanceRenderers.resize_initialized(trees.size(), kNoRenderer);
@@ -353,6 +341,7 @@ void TreeRenderer::InitializePrototypeInfos()
                 found->lodMask |= 1u << level;
             }
     }
+    FindPrototypeWindAssets();
 }
 
 float TreeRenderer::LODGroupSize(const TreeInstance& tree, const LODGroup& group) const
@@ -372,7 +361,8 @@ void TreeRenderer::CreateLODRenderersForTree(int instanceIndex)
     const Vector3f p = GetTreePosition(tree);
     const bool zeroScale = IsZeroScale(tree);
     // Trees without a wind asset have no LOD data.
-    const int lodDataIndex = -1;
+    const bool hasBillboard = static_cast<Renderer*>(prototype.billboardRenderer) != nullptr;
+    const int lodDataIndex = CreateLODTreeInstanceData(tree, p, GetTreeBounds(tree), hasBillboard);
     const int lodGroupIndex = m_LODGroupManager->AddLODGroup(*group, p, LODGroupSize(tree, *group));
     Matrix4x4f treeMatrix;
     prototype.GetTreeInstanceMatrix(treeMatrix, p, tree);
@@ -395,6 +385,7 @@ void TreeRenderer::CreateLODRenderersForTree(int instanceIndex)
         m_LODNodes.push_back(node);
         m_LODBounds.push_back(renderer->GetCachedTransformInfo().worldAABB);
     }
+    CreateBillboardRendererForTree(instanceIndex, lodDataIndex, lodGroupIndex, group->GetLODCount(), p, GetTreeBounds(tree), zeroScale);
 }
 
 void TreeRenderer::CreateMeshTreeRendererForTree(int instanceIndex)
@@ -426,6 +417,7 @@ void TreeRenderer::ClearRenderers()
         static_cast<TreeIntermediateRenderer*>(node.renderer)->Destroy();
     m_LODNodes.clear_dealloc();
     m_LODBounds.clear_dealloc();
+    ReleaseBillboardsAndWinds();
     m_PrototypeLODInfos.clear();
 }
 
@@ -460,8 +452,13 @@ void TreeRenderer::InjectTree(const TreeInstance&)
         return;
     if (prototypes[size_t(tree.index)].type == TreeDatabase::Prototype::kLODGroup)
     {
+        // A renderer made before its first tree has neither the prototype
+        // infos nor the billboard registrations yet.
         if (m_PrototypeLODInfos.size() != prototypes.size())
+        {
             InitializePrototypeInfos();
+            RegisterBillboards();
+        }
         if (static_cast<LODGroup*>(prototypes[size_t(tree.index)].lodGroup) != nullptr)
             CreateLODRenderersForTree(last);
         return;
@@ -494,6 +491,13 @@ void TreeRenderer::TreeUpdated(int index)
         if (group == nullptr || n >= m_LODNodes.size() || static_cast<TreeIntermediateRenderer*>(m_LODNodes[n].renderer)->GetInstanceIndex() != index)
             return;
         const Vector3f p = GetTreePosition(tree);
+        const AABB b = GetTreeBounds(tree);
+        if (static_cast<TreeIntermediateRenderer*>(m_LODNodes[n].renderer)->GetKind() == TreeIntermediateRenderer::kLODTree)
+        {
+            const int data = static_cast<LODTreeInstanceRenderer*>(m_LODNodes[n].renderer)->GetLODDataIndex();
+            if (data >= 0 && size_t(data) < m_LODTreeInstanceData.size())
+                m_LODTreeInstanceData[size_t(data)]->bounds = AABB(b.m_Center + p, b.m_Extent);
+        }
         m_LODGroupManager->UpdateLODGroupParameters(m_LODNodes[n].lodGroupIndex, *group, p, LODGroupSize(tree, *group));
         Matrix4x4f treeMatrix;
         prototype.GetTreeInstanceMatrix(treeMatrix, p, tree);
@@ -504,6 +508,8 @@ void TreeRenderer::TreeUpdated(int index)
             TreeIntermediateRenderer* renderer = static_cast<TreeIntermediateRenderer*>(m_LODNodes[at].renderer);
             if (renderer->GetInstanceIndex() != index)
                 break;
+            if (UpdateBillboardNode(at, p, b, IsZeroScale(tree)))
+                continue;
             // The renderers were made in the order of the infos whose renderer resolved.
             while (k < infos.size() && static_cast<Renderer*>(infos[k].renderer) == nullptr)
                 ++k;
@@ -647,7 +653,10 @@ void TreeRenderer::RenderFrom(const Vector3f& cameraPosition, const Vector3f& ca
         m_RenderersDirty = false;
     }
     else
+    {
         UpdateLegacyMeshPointers();
+        UpdateWindAssetPointers();
+    }
     RenderLODTrees(layer);
     m_Layer = layer;
     Plane planes[6];
@@ -833,6 +842,9 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode>& nodes, dynamic
         nodes.push_back(m_LegacyNodes[n]);
         bounds.push_back(m_LegacyBounds[n]);
     }
+    // Each collection lets every tree wind be ticked once more, when first seen.
+    for (const std::unique_ptr<LODTreeInstanceData>& data : m_LODTreeInstanceData)
+        data->flags = 0;
     // LOD-group trees always reach the camera: its culling applies their masks.
     for (size_t i = 0; i < m_LODNodes.size(); ++i)
     {
@@ -843,8 +855,8 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<SceneNode>& nodes, dynamic
 
 void TreeRenderer::WillRenderTrees(const IndexList& visible, const SceneNode* nodes, bool* flags)
 {
-    // Mesh trees take their wind in Render; the kinds that tick wind when
-    // seen (LOD-group trees and their billboards) have no renderers yet.
+    // Mesh trees take their wind in Render; LOD-group trees and their
+    // billboards tick their tree wind when first seen.
     for (int i = 0; i < visible.size; ++i)
     {
         const uint32_t index = visible.indices[i];
@@ -855,6 +867,8 @@ void TreeRenderer::WillRenderTrees(const IndexList& visible, const SceneNode* no
             continue;
         if (renderer->GetKind() == TreeIntermediateRenderer::kLODTree)
             static_cast<LODTreeInstanceRenderer*>(renderer)->UpdateWind();
+        else if (renderer->GetKind() == TreeIntermediateRenderer::kBillboardTree)
+            static_cast<BillboardTreeInstanceRenderer*>(renderer)->UpdateWind();
         flags[index] = true;
     }
 }

@@ -10,8 +10,13 @@
 // nearer than the billboard start, whose renderers reach the camera's culling
 // as scene nodes, each with its own per-tree properties (scale, colour, bend,
 // the flattening in the cross-fade band). Trees farther away than the
-// billboard start are not drawn yet: their far images need the imposter
-// atlas, and LOD-group trees get no renderers yet either.
+// billboard start are drawn as billboard meshes once the imposter atlas has
+// given its view.
+//
+// LOD-group trees get one scene node per distinct mesh renderer of the group
+// and one for its billboard level, culled and LOD-selected by the camera;
+// those of a tree with a wind asset sway with the tree wind, ticked once a
+// collection for the trees seen.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +32,14 @@
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/SceneNode.h"
 #include "Runtime/Terrain/TreeBillboardMesh.h"
+#include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 
 class Camera;
+class BillboardAsset;
+class SpeedTreeWindAsset;
+struct BatchInstanceData;
+struct SpeedTreeLocalWind;
 class Texture;
 class Light;
 class LODGroup;
@@ -81,6 +92,9 @@ protected:
     Mesh* m_Mesh;
 };
 
+// A material asks for tree wind when it saves a "_WindQuality" other than 0.
+bool TreeMaterialWantsWind(const Vezod::Material* material);
+
 class LegacyTreeInstanceRenderer : public TreeIntermediateRenderer
 {
 public:
@@ -120,12 +134,52 @@ public:
     void UpdateWind();
     bool IsWindDisabled() const { return m_WindDisabled; }
     bool IsWindActive() const { return m_WindActive; }
+    int GetLODDataIndex() const { return m_LODDataIndex; }
 
 private:
     // The materials are the group's mesh renderer's, read each time.
     PPtr<Renderer> m_MeshRenderer;
     int m_LODDataIndex;
     bool m_WindActive = false;
+    bool m_WindDisabled = true;
+};
+
+// The billboard level of an LOD-group tree: the tree's billboard asset drawn
+// by the billboard batch manager at the tree's root, scaled by the tree and
+// its prototype, turned by the tree's rotation, swaying with the tree wind's
+// first oscillation time. Runs of them draw as one batch.
+class BillboardTreeInstanceRenderer : public TreeIntermediateRenderer
+{
+public:
+    BillboardTreeInstanceRenderer(TreeRenderer& owner, int instanceIndex, int lodDataIndex, int batchIndex, bool useLightProbes);
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    // The draw of Render without handing over the properties.
+    void RenderInstance(const ChannelAssigns& channels) const;
+    bool AllowsBatching() const override { return true; }
+    void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels) override;
+    // The batch material of the tree's billboard asset (null for none): it
+    // asks for wind when it saves a "_WindQuality" other than 0.
+    void UpdateMaterial(const Vezod::Material* material);
+    // Without wind data the batch manager's own properties stay.
+    void UpdateWind();
+
+    int GetBatchIndex() const { return m_BatchIndex; }
+    int GetLODDataIndex() const { return m_LODDataIndex; }
+    float GetWidth() const { return m_Width; }
+    float GetHeight() const { return m_Height; }
+    float GetRotation() const { return m_Rotation; }
+    float GetWindTime() const { return m_WindTime; }
+    bool IsWindDisabled() const { return m_WindDisabled; }
+
+private:
+    static void SubmitBatch(const ChannelAssigns& channels, const BatchInstanceData* instances, uint32_t count);
+
+    int m_BatchIndex;
+    int m_LODDataIndex;
+    float m_Width;
+    float m_Height;
+    float m_Rotation;
+    float m_WindTime = 0.0f;
     bool m_WindDisabled = true;
 };
 
@@ -180,6 +234,47 @@ public:
     const dynamic_array<SceneNode>& GetLODNodes() const { return m_LODNodes; }
     const dynamic_array<AABB>& GetLODBounds() const { return m_LODBounds; }
 
+    // The tree wind of an LOD-group tree's entry: ticked once between two
+    // collections and only when a visible renderer asks; the mesh or the
+    // billboard block, whether the tree has a wind, and its first
+    // oscillation time. Null, false and 0 for index -1 or no wind asset.
+    struct WindProperties
+    {
+        MaterialPropertyBlock* properties = nullptr;
+        bool active = false;
+        float time = 0.0f;
+    };
+    WindProperties ComputeWindProperties(int lodDataIndex, bool billboard);
+    // One LOD-group tree whose prototype has a wind asset.
+    struct LODTreeInstanceData
+    {
+        enum Flags : uint16_t
+        {
+            kTicked = 1,
+            kWindActive = 2
+        };
+        uint16_t flags = 0;
+        uint16_t prototypeIndex = 0;
+        AABB bounds;
+        SpeedTreeWindAsset* windAsset = nullptr;
+        SpeedTreeLocalWind* localWind = nullptr;
+        SpeedTreeWindTimes windTimes;
+        MaterialPropertyBlock meshWindProperties;
+        MaterialPropertyBlock billboardWindProperties;
+    };
+    size_t GetLODTreeInstanceDataCount() const { return m_LODTreeInstanceData.size(); }
+    const LODTreeInstanceData& GetLODTreeInstanceData(int index) const { return *m_LODTreeInstanceData[size_t(index)]; }
+    // A billboard asset of an LOD-group prototype registered with the batch
+    // manager, with the batch material made for it and the nodes drawing it.
+    struct BillboardRegistration
+    {
+        PPtr<BillboardAsset> asset;
+        int batchIndex = -1;
+        int material = 0;
+        dynamic_array<uint32_t> rendererNodes;
+    };
+    const std::vector<BillboardRegistration>& GetBillboardRegistrations() const { return m_BillboardRegistrations; }
+
     Vector3f GetTreePosition(const TreeInstance& tree) const;
     AABB GetTreeBounds(const TreeInstance& tree) const;
 
@@ -213,6 +308,18 @@ private:
     // The LOD group size of an instance: its largest scaled extent times the group's size.
     float LODGroupSize(const TreeInstance& tree, const LODGroup& group) const;
     void UpdateLegacyMeshPointers();
+    // The LOD-group trees' billboards and tree winds (kept apart from the
+    // mesh trees' upkeep).
+    void RegisterBillboards();
+    void ReleaseBillboardsAndWinds();
+    const BillboardRegistration* FindBillboardRegistration(const TreeDatabase::Prototype& prototype) const;
+    int CreateLODTreeInstanceData(const TreeInstance& tree, const Vector3f& position, const AABB& localBounds, bool hasBillboard);
+    void CreateBillboardRendererForTree(int instanceIndex, int lodDataIndex, int lodGroupIndex, int lodCount, const Vector3f& position,
+                                        const AABB& localBounds, bool zeroScale);
+    // The billboard of a moved tree; false when the node is not a billboard.
+    bool UpdateBillboardNode(uint32_t node, const Vector3f& position, const AABB& localBounds, bool zeroScale);
+    void FindPrototypeWindAssets();
+    void UpdateWindAssetPointers();
     void RenderRecurse(TreeBinaryTree* node, const Plane planes[6], const Vector3f& camera, float billboardStartSqr, float treeDistanceSqr);
     // A far leaf drawn as one cached mesh: built when it has none, its
     // triangles ordered far to near for the camera's sector.
@@ -281,4 +388,12 @@ private:
     dynamic_array<TreeBinaryTree*> m_BillboardBatches;
     dynamic_array<uint32_t> m_IndividualBillboards;
     Mesh* m_IndividualBillboardMesh = nullptr;
+    // Per prototype: the wind asset of an LOD-group prototype, and its object
+    // as last resolved.
+    std::vector<PPtr<SpeedTreeWindAsset>> m_PrototypeWindAssets;
+    std::vector<SpeedTreeWindAsset*> m_PrototypeWindAssetObjects;
+    // Each entry is held on its own: renderers keep pointers to its blocks
+    // while entries are appended.
+    std::vector<std::unique_ptr<LODTreeInstanceData>> m_LODTreeInstanceData;
+    std::vector<BillboardRegistration> m_BillboardRegistrations;
 };
