@@ -169,6 +169,8 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
         const uint32_t lightmapIndex = static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kStaticLightmap)) |
                                        (static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kDynamicLightmap)) << 16);
         const bool odd = (static_cast<uint32_t>(node.transformType) & kOddNegativeScaleBit) != 0;
+        const int16_t distanceSortPriority = static_cast<int16_t>(renderer.GetDistanceSortPriority());
+        const uint32_t layeringKey = renderer.GetSortingKey();
         for (int slot = 0; slot < materialCount; ++slot)
         {
             // Renderers share materials, mostly in runs: what a material comes to
@@ -197,8 +199,8 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
             data.distanceAlongView = alongView;
             data.visibleNode = &node;
             data.shader = shader;
-            data.distanceSortPriority = static_cast<int16_t>(renderer.GetDistanceSortPriority());
-            data.layeringKey = renderer.GetSortingKey();
+            data.distanceSortPriority = distanceSortPriority;
+            data.layeringKey = layeringKey;
             loop.m_Objects[queue > kOpaqueQueueLast ? 1 : 0].push_back(data);
         }
     }
