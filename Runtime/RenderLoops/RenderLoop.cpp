@@ -101,8 +101,51 @@ int CalculateRenderQueue(const Vezod::Material& material, Shader* shader, Shader
     return std::max(0, std::min(queue, kMaxRenderQueue));
 }
 
+namespace
+{
+// A material slot's resolution for the queues; material is null for a slot
+// that gets no record (no material at all, or none of its sub-shaders matches
+// the replacement shader's tag).
+struct SlotMaterialMemo
+{
+    bool valid = false;
+    int materialID = 0;
+    Vezod::Material* material = nullptr;
+    Shader* shader = nullptr;
+    int subShader = -1;
+    int queue = 0;
+
+    void Resolve(int id, const ShaderReplaceData& replace)
+    {
+        valid = true;
+        materialID = id;
+        material = static_cast<Vezod::Material*>(MaterialReference(id).Resolve());
+        if (material == nullptr)
+            material = Vezod::Material::GetDefault();
+        if (material == nullptr)
+            return;
+        Shader* own = material->GetShader();
+        shader = own;
+        subShader = -1;
+        if (replace.replacementShader != nullptr)
+        {
+            subShader = CalculateSubShaderIndexToUse(own, replace.replacementShader, replace.replacementTagID,
+                                                     replace.replacementTagID >= 0 ? material->GetTag(replace.replacementTagID, false) : -1);
+            if (subShader < 0)
+            {
+                material = nullptr;
+                return;
+            }
+            shader = replace.replacementShader;
+        }
+        queue = CalculateRenderQueue(*material, own, replace.replacementShader, subShader);
+    }
+};
+}  // namespace
+
 void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRenderables)
 {
+    SlotMaterialMemo memo;
     RenderLoopContext& context = loop.m_Context;
     const ShaderReplaceData& replace = results.shaderReplaceData;
     loop.PrepareFrame(dontRenderRenderables, replace.replacementShader != nullptr);
@@ -126,24 +169,23 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
         const uint32_t lightmapIndex = static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kStaticLightmap)) |
                                        (static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kDynamicLightmap)) << 16);
         const bool odd = (static_cast<uint32_t>(node.transformType) & kOddNegativeScaleBit) != 0;
+        const int16_t distanceSortPriority = static_cast<int16_t>(renderer.GetDistanceSortPriority());
+        const uint32_t layeringKey = renderer.GetSortingKey();
         for (int slot = 0; slot < materialCount; ++slot)
         {
-            Vezod::Material* material = static_cast<Vezod::Material*>(renderer.GetMaterial(slot).Resolve());
-            if (material == nullptr)
-                material = Vezod::Material::GetDefault();
-            if (material == nullptr)
+            // Renderers share materials, mostly in runs: what a material comes to
+            // (its shader, sub-shader and queue) is worked out once per run, not
+            // by two or three instance ID lookups per slot. Nothing a build
+            // calls changes a material or a shader.
+            const int materialID = renderer.GetMaterial(slot).GetInstanceID();
+            if (!memo.valid || materialID != memo.materialID)
+                memo.Resolve(materialID, replace);
+            if (memo.material == nullptr)
                 continue;
-            Shader* shader = material->GetShader();
-            int subShader = -1;
-            if (replace.replacementShader != nullptr)
-            {
-                subShader = CalculateSubShaderIndexToUse(shader, replace.replacementShader, replace.replacementTagID,
-                                                         replace.replacementTagID >= 0 ? material->GetTag(replace.replacementTagID, false) : -1);
-                if (subShader < 0)
-                    continue;
-                shader = replace.replacementShader;
-            }
-            const int queue = CalculateRenderQueue(*material, material->GetShader(), replace.replacementShader, subShader);
+            Vezod::Material* material = memo.material;
+            Shader* shader = memo.shader;
+            const int subShader = memo.subShader;
+            const int queue = memo.queue;
             RenderObjectData data;
             data.material = material;
             data.queueIndex = static_cast<int16_t>(queue);
@@ -157,8 +199,8 @@ void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRe
             data.distanceAlongView = alongView;
             data.visibleNode = &node;
             data.shader = shader;
-            data.distanceSortPriority = static_cast<int16_t>(renderer.GetDistanceSortPriority());
-            data.layeringKey = renderer.GetSortingKey();
+            data.distanceSortPriority = distanceSortPriority;
+            data.layeringKey = layeringKey;
             loop.m_Objects[queue > kOpaqueQueueLast ? 1 : 0].push_back(data);
         }
     }

@@ -132,6 +132,52 @@ TEST_F(RenderQueueTest, ShadowOnlyRenderersAreLeftOutAndEmptySlotsUseTheDefaultM
     EXPECT_EQ((std::vector<int>{0, 1, 2}), slots);
 }
 
+// Materials shared by slots in runs and interleaved, empty slots between
+// them, over renderers in a row: every record carries its own slot's material
+// and queue, and a second build sees a queue changed in between.
+TEST_F(RenderQueueTest, SharedMaterialsGiveEverySlotItsOwnMaterialAndQueueInEveryBuild)
+{
+    Camera& camera = MakeCamera(Vector3f(0, 0, -10));
+    const MaterialReference a = MakeMaterial(2000), b = MakeMaterial(3000), c = MakeMaterial(2450);
+    const MaterialReference none;
+    const std::vector<std::vector<MaterialReference>> renderers = {
+        {a, a, b, a}, {a}, {none, none, b}, {b, c, b, none}, {c}, {a, none, a}};
+    for (size_t r = 0; r < renderers.size(); ++r)
+    {
+        TestBoxRenderer& box = MakeBox(Vector3f(static_cast<float>(r) - 3.0f, 0, 5));
+        box.SetMaterialCount(static_cast<int>(renderers[r].size()));
+        for (size_t slot = 0; slot < renderers[r].size(); ++slot)
+            box.SetMaterial(renderers[r][slot], static_cast<int>(slot));
+    }
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    RenderLoop& loop = camera.GetRenderLoop();
+    for (int build = 0; build < 2; ++build)
+    {
+        if (build == 1)
+            static_cast<Vezod::Material*>(b.Resolve())->SetCustomRenderQueue(1000);
+        BuildRenderQueues(loop, results, false);
+        size_t records = 0;
+        for (int list = 0; list < 2; ++list)
+            for (const RenderObjectData& data : loop.m_Objects[list])
+            {
+                ++records;
+                const BaseRenderer& renderer = *data.visibleNode->renderer;
+                const MaterialReference slot = renderer.GetMaterial(data.sourceMaterialIndex);
+                Vezod::Material* expected = slot == none ? Vezod::Material::GetDefault() : static_cast<Vezod::Material*>(slot.Resolve());
+                ASSERT_NE(nullptr, expected);
+                EXPECT_EQ(expected, data.material) << build;
+                const int custom = expected->GetCustomRenderQueue();
+                const int queue = custom >= 0 ? custom : CalculateRenderQueue(*expected, expected->GetShader(), nullptr, -1);
+                EXPECT_EQ(queue, data.queueIndex) << build;
+                EXPECT_EQ(queue > kOpaqueQueueLast ? 1 : 0, list) << build;
+                EXPECT_EQ(expected->GetShader(), data.shader) << build;
+            }
+        EXPECT_EQ(16u, records) << build;
+    }
+}
+
 TEST_F(RenderQueueTest, DistancesFollowTheSortModeAndNaNSortsFarthest)
 {
     Camera& camera = MakeCamera(Vector3f(0, 0, -10));

@@ -144,6 +144,7 @@ protected:
     void Order(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount, bool worst)
     {
         m_Worst = worst;
+        m_Input = input;
         Reset(vertexCount, input, triangleCount);
         IndexT* out = output;
         for (uint32_t emitted = 0; emitted < triangleCount; ++emitted)
@@ -245,6 +246,10 @@ private:
             if (cached >= kUsed)
                 continue;
             corners[kept++] = triangle;
+            // The triangles whose counts change are the ones the next choices
+            // take, and the input is in no order: their indices are fetched
+            // while the cache model goes on, not when one is taken.
+            __builtin_prefetch(m_Input + size_t(triangle) * 3);
             OrderedIndexBitSet& boundary = m_Sets[kChange > 0 ? cached : cached - 1];
             if (joins)
                 boundary.Insert(triangle);
@@ -291,6 +296,7 @@ private:
     std::vector<uint8_t> m_CachedCorners;
     OrderedIndexBitSet m_Sets[3];
     bool m_Worst = false;
+    const IndexT* m_Input = nullptr;
     // No remaining triangle lies before the first or after the last.
     uint32_t m_FirstRemaining = 0;
     uint32_t m_LastRemaining = 0;
