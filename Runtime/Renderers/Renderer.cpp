@@ -598,8 +598,68 @@ Transform* Renderer::GetIdentityTransform()
     return QueryTransform(*gameObject);
 }
 
+bool Renderer::BoundsView::IsSkinnedMeshRenderer() const
+{
+    return m_Renderer.IsDerivedFrom(kSkinnedMeshRendererClassID);
+}
+
+AABB Renderer::BoundsView::GetWorldAABB()
+{
+    AABB box;
+    m_Renderer.BaseRenderer::GetWorldAABB(box);
+    return box;
+}
+
+AABB Renderer::BoundsView::GetLocalAABB()
+{
+    AABB box;
+    m_Renderer.BaseRenderer::GetLocalAABB(box);
+    return box;
+}
+
+bool Renderer::BoundsView::IsTransformInfoDirty() const
+{
+    return m_Renderer.m_TransformDirty || m_Renderer.m_BoundsDirty;
+}
+
+void Renderer::BoundsView::UpdateTransformInfo()
+{
+    m_Renderer.UpdateTransformInfo();
+}
+
+void Renderer::BoundsView::ClearTransformInfoDirty()
+{
+    m_Renderer.m_TransformDirty = false;
+    m_Renderer.m_BoundsDirty = false;
+}
+
+Matrix4x4f Renderer::BoundsView::GetCachedWorldMatrix() const
+{
+    return m_Renderer.GetCachedTransformInfo().worldMatrix;
+}
+
+Matrix4x4f Renderer::BoundsView::GetWorldToLocalMatrix() const
+{
+    return m_Renderer.GetTransform().GetWorldToLocalMatrix();
+}
+
+Matrix4x4f Renderer::BoundsView::GetLocalToWorldMatrix() const
+{
+    return m_Renderer.GetTransform().GetLocalToWorldMatrix();
+}
+
+namespace
+{
+RendererBoundsView* FindRendererBounds(Vezod::GameObject& gameObject)
+{
+    Vezod::Component* component = gameObject.QueryComponentImplementation(kRendererClassID);
+    return component != nullptr ? &static_cast<Renderer*>(component)->GetBoundsView() : nullptr;
+}
+}  // namespace
+
 void Renderer::InitializeClass()
 {
+    SetRendererBoundsLookup(&FindRendererBounds);
     Vezod::GameObject::RegisterMessageHandler(kRendererClassID, kTransformChanged, OnTransformChanged, kTransformChanged.parameterClassId);
     Vezod::GameObject::RegisterMessageHandler(kRendererClassID, kLayerChanged, OnLayersChanged, kLayerChanged.parameterClassId);
     InitializeRendererAnimationBindingInterface();
@@ -612,6 +672,7 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
+    SetRendererBoundsLookup(nullptr);
     CleanupRendererAnimationBindingInterface();
     if (Object* object = Object::IDToPointer(s_IdentityGameObjectID))
         DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object));

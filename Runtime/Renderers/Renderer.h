@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/GameObjectBounds.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/RendererList.h"
@@ -138,6 +139,10 @@ public:
     static void PostInitializeClass();
     static void CleanupClass();
 
+    // What the game-object bounds functions (colliders fitted to a renderer,
+    // LOD groups, obstacles) read of this renderer.
+    RendererBoundsView& GetBoundsView() { return m_BoundsView; }
+
 protected:
     void ThreadedCleanup() {}
     bool IsGameObjectActive() const;
@@ -155,6 +160,25 @@ protected:
     uint16_t m_SortingLayer;
 
 private:
+    class BoundsView final : public RendererBoundsView
+    {
+    public:
+        explicit BoundsView(Renderer& renderer) : m_Renderer(renderer) {}
+        bool IsSkinnedMeshRenderer() const override;
+        AABB GetWorldAABB() override;
+        AABB GetLocalAABB() override;
+        bool IsTransformInfoDirty() const override;
+        void UpdateTransformInfo() override;
+        void ClearTransformInfoDirty() override;
+        Matrix4x4f GetCachedWorldMatrix() const override;
+        Matrix4x4f GetWorldToLocalMatrix() const override;
+        Matrix4x4f GetLocalToWorldMatrix() const override;
+
+    private:
+        Renderer& m_Renderer;
+    };
+    BoundsView m_BoundsView{*this};
+
     void RecomputeSortingKey() { m_SortingKey = MakeSortingKey(static_cast<int16_t>(m_SortingLayer), m_SortingOrder); }
     void RefreshSortingLayerValue();
     void LinkForUpdate();

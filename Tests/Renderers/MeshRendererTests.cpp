@@ -1,6 +1,8 @@
+#include "Runtime/Core/Math/GameObjectBounds.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 
@@ -180,3 +182,35 @@ TEST_F(MeshRendererTest, AMeshThatDoesNotResolveDrawsNothing)
     EXPECT_EQ(LocalBox(renderer).GetExtent(), Vector3f(0, 0, 0));
 }
 }  // namespace
+
+// Colliders fitted on creation, LOD groups and obstacles take a game object's
+// bounds from its renderer: the renderers make themselves findable for that.
+TEST_F(MeshRendererTest, TheGameObjectBoundsFunctionsReadTheRenderersBoxes)
+{
+    Mesh& mesh = MakeMesh(1);
+    Vezod::GameObject& gameObject = MakeGameObject("MeshFilter", "MeshRenderer", nullptr);
+    FilterOf(gameObject).SetSharedMesh(&mesh);
+    Transform& transform = *static_cast<Transform*>(gameObject.QueryComponentTransform());
+    transform.SetPosition(Vector3f(5, 0, 0));
+    transform.SetLocalScale(Vector3f(2, 2, 2));
+
+    AABB world;
+    ASSERT_TRUE(CalculateWorldAABB(gameObject, world));
+    EXPECT_EQ(world.GetCenter(), Vector3f(6, 1, 0));
+    EXPECT_EQ(world.GetExtent(), Vector3f(1, 1, 0));
+    AABB local;
+    ASSERT_TRUE(CalculateLocalAABB(gameObject, local));
+    EXPECT_EQ(local.GetCenter(), Vector3f(0.5f, 0.5f, 0));
+    EXPECT_EQ(local.GetExtent(), Vector3f(0.5f, 0.5f, 0));
+    Vector3f corners[8];
+    ASSERT_TRUE(CalculateAABBCornerVertices(gameObject, corners));
+    for (const Vector3f& corner : corners)
+        EXPECT_TRUE(corner.x == 5 || corner.x == 7) << corner.x;
+
+    // Without a renderer, or with a mesh of no extent, there are no bounds.
+    Vezod::GameObject& bare = MakeGameObject(nullptr);
+    EXPECT_FALSE(CalculateWorldAABB(bare, world));
+    EXPECT_EQ(world.GetExtent(), Vector3f::zero);
+    FilterOf(gameObject).SetSharedMesh(nullptr);
+    EXPECT_FALSE(CalculateWorldAABB(gameObject, world));
+}
