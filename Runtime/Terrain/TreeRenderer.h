@@ -36,6 +36,7 @@ class LODGroupManager;
 class Renderer;
 class Mesh;
 class TreeDatabase;
+class ImposterRenderTexture;
 class TreeRenderer;
 struct IndexList;
 struct TreeBinaryTree;
@@ -281,4 +282,12 @@ private:
     dynamic_array<TreeBinaryTree*> m_BillboardBatches;
     dynamic_array<uint32_t> m_IndividualBillboards;
     Mesh* m_IndividualBillboardMesh = nullptr;
+
+    // The prototypes' far images, drawn for each camera's view.
+    void UpdateImposterAtlas(const Camera& camera);
+    ImposterRenderTexture* m_ImposterRenderTexture = nullptr;
+    Texture* m_BoundImposterTexture = nullptr;
+
+public:
+    ImposterRenderTexture* GetImposterRenderTexture() const { return m_ImposterRenderTexture; }
 };
