@@ -17,6 +17,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/ImposterRenderTexture.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"
@@ -311,3 +314,185 @@ TEST_P(ImposterGLTest, EachAreaHoldsThePrototypeSeenFromTheViewersDirection)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, ImposterGLTest, ::testing::Values(int32_t(kGfxRendererOpenGL), int32_t(kGfxRendererOpenGLCore)), GLRendererName);
+
+namespace
+{
+// A terrain drawing through the real camera, culling and terrain manager.
+class FarTreeImposterGLTest : public ImposterGLTest
+{
+protected:
+    void SetUp() override
+    {
+        ImposterGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Previous = GetITerrainManager();
+        SetITerrainManager(&m_Manager);
+        for (int i = 0; i < TerrainBuild::kTerrainShaderFileCount; ++i)
+        {
+            std::string text, error;
+            ASSERT_TRUE(TerrainBuild::ReadTerrainShader(TerrainBuild::kTerrainShaderFiles[i], text, error)) << error;
+            Shader* shader = LoadShader(text);
+            ASSERT_NE(shader, nullptr) << TerrainBuild::kTerrainShaderFiles[i].file;
+            AddToScriptMapper(*shader);
+        }
+    }
+    void TearDown() override
+    {
+        SetITerrainManager(m_Previous);
+        ImposterGLTest::TearDown();
+    }
+
+    TerrainManager m_Manager;
+    ITerrainManager* m_Previous = nullptr;
+};
+}  // namespace
+
+// Far trees drawn as billboards of the atlas the tree renderer made for this
+// camera: each pixel inside a tree's quad, worked out here from the billboard
+// rules (the quad spans the tree's scaled width and height about its root,
+// along the imposter camera's right and up axes), is held against the atlas
+// texel its ray meets: where the atlas around that texel is one cube face
+// (so any mip level gives the value at the point) the picture shows it, and
+// where the atlas is clear all around, the alpha test leaves the ground,
+// drawn by plain GL. (The cube fills its whole picture: only the gap texels
+// between areas are clear.) Without the GL core device making the mip levels
+// after the atlas is drawn, the far trees there sampled empty levels and
+// vanished.
+TEST_P(FarTreeImposterGLTest, FarTreesShowTheirPrototypesPictureFromTheAtlas)
+{
+    const int kWidth = 96, kHeight = 72;
+    TerrainData& data = *TerrainBuild::MakeTerrainData("Far");
+    Track(data.GetInstanceID());
+    TerrainBuild::SetFormulaHeights(data, 65, Vector3f(64, 8, 64), [](double, double) { return 0.0; });
+    MakeCubeMesh(4.0f);
+    Vezod::Material* material = Vezod::Material::CreateMaterial(*m_NormalShader, 0);
+    Track(material->GetInstanceID());
+    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *material);
+    TreePrototype prototype;
+    prototype.prefab = &prefab.GetGameObject();
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.SetTreePrototypes({prototype});
+    const float scale = 6.0f;
+    for (float x : {0.3f, 0.7f})
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(x, 0.0f, 0.8f);
+        tree.widthScale = tree.heightScale = scale;
+        tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        trees.GetInstances().push_back(tree);
+    }
+    Vezod::GameObject& object = MakeGameObject("Transform", nullptr);
+    std::string error;
+    Terrain* terrain = static_cast<Terrain*>(AddComponent(object, kTerrainClassID, nullptr, &error));
+    ASSERT_NE(terrain, nullptr) << error;
+    Vezod::Material* ground = Vezod::Material::CreateMaterial(*m_NormalShader, 0);
+    Track(ground->GetInstanceID());
+    terrain->SetMaterialTemplate(PPtr<Vezod::Material>(ground));
+    terrain->SetMaterialType(Terrain::kCustom);
+    terrain->SetTerrainData(PPtr<TerrainData>(&data));
+    terrain->SetCastShadows(false);
+    terrain->SetHeightmapPixelError(0.0f);
+    terrain->SetTreeBillboardDistance(20.0f);
+    terrain->SetTreeCrossFadeLength(0.0f);
+
+    const Vector3f eye(32, 6, 20);
+    Camera& camera = MakeCamera(eye);
+    const float pitch = 5.0f * kDeg;
+    Turn(camera, pitch, 0.0f);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(400.0f);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(1, 0, 1, 1));
+    RenderTexture& target = MakeTarget(kWidth, kHeight);
+    const std::vector<GLRenderPixel> pixels = Render(camera, target);
+    const Terrain::CameraRenderers* record = terrain->GetRenderer(&camera, false);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->trees, nullptr);
+    EXPECT_TRUE(record->trees->GetVisibleMeshTrees().empty());
+    // The leaf's box reaches nearer than the billboard start: its trees are single billboards.
+    ASSERT_EQ(record->trees->GetIndividualBillboards().size(), 2u);
+    const ImposterRenderTexture* imposters = record->trees->GetImposterRenderTexture();
+    ASSERT_NE(imposters, nullptr);
+    ASSERT_TRUE(imposters->IsUsable());
+    RenderTexture& atlas = *imposters->GetMipmappedTexture();
+    const int W = atlas.GetWidth(), H = atlas.GetHeight();
+    const std::vector<uint8_t> texels = ReadAtlas(atlas);
+    const Rectf area = imposters->GetAreas().at(0);
+
+    // The ground alone, by plain GL.
+    terrainref::Renderer reference;
+    ASSERT_TRUE(reference.Init(terrainref::CoreProgramOf(terrainref::kNormalsShader), kWidth, kHeight, error)) << error;
+    const float origin[3] = {0, 0, 0};
+    const float clear[4] = {1, 0, 1, 1};
+    reference.Draw({terrainref::MakeFullGrid(data.GetHeightmap(), origin)}, camera.GetWorldToClipMatrix().m_Data, clear);
+
+    // The imposter camera's axes; the viewer's own from its pitch.
+    const Matrix4x4f& view = imposters->GetCameraToWorld();
+    const Vector3f right(view.Get(0, 0), view.Get(1, 0), view.Get(2, 0)), up(view.Get(0, 1), view.Get(1, 1), view.Get(2, 1));
+    const Vector3f normal = Cross(right, up);
+    const Vector3f cameraRight(1, 0, 0), cameraUp(0, std::cos(pitch), std::sin(pitch)), cameraForward(0, -std::sin(pitch), std::cos(pitch));
+    const float tanHalf = std::tan(30.0f * kDeg), aspect = float(kWidth) / float(kHeight);
+    // The cube: treeWidth 1.9 x 2, treeHeight 4, scaled.
+    const float halfWidth = 0.5f * 3.8f * scale, halfHeight = 0.5f * 4.0f * scale;
+    const int radius = 12;
+    int opaque = 0, opaqueWrong = 0, cleared = 0, clearedWrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const float nx = (x + 0.5f) / kWidth * 2.0f - 1.0f, ny = (y + 0.5f) / kHeight * 2.0f - 1.0f;
+            const Vector3f ray = cameraForward + cameraRight * (nx * tanHalf * aspect) + cameraUp * (ny * tanHalf);
+            for (const TreeInstance& tree : trees.GetInstances())
+            {
+                const Vector3f root(tree.position.x * 64.0f, 0.0f, tree.position.z * 64.0f);
+                const float t = Dot(root - eye, normal) / Dot(ray, normal);
+                const Vector3f hit = eye + ray * t;
+                const float a = Dot(hit - root, right), b = Dot(hit - root, up);
+                // Only the half above the ground shows.
+                if (!(std::fabs(a) < halfWidth && b > 0.3f && b < halfHeight))
+                    continue;
+                const float fu = (area.x + (a / halfWidth + 1.0f) * 0.5f * area.width) * W - 0.5f;
+                const float fv = (b / halfHeight + 1.0f) * 0.5f * H - 0.5f;
+                const int tu = int(std::floor(fu)), tv = int(std::floor(fv));
+                if (tu < 0 || tv < 0 || tu + 1 >= W || tv + 1 >= H)
+                    continue;
+                const auto texel = [&](int u, int v) { return &texels[(size_t(v) * W + size_t(u)) * 4]; };
+                // The atlas around the point: one cube face (its normal in red
+                // and blue, the texture's v rising evenly in green, so any mip
+                // level gives the value at the point), or clear.
+                bool sameColour = true, allClear = true;
+                const uint8_t* centre = texel(tu, tv);
+                for (int v = std::max(0, tv - radius); v <= std::min(H - 1, tv + radius); ++v)
+                    for (int u = std::max(0, tu - radius); u <= std::min(W - 1, tu + radius); ++u)
+                    {
+                        const uint8_t* t = texel(u, v);
+                        allClear = allClear && t[3] < 60;
+                        sameColour = sameColour && t[3] == 255 && std::abs(t[0] - centre[0]) <= 1 && std::abs(t[2] - centre[2]) <= 1;
+                    }
+                if (sameColour && (tv - radius < 0 || tv + radius >= H ||
+                                   std::abs(texel(tu, tv - radius)[1] + texel(tu, tv + radius)[1] - 2 * centre[1]) > 2))
+                    sameColour = false;
+                uint8_t expected[3] = {centre[0], 0, centre[2]};
+                {
+                    const float du = fu - float(tu), dv = fv - float(tv);
+                    const float g = (1 - du) * (1 - dv) * texel(tu, tv)[1] + du * (1 - dv) * texel(tu + 1, tv)[1] + (1 - du) * dv * texel(tu, tv + 1)[1] +
+                                    du * dv * texel(tu + 1, tv + 1)[1];
+                    expected[1] = uint8_t(std::lround(g));
+                }
+                const GLRenderPixel& got = pixels[size_t(y) * kWidth + size_t(x)];
+                const uint8_t* want = sameColour ? expected : &reference.Pixels()[(size_t(y) * kWidth + size_t(x)) * 4];
+                const bool off = std::abs(got.r - want[0]) > 2 || std::abs(got.g - want[1]) > 2 || std::abs(got.b - want[2]) > 2;
+                if (sameColour)
+                    ++opaque, opaqueWrong += off ? 1 : 0;
+                else if (allClear)
+                    ++cleared, clearedWrong += off ? 1 : 0;
+            }
+        }
+    EXPECT_GT(opaque, 40) << "the cubes' faces show in both quads";
+    EXPECT_EQ(opaqueWrong, 0);
+    EXPECT_EQ(clearedWrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, FarTreeImposterGLTest, ::testing::Values(int32_t(kGfxRendererOpenGL), int32_t(kGfxRendererOpenGLCore)),
+                         GLRendererName);
