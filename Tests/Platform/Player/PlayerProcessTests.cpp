@@ -2658,9 +2658,9 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     // 0.15) on the builder's ring, standing on the ground: all inside the
     // terrain's silhouette, so the samples above hold with them. Those nearer
     // than the billboard start (50 m plus 5 m of cross-fade, horizontally
-    // from the camera) draw as meshes: the point just below the top of each
-    // shows the bark. The farther ones draw no mesh (their far images are
-    // not drawn yet): terrain there.
+    // from the camera) draw as meshes, the farther ones as billboards of the
+    // bark trunk's picture in the imposter atlas: the point just below the
+    // top of each shows the bark either way.
     // A screen smaller than the demo's own (the player keeps the last
     // resolution in its preferences) may leave a trunk under two pixels: only
     // trunks whose top spans two pixels or more are sampled.
@@ -2694,7 +2694,7 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
         const double dx = wx - eye.position.x, dz = wz - eye.position.z;
         const bool near = dx * dx + dz * dz < 55.0 * 55.0;
         meshTrees += near ? 1 : 0;
-        EXPECT_EQ(bark, near) << "tree " << i << " at pixel " << x << "," << y << " (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+        EXPECT_TRUE(bark) << (near ? "mesh " : "billboard ") << "tree " << i << " at pixel " << x << "," << y << " (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
                               << "), " << std::sqrt(dx * dx + dz * dz) << " m away";
     }
     if (width >= 320)
