@@ -219,6 +219,7 @@ bool ImposterRenderTexture::UpdateImposters(const Camera& renderingCamera)
     m_CameraToWorld = m_Camera->GetCameraToWorldMatrix();
     RenderManager& manager = GetRenderManager();
     Camera* previous = manager.GetCurrentCamera();
+    RenderTexture* previousTarget = RenderTexture::GetActive();
     m_Camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     m_Camera->SetClearFlags(2);
     manager.SetCurrentCamera(m_Camera);
@@ -232,6 +233,9 @@ bool ImposterRenderTexture::UpdateImposters(const Camera& renderingCamera)
     manager.SetCurrentCamera(previous);
     if (previous != nullptr)
         previous->StandaloneSetup(*Rizuzev::g_SharedPassContext);
+    else
+        // Outside any camera's rendering: whatever drew before draws on where it was.
+        RenderTexture::SetActive(previousTarget);
     if (beganFrame)
         device.EndFrame();
     return switched;
