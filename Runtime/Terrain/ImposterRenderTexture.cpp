@@ -203,9 +203,16 @@ bool ImposterRenderTexture::UpdateImposters(const Camera& renderingCamera)
         }
     }
 
-    // Without an atlas the camera would draw the trees into the screen.
+    // Without an atlas (the plain one is never made) the camera would draw
+    // the trees into the screen: nothing is drawn, and the update counts
+    // towards the switch back to the mip-mapped atlas.
+    if (target == nullptr)
+    {
+        ++m_UnchangedUpdates;
+        return switched;
+    }
     GfxDevice* devicePtr = GetGfxDevice();
-    if (target == nullptr || devicePtr == nullptr)
+    if (devicePtr == nullptr)
         return switched;
     GfxDevice& device = *devicePtr;
     const bool beganFrame = !device.IsInsideFrame();

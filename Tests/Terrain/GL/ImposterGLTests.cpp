@@ -175,6 +175,42 @@ TEST_P(ImposterGLTest, TheFirstUpdateDrawsAndSmallTurnsCountAsUnchanged)
     EXPECT_GT(std::fabs(imposters.GetCameraToWorld().Get(1, 1) - first.Get(1, 1)), 1e-4f) << "the re-render took the new pitch";
 }
 
+// The plain atlas is never made: pointed at it, the camera draws nothing
+// (it would draw into the screen), and after 16 such updates the next one
+// points it back at the mip-mapped atlas and says so.
+TEST_P(ImposterGLTest, WithoutThePlainAtlasTheCameraSwitchesBackToTheMipmappedOne)
+{
+    TreeDatabase& trees = CubeTrees(1);
+    ImposterRenderTexture imposters(trees);
+    ASSERT_TRUE(imposters.IsUsable());
+    ASSERT_EQ(imposters.GetTexture(), nullptr);
+    Camera& viewer = Viewer(10.0f, 0.0f);
+    EXPECT_TRUE(imposters.SetUseMipmap(false));
+    EXPECT_FALSE(imposters.SetUseMipmap(false));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FALSE(imposters.UpdateImposters(viewer)) << i;
+    EXPECT_FALSE(imposters.GetMipmappedTexture()->IsCreated()) << "nothing drew into the mip-mapped atlas meanwhile";
+    EXPECT_TRUE(imposters.UpdateImposters(viewer));
+    EXPECT_TRUE(imposters.GetUseMipmap());
+    EXPECT_EQ(imposters.GetCamera()->GetTargetTexture(), imposters.GetMipmappedTexture());
+}
+
+// Render textures switched off: the object holds nothing and never draws.
+TEST_P(ImposterGLTest, WithoutRenderTexturesTheAtlasIsUnusable)
+{
+    TreeDatabase& trees = CubeTrees(2);
+    RenderTexture::SetEnabled(false);
+    {
+        ImposterRenderTexture imposters(trees);
+        EXPECT_FALSE(imposters.IsUsable());
+        EXPECT_EQ(imposters.GetCamera(), nullptr);
+        EXPECT_EQ(imposters.GetMipmappedTexture(), nullptr);
+        EXPECT_TRUE(imposters.GetAreas().empty());
+        EXPECT_FALSE(imposters.UpdateImposters(Viewer(10.0f, 0.0f)));
+    }
+    RenderTexture::SetEnabled(true);
+}
+
 TEST_P(ImposterGLTest, BillboardValuesFollowThePitch)
 {
     TreeDatabase& trees = CubeTrees(1);
