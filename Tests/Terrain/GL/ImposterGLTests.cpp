@@ -19,6 +19,7 @@
 #include "Runtime/Terrain/ImposterRenderTexture.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainObjects.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeDatabase.h"
@@ -532,3 +533,53 @@ TEST_P(FarTreeImposterGLTest, FarTreesShowTheirPrototypesPictureFromTheAtlas)
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, FarTreeImposterGLTest, ::testing::Values(int32_t(kGfxRendererOpenGL), int32_t(kGfxRendererOpenGLCore)),
                          GLRendererName);
+
+// A near mesh tree seen steeply from above: its squash plane's width is half
+// the tree's scaled width times the atlas's flattening factor for that pitch
+// (60 degrees: t = 0.4, 3t² - 2t³ = 0.352).
+TEST_P(FarTreeImposterGLTest, MeshTreesSquashByTheAtlasFlatteningFactor)
+{
+    TerrainData& data = *TerrainBuild::MakeTerrainData("Near");
+    Track(data.GetInstanceID());
+    TerrainBuild::SetFormulaHeights(data, 65, Vector3f(64, 8, 64), [](double, double) { return 0.0; });
+    MakeCubeMesh(4.0f);
+    Vezod::Material* material = Vezod::Material::CreateMaterial(*m_NormalShader, 0);
+    Track(material->GetInstanceID());
+    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *material);
+    TreePrototype prototype;
+    prototype.prefab = &prefab.GetGameObject();
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.SetTreePrototypes({prototype});
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0.0f, 0.5f);
+    tree.widthScale = 2.0f;
+    tree.heightScale = 1.0f;
+    tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+    trees.GetInstances().push_back(tree);
+    Vezod::GameObject& object = MakeGameObject("Transform", nullptr);
+    std::string error;
+    Terrain* terrain = static_cast<Terrain*>(AddComponent(object, kTerrainClassID, nullptr, &error));
+    ASSERT_NE(terrain, nullptr) << error;
+    Vezod::Material* ground = Vezod::Material::CreateMaterial(*m_NormalShader, 0);
+    Track(ground->GetInstanceID());
+    terrain->SetMaterialTemplate(PPtr<Vezod::Material>(ground));
+    terrain->SetMaterialType(Terrain::kCustom);
+    terrain->SetTerrainData(PPtr<TerrainData>(&data));
+    terrain->SetCastShadows(false);
+    terrain->SetTreeBillboardDistance(50.0f);
+
+    Camera& camera = MakeCamera(Vector3f(32, 20, 20));
+    Turn(camera, 60.0f * kDeg, 0.0f);
+    camera.SetFov(60.0f);
+    Render(camera, MakeTarget(32, 24));
+    const Terrain::CameraRenderers* record = terrain->GetRenderer(&camera, false);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->trees, nullptr);
+    ASSERT_EQ(record->trees->GetVisibleMeshTrees().size(), 1u);
+    float a = 0.0f, b = 0.0f;
+    record->trees->GetImposterRenderTexture()->GetBillboardParams(a, b);
+    EXPECT_NEAR(b, 0.352f, 1e-3f);
+    const float* squash = record->trees->GetMeshTreeRenderer(0)->GetProperties().FindVector(TerrainPropertyName("_SquashPlaneNormal"));
+    ASSERT_NE(squash, nullptr);
+    EXPECT_NEAR(squash[3], 0.5f * 3.8f * 2.0f * 0.352f, 1e-3f);
+}
