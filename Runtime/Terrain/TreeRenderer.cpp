@@ -28,6 +28,7 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/Terrain/ImposterRenderTexture.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainObjects.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace
 {
@@ -230,6 +232,7 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
         return;
     m_Database = &database;
     m_TerrainSize = database.GetSourceData().GetHeightmap().GetSize();
+    m_ImposterRenderTexture = VEZOD_NEW(ImposterRenderTexture, kMemTerrain)(database);
     Shader* shader = FindTerrainShader("Hidden/TerrainEngine/BillboardTree");
     if (shader == nullptr)
     {
@@ -255,6 +258,8 @@ TreeRenderer::~TreeRenderer()
     if (m_TreeBinaryTree != nullptr)
         VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
     VEZOD_DELETE(m_LODGroupManager, kMemTerrain);
+    if (m_ImposterRenderTexture != nullptr)
+        VEZOD_DELETE(m_ImposterRenderTexture, kMemTerrain);
 }
 
 Vector3f TreeRenderer::GetTreePosition(const TreeInstance& tree) const
@@ -603,6 +608,9 @@ void TreeRenderer::Render(Camera& camera, const dynamic_array<Light*>& lights, f
             position = transform->GetPosition();
             forward = transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
         }
+    // Before the walk: the billboard camera values follow this view.
+    if (m_Database != nullptr && m_TreeBinaryTree != nullptr)
+        UpdateImposterAtlas(camera);
     RenderFrom(position, forward, camera.GetWorldToClipMatrix(), treeDistance, billboardDistance, crossFadeLength, layer);
     // Without mesh trees there are no tree shaders to light.
     if (m_Database != nullptr && m_TreeBinaryTree != nullptr)
@@ -825,7 +833,7 @@ void TreeRenderer::UpdateMeshTree(uint32_t index, const Vector3f& cameraForward,
     block.AddPropertyVector(names.instanceScale, Vector4f(prototype.scale.x * ws, prototype.scale.y * hs, prototype.scale.z * ws, 1.0f));
     // Without the imposter atlas the flattening factor is 1: a billboard as
     // wide as the tree.
-    block.AddPropertyVector(names.squashPlaneNormal, Vector4f(cameraForward.x, cameraForward.y, cameraForward.z, 0.5f * prototype.treeWidth * ws));
+    block.AddPropertyVector(names.squashPlaneNormal, Vector4f(cameraForward.x, cameraForward.y, cameraForward.z, 0.5f * prototype.treeWidth * ws * m_BillboardFlattening));
     block.AddPropertyFloat(names.squashAmount, fade + 0.04f * (1.0f - fade));
     block.AddPropertyVector(names.wind, wind);
     block.ComputeHash();
@@ -890,6 +898,30 @@ void TreeRenderer::SetImposterTexture(Texture* texture)
     const Rizuzev::FastPropertyName mainTex = TerrainPropertyName("_MainTex");
     if (m_BillboardMaterial != nullptr && m_BillboardMaterial->HasProperty(mainTex))
         m_BillboardMaterial->SetTexture(mainTex, texture);
+}
+
+void TreeRenderer::UpdateImposterAtlas(const Camera& camera)
+{
+    // Render textures switched on or off since the atlas was made: a new one
+    // that matches.
+    if (m_ImposterRenderTexture != nullptr && m_ImposterRenderTexture->IsUsable() != RenderTexture::IsEnabled())
+    {
+        VEZOD_DELETE(m_ImposterRenderTexture, kMemTerrain);
+        m_ImposterRenderTexture = VEZOD_NEW(ImposterRenderTexture, kMemTerrain)(*m_Database);
+        m_BoundImposterTexture = nullptr;
+    }
+    if (m_ImposterRenderTexture == nullptr || !m_ImposterRenderTexture->IsUsable())
+        return;
+    const bool switched = m_ImposterRenderTexture->UpdateImposters(camera);
+    float a = 0.0f, b = 1.0f;
+    m_ImposterRenderTexture->GetBillboardParams(a, b);
+    SetImposterView(m_ImposterRenderTexture->GetCameraToWorld(), a, b, m_ImposterRenderTexture->GetAreas());
+    Texture* texture = m_ImposterRenderTexture->GetMipmappedTexture();
+    if (switched || texture != m_BoundImposterTexture)
+    {
+        SetImposterTexture(texture);
+        m_BoundImposterTexture = texture;
+    }
 }
 
 Mesh* TreeRenderer::NewBillboardMesh() const

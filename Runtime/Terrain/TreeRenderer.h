@@ -47,6 +47,7 @@ class LODGroupManager;
 class Renderer;
 class Mesh;
 class TreeDatabase;
+class ImposterRenderTexture;
 class TreeRenderer;
 struct IndexList;
 struct TreeBinaryTree;
@@ -396,4 +397,12 @@ private:
     // while entries are appended.
     std::vector<std::unique_ptr<LODTreeInstanceData>> m_LODTreeInstanceData;
     std::vector<BillboardRegistration> m_BillboardRegistrations;
+
+    // The prototypes' far images, drawn for each camera's view.
+    void UpdateImposterAtlas(const Camera& camera);
+    ImposterRenderTexture* m_ImposterRenderTexture = nullptr;
+    Texture* m_BoundImposterTexture = nullptr;
+
+public:
+    ImposterRenderTexture* GetImposterRenderTexture() const { return m_ImposterRenderTexture; }
 };

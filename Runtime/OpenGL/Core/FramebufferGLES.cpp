@@ -340,6 +340,19 @@ GLuint GfxFramebufferGLES::Activate(Builtin builtin, bool discard)
 GLuint GfxFramebufferGLES::Activate(const GfxRenderTargetSetup& setup)
 {
     EnsureDefaultFBOInited();
+    // A mip-mapped target gets its levels from what was drawn into it, when
+    // drawing into it ends: made as it is bound, they would hold the picture
+    // from before, and a target drawn once (an atlas) would keep stale levels.
+    if (m_Prepared)
+    {
+        RenderSurfaceBase* outgoing = m_CurrentSetup.color[0].object;
+        if (outgoing != nullptr && outgoing != setup.color[0].object && (outgoing->flags & kSurfaceMipMaps) && (outgoing->flags & kSurfaceAutoMipMaps))
+        {
+            const RenderSurfaceGLES* surface = static_cast<const RenderSurfaceGLES*>(outgoing);
+            if (GLuint texture = SurfaceTextureName(surface))
+                m_Api.GenerateMipmap(texture, surface->dim);
+        }
+    }
     // The outgoing target's store actions are carried out against the incoming one.
     CopySetup(m_PendingSetup, setup);
     InvalidateAttachments();
@@ -485,12 +498,6 @@ void GfxFramebufferGLES::Prepare()
             color->loadAction = kSurfaceLoadActionLoad;
         if (depth)
             depth->loadAction = kSurfaceLoadActionLoad;
-    }
-    if (color && (color->flags & kSurfaceMipMaps) && (color->flags & kSurfaceAutoMipMaps))
-    {
-        const RenderSurfaceGLES* surface = static_cast<const RenderSurfaceGLES*>(color);
-        if (GLuint texture = SurfaceTextureName(surface))
-            m_Api.GenerateMipmap(texture, surface->dim);
     }
     m_Prepared = true;
 }

@@ -499,3 +499,33 @@ TEST_F(GLCoreFramebuffers, AFramebufferIsLabelledOnlyWhenItsAttachmentsAgree)
     Destroy(depth);
     Destroy(other);
 }
+
+// A mip-mapped target that makes its own levels makes them from what was
+// drawn into it, once drawing into it ends: the levels of a target drawn
+// once and then only sampled (an atlas) hold its picture, not what it held
+// before.
+TEST_F(GLCoreFramebuffers, AnAutoMipTargetMakesItsLevelsWhenDrawingIntoItEnds)
+{
+    RenderSurfaceHandle atlas = MakeColor(8, 8, 1, static_cast<RenderTextureFormat>(0), kSurfaceMipMaps | kSurfaceAutoMipMaps);
+    RenderSurfaceHandle other = MakeColor(8, 8);
+    SetTargets({atlas}, RenderSurfaceHandle());
+    device().Clear(kGfxClearColor, kRed, 1.0f, 0);
+    SetTargets({other}, RenderSurfaceHandle());
+    device().Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    GLESTexture* record = TextureIdMapGLES_Query(atlas.object->textureID);
+    ASSERT_NE(record, nullptr);
+    auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(glcoretest::DriverFunction("glBindTexture"));
+    auto get = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(glcoretest::DriverFunction("glGetTexImage"));
+    bind(GL_TEXTURE_2D, record->texture);
+    for (int level : {1, 3})
+    {
+        const int size = 8 >> level;
+        std::vector<uint8_t> pixels(size_t(size) * size * 4, 0);
+        get(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        EXPECT_EQ(pixels[0], 255) << "level " << level;
+        EXPECT_EQ(pixels[1], 0) << "level " << level;
+        EXPECT_EQ(pixels[2], 0) << "level " << level;
+    }
+    Destroy(atlas);
+    Destroy(other);
+}

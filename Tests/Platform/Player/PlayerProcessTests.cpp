@@ -2658,9 +2658,9 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     // 0.15) on the builder's ring, standing on the ground: all inside the
     // terrain's silhouette, so the samples above hold with them. Those nearer
     // than the billboard start (50 m plus 5 m of cross-fade, horizontally
-    // from the camera) draw as meshes: the point just below the top of each
-    // shows the bark. The farther ones draw no mesh (their far images are
-    // not drawn yet): terrain there.
+    // from the camera) draw as meshes, the farther ones as billboards of the
+    // bark trunk's picture in the imposter atlas: the point just below the
+    // top of each shows the bark either way.
     // A screen smaller than the demo's own (the player keeps the last
     // resolution in its preferences) may leave a trunk under two pixels: only
     // trunks whose top spans two pixels or more are sampled.
@@ -2682,7 +2682,13 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
         const double angle = i * 0.25 * M_PI;
         const double u = 0.5 + 0.35 * std::cos(angle), v = 0.5 + 0.35 * std::sin(angle);
         const double ground = heightmap.GetInterpolatedHeight(float(u), float(v));
-        const double wx = 700.0 + 64.0 * u, wy = ground + 0.45, wz = 64.0 * v;
+        const double wx = 700.0 + 64.0 * u, wz = 64.0 * v;
+        const double dx = wx - eye.position.x, dz = wz - eye.position.z;
+        const bool near = dx * dx + dz * dz < 55.0 * 55.0;
+        // A billboard is the trunk's picture standing upright at its root,
+        // lower than the mesh's top face seen from above: sampled half way up
+        // its part above the ground.
+        const double wy = ground + (near ? 0.45 : 0.25);
         double fx = 0, fy = 0, sx = 0, sy = 0;
         if (!project(wx, wy, wz, fx, fy) || !project(wx + 0.5, wy, wz - 0.5, sx, sy) || std::hypot(sx - fx, sy - fy) < 1.0)
             continue;
@@ -2691,10 +2697,8 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
             continue;
         const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
         const bool bark = std::abs(p[0] - 89) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 38) <= 2;
-        const double dx = wx - eye.position.x, dz = wz - eye.position.z;
-        const bool near = dx * dx + dz * dz < 55.0 * 55.0;
         meshTrees += near ? 1 : 0;
-        EXPECT_EQ(bark, near) << "tree " << i << " at pixel " << x << "," << y << " (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+        EXPECT_TRUE(bark) << (near ? "mesh " : "billboard ") << "tree " << i << " at pixel " << x << "," << y << " (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
                               << "), " << std::sqrt(dx * dx + dz * dz) << " m away";
     }
     if (width >= 320)

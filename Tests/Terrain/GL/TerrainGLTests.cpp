@@ -420,6 +420,8 @@ TEST_P(TerrainGLTest, NearMeshTreesStandWhereTheReferenceDrawsTheirMeshes)
     terrain.SetHeightmapPixelError(0.0f);
     terrain.SetTreeBillboardDistance(30.0f);
     terrain.SetTreeCrossFadeLength(0.0f);
+    // The third tree lies beyond the tree distance: neither mesh nor billboard.
+    terrain.SetTreeDistance(45.0f);
     Camera& camera = Eye(Vector3f(32, 18, 10), 40.0f);
     const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
     const Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
