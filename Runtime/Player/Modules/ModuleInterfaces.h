@@ -400,7 +400,7 @@ struct ShadowCullingJobData;
 struct CullingOutput;
 struct SceneCullingParameters;
 struct IndexList;
-class Vector4f;
+struct Vector4f;
 namespace Umbra
 {
 class Tome;
