@@ -6,7 +6,6 @@
 // through its keys), and the width curve is 0.5 throughout; the eye shows 2
 // units above and below its centre on a 240-pixel screen, 60 pixels a unit.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,29 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 
 namespace curvearmtest
 {
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-bool ReadPng(const std::string& path, Picture& picture)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
+using Picture = RgbPicture;
 
 constexpr double kPixelsPerUnit = 240.0 / (2.0 * 2.0);
 constexpr double kWidth = 0.5;
@@ -77,7 +59,7 @@ TEST(DemoCurveArm, TheBarStandsAsTheEditedCurvePosesIt)
     EXPECT_EQ("3.00", line[1].str());
 
     curvearmtest::Picture shot;
-    ASSERT_TRUE(curvearmtest::ReadPng(data + "/shot-arm.png", shot));
+    ASSERT_TRUE(ReadRgbPng(data + "/shot-arm.png", shot));
     ASSERT_EQ(shot.width, 320) << output;
     ASSERT_EQ(shot.height, 240);
     const int left = int(std::lround(shot.width / 2.0 - kWidth / 2.0 * kPixelsPerUnit));

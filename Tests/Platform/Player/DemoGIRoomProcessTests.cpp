@@ -5,7 +5,6 @@
 // floor texels against the same solve, and the screenshot under the GI debug
 // overlay, whose corner panel shows the system's albedo.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -19,29 +18,12 @@
 #include "External/Enlighten/EnlightenData.h"
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Tests/GI/DemoGIRoomDescription.h"
+#include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 
 namespace giroomtest
 {
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-bool ReadPng(const std::string& path, Picture& picture)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
+using Picture = RgbPicture;
 
 template<class T>
 std::unique_ptr<T> ReadPiece(const std::string& path, T* (*read)(Geo::IGeoStream&, uint32_t))
@@ -196,7 +178,7 @@ TEST(DemoGIRoom, TheRoomsScreenshotMatchesADenseSolveOfItsData)
     }
 
     Picture shot;
-    ASSERT_TRUE(ReadPng(run.data + "/shot-gi.png", shot));
+    ASSERT_TRUE(ReadRgbPng(run.data + "/shot-gi.png", shot));
     ASSERT_EQ(shot.width, 320);
     // The room's camera: at its position, turned about x then y, the
     // vertical field of view given, looking along +z before it turns.
@@ -277,7 +259,7 @@ TEST(DemoGIRoom, TheOverlayPanelShowsTheSystemsAlbedo)
         return;
     ASSERT_NE(run.output.find("GI camera: the GI room with its system's albedo, frame "), std::string::npos) << run.output;
     Picture shot;
-    ASSERT_TRUE(ReadPng(run.data + "/shot-gi-albedo.png", shot));
+    ASSERT_TRUE(ReadRgbPng(run.data + "/shot-gi-albedo.png", shot));
     const int tw = room.albedoWorkspace->width, th = room.albedoWorkspace->height;
     // The panel for a 320 x 240 screen: the texture's height over width
     // times the usable width, or the usable height when that is less.

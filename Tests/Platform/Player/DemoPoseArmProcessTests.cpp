@@ -13,7 +13,6 @@
 // (1, 0.4) from the arm's root, 2 units half high on 240 pixels) sees as a
 // square, 60 pixels a unit; the label's eye covers the bottom 30 pixels.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -26,29 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 
 namespace posearmtest
 {
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-bool ReadPng(const std::string& path, Picture& picture)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
+using Picture = RgbPicture;
 
 int Byte(double value) { return int(std::lround(value * 255.0)); }
 
@@ -169,7 +151,7 @@ TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
     EXPECT_EQ(label, "Reach, Bend 1.00, Speed 1.50");
 
     posearmtest::Picture shot;
-    ASSERT_TRUE(posearmtest::ReadPng(data + "/shot-pose.png", shot));
+    ASSERT_TRUE(ReadRgbPng(data + "/shot-pose.png", shot));
     ASSERT_EQ(shot.width, 320) << output;
     ASSERT_EQ(shot.height, 240);
 

@@ -5,7 +5,6 @@
 // their tints as the device's bytes), with the builder's own formula for the
 // texture's texels.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,29 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 
 namespace spritesheettest
 {
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-};
-
-bool ReadPng(const std::string& path, Picture& picture)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
+using Picture = RgbPicture;
 
 // The builder's 64 x 64 warning picture, in its single-precision arithmetic
 // (the triangle's edges fall where that rounding puts them): a yellow
@@ -151,7 +133,7 @@ TEST(DemoSpriteSheet, TheSheetsPictureMatchesItsSpritesDrawnOneTexelAPixel)
     ASSERT_NE(output.find("\nSprites: the sprite sheet through its own camera, frame "), std::string::npos) << output;
 
     Picture shot;
-    ASSERT_TRUE(ReadPng(data + "/shot-sprites.png", shot));
+    ASSERT_TRUE(ReadRgbPng(data + "/shot-sprites.png", shot));
     ASSERT_EQ(shot.width, 320) << output;
     ASSERT_EQ(shot.height, 240);
     const std::vector<int> expected = Reference(shot.width, shot.height);

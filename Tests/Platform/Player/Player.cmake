@@ -1,6 +1,7 @@
 list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerMainTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerProcessSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerPictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoGIRoomProcessTests.cpp
   ${PROJECT_SOURCE_DIR}/Tests/GI/DemoGIRoomDescription.cpp
