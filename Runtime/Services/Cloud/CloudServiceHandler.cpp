@@ -27,7 +27,7 @@ bool IsWebUrl(const std::string& url)
 
 // Name, value pairs of a script's header array into a map; a pair holding a
 // line break is refused with a warning.
-void FillHeaders(WWWRestClient& client, const std::vector<std::string>* headers)
+void ExtractHttpHeader(WWWRestClient& client, const std::vector<std::string>* headers)
 {
     client.ClearRequestHeaders();
     if (headers == nullptr)
@@ -175,7 +175,7 @@ bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig* config,
         return true;
     if (config != nullptr)
         m_Config = *config;
-    FillHeaders(m_RestClient, headers);
+    ExtractHttpHeader(m_RestClient, headers);
     return m_DataDispatcher.Start(&m_Config);
 }
 
@@ -242,7 +242,7 @@ bool CloudServiceHandler::SaveFileFromServer(const std::string& fileName, const 
     if (downloader == nullptr)
         return false;
     downloader->SetScriptCallback(callbackObject, callbackMethod);
-    FillHeaders(downloader->GetRestClient(), headers);
+    ExtractHttpHeader(downloader->GetRestClient(), headers);
     return QueueDownload(downloader);
 }
 
