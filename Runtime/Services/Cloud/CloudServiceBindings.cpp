@@ -177,10 +177,7 @@ ScriptingBool CloudService_CUSTOM_SaveFile(MonoObject* self, ICallString fileNam
 MonoString* CloudService_CUSTOM_RestoreFile(MonoObject* self, ICallString fileName)
 {
     RequireString(fileName, "fileName is null");
-    std::string contents;
-    if (!HandlerOf(self)->RestoreDataFile(fileName.AsUTF8(), contents))
-        return nullptr;
-    return scripting_string_new(contents.data(), unsigned(contents.size()));
+    return HandlerOf(self)->RestoreFile(fileName.AsUTF8());
 }
 
 MonoString* CloudService_Get_Custom_PropServiceFolderName(MonoObject* self)

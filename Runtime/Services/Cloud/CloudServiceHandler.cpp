@@ -10,6 +10,7 @@
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -317,6 +318,14 @@ bool CloudServiceHandler::RestoreDataFile(const std::string& fileName, std::stri
         return false;
     contents.resize(size_t(size));
     return file.Read(&contents[0], contents.size()) == contents.size();
+}
+
+MonoString* CloudServiceHandler::RestoreFile(const std::string& fileName)
+{
+    std::string contents;
+    if (!RestoreDataFile(fileName, contents))
+        return nullptr;
+    return scripting_string_new(contents.data(), unsigned(contents.size()));
 }
 
 bool CloudServiceHandler::RestoreDataFileAsync(const std::string& fileName)
