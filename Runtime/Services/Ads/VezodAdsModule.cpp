@@ -14,7 +14,7 @@ void RegisterModuleICalls_VezodAds()
 
 namespace
 {
-void RegisterClasses_VezodAds(ClassRegistrationContext&)
+void RegisterModuleClasses_VezodAds(ClassRegistrationContext&)
 {
     RegisterClass_VezodAdsSettings();
 }
@@ -24,7 +24,7 @@ void CleanupModule_VezodAds() {}
 
 void RegisterModule_VezodAds()
 {
-    ModuleManager::Get().AddModule(&RegisterClasses_VezodAds, &RegisterModuleICalls_VezodAds, &InitializeModule_VezodAds,
+    ModuleManager::Get().AddModule(&RegisterModuleClasses_VezodAds, &RegisterModuleICalls_VezodAds, &InitializeModule_VezodAds,
                                    &CleanupModule_VezodAds);
 }
 

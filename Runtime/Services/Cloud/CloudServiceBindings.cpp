@@ -47,6 +47,21 @@ std::string TextOf(MonoString* text)
     return text != nullptr ? scripting_cpp_string_for(text) : std::string();
 }
 
+// Null strings read as empty, a null delay array as no delays.
+void ExtractCloudServiceConfig(MonoObject* serviceConfig, CloudServiceConfig& config)
+{
+    const ManagedCloudServiceConfig& managed =
+        *reinterpret_cast<const ManagedCloudServiceConfig*>(reinterpret_cast<const char*>(serviceConfig) + GetScriptingLayout().objectHeaderSize);
+    config.maxNumberOfEventInGroup = managed.maxNumberOfEventInGroup;
+    config.headerKey = TextOf(managed.headerKey);
+    config.eventsKey = TextOf(managed.eventsKey);
+    config.url = TextOf(managed.url);
+    config.networkRetryDelays.clear();
+    const uintptr_t delays = mono_array_length_safe(managed.networkRetryDelays);
+    for (uintptr_t i = 0; i < delays; ++i)
+        config.networkRetryDelays.push_back(Scripting::GetScriptingArrayElement<int>(managed.networkRetryDelays, intptr_t(i)));
+}
+
 std::vector<std::string> StringsOf(MonoArray* array)
 {
     std::vector<std::string> strings;
@@ -108,16 +123,8 @@ ScriptingBool CloudService_CUSTOM_InternalStartEventDispatcher(MonoObject* self,
     if (serviceConfig == nullptr)
         Scripting::RaiseNullException("serviceConfig is null");
     CloudServiceHandler* handler = HandlerOf(self);
-    const ManagedCloudServiceConfig& managed =
-        *reinterpret_cast<const ManagedCloudServiceConfig*>(reinterpret_cast<const char*>(serviceConfig) + GetScriptingLayout().objectHeaderSize);
     CloudServiceConfig config;
-    config.maxNumberOfEventInGroup = managed.maxNumberOfEventInGroup;
-    config.headerKey = TextOf(managed.headerKey);
-    config.eventsKey = TextOf(managed.eventsKey);
-    config.url = TextOf(managed.url);
-    const uintptr_t delays = mono_array_length_safe(managed.networkRetryDelays);
-    for (uintptr_t i = 0; i < delays; ++i)
-        config.networkRetryDelays.push_back(Scripting::GetScriptingArrayElement<int>(managed.networkRetryDelays, intptr_t(i)));
+    ExtractCloudServiceConfig(serviceConfig, config);
     const std::vector<std::string> pairs = StringsOf(headers);
     return handler->StartEventDispatcher(&config, headers != nullptr ? &pairs : nullptr);
 }
@@ -170,10 +177,7 @@ ScriptingBool CloudService_CUSTOM_SaveFile(MonoObject* self, ICallString fileNam
 MonoString* CloudService_CUSTOM_RestoreFile(MonoObject* self, ICallString fileName)
 {
     RequireString(fileName, "fileName is null");
-    std::string contents;
-    if (!HandlerOf(self)->RestoreDataFile(fileName.AsUTF8(), contents))
-        return nullptr;
-    return scripting_string_new(contents.data(), unsigned(contents.size()));
+    return HandlerOf(self)->RestoreFile(fileName.AsUTF8());
 }
 
 MonoString* CloudService_Get_Custom_PropServiceFolderName(MonoObject* self)

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -27,7 +28,7 @@ bool IsWebUrl(const std::string& url)
 
 // Name, value pairs of a script's header array into a map; a pair holding a
 // line break is refused with a warning.
-void FillHeaders(WWWRestClient& client, const std::vector<std::string>* headers)
+void ExtractHttpHeader(WWWRestClient& client, const std::vector<std::string>* headers)
 {
     client.ClearRequestHeaders();
     if (headers == nullptr)
@@ -175,7 +176,7 @@ bool CloudServiceHandler::StartEventDispatcher(const CloudServiceConfig* config,
         return true;
     if (config != nullptr)
         m_Config = *config;
-    FillHeaders(m_RestClient, headers);
+    ExtractHttpHeader(m_RestClient, headers);
     return m_DataDispatcher.Start(&m_Config);
 }
 
@@ -242,7 +243,7 @@ bool CloudServiceHandler::SaveFileFromServer(const std::string& fileName, const 
     if (downloader == nullptr)
         return false;
     downloader->SetScriptCallback(callbackObject, callbackMethod);
-    FillHeaders(downloader->GetRestClient(), headers);
+    ExtractHttpHeader(downloader->GetRestClient(), headers);
     return QueueDownload(downloader);
 }
 
@@ -317,6 +318,14 @@ bool CloudServiceHandler::RestoreDataFile(const std::string& fileName, std::stri
         return false;
     contents.resize(size_t(size));
     return file.Read(&contents[0], contents.size()) == contents.size();
+}
+
+MonoString* CloudServiceHandler::RestoreFile(const std::string& fileName)
+{
+    std::string contents;
+    if (!RestoreDataFile(fileName, contents))
+        return nullptr;
+    return scripting_string_new(contents.data(), unsigned(contents.size()));
 }
 
 bool CloudServiceHandler::RestoreDataFileAsync(const std::string& fileName)

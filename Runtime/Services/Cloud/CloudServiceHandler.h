@@ -78,6 +78,8 @@ public:
     bool SaveFile(const std::string& fileName, const void* data, size_t size);
     bool RestoreDataFile(const std::string& fileName, std::string& contents);
     bool RestoreDataFileAsync(const std::string& fileName);
+    // The file's bytes as a new managed string (UTF-8), or null when it cannot be read.
+    MonoString* RestoreFile(const std::string& fileName);
 
     void Retain() { m_RefCount.fetch_add(1); }
     void Release();

@@ -7,7 +7,7 @@
 
 namespace
 {
-void RegisterClasses_CloudWebServices(ClassRegistrationContext&)
+void RegisterModuleClasses_CloudWebServices(ClassRegistrationContext&)
 {
     RegisterClass_CloudWebServicesManager();
 }
@@ -22,7 +22,7 @@ void CleanupModule_CloudWebServices() {}
 
 void RegisterModule_CloudWebServices()
 {
-    ModuleManager::Get().AddModule(&RegisterClasses_CloudWebServices, &RegisterModuleICalls_CloudWebServices,
+    ModuleManager::Get().AddModule(&RegisterModuleClasses_CloudWebServices, &RegisterModuleICalls_CloudWebServices,
                                    &InitializeModule_CloudWebServices, &CleanupModule_CloudWebServices);
 }
 

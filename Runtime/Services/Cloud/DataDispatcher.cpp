@@ -62,8 +62,18 @@ bool DataDispatcher::Start(const CloudServiceConfig* config)
     m_RestClient->SetRequestHeader("Content-Type", "application/json");
     m_State.store(kRunning);
     // The current container is the worker's: the search job itself checks it.
-    m_Scheduler->ScheduleJob(&SetupSessionContainerToDispatchJob, this);
+    StartJobSetupSessionContainerToDispatch();
     return true;
+}
+
+void DataDispatcher::StartJobSetupSessionContainerToDispatch()
+{
+    m_Scheduler->ScheduleJob(&SetupSessionContainerToDispatchJob, this);
+}
+
+void DataDispatcher::StartJobRetryWebDispatch()
+{
+    m_Scheduler->ScheduleJob(&RetryWebDispatchJob, this);
 }
 
 bool DataDispatcher::Pause()
@@ -127,6 +137,12 @@ void DataDispatcher::ReleaseDispatchSessionContainer(SessionContainer* container
 {
     if (!container->archiveName.empty())
         DeleteFileOrDirectoryIfExists(AppendPathName(m_ArchiveFolder, container->archiveName).c_str(), true);
+    ResetDispatchSessionContainer(container);
+}
+
+// Lets go of the container without touching its folder.
+void DataDispatcher::ResetDispatchSessionContainer(SessionContainer* container)
+{
     container->ResetData();
     m_CurrentContainer = nullptr;
     m_Idle.store(true);
@@ -165,7 +181,7 @@ SessionContainer* DataDispatcher::FindSessionContainerToDispatch()
     return nullptr;
 }
 
-void DataDispatcher::SearchAndDispatch()
+void DataDispatcher::SetupSessionContainerToDispatch()
 {
     while (m_CurrentContainer == nullptr && IsActive())
     {
@@ -183,7 +199,7 @@ void DataDispatcher::SetupSessionContainerToDispatchJob(void* data)
     DataDispatcher* dispatcher = static_cast<DataDispatcher*>(data);
     if (dispatcher->m_CurrentContainer != nullptr)
         return;
-    dispatcher->SearchAndDispatch();
+    dispatcher->SetupSessionContainerToDispatch();
 }
 
 void DataDispatcher::OnSessionContainerArchived(SessionContainer* container)
@@ -225,7 +241,7 @@ void DataDispatcher::PlayerLoopHandler()
     if (m_RetryDelay != 0 && int64_t(CloudTimeSinceStartup() - m_LastFailureTime) >= int64_t(m_RetryDelay))
     {
         m_RetryDelay = 0;
-        m_Scheduler->ScheduleJob(&RetryWebDispatchJob, this);
+        StartJobRetryWebDispatch();
     }
 }
 
@@ -262,21 +278,24 @@ void DataDispatcher::OnDataBlockConsumed()
         }
         else
         {
-            // Stopped between the success and this job: the folder keeps only
-            // the events not sent yet.
-            if (!container->dirty)
-                return;
-            if (container->events.Count() == 0)
-            {
-                ReleaseDispatchSessionContainer(container);
-                return;
-            }
-            container->Archive();
-            container->ResetData();
-            m_CurrentContainer = nullptr;
-            m_Idle.store(true);
+            SaveDirtyDispatchSessionContainer(container);
             return;
         }
     }
-    SearchAndDispatch();
+    SetupSessionContainerToDispatch();
+}
+
+// Stopped between a block's success and its consume job: the folder keeps only
+// the events not sent yet.
+void DataDispatcher::SaveDirtyDispatchSessionContainer(SessionContainer* container)
+{
+    if (!container->dirty)
+        return;
+    if (container->events.Count() == 0)
+    {
+        ReleaseDispatchSessionContainer(container);
+        return;
+    }
+    container->Archive();
+    ResetDispatchSessionContainer(container);
 }

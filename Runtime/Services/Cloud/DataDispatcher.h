@@ -51,15 +51,20 @@ public:
     int GetRetryDelay() const { return m_RetryDelay; }
 
 private:
+    // Job entry points on the scheduler's worker.
     static void SetupSessionContainerToDispatchJob(void* data);
     static void OnDataBlockConsumedJob(void* data);
     static void RetryWebDispatchJob(void* data);
+    void StartJobSetupSessionContainerToDispatch();
+    void StartJobRetryWebDispatch();
 
     bool IsActive() const;
     void PrepareSessionContainerForDispatching(SessionContainer* container);
     size_t PrepareDataBlock(SessionContainer* container);
     void ReleaseDispatchSessionContainer(SessionContainer* container);
-    void SearchAndDispatch();
+    void ResetDispatchSessionContainer(SessionContainer* container);
+    void SaveDirtyDispatchSessionContainer(SessionContainer* container);
+    void SetupSessionContainerToDispatch();
     SessionContainer* FindSessionContainerToDispatch();
     bool FindFirstFolder(std::string& name);
     void OnDataBlockConsumed();

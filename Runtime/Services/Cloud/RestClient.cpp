@@ -107,7 +107,7 @@ bool WWWRestClient::IsDone()
     return m_Request != nullptr && m_Request->IsDone();
 }
 
-void WWWRestClient::UpdateResponseInfoLocked()
+void WWWRestClient::UpdateResponseInfo()
 {
     if (m_Request == nullptr || m_ResponseState != 0 || !m_Request->IsDone())
         return;
@@ -121,7 +121,7 @@ void WWWRestClient::PlayerLoopHandler()
     AutoLock lock(m_Lock);
     if (m_Sink == nullptr || m_Request == nullptr || !m_Request->IsDone() || m_Sink->IsDone())
         return;
-    UpdateResponseInfoLocked();
+    UpdateResponseInfo();
     if (m_ResponseState == 1)
     {
         // WWW sizes are size_t; the sink takes 32-bit counts, so a body past
@@ -144,14 +144,14 @@ void WWWRestClient::PlayerLoopHandler()
 uint32_t WWWRestClient::GetResponseStatus()
 {
     AutoLock lock(m_Lock);
-    UpdateResponseInfoLocked();
+    UpdateResponseInfo();
     return m_Status;
 }
 
 WWWRestHeaderMap WWWRestClient::GetResponseHeaders()
 {
     AutoLock lock(m_Lock);
-    UpdateResponseInfoLocked();
+    UpdateResponseInfo();
     return m_ResponseHeaders;
 }
 
@@ -192,7 +192,7 @@ const std::string* WWWRestClient::GetRequestHeader(const std::string& name)
 bool WWWRestClient::GetResponseHeader(const std::string& name, std::string& value)
 {
     AutoLock lock(m_Lock);
-    UpdateResponseInfoLocked();
+    UpdateResponseInfo();
     const std::string* found = m_ResponseHeaders.get(name);
     if (found == nullptr)
         found = m_ResponseHeaders.get(UpperCaseAscii(name));

@@ -106,7 +106,7 @@ private:
     bool PerformWWW();
     // Caller holds the lock.
     void CleanupLocked();
-    void UpdateResponseInfoLocked();
+    void UpdateResponseInfo();
 
     // The dispatcher starts posts on its job worker while the main thread polls:
     // the request, the response state and the sink's flags change only under

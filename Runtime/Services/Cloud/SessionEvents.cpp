@@ -171,21 +171,24 @@ bool SessionContainer::Archive()
     return true;
 }
 
+bool SessionContainer::RestoreEventQueue(const std::string& folder, char* buffer, size_t bufferSize)
+{
+    File file;
+    return file.Open(AppendPathName(folder, "e"), kFilePermissionRead) && events.RestoreFromFile(file, buffer, bufferSize);
+}
+
+bool SessionContainer::RestoreSessionHeader(const std::string& folder)
+{
+    File file;
+    return file.Open(AppendPathName(folder, "s"), kFilePermissionRead) && header.RestoreFromFile(file);
+}
+
 bool SessionContainer::Restore(const std::string& name, char* buffer, size_t bufferSize)
 {
     const std::string folder = AppendPathName(archiveFolder, name);
     archiveName = name;
-    bool eventsRead = false, headerRead = false;
-    {
-        File file;
-        if (file.Open(AppendPathName(folder, "e"), kFilePermissionRead))
-            eventsRead = events.RestoreFromFile(file, buffer, bufferSize);
-    }
-    {
-        File file;
-        if (file.Open(AppendPathName(folder, "s"), kFilePermissionRead))
-            headerRead = header.RestoreFromFile(file);
-    }
+    const bool eventsRead = RestoreEventQueue(folder, buffer, bufferSize);
+    const bool headerRead = RestoreSessionHeader(folder);
     if (!eventsRead && !headerRead)
         return false;
     dirty = false;

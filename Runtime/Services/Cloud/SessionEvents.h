@@ -100,6 +100,9 @@ public:
     void ResetData();
     bool Archive();
     bool Restore(const std::string& name, char* buffer, size_t bufferSize);
+    // The events file "e" and the header file "s" of an archive folder.
+    bool RestoreEventQueue(const std::string& folder, char* buffer, size_t bufferSize);
+    bool RestoreSessionHeader(const std::string& folder);
     size_t GetJsonDataBlock(size_t n, const std::string& headerKey, const std::string& eventsKey, std::string& text,
                             size_t* flagged) const;
     static uint16_t GetIndexFromDataId(uint64_t key) { return uint16_t(key & 0xFFFF); }
