@@ -2836,7 +2836,9 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     std::cout << "terrain picture: " << quads.size() << " far trees, " << barkPixels << " billboard pixels and " << clearPixels
               << " round them held to their quads\n";
     if (width >= 320)
+    {
         EXPECT_GE(checkedQuads, 4) << "the far trees' billboards cover a dozen pixels or more each";
+    }
     EXPECT_TRUE(wrongBark.empty()) << wrongBark.size() << " of " << barkPixels << " billboard pixels off the bark:" << firstOf(wrongBark);
     EXPECT_TRUE(wrongClear.empty()) << wrongClear.size() << " of " << clearPixels << " pixels round the billboards show bark:" << firstOf(wrongClear);
 }
