@@ -2404,6 +2404,14 @@ bool WriteDemoTerrain(const DemoObject& demo, const std::map<std::string, Vezod:
     data->SetName("DemoTerrain");
     std::map<std::string, Vezod::GameObject*>::const_iterator prefab = gameObjects.find(demo.terrainTreePrefab);
     TerrainBuild::BuildDemoTerrain(*data, textures, textures[4], prefab != gameObjects.end() ? prefab->second : nullptr);
+    // The ring's trunks at four times the prototype's size: from the terrain
+    // camera the far ones' billboards then cover enough pixels (a dozen
+    // across) to be held against their quads in the terrain picture.
+    for (TreeInstance& tree : data->GetTreeDatabase().GetInstances())
+    {
+        tree.widthScale *= 4.0f;
+        tree.heightScale *= 4.0f;
+    }
     // The splat database made its alphamaps under instance IDs of their own:
     // copies at the file's identifiers take their place.
     SplatDatabase& splats = data->GetSplatDatabase();

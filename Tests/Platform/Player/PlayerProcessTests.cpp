@@ -2606,6 +2606,7 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     const int background[3] = {89, 115, 153};
     int insideSamples = 0, outsideSamples = 0, lit = 0;
     std::vector<std::string> holes, strays;
+    std::vector<std::array<int, 2>> strayAt;
     std::vector<int> colours;
     for (int y = 2; y < height - 2; ++y)
         for (int x = 2; x < width - 2; ++x)
@@ -2633,7 +2634,10 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
             {
                 ++outsideSamples;
                 if (distance > 3)
+                {
                     strays.push_back(where);
+                    strayAt.push_back({x, y});
+                }
             }
         }
     const auto firstOf = [](const std::vector<std::string>& list) {
@@ -2647,16 +2651,17 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     ASSERT_GT(insideSamples, width * height / 8);
     ASSERT_GT(outsideSamples, width * height / 20);
     EXPECT_TRUE(holes.empty()) << holes.size() << " of " << insideSamples << " terrain pixels show the clear colour:" << firstOf(holes);
-    EXPECT_TRUE(strays.empty()) << strays.size() << " of " << outsideSamples << " pixels off the terrain are not the clear colour:" << firstOf(strays);
     // Lit and textured: hardly a dark pixel, and the layers' checkers and the
     // light give many colours.
     EXPECT_GE(lit, insideSamples * 99 / 100);
     std::sort(colours.begin(), colours.end());
     EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 200);
 
-    // The eight trunks (cubes of 1 m on their pivots, unlit bark 0.35, 0.25,
-    // 0.15) on the builder's ring, standing on the ground: all inside the
-    // terrain's silhouette, so the samples above hold with them. Those nearer
+    // The eight trunks (the 1 m cube on its pivot, scaled four times by the
+    // demo builder, unlit bark 0.35, 0.25, 0.15) on the builder's ring,
+    // standing on the ground: the near ones inside the terrain's silhouette,
+    // so the samples above hold with them (a far billboard may rise above it:
+    // the sky check leaves its quad to the check below). Those nearer
     // than the billboard start (50 m plus 5 m of cross-fade, horizontally
     // from the camera) draw as meshes, the farther ones as billboards of the
     // bark trunk's picture in the imposter atlas: the point just below the
@@ -2703,6 +2708,139 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     }
     if (width >= 320)
         EXPECT_GE(meshTrees, 3);
+
+    // The far trees' billboards against their quads worked out by hand: the
+    // quad stands at the tree's root along the imposter camera's axes (the
+    // terrain camera's own right and up, no roll), A w = 0.95 w wide and
+    // from -V h to (H - V) h high (the 1 m trunk about its pivot: V = 0.5,
+    // H = 1), across the whole of the prototype's atlas area. The trunk fills
+    // its whole picture in the atlas, unlit bark: every pixel whose ray meets
+    // the quad more than a pixel inside its edges, nearer than the ground (and
+    // the grass's reach over it) all round, shows the bark; the pixels round
+    // the quad, more than a pixel outside every tree's quad, show none.
+    const V3 forward = axes[2];
+    const auto step = [](V3 p, V3 d, double t) { return V3{p.x + d.x * t, p.y + d.y * t, p.z + d.z * t}; };
+    const auto from = [](V3 p, V3 o) { return V3{p.x - o.x, p.y - o.y, p.z - o.z}; };
+    const double fromDepthA = a, fromDepthB = b;
+    const auto depthAt = [&](const V3& point) {
+        const double z = Dot(from(point, eye.position), forward);
+        return ((fromDepthA * z + fromDepthB) / z) * 0.5 + 0.5;
+    };
+    struct Quad
+    {
+        V3 root;
+        double halfWidth, low, high;
+        int x0, y0, x1, y1;
+    };
+    std::vector<Quad> quads;
+    for (int i = 0; i < 8; ++i)
+    {
+        const double angle = i * 0.25 * M_PI;
+        const double u = 0.5 + 0.35 * std::cos(angle), v = 0.5 + 0.35 * std::sin(angle);
+        const V3 root = {700.0 + 64.0 * u, heightmap.GetInterpolatedHeight(float(u), float(v)), 64.0 * v};
+        const double dx = root.x - eye.position.x, dz = root.z - eye.position.z;
+        if (dx * dx + dz * dz < 55.0 * 55.0)
+            continue;
+        const double ws = 4.0, hs = 4.0 * (1.0 + 0.1 * i);
+        Quad quad = {root, 0.5 * 0.95 * ws, -0.5 * hs, 0.5 * hs, width, height, -1, -1};
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const V3 p = step(step(root, axes[0], corner % 2 == 0 ? -quad.halfWidth : quad.halfWidth), axes[1], corner < 2 ? quad.low : quad.high);
+            double px = 0, py = 0;
+            ASSERT_TRUE(project(p.x, p.y, p.z, px, py));
+            quad.x0 = std::min(quad.x0, int(std::floor(px)) - 3);
+            quad.y0 = std::min(quad.y0, int(std::floor(py)) - 3);
+            quad.x1 = std::max(quad.x1, int(std::ceil(px)) + 3);
+            quad.y1 = std::max(quad.y1, int(std::ceil(py)) + 3);
+        }
+        quads.push_back(quad);
+    }
+    // Where the pixel's ray meets the quad's plane, in metres along its axes,
+    // with a pixel's size there.
+    const auto meet = [&](const Quad& quad, double x, double y, double& across, double& up, double& pixel, double& depth) {
+        const double nx = x / width * 2.0 - 1.0, ny = 1.0 - y / height * 2.0;
+        const V3 ray = step(step(forward, axes[0], nx * eye.tanHalf * eye.aspect), axes[1], ny * eye.tanHalf);
+        const double t = Dot(from(quad.root, eye.position), forward) / Dot(ray, forward);
+        const V3 hit = step(eye.position, ray, t);
+        across = Dot(from(hit, quad.root), axes[0]);
+        up = Dot(from(hit, quad.root), axes[1]);
+        pixel = Dot(from(hit, eye.position), forward) * 2.0 * eye.tanHalf / height;
+        depth = depthAt(hit);
+    };
+    // The signed distance in pixels inside the quad (negative outside).
+    const auto inside = [&](const Quad& quad, int x, int y, double& depth) {
+        double across = 0, up = 0, pixel = 1, d = 0;
+        meet(quad, x + 0.5, y + 0.5, across, up, pixel, d);
+        depth = d;
+        return std::min({quad.halfWidth - std::fabs(across), up - quad.low, quad.high - up}) / pixel;
+    };
+    int barkPixels = 0, clearPixels = 0, checkedQuads = 0;
+    std::vector<std::string> wrongBark, wrongClear;
+    for (const Quad& quad : quads)
+    {
+        int inQuad = 0;
+        for (int y = std::max(1, quad.y0); y <= std::min(height - 2, quad.y1); ++y)
+            for (int x = std::max(1, quad.x0); x <= std::min(width - 2, quad.x1); ++x)
+            {
+                double depth = 0;
+                const double in = inside(quad, x, y, depth);
+                const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                const int off = std::max({std::abs(p[0] - 89), std::abs(p[1] - 64), std::abs(p[2] - 38)});
+                const std::string where = std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p[0]) + "," +
+                                          std::to_string(p[1]) + "," + std::to_string(p[2]) + ")";
+                if (in > 1.0)
+                {
+                    bool inFront = true;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            inFront = inFront && depth < raisedDepth[size_t(height - 1 - (y + dy)) * size_t(width) + size_t(x + dx)];
+                    if (!inFront)
+                        continue;
+                    ++inQuad;
+                    ++barkPixels;
+                    if (off > 2)
+                        wrongBark.push_back(where);
+                }
+                else if (in < -1.0)
+                {
+                    bool nearAnother = false;
+                    for (const Quad& other : quads)
+                    {
+                        double ignored = 0;
+                        nearAnother = nearAnother || (&other != &quad && inside(other, x, y, ignored) > -1.0);
+                    }
+                    if (nearAnother)
+                        continue;
+                    ++clearPixels;
+                    if (off <= 6)
+                        wrongClear.push_back(where);
+                }
+            }
+        checkedQuads += inQuad >= 12 ? 1 : 0;
+    }
+    // The far billboards may rise above the ground's silhouette: the sky
+    // round them holds, the pixels on their quads were held to the bark.
+    std::vector<std::string> skyStrays;
+    for (size_t k = 0; k < strays.size(); ++k)
+    {
+        bool onQuad = false;
+        for (const Quad& quad : quads)
+        {
+            double ignored = 0;
+            onQuad = onQuad || inside(quad, strayAt[k][0], strayAt[k][1], ignored) > -1.0;
+        }
+        if (!onQuad)
+            skyStrays.push_back(strays[k]);
+    }
+    EXPECT_TRUE(skyStrays.empty()) << skyStrays.size() << " of " << outsideSamples << " pixels off the terrain are not the clear colour:" << firstOf(skyStrays);
+    std::cout << "terrain picture: " << quads.size() << " far trees, " << barkPixels << " billboard pixels and " << clearPixels
+              << " round them held to their quads\n";
+    if (width >= 320)
+    {
+        EXPECT_GE(checkedQuads, 4) << "the far trees' billboards cover a dozen pixels or more each";
+    }
+    EXPECT_TRUE(wrongBark.empty()) << wrongBark.size() << " of " << barkPixels << " billboard pixels off the bark:" << firstOf(wrongBark);
+    EXPECT_TRUE(wrongClear.empty()) << wrongClear.size() << " of " << clearPixels << " pixels round the billboards show bark:" << firstOf(wrongClear);
 }
 }  // namespace
 
