@@ -63,17 +63,14 @@ protected:
     static void SetUpTestSuite()
     {
         // The players' windows come and go while the tests look at them (SDL
-        // makes and destroys helper windows while it starts), so a window from a
-        // tree query can be gone by the next request. Xlib's default handler
-        // ends the process on that; here it is a failed request like any other.
-        s_PreviousErrorHandler = XSetErrorHandler(&IgnoreRequestsOnVanishedWindows);
+        // makes and destroys helper windows while it starts): the connection's
+        // error handler lets a request about a vanished window fail.
         s_Server = new VirtualXServer({"-screen", "0", "1280x1024x24", "+xinerama"});
         s_Display = ConnectToXServer(*s_Server);
     }
     static void TearDownTestSuite()
     {
         StopXServer(s_Display, s_Server);
-        XSetErrorHandler(s_PreviousErrorHandler);
     }
     void SetUp() override
     {
@@ -108,16 +105,12 @@ protected:
     }
     static void RequestClose(Window window) { RequestWindowClose(s_Display, window); }
 
-    static int IgnoreRequestsOnVanishedWindows(Display*, XErrorEvent*) { return 0; }
-
     static Display* s_Display;
     static VirtualXServer* s_Server;
-    static XErrorHandler s_PreviousErrorHandler;
 };
 
 Display* PlayerWindowTest::s_Display = nullptr;
 VirtualXServer* PlayerWindowTest::s_Server = nullptr;
-XErrorHandler PlayerWindowTest::s_PreviousErrorHandler = nullptr;
 
 std::string PlayerWindowReadPreferences(const std::string& folder)
 {

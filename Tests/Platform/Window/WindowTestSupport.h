@@ -166,12 +166,35 @@ inline void RequestWindowClose(Display* display, Window window)
 // A connection to the server once it accepts one (waiting at most 60 s); null
 // when it did not start or refused. A suite keeps one open throughout: a
 // server whose last client leaves resets and refuses connections meanwhile.
+// The tests look at other clients' windows (the players' and their dialogs'),
+// which can go away between finding one and the next request about it: a
+// player that makes its window again, or quits. Xlib's default handler ends
+// the whole test process on that error; with this one such a request fails
+// like any other (the test then sees the request's failed answer), and every other error
+// goes to the handler that was there before.
+inline XErrorHandler& XErrorHandlerBeforeTests()
+{
+    static XErrorHandler previous = nullptr;
+    return previous;
+}
+inline int IgnoreRequestsOnVanishedWindows(Display* display, XErrorEvent* event)
+{
+    // A vanished or unmapped window: its handle is gone, or no longer drawable.
+    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch)
+        return 0;
+    XErrorHandler previous = XErrorHandlerBeforeTests();
+    return previous != nullptr ? previous(display, event) : 0;
+}
+
 inline Display* ConnectToXServer(const VirtualXServer& server)
 {
     Display* display = nullptr;
     const std::string name = server.DisplayName();
     if (server.Started() && !PlayerWindowPoll(60.0, [&] { return (display = XOpenDisplay(name.c_str())) != nullptr; }))
         display = nullptr;
+    const XErrorHandler previous = XSetErrorHandler(&IgnoreRequestsOnVanishedWindows);
+    if (previous != &IgnoreRequestsOnVanishedWindows)
+        XErrorHandlerBeforeTests() = previous;
     return display;
 }
 
