@@ -37,7 +37,7 @@
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/RenderLoops/Support/RawGLBoxes.h"
-#include "Tools/DataFolderBuilder/MeshWriter.h"
+#include "Benchmarks/Support/LitCubeScene.h"
 
 // Declared here rather than through its header, whose primitive-shape names
 // clash with the device layer's primitive topologies.
@@ -46,13 +46,6 @@ Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponent
 namespace
 {
 const int kWidth = 320, kHeight = 240;
-int32_t s_CoreRenderer = kGfxRendererOpenGLCore;
-bool CoreOnly(const int32_t** apis, size_t* count)
-{
-    *apis = &s_CoreRenderer;
-    *count = 1;
-    return true;
-}
 
 struct CubeFrame
 {
@@ -65,62 +58,12 @@ struct CubeFrame
 
     CubeFrame()
     {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        Vezod::GameObject::InitializeMessageIdentifiers();
-        InitializeRendererClasses();
-        Vezod::GameObject::InitializeMessageHandlers();
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        VezodDisplayManager_Initialize();
-        InitScreenManager();
-        GetScreenManager().SwitchToBatchmode();
-        SetGraphicsBatchMode(true);
-        InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &CoreOnly;
-        g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-        if (!InitializeGfxDevice())
+        if (!StartOffscreenCoreDevice())
             return;
-        RenderBufferManager::InitRenderBufferManager();
-        if (GetLightManagerPtr() == nullptr)
-            LightManager::InitializeClass();
-        Shader::LoadDefaultShaders();
-
-        std::ifstream in(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader");
-        std::stringstream text;
-        text << in.rdbuf();
-        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        shader->Reset();
-        shader->SetScript(text.str(), false);
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        if (!shader->IsSupported())
+        LitCubes cubes;
+        if (!MakeLitCubes(VEZOD_DEMO_SHADERS, cubes))
             return;
-        Texture2D* white = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        white->Reset();
-        white->InitTexture(2, 2, kTexFormatRGBA32, 0);
-        const ColorRGBA32 texels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                       ColorRGBA32(255, 255, 255, 255)};
-        white->SetPixels32(0, texels, 4);
-        white->Apply(false, false);
-        Rizuzev::FastPropertyName color, mainTex;
-        color.Init("_Color");
-        mainTex.Init("_MainTex");
-        // Two materials, as the demo's cubes have.
-        Vezod::Material* materials[2];
-        const ColorRGBAf tints[2] = {ColorRGBAf(0.8f, 0.6f, 0.4f, 1), ColorRGBAf(0.3f, 0.7f, 0.9f, 1)};
-        for (int i = 0; i < 2; ++i)
-        {
-            materials[i] = Vezod::Material::CreateMaterial(*shader, 0);
-            materials[i]->SetColor(color, tints[i]);
-            materials[i]->SetTexture(mainTex, white);
-        }
-        std::string error;
-        MeshSpec spec;
-        spec.shape = "cube";
-        spec.size = 0.5f;
-        Object* mesh = MakeShapeMesh(spec, error);
-        if (mesh == nullptr)
-            return;
+        const ColorRGBAf* tints = cubes.tints;
 
         // 10 x 10 x 10 cubes one unit apart, all in view.
         scene.width = kWidth;
@@ -132,12 +75,7 @@ struct CubeFrame
             const glm::vec3 position(float(i % 10) - 4.5f, float(i / 10 % 10) - 4.5f, float(i / 100) - 4.5f);
             const int which = i % 2;
             scene.boxes.push_back({position, glm::vec4(tints[which].r, tints[which].g, tints[which].b, 1)});
-            Vezod::GameObject* cube = CreateGameObject("Cube", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-            static_cast<Transform*>(cube->QueryComponentTransform())->SetPosition(Vector3f(position.x, position.y, position.z));
-            static_cast<MeshFilter*>(cube->QueryComponentImplementation(kMeshFilterClassID))->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-            MeshRenderer* renderer = static_cast<MeshRenderer*>(cube->QueryComponentImplementation(kMeshRendererClassID));
-            renderer->SetMaterialCount(1);
-            renderer->SetMaterial(MaterialReference(materials[which]->GetInstanceID()), 0);
+            AddLitCube(cubes, Vector3f(position.x, position.y, position.z), which);
         }
         scene.lightRotation = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)) * glm::angleAxis(glm::radians(50.0f), glm::vec3(1, 0, 0));
         scene.lightColor = glm::vec3(0.9f, 0.81f, 0.63f);
@@ -167,7 +105,8 @@ struct CubeFrame
         camera->SetTargetTexture(target);
         Renderer::UpdateAllRenderersInternal(true);
         ready = true;
-        referenceReady = reference.Init(rawgl::FirstCoreProgram(text.str()), kWidth, kHeight, error);
+        std::string error;
+        referenceReady = reference.Init(rawgl::FirstCoreProgram(cubes.shaderText), kWidth, kHeight, error);
     }
 };
 

@@ -46,7 +46,7 @@
 #include "Runtime/VR/OVRPlugin.h"
 #include "Runtime/VR/VRDeviceOculus.h"
 #include "Runtime/VR/VRModule.h"
-#include "Tools/DataFolderBuilder/MeshWriter.h"
+#include "Benchmarks/Support/LitCubeScene.h"
 
 // Declared here rather than through its header, whose primitive-shape names
 // clash with the device layer's primitive topologies.
@@ -55,13 +55,6 @@ Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponent
 namespace
 {
 const int kEyeWidth = 640, kEyeHeight = 480;
-int32_t s_CoreRenderer = kGfxRendererOpenGLCore;
-bool CoreOnly(const int32_t** apis, size_t* count)
-{
-    *apis = &s_CoreRenderer;
-    *count = 1;
-    return true;
-}
 
 struct StereoScene
 {
@@ -75,61 +68,10 @@ struct StereoScene
     {
         if (!FileSystemIsMounted())
             FileSystem::Start();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        Vezod::GameObject::InitializeMessageIdentifiers();
-        InitializeRendererClasses();
-        Vezod::GameObject::InitializeMessageHandlers();
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        VezodDisplayManager_Initialize();
-        InitScreenManager();
-        GetScreenManager().SwitchToBatchmode();
-        SetGraphicsBatchMode(true);
-        InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &CoreOnly;
-        g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
-        if (!InitializeGfxDevice())
+        if (!StartOffscreenCoreDevice())
             return;
-        RenderBufferManager::InitRenderBufferManager();
-        if (GetLightManagerPtr() == nullptr)
-            LightManager::InitializeClass();
-        Shader::LoadDefaultShaders();
-
-        std::ifstream in(std::string(VEZOD_DEMO_SHADERS) + "/Lit.shader");
-        std::stringstream text;
-        text << in.rdbuf();
-        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        shader->Reset();
-        shader->SetScript(text.str(), false);
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        if (!shader->IsSupported())
-            return;
-        Texture2D* white = static_cast<Texture2D*>(Object::Produce(kTexture2DClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        white->Reset();
-        white->InitTexture(2, 2, kTexFormatRGBA32, 0);
-        const ColorRGBA32 texels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                       ColorRGBA32(255, 255, 255, 255)};
-        white->SetPixels32(0, texels, 4);
-        white->Apply(false, false);
-        Rizuzev::FastPropertyName color, mainTex;
-        color.Init("_Color");
-        mainTex.Init("_MainTex");
-        // Two materials, as the demo's cubes have.
-        Vezod::Material* materials[2];
-        const ColorRGBAf tints[2] = {ColorRGBAf(0.8f, 0.6f, 0.4f, 1), ColorRGBAf(0.3f, 0.7f, 0.9f, 1)};
-        for (int i = 0; i < 2; ++i)
-        {
-            materials[i] = Vezod::Material::CreateMaterial(*shader, 0);
-            materials[i]->SetColor(color, tints[i]);
-            materials[i]->SetTexture(mainTex, white);
-        }
-        std::string error;
-        MeshSpec spec;
-        spec.shape = "cube";
-        spec.size = 0.5f;
-        Object* mesh = MakeShapeMesh(spec, error);
-        if (mesh == nullptr)
+        LitCubes cubes;
+        if (!MakeLitCubes(VEZOD_DEMO_SHADERS, cubes))
             return;
 
         // 10 x 10 x 10 cubes one unit apart, all in view.
@@ -137,12 +79,7 @@ struct StereoScene
         {
             const Vector3f position(float(i % 10) - 4.5f, float(i / 10 % 10) - 4.5f, float(i / 100) - 4.5f);
             const int which = i % 2;
-            Vezod::GameObject* cube = CreateGameObject("Cube", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-            static_cast<Transform*>(cube->QueryComponentTransform())->SetPosition(position);
-            static_cast<MeshFilter*>(cube->QueryComponentImplementation(kMeshFilterClassID))->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-            MeshRenderer* renderer = static_cast<MeshRenderer*>(cube->QueryComponentImplementation(kMeshRendererClassID));
-            renderer->SetMaterialCount(1);
-            renderer->SetMaterial(MaterialReference(materials[which]->GetInstanceID()), 0);
+            AddLitCube(cubes, position, which);
         }
         const Quaternionf lightRotation = AxisAngleToQuaternion(Vector3f(0, 1, 0), 30.0f * kDeg2Rad) * AxisAngleToQuaternion(Vector3f(1, 0, 0), 50.0f * kDeg2Rad);
         Vezod::GameObject* lightObject = CreateGameObject("Sun", "Transform", "Light", nullptr);
