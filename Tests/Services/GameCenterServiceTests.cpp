@@ -209,7 +209,7 @@ InputEvent Mouse(int type, float x, float y)
 
 // The presented window shows what the game-service layer loaded for it (a
 // leaderboard's category and time scope, the achievements' titles and
-// percents); a second show replaces the window and its rows. While it shows,
+// percents, a hidden one only with progress); a second show replaces the window and its rows. While it shows,
 // the queued events reach it through the GUI manager and not the game: a
 // press outside the close button released on it does nothing, a click on it
 // closes the window, and the frame's key states are cleared.
@@ -263,7 +263,8 @@ TEST(GameCenterService, TheWindowShowsTheLoadedRowsAndItsCloseButtonClosesIt)
 
     CallProbe("GameCenterRequest", ProbeText("show achievements"));
     ASSERT_NE(nullptr, dialog.GetPresented());
-    EXPECT_EQ("Achievements; |First steps|50%; |Explorer|0%", ContentText(*dialog.GetPresented()));
+    // "explorer" is hidden and has no progress: it is not listed.
+    EXPECT_EQ("Achievements; |First steps|50%", ContentText(*dialog.GetPresented()));
     // The GUI manager draws the presented window over the scripts' GUI.
     ASSERT_NE(nullptr, GetGUIModalOverlay());
     EXPECT_TRUE(GetGUIModalOverlay()->IsShowing());

@@ -174,6 +174,9 @@ WindowContent GetWindowContent(const GameKit::ViewController& controller)
         const std::vector<GameKit::AchievementDescription> descriptions = client.GetLoadedDescriptions();
         for (const GameKit::AchievementDescription& description : descriptions)
         {
+            // A hidden achievement stays a secret until the player makes progress on it.
+            if (description.hidden && percentOf(description.identifier) <= 0.0)
+                continue;
             const std::string& title = description.title.empty() ? description.identifier : description.title;
             content.rows.push_back({{std::string(), Cut(title), PercentText(percentOf(description.identifier))}});
         }
@@ -230,9 +233,4 @@ void InstallWindowOverlay()
     SetGUIModalOverlay(s_Overlay);
 }
 
-void RemoveWindowOverlay()
-{
-    if (GetGUIModalOverlay() == s_Overlay)
-        SetGUIModalOverlay(nullptr);
-}
 }  // namespace GameCenter

@@ -20,6 +20,7 @@ namespace GameCenter
 {
 // What a window shows: its title and rows of three columns (a leaderboard's
 // rank, player and value; an achievement's nothing, title and percent).
+// Hidden achievements without progress are left out.
 struct WindowContent
 {
     std::string title;
@@ -51,8 +52,7 @@ extern const int kWindowTitleColor[3];
 extern const int kWindowRowColor[3];
 extern const int kWindowCloseColor[3];
 
-// Puts the windows' drawing and input on the GUI manager's modal overlay
-// (the Game Center module's start-up does it) and takes them off.
+// Puts the windows' drawing and input on the GUI manager's modal overlay; a
+// show request does it (again: any other overlay gives way to the window).
 void InstallWindowOverlay();
-void RemoveWindowOverlay();
 }  // namespace GameCenter
