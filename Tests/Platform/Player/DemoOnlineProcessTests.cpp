@@ -189,15 +189,26 @@ int FrameOf(const std::string& output, const std::string& start)
     return std::regex_search(line, match, std::regex(", frame ([0-9]+)$")) ? std::atoi(match[1].str().c_str()) : -1;
 }
 
-// The demo bundle as shipped, with the bundle's identifier (which names the
-// player's persistent data folder) and that data in the test's own folders:
-// the data root, and the cache root where an older player kept it (used while
-// it holds the application's folder).
+// The demo bundle as shipped, or built again from its description with the
+// lines added, with the bundle's identifier (which names the player's
+// persistent data folder) and that data in the test's own folders: the data
+// root, and the cache root where an older player kept it (used while it holds
+// the application's folder).
 struct OnlineDemoBundle
 {
-    explicit OnlineDemoBundle(const char* name) : bundle(name), data(bundle.Path() + "/Contents/Resources/Data")
+    explicit OnlineDemoBundle(const char* name, const std::string& addedLines = std::string())
+        : bundle(name), data(bundle.Path() + "/Contents/Resources/Data")
     {
         bundle.AddDemoData(data, true);
+        if (!addedLines.empty())
+        {
+            const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
+            const std::string copy = bundle.Root() + "/DemoSource";
+            EXPECT_EQ(system(("cp -R '" + golden.substr(0, golden.rfind('/')) + "' '" + copy + "'").c_str()), 0);
+            bundle.WriteFile(copy + "/DemoGame.txt", ReadPlayerFile(copy + "/DemoGame.txt") + "\n" + addedLines + "\n");
+            const std::string errors = bundle.Root() + "/build-errors.txt";
+            EXPECT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
+        }
         const std::string info = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/../../Info.plist");
         EXPECT_FALSE(info.empty()) << "the build writes the demo bundle's Info.plist";
         bundle.WriteFile(bundle.Path() + "/Contents/Info.plist", info);
@@ -295,17 +306,20 @@ TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
 // screen; 10 pixels in, the title's line and the 20 x 20 close button at the
 // right, 8 down; the rows 40 down and 22 apart, the rank, the player's alias
 // 34 pixels on, and the value at 62% of the inner width.
-TEST(DemoOnlineProcess, TheLeaderboardWindowShowsTheBoardsRowsOverTheScreen)
+// On both devices: the shipped demo's legacy GL one, and the GL core one of a
+// demo built for it.
+void ExpectTheLeaderboardWindow(bool core)
 {
     LoopbackServices services;
     ASSERT_FALSE(services.Url().empty()) << "the loopback services did not start";
-    OnlineDemoBundle demo("DemoOnlineWindow");
+    OnlineDemoBundle demo(core ? "DemoOnlineWindowCore" : "DemoOnlineWindow", core ? "graphics-apis 17" : "");
     std::unique_ptr<PlayerProcess> started = demo.Start(services, {}, {{"SDL_VIDEODRIVER", "offscreen"}, {"VEZOD_DEMO_SCREENSHOT", "shot.png"}});
     PlayerProcess& player = *started;
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << EndOfOutputFirst(player.Output());
     const std::string output = player.Output();
     ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    EXPECT_EQ(output.find("(Core Profile)") != std::string::npos, core) << output;
     std::smatch match;
     ASSERT_TRUE(std::regex_search(output, match, std::regex("\nDemo: online: the high_scores leaderboard window over the screen: True, frame ([0-9]+), "
                                                             "into shot-leaderboard\\.png\n")))
@@ -382,5 +396,14 @@ TEST(DemoOnlineProcess, TheLeaderboardWindowShowsTheBoardsRowsOverTheScreen)
         }
     EXPECT_EQ(checked, (panelRight - panelLeft) * (panelBottom - panelTop));
     EXPECT_EQ(failed, 0) << "window pixels far from the reference (the first 40):\n" << failures.str();
+}
+
+TEST(DemoOnlineProcess, TheLeaderboardWindowShowsTheBoardsRowsOverTheScreen)
+{
+    for (bool core : {false, true})
+    {
+        SCOPED_TRACE(core ? "the GL core device" : "the legacy GL device");
+        ExpectTheLeaderboardWindow(core);
+    }
 }
 }  // namespace demoonlinetest
