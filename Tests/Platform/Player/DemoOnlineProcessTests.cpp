@@ -295,6 +295,10 @@ TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
     EXPECT_EQ(frames[5], frames[4] + 1);
     // Then the high-score board: the friends' two scores and the player's.
     EXPECT_GT(FrameOf(output, "leaderboard high_scores: True (1 G:1 1200, 2 G:2 900, 3 G:3 450)"), frames[5]) << output;
+    // Without pictures the window shows at once.
+    EXPECT_NE(output.find("\nDemo: online: the high_scores leaderboard window shows over the screen until its close button is clicked, frame "),
+              std::string::npos)
+        << output;
 }
 
 // The leaderboard window as the demo's last picture shows it over the screen,
@@ -326,6 +330,7 @@ void ExpectTheLeaderboardWindow(bool core)
         << output;
     // The window's picture is the last: no other picture shows the window.
     EXPECT_EQ(output.find(", into shot-", match.position(0) + match.length(0)), std::string::npos) << output;
+    EXPECT_EQ(output.find("leaderboard window shows over the screen until"), std::string::npos) << output;
 
     RgbPicture shot;
     ASSERT_TRUE(ReadRgbPng(demo.data + "/shot-leaderboard.png", shot));

@@ -21,10 +21,11 @@ namespace Demo
     // 50%; then three requests at once (the achievement at 40%, which the cache
     // refuses, a score, and a leaderboard the service does not know) answer
     // one a frame, in order. Each answer logs its frame. Then it loads the
-    // high-score board, and the demo's last picture shows the player's
-    // leaderboard window over the screen with the board's rows. Nothing in a
-    // game closes that window but the player's click on its close button, so
-    // it stays up, taking all input, until the demo quits.
+    // high-score board and shows the player's leaderboard window over the
+    // screen with the board's rows: at once, or, when the demo takes its
+    // pictures, in its last picture. Nothing in a game closes that window but
+    // the player's click on its close button, so until then it stays up,
+    // taking all input.
     //
     // Without a service named it logs one line and does nothing. Done tells the
     // checks that it has finished.
@@ -160,6 +161,11 @@ namespace Demo
                 m_HighScoresLoaded = ok;
                 m_HighScores.Dispose();
                 m_GameCenterDone = true;
+                if (ok && string.IsNullOrEmpty(Environment.GetEnvironmentVariable("VEZOD_DEMO_SCREENSHOT")))
+                {
+                    GameCenterPlatform.ShowLeaderboardUI("high_scores", 2);
+                    Log("the high_scores leaderboard window shows over the screen until its close button is clicked, frame " + Time.frameCount);
+                }
             });
         }
 
