@@ -305,4 +305,31 @@ TEST(GameCenterService, TheWindowShowsTheLoadedRowsAndItsCloseButtonClosesIt)
     }
     EXPECT_EQ("", CallProbe("GameCenterTakeLog"));
 }
+
+// The rows that fit the panel, and nothing of negative size on a screen
+// smaller than the panel's margins.
+TEST(GameCenterService, TheWindowLayoutKeepsItsRowsInsideThePanel)
+{
+    struct Case
+    {
+        float width, height;
+        size_t rows, laidOut;
+    };
+    const Case cases[] = {{320, 240, 3, 3}, {320, 240, 100, 7}, {640, 480, 100, 18}, {20, 20, 5, 0}, {0, 0, 1, 0}};
+    for (const Case& c : cases)
+    {
+        const GameCenter::WindowLayout layout = GameCenter::LayOutWindow(c.width, c.height, c.rows);
+        EXPECT_EQ(c.laidOut, layout.rows.size()) << c.width << " x " << c.height;
+        const Rectf& panel = layout.panel;
+        for (const Rectf& rect : {panel, layout.title, layout.close})
+            EXPECT_TRUE(rect.width >= 0 && rect.height >= 0) << c.width << " x " << c.height;
+        for (const GameCenter::WindowLayout::Row& row : layout.rows)
+            for (const Rectf& column : row.columns)
+            {
+                EXPECT_GE(column.x, panel.x);
+                EXPECT_LE(column.x + column.width, panel.x + panel.width);
+                EXPECT_LE(column.y + column.height, panel.y + panel.height);
+            }
+    }
+}
 }  // namespace

@@ -83,7 +83,8 @@ public:
         m_Label.m_Alignment = 0;  // upper left
         m_Label.m_WordWrap = false;
         m_Label.m_RichText = false;
-        m_Label.m_TextClipping = 0;
+        // Clipped to its column: a long name does not run into the value.
+        m_Label.m_TextClipping = 1;
         m_Label.m_StretchWidth = false;
     }
 
