@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -140,6 +141,12 @@ struct Client::Impl
     bool stopping = false;
     bool busy = false;
     LocalPlayer player;
+    // What the windows show; guarded by the mutex.
+    std::map<std::pair<std::string, int>, ScoresReply> scores;
+    std::map<int, std::string> lastCategory;
+    std::vector<Achievement> achievements;
+    std::vector<AchievementDescription> descriptions;
+    std::map<std::string, std::string> aliases;
     std::thread worker;
 
     void Post(std::function<void()> job)
@@ -212,6 +219,8 @@ void Client::Authenticate(std::function<void()> done)
         {
             std::lock_guard<std::mutex> lock(m_Impl->mutex);
             m_Impl->player = player;
+            if (player.authenticated)
+                m_Impl->aliases[player.playerID] = player.alias;
         }
         done();
     });
@@ -231,7 +240,7 @@ void Client::LoadFriends(std::function<void(const std::vector<std::string>*, boo
 
 void Client::LoadPlayers(const std::vector<std::string>& ids, std::function<void(const std::vector<Player>*, bool)> done)
 {
-    m_Impl->Post([ids, done] {
+    m_Impl->Post([this, ids, done] {
         Json::Value request;
         request["ids"] = Json::Value(Json::arrayValue);
         for (const std::string& id : ids)
@@ -240,7 +249,14 @@ void Client::LoadPlayers(const std::vector<std::string>& ids, std::function<void
         std::string reply;
         std::vector<Player> players;
         if (Request("/gamekit/players", &body, reply) && ReadPlayers(reply, players))
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Impl->mutex);
+                for (const Player& player : players)
+                    m_Impl->aliases[player.playerID] = player.alias;
+            }
             done(&players, false);
+        }
         else
             done(nullptr, true);
     });
@@ -283,11 +299,17 @@ void Client::LoadAchievementImage(const std::string& identifier, std::function<v
 
 void Client::LoadAchievements(std::function<void(const std::vector<Achievement>*, bool)> done)
 {
-    m_Impl->Post([done] {
+    m_Impl->Post([this, done] {
         std::string reply;
         std::vector<Achievement> achievements;
         if (Request("/gamekit/achievements", nullptr, reply) && ReadAchievements(reply, achievements))
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Impl->mutex);
+                m_Impl->achievements = achievements;
+            }
             done(&achievements, false);
+        }
         else
             done(nullptr, true);
     });
@@ -295,11 +317,17 @@ void Client::LoadAchievements(std::function<void(const std::vector<Achievement>*
 
 void Client::LoadDescriptions(std::function<void(const std::vector<AchievementDescription>*, bool)> done)
 {
-    m_Impl->Post([done] {
+    m_Impl->Post([this, done] {
         std::string reply;
         std::vector<AchievementDescription> descriptions;
         if (Request("/gamekit/achievement-descriptions", nullptr, reply) && ReadDescriptions(reply, descriptions))
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Impl->mutex);
+                m_Impl->descriptions = descriptions;
+            }
             done(&descriptions, false);
+        }
         else
             done(nullptr, true);
     });
@@ -341,7 +369,7 @@ void Client::ReportScore(const std::string& category, int64_t value, std::functi
 
 void Client::LoadScores(const ScoresQuery& query, std::function<void(const ScoresReply*, bool)> done)
 {
-    m_Impl->Post([query, done] {
+    m_Impl->Post([this, query, done] {
         Json::Value request;
         request["category"] = query.category;
         request["timeScope"] = query.timeScope;
@@ -355,9 +383,55 @@ void Client::LoadScores(const ScoresQuery& query, std::function<void(const Score
         std::string reply;
         ScoresReply scores;
         if (Request("/gamekit/scores/load", &body, reply) && ReadScores(reply, scores))
+        {
+            // Scores of some players only are not the leaderboard a window shows.
+            if (query.playerIDs.empty())
+            {
+                std::lock_guard<std::mutex> lock(m_Impl->mutex);
+                m_Impl->scores[std::make_pair(query.category, query.timeScope)] = scores;
+                m_Impl->lastCategory[query.timeScope] = query.category;
+            }
             done(&scores, false);
+        }
         else
             done(nullptr, true);
     });
+}
+
+bool Client::GetLoadedScores(const std::string& category, int timeScope, ScoresReply& reply)
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    std::string key = category;
+    if (key.empty())
+    {
+        auto last = m_Impl->lastCategory.find(timeScope);
+        if (last == m_Impl->lastCategory.end())
+            return false;
+        key = last->second;
+    }
+    auto found = m_Impl->scores.find(std::make_pair(key, timeScope));
+    if (found == m_Impl->scores.end())
+        return false;
+    reply = found->second;
+    return true;
+}
+
+std::vector<Achievement> Client::GetLoadedAchievements()
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->achievements;
+}
+
+std::vector<AchievementDescription> Client::GetLoadedDescriptions()
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    return m_Impl->descriptions;
+}
+
+std::string Client::GetLoadedAlias(const std::string& playerID)
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    auto found = m_Impl->aliases.find(playerID);
+    return found != m_Impl->aliases.end() ? found->second : std::string();
 }
 }  // namespace GameKit

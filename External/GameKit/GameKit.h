@@ -103,8 +103,9 @@ bool ReadImageSize(const std::string& png, int& width, int& height);
 // The layer's windows. A window controller stands for the player's achievements
 // or a leaderboard window; the shared dialog controller presents one at a time
 // over its parent window, and a controller's delegate hears when the user closes
-// the window. Main thread only. The windows are not drawn: the layer keeps what
-// a drawn window would show (its kind, category and time scope) and its close.
+// the window. Main thread only. The layer keeps what a window shows (its kind,
+// category and time scope) and its close; the engine draws the presented one
+// from what the client has loaded (Client::GetLoaded...).
 class ViewController
 {
 public:
@@ -177,6 +178,16 @@ public:
     void ResetAchievements(std::function<void(bool error)> done);
     void ReportScore(const std::string& category, int64_t value, std::function<void(bool error)> done);
     void LoadScores(const ScoresQuery& query, std::function<void(const ScoresReply* reply, bool error)> done);
+
+    // What the service last answered, for the windows (any thread). The
+    // scores of a category and time scope; with an empty category, the last
+    // leaderboard loaded at that time scope. False when none was loaded.
+    bool GetLoadedScores(const std::string& category, int timeScope, ScoresReply& reply);
+    std::vector<Achievement> GetLoadedAchievements();
+    std::vector<AchievementDescription> GetLoadedDescriptions();
+    // The alias of a player the service described (the local player, friends,
+    // loaded users); empty when none is known.
+    std::string GetLoadedAlias(const std::string& playerID);
     // Waits until every request made so far has completed (tests, shutdown).
     // Not from the main thread while a photo or image is pending: the engine
     // finishes their textures on the main thread's frame, for which the

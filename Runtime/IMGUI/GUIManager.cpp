@@ -22,6 +22,12 @@
 namespace
 {
 GUIManager* s_GUIManager = nullptr;
+GUIModalOverlay* s_ModalOverlay = nullptr;
+
+bool ModalOverlayShows()
+{
+    return s_ModalOverlay != nullptr && s_ModalOverlay->IsShowing();
+}
 
 const CommonScriptingClasses* CommonClasses()
 {
@@ -339,6 +345,20 @@ void GUIManager::SendQueuedEvents()
     GUIEventManager& queue = GetGUIEventManager();
     if (queue.GetEventCount() != 0)
         m_LastEvent = queue.GetEventAtIndex(queue.GetEventCount() - 1);
+    if (ModalOverlayShows())
+    {
+        // The frame's events were meant for the modal window, also those after
+        // one that closes it; scripts cannot pop them either.
+        for (size_t i = 0; i < queue.GetEventCount(); ++i)
+        {
+            const InputEvent copy = queue.GetEventAtIndex(i);
+            s_ModalOverlay->HandleEvent(copy);
+        }
+        queue.ClearEvents();
+        if (InputManager* input = GetInputManagerPtr())
+            input->ResetInputAxes();
+        return;
+    }
     dynamic_array<size_t> usedIndices(kMemDynamicArray);
     for (size_t i = 0; i < queue.GetEventCount(); ++i)
     {
@@ -364,6 +384,26 @@ void GUIManager::Repaint()
     InputEvent repaint = m_LastEvent;
     repaint.type = InputEvent::kRepaint;
     DoGUIEvent(repaint, false);
+    if (!ModalOverlayShows())
+        return;
+    GUIState& state = GetGUIState();
+    repaint.type = InputEvent::kRepaint;
+    state.SetEvent(repaint);
+    state.BeginFrame(1.0f);
+    // The colours scripts left in the GUI state do not tint the window.
+    const ColorRGBAf color = state.m_OnGUIState.m_Color, background = state.m_OnGUIState.m_BackgroundColor,
+                     content = state.m_OnGUIState.m_ContentColor;
+    const int enabled = state.m_OnGUIState.m_Enabled;
+    state.m_OnGUIState.m_Color = state.m_OnGUIState.m_BackgroundColor = state.m_OnGUIState.m_ContentColor = ColorRGBAf(1, 1, 1, 1);
+    state.m_OnGUIState.m_Enabled = 1;
+    state.m_ClipState.BeginOnGUI(state.GetCurrentEvent());
+    s_ModalOverlay->Repaint(state);
+    state.m_ClipState.EndOnGUI(state.GetCurrentEvent());
+    state.m_OnGUIState.m_Color = color;
+    state.m_OnGUIState.m_BackgroundColor = background;
+    state.m_OnGUIState.m_ContentColor = content;
+    state.m_OnGUIState.m_Enabled = enabled;
+    state.EndFrame();
 }
 
 void GUIManager::ProcessEventForCursorFlash(const InputEvent& event)
@@ -375,6 +415,16 @@ void GUIManager::ProcessEventForCursorFlash(const InputEvent& event)
 void GUIManager::ResetCursorFlash()
 {
     m_CursorFlashTime = RealTimeNow();
+}
+
+void SetGUIModalOverlay(GUIModalOverlay* overlay)
+{
+    s_ModalOverlay = overlay;
+}
+
+GUIModalOverlay* GetGUIModalOverlay()
+{
+    return s_ModalOverlay;
 }
 
 GUIManager& GetGUIManager()

@@ -58,6 +58,24 @@ private:
     GUIKeyboardState m_MasterGUIState;
 };
 
+// A modal window the engine itself shows over the scripts' GUI (the game
+// service's windows). While it shows, the GUI manager draws it after the
+// scripts' repaint, inside a GUI frame of its own (pixel coordinates from the
+// top left, the clip at the whole screen, plain colours), and hands it every
+// queued event instead of the scripts; the frame's key, button and axis states
+// are reset, so the game under it gets no input either. Main thread only.
+class GUIModalOverlay
+{
+public:
+    virtual ~GUIModalOverlay() {}
+    virtual bool IsShowing() = 0;
+    virtual void Repaint(GUIState& state) = 0;
+    virtual void HandleEvent(const InputEvent& event) = 0;
+};
+// One overlay at a time; null removes it.
+void SetGUIModalOverlay(GUIModalOverlay* overlay);
+GUIModalOverlay* GetGUIModalOverlay();
+
 GUIManager& GetGUIManager();
 GUIManager* GetGUIManagerPtr();
 void InitGUIManager();

@@ -11,10 +11,15 @@
 
 #include "External/GameKit/GameKit.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Player/Input/GUIEventManager.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Input/KeyNames.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
+#include "Runtime/Services/GameCenter/GameCenterWindows.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Services/CloudTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -181,5 +186,150 @@ TEST(GameCenterService, WindowsArePresentedOverTheScreenAndClosedByTheUser)
     EXPECT_EQ(GameKit::ViewController::kLeaderboard, shown->GetKind());
     shown->Close();
     EXPECT_EQ(nullptr, dialog.GetPresented());
+}
+
+// The rows a window shows, one "a|b|c" text each, after its title.
+std::string ContentText(const GameKit::ViewController& controller)
+{
+    const GameCenter::WindowContent content = GameCenter::GetWindowContent(controller);
+    std::string text = content.title;
+    for (const GameCenter::WindowContent::Row& row : content.rows)
+        text += "; " + row.columns[0] + "|" + row.columns[1] + "|" + row.columns[2];
+    return text;
+}
+
+InputEvent Mouse(int type, float x, float y)
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    event.button = 0;
+    return event;
+}
+
+// The presented window shows what the game-service layer loaded for it (a
+// leaderboard's category and time scope, the achievements' titles and
+// percents, a hidden one only with progress); a second show replaces the window and its rows. While it shows,
+// the queued events reach it through the GUI manager and not the game: a
+// press outside the close button released on it does nothing, a click on it
+// closes the window, and the frame's key states are cleared.
+TEST(GameCenterService, TheWindowShowsTheLoadedRowsAndItsCloseButtonClosesIt)
+{
+    LoopbackServicesProcess services;
+    ASSERT_FALSE(services.Url().empty());
+    GameKit::SetServiceUrl(services.Url());
+    StartBindingsRuntime();
+    if (GetScreenManagerPtr() == nullptr)
+        InitScreenManager();
+    ASSERT_TRUE(GetScreenManager().SetResolutionImmediate(320, 240, false, 0));
+    if (GetGUIManagerPtr() == nullptr)
+        InitGUIManager();
+    CallProbe("GameCenterTakeLog");
+
+    GameKit::Client& client = GameKit::Client::Get();
+    client.Authenticate([] {});
+    for (int64_t value : {300, 1200})
+        client.ReportScore("weekly_board", value, [](bool) {});
+    client.ReportAchievement(GameKit::Achievement{"first_steps", 50.0}, false, [](bool) {});
+    GameKit::ScoresQuery query;
+    query.category = "weekly_board";
+    query.timeScope = 1;
+    client.LoadScores(query, [](const GameKit::ScoresReply*, bool) {});
+    client.LoadAchievements([](const std::vector<GameKit::Achievement>*, bool) {});
+    client.LoadDescriptions([](const std::vector<GameKit::AchievementDescription>*, bool) {});
+    client.Flush();
+
+    GameKit::DialogController& dialog = GameKit::DialogController::Shared();
+    GameKit::ViewController controller(GameKit::ViewController::kLeaderboard);
+    struct Case
+    {
+        const char* category;
+        int timeScope;
+        const char* expected;
+    };
+    // Another time scope of the same category was not loaded; an unnamed
+    // leaderboard is the last one loaded at the time scope.
+    const Case cases[] = {
+        {"weekly_board", 1, "Weekly Board, this week; 1|Ada|1200; 2|Ada|300"},
+        {"weekly_board", 2, "weekly_board, all time"},
+        {"", 1, "Weekly Board, this week; 1|Ada|1200; 2|Ada|300"},
+    };
+    for (const Case& c : cases)
+    {
+        controller.SetCategory(c.category);
+        controller.SetTimeScope(c.timeScope);
+        EXPECT_EQ(c.expected, ContentText(controller)) << c.category << " " << c.timeScope;
+    }
+
+    CallProbe("GameCenterRequest", ProbeText("show achievements"));
+    ASSERT_NE(nullptr, dialog.GetPresented());
+    // "explorer" is hidden and has no progress: it is not listed.
+    EXPECT_EQ("Achievements; |First steps|50%", ContentText(*dialog.GetPresented()));
+    // The GUI manager draws the presented window over the scripts' GUI.
+    ASSERT_NE(nullptr, GetGUIModalOverlay());
+    EXPECT_TRUE(GetGUIModalOverlay()->IsShowing());
+    CallProbe("GameCenterRequest", ProbeText("show board"));
+    ASSERT_NE(nullptr, dialog.GetPresented());
+    EXPECT_EQ(GameKit::ViewController::kLeaderboard, dialog.GetPresented()->GetKind());
+    const std::string title = GameCenter::GetWindowContent(*dialog.GetPresented()).title;
+    EXPECT_TRUE(title == "board, this week" || title == "Board, this week") << title;
+
+    const GameCenter::WindowLayout layout = GameCenter::LayOutWindow(320, 240, 0);
+    const Rectf& close = layout.close;
+    const float cx = close.x + close.width / 2, cy = close.y + close.height / 2;
+    GUIEventManager& queue = GetGUIEventManager();
+    InputManager& input = GetInputManager();
+    // Pressed on the panel, released on the button: no click.
+    input.SetKeyState(kKeyMouse0, true);
+    queue.QueueEvent(Mouse(InputEvent::kMouseDown, close.x - 20, cy));
+    queue.QueueEvent(Mouse(InputEvent::kMouseUp, cx, cy));
+    GetGUIManager().SendQueuedEvents();
+    EXPECT_NE(nullptr, dialog.GetPresented());
+    EXPECT_EQ(0u, queue.GetEventCount()) << "the modal window takes every event";
+    EXPECT_FALSE(input.GetKey(kKeyMouse0)) << "the game under the window gets no input";
+    // A click on the button closes it; no script hears of it.
+    queue.QueueEvent(Mouse(InputEvent::kMouseDown, cx, cy));
+    queue.QueueEvent(Mouse(InputEvent::kMouseUp, close.x + 1, close.y + 1));
+    GetGUIManager().SendQueuedEvents();
+    EXPECT_EQ(nullptr, dialog.GetPresented());
+    EXPECT_FALSE(GetGUIModalOverlay()->IsShowing());
+    // Without a window the events go to the scripts' GUI again.
+    queue.QueueEvent(Mouse(InputEvent::kMouseDown, cx, cy));
+    GetGUIManager().SendQueuedEvents();
+    EXPECT_EQ(1u, queue.GetEventCount());
+    queue.ClearEvents();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ExecuteOneJobInMainThread();
+        CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+    }
+    EXPECT_EQ("", CallProbe("GameCenterTakeLog"));
+}
+
+// The rows that fit the panel, and nothing of negative size on a screen
+// smaller than the panel's margins.
+TEST(GameCenterService, TheWindowLayoutKeepsItsRowsInsideThePanel)
+{
+    struct Case
+    {
+        float width, height;
+        size_t rows, laidOut;
+    };
+    const Case cases[] = {{320, 240, 3, 3}, {320, 240, 100, 7}, {640, 480, 100, 18}, {20, 20, 5, 0}, {0, 0, 1, 0}};
+    for (const Case& c : cases)
+    {
+        const GameCenter::WindowLayout layout = GameCenter::LayOutWindow(c.width, c.height, c.rows);
+        EXPECT_EQ(c.laidOut, layout.rows.size()) << c.width << " x " << c.height;
+        const Rectf& panel = layout.panel;
+        for (const Rectf& rect : {panel, layout.title, layout.close})
+            EXPECT_TRUE(rect.width >= 0 && rect.height >= 0) << c.width << " x " << c.height;
+        for (const GameCenter::WindowLayout::Row& row : layout.rows)
+            for (const Rectf& column : row.columns)
+            {
+                EXPECT_GE(column.x, panel.x);
+                EXPECT_LE(column.x + column.width, panel.x + panel.width);
+                EXPECT_LE(column.y + column.height, panel.y + panel.height);
+            }
+    }
 }
 }  // namespace

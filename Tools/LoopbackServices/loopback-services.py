@@ -42,7 +42,11 @@ DESCRIPTIONS = [
     {"identifier": "explorer", "title": "Explorer", "achievedDescription": "Seen it all",
      "unachievedDescription": "See it all", "hidden": True, "maximumPoints": 50},
 ]
-SCORES = {"high_scores": []}
+# Two friends' scores are on the high-score board before the player's.
+SCORES = {"high_scores": [
+    {"category": "high_scores", "value": 900, "date": 1700000000, "formattedValue": "900", "playerID": "G:2", "rank": 1},
+    {"category": "high_scores", "value": 450, "date": 1700000000, "formattedValue": "450", "playerID": "G:3", "rank": 2},
+]}
 MAX_BODY = 1 << 20
 # Width, height and RGBA colour of each picture.
 PHOTOS = {"G:1": (8, 6, (200, 30, 40, 255)), "G:2": (5, 4, (10, 120, 250, 128))}

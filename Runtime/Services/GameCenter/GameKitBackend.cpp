@@ -3,7 +3,7 @@
 // attached to the scripting runtime for each handler, and the state they share
 // with the main thread (the achievement cache, the batch counters) is guarded by
 // one mutex. Its windows are shown through the layer's dialog controller over
-// the player's screen.
+// the player's screen, where GameCenterWindows draws them.
 #include <pthread.h>
 
 #include <map>
@@ -25,6 +25,7 @@
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Services/GameCenter/GameCenterCallbacks.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
+#include "Runtime/Services/GameCenter/GameCenterWindows.h"
 
 namespace GameCenter
 {
@@ -131,6 +132,8 @@ public:
         }
         dialog.SetParentWindow(GetScreenManagerPtr());
         dialog.Present(m_Controller);
+        // Drawn over the player's screen by the GUI's modal overlay.
+        InstallWindowOverlay();
     }
 
     void ViewControllerDidFinish(GameKit::ViewController* controller) override

@@ -17,12 +17,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 
 extern char** environ;
@@ -185,31 +189,65 @@ int FrameOf(const std::string& output, const std::string& start)
     return std::regex_search(line, match, std::regex(", frame ([0-9]+)$")) ? std::atoi(match[1].str().c_str()) : -1;
 }
 
+// The demo bundle as shipped, or built again from its description with the
+// lines added, with the bundle's identifier (which names the player's
+// persistent data folder) and that data in the test's own folders: the data
+// root, and the cache root where an older player kept it (used while it holds
+// the application's folder).
+struct OnlineDemoBundle
+{
+    explicit OnlineDemoBundle(const char* name, const std::string& addedLines = std::string())
+        : bundle(name), data(bundle.Path() + "/Contents/Resources/Data")
+    {
+        bundle.AddDemoData(data, true);
+        if (!addedLines.empty())
+        {
+            const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
+            const std::string copy = bundle.Root() + "/DemoSource";
+            EXPECT_EQ(system(("cp -R '" + golden.substr(0, golden.rfind('/')) + "' '" + copy + "'").c_str()), 0);
+            bundle.WriteFile(copy + "/DemoGame.txt", ReadPlayerFile(copy + "/DemoGame.txt") + "\n" + addedLines + "\n");
+            const std::string errors = bundle.Root() + "/build-errors.txt";
+            EXPECT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
+        }
+        const std::string info = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/../../Info.plist");
+        EXPECT_FALSE(info.empty()) << "the build writes the demo bundle's Info.plist";
+        bundle.WriteFile(bundle.Path() + "/Contents/Info.plist", info);
+        dataHome = bundle.Root() + "/data-home";
+        bundle.MakeFolder(dataHome);
+        bundle.MakeFolder(bundle.Root() + "/cache-home");
+    }
+
+    // Starts the player with the services named as Tools/run-player.sh names
+    // them, and the environment's other variables (name, value).
+    std::unique_ptr<PlayerProcess> Start(const LoopbackServices& services, const std::vector<std::string>& arguments,
+                                         const std::vector<std::pair<std::string, std::string>>& more = {})
+    {
+        std::vector<std::pair<std::string, std::string>> variables = {{"XDG_DATA_HOME", dataHome},
+                                                                      {"XDG_CACHE_HOME", bundle.Root() + "/cache-home"},
+                                                                      {"VEZOD_DEMO_ONLINE_SERVICES", services.Url()},
+                                                                      {"VEZOD_GAME_SERVICE_URL", services.Url()}};
+        variables.insert(variables.end(), more.begin(), more.end());
+        for (const auto& variable : variables)
+            setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        std::unique_ptr<PlayerProcess> player(new PlayerProcess(bundle, arguments));
+        for (const auto& variable : variables)
+            unsetenv(variable.first.c_str());
+        return player;
+    }
+
+    PlayerBundle bundle;
+    std::string data;
+    std::string dataHome;
+};
+
 TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
 {
     LoopbackServices services;
     ASSERT_FALSE(services.Url().empty()) << "the loopback services did not start";
-    PlayerBundle bundle("DemoOnline");
-    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
-    // The bundle's identifier names the player's persistent data folder.
-    const std::string info = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/../../Info.plist");
-    ASSERT_FALSE(info.empty()) << "the build writes the demo bundle's Info.plist";
-    bundle.WriteFile(bundle.Path() + "/Contents/Info.plist", info);
-    // The player's persistent data (the cloud service's folders) in the test's
-    // own folders: the data root, and the cache root where an older player
-    // kept it (used while it holds the application's folder).
-    const std::string dataHome = bundle.Root() + "/data-home", cacheHome = bundle.Root() + "/cache-home";
-    bundle.MakeFolder(dataHome);
-    bundle.MakeFolder(cacheHome);
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
-    setenv("VEZOD_DEMO_ONLINE_SERVICES", services.Url().c_str(), 1);
-    setenv("VEZOD_GAME_SERVICE_URL", services.Url().c_str(), 1);
-    PlayerProcess player(bundle, {"-batchmode"});
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CACHE_HOME");
-    unsetenv("VEZOD_DEMO_ONLINE_SERVICES");
-    unsetenv("VEZOD_GAME_SERVICE_URL");
+    OnlineDemoBundle demo("DemoOnline");
+    const std::string& dataHome = demo.dataHome;
+    std::unique_ptr<PlayerProcess> started = demo.Start(services, {"-batchmode"});
+    PlayerProcess& player = *started;
     ASSERT_TRUE(player.Started());
     ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << EndOfOutputFirst(player.Output());
     const std::string output = player.Output();
@@ -255,5 +293,122 @@ TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
     }
     EXPECT_EQ(frames[4], frames[3] + 1);
     EXPECT_EQ(frames[5], frames[4] + 1);
+    // Then the high-score board: the friends' two scores and the player's.
+    EXPECT_GT(FrameOf(output, "leaderboard high_scores: True (1 G:1 1200, 2 G:2 900, 3 G:3 450)"), frames[5]) << output;
+    // Without pictures the window shows at once.
+    EXPECT_NE(output.find("\nDemo: online: the high_scores leaderboard window shows over the screen until its close button is clicked, frame "),
+              std::string::npos)
+        << output;
+}
+
+// The leaderboard window as the demo's last picture shows it over the screen,
+// held pixel by pixel inside its panel against a reference drawn here: the
+// panel and close button as flat rectangles in their colours, and the title
+// and rows as FreeType's coverage of the default font (16 pixels) blended in
+// the text colours over the panel, each text's top left corner at its
+// rectangle's. The places: a 16-pixel margin round the panel on the 320 x 240
+// screen; 10 pixels in, the title's line and the 20 x 20 close button at the
+// right, 8 down; the rows 40 down and 22 apart, the rank, the player's alias
+// 34 pixels on, and the value at 62% of the inner width.
+// On both devices: the shipped demo's legacy GL one, and the GL core one of a
+// demo built for it.
+void ExpectTheLeaderboardWindow(bool core)
+{
+    LoopbackServices services;
+    ASSERT_FALSE(services.Url().empty()) << "the loopback services did not start";
+    OnlineDemoBundle demo(core ? "DemoOnlineWindowCore" : "DemoOnlineWindow", core ? "graphics-apis 17" : "");
+    std::unique_ptr<PlayerProcess> started = demo.Start(services, {}, {{"SDL_VIDEODRIVER", "offscreen"}, {"VEZOD_DEMO_SCREENSHOT", "shot.png"}});
+    PlayerProcess& player = *started;
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << EndOfOutputFirst(player.Output());
+    const std::string output = player.Output();
+    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    EXPECT_EQ(output.find("(Core Profile)") != std::string::npos, core) << output;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("\nDemo: online: the high_scores leaderboard window over the screen: True, frame ([0-9]+), "
+                                                            "into shot-leaderboard\\.png\n")))
+        << output;
+    // The window's picture is the last: no other picture shows the window.
+    EXPECT_EQ(output.find(", into shot-", match.position(0) + match.length(0)), std::string::npos) << output;
+    EXPECT_EQ(output.find("leaderboard window shows over the screen until"), std::string::npos) << output;
+
+    RgbPicture shot;
+    ASSERT_TRUE(ReadRgbPng(demo.data + "/shot-leaderboard.png", shot));
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 240);
+    const int panel[3] = {38, 42, 54}, close[3] = {190, 60, 60}, titleText[3] = {255, 255, 255}, rowText[3] = {210, 214, 222};
+    const int panelLeft = 16, panelTop = 16, panelRight = 304, panelBottom = 224;
+    const int closeLeft = 274, closeTop = 24, closeSide = 20;
+    std::vector<int> expected(size_t(shot.width) * shot.height * 3, -1);
+    const auto set = [&](int x, int y, const int (&rgb)[3]) {
+        for (int c = 0; c < 3; ++c)
+            expected[(size_t(y) * shot.width + x) * 3 + c] = rgb[c];
+    };
+    for (int y = panelTop; y < panelBottom; ++y)
+        for (int x = panelLeft; x < panelRight; ++x)
+            set(x, y, x >= closeLeft && x < closeLeft + closeSide && y >= closeTop && y < closeTop + closeSide ? close : panel);
+    struct Text
+    {
+        const char* text;
+        int left, top, width;
+        const int* colour;
+    };
+    const int rowsTop = panelTop + 40, rankLeft = 26, nameLeft = 26 + 34, valueLeft = 192;
+    const Text texts[] = {{"High Scores, all time", 26, 24, 238, titleText},
+                          {"1", rankLeft, rowsTop, 34, rowText},
+                          {"Ada", nameLeft, rowsTop, 132, rowText},
+                          {"1200", valueLeft, rowsTop, 102, rowText},
+                          {"2", rankLeft, rowsTop + 22, 34, rowText},
+                          {"Bo", nameLeft, rowsTop + 22, 132, rowText},
+                          {"900", valueLeft, rowsTop + 22, 102, rowText},
+                          {"3", rankLeft, rowsTop + 44, 34, rowText},
+                          {"Cy", nameLeft, rowsTop + 44, 132, rowText},
+                          {"450", valueLeft, rowsTop + 44, 102, rowText}};
+    int inked = 0;
+    for (const Text& text : texts)
+    {
+        const int height = 20;
+        const std::vector<int> coverage = FreeTypeCoverage(text.text, text.width, height, 0, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < text.width; ++x)
+            {
+                const int a = coverage[size_t(y) * text.width + x];
+                if (a == 0)
+                    continue;
+                inked += a > 128 ? 1 : 0;
+                const size_t at = (size_t(text.top + y) * shot.width + text.left + x) * 3;
+                for (int c = 0; c < 3; ++c)
+                    expected[at + c] = int(std::lround(panel[c] + (text.colour[c] - panel[c]) * a / 255.0));
+            }
+    }
+    EXPECT_GT(inked, 300) << "the texts' glyphs cover pixels";
+    int failed = 0, checked = 0;
+    std::ostringstream failures;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+        {
+            const size_t at = (size_t(y) * shot.width + x) * 3;
+            if (expected[at] < 0)
+                continue;
+            ++checked;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(shot.At(x, y)[c]) - expected[at + c]) > 1)
+                {
+                    if (++failed <= 40)
+                        failures << " (" << x << "," << y << ") channel " << c << ": " << int(shot.At(x, y)[c]) << " for " << expected[at + c] << "\n";
+                    break;
+                }
+        }
+    EXPECT_EQ(checked, (panelRight - panelLeft) * (panelBottom - panelTop));
+    EXPECT_EQ(failed, 0) << "window pixels far from the reference (the first 40):\n" << failures.str();
+}
+
+TEST(DemoOnlineProcess, TheLeaderboardWindowShowsTheBoardsRowsOverTheScreen)
+{
+    for (bool core : {false, true})
+    {
+        SCOPED_TRACE(core ? "the GL core device" : "the legacy GL device");
+        ExpectTheLeaderboardWindow(core);
+    }
 }
 }  // namespace demoonlinetest

@@ -1,6 +1,12 @@
 #include "Tests/Platform/Player/PlayerPictures.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
 
 bool ReadRgbPng(const std::string& path, RgbPicture& picture)
 {
@@ -13,4 +19,57 @@ bool ReadRgbPng(const std::string& path, RgbPicture& picture)
     picture.width = int(image.width);
     picture.height = int(image.height);
     return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+// FreeType's coverage of a line of text in the built-in default font's bytes
+// (Liberation Sans) at 16 pixels without hinting, each glyph placed by hand
+// from FreeType's metrics (the pen moves by each rounded advance; a glyph's
+// top row is the ascent, from design units, minus its bitmap top, rounded),
+// into a box of the given size with the text's top left corner at (left,
+// top) of the box; where two glyphs' bitmaps overlap the later is blended over
+// the earlier.
+std::vector<int> FreeTypeCoverage(const char* text, int boxWidth, int boxHeight, int left, int top)
+{
+    std::vector<int> coverage(size_t(boxWidth) * boxHeight, 0);
+    FT_Library library = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    if (library == nullptr)
+        return coverage;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face), 0);
+    if (face == nullptr)
+    {
+        FT_Done_FreeType(library);
+        return coverage;
+    }
+    EXPECT_EQ(FT_Set_Pixel_Sizes(face, 16, 0), 0);
+    const float ascent = face->ascender * static_cast<float>(face->size->metrics.y_ppem) / face->units_per_EM;
+    float pen = 0;
+    for (const char* c = text; *c != '\0'; ++c)
+    {
+        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
+        EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(*c)), FT_LOAD_NO_HINTING), 0);
+        EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const FT_GlyphSlot slot = face->glyph;
+        const int glyphLeft = static_cast<int>(pen) + slot->bitmap_left;
+        const int glyphTop = -static_cast<int>(std::floor(slot->bitmap_top - ascent + 0.5f));
+        for (unsigned int y = 0; y < slot->bitmap.rows; ++y)
+            for (unsigned int x = 0; x < slot->bitmap.width; ++x)
+            {
+                const int cx = left + glyphLeft + static_cast<int>(x), cy = top + glyphTop + static_cast<int>(y);
+                EXPECT_TRUE(cx >= 0 && cx < boxWidth && cy >= 0 && cy < boxHeight) << *c;
+                if (cx >= 0 && cx < boxWidth && cy >= 0 && cy < boxHeight)
+                {
+                    // Neighbouring glyphs' bitmaps can overlap: the later one is
+                    // blended over the earlier, as the drawn quads are.
+                    int& at = coverage[size_t(cy) * boxWidth + cx];
+                    const int a = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+                    at = static_cast<int>(std::lround(at + a * (255 - at) / 255.0));
+                }
+            }
+        pen += std::floor(slot->metrics.horiAdvance / 64.0f + 0.5f);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return coverage;
 }

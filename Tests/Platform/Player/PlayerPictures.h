@@ -14,3 +14,8 @@ struct RgbPicture
 };
 // Reads a PNG file into the picture; false when it cannot be read.
 bool ReadRgbPng(const std::string& path, RgbPicture& picture);
+// FreeType's coverage (0 to 255 a pixel, rows from the top) of a line of text
+// in the built-in default font (Liberation Sans) at 16 pixels, placed by hand
+// from FreeType's own metrics, with the text's top left corner at (left, top)
+// of a box of the size.
+std::vector<int> FreeTypeCoverage(const char* text, int boxWidth, int boxHeight, int left, int top);

@@ -20,7 +20,12 @@ namespace Demo
     // Game Center signs in, loads the friends and reports an achievement at
     // 50%; then three requests at once (the achievement at 40%, which the cache
     // refuses, a score, and a leaderboard the service does not know) answer
-    // one a frame, in order. Each answer logs its frame.
+    // one a frame, in order. Each answer logs its frame. Then it loads the
+    // high-score board and shows the player's leaderboard window over the
+    // screen with the board's rows: at once, or, when the demo takes its
+    // pictures, in its last picture. Nothing in a game closes that window but
+    // the player's click on its close button, so until then it stays up,
+    // taking all input.
     //
     // Without a service named it logs one line and does nothing. Done tells the
     // checks that it has finished.
@@ -40,6 +45,8 @@ namespace Demo
         bool m_GameCenterDone;
         int m_Answers;
         GcLeaderboard m_Board;
+        GcLeaderboard m_HighScores;
+        bool m_HighScoresLoaded;
 
         static void Log(string text)
         {
@@ -64,6 +71,7 @@ namespace Demo
                 return;
             }
             m_Root = root.TrimEnd('/');
+            AddLeaderboardPicture();
             StartCloudService();
             GameCenterPlatform.Authenticate(ok =>
             {
@@ -136,7 +144,49 @@ namespace Demo
             if (++m_Answers < 3)
                 return;
             m_Board.Dispose();
-            m_GameCenterDone = true;
+            LoadHighScores();
+        }
+
+        // The board the leaderboard window shows: the top ten of all time.
+        void LoadHighScores()
+        {
+            m_HighScores = new GcLeaderboard();
+            m_HighScores.LoadScores("high_scores", 1, 10, 0, 2, ok =>
+            {
+                string rows = "";
+                if (m_HighScores.scores != null)
+                    foreach (GcScoreData score in m_HighScores.scores)
+                        rows += (rows.Length > 0 ? ", " : "") + score.m_Rank + " " + score.m_PlayerID + " " + score.m_FormattedValue;
+                Log("Game Center leaderboard high_scores: " + ok + " (" + rows + "), frame " + Time.frameCount);
+                m_HighScoresLoaded = ok;
+                m_HighScores.Dispose();
+                m_GameCenterDone = true;
+                if (ok && string.IsNullOrEmpty(Environment.GetEnvironmentVariable("VEZOD_DEMO_SCREENSHOT")))
+                {
+                    GameCenterPlatform.ShowLeaderboardUI("high_scores", 2);
+                    Log("the high_scores leaderboard window shows over the screen until its close button is clicked, frame " + Time.frameCount);
+                }
+            });
+        }
+
+        // Ready once the board is loaded (or Game Center gave up: then the
+        // picture shows no window).
+        void AddLeaderboardPicture()
+        {
+            Snapshot.AddPicture(new Snapshot.Picture
+            {
+                Suffix = "-leaderboard",
+                Ready = () => m_GameCenterDone,
+                Show = () =>
+                {
+                    if (m_HighScoresLoaded)
+                        GameCenterPlatform.ShowLeaderboardUI("high_scores", 2);
+                },
+                Hide = () => { },
+                Line = (frame, file) => "Demo: online: the high_scores leaderboard window over the screen: " + m_HighScoresLoaded + ", frame " + frame
+                                        + ", into " + file,
+                Last = true
+            });
         }
 
         void Update()

@@ -32,6 +32,9 @@ namespace Demo
             public Action Hide;
             // The log line, from the frame and the file.
             public Func<int, string, string> Line;
+            // Taken after every picture not marked so: what it shows stays on
+            // the screen after it, where no other picture may see it.
+            public bool Last;
         }
 
         static readonly List<Picture> s_Pictures = new List<Picture>();
@@ -46,7 +49,10 @@ namespace Demo
 
         public static void AddPicture(Picture picture)
         {
-            s_Pictures.Add(picture);
+            int at = s_Pictures.Count;
+            while (!picture.Last && at > 0 && s_Pictures[at - 1].Last)
+                --at;
+            s_Pictures.Insert(at, picture);
         }
 
         static void Log(string text)
