@@ -805,6 +805,30 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"object A\noffmesh-link A start Holder end Nobody", "offmesh-link: its end must be an object described before the link's"},
         {"object A\nobject B\nobject L\noffmesh-link L start A end B area 40", "offmesh-link: bad or unknown setting 'area'"},
         {"object A\nobject L\noffmesh-link L start A", "offmesh-link needs its start and end objects"},
+        // LOD groups: levels whose screen heights do not fall (the later one
+        // could never be picked), empty levels, more levels than the masks
+        // hold, objects without a renderer; a terrain's LOD-group trees need
+        // such a group and spots on the terrain.
+        {"lod-group Nobody level 0.5 Holder", "lod-group names an object not described before it"},
+        {"lod-group Holder", "lod-group needs an object and at least one \"level <screen height> <object>...\""},
+        {"lod-group Holder level 0.5 Holder", "lod-group: level object \"Holder\" is not described before it with a renderer"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.3 A level 0.5 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.3 A level 0.3 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 1 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level -0.5 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.5 level 0.2 A", "lod-group: every level names at least one object"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.9 A level 0.8 A level 0.7 A level 0.6 A level 0.5 A level 0.4 A "
+         "level 0.3 A level 0.2 A level 0.1 A",
+         "lod-group: at most 8 levels"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder fade sometimes level 0.5 A", "lod-group: \"fade\" is none or cross-fade"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder size 0 level 0.5 A", "lod-group: \"size\" needs a size above 0"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder A level 0.5 A", "lod-group: unknown setting \"A\""},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.5 A\nlod-group Holder level 0.4 A", "the object has an LOD group already"},
+        {"object T\nterrain T lod-tree Holder at 0.5 0.5", "\"lod-tree <object with an LOD group described before it>\""},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.5 A\nobject T\nterrain T lod-tree Holder", "\"lod-tree\" needs at least one \"at <u> <v>\""},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.5 A\nobject T\nterrain T lod-tree Holder at 1.5 0.5", "followed by \"at <u> <v>\" (0 to 1)"},
+        {"object T\nterrain T at 0.5 0.5", "followed by \"at <u> <v>\" (0 to 1)"},
     };
     // A shader beside the descriptions, for the statements that need a material.
     const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
@@ -2707,7 +2731,9 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
                               << "), " << std::sqrt(dx * dx + dz * dz) << " m away";
     }
     if (width >= 320)
+    {
         EXPECT_GE(meshTrees, 3);
+    }
 
     // The far trees' billboards against their quads worked out by hand: the
     // quad stands at the tree's root along the imposter camera's axes (the
@@ -2818,6 +2844,155 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
             }
         checkedQuads += inQuad >= 12 ? 1 : 0;
     }
+    // The LOD-group trees (the demo's second prototype: a group of world size
+    // 1 holding a 1 m cube standing on the pivot, unlit 0.2, 0.55, 0.25, down
+    // to 12% of the screen's height, then a billboard 1 m wide and high from
+    // the root, image 0 of the billboard picture, down to 1%), four times
+    // their size at three spots. The level each shows comes from the LOD
+    // rule: the group's world size (4) times the quality level's LOD bias
+    // over the distance from the camera to the tree's root times 2 tan 30
+    // degrees, against the levels' screen heights in turn. The demo ends on
+    // the quality level "Fantastic", whose LOD bias is 2.
+    ASSERT_NE(output.find("(quality level Fantastic)"), std::string::npos) << output;
+    const double lodBias = 2.0, lodSize = 4.0, lodHeights[2] = {0.12, 0.01};
+    const double lodSpots[3][2] = {{0.25, 0.12}, {0.7, 0.95}, {0.95, 0.75}};
+    struct LODTree
+    {
+        V3 root;
+        int level;
+        int x0, y0, x1, y1;
+    };
+    std::vector<LODTree> lodTrees;
+    // The billboard's across axis: the camera's z axis crossed with world up,
+    // level (the camera does not roll, so its own right axis).
+    const V3 tangent = axes[0];
+    for (const auto& spot : lodSpots)
+    {
+        LODTree tree;
+        tree.root = {700.0 + 64.0 * spot[0], heightmap.GetInterpolatedHeight(float(spot[0]), float(spot[1])), 64.0 * spot[1]};
+        const V3 away = from(tree.root, eye.position);
+        const double relative = lodSize * lodBias / (std::sqrt(Dot(away, away)) * 2.0 * eye.tanHalf);
+        tree.level = relative > lodHeights[0] ? 0 : relative > lodHeights[1] ? 1 : 2;
+        tree.x0 = width, tree.y0 = height, tree.x1 = -1, tree.y1 = -1;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const V3 p = {tree.root.x + (corner & 1 ? 2.0 : -2.0), tree.root.y + (corner & 2 ? 4.0 : 0.0), tree.root.z + (corner & 4 ? 2.0 : -2.0)};
+            double px = 0, py = 0;
+            ASSERT_TRUE(project(p.x, p.y, p.z, px, py));
+            tree.x0 = std::min(tree.x0, int(std::floor(px)) - 3);
+            tree.y0 = std::min(tree.y0, int(std::floor(py)) - 3);
+            tree.x1 = std::max(tree.x1, int(std::ceil(px)) + 3);
+            tree.y1 = std::max(tree.y1, int(std::ceil(py)) + 3);
+        }
+        lodTrees.push_back(tree);
+    }
+    // The demo puts its near tree above the first height and the far ones
+    // below it.
+    ASSERT_EQ(lodTrees[0].level, 0);
+    ASSERT_EQ(lodTrees[1].level, 1);
+    ASSERT_EQ(lodTrees[2].level, 1);
+    const auto rayThrough = [&](double x, double y) {
+        const double nx = x / width * 2.0 - 1.0, ny = 1.0 - y / height * 2.0;
+        return step(step(forward, axes[0], nx * eye.tanHalf * eye.aspect), axes[1], ny * eye.tanHalf);
+    };
+    // What a tree's level shows along the ray through (x, y): 0 nothing, 1
+    // the cube or the billboard's upper half, 2 the billboard's dark lower
+    // left quarter, 3 its clear lower right quarter; with the depth of the
+    // point met.
+    const auto lodShows = [&](const LODTree& tree, double x, double y, double& depth) {
+        const V3 ray = rayThrough(x, y);
+        if (tree.level == 0)
+        {
+            // The ray against the box's three slabs.
+            const double low[3] = {tree.root.x - 2.0, tree.root.y, tree.root.z - 2.0}, high[3] = {tree.root.x + 2.0, tree.root.y + 4.0, tree.root.z + 2.0};
+            const double origin[3] = {eye.position.x, eye.position.y, eye.position.z}, direction[3] = {ray.x, ray.y, ray.z};
+            double enter = 0.0, leave = 1e9;
+            for (int k = 0; k < 3; ++k)
+            {
+                const double a = (low[k] - origin[k]) / direction[k], b = (high[k] - origin[k]) / direction[k];
+                enter = std::max(enter, std::min(a, b));
+                leave = std::min(leave, std::max(a, b));
+            }
+            depth = depthAt(step(eye.position, ray, enter));
+            return enter < leave ? 1 : 0;
+        }
+        // The billboard stands upright along the tangent through the root.
+        const V3 normal = {tangent.z, 0.0, -tangent.x};
+        const V3 hit = step(eye.position, ray, Dot(from(tree.root, eye.position), normal) / Dot(ray, normal));
+        depth = depthAt(hit);
+        const double across = Dot(from(hit, tree.root), tangent) / lodSize + 0.5, up = (hit.y - tree.root.y) / lodSize;
+        if (across < 0.0 || across > 1.0 || up < 0.0 || up > 1.0)
+            return 0;
+        return up >= 0.5 ? 1 : across < 0.5 ? 2 : 3;
+    };
+    // The same all over the pixel's centre and the points a pixel round it,
+    // or -1 where an edge passes near.
+    const auto lodRegion = [&](const LODTree& tree, int x, int y, double& depth) {
+        const int centre = lodShows(tree, x + 0.5, y + 0.5, depth);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                double ignored = 0;
+                if (lodShows(tree, x + 0.5 + dx, y + 0.5 + dy, ignored) != centre)
+                    return -1;
+            }
+        return centre;
+    };
+    const int crown[3] = {51, 140, 64}, billboardTop[3] = {230, 60, 50}, billboardBottom[3] = {120, 20, 20};
+    const auto offFrom = [](const uint8_t* p, const int* c) { return std::max({std::abs(p[0] - c[0]), std::abs(p[1] - c[1]), std::abs(p[2] - c[2])}); };
+    int lodPixels[2] = {0, 0}, lodRound = 0;
+    std::vector<std::string> wrongLOD;
+    for (const LODTree& tree : lodTrees)
+        for (int y = std::max(1, tree.y0); y <= std::min(height - 2, tree.y1); ++y)
+            for (int x = std::max(1, tree.x0); x <= std::min(width - 2, tree.x1); ++x)
+            {
+                double depth = 0;
+                const int shows = lodRegion(tree, x, y, depth);
+                const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                const std::string where = "tree at " + std::to_string(int(tree.root.x)) + "," + std::to_string(int(tree.root.z)) + " level " +
+                                          std::to_string(tree.level) + ": " + std::to_string(x) + "," + std::to_string(y) + " (" +
+                                          std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + ") shows " +
+                                          std::to_string(shows);
+                if (shows == 1 || shows == 2)
+                {
+                    bool inFront = true;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            inFront = inFront && depth < raisedDepth[size_t(height - 1 - (y + dy)) * size_t(width) + size_t(x + dx)];
+                    if (!inFront)
+                        continue;
+                    ++lodPixels[tree.level];
+                    const int* expected = tree.level == 0 ? crown : shows == 1 ? billboardTop : billboardBottom;
+                    if (offFrom(p, expected) > 2)
+                        wrongLOD.push_back(where);
+                }
+                else if (shows == 0 || shows == 3)
+                {
+                    // Round the tree and through the billboard's clear
+                    // quarter: none of its level's colours.
+                    ++lodRound;
+                    if (tree.level == 0 ? offFrom(p, crown) <= 3 : (offFrom(p, billboardTop) <= 6 || offFrom(p, billboardBottom) <= 6))
+                        wrongLOD.push_back(where);
+                }
+            }
+    std::cout << "terrain picture: LOD-group trees: " << lodPixels[0] << " cube pixels and " << lodPixels[1] << " billboard pixels held to their levels, "
+              << lodRound << " round them\n";
+    if (width >= 320)
+    {
+        EXPECT_GE(lodPixels[0], 100) << "the near LOD-group tree's cube";
+        EXPECT_GE(lodPixels[1], 12) << "the far LOD-group trees' billboards";
+    }
+    EXPECT_TRUE(wrongLOD.empty()) << wrongLOD.size() << " LOD-group tree pixels off their level:" << firstOf(wrongLOD);
+    const auto onLODTree = [&](int x, int y) {
+        for (const LODTree& tree : lodTrees)
+        {
+            double depth = 0;
+            if (lodRegion(tree, x, y, depth) != 0)
+                return true;
+        }
+        return false;
+    };
+
     // The far billboards may rise above the ground's silhouette: the sky
     // round them holds, the pixels on their quads were held to the bark.
     std::vector<std::string> skyStrays;
@@ -2829,7 +3004,7 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
             double ignored = 0;
             onQuad = onQuad || inside(quad, strayAt[k][0], strayAt[k][1], ignored) > -1.0;
         }
-        if (!onQuad)
+        if (!onQuad && !onLODTree(strayAt[k][0], strayAt[k][1]))
             skyStrays.push_back(strays[k]);
     }
     EXPECT_TRUE(skyStrays.empty()) << skyStrays.size() << " of " << outsideSamples << " pixels off the terrain are not the clear colour:" << firstOf(skyStrays);
