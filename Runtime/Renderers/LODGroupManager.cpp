@@ -301,8 +301,14 @@ LODDataArray LODGroupManager::CalculateLODDataArray(const CullingParameters& par
 void LODGroupManager::GarbageCollectCameraLODData()
 {
     const double now = m_Clock();
+    const int frame = m_Frame();
+    // A record handed out in this frame may still be read: by the culling
+    // jobs of the cull that just asked for it, and by its camera's drawing
+    // when another camera is culled from inside it. Its time is only stamped
+    // on the frame's first use, so a frame longer than the cross-fade would
+    // otherwise free the arrays a second cull of that frame was just given.
     for (size_t i = m_CameraLODData.size(); i-- > 0;)
-        if (m_CameraLODData[i]->HasNotBeenUsedFor(m_CrossFadeAnimationDuration, now))
+        if (m_CameraLODData[i]->lastFrame != frame && m_CameraLODData[i]->HasNotBeenUsedFor(m_CrossFadeAnimationDuration, now))
             EraseRecord(i);
 }
 

@@ -236,6 +236,8 @@ TEST_F(LODGroupTest, RecordsAreReusedWithinAFrameAndDroppedWhenIdle)
     data = Pass(View(Vector3f(0, 0, -DistanceForHeight(0.4f))), dt);
     EXPECT_NEAR(data.lodFades[slot], fade - 1.0f / 30.0f, 1e-5f);
     EXPECT_EQ(manager.GetCameraRecordCount(), 1);
+    // Idle: later frames that do not use it.
+    ++s_LodTestFrame;
     s_LodTestNow += 0.4;
     manager.GarbageCollectCameraLODData();
     EXPECT_EQ(manager.GetCameraRecordCount(), 1);
@@ -245,6 +247,27 @@ TEST_F(LODGroupTest, RecordsAreReusedWithinAFrameAndDroppedWhenIdle)
     // A new record starts without fades.
     data = Pass(View(Vector3f(0, 0, -DistanceForHeight(0.4f))), dt);
     EXPECT_EQ(data.lodMasks[slot], 2);
+}
+
+// A frame longer than the cross-fade: the camera's second cull of the frame
+// gets the record stamped at the first, and the collection right after it
+// (the culling's own) must not free the arrays that cull was just handed.
+TEST_F(LODGroupTest, ARecordHandedOutInThisFrameOutlivesALongFrame)
+{
+    LODGroup& group = MakeGroup({0.6f, 0.3f}, LODGroup::kLODFadeModeNone, false);
+    const int slot = group.GetLODGroupIndex();
+    LODGroupManager& manager = GetLODGroupManager();
+    Pass(View(Vector3f(0, 0, -DistanceForHeight(0.9f))));
+    s_LodTestNow += 2.0;
+    const LODDataArray data = manager.CalculateLODDataArray(View(Vector3f(0, 0, -DistanceForHeight(0.9f))), nullptr, 0.0f);
+    manager.GarbageCollectCameraLODData();
+    ASSERT_EQ(manager.GetCameraRecordCount(), 1);
+    // Still the live arrays (AddressSanitizer reads them too).
+    EXPECT_EQ(data.lodMasks[slot], 1);
+    // Once a later frame leaves it unused past the cross-fade, it goes.
+    ++s_LodTestFrame;
+    manager.GarbageCollectCameraLODData();
+    EXPECT_EQ(manager.GetCameraRecordCount(), 0);
 }
 
 TEST_F(LODGroupTest, PercentageAndOrthographicSelection)

@@ -118,6 +118,7 @@
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
 #include "Tools/DemoGame/DemoBillboardsAndStrips.h"
+#include "Tools/DemoGame/DemoLODGroups.h"
 #include "Tools/DemoGame/DemoBoundClips.h"
 #include "Tools/DemoGame/DemoGIRoom.h"
 #include "Runtime/AI/NavMeshAgent.h"
@@ -450,6 +451,10 @@ struct DemoObject
     // The terrain component's screen-space error and splat distance.
     float terrainPixelError = 5.0f;
     float terrainSplatDistance = 1000.0f;
+    // A second tree prototype, an object with an LOD group (empty for none),
+    // and where its trees stand (terrain coordinates, 0 to 1 across).
+    std::string terrainLODTree;
+    std::vector<Vector2f> terrainLODTreeSpots;
     // Joints, in the order described.
     std::vector<DemoJoint> joints;
     // A CharacterController, when described (after the colliders).
@@ -666,6 +671,8 @@ struct DemoDescription
     // Realtime-GI systems and their rectangles, in the order described.
     std::vector<DemoGISystem> giSystems;
     std::vector<DemoGIQuad> giQuads;
+    // LOD groups, in the order described.
+    std::vector<DemoLODGroup> lodGroups;
 };
 
 bool Fail(const std::string& message)
@@ -1480,18 +1487,50 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             }
             description.reflectionProbes.push_back(probe);
         }
+        else if (statement == "lod-group")
+        {
+            DemoLODGroup group;
+            std::string error;
+            if (!(words >> group.object) || !names.count(group.object))
+                return Fail(where + "lod-group names an object not described before it");
+            for (const DemoLODGroup& other : description.lodGroups)
+                if (other.object == group.object)
+                    return Fail(where + "the object has an LOD group already");
+            const auto hasRenderer = [&](const std::string& name) {
+                for (const DemoObject& demo : description.objects)
+                    if (demo.name == name)
+                        return !demo.rendererMesh.empty() || !demo.strips.billboard.empty();
+                return false;
+            };
+            if (!ParseDemoLODGroup(words, hasRenderer, group, error))
+                return Fail(where + error);
+            description.lodGroups.push_back(group);
+        }
         else if (statement == "terrain")
         {
             std::string object, word, extra;
             if (!(words >> object) || !names.count(object))
                 return Fail(where + "terrain names an object not described before it");
-            std::string prefab;
+            std::string prefab, lodTree;
+            std::vector<Vector2f> lodSpots;
             float pixelError = 5.0f, splatDistance = 1000.0f;
+            const auto hasLODGroup = [&](const std::string& name) {
+                return std::any_of(description.lodGroups.begin(), description.lodGroups.end(),
+                                   [&](const DemoLODGroup& group) { return group.object == name; });
+            };
             while (words >> word)
             {
                 bool ok;
                 if (word == "tree")
                     ok = (words >> prefab) && names.count(prefab);
+                else if (word == "lod-tree")
+                    ok = (words >> lodTree) && hasLODGroup(lodTree);
+                else if (word == "at")
+                {
+                    Vector2f spot;
+                    ok = !lodTree.empty() && (words >> spot.x >> spot.y) && spot.x >= 0.0f && spot.x <= 1.0f && spot.y >= 0.0f && spot.y <= 1.0f;
+                    lodSpots.push_back(spot);
+                }
                 else if (word == "pixel-error")
                     ok = (words >> pixelError) && pixelError > 0.0f;
                 else if (word == "splat-distance")
@@ -1499,9 +1538,12 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 else
                     ok = false;
                 if (!ok)
-                    return Fail(where + "terrain takes \"tree <object described before it>\", \"pixel-error <e>\" (above 0) and "
-                                        "\"splat-distance <d>\"");
+                    return Fail(where + "terrain takes \"tree <object described before it>\", \"pixel-error <e>\" (above 0), "
+                                        "\"splat-distance <d>\" and \"lod-tree <object with an LOD group described before it>\" followed "
+                                        "by \"at <u> <v>\" (0 to 1) for each of its trees");
             }
+            if (!lodTree.empty() && lodSpots.empty())
+                return Fail(where + "terrain: \"lod-tree\" needs at least one \"at <u> <v>\"");
             for (DemoObject& demo : description.objects)
             {
                 if (demo.name != object)
@@ -1512,6 +1554,8 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
                 demo.terrainTreePrefab = prefab;
                 demo.terrainPixelError = pixelError;
                 demo.terrainSplatDistance = splatDistance;
+                demo.terrainLODTree = lodTree;
+                demo.terrainLODTreeSpots = lodSpots;
             }
         }
         else if (statement == "navmesh-floor")
@@ -2353,7 +2397,11 @@ enum : int64_t
     kPrePassShaderLocal = 385001,
     kDeferredReflectionsShaderLocal = 385002,
     // The shadow demonstration's lamps (a spot and a point light casting shadows).
-    kFirstShadowLampLocal = 380000
+    kFirstShadowLampLocal = 380000,
+    // LOD groups, in the order described, written after every object: a
+    // group names the renderers of objects described after its own (its
+    // levels are usually its children).
+    kFirstLODGroupLocal = 305000
 };
 
 // Replaces references to one object by references to another.
@@ -2411,6 +2459,26 @@ bool WriteDemoTerrain(const DemoObject& demo, const std::map<std::string, Vezod:
     {
         tree.widthScale *= 4.0f;
         tree.heightScale *= 4.0f;
+    }
+    // The LOD-group prototype after the ring's, its trees at the described
+    // spots, four times its size like the ring's.
+    std::map<std::string, Vezod::GameObject*>::const_iterator lodTree = gameObjects.find(demo.terrainLODTree);
+    if (lodTree != gameObjects.end())
+    {
+        TreeDatabase& trees = data->GetTreeDatabase();
+        trees.GetTreePrototypes().push_back(TreePrototype());
+        trees.GetTreePrototypes().back().prefab = lodTree->second;
+        for (const Vector2f& spot : demo.terrainLODTreeSpots)
+        {
+            TreeInstance tree;
+            tree.position = Vector3f(spot.x, 0.0f, spot.y);
+            tree.widthScale = 4.0f;
+            tree.heightScale = 4.0f;
+            tree.color = ColorRGBA32(255, 255, 255, 255);
+            tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+            tree.index = int(trees.GetTreePrototypes().size()) - 1;
+            trees.AddTree(tree);
+        }
     }
     // The splat database made its alphamaps under instance IDs of their own:
     // copies at the file's identifiers take their place.
@@ -3033,6 +3101,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     }
     std::map<std::string, Transform*> transforms;
     std::map<std::string, Vezod::GameObject*> gameObjectsByName;
+    // The mesh and billboard renderers made so far, by object: LOD groups name them.
+    std::map<std::string, int> renderersByName;
     std::map<std::string, std::pair<MonoScript*, int64_t> > scripts;
     // Script components with stored fields, each with a type tree of its own
     // (its engine part and its stored fields): the player reads them
@@ -3703,6 +3773,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
             }
             objects.push_back({filter, local});
             objects.push_back({renderer, local + 1});
+            renderersByName[demo.name] = renderer->GetInstanceID();
             local += 2;
         }
         if (demo.hasTextMesh)
@@ -3780,6 +3851,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
                 renderer = AddDemoTrailRenderer(*gameObject, strips.trail, instanceID(local), material(strips.trail.material));
             if (renderer != nullptr)
             {
+                if (!strips.billboard.empty())
+                    renderersByName[demo.name] = renderer->GetInstanceID();
                 objects.push_back({renderer, local});
                 ++local;
             }
@@ -3805,6 +3878,19 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         }
         if (demo.firstLocal > 0)
             local = sequenceLocal;
+    }
+    for (size_t index = 0; index < description.lodGroups.size(); ++index)
+    {
+        const DemoLODGroup& spec = description.lodGroups[index];
+        const int64_t groupLocal = kFirstLODGroupLocal + static_cast<int64_t>(index);
+        std::string error;
+        Object* group = AddDemoLODGroup(*gameObjectsByName[spec.object], spec, instanceID(groupLocal), [&](const std::string& name) {
+            const auto found = renderersByName.find(name);
+            return found != renderersByName.end() ? found->second : 0;
+        }, error);
+        if (group == nullptr)
+            return Fail("lod-group " + spec.object + ": " + error);
+        objects.push_back({group, groupLocal});
     }
     if (!description.giSystems.empty())
     {

@@ -1,6 +1,14 @@
 // vezod-imposters: the far-tree atlas of three tree prototypes (a cube, a
 // pyramid and a sphere from the data-folder builder's shapes, drawn with a
 // shader showing their normals) on the GL core device made off screen.
+//   --trees LIST  the prototypes instead, in order, comma-separated: a shape
+//               of the data-folder builder (cube, pyramid, icosphere, with
+//               :SIZE for the cube), or "lod" for a prefab with an LOD group
+//               (the cube on one level), whose area stays empty
+//   --shaders MESH BILLBOARD  the mesh prototypes' material draws with the
+//               shader in the file MESH, whose "BillboardShader" dependency
+//               is the one in BILLBOARD (the trees' far image is drawn with
+//               it), instead of the normals shader
 //   PITCH,YAW   a viewing direction in degrees (default 20,30 and 60,-45):
 //               the atlas drawn for a camera turned so, then checked: the
 //               layout against the sums worked again here, every area
@@ -37,6 +45,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
@@ -54,6 +63,9 @@ namespace
 {
 int s_Failures = 0;
 const char* s_OutDir = nullptr;
+const char* s_TreeList = nullptr;
+const char* s_MeshShaderFile = nullptr;
+const char* s_BillboardShaderFile = nullptr;
 std::vector<int> s_Objects;
 
 void Check(bool condition, const std::string& what)
@@ -87,8 +99,9 @@ bool ParseView(const char* text, View& view)
     return end != second && *end == '\0' && std::isfinite(view.pitch) && std::isfinite(view.yaw);
 }
 
-// A prefab far from the origin: the shape's mesh drawn with the material.
-Vezod::GameObject* MakePrefab(const char* shape, float size, Vezod::Material& material)
+// A prefab far from the origin: the shape's mesh drawn with the material;
+// with lod, an LOD group holding that renderer on its one level.
+Vezod::GameObject* MakePrefab(const char* shape, float size, Vezod::Material& material, bool lod = false)
 {
     MeshSpec spec;
     spec.shape = shape;
@@ -106,7 +119,85 @@ Vezod::GameObject* MakePrefab(const char* shape, float size, Vezod::Material& ma
     MeshRenderer& renderer = *static_cast<MeshRenderer*>(object->QueryComponentImplementation(kMeshRendererClassID));
     renderer.SetMaterialCount(1);
     renderer.SetMaterial(MaterialReference(material.GetInstanceID()), 0);
+    if (lod)
+    {
+        LODGroup* group = static_cast<LODGroup*>(Object::Produce(kLODGroupClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        group->Reset();
+        LODGroup::LODArray levels(kMemTempAlloc);
+        LODGroup::LOD level;
+        level.screenRelativeHeight = 0.5f;
+        LODGroup::LODRenderer entry;
+        entry.renderer = PPtr<Renderer>(&renderer);
+        level.renderers.push_back(entry);
+        levels.push_back(level);
+        group->SetLODArray(levels);
+        Vezod::GameObject::AddComponentInternal(*object, *group);
+    }
     return object;
+}
+
+bool ReadFile(const char* path, std::string& text)
+{
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    fclose(file);
+    return true;
+}
+
+// A shader from its text, with the given shader among its dependencies.
+Shader* MakeShader(const std::string& text, Shader* dependency)
+{
+    Shader* shader = Keep(static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    shader->Reset();
+    if (dependency != nullptr)
+    {
+        // Before its text: the dependency is found from the first parse on.
+        shader->SetShaderIsBaked(true);
+        shader->GetDependencies().push_back(PPtr<Shader>(dependency));
+    }
+    shader->SetScript(text, false);
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return shader;
+}
+
+struct TreeSpec
+{
+    std::string shape;
+    float size;
+    bool lod;
+};
+
+bool ParseTrees(const char* text, std::vector<TreeSpec>& trees)
+{
+    std::string list(text);
+    for (size_t start = 0; start <= list.size();)
+    {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string item = list.substr(start, end - start);
+        TreeSpec tree = {item, 0.0f, item == "lod"};
+        const size_t colon = item.find(':');
+        if (colon != std::string::npos)
+        {
+            tree.shape = item.substr(0, colon);
+            char* after = nullptr;
+            tree.size = std::strtof(item.c_str() + colon + 1, &after);
+            if (tree.shape != "cube" || after == item.c_str() + colon + 1 || *after != '\0' || !(tree.size > 0.0f) || !std::isfinite(tree.size))
+                return false;
+        }
+        if (tree.lod)
+            tree.shape = "cube";
+        else if (tree.shape != "cube" && tree.shape != "pyramid" && tree.shape != "icosphere")
+            return false;
+        trees.push_back(tree);
+        start = end + 1;
+    }
+    return !trees.empty();
 }
 
 // The layout worked again: each prototype's share (its aspect ratio, at most
@@ -177,11 +268,13 @@ void RunView(const View& view, TreeDatabase& trees, Camera& viewer)
                 drawn += isBackground(x, y) ? 0 : 1;
         }
         const Vezod::GameObject* prefab = prototype.prefab;
+        // An LOD-group tree draws its own levels: its area stays empty.
+        const bool lod = prototype.type == TreeDatabase::Prototype::kLODGroup;
         char line[256];
-        snprintf(line, sizeof line, "prototype %zu (%s, ratio %.3f): area x %.5f width %.5f, texels %d to %d, %d drawn of %d", i,
-                 prefab != nullptr ? prefab->GetName() : "?",
+        snprintf(line, sizeof line, "prototype %zu (%s%s, ratio %.3f): area x %.5f width %.5f, texels %d to %d, %d drawn of %d", i,
+                 prefab != nullptr ? prefab->GetName() : "?", lod ? ", LOD group" : "",
                  prototype.treeAspectRatio, area.x, area.width, x0, x1 - 1, drawn, (x1 - x0) * H);
-        Check(placed && drawn > (x1 - x0) * H / 5, line);
+        Check(placed && (lod ? drawn == 0 : drawn > (x1 - x0) * H / 5), line);
     }
     int stray = 0;
     for (int x = 0; x < W; ++x)
@@ -223,22 +316,32 @@ int RunAll(const std::vector<View>& views)
     Shader::LoadDefaultShaders();
     printf("vezod-imposters: renderer %d\n", GetGfxDevice()->GetRenderer());
 
-    Shader* normals = Keep(static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault)));
-    normals->Reset();
-    normals->SetScript(terrainref::kNormalsShader, false);
-    normals->AwakeFromLoad(kDefaultAwakeFromLoad);
-    Vezod::Material* material = Keep(Vezod::Material::CreateMaterial(*normals, 0));
+    Shader* meshShader = nullptr;
+    if (s_MeshShaderFile != nullptr)
+    {
+        std::string meshText, billboardText;
+        if (!ReadFile(s_MeshShaderFile, meshText) || !ReadFile(s_BillboardShaderFile, billboardText))
+        {
+            fprintf(stderr, "vezod-imposters: cannot read %s or %s\n", s_MeshShaderFile, s_BillboardShaderFile);
+            return 1;
+        }
+        meshShader = MakeShader(meshText, MakeShader(billboardText, nullptr));
+    }
+    else
+        meshShader = MakeShader(terrainref::kNormalsShader, nullptr);
+    Vezod::Material* material = Keep(Vezod::Material::CreateMaterial(*meshShader, 0));
     TerrainData& data = *Keep(TerrainBuild::MakeTerrainData("Imposters"));
     TerrainBuild::SetFormulaHeights(data, 33, Vector3f(32, 4, 32), [](double, double) { return 0.0; });
     std::vector<TreePrototype> prototypes;
-    const struct
+    std::vector<TreeSpec> shapes = {{"cube", 2.0f, false}, {"pyramid", 0.0f, false}, {"icosphere", 0.0f, false}};
+    if (s_TreeList != nullptr)
     {
-        const char* shape;
-        float size;
-    } shapes[] = {{"cube", 2.0f}, {"pyramid", 0.0f}, {"icosphere", 0.0f}};
-    for (const auto& shape : shapes)
+        shapes.clear();
+        ParseTrees(s_TreeList, shapes);
+    }
+    for (const TreeSpec& shape : shapes)
     {
-        Vezod::GameObject* prefab = MakePrefab(shape.shape, shape.size, *material);
+        Vezod::GameObject* prefab = MakePrefab(shape.shape.c_str(), shape.size, *material, shape.lod);
         if (prefab == nullptr)
             return 1;
         TreePrototype prototype;
@@ -282,13 +385,21 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         View view;
+        std::vector<TreeSpec> trees;
         if (strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             s_OutDir = argv[++i];
+        else if (strcmp(argv[i], "--trees") == 0 && i + 1 < argc && ParseTrees(argv[i + 1], trees))
+            s_TreeList = argv[++i];
+        else if (strcmp(argv[i], "--shaders") == 0 && i + 2 < argc)
+        {
+            s_MeshShaderFile = argv[++i];
+            s_BillboardShaderFile = argv[++i];
+        }
         else if (ParseView(argv[i], view))
             views.push_back(view);
         else
         {
-            fprintf(stderr, "usage: vezod-imposters [--out DIR] [PITCH,YAW]...\n");
+            fprintf(stderr, "usage: vezod-imposters [--out DIR] [--trees SHAPE[:SIZE]|lod,...] [--shaders MESH BILLBOARD] [PITCH,YAW]...\n");
             return 2;
         }
     }

@@ -4,6 +4,8 @@
 // object behind. One test per binary: start-up and shutdown are once per process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -28,6 +30,7 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Particles/Legacy/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialization/LoadingServices.h"
@@ -155,6 +158,7 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
                      {"Zigzag", ""}, {"TrailHead", ""}});
     expected.insert({"AnimationAssets", ""});
     expected.insert({{"TreePrefab", ""}, {"Terrain", ""}, {"TerrainEye", ""}});
+    expected.insert({{"LODTreePrefab", ""}, {"LODTreeCrown", "LODTreePrefab"}, {"LODTreeFar", "LODTreePrefab"}});
     expected.insert({{"NetEye", ""}, {"NetCube", ""}});
     expected.insert({"Hud", ""});
     expected.insert({{"ProceduralCube", ""}, {"ProceduralEye", "ProceduralCube"}});
@@ -221,13 +225,22 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_EQ(terrain.GetSplatDatabase().GetSplatPrototypes().size(), 4u);
     ASSERT_NE(terrain.GetDetailDatabase().GetAtlasTexture(), nullptr);
     EXPECT_EQ(terrain.GetDetailDatabase().GetDetailPrototypes().at(0).vertices.size(), 4u);
-    ASSERT_EQ(terrain.GetTreeDatabase().GetPrototypes().size(), 1u);
+    ASSERT_EQ(terrain.GetTreeDatabase().GetPrototypes().size(), 2u);
     const TreeDatabase::Prototype& tree = terrain.GetTreeDatabase().GetPrototypes()[0];
     EXPECT_EQ(tree.type, TreeDatabase::Prototype::kMesh);
     ASSERT_EQ(tree.imposterMaterials.size(), 1u);
     EXPECT_NE(tree.imposterMaterials[0], nullptr);
     EXPECT_NE(tree.materials[0], nullptr);
-    EXPECT_EQ(terrain.GetTreeDatabase().GetInstances().size(), 8u);
+    // The second, the LOD-group tree: its group's two levels, the billboard
+    // renderer of the last one found, its bounds those of both renderers.
+    const TreeDatabase::Prototype& lodTree = terrain.GetTreeDatabase().GetPrototypes()[1];
+    EXPECT_EQ(lodTree.type, TreeDatabase::Prototype::kLODGroup);
+    ASSERT_NE(static_cast<LODGroup*>(lodTree.lodGroup), nullptr);
+    EXPECT_EQ(static_cast<LODGroup*>(lodTree.lodGroup)->GetLODCount(), 2);
+    ASSERT_NE(static_cast<Renderer*>(lodTree.billboardRenderer), nullptr);
+    EXPECT_STREQ(static_cast<Renderer*>(lodTree.billboardRenderer)->GetGameObject().GetName(), "LODTreeFar");
+    EXPECT_TRUE(std::isfinite(lodTree.bounds.m_Extent.y) && lodTree.bounds.m_Extent.y > 0.0f);
+    EXPECT_EQ(terrain.GetTreeDatabase().GetInstances().size(), 11u);
     EXPECT_NE(terrain.GetHeightmap().GetPxHeightField(), nullptr);
     // The terrain component that draws it joined the terrain manager with the
     // demo's settings, and casts no shadow onto the scene below.
@@ -323,6 +336,8 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     expectedDrawn.insert({"Title", ""});
     // The terrain's tree prefab, far from every camera.
     expectedDrawn.insert({"TreePrefab", "Trunk"});
+    // The LOD-group tree's cube level, far below every camera.
+    expectedDrawn.insert({"LODTreeCrown", "Trunk"});
     // The networked cube, far from the scene under its own camera.
     expectedDrawn.insert({"NetCube", "NetCube"});
     // The procedural cube, far from the rest.
@@ -413,15 +428,23 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     // live 0.19 s).
     dynamic_array<Object*> billboards(kMemTempAlloc);
     Object::FindObjectsOfType(kBillboardRendererClassID, billboards, false);
+    // The terrain's LOD-group tree's billboard level (on its prefab, which no
+    // camera sees) is not among them.
+    billboards.erase(std::remove_if(billboards.begin(), billboards.end(),
+                                    [](Object* object) { return std::string(static_cast<BillboardRenderer*>(object)->GetGameObject().GetName()) == "LODTreeFar"; }),
+                     billboards.end());
     ASSERT_EQ(billboards.size(), 6u);
-    EXPECT_EQ(GetBillboardBatchManager().GetBatchCount(), 1u);
+    // Its asset draws with a material of its own: a batch of its own.
+    EXPECT_EQ(GetBillboardBatchManager().GetBatchCount(), 2u);
+    ASSERT_GE(static_cast<BillboardRenderer*>(billboards[0])->GetAssetIndex(), 0);
+    const int cornerBatch = GetBillboardBatchManager().GetAssetData(static_cast<BillboardRenderer*>(billboards[0])->GetAssetIndex()).batchIndex;
     std::map<int, int> billboardAssets;
     for (Object* object : billboards)
     {
         BillboardRenderer& billboard = *static_cast<BillboardRenderer*>(object);
         ASSERT_GE(billboard.GetAssetIndex(), 0) << billboard.GetGameObject().GetName();
         ++billboardAssets[billboard.GetAssetIndex()];
-        EXPECT_EQ(GetBillboardBatchManager().GetAssetData(billboard.GetAssetIndex()).batchIndex, 0);
+        EXPECT_EQ(GetBillboardBatchManager().GetAssetData(billboard.GetAssetIndex()).batchIndex, cornerBatch);
         EXPECT_NE(billboard.GetBatchMaterial(), nullptr) << billboard.GetGameObject().GetName();
         EXPECT_EQ(billboard.GetBatchMaterial(), static_cast<BillboardRenderer*>(billboards[0])->GetBatchMaterial());
     }
@@ -436,9 +459,10 @@ TEST(PlayerBoot, DemoGameStartsRunsAndShutsDown)
     EXPECT_EQ(static_cast<TrailRenderer*>(trails[0])->GetPointCount(), 5u);
     // Those, the flag cloth's skinned mesh renderer, the sprite renderer
     // the badge's script adds, the fountain's two particle renderers, the
-    // billboards, the zigzag, the trail and the legacy smoke's renderer; not
-    // the 2D corner's waiting squares.
-    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size() - waiting.size()) + 4 + 8 + 1);
+    // billboards, the zigzag, the trail and the legacy smoke's renderer, and
+    // the LOD-group tree's billboard level; not the 2D corner's waiting
+    // squares.
+    EXPECT_EQ(Vezod::GetRendererScene().GetNodeCount(), static_cast<int>(expectedDrawn.size() - waiting.size()) + 4 + 8 + 1 + 1);
     // The smoke's emitter is listed and has been emitting.
     dynamic_array<Object*> emitters(kMemTempAlloc);
     Object::FindObjectsOfType(kEllipsoidParticleEmitterClassID, emitters, false);

@@ -803,6 +803,30 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"object A\noffmesh-link A start Holder end Nobody", "offmesh-link: its end must be an object described before the link's"},
         {"object A\nobject B\nobject L\noffmesh-link L start A end B area 40", "offmesh-link: bad or unknown setting 'area'"},
         {"object A\nobject L\noffmesh-link L start A", "offmesh-link needs its start and end objects"},
+        // LOD groups: levels whose screen heights do not fall (the later one
+        // could never be picked), empty levels, more levels than the masks
+        // hold, objects without a renderer; a terrain's LOD-group trees need
+        // such a group and spots on the terrain.
+        {"lod-group Nobody level 0.5 Holder", "lod-group names an object not described before it"},
+        {"lod-group Holder", "lod-group needs an object and at least one \"level <screen height> <object>...\""},
+        {"lod-group Holder level 0.5 Holder", "lod-group: level object \"Holder\" is not described before it with a renderer"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.3 A level 0.5 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.3 A level 0.3 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 1 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level -0.5 A", "each level's screen height lies above 0 and below"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.5 level 0.2 A", "lod-group: every level names at least one object"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.9 A level 0.8 A level 0.7 A level 0.6 A level 0.5 A level 0.4 A "
+         "level 0.3 A level 0.2 A level 0.1 A",
+         "lod-group: at most 8 levels"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder fade sometimes level 0.5 A", "lod-group: \"fade\" is none or cross-fade"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder size 0 level 0.5 A", "lod-group: \"size\" needs a size above 0"},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder A level 0.5 A", "lod-group: unknown setting \"A\""},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.5 A\nlod-group Holder level 0.4 A", "the object has an LOD group already"},
+        {"object T\nterrain T lod-tree Holder at 0.5 0.5", "\"lod-tree <object with an LOD group described before it>\""},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.5 A\nobject T\nterrain T lod-tree Holder", "\"lod-tree\" needs at least one \"at <u> <v>\""},
+        {"mesh M cube 1\nobject A\nrenderer A M\nlod-group Holder level 0.5 A\nobject T\nterrain T lod-tree Holder at 1.5 0.5", "followed by \"at <u> <v>\" (0 to 1)"},
+        {"object T\nterrain T at 0.5 0.5", "followed by \"at <u> <v>\" (0 to 1)"},
     };
     // A shader beside the descriptions, for the statements that need a material.
     const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
@@ -2498,6 +2522,80 @@ namespace
 // pixels whose whole 5 x 5 neighbourhood the grid covers show the terrain,
 // never the clear colour, and pixels whose neighbourhood it leaves empty (the
 // grid raised by the grass's reach too) show exactly the clear colour. The picture queue turns the GUI panel off.
+// The far trees' imposter atlas as the project's imposter tool draws it off
+// screen: its base level (rows bottom first, as texture coordinates run) and
+// the levels below it, each the average of four texels of the one above,
+// as the device makes them; read with bilinear filtering on the nearest
+// level, clamped, as the atlas is.
+struct ImposterAtlas
+{
+    struct Level
+    {
+        int width = 0, height = 0;
+        std::vector<double> texels;  // RGBA, 0 to 255
+    };
+    std::vector<Level> levels;
+
+    bool Read(const std::string& path)
+    {
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+            return false;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+            return false;
+        Level base;
+        base.width = int(image.width);
+        base.height = int(image.height);
+        base.texels.resize(rgba.size());
+        for (int y = 0; y < base.height; ++y)
+            for (int i = 0; i < base.width * 4; ++i)
+                base.texels[size_t(y) * base.width * 4 + i] = rgba[size_t(base.height - 1 - y) * base.width * 4 + i];
+        levels.push_back(base);
+        while (levels.back().width > 1 || levels.back().height > 1)
+        {
+            const Level& above = levels.back();
+            Level next;
+            next.width = std::max(1, above.width / 2);
+            next.height = std::max(1, above.height / 2);
+            next.texels.resize(size_t(next.width) * next.height * 4);
+            for (int y = 0; y < next.height; ++y)
+                for (int x = 0; x < next.width; ++x)
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        double sum = 0;
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            const int sx = std::min(above.width - 1, 2 * x + k % 2), sy = std::min(above.height - 1, 2 * y + k / 2);
+                            sum += above.texels[(size_t(sy) * above.width + sx) * 4 + c];
+                        }
+                        next.texels[(size_t(y) * next.width + x) * 4 + c] = sum / 4.0;
+                    }
+            levels.push_back(next);
+        }
+        return true;
+    }
+
+    std::array<double, 4> Sample(int level, double u, double v) const
+    {
+        const Level& l = levels[size_t(std::min(std::max(level, 0), int(levels.size()) - 1))];
+        const double x = u * l.width - 0.5, y = v * l.height - 0.5;
+        const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+        const double fx = x - x0, fy = y - y0;
+        std::array<double, 4> result = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+        {
+            const int sx = std::min(std::max(x0 + k % 2, 0), l.width - 1), sy = std::min(std::max(y0 + k / 2, 0), l.height - 1);
+            const double weight = (k % 2 ? fx : 1 - fx) * (k / 2 ? fy : 1 - fy);
+            for (int c = 0; c < 4; ++c)
+                result[size_t(c)] += weight * l.texels[(size_t(sy) * l.width + sx) * 4 + c];
+        }
+        return result;
+    }
+};
+
 void ExpectTheTerrainShot(const std::string& data, const std::string& output, int width, int height)
 {
     std::smatch match;
@@ -2609,8 +2707,8 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
     // the sky check leaves its quad to the check below). Those nearer
     // than the billboard start (50 m plus 5 m of cross-fade, horizontally
     // from the camera) draw as meshes, the farther ones as billboards of the
-    // bark trunk's picture in the imposter atlas: the point just below the
-    // top of each shows the bark either way.
+    // bark trunk's picture in the imposter atlas (held below): the point just
+    // below the top of each mesh shows the bark.
     // A screen smaller than the demo's own (the player keeps the last
     // resolution in its preferences) may leave a trunk under two pixels: only
     // trunks whose top spans two pixels or more are sampled.
@@ -2635,10 +2733,9 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
         const double wx = 700.0 + 64.0 * u, wz = 64.0 * v;
         const double dx = wx - eye.position.x, dz = wz - eye.position.z;
         const bool near = dx * dx + dz * dz < 55.0 * 55.0;
-        // A billboard is the trunk's picture standing upright at its root,
-        // lower than the mesh's top face seen from above: sampled half way up
-        // its part above the ground.
-        const double wy = ground + (near ? 0.45 : 0.25);
+        if (!near)
+            continue;
+        const double wy = ground + 0.45;
         double fx = 0, fy = 0, sx = 0, sy = 0;
         if (!project(wx, wy, wz, fx, fy) || !project(wx + 0.5, wy, wz - 0.5, sx, sy) || std::hypot(sx - fx, sy - fy) < 1.0)
             continue;
@@ -2648,21 +2745,62 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
         const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
         const bool bark = std::abs(p[0] - 89) <= 2 && std::abs(p[1] - 64) <= 2 && std::abs(p[2] - 38) <= 2;
         meshTrees += near ? 1 : 0;
-        EXPECT_TRUE(bark) << (near ? "mesh " : "billboard ") << "tree " << i << " at pixel " << x << "," << y << " (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+        EXPECT_TRUE(bark) << "mesh tree " << i << " at pixel " << x << "," << y << " (" << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
                               << "), " << std::sqrt(dx * dx + dz * dz) << " m away";
     }
     if (width >= 320)
+    {
         EXPECT_GE(meshTrees, 3);
+    }
 
     // The far trees' billboards against their quads worked out by hand: the
     // quad stands at the tree's root along the imposter camera's axes (the
     // terrain camera's own right and up, no roll), A w = 0.95 w wide and
     // from -V h to (H - V) h high (the 1 m trunk about its pivot: V = 0.5,
-    // H = 1), across the whole of the prototype's atlas area. The trunk fills
-    // its whole picture in the atlas, unlit bark: every pixel whose ray meets
-    // the quad more than a pixel inside its edges, nearer than the ground (and
-    // the grass's reach over it) all round, shows the bark; the pixels round
-    // the quad, more than a pixel outside every tree's quad, show none.
+    // H = 1), across the whole of the prototype's atlas area: u from the
+    // area's left to its right, v from 0 at the bottom to 1 at the top. The
+    // atlas is the imposter tool's for the same prototypes (the 1 m trunk
+    // with the demo's bark, whose far image its billboard shader lights,
+    // then the LOD-group prototype, whose area stays empty) and the terrain
+    // camera's turn; its area follows the layout rule worked again here:
+    // shares of 0.95 x 256 + 1 and 256 + 1 texels, the power of two nearest
+    // their sum (512) wide, each area a texel in from its share's edges.
+    // Every pixel whose ray meets the quad more than a pixel inside its
+    // edges, nearer than the ground (and the grass's reach over it) all round,
+    // shows the texel its quad coordinate lands on, on the mip level its
+    // footprint picks (bilinear on the nearest level, a bias of -1), tinted
+    // by the tree's white: within 3 per channel where the atlas is smooth
+    // there (the level either side and half a pixel round give the same),
+    // where it is opaque enough to pass the cut-off; the pixels round the
+    // quad, more than a pixel outside every tree's quad, show none of the
+    // trunk's colours.
+    const std::string tool = VEZOD_IMPOSTERS_TOOL;
+    const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
+    const std::string shaders = golden.substr(0, golden.rfind('/')) + "/Shaders/";
+    const std::string atlasFolder = data + "/imposters";
+    const std::string toolLog = atlasFolder + "/tool.txt";
+    ASSERT_EQ(system(("mkdir -p '" + atlasFolder + "'").c_str()), 0);
+    const std::string command = "SDL_VIDEODRIVER=offscreen '" + tool + "' --out '" + atlasFolder + "' --trees cube:1,lod --shaders '" + shaders +
+                                "Bark.shader' '" + shaders + "TreeBillboard.shader' 12,44 > '" + toolLog + "' 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0) << ReadPlayerFile(toolLog);
+    ASSERT_NE(ReadPlayerFile(toolLog).find("vezod-imposters: ok"), std::string::npos) << ReadPlayerFile(toolLog);
+    ImposterAtlas atlas;
+    ASSERT_TRUE(atlas.Read(atlasFolder + "/imposters-12_44.png"));
+    const double shares[2] = {0.95 * 256.0 + 1.0, 256.0 + 1.0};
+    ASSERT_EQ(atlas.levels[0].width, 512);
+    ASSERT_EQ(atlas.levels[0].height, 256);
+    const double areaLeft = 1.0 / 512.0, areaWidth = (0.95 * 256.0) / (shares[0] + shares[1]) - 2.0 / 512.0;
+    // The trunk's colours in its area (every opaque texel of the base level).
+    std::vector<std::array<int, 3>> trunkColours;
+    for (int y = 0; y < 256; ++y)
+        for (int x = int(std::ceil(areaLeft * 512)); x < int((areaLeft + areaWidth) * 512); ++x)
+        {
+            const double* t = &atlas.levels[0].texels[(size_t(y) * 512 + x) * 4];
+            const std::array<int, 3> colour = {int(t[0]), int(t[1]), int(t[2])};
+            if (t[3] == 255 && std::find(trunkColours.begin(), trunkColours.end(), colour) == trunkColours.end() && trunkColours.size() < 64)
+                trunkColours.push_back(colour);
+        }
+    ASSERT_GE(trunkColours.size(), 3u) << "the lit trunk shows three faces";
     const V3 forward = axes[2];
     const auto step = [](V3 p, V3 d, double t) { return V3{p.x + d.x * t, p.y + d.y * t, p.z + d.z * t}; };
     const auto from = [](V3 p, V3 o) { return V3{p.x - o.x, p.y - o.y, p.z - o.z}; };
@@ -2719,7 +2857,25 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
         depth = d;
         return std::min({quad.halfWidth - std::fabs(across), up - quad.low, quad.high - up}) / pixel;
     };
-    int barkPixels = 0, clearPixels = 0, checkedQuads = 0;
+    // The atlas's colour where the ray through (x, y) meets the quad, on a
+    // level of the footprint's (the nearest, or the one of the level below
+    // or above it with a step of -1 or +1).
+    const auto atlasAt = [&](const Quad& quad, double x, double y, int levelStep, int& level) {
+        double across = 0, up = 0, pixel = 1, depth = 0;
+        meet(quad, x, y, across, up, pixel, depth);
+        const double u = areaLeft + (across + quad.halfWidth) / (2.0 * quad.halfWidth) * areaWidth, v = (up - quad.low) / (quad.high - quad.low);
+        const double texelsAcross = pixel / (2.0 * quad.halfWidth) * areaWidth * 512.0, texelsUp = pixel / (quad.high - quad.low) * 256.0;
+        const double lambda = std::log2(std::max(texelsAcross, texelsUp)) - 1.0;
+        level = std::max(0, levelStep == 0 ? int(std::floor(lambda + 0.5)) : levelStep < 0 ? int(std::floor(lambda)) : int(std::ceil(lambda)));
+        return atlas.Sample(level, u, v);
+    };
+    const auto nearTrunkColour = [&](const uint8_t* p) {
+        for (const std::array<int, 3>& c : trunkColours)
+            if (std::max({std::abs(p[0] - c[0]), std::abs(p[1] - c[1]), std::abs(p[2] - c[2])}) <= 6)
+                return true;
+        return false;
+    };
+    int barkPixels = 0, clearPixels = 0, checkedQuads = 0, roughPixels = 0;
     std::vector<std::string> wrongBark, wrongClear;
     for (const Quad& quad : quads)
     {
@@ -2730,7 +2886,6 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
                 double depth = 0;
                 const double in = inside(quad, x, y, depth);
                 const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
-                const int off = std::max({std::abs(p[0] - 89), std::abs(p[1] - 64), std::abs(p[2] - 38)});
                 const std::string where = std::to_string(x) + "," + std::to_string(y) + " (" + std::to_string(p[0]) + "," +
                                           std::to_string(p[1]) + "," + std::to_string(p[2]) + ")";
                 if (in > 1.0)
@@ -2741,10 +2896,31 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
                             inFront = inFront && depth < raisedDepth[size_t(height - 1 - (y + dy)) * size_t(width) + size_t(x + dx)];
                     if (!inFront)
                         continue;
+                    int level = 0;
+                    const std::array<double, 4> expected = atlasAt(quad, x + 0.5, y + 0.5, 0, level);
+                    bool smooth = true;
+                    for (int k = 0; k < 6 && smooth; ++k)
+                    {
+                        int ignored = 0;
+                        const std::array<double, 4> other =
+                            k < 2 ? atlasAt(quad, x + 0.5, y + 0.5, k == 0 ? -1 : 1, ignored)
+                                  : atlasAt(quad, x + 0.5 + (k == 2 ? -0.5 : k == 3 ? 0.5 : 0.0), y + 0.5 + (k == 4 ? -0.5 : k == 5 ? 0.5 : 0.0), 0, ignored);
+                        for (int c = 0; c < 4; ++c)
+                            smooth = smooth && std::fabs(other[size_t(c)] - expected[size_t(c)]) <= 6.0;
+                    }
+                    // Cut away below 0.3 of alpha: the ground shows there.
+                    if (!smooth || expected[3] < 0.45 * 255.0)
+                    {
+                        ++roughPixels;
+                        continue;
+                    }
                     ++inQuad;
                     ++barkPixels;
-                    if (off > 2)
-                        wrongBark.push_back(where);
+                    const int off = std::max({std::abs(p[0] - int(std::lround(expected[0]))), std::abs(p[1] - int(std::lround(expected[1]))),
+                                              std::abs(p[2] - int(std::lround(expected[2])))});
+                    if (off > 3)
+                        wrongBark.push_back(where + " for " + std::to_string(std::lround(expected[0])) + "," + std::to_string(std::lround(expected[1])) +
+                                            "," + std::to_string(std::lround(expected[2])) + " on level " + std::to_string(level));
                 }
                 else if (in < -1.0)
                 {
@@ -2757,12 +2933,163 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
                     if (nearAnother)
                         continue;
                     ++clearPixels;
-                    if (off <= 6)
+                    if (nearTrunkColour(p))
                         wrongClear.push_back(where);
                 }
             }
-        checkedQuads += inQuad >= 12 ? 1 : 0;
+        // Where the trunk's faces meet the atlas is not smooth: a few pixels
+        // of each billboard are left out.
+        checkedQuads += inQuad >= 5 ? 1 : 0;
     }
+    // The LOD-group trees (the demo's second prototype: a group of world size
+    // 1 holding a 1 m cube standing on the pivot, unlit 0.2, 0.55, 0.25, down
+    // to 12% of the screen's height, then a billboard 1 m wide and high from
+    // the root, image 0 of the billboard picture, down to 1%), four times
+    // their size at three spots. The level each shows comes from the LOD
+    // rule: the group's world size (4) times the quality level's LOD bias
+    // over the distance from the camera to the tree's root times 2 tan 30
+    // degrees, against the levels' screen heights in turn. The demo ends on
+    // the quality level "Fantastic", whose LOD bias is 2.
+    ASSERT_NE(output.find("(quality level Fantastic)"), std::string::npos) << output;
+    const double lodBias = 2.0, lodSize = 4.0, lodHeights[2] = {0.12, 0.01};
+    const double lodSpots[3][2] = {{0.25, 0.12}, {0.7, 0.95}, {0.95, 0.75}};
+    struct LODTree
+    {
+        V3 root;
+        int level;
+        int x0, y0, x1, y1;
+    };
+    std::vector<LODTree> lodTrees;
+    // The billboard's across axis: the camera's z axis crossed with world up,
+    // level (the camera does not roll, so its own right axis).
+    const V3 tangent = axes[0];
+    for (const auto& spot : lodSpots)
+    {
+        LODTree tree;
+        tree.root = {700.0 + 64.0 * spot[0], heightmap.GetInterpolatedHeight(float(spot[0]), float(spot[1])), 64.0 * spot[1]};
+        const V3 away = from(tree.root, eye.position);
+        const double relative = lodSize * lodBias / (std::sqrt(Dot(away, away)) * 2.0 * eye.tanHalf);
+        tree.level = relative > lodHeights[0] ? 0 : relative > lodHeights[1] ? 1 : 2;
+        tree.x0 = width, tree.y0 = height, tree.x1 = -1, tree.y1 = -1;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const V3 p = {tree.root.x + (corner & 1 ? 2.0 : -2.0), tree.root.y + (corner & 2 ? 4.0 : 0.0), tree.root.z + (corner & 4 ? 2.0 : -2.0)};
+            double px = 0, py = 0;
+            ASSERT_TRUE(project(p.x, p.y, p.z, px, py));
+            tree.x0 = std::min(tree.x0, int(std::floor(px)) - 3);
+            tree.y0 = std::min(tree.y0, int(std::floor(py)) - 3);
+            tree.x1 = std::max(tree.x1, int(std::ceil(px)) + 3);
+            tree.y1 = std::max(tree.y1, int(std::ceil(py)) + 3);
+        }
+        lodTrees.push_back(tree);
+    }
+    // The demo puts its near tree above the first height and the far ones
+    // below it.
+    ASSERT_EQ(lodTrees[0].level, 0);
+    ASSERT_EQ(lodTrees[1].level, 1);
+    ASSERT_EQ(lodTrees[2].level, 1);
+    const auto rayThrough = [&](double x, double y) {
+        const double nx = x / width * 2.0 - 1.0, ny = 1.0 - y / height * 2.0;
+        return step(step(forward, axes[0], nx * eye.tanHalf * eye.aspect), axes[1], ny * eye.tanHalf);
+    };
+    // What a tree's level shows along the ray through (x, y): 0 nothing, 1
+    // the cube or the billboard's upper half, 2 the billboard's dark lower
+    // left quarter, 3 its clear lower right quarter; with the depth of the
+    // point met.
+    const auto lodShows = [&](const LODTree& tree, double x, double y, double& depth) {
+        const V3 ray = rayThrough(x, y);
+        if (tree.level == 0)
+        {
+            // The ray against the box's three slabs.
+            const double low[3] = {tree.root.x - 2.0, tree.root.y, tree.root.z - 2.0}, high[3] = {tree.root.x + 2.0, tree.root.y + 4.0, tree.root.z + 2.0};
+            const double origin[3] = {eye.position.x, eye.position.y, eye.position.z}, direction[3] = {ray.x, ray.y, ray.z};
+            double enter = 0.0, leave = 1e9;
+            for (int k = 0; k < 3; ++k)
+            {
+                const double a = (low[k] - origin[k]) / direction[k], b = (high[k] - origin[k]) / direction[k];
+                enter = std::max(enter, std::min(a, b));
+                leave = std::min(leave, std::max(a, b));
+            }
+            depth = depthAt(step(eye.position, ray, enter));
+            return enter < leave ? 1 : 0;
+        }
+        // The billboard stands upright along the tangent through the root.
+        const V3 normal = {tangent.z, 0.0, -tangent.x};
+        const V3 hit = step(eye.position, ray, Dot(from(tree.root, eye.position), normal) / Dot(ray, normal));
+        depth = depthAt(hit);
+        const double across = Dot(from(hit, tree.root), tangent) / lodSize + 0.5, up = (hit.y - tree.root.y) / lodSize;
+        if (across < 0.0 || across > 1.0 || up < 0.0 || up > 1.0)
+            return 0;
+        return up >= 0.5 ? 1 : across < 0.5 ? 2 : 3;
+    };
+    // The same all over the pixel's centre and the points a pixel round it,
+    // or -1 where an edge passes near.
+    const auto lodRegion = [&](const LODTree& tree, int x, int y, double& depth) {
+        const int centre = lodShows(tree, x + 0.5, y + 0.5, depth);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                double ignored = 0;
+                if (lodShows(tree, x + 0.5 + dx, y + 0.5 + dy, ignored) != centre)
+                    return -1;
+            }
+        return centre;
+    };
+    const int crown[3] = {51, 140, 64}, billboardTop[3] = {230, 60, 50}, billboardBottom[3] = {120, 20, 20};
+    const auto offFrom = [](const uint8_t* p, const int* c) { return std::max({std::abs(p[0] - c[0]), std::abs(p[1] - c[1]), std::abs(p[2] - c[2])}); };
+    int lodPixels[2] = {0, 0}, lodRound = 0;
+    std::vector<std::string> wrongLOD;
+    for (const LODTree& tree : lodTrees)
+        for (int y = std::max(1, tree.y0); y <= std::min(height - 2, tree.y1); ++y)
+            for (int x = std::max(1, tree.x0); x <= std::min(width - 2, tree.x1); ++x)
+            {
+                double depth = 0;
+                const int shows = lodRegion(tree, x, y, depth);
+                const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                const std::string where = "tree at " + std::to_string(int(tree.root.x)) + "," + std::to_string(int(tree.root.z)) + " level " +
+                                          std::to_string(tree.level) + ": " + std::to_string(x) + "," + std::to_string(y) + " (" +
+                                          std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + ") shows " +
+                                          std::to_string(shows);
+                if (shows == 1 || shows == 2)
+                {
+                    bool inFront = true;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            inFront = inFront && depth < raisedDepth[size_t(height - 1 - (y + dy)) * size_t(width) + size_t(x + dx)];
+                    if (!inFront)
+                        continue;
+                    ++lodPixels[tree.level];
+                    const int* expected = tree.level == 0 ? crown : shows == 1 ? billboardTop : billboardBottom;
+                    if (offFrom(p, expected) > 2)
+                        wrongLOD.push_back(where);
+                }
+                else if (shows == 0 || shows == 3)
+                {
+                    // Round the tree and through the billboard's clear
+                    // quarter: none of its level's colours.
+                    ++lodRound;
+                    if (tree.level == 0 ? offFrom(p, crown) <= 3 : (offFrom(p, billboardTop) <= 6 || offFrom(p, billboardBottom) <= 6))
+                        wrongLOD.push_back(where);
+                }
+            }
+    std::cout << "terrain picture: LOD-group trees: " << lodPixels[0] << " cube pixels and " << lodPixels[1] << " billboard pixels held to their levels, "
+              << lodRound << " round them\n";
+    if (width >= 320)
+    {
+        EXPECT_GE(lodPixels[0], 100) << "the near LOD-group tree's cube";
+        EXPECT_GE(lodPixels[1], 12) << "the far LOD-group trees' billboards";
+    }
+    EXPECT_TRUE(wrongLOD.empty()) << wrongLOD.size() << " LOD-group tree pixels off their level:" << firstOf(wrongLOD);
+    const auto onLODTree = [&](int x, int y) {
+        for (const LODTree& tree : lodTrees)
+        {
+            double depth = 0;
+            if (lodRegion(tree, x, y, depth) != 0)
+                return true;
+        }
+        return false;
+    };
+
     // The far billboards may rise above the ground's silhouette: the sky
     // round them holds, the pixels on their quads were held to the bark.
     std::vector<std::string> skyStrays;
@@ -2774,17 +3101,17 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
             double ignored = 0;
             onQuad = onQuad || inside(quad, strayAt[k][0], strayAt[k][1], ignored) > -1.0;
         }
-        if (!onQuad)
+        if (!onQuad && !onLODTree(strayAt[k][0], strayAt[k][1]))
             skyStrays.push_back(strays[k]);
     }
     EXPECT_TRUE(skyStrays.empty()) << skyStrays.size() << " of " << outsideSamples << " pixels off the terrain are not the clear colour:" << firstOf(skyStrays);
-    std::cout << "terrain picture: " << quads.size() << " far trees, " << barkPixels << " billboard pixels and " << clearPixels
-              << " round them held to their quads\n";
+    std::cout << "terrain picture: " << quads.size() << " far trees, " << barkPixels << " billboard pixels held to the atlas (" << roughPixels
+              << " where it is not smooth left out) and " << clearPixels << " round them held to their quads\n";
     if (width >= 320)
     {
-        EXPECT_GE(checkedQuads, 4) << "the far trees' billboards cover a dozen pixels or more each";
+        EXPECT_GE(checkedQuads, 4) << "the far trees' billboards show five pixels or more each held to the atlas";
     }
-    EXPECT_TRUE(wrongBark.empty()) << wrongBark.size() << " of " << barkPixels << " billboard pixels off the bark:" << firstOf(wrongBark);
+    EXPECT_TRUE(wrongBark.empty()) << wrongBark.size() << " of " << barkPixels << " billboard pixels off the atlas:" << firstOf(wrongBark);
     EXPECT_TRUE(wrongClear.empty()) << wrongClear.size() << " of " << clearPixels << " pixels round the billboards show bark:" << firstOf(wrongClear);
 }
 }  // namespace
