@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "External/PxBullet/PxBulletInternal.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -21,6 +22,23 @@
 
 namespace
 {
+// The work a world holds after its steps: broadphase pairs, manifolds with
+// points and the points, so both sides are seen to do the same work.
+void CountWork(benchmark::State& state, btDiscreteDynamicsWorld& world)
+{
+    int manifolds = 0, points = 0;
+    btDispatcher* dispatcher = world.getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    {
+        const int n = dispatcher->getManifoldByIndexInternal(i)->getNumContacts();
+        manifolds += n > 0 ? 1 : 0;
+        points += n;
+    }
+    state.counters["pairs"] = world.getPairCache()->getNumOverlappingPairs();
+    state.counters["manifolds"] = manifolds;
+    state.counters["points"] = points;
+}
+
 constexpr int kFreeBoxes = 1000;
 constexpr int kStackedBoxes = 1000;
 constexpr int kTowerHeight = 10;
@@ -78,6 +96,7 @@ void BM_Boxes_Anchor_PlainBullet(benchmark::State& state)
         for (int step = 0; step < kSteps; ++step)
             plain->world.stepSimulation(kDt, 0, kDt);
         state.PauseTiming();
+        CountWork(state, plain->world);
         plain.reset();
         state.ResumeTiming();
     }
@@ -98,6 +117,7 @@ void RunBoxScene(benchmark::State& state, StepFunction step)
         for (int i = 0; i < kSteps; ++i)
             step(*scene);
         state.PauseTiming();
+        CountWork(state, static_cast<physx::bt::Scene*>(gPhysicsScene)->World());
         scene.reset();
         state.ResumeTiming();
     }

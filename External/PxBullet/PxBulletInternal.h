@@ -453,9 +453,12 @@ private:
     bool m_HasStepStart = false;
 };
 
+class Scene;
+
 // Bullet's sequential-impulse solver with the kit's joint row preparation
-// (preprocessing and the minimum response threshold).
-btSequentialImpulseConstraintSolver* MakeJointSolver();
+// (preprocessing and the minimum response threshold); the scene's materials
+// go onto each contact manifold as its rows are made.
+btSequentialImpulseConstraintSolver* MakeJointSolver(Scene& scene);
 
 // The step's three stages, chained as light tasks.
 class StepTask final : public PxLightCpuTask
@@ -607,9 +610,9 @@ public:
     // trigger touches are reported lost with the removed flag at the next
     // fetchResults, the two shapes kept alive until then.
     void ShapeLeaving(const Shape& shape);
-    // Before each solve: every contact point's friction and restitution from
-    // the two shapes' materials.
-    void ApplyMaterials();
+    // As the solver takes a manifold: each contact point's friction and
+    // restitution from the two shapes' materials.
+    void ApplyMaterials(btPersistentManifold& manifold);
 
     Physics* owner = nullptr;
 
@@ -654,12 +657,19 @@ private:
         Shape* shapes[2];
         btPersistentManifold* manifold;
         bool trigger;
+        // The pair's filter flags, valid while flagsStamp is the filter
+        // generation + 1 (0: not asked yet). A pair that keeps touching keeps
+        // them from step to step instead of a cache look-up per step.
+        PxPairFlags flags;
+        uint64_t flagsStamp;
     };
+    PxPairFlags FlagsOf(Touch& touch);
     // The last step's touches, sorted by key; this step's, in manifold order,
     // with the order by key beside them.
     std::vector<Touch> m_Touching;
     std::vector<Touch> m_NewTouches;
     std::vector<uint32_t> m_TouchOrder;
+    std::vector<std::pair<uint64_t, uint32_t>> m_TouchKeys;
     std::vector<Shape*> m_Triggers;  // trigger shapes in the world, in the order added
     struct ContactReport
     {

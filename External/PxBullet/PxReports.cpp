@@ -46,62 +46,57 @@ void Scene::PlaceTriggers()
         shape->TriggerObject().setWorldTransform(ToBt(shape->actor->Px().getGlobalPose() * shape->getLocalPose()) * shape->BulletOffset());
 }
 
-void Scene::ApplyMaterials()
+void Scene::ApplyMaterials(btPersistentManifold& manifold)
 {
-    btDispatcher* dispatcher = m_World->getDispatcher();
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    if (manifold.getNumContacts() == 0)
+        return;
+    // A manifold holds the points of one pair of shapes; a height field's
+    // points each lie on a triangle of their own (its part id).
+    const btManifoldPoint& first = manifold.getContactPoint(0);
+    const Shape* shape0 = ShapeOfObject(manifold.getBody0(), first.m_index0);
+    const Shape* shape1 = ShapeOfObject(manifold.getBody1(), first.m_index1);
+    if (shape0 == nullptr || shape1 == nullptr)
+        return;
+    const bool perPoint = shape0->getGeometryType() == PxGeometryType::eHEIGHTFIELD || shape1->getGeometryType() == PxGeometryType::eHEIGHTFIELD;
+    const Material* last0 = nullptr;
+    const Material* last1 = nullptr;
+    float holding = 0.0f, sliding = 0.0f, combinedRestitution = 0.0f;
+    bool noFriction = false;
+    for (int p = 0; p < manifold.getNumContacts(); ++p)
     {
-        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-        if (manifold->getNumContacts() == 0)
+        btManifoldPoint& point = manifold.getContactPoint(p);
+        const Material* m0 = perPoint ? shape0->MaterialAt(point.m_partId0) : shape0->FirstMaterial();
+        const Material* m1 = perPoint ? shape1->MaterialAt(point.m_partId1) : shape1->FirstMaterial();
+        if (m0 == nullptr || m1 == nullptr)
             continue;
-        // A manifold holds the points of one pair of shapes; a height field's
-        // points each lie on a triangle of their own (its part id).
-        const btManifoldPoint& first = manifold->getContactPoint(0);
-        const Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
-        const Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
-        if (shape0 == nullptr || shape1 == nullptr)
-            continue;
-        const bool perPoint = shape0->getGeometryType() == PxGeometryType::eHEIGHTFIELD || shape1->getGeometryType() == PxGeometryType::eHEIGHTFIELD;
-        const Material* last0 = nullptr;
-        const Material* last1 = nullptr;
-        float holding = 0.0f, sliding = 0.0f, combinedRestitution = 0.0f;
-        bool noFriction = false;
-        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        if (m0 != last0 || m1 != last1)
         {
-            btManifoldPoint& point = manifold->getContactPoint(p);
-            const Material* m0 = perPoint ? shape0->MaterialAt(point.m_partId0) : shape0->FirstMaterial();
-            const Material* m1 = perPoint ? shape1->MaterialAt(point.m_partId1) : shape1->FirstMaterial();
-            if (m0 == nullptr || m1 == nullptr)
-                continue;
-            if (m0 != last0 || m1 != last1)
-            {
-                last0 = m0;
-                last1 = m1;
-                const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
-                noFriction = ((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
-                holding = Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
-                sliding = Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
-                const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
-                const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
-                // Values from files are clamped here, never where they are stored.
-                combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
-            }
-            float friction = sliding;
-            // Static against dynamic friction by the sliding speed at the point.
-            if (!noFriction && holding != sliding)
-            {
-                const btVector3& normal = point.m_normalWorldOnB;
-                const btVector3 relative = VelocityAt(manifold->getBody0(), point.getPositionWorldOnA()) -
-                                           VelocityAt(manifold->getBody1(), point.getPositionWorldOnB());
-                const btVector3 tangential = relative - normal * relative.dot(normal);
-                if (tangential.length() < kStaticSlidingSpeed)
-                    friction = holding;
-            }
-            if (noFriction)
-                friction = 0.0f;
-            point.m_combinedFriction = std::isfinite(friction) ? std::max(0.0f, friction) : 0.0f;
-            point.m_combinedRestitution = combinedRestitution;
+            last0 = m0;
+            last1 = m1;
+            const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
+            noFriction = ((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
+            holding = Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
+            sliding = Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
+            const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
+            const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
+            // Values from files are clamped here, never where they are stored.
+            combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
         }
+        float friction = sliding;
+        // Static against dynamic friction by the sliding speed at the point.
+        if (!noFriction && holding != sliding)
+        {
+            const btVector3& normal = point.m_normalWorldOnB;
+            const btVector3 relative = VelocityAt(manifold.getBody0(), point.getPositionWorldOnA()) -
+                                       VelocityAt(manifold.getBody1(), point.getPositionWorldOnB());
+            const btVector3 tangential = relative - normal * relative.dot(normal);
+            if (tangential.length() < kStaticSlidingSpeed)
+                friction = holding;
+        }
+        if (noFriction)
+            friction = 0.0f;
+        point.m_combinedFriction = std::isfinite(friction) ? std::max(0.0f, friction) : 0.0f;
+        point.m_combinedRestitution = combinedRestitution;
     }
 }
 
@@ -169,20 +164,21 @@ void Scene::ComputeReports()
             continue;
         const uint64_t key = shape0->serial < shape1->serial ? (static_cast<uint64_t>(shape0->serial) << 32 | shape1->serial)
                                                             : (static_cast<uint64_t>(shape1->serial) << 32 | shape0->serial);
-        m_NewTouches.push_back(Touch{key, {shape0, shape1}, manifold, trigger});
+        m_NewTouches.push_back(Touch{key, {shape0, shape1}, manifold, trigger, 0, 0});
     }
 
     // This step's touches by key, against the last step's (sorted by key): new
     // keys are found, shared ones persist, the last step's others are lost.
     const uint32_t count = static_cast<uint32_t>(m_NewTouches.size());
+    // Sorted as (key, manifold index): equal keys keep their manifold order,
+    // and the comparison reads the pairs themselves rather than the touches.
+    m_TouchKeys.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_TouchKeys[i] = std::make_pair(m_NewTouches[i].key, i);
+    std::sort(m_TouchKeys.begin(), m_TouchKeys.end());
     m_TouchOrder.resize(count);
     for (uint32_t i = 0; i < count; ++i)
-        m_TouchOrder[i] = i;
-    // Equal keys keep their manifold order.
-    std::sort(m_TouchOrder.begin(), m_TouchOrder.end(), [this](uint32_t a, uint32_t b) {
-        const uint64_t keyA = m_NewTouches[a].key, keyB = m_NewTouches[b].key;
-        return keyA < keyB || (keyA == keyB && a < b);
-    });
+        m_TouchOrder[i] = m_TouchKeys[i].second;
     // Per touch in manifold order: 0 found, 1 persists, 2 a further manifold of
     // a pair already met (its points join the first's record).
     std::vector<uint8_t>& status = m_TouchStatus;
@@ -208,6 +204,8 @@ void Scene::ComputeReports()
         if (old < m_Touching.size() && m_Touching[old].key == key)
         {
             status[index] = 1;
+            m_NewTouches[index].flags = m_Touching[old].flags;
+            m_NewTouches[index].flagsStamp = m_Touching[old].flagsStamp;
             ++old;
         }
     }
@@ -218,7 +216,7 @@ void Scene::ComputeReports()
     reportOf.assign(count, -1);
     for (uint32_t index = 0; index < count; ++index)
     {
-        const Touch& touch = m_NewTouches[index];
+        Touch& touch = m_NewTouches[index];
         Shape* shape0 = touch.shapes[0];
         Shape* shape1 = touch.shapes[1];
         if (status[index] == 2)
@@ -235,7 +233,7 @@ void Scene::ComputeReports()
                 record.points.push_back(PointOf(touch.manifold->getContactPoint(p), same));
             continue;
         }
-        const PxPairFlags flags = PairFlagsOf(*shape0, *shape1);
+        const PxPairFlags flags = FlagsOf(touch);
         if (touch.trigger)
         {
             if (status[index] == 0 && (flags & PxPairFlag::eNOTIFY_TOUCH_FOUND) != 0)
@@ -256,11 +254,11 @@ void Scene::ComputeReports()
         }
     }
     // Lost pairs follow, in key order.
-    for (const Touch& touch : lost)
+    for (Touch& touch : lost)
     {
         Shape* shape0 = touch.shapes[0];
         Shape* shape1 = touch.shapes[1];
-        if ((PairFlagsOf(*shape0, *shape1) & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)
+        if ((FlagsOf(touch) & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)
             continue;
         if (touch.trigger)
         {
@@ -277,6 +275,17 @@ void Scene::ComputeReports()
         if (m_Touching.empty() || m_Touching.back().key != touch.key)
             m_Touching.push_back(touch);
     }
+}
+
+PxPairFlags Scene::FlagsOf(Touch& touch)
+{
+    const uint64_t stamp = m_FilterGeneration + 1;
+    if (touch.flagsStamp != stamp)
+    {
+        touch.flags = PairFlagsOf(*touch.shapes[0], *touch.shapes[1]);
+        touch.flagsStamp = stamp;
+    }
+    return touch.flags;
 }
 
 void Scene::DeliverReports()

@@ -135,28 +135,6 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0,
     return false;
 }
 
-// The dynamics world with our materials applied to the contact points before
-// each solve.
-class MaterialWorld final : public btDiscreteDynamicsWorld
-{
-public:
-    MaterialWorld(Scene& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-          btCollisionConfiguration* configuration)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Scene(scene)
-    {
-    }
-
-protected:
-    void solveConstraints(btContactSolverInfo& info) override
-    {
-        m_Scene.ApplyMaterials();
-        btDiscreteDynamicsWorld::solveConstraints(info);
-    }
-
-private:
-    Scene& m_Scene;
-};
-
 BulletGlobals InstallGlobals(Scene* scene)
 {
     BulletGlobals saved{gCompoundChildShapePairCallback, gCompoundCompoundChildShapePairCallback, gDeactivationTime, gContactAddedCallback};
@@ -229,8 +207,8 @@ Scene::Scene(const PxSceneDesc& desc)
     m_Dispatcher.reset(new btCollisionDispatcher(m_Configuration.get()));
     m_Dispatcher->setNearCallback(&NearCallback);
     m_Broadphase.reset(new btDbvtBroadphase());
-    m_Solver.reset(MakeJointSolver());
-    m_World.reset(new MaterialWorld(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
+    m_Solver.reset(MakeJointSolver(*this));
+    m_World.reset(new btDiscreteDynamicsWorld(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
     m_OverlapFilter.reset(new OverlapFilter());
     // Looked up for every pair in every step: sparse buckets keep chains short.
     m_World->getPairCache()->setOverlapFilterCallback(m_OverlapFilter.get());
