@@ -65,33 +65,47 @@ void BuildOurs(PhysicsScene& scene)
     }
 }
 
-// Each box inside a compound of its own when asked, as our layer holds every
-// actor's shapes.
+// The boxes' shapes: one box shape shared by all; each box inside a compound
+// of its own; or a box shape of its own per box, as our layer holds one per
+// collider (2,000 shapes to read instead of one that stays in cache).
+enum PlainShapes { kSharedBox, kCompounds, kBoxEach };
+
 struct PlainWorld : PlainBulletWorld
 {
     btCompoundShape compound{false, 1};
     btCompoundShape floorCompound{false, 1};
+    std::vector<std::unique_ptr<btBoxShape>> boxes;
 
-    explicit PlainWorld(bool compounds)
+    explicit PlainWorld(int shapes)
     {
         btTransform identity;
         identity.setIdentity();
         compound.addChildShape(identity, &box);
         floorCompound.addChildShape(identity, &floorShape);
-        AddFloor(compounds ? static_cast<btCollisionShape*>(&floorCompound) : &floorShape);
+        AddFloor(shapes == kCompounds ? static_cast<btCollisionShape*>(&floorCompound) : &floorShape);
         for (int i = 0; i < kFreeBoxes + kStackedBoxes; ++i)
-            AddBox(compounds ? static_cast<btCollisionShape*>(&compound) : &box, i < kFreeBoxes ? FreeStart(i) : StackStart(i - kFreeBoxes));
+        {
+            btCollisionShape* shape = &box;
+            if (shapes == kCompounds)
+                shape = &compound;
+            else if (shapes == kBoxEach)
+            {
+                boxes.emplace_back(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)));
+                shape = boxes.back().get();
+            }
+            AddBox(shape, i < kFreeBoxes ? FreeStart(i) : StackStart(i - kFreeBoxes));
+        }
     }
 };
 
-// state.range(0): 1 puts every box in a compound, as our layer does.
+// state.range(0): the boxes' shapes (PlainShapes).
 void BM_Boxes_Anchor_PlainBullet(benchmark::State& state)
 {
     EnsurePhysicsEngine();
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::unique_ptr<PlainWorld> plain(new PlainWorld(state.range(0) != 0));
+        std::unique_ptr<PlainWorld> plain(new PlainWorld(static_cast<int>(state.range(0))));
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
             plain->world.stepSimulation(kDt, 0, kDt);
@@ -245,7 +259,7 @@ void BM_Filter_Shader(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_Boxes_Anchor_PlainBullet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Boxes_Anchor_PlainBullet)->Arg(kSharedBox)->Arg(kCompounds)->Arg(kBoxEach)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Boxes_SimulateAndFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Boxes_FixedStepWithWriteBack)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteBack_Anchor_SetPositionAndRotationSafe)->Unit(benchmark::kMicrosecond);

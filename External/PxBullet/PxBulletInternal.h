@@ -411,8 +411,13 @@ public:
     void setKinematicTarget(const PxTransform& target) override;
     bool getKinematicTarget(PxTransform& target) const override;
 
-    btTransform BulletFromPose(const PxTransform& pose) const override { return ToBt(pose * m_MassFrame); }
-    PxTransform PoseFromBullet(const btTransform& transform) const override { return ToPx(transform) * m_MassFrame.getInverse(); }
+    // A mass frame at the actor's origin (the common centred shape) needs no
+    // product: every pose read in the write-back would pay for one otherwise.
+    btTransform BulletFromPose(const PxTransform& pose) const override { return ToBt(m_MassFrameIsIdentity ? pose : pose * m_MassFrame); }
+    PxTransform PoseFromBullet(const btTransform& transform) const override
+    {
+        return m_MassFrameIsIdentity ? ToPx(transform) : ToPx(transform) * m_MassFrameInverse;
+    }
     bool IsKinematic() const { return (m_BodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
     btRigidBody& Body() { return m_Body; }
     // Step stages (Scene's tasks).
@@ -428,6 +433,8 @@ private:
 
     btRigidBody m_Body;
     PxTransform m_MassFrame;
+    PxTransform m_MassFrameInverse;
+    bool m_MassFrameIsIdentity = true;
     PxReal m_Mass = 1.0f;
     PxVec3 m_Inertia = PxVec3(1.0f);
     PxRigidBodyFlags m_BodyFlags = 0;
@@ -453,12 +460,9 @@ private:
     bool m_HasStepStart = false;
 };
 
-class Scene;
-
 // Bullet's sequential-impulse solver with the kit's joint row preparation
-// (preprocessing and the minimum response threshold); the scene's materials
-// go onto each contact manifold as its rows are made.
-btSequentialImpulseConstraintSolver* MakeJointSolver(Scene& scene);
+// (preprocessing and the minimum response threshold).
+btSequentialImpulseConstraintSolver* MakeJointSolver();
 
 // The step's three stages, chained as light tasks.
 class StepTask final : public PxLightCpuTask
@@ -610,9 +614,9 @@ public:
     // trigger touches are reported lost with the removed flag at the next
     // fetchResults, the two shapes kept alive until then.
     void ShapeLeaving(const Shape& shape);
-    // As the solver takes a manifold: each contact point's friction and
-    // restitution from the two shapes' materials.
-    void ApplyMaterials(btPersistentManifold& manifold);
+    // Before each solve: every contact point's friction and restitution from
+    // the two shapes' materials.
+    void ApplyMaterials();
 
     Physics* owner = nullptr;
 

@@ -1341,22 +1341,6 @@ void DropRow(btSolverConstraint& row)
 class JointSolver final : public btSequentialImpulseConstraintSolver
 {
 public:
-    explicit JointSolver(Scene& scene) : m_Scene(scene) {}
-
-    // The materials go onto each manifold's points just before its rows are
-    // made, while the manifold is in cache: a separate pass over every
-    // manifold before the solve cost a cache miss per manifold and point.
-    // Only solved manifolds need them; the bodies' velocities (for static
-    // against sliding friction) are still those the step began the solve with.
-    void convertContacts(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info) override
-    {
-        for (int i = 0; i < numManifolds; ++i)
-        {
-            m_Scene.ApplyMaterials(*manifolds[i]);
-            convertContact(manifolds[i], info);
-        }
-    }
-
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                                           btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
                                           btIDebugDraw* debugDrawer) override
@@ -1380,8 +1364,6 @@ public:
     }
 
 private:
-    Scene& m_Scene;
-
     static const Joint* JointOf(const btSolverConstraint& row)
     {
         const btTypedConstraint* constraint = static_cast<const btTypedConstraint*>(row.m_originalContactPoint);
@@ -1436,9 +1418,9 @@ private:
 };
 }  // namespace
 
-btSequentialImpulseConstraintSolver* MakeJointSolver(Scene& scene)
+btSequentialImpulseConstraintSolver* MakeJointSolver()
 {
-    return new JointSolver(scene);
+    return new JointSolver();
 }
 
 // ---------------------------------------------------------------------------

@@ -46,57 +46,62 @@ void Scene::PlaceTriggers()
         shape->TriggerObject().setWorldTransform(ToBt(shape->actor->Px().getGlobalPose() * shape->getLocalPose()) * shape->BulletOffset());
 }
 
-void Scene::ApplyMaterials(btPersistentManifold& manifold)
+void Scene::ApplyMaterials()
 {
-    if (manifold.getNumContacts() == 0)
-        return;
-    // A manifold holds the points of one pair of shapes; a height field's
-    // points each lie on a triangle of their own (its part id).
-    const btManifoldPoint& first = manifold.getContactPoint(0);
-    const Shape* shape0 = ShapeOfObject(manifold.getBody0(), first.m_index0);
-    const Shape* shape1 = ShapeOfObject(manifold.getBody1(), first.m_index1);
-    if (shape0 == nullptr || shape1 == nullptr)
-        return;
-    const bool perPoint = shape0->getGeometryType() == PxGeometryType::eHEIGHTFIELD || shape1->getGeometryType() == PxGeometryType::eHEIGHTFIELD;
-    const Material* last0 = nullptr;
-    const Material* last1 = nullptr;
-    float holding = 0.0f, sliding = 0.0f, combinedRestitution = 0.0f;
-    bool noFriction = false;
-    for (int p = 0; p < manifold.getNumContacts(); ++p)
+    btDispatcher* dispatcher = m_World->getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
     {
-        btManifoldPoint& point = manifold.getContactPoint(p);
-        const Material* m0 = perPoint ? shape0->MaterialAt(point.m_partId0) : shape0->FirstMaterial();
-        const Material* m1 = perPoint ? shape1->MaterialAt(point.m_partId1) : shape1->FirstMaterial();
-        if (m0 == nullptr || m1 == nullptr)
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        if (manifold->getNumContacts() == 0)
             continue;
-        if (m0 != last0 || m1 != last1)
+        // A manifold holds the points of one pair of shapes; a height field's
+        // points each lie on a triangle of their own (its part id).
+        const btManifoldPoint& first = manifold->getContactPoint(0);
+        const Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
+        const Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
+        if (shape0 == nullptr || shape1 == nullptr)
+            continue;
+        const bool perPoint = shape0->getGeometryType() == PxGeometryType::eHEIGHTFIELD || shape1->getGeometryType() == PxGeometryType::eHEIGHTFIELD;
+        const Material* last0 = nullptr;
+        const Material* last1 = nullptr;
+        float holding = 0.0f, sliding = 0.0f, combinedRestitution = 0.0f;
+        bool noFriction = false;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
-            last0 = m0;
-            last1 = m1;
-            const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
-            noFriction = ((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
-            holding = Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
-            sliding = Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
-            const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
-            const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
-            // Values from files are clamped here, never where they are stored.
-            combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
+            btManifoldPoint& point = manifold->getContactPoint(p);
+            const Material* m0 = perPoint ? shape0->MaterialAt(point.m_partId0) : shape0->FirstMaterial();
+            const Material* m1 = perPoint ? shape1->MaterialAt(point.m_partId1) : shape1->FirstMaterial();
+            if (m0 == nullptr || m1 == nullptr)
+                continue;
+            if (m0 != last0 || m1 != last1)
+            {
+                last0 = m0;
+                last1 = m1;
+                const PxCombineMode::Enum frictionMode = std::max(m0->getFrictionCombineMode(), m1->getFrictionCombineMode());
+                noFriction = ((m0->getFlags() | m1->getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
+                holding = Combine(frictionMode, m0->getStaticFriction(), m1->getStaticFriction());
+                sliding = Combine(frictionMode, m0->getDynamicFriction(), m1->getDynamicFriction());
+                const PxCombineMode::Enum bounceMode = std::max(m0->getRestitutionCombineMode(), m1->getRestitutionCombineMode());
+                const float restitution = Combine(bounceMode, m0->getRestitution(), m1->getRestitution());
+                // Values from files are clamped here, never where they are stored.
+                combinedRestitution = std::isfinite(restitution) ? std::min(1.0f, std::max(0.0f, restitution)) : 0.0f;
+            }
+            float friction = sliding;
+            // Static against dynamic friction by the sliding speed at the point.
+            if (!noFriction && holding != sliding)
+            {
+                const btVector3& normal = point.m_normalWorldOnB;
+                const btVector3 relative = VelocityAt(manifold->getBody0(), point.getPositionWorldOnA()) -
+                                           VelocityAt(manifold->getBody1(), point.getPositionWorldOnB());
+                const btVector3 tangential = relative - normal * relative.dot(normal);
+                if (tangential.length() < kStaticSlidingSpeed)
+                    friction = holding;
+            }
+            if (noFriction)
+                friction = 0.0f;
+            point.m_combinedFriction = std::isfinite(friction) ? std::max(0.0f, friction) : 0.0f;
+            point.m_combinedRestitution = combinedRestitution;
         }
-        float friction = sliding;
-        // Static against dynamic friction by the sliding speed at the point.
-        if (!noFriction && holding != sliding)
-        {
-            const btVector3& normal = point.m_normalWorldOnB;
-            const btVector3 relative = VelocityAt(manifold.getBody0(), point.getPositionWorldOnA()) -
-                                       VelocityAt(manifold.getBody1(), point.getPositionWorldOnB());
-            const btVector3 tangential = relative - normal * relative.dot(normal);
-            if (tangential.length() < kStaticSlidingSpeed)
-                friction = holding;
-        }
-        if (noFriction)
-            friction = 0.0f;
-        point.m_combinedFriction = std::isfinite(friction) ? std::max(0.0f, friction) : 0.0f;
-        point.m_combinedRestitution = combinedRestitution;
     }
 }
 

@@ -57,6 +57,20 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 {
     if (s_SteppingScene != nullptr)
     {
+        // The pair's spare word keeps the answer (bit 0) with the scene's
+        // filter generation above it (never 0): while nothing was refiltered
+        // the pair skips the cache look-up, and the objects and shapes are not
+        // read here at all. Only pairs of two shapes held directly are
+        // stamped; an object becomes a compound only through leaving and
+        // re-entering the world, which makes its pairs anew (stamp 0).
+        const uint64_t stamp = (s_SteppingScene->FilterGeneration() + 1) << 1;
+        const uint64_t kept = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pair.m_internalInfo1));
+        if ((kept & ~static_cast<uint64_t>(1)) == stamp)
+        {
+            if ((kept & 1) != 0)
+                btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+            return;
+        }
         const btCollisionShape* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getCollisionShape();
         const btCollisionShape* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getCollisionShape();
         if (!a->isCompound() && !b->isCompound())
@@ -65,19 +79,8 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
             const Shape* shapeB = static_cast<const Shape*>(b->getUserPointer());
             if (shapeA != nullptr && shapeB != nullptr)
             {
-                // The pair's spare word keeps the answer (bit 0) with the
-                // scene's filter generation above it (never 0): while nothing
-                // was refiltered the pair skips the cache look-up.
-                const uint64_t stamp = (s_SteppingScene->FilterGeneration() + 1) << 1;
-                const uint64_t kept = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pair.m_internalInfo1));
-                bool collide;
-                if ((kept & ~static_cast<uint64_t>(1)) == stamp)
-                    collide = (kept & 1) != 0;
-                else
-                {
-                    collide = s_SteppingScene->ShapesCollide(*shapeA, *shapeB);
-                    pair.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>(stamp | (collide ? 1 : 0)));
-                }
+                const bool collide = s_SteppingScene->ShapesCollide(*shapeA, *shapeB);
+                pair.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>(stamp | (collide ? 1 : 0)));
                 if (!collide)
                     return;
             }
@@ -134,6 +137,28 @@ bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0,
     restore(wrap1, point.m_partId1, point.m_index1);
     return false;
 }
+
+// The dynamics world with our materials applied to the contact points before
+// each solve.
+class MaterialWorld final : public btDiscreteDynamicsWorld
+{
+public:
+    MaterialWorld(Scene& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+          btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Scene(scene)
+    {
+    }
+
+protected:
+    void solveConstraints(btContactSolverInfo& info) override
+    {
+        m_Scene.ApplyMaterials();
+        btDiscreteDynamicsWorld::solveConstraints(info);
+    }
+
+private:
+    Scene& m_Scene;
+};
 
 BulletGlobals InstallGlobals(Scene* scene)
 {
@@ -207,8 +232,8 @@ Scene::Scene(const PxSceneDesc& desc)
     m_Dispatcher.reset(new btCollisionDispatcher(m_Configuration.get()));
     m_Dispatcher->setNearCallback(&NearCallback);
     m_Broadphase.reset(new btDbvtBroadphase());
-    m_Solver.reset(MakeJointSolver(*this));
-    m_World.reset(new btDiscreteDynamicsWorld(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
+    m_Solver.reset(MakeJointSolver());
+    m_World.reset(new MaterialWorld(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Configuration.get()));
     m_OverlapFilter.reset(new OverlapFilter());
     // Looked up for every pair in every step: sparse buckets keep chains short.
     m_World->getPairCache()->setOverlapFilterCallback(m_OverlapFilter.get());
