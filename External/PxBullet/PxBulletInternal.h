@@ -668,6 +668,12 @@ private:
         uint64_t flagsStamp;
     };
     PxPairFlags FlagsOf(Touch& touch);
+    // Adds the manifold's pair to this step's touches when a point lies within
+    // reach.
+    void GatherTouch(btPersistentManifold& manifold, Shape* shape0, Shape* shape1);
+    // The manifold count when this step's touches were gathered with the
+    // materials (-1: not gathered).
+    int m_TouchesGathered = -1;
     // The last step's touches, sorted by key; this step's, in manifold order,
     // with the order by key beside them.
     std::vector<Touch> m_Touching;

@@ -46,21 +46,27 @@ void Scene::PlaceTriggers()
         shape->TriggerObject().setWorldTransform(ToBt(shape->actor->Px().getGlobalPose() * shape->getLocalPose()) * shape->BulletOffset());
 }
 
+// The solve changes no manifold and no point's distance, so the pass that
+// gives the points their materials also gathers the step's touches: the
+// reports after the step need no second pass over every manifold.
 void Scene::ApplyMaterials()
 {
-    btDispatcher* dispatcher = m_World->getDispatcher();
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    m_NewTouches.clear();
+    const int manifoldCount = m_Dispatcher->getNumManifolds();
+    btPersistentManifold** manifolds = m_Dispatcher->getInternalManifoldPointer();
+    for (int i = 0; i < manifoldCount; ++i)
     {
-        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        btPersistentManifold* manifold = manifolds[i];
         if (manifold->getNumContacts() == 0)
             continue;
         // A manifold holds the points of one pair of shapes; a height field's
         // points each lie on a triangle of their own (its part id).
         const btManifoldPoint& first = manifold->getContactPoint(0);
-        const Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
-        const Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
+        Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
+        Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
         if (shape0 == nullptr || shape1 == nullptr)
             continue;
+        GatherTouch(*manifold, shape0, shape1);
         const bool perPoint = shape0->getGeometryType() == PxGeometryType::eHEIGHTFIELD || shape1->getGeometryType() == PxGeometryType::eHEIGHTFIELD;
         const Material* last0 = nullptr;
         const Material* last1 = nullptr;
@@ -103,6 +109,23 @@ void Scene::ApplyMaterials()
             point.m_combinedRestitution = combinedRestitution;
         }
     }
+    m_TouchesGathered = manifoldCount;
+}
+
+void Scene::GatherTouch(btPersistentManifold& manifold, Shape* shape0, Shape* shape1)
+{
+    if (shape0->actor == nullptr || shape1->actor == nullptr)
+        return;
+    const bool trigger = shape0->IsTriggerShape() || shape1->IsTriggerShape();
+    const float reach = trigger ? 0.0f : shape0->getContactOffset() + shape1->getContactOffset();
+    bool touching = false;
+    for (int p = 0; p < manifold.getNumContacts() && !touching; ++p)
+        touching = manifold.getContactPoint(p).getDistance() <= reach;
+    if (!touching)
+        return;
+    const uint64_t key = shape0->serial < shape1->serial ? (static_cast<uint64_t>(shape0->serial) << 32 | shape1->serial)
+                                                        : (static_cast<uint64_t>(shape1->serial) << 32 | shape0->serial);
+    m_NewTouches.push_back(Touch{key, {shape0, shape1}, &manifold, trigger, 0, 0});
 }
 
 namespace
@@ -148,29 +171,26 @@ void Scene::ComputeReports()
 {
     m_ContactReportCount = 0;
     m_TriggerReports.clear();
-    m_NewTouches.clear();
-    btDispatcher* dispatcher = m_World->getDispatcher();
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    // The touches were gathered with the materials unless the step skipped its
+    // solve or the manifolds changed since.
+    const int manifoldCount = m_Dispatcher->getNumManifolds();
+    if (m_TouchesGathered != manifoldCount)
     {
-        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-        if (manifold->getNumContacts() == 0)
-            continue;
-        const btManifoldPoint& first = manifold->getContactPoint(0);
-        Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
-        Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
-        if (shape0 == nullptr || shape1 == nullptr || shape0->actor == nullptr || shape1->actor == nullptr)
-            continue;
-        const bool trigger = shape0->IsTriggerShape() || shape1->IsTriggerShape();
-        const float reach = trigger ? 0.0f : shape0->getContactOffset() + shape1->getContactOffset();
-        bool touching = false;
-        for (int p = 0; p < manifold->getNumContacts() && !touching; ++p)
-            touching = manifold->getContactPoint(p).getDistance() <= reach;
-        if (!touching)
-            continue;
-        const uint64_t key = shape0->serial < shape1->serial ? (static_cast<uint64_t>(shape0->serial) << 32 | shape1->serial)
-                                                            : (static_cast<uint64_t>(shape1->serial) << 32 | shape0->serial);
-        m_NewTouches.push_back(Touch{key, {shape0, shape1}, manifold, trigger, 0, 0});
+        m_NewTouches.clear();
+        btPersistentManifold** manifolds = m_Dispatcher->getInternalManifoldPointer();
+        for (int i = 0; i < manifoldCount; ++i)
+        {
+            btPersistentManifold* manifold = manifolds[i];
+            if (manifold->getNumContacts() == 0)
+                continue;
+            const btManifoldPoint& first = manifold->getContactPoint(0);
+            Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
+            Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
+            if (shape0 != nullptr && shape1 != nullptr)
+                GatherTouch(*manifold, shape0, shape1);
+        }
     }
+    m_TouchesGathered = -1;
 
     // This step's touches by key, against the last step's (sorted by key): new
     // keys are found, shared ones persist, the last step's others are lost.
