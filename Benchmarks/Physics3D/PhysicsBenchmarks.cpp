@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "External/PxBullet/PxBulletInternal.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -21,6 +22,23 @@
 
 namespace
 {
+// The work a world holds after its steps: broadphase pairs, manifolds with
+// points and the points, so both sides are seen to do the same work.
+void CountWork(benchmark::State& state, btDiscreteDynamicsWorld& world)
+{
+    int manifolds = 0, points = 0;
+    btDispatcher* dispatcher = world.getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    {
+        const int n = dispatcher->getManifoldByIndexInternal(i)->getNumContacts();
+        manifolds += n > 0 ? 1 : 0;
+        points += n;
+    }
+    state.counters["pairs"] = world.getPairCache()->getNumOverlappingPairs();
+    state.counters["manifolds"] = manifolds;
+    state.counters["points"] = points;
+}
+
 constexpr int kFreeBoxes = 1000;
 constexpr int kStackedBoxes = 1000;
 constexpr int kTowerHeight = 10;
@@ -47,37 +65,52 @@ void BuildOurs(PhysicsScene& scene)
     }
 }
 
-// Each box inside a compound of its own when asked, as our layer holds every
-// actor's shapes.
+// The boxes' shapes: one box shape shared by all; each box inside a compound
+// of its own; or a box shape of its own per box, as our layer holds one per
+// collider (2,000 shapes to read instead of one that stays in cache).
+enum PlainShapes { kSharedBox, kCompounds, kBoxEach };
+
 struct PlainWorld : PlainBulletWorld
 {
     btCompoundShape compound{false, 1};
     btCompoundShape floorCompound{false, 1};
+    std::vector<std::unique_ptr<btBoxShape>> boxes;
 
-    explicit PlainWorld(bool compounds)
+    explicit PlainWorld(int shapes)
     {
         btTransform identity;
         identity.setIdentity();
         compound.addChildShape(identity, &box);
         floorCompound.addChildShape(identity, &floorShape);
-        AddFloor(compounds ? static_cast<btCollisionShape*>(&floorCompound) : &floorShape);
+        AddFloor(shapes == kCompounds ? static_cast<btCollisionShape*>(&floorCompound) : &floorShape);
         for (int i = 0; i < kFreeBoxes + kStackedBoxes; ++i)
-            AddBox(compounds ? static_cast<btCollisionShape*>(&compound) : &box, i < kFreeBoxes ? FreeStart(i) : StackStart(i - kFreeBoxes));
+        {
+            btCollisionShape* shape = &box;
+            if (shapes == kCompounds)
+                shape = &compound;
+            else if (shapes == kBoxEach)
+            {
+                boxes.emplace_back(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)));
+                shape = boxes.back().get();
+            }
+            AddBox(shape, i < kFreeBoxes ? FreeStart(i) : StackStart(i - kFreeBoxes));
+        }
     }
 };
 
-// state.range(0): 1 puts every box in a compound, as our layer does.
+// state.range(0): the boxes' shapes (PlainShapes).
 void BM_Boxes_Anchor_PlainBullet(benchmark::State& state)
 {
     EnsurePhysicsEngine();
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::unique_ptr<PlainWorld> plain(new PlainWorld(state.range(0) != 0));
+        std::unique_ptr<PlainWorld> plain(new PlainWorld(static_cast<int>(state.range(0))));
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
             plain->world.stepSimulation(kDt, 0, kDt);
         state.PauseTiming();
+        CountWork(state, plain->world);
         plain.reset();
         state.ResumeTiming();
     }
@@ -98,6 +131,7 @@ void RunBoxScene(benchmark::State& state, StepFunction step)
         for (int i = 0; i < kSteps; ++i)
             step(*scene);
         state.PauseTiming();
+        CountWork(state, static_cast<physx::bt::Scene*>(gPhysicsScene)->World());
         scene.reset();
         state.ResumeTiming();
     }
@@ -225,7 +259,7 @@ void BM_Filter_Shader(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_Boxes_Anchor_PlainBullet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Boxes_Anchor_PlainBullet)->Arg(kSharedBox)->Arg(kCompounds)->Arg(kBoxEach)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Boxes_SimulateAndFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Boxes_FixedStepWithWriteBack)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteBack_Anchor_SetPositionAndRotationSafe)->Unit(benchmark::kMicrosecond);

@@ -571,6 +571,8 @@ void RigidDynamic::setCMassLocalPose(const PxTransform& pose)
     // The actor pose and the linear velocity stay; the children move.
     const PxTransform actorPose = getGlobalPose();
     m_MassFrame = pose;
+    m_MassFrameInverse = pose.getInverse();
+    m_MassFrameIsIdentity = pose.p == PxVec3() && pose.q == PxQuat();
     btTransform transform = BulletFromPose(actorPose);
     m_Body.setWorldTransform(transform);
     m_Body.setInterpolationWorldTransform(transform);

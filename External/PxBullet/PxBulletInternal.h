@@ -411,8 +411,13 @@ public:
     void setKinematicTarget(const PxTransform& target) override;
     bool getKinematicTarget(PxTransform& target) const override;
 
-    btTransform BulletFromPose(const PxTransform& pose) const override { return ToBt(pose * m_MassFrame); }
-    PxTransform PoseFromBullet(const btTransform& transform) const override { return ToPx(transform) * m_MassFrame.getInverse(); }
+    // A mass frame at the actor's origin (the common centred shape) needs no
+    // product: every pose read in the write-back would pay for one otherwise.
+    btTransform BulletFromPose(const PxTransform& pose) const override { return ToBt(m_MassFrameIsIdentity ? pose : pose * m_MassFrame); }
+    PxTransform PoseFromBullet(const btTransform& transform) const override
+    {
+        return m_MassFrameIsIdentity ? ToPx(transform) : ToPx(transform) * m_MassFrameInverse;
+    }
     bool IsKinematic() const { return (m_BodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
     btRigidBody& Body() { return m_Body; }
     // Step stages (Scene's tasks).
@@ -428,6 +433,8 @@ private:
 
     btRigidBody m_Body;
     PxTransform m_MassFrame;
+    PxTransform m_MassFrameInverse;
+    bool m_MassFrameIsIdentity = true;
     PxReal m_Mass = 1.0f;
     PxVec3 m_Inertia = PxVec3(1.0f);
     PxRigidBodyFlags m_BodyFlags = 0;
@@ -654,12 +661,25 @@ private:
         Shape* shapes[2];
         btPersistentManifold* manifold;
         bool trigger;
+        // The pair's filter flags, valid while flagsStamp is the filter
+        // generation + 1 (0: not asked yet). A pair that keeps touching keeps
+        // them from step to step instead of a cache look-up per step.
+        PxPairFlags flags;
+        uint64_t flagsStamp;
     };
+    PxPairFlags FlagsOf(Touch& touch);
+    // Adds the manifold's pair to this step's touches when a point lies within
+    // reach.
+    void GatherTouch(btPersistentManifold& manifold, Shape* shape0, Shape* shape1);
+    // The manifold count when this step's touches were gathered with the
+    // materials (-1: not gathered).
+    int m_TouchesGathered = -1;
     // The last step's touches, sorted by key; this step's, in manifold order,
     // with the order by key beside them.
     std::vector<Touch> m_Touching;
     std::vector<Touch> m_NewTouches;
     std::vector<uint32_t> m_TouchOrder;
+    std::vector<std::pair<uint64_t, uint32_t>> m_TouchKeys;
     std::vector<Shape*> m_Triggers;  // trigger shapes in the world, in the order added
     struct ContactReport
     {

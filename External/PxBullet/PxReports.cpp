@@ -46,21 +46,27 @@ void Scene::PlaceTriggers()
         shape->TriggerObject().setWorldTransform(ToBt(shape->actor->Px().getGlobalPose() * shape->getLocalPose()) * shape->BulletOffset());
 }
 
+// The solve changes no manifold and no point's distance, so the pass that
+// gives the points their materials also gathers the step's touches: the
+// reports after the step need no second pass over every manifold.
 void Scene::ApplyMaterials()
 {
-    btDispatcher* dispatcher = m_World->getDispatcher();
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    m_NewTouches.clear();
+    const int manifoldCount = m_Dispatcher->getNumManifolds();
+    btPersistentManifold** manifolds = m_Dispatcher->getInternalManifoldPointer();
+    for (int i = 0; i < manifoldCount; ++i)
     {
-        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        btPersistentManifold* manifold = manifolds[i];
         if (manifold->getNumContacts() == 0)
             continue;
         // A manifold holds the points of one pair of shapes; a height field's
         // points each lie on a triangle of their own (its part id).
         const btManifoldPoint& first = manifold->getContactPoint(0);
-        const Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
-        const Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
+        Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
+        Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
         if (shape0 == nullptr || shape1 == nullptr)
             continue;
+        GatherTouch(*manifold, shape0, shape1);
         const bool perPoint = shape0->getGeometryType() == PxGeometryType::eHEIGHTFIELD || shape1->getGeometryType() == PxGeometryType::eHEIGHTFIELD;
         const Material* last0 = nullptr;
         const Material* last1 = nullptr;
@@ -103,6 +109,23 @@ void Scene::ApplyMaterials()
             point.m_combinedRestitution = combinedRestitution;
         }
     }
+    m_TouchesGathered = manifoldCount;
+}
+
+void Scene::GatherTouch(btPersistentManifold& manifold, Shape* shape0, Shape* shape1)
+{
+    if (shape0->actor == nullptr || shape1->actor == nullptr)
+        return;
+    const bool trigger = shape0->IsTriggerShape() || shape1->IsTriggerShape();
+    const float reach = trigger ? 0.0f : shape0->getContactOffset() + shape1->getContactOffset();
+    bool touching = false;
+    for (int p = 0; p < manifold.getNumContacts() && !touching; ++p)
+        touching = manifold.getContactPoint(p).getDistance() <= reach;
+    if (!touching)
+        return;
+    const uint64_t key = shape0->serial < shape1->serial ? (static_cast<uint64_t>(shape0->serial) << 32 | shape1->serial)
+                                                        : (static_cast<uint64_t>(shape1->serial) << 32 | shape0->serial);
+    m_NewTouches.push_back(Touch{key, {shape0, shape1}, &manifold, trigger, 0, 0});
 }
 
 namespace
@@ -148,41 +171,39 @@ void Scene::ComputeReports()
 {
     m_ContactReportCount = 0;
     m_TriggerReports.clear();
-    m_NewTouches.clear();
-    btDispatcher* dispatcher = m_World->getDispatcher();
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    // The touches were gathered with the materials unless the step skipped its
+    // solve or the manifolds changed since.
+    const int manifoldCount = m_Dispatcher->getNumManifolds();
+    if (m_TouchesGathered != manifoldCount)
     {
-        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-        if (manifold->getNumContacts() == 0)
-            continue;
-        const btManifoldPoint& first = manifold->getContactPoint(0);
-        Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
-        Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
-        if (shape0 == nullptr || shape1 == nullptr || shape0->actor == nullptr || shape1->actor == nullptr)
-            continue;
-        const bool trigger = shape0->IsTriggerShape() || shape1->IsTriggerShape();
-        const float reach = trigger ? 0.0f : shape0->getContactOffset() + shape1->getContactOffset();
-        bool touching = false;
-        for (int p = 0; p < manifold->getNumContacts() && !touching; ++p)
-            touching = manifold->getContactPoint(p).getDistance() <= reach;
-        if (!touching)
-            continue;
-        const uint64_t key = shape0->serial < shape1->serial ? (static_cast<uint64_t>(shape0->serial) << 32 | shape1->serial)
-                                                            : (static_cast<uint64_t>(shape1->serial) << 32 | shape0->serial);
-        m_NewTouches.push_back(Touch{key, {shape0, shape1}, manifold, trigger});
+        m_NewTouches.clear();
+        btPersistentManifold** manifolds = m_Dispatcher->getInternalManifoldPointer();
+        for (int i = 0; i < manifoldCount; ++i)
+        {
+            btPersistentManifold* manifold = manifolds[i];
+            if (manifold->getNumContacts() == 0)
+                continue;
+            const btManifoldPoint& first = manifold->getContactPoint(0);
+            Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
+            Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
+            if (shape0 != nullptr && shape1 != nullptr)
+                GatherTouch(*manifold, shape0, shape1);
+        }
     }
+    m_TouchesGathered = -1;
 
     // This step's touches by key, against the last step's (sorted by key): new
     // keys are found, shared ones persist, the last step's others are lost.
     const uint32_t count = static_cast<uint32_t>(m_NewTouches.size());
+    // Sorted as (key, manifold index): equal keys keep their manifold order,
+    // and the comparison reads the pairs themselves rather than the touches.
+    m_TouchKeys.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        m_TouchKeys[i] = std::make_pair(m_NewTouches[i].key, i);
+    std::sort(m_TouchKeys.begin(), m_TouchKeys.end());
     m_TouchOrder.resize(count);
     for (uint32_t i = 0; i < count; ++i)
-        m_TouchOrder[i] = i;
-    // Equal keys keep their manifold order.
-    std::sort(m_TouchOrder.begin(), m_TouchOrder.end(), [this](uint32_t a, uint32_t b) {
-        const uint64_t keyA = m_NewTouches[a].key, keyB = m_NewTouches[b].key;
-        return keyA < keyB || (keyA == keyB && a < b);
-    });
+        m_TouchOrder[i] = m_TouchKeys[i].second;
     // Per touch in manifold order: 0 found, 1 persists, 2 a further manifold of
     // a pair already met (its points join the first's record).
     std::vector<uint8_t>& status = m_TouchStatus;
@@ -208,6 +229,8 @@ void Scene::ComputeReports()
         if (old < m_Touching.size() && m_Touching[old].key == key)
         {
             status[index] = 1;
+            m_NewTouches[index].flags = m_Touching[old].flags;
+            m_NewTouches[index].flagsStamp = m_Touching[old].flagsStamp;
             ++old;
         }
     }
@@ -218,7 +241,7 @@ void Scene::ComputeReports()
     reportOf.assign(count, -1);
     for (uint32_t index = 0; index < count; ++index)
     {
-        const Touch& touch = m_NewTouches[index];
+        Touch& touch = m_NewTouches[index];
         Shape* shape0 = touch.shapes[0];
         Shape* shape1 = touch.shapes[1];
         if (status[index] == 2)
@@ -235,7 +258,7 @@ void Scene::ComputeReports()
                 record.points.push_back(PointOf(touch.manifold->getContactPoint(p), same));
             continue;
         }
-        const PxPairFlags flags = PairFlagsOf(*shape0, *shape1);
+        const PxPairFlags flags = FlagsOf(touch);
         if (touch.trigger)
         {
             if (status[index] == 0 && (flags & PxPairFlag::eNOTIFY_TOUCH_FOUND) != 0)
@@ -256,11 +279,11 @@ void Scene::ComputeReports()
         }
     }
     // Lost pairs follow, in key order.
-    for (const Touch& touch : lost)
+    for (Touch& touch : lost)
     {
         Shape* shape0 = touch.shapes[0];
         Shape* shape1 = touch.shapes[1];
-        if ((PairFlagsOf(*shape0, *shape1) & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)
+        if ((FlagsOf(touch) & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0)
             continue;
         if (touch.trigger)
         {
@@ -277,6 +300,17 @@ void Scene::ComputeReports()
         if (m_Touching.empty() || m_Touching.back().key != touch.key)
             m_Touching.push_back(touch);
     }
+}
+
+PxPairFlags Scene::FlagsOf(Touch& touch)
+{
+    const uint64_t stamp = m_FilterGeneration + 1;
+    if (touch.flagsStamp != stamp)
+    {
+        touch.flags = PairFlagsOf(*touch.shapes[0], *touch.shapes[1]);
+        touch.flagsStamp = stamp;
+    }
+    return touch.flags;
 }
 
 void Scene::DeliverReports()

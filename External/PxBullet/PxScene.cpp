@@ -57,6 +57,20 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
 {
     if (s_SteppingScene != nullptr)
     {
+        // The pair's spare word keeps the answer (bit 0) with the scene's
+        // filter generation above it (never 0): while nothing was refiltered
+        // the pair skips the cache look-up, and the objects and shapes are not
+        // read here at all. Only pairs of two shapes held directly are
+        // stamped; an object becomes a compound only through leaving and
+        // re-entering the world, which makes its pairs anew (stamp 0).
+        const uint64_t stamp = (s_SteppingScene->FilterGeneration() + 1) << 1;
+        const uint64_t kept = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pair.m_internalInfo1));
+        if ((kept & ~static_cast<uint64_t>(1)) == stamp)
+        {
+            if ((kept & 1) != 0)
+                btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+            return;
+        }
         const btCollisionShape* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getCollisionShape();
         const btCollisionShape* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getCollisionShape();
         if (!a->isCompound() && !b->isCompound())
@@ -65,19 +79,8 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, con
             const Shape* shapeB = static_cast<const Shape*>(b->getUserPointer());
             if (shapeA != nullptr && shapeB != nullptr)
             {
-                // The pair's spare word keeps the answer (bit 0) with the
-                // scene's filter generation above it (never 0): while nothing
-                // was refiltered the pair skips the cache look-up.
-                const uint64_t stamp = (s_SteppingScene->FilterGeneration() + 1) << 1;
-                const uint64_t kept = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pair.m_internalInfo1));
-                bool collide;
-                if ((kept & ~static_cast<uint64_t>(1)) == stamp)
-                    collide = (kept & 1) != 0;
-                else
-                {
-                    collide = s_SteppingScene->ShapesCollide(*shapeA, *shapeB);
-                    pair.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>(stamp | (collide ? 1 : 0)));
-                }
+                const bool collide = s_SteppingScene->ShapesCollide(*shapeA, *shapeB);
+                pair.m_internalInfo1 = reinterpret_cast<void*>(static_cast<uintptr_t>(stamp | (collide ? 1 : 0)));
                 if (!collide)
                     return;
             }

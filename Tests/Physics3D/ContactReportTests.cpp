@@ -129,6 +129,32 @@ TEST(ContactReports, ABoxRestsOnTheFloorWithImpulsesOfItsWeight)
     EXPECT_NEAR(3.0f * kGravity * kStep, std::sqrt(ix * ix + iy * iy + iz * iz), 0.01f) << line;
 }
 
+// Reports follow what the pair asks for now, not what it asked for when the
+// touch began: a crate resting on the floor unheard starts hearing its stays
+// once it handles them, and stops again (the touch itself never ends).
+TEST(ContactReports, APairThatKeepsTouchingReportsAsItsFlagsChange)
+{
+    PhysicsScene scene;
+    MakeFloor(scene);
+    Vezod::GameObject& crate = scene.MakeObject("crate", Vector3f(0, 0.5f, 0));
+    scene.AddBody(crate);
+    scene.AddBoxCollider(crate, Vector3f(1, 1, 1));
+    MessageLog log;
+    for (int i = 0; i < 10; ++i)
+        scene.Step();
+    EXPECT_TRUE(log.lines.empty());
+    scene.HandleMessages(crate, 1);
+    scene.Step();
+    scene.Step();
+    EXPECT_EQ(2, log.Count("OnCollisionStay to crate: other floor"));
+    scene.HandleMessages(crate, 0);
+    log.lines.clear();
+    scene.Step();
+    scene.Step();
+    EXPECT_EQ(0, log.Count("OnCollisionStay"));
+    EXPECT_EQ(0, log.Count("OnCollisionExit"));
+}
+
 // The same box dropped on the same floor in a plain Bullet world, with the
 // solver settings and the combined friction of our scene, stays within 1e-4.
 TEST(ContactReports, ABoxOnAFloorFollowsPlainBullet)

@@ -458,3 +458,49 @@ TEST(RigidbodySettings, VersionOneDataIsConverted)
     EXPECT_EQ(32u, manager.GetLayerCollisionMatrix().size());
     DestroySingleObject(&manager);
 }
+
+// The actor's pose is the one set whatever its mass frame, through frames at
+// the origin, off it, turned, and back at the origin again, each set after
+// the last; in a step of free flight, spinning, the centre of mass (the
+// frame's origin) moves by the velocity alone while the actor turns round it.
+TEST(RigidbodyMass, TheActorPoseStaysWhereItWasSetWhateverTheMassFrame)
+{
+    PhysicsScene scene;
+    Rigidbody& body = scene.MakeBody("flyer", Vector3f(0, 5, 0));
+    body.SetUseGravity(false);
+    physx::PxRigidDynamic& actor = *body.GetActor();
+    const physx::PxQuat turned(0.0f, 0.38268343f, 0.0f, 0.92387953f);
+    const physx::PxTransform frames[] = {
+        physx::PxTransform(physx::PxVec3(0, 0, 0)),
+        physx::PxTransform(physx::PxVec3(1.0f, 0.0f, 0.0f)),
+        physx::PxTransform(physx::PxVec3(0.0f, -0.5f, 2.0f), turned),
+        physx::PxTransform(physx::PxVec3(0, 0, 0)),
+    };
+    const physx::PxTransform start(physx::PxVec3(3.0f, 4.0f, -2.0f), physx::PxQuat(0.0f, 0.0f, 0.25881905f, 0.96592583f));
+    const physx::PxVec3 velocity(1.0f, 0.0f, -2.0f);
+    int index = 0;
+    for (const physx::PxTransform& frame : frames)
+    {
+        actor.setCMassLocalPose(frame);
+        actor.setGlobalPose(start);
+        actor.setLinearVelocity(velocity);
+        actor.setAngularVelocity(physx::PxVec3(0.0f, 3.0f, 1.0f));
+        auto expectNear = [&](const physx::PxVec3& expected, const physx::PxVec3& actual, const char* what) {
+            EXPECT_NEAR(expected.x, actual.x, 1e-5f) << index << what;
+            EXPECT_NEAR(expected.y, actual.y, 1e-5f) << index << what;
+            EXPECT_NEAR(expected.z, actual.z, 1e-5f) << index << what;
+        };
+        const physx::PxTransform set = actor.getGlobalPose();
+        expectNear(start.p, set.p, " position as set");
+        // Same rotation up to the quaternion's sign.
+        const float dot = set.q.x * start.q.x + set.q.y * start.q.y + set.q.z * start.q.z + set.q.w * start.q.w;
+        EXPECT_NEAR(1.0f, std::fabs(dot), 1e-5f) << index;
+        scene.Step();
+        const physx::PxTransform stepped = actor.getGlobalPose();
+        expectNear(start.transform(frame.p) + velocity * 0.02f, stepped.transform(frame.p), " centre of mass");
+        // Turning round a centre off the origin moves the origin further.
+        if (!(frame.p == physx::PxVec3()))
+            EXPECT_GT((stepped.p - start.p - velocity * 0.02f).magnitude(), 0.01f) << index;
+        ++index;
+    }
+}
