@@ -152,6 +152,9 @@ public:
 
 private:
     void ApplyFrontFace();
+    // Whether a draw with the current depth and stencil state may test or
+    // write either buffer.
+    bool DrawMayTouchDepthOrStencil() const;
     void InvalidateDeviceState();
     void EnsureRenderTargetFBO();
     void EnsureCopyFBO();

@@ -76,6 +76,12 @@ void ForgetFramebufferAttachmentsGL();
 bool IsActiveRenderTargetWithColorGL();
 // Forgets the active targets (device creation and destruction).
 void ResetActiveRenderTargetsGL();
+// A single colour target is bound without its depth surface until something
+// needs depth or stencil: true while that attachment is still to be made.
+bool IsActiveDepthDeferredGL();
+// Attaches the active target's deferred depth surface (nothing when none is
+// deferred); the target's framebuffer is bound afterwards.
+void AttachDeferredDepthGL();
 
 RenderSurfaceHandle CreateRenderColorSurfaceGL(GfxDeviceGL& device, TextureID texture, int width, int height, int samples, TextureDimension dimension,
                                                uint32_t flags, RenderTextureFormat format, uint32_t createFlags);
