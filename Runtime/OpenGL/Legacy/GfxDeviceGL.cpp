@@ -636,6 +636,14 @@ void GfxDeviceGL::RegisterNativeTexture(TextureID texture, intptr_t nativeTextur
     registered.name = static_cast<uint32_t>(nativeTexture);
     registered.dimension = kTexDim2D;
     TextureIdMap::UpdateTexture(texture, PackTextureGL(registered));
+    // Surfaces and framebuffers that know the ID's former name look again.
+    ForgetFramebufferAttachmentsGL();
+}
+
+void GfxDeviceGL::UnregisterNativeTexture(TextureID texture)
+{
+    GfxDevice::UnregisterNativeTexture(texture);
+    ForgetFramebufferAttachmentsGL();
 }
 
 void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width, int height,

@@ -45,6 +45,22 @@ namespace
         return TextureIdMapGL_Query(texture).name;
     }
 
+    // The surface's texture name, looked up again after any deletion or
+    // re-registration of a texture (each bumps the generation). A missing
+    // name is not kept: the texture may be made later under the same ID.
+    template<class Surface>
+    uint32_t CachedTextureName(Surface& surface)
+    {
+        if (!surface.textureID.IsValid())
+            return 0;
+        if (surface.textureNameGeneration != s_SurfaceGeneration || surface.textureName == 0)
+        {
+            surface.textureName = GLTextureName(surface.textureID);
+            surface.textureNameGeneration = s_SurfaceGeneration;
+        }
+        return surface.textureName;
+    }
+
     // Binds the texture on unit 0 through the device, so its shadow stays right.
     void BindTextureUnit0(GfxDeviceGL& device, TextureID texture)
     {
@@ -227,11 +243,11 @@ void AttachDeferredDepthGL()
         return;
     s_DepthDeferred = false;
     RenderColorSurfaceGL& single = *AsColor(s_ActiveColorTargets[0]);
-    const RenderDepthSurfaceGL& depth = *AsDepth(s_ActiveDepthTarget);
+    RenderDepthSurfaceGL& depth = *AsDepth(s_ActiveDepthTarget);
     // A resolve or grab may have left another framebuffer bound.
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, single.framebuffer);
     AttachDepth(single, depth);
-    single.attached.depthTexture = depth.textureID.IsValid() ? GLTextureName(depth.textureID) : 0;
+    single.attached.depthTexture = CachedTextureName(depth);
     single.attached.depthRenderBuffer = depth.renderBuffer;
 }
 
@@ -265,10 +281,10 @@ bool SetRenderTargetGL(GfxDeviceGL& device, int colorCount, const RenderSurfaceH
     {
         if (single->framebuffer == 0)
             glGenFramebuffersEXT(1, &single->framebuffer);
-        const RenderDepthSurfaceGL& depthSurface = *AsDepth(depth);
-        wanted.colorTexture = single->textureID.IsValid() ? GLTextureName(single->textureID) : 0;
+        RenderDepthSurfaceGL& depthSurface = *AsDepth(depth);
+        wanted.colorTexture = CachedTextureName(*single);
         wanted.colorRenderBuffer = single->renderBuffer;
-        wanted.depthTexture = depthSurface.textureID.IsValid() ? GLTextureName(depthSurface.textureID) : 0;
+        wanted.depthTexture = CachedTextureName(depthSurface);
         wanted.depthRenderBuffer = depthSurface.renderBuffer;
         wanted.mipLevel = mipLevel;
         wanted.face = single->dimension == kTexDimCUBE ? static_cast<int>(face) : -1;

@@ -234,6 +234,31 @@ namespace surfacetests
         device().InvalidateState();
     }
 
+    // A target's texture ID given another GL texture (a native texture
+    // registered under it) is attached by its new name on the next switch.
+    TEST_F(RenderSurfaceGLTest, ATargetWhoseIDGetsAnotherGLTextureIsAttachedByItsNewName)
+    {
+        RenderSurfaceHandle a = Color(8), b = Color(8);
+        const uint32_t shared = Framebuffer();
+        const RenderSurfaceHandle none;
+        SetRenderTargetGL(device(), 1, &a, none, 0, kCubeFaceUnknown, shared, 0);
+        SetRenderTargetGL(device(), 1, &b, none, 0, kCubeFaceUnknown, shared, 0);
+        const GLuint original = Name(a);
+        GLuint other = 0;
+        glGenTextures(1, &other);
+        glBindTexture(GL_TEXTURE_2D, other);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        device().RegisterNativeTexture(a.object->textureID, other);
+        SetRenderTargetGL(device(), 1, &a, none, 0, kCubeFaceUnknown, shared, 0);
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(other));
+        SetRenderTargetGL(device(), 1, &b, none, 0, kCubeFaceUnknown, shared, 0);
+        device().RegisterNativeTexture(a.object->textureID, original);
+        SetRenderTargetGL(device(), 1, &a, none, 0, kCubeFaceUnknown, shared, 0);
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(original));
+        glDeleteTextures(1, &other);
+        device().InvalidateState();
+    }
+
     TEST_F(RenderSurfaceGLTest, CubeFacesOutsideTheRangeAreClamped)
     {
         RenderSurfaceHandle cube = Color(8, 0, kTexDimCUBE);
