@@ -426,6 +426,8 @@ bool GfxDeviceGL::GetSRGBWrite()
 void GfxDeviceGL::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil)
 {
     GLbitfield bits = 0;
+    if (clearFlags & (kGfxClearDepth | kGfxClearStencil))
+        AttachDeferredDepthGL();
     if ((clearFlags & kGfxClearColor) && IsActiveRenderTargetWithColorGL())
     {
         if (m_State.m_ColorMask != 15)
@@ -634,6 +636,14 @@ void GfxDeviceGL::RegisterNativeTexture(TextureID texture, intptr_t nativeTextur
     registered.name = static_cast<uint32_t>(nativeTexture);
     registered.dimension = kTexDim2D;
     TextureIdMap::UpdateTexture(texture, PackTextureGL(registered));
+    // Surfaces and framebuffers that know the ID's former name look again.
+    ForgetFramebufferAttachmentsGL();
+}
+
+void GfxDeviceGL::UnregisterNativeTexture(TextureID texture)
+{
+    GfxDevice::UnregisterNativeTexture(texture);
+    ForgetFramebufferAttachmentsGL();
 }
 
 void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width, int height,
@@ -877,6 +887,17 @@ void GfxDeviceGL::ExecWorkaroundBufferBindingTracking()
     m_State.m_BoundElementBuffer = kUnknownGL;
 }
 
+bool GfxDeviceGL::DrawMayTouchDepthOrStencil() const
+{
+    // An unknown state (after an invalidation) counts as touching. A test that
+    // always passes and writes nothing leaves the depth buffer alone.
+    // Compare functions: 0 disabled, 8 always.
+    const int function = m_State.m_DepthFunc;
+    const bool depth = function != 0 && !(function == 8 && m_State.m_DepthWrite == 0);
+    const bool stencil = m_State.m_CurrentStencilState == nullptr || m_State.m_CurrentStencilState->sourceState.stencilEnable != 0;
+    return depth || stencil;
+}
+
 void GfxDeviceGL::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int vertexStreamCount, const DrawBuffersRange* drawRanges,
                               int drawRangeCount, VertexDeclaration* vertexDecl, const ChannelAssigns& channels)
 {
@@ -892,6 +913,8 @@ void GfxDeviceGL::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource
         return;
     }
     BindDefaultVertexArray(&m_State, channels, declaration, vertexStreams, drawRanges[0].baseVertex, vertexStreamCount);
+    if (IsActiveDepthDeferredGL() && DrawMayTouchDepthOrStencil())
+        AttachDeferredDepthGL();
     BeforeDrawCall();
     if (indices)
     {
@@ -1150,6 +1173,8 @@ void GfxDeviceGL::ReleaseThreadOwnership()
     m_HandedOverContext = glcontext::GetCurrentContext();
     if (!m_HandedOverContext)
         return;
+    // The next owner may draw into the active target with depth.
+    AttachDeferredDepthGL();
     // The next owner draws after everything this thread submitted.
     glFlush();
     glcontext::SetCurrentContext(nullptr);
@@ -1159,6 +1184,9 @@ void GfxDeviceGL::ReleaseThreadOwnership()
 
 void GfxDeviceGL::InvalidateState()
 {
+    // Invalidation brackets GL work of others (plug-ins, native code), which
+    // expects the active target whole.
+    AttachDeferredDepthGL();
     GfxDevice::InvalidateState();
     InvalidateDeviceState();
     ApplyFrontFace();

@@ -132,6 +132,7 @@ public:
     void* GetNativeTexturePointer(TextureID texture) override;
     intptr_t GetNativeTextureID(TextureID texture) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
     bool ActivateDisplay(uint32_t displayIndex) override;
     bool SetDisplayTarget(uint32_t displayIndex) override;
     DynamicVBO* CreateDynamicVBO() override;
@@ -152,6 +153,9 @@ public:
 
 private:
     void ApplyFrontFace();
+    // Whether a draw with the current depth and stencil state may test or
+    // write either buffer.
+    bool DrawMayTouchDepthOrStencil() const;
     void InvalidateDeviceState();
     void EnsureRenderTargetFBO();
     void EnsureCopyFBO();

@@ -23,6 +23,12 @@ namespace
     // Bumped whenever a surface is destroyed or the targets are reset, which
     // stales every surface's record of its own framebuffer's attachments.
     uint32_t s_SurfaceGeneration = 1;
+    // The active single colour target's framebuffer is bound without its
+    // depth surface, which is attached before anything tests, writes, clears
+    // or reads depth or stencil. A copy into a target (an image filter, a
+    // blit) never touches depth, and a software rasterizer takes its fast
+    // copy path only while no depth buffer is attached.
+    bool s_DepthDeferred = false;
 
     RenderColorSurfaceGL* AsColor(RenderSurfaceHandle handle)
     {
@@ -37,6 +43,22 @@ namespace
     uint32_t GLTextureName(TextureID texture)
     {
         return TextureIdMapGL_Query(texture).name;
+    }
+
+    // The surface's texture name, looked up again after any deletion or
+    // re-registration of a texture (each bumps the generation). A missing
+    // name is not kept: the texture may be made later under the same ID.
+    template<class Surface>
+    uint32_t CachedTextureName(Surface& surface)
+    {
+        if (!surface.textureID.IsValid())
+            return 0;
+        if (surface.textureNameGeneration != s_SurfaceGeneration || surface.textureName == 0)
+        {
+            surface.textureName = GLTextureName(surface.textureID);
+            surface.textureNameGeneration = s_SurfaceGeneration;
+        }
+        return surface.textureName;
     }
 
     // Binds the texture on unit 0 through the device, so its shadow stays right.
@@ -81,6 +103,13 @@ namespace
     {
         for (int i = 0; i < count; ++i)
             glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT + i, GL_TEXTURE_2D, 0, 0);
+    }
+
+    void DetachDepth()
+    {
+        // A renderbuffer name of 0 detaches a texture image too.
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
     }
 
     void AttachDepth(const RenderColorSurfaceGL& firstColor, const RenderDepthSurfaceGL& depth)
@@ -199,7 +228,27 @@ void ResetActiveRenderTargetsGL()
     s_ActiveFace = kCubeFaceUnknown;
     s_AttachedColorTargetCount = 0;
     s_LastOffscreenFramebuffer = 0;
+    s_DepthDeferred = false;
     ++s_SurfaceGeneration;
+}
+
+bool IsActiveDepthDeferredGL()
+{
+    return s_DepthDeferred;
+}
+
+void AttachDeferredDepthGL()
+{
+    if (!s_DepthDeferred)
+        return;
+    s_DepthDeferred = false;
+    RenderColorSurfaceGL& single = *AsColor(s_ActiveColorTargets[0]);
+    RenderDepthSurfaceGL& depth = *AsDepth(s_ActiveDepthTarget);
+    // A resolve or grab may have left another framebuffer bound.
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, single.framebuffer);
+    AttachDepth(single, depth);
+    single.attached.depthTexture = CachedTextureName(depth);
+    single.attached.depthRenderBuffer = depth.renderBuffer;
 }
 
 bool SetRenderTargetGL(GfxDeviceGL& device, int colorCount, const RenderSurfaceHandle* colorHandles, RenderSurfaceHandle depthHandle, int mipLevel,
@@ -232,14 +281,23 @@ bool SetRenderTargetGL(GfxDeviceGL& device, int colorCount, const RenderSurfaceH
     {
         if (single->framebuffer == 0)
             glGenFramebuffersEXT(1, &single->framebuffer);
-        const RenderDepthSurfaceGL& depthSurface = *AsDepth(depth);
-        wanted.colorTexture = single->textureID.IsValid() ? GLTextureName(single->textureID) : 0;
+        RenderDepthSurfaceGL& depthSurface = *AsDepth(depth);
+        wanted.colorTexture = CachedTextureName(*single);
         wanted.colorRenderBuffer = single->renderBuffer;
-        wanted.depthTexture = depthSurface.textureID.IsValid() ? GLTextureName(depthSurface.textureID) : 0;
+        wanted.depthTexture = CachedTextureName(depthSurface);
         wanted.depthRenderBuffer = depthSurface.renderBuffer;
         wanted.mipLevel = mipLevel;
         wanted.face = single->dimension == kTexDimCUBE ? static_cast<int>(face) : -1;
         wanted.generation = s_SurfaceGeneration;
+    }
+    // Only a real colour target goes without its depth: a depth texture's
+    // framebuffer would have nothing attached at all.
+    const bool deferDepth = single != nullptr && !IsDepthRTFormat(single->format) && (wanted.colorTexture != 0 || wanted.colorRenderBuffer != 0) &&
+                            (wanted.depthTexture != 0 || wanted.depthRenderBuffer != 0);
+    if (deferDepth)
+    {
+        wanted.depthTexture = 0;
+        wanted.depthRenderBuffer = 0;
     }
 
     if (colors[0].object->isBackBuffer)
@@ -292,8 +350,12 @@ bool SetRenderTargetGL(GfxDeviceGL& device, int colorCount, const RenderSurfaceH
             glDrawBuffer(drawBuffers[0]);
         const RenderColorSurfaceGL& first = *AsColor(colors[0]);
         glReadBuffer(!first.textureID.IsValid() && first.renderBuffer == 0 ? GL_NONE : GL_COLOR_ATTACHMENT0_EXT);
-        AttachDepth(first, *AsDepth(depth));
+        if (deferDepth)
+            DetachDepth();
+        else
+            AttachDepth(first, *AsDepth(depth));
     }
+    s_DepthDeferred = deferDepth;
 
     if (previousFirst.IsValid() && !previousFirst.object->isBackBuffer && (previousFirst.object->flags & kSurfaceMipMaps) &&
         (previousFirst.object->flags & kSurfaceAutoMipMaps) && previousFirst.object->textureID.IsValid())
@@ -539,6 +601,8 @@ void ResolveDepthIntoTextureGL(GfxDeviceGL& device, RenderSurfaceHandle colorHan
 {
     if (!colorHandle.IsValid() || !depthHandle.IsValid())
         return;
+    // The copy reads the depth the active target draws with.
+    AttachDeferredDepthGL();
     const RenderDepthSurfaceGL& destination = *AsDepth(depthHandle);
     const int width = destination.width, height = destination.height;
     if (!gGraphicsCaps.glHasFramebufferBlit)
@@ -606,6 +670,8 @@ bool GLReadPixelsWrapper(int x, int y, int width, int height, uint32_t format, u
 {
     if (!destination || width <= 0 || height <= 0)
         return false;
+    if (format == GL_DEPTH_COMPONENT || format == GL_STENCIL_INDEX || format == GL_DEPTH_STENCIL_EXT)
+        AttachDeferredDepthGL();
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     if (gDefaultFBOGL == 0 || static_cast<uint32_t>(bound) != gDefaultFBOGL)

@@ -47,12 +47,18 @@ struct RenderColorSurfaceGL : RenderSurfaceBase
     // rebuild its wrappers each time.
     uint32_t framebuffer = 0;
     FramebufferAttachmentsGL attached;
+    // The texture's GL name as of a surface generation: a target switch
+    // compares names, and looking them up costs more than the bind.
+    uint32_t textureName = 0;
+    uint32_t textureNameGeneration = 0;
 };
 
 struct RenderDepthSurfaceGL : RenderSurfaceBase
 {
     uint32_t renderBuffer = 0;
     DepthBufferFormat depthFormat = kDepthFormatNone;
+    uint32_t textureName = 0;
+    uint32_t textureNameGeneration = 0;
 };
 
 // SetRenderTargetGL flag: bind even when nothing changed.
@@ -69,13 +75,20 @@ int GetActiveRenderTargetCountGL();
 // The framebuffer the last off-screen target was bound through (the shared
 // render-target framebuffer or a surface's own); 0 before any.
 uint32_t GetLastOffscreenFramebufferGL();
-// Stales every surface's record of what its own framebuffer has attached (a
-// texture was deleted, so its GL name may come back for another one).
+// Stales every surface's record of what its own framebuffer has attached and
+// of its texture's GL name (a texture was deleted, so its GL name may come
+// back for another one, or an ID was given another GL texture).
 void ForgetFramebufferAttachmentsGL();
 // True unless the active target is an off-screen surface of a depth format.
 bool IsActiveRenderTargetWithColorGL();
 // Forgets the active targets (device creation and destruction).
 void ResetActiveRenderTargetsGL();
+// A single colour target is bound without its depth surface until something
+// needs depth or stencil: true while that attachment is still to be made.
+bool IsActiveDepthDeferredGL();
+// Attaches the active target's deferred depth surface (nothing when none is
+// deferred); the target's framebuffer is bound afterwards.
+void AttachDeferredDepthGL();
 
 RenderSurfaceHandle CreateRenderColorSurfaceGL(GfxDeviceGL& device, TextureID texture, int width, int height, int samples, TextureDimension dimension,
                                                uint32_t flags, RenderTextureFormat format, uint32_t createFlags);

@@ -20,9 +20,12 @@ TextureGL UnpackTextureGL(intptr_t value)
 
 TextureGL TextureIdMapGL_Query(TextureID texture)
 {
-    if (!TextureIdMap::Contains(texture))
+    // One look-up when the ID has a texture (every target switch asks twice);
+    // only a stored 0 needs the second to tell it from a missing ID.
+    const intptr_t value = TextureIdMap::QueryNativeTexture(texture);
+    if (value == 0 && !TextureIdMap::Contains(texture))
         return TextureGL();
-    return UnpackTextureGL(TextureIdMap::QueryNativeTexture(texture));
+    return UnpackTextureGL(value);
 }
 
 TextureGL TextureIdMapGL_QueryOrCreate(TextureID texture, TextureDimension dimension)

@@ -95,7 +95,8 @@ bool RenderTexture::SetActive(int count, const RenderSurfaceHandle* colorSurface
         TakeActions(setup.depth.object, setup.depthLoadAction, setup.depthStoreAction, (flags & kRTActiveDontLoadDepth) != 0);
 
     RenderSurfaceBase* first = setup.color[0].object;
-    if (first == nullptr || first->isBackBuffer)
+    // Level 0 always exists: only a higher level needs the surface's count.
+    if (first == nullptr || first->isBackBuffer || mipLevel <= 0)
         setup.mipLevel = 0;
     else
         setup.mipLevel = std::min(std::max(mipLevel, 0), CalculateMipMapCount3D(first->width, first->height, 1) - 1);
@@ -127,13 +128,15 @@ bool RenderTexture::SetActive(const GfxRenderTargetSetup& setup, RenderTexture* 
     const int activeCount = std::min(device->GetActiveRenderTargetCount(), static_cast<int>(GfxDevice::kMaxActiveRenderTextures));
     for (int i = 0; i < activeCount; ++i)
     {
+        // Only a multisampled texture with a resolve target has anything to resolve.
+        RenderTexture* previous = active[i];
+        if (previous == nullptr || previous->m_AntiAliasing < 2 || !previous->m_ResolvedColorHandle.IsValid())
+            continue;
         const RenderSurfaceHandle current = device->GetActiveRenderColorSurface(i);
         const bool staysBound = std::find(setup.color, setup.color + count, current) != setup.color + count;
         if (staysBound && !(setup.flags & 2))
             continue;
-        RenderTexture* previous = active[i];
-        if (previous != nullptr && previous->m_AntiAliasing >= 2 && previous->m_ResolvedColorHandle.IsValid())
-            device->ResolveColorSurface(previous->m_ColorHandle, previous->m_ResolvedColorHandle);
+        device->ResolveColorSurface(previous->m_ColorHandle, previous->m_ResolvedColorHandle);
     }
 
     device->SetRenderTargets(setup);

@@ -193,6 +193,8 @@ namespace statetests
         setup.color[0] = color;
         setup.depth = depth;
         device().SetRenderTargets(setup);
+        // The target's depth and stencil are attached when first needed.
+        device().Clear(kGfxClearStencil, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         device().SetStencilState(state, 5);
         EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
         EXPECT_EQ(GetInteger(GL_STENCIL_FUNC), GL_EQUAL);

@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
+#include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/OpenGL/Legacy/RenderSurfaceGL.h"
 #include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
@@ -171,14 +172,17 @@ namespace surfacetests
             {
                 EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE_EXT), GL_TEXTURE_CUBE_MAP_POSITIVE_X + step.face);
             }
+            // Bound without its depth until a clear or draw needs it.
+            EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT), GL_NONE);
+            EXPECT_EQ(Integer(GL_DRAW_BUFFER), GL_COLOR_ATTACHMENT0_EXT);
+            EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+            glViewport(0, 0, 16 >> step.mip, 16 >> step.mip);
+            device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(step.red, 0, 0, 1), 1.0f, 0);
             const bool depthTexture = step.depth == texture;
             EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT), depthTexture ? GL_TEXTURE : GL_RENDERBUFFER_EXT);
             EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT),
                       static_cast<GLint>(depthTexture ? Name(texture) : static_cast<RenderDepthSurfaceGL*>(buffer.object)->renderBuffer));
-            EXPECT_EQ(Integer(GL_DRAW_BUFFER), GL_COLOR_ATTACHMENT0_EXT);
             EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
-            glViewport(0, 0, 16 >> step.mip, 16 >> step.mip);
-            device().Clear(kGfxClearColor, ColorRGBAf(step.red, 0, 0, 1), 1.0f, 0);
         }
         gltest::ResetDevice();
         // The last clear of each image is what it holds.
@@ -192,7 +196,10 @@ namespace surfacetests
         glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
         EXPECT_NEAR(face[0], 0.9 * 255, 1);
         device().InvalidateState();
-        // Switching between targets that are ready attaches nothing anew.
+        // Switching between targets that are ready attaches nothing anew (the
+        // first round takes off the depth the clears attached).
+        SetRenderTargetGL(device(), 1, &a, buffer, 0, kCubeFaceUnknown, shared, 0);
+        SetRenderTargetGL(device(), 1, &b, buffer, 0, kCubeFaceUnknown, shared, 0);
         SetRenderTargetGL(device(), 1, &a, buffer, 0, kCubeFaceUnknown, shared, 0);
         glcount::Scope ready;
         SetRenderTargetGL(device(), 1, &b, buffer, 0, kCubeFaceUnknown, shared, 0);
@@ -214,16 +221,41 @@ namespace surfacetests
         device().DestroyRenderSurface(depth);
         RenderSurfaceHandle again = Depth(8);
         SetRenderTargetGL(device(), 1, &color, again, 0, kCubeFaceUnknown, shared, 0);
-        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT),
-                  static_cast<GLint>(static_cast<RenderDepthSurfaceGL*>(again.object)->renderBuffer));
-        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 1, 1), 0.25f, 0);
+        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT),
+                  static_cast<GLint>(static_cast<RenderDepthSurfaceGL*>(again.object)->renderBuffer));
+        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
         GLfloat stored = 0;
         glReadPixels(2, 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &stored);
         EXPECT_NEAR(stored, 0.25f, 1e-5f);
         glDisable(GL_DEPTH_TEST);
+        device().InvalidateState();
+    }
+
+    // A target's texture ID given another GL texture (a native texture
+    // registered under it) is attached by its new name on the next switch.
+    TEST_F(RenderSurfaceGLTest, ATargetWhoseIDGetsAnotherGLTextureIsAttachedByItsNewName)
+    {
+        RenderSurfaceHandle a = Color(8), b = Color(8);
+        const uint32_t shared = Framebuffer();
+        const RenderSurfaceHandle none;
+        SetRenderTargetGL(device(), 1, &a, none, 0, kCubeFaceUnknown, shared, 0);
+        SetRenderTargetGL(device(), 1, &b, none, 0, kCubeFaceUnknown, shared, 0);
+        const GLuint original = Name(a);
+        GLuint other = 0;
+        glGenTextures(1, &other);
+        glBindTexture(GL_TEXTURE_2D, other);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        device().RegisterNativeTexture(a.object->textureID, other);
+        SetRenderTargetGL(device(), 1, &a, none, 0, kCubeFaceUnknown, shared, 0);
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(other));
+        SetRenderTargetGL(device(), 1, &b, none, 0, kCubeFaceUnknown, shared, 0);
+        device().RegisterNativeTexture(a.object->textureID, original);
+        SetRenderTargetGL(device(), 1, &a, none, 0, kCubeFaceUnknown, shared, 0);
+        EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(original));
+        glDeleteTextures(1, &other);
         device().InvalidateState();
     }
 
@@ -319,6 +351,8 @@ namespace surfacetests
         RenderSurfaceHandle color = Color(8);
         RenderSurfaceHandle packed = Depth(8, kDepthFormat24, true);
         Bind({color}, packed);
+        // The depth is attached when something needs it: the clear here.
+        device().Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         EXPECT_EQ(Attachment(GL_STENCIL_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(Name(packed)));
         gGraphicsCaps.hasPackedDepthStencil = false;
         RenderSurfaceHandle plain = Depth(8, kDepthFormat24, true);
@@ -328,6 +362,7 @@ namespace surfacetests
         EXPECT_EQ(internalFormat, GL_DEPTH_COMPONENT24);
         device().InvalidateState();
         Bind({color}, plain);
+        device().Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         EXPECT_EQ(Attachment(GL_STENCIL_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT), GL_NONE);
         EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(Name(plain)));
     }
@@ -509,5 +544,148 @@ namespace surfacetests
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         glDeleteFramebuffersEXT(1, &screen);
         device().InvalidateState();
+    }
+
+    // A target switched back to goes without its depth surface until a draw
+    // or clear needs it: every draw that tests or writes depth or stencil
+    // must meet the depth and stencil cleared before the switch, and a copy
+    // that touches neither leaves the target's framebuffer without them.
+    class DeferredDepthGLTest : public RenderSurfaceGLTest
+    {
+    protected:
+        struct Vertex
+        {
+            float x, y, z;
+            uint8_t r, g, b, a;
+        };
+
+        // A red quad over the whole target at window depth 0.5.
+        void DrawRedQuad(const GfxDepthState& depth, const GfxStencilState& stencil, int stencilRef)
+        {
+            GfxBlendState blend;
+            blend.renderTargetWriteMask = 15;
+            blend.srcBlend = blend.srcBlendAlpha = 1;
+            device().SetBlendState(device().CreateBlendState(blend));
+            device().SetDepthState(device().CreateDepthState(depth));
+            device().SetStencilState(device().CreateStencilState(stencil), stencilRef);
+            GfxRasterState raster;
+            raster.cullMode = kCullOff;
+            device().SetRasterState(device().CreateRasterState(raster));
+            Matrix4x4f ortho;
+            ortho.SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);
+            device().SetProjectionMatrix(ortho);
+            device().SetViewMatrix(Matrix4x4f::identity);
+            device().SetWorldMatrix(Matrix4x4f::identity);
+            const Vertex vertices[6] = {{-1, -1, 0, 255, 0, 0, 255}, {1, -1, 0, 255, 0, 0, 255}, {1, 1, 0, 255, 0, 0, 255},
+                                        {-1, -1, 0, 255, 0, 0, 255}, {1, 1, 0, 255, 0, 0, 255}, {-1, 1, 0, 255, 0, 0, 255}};
+            VertexBuffer* buffer = device().CreateVertexBuffer();
+            device().UpdateVertexBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, sizeof(vertices), vertices, 0);
+            VertexStreamSource stream(buffer, sizeof(Vertex));
+            DrawBuffersRange range;
+            range.topology = kPrimitiveTriangles;
+            range.vertexCount = 6;
+            device().DrawBuffers(nullptr, &stream, 1, &range, 1, device().GetVertexDeclaration(gltest::PositionColorLayout()),
+                                 gltest::PositionAndColorChannels());
+            device().DeleteVertexBuffer(buffer);
+        }
+
+        static uint8_t RedAt(int x, int y)
+        {
+            uint8_t pixel[4] = {};
+            glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            return pixel[0];
+        }
+
+        static float DepthAt(int x, int y)
+        {
+            GLfloat value = -1.0f;
+            EXPECT_TRUE(GLReadPixelsWrapper(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value));
+            return value;
+        }
+    };
+
+    TEST_F(DeferredDepthGLTest, DrawsThatTestOrWriteDepthOrStencilMeetTheTargetsBuffers)
+    {
+        struct Case
+        {
+            const char* name;
+            uint8_t depthFunc;
+            bool depthWrite;
+            bool stencil;
+            bool drawn;        // the quad passes the depth 0.25 and stencil 0 cleared
+            float depthAfter;  // what the depth buffer holds after the draw
+            bool attached;     // the draw needed the depth surface
+        };
+        const Case cases[] = {
+            {"no depth test", 0, false, false, true, 0.25f, false},
+            {"always, no write", 8, false, false, true, 0.25f, false},
+            {"always, write", 8, true, false, true, 0.5f, true},
+            {"less-equal", 4, false, false, false, 0.25f, true},
+            {"greater, write", 5, true, false, true, 0.5f, true},
+            {"stencil equal 1", 0, false, true, false, 0.25f, true},
+        };
+        RenderSurfaceHandle target = Color(16), other = Color(16);
+        RenderSurfaceHandle depth = Depth(16);
+        const uint32_t shared = Framebuffer();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SetRenderTargetGL(device(), 1, &target, depth, 0, kCubeFaceUnknown, shared, 0);
+            glViewport(0, 0, 16, 16);
+            device().Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0, 0, 0, 1), 0.25f, 0);
+            SetRenderTargetGL(device(), 1, &other, depth, 0, kCubeFaceUnknown, shared, 0);
+            SetRenderTargetGL(device(), 1, &target, depth, 0, kCubeFaceUnknown, shared, 0);
+            EXPECT_TRUE(IsActiveDepthDeferredGL());
+            GfxDepthState depthState;
+            depthState.depthFunc = c.depthFunc;
+            depthState.depthWrite = c.depthWrite;
+            GfxStencilState stencil;
+            stencil.stencilEnable = c.stencil;
+            stencil.readMask = stencil.writeMask = 255;
+            stencil.stencilFuncFront = stencil.stencilFuncBack = c.stencil ? 3 : 8;
+            DrawRedQuad(depthState, stencil, 1);
+            EXPECT_EQ(IsActiveDepthDeferredGL(), !c.attached);
+            EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT),
+                      c.attached ? static_cast<GLint>(static_cast<RenderDepthSurfaceGL*>(depth.object)->renderBuffer) : 0);
+            EXPECT_EQ(RedAt(8, 8), c.drawn ? 255 : 0);
+            EXPECT_NEAR(DepthAt(8, 8), c.depthAfter, 1e-4f);
+            EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+        }
+        device().InvalidateState();
+    }
+
+    // A clear of depth or stencil alone, a depth read and an invalidation
+    // (foreign GL code follows) each attach the depth of a target bound
+    // without it; a colour clear does not.
+    TEST_F(DeferredDepthGLTest, DepthClearsReadsAndInvalidationAttachTheDeferredDepth)
+    {
+        RenderSurfaceHandle target = Color(16), other = Color(16);
+        RenderSurfaceHandle depth = Depth(16, kDepthFormat24, true);
+        const uint32_t shared = Framebuffer();
+        auto switchBack = [&] {
+            SetRenderTargetGL(device(), 1, &other, depth, 0, kCubeFaceUnknown, shared, 0);
+            SetRenderTargetGL(device(), 1, &target, depth, 0, kCubeFaceUnknown, shared, 0);
+            glViewport(0, 0, 16, 16);
+        };
+        switchBack();
+        device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 0.0f, 0);
+        EXPECT_TRUE(IsActiveDepthDeferredGL());
+        device().Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 0.75f, 0);
+        EXPECT_FALSE(IsActiveDepthDeferredGL());
+        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(Name(depth)));
+        switchBack();
+        EXPECT_NEAR(DepthAt(3, 3), 0.75f, 1e-4f);
+        EXPECT_FALSE(IsActiveDepthDeferredGL());
+        switchBack();
+        // Less-equal at 0.5 passes the 0.75 the clear left.
+        GfxDepthState lessEqual;
+        lessEqual.depthFunc = 4;
+        DrawRedQuad(lessEqual, GfxStencilState(), 0);
+        EXPECT_EQ(RedAt(3, 3), 255);
+        switchBack();
+        device().InvalidateState();
+        EXPECT_FALSE(IsActiveDepthDeferredGL());
+        EXPECT_EQ(Attachment(GL_DEPTH_ATTACHMENT_EXT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT), static_cast<GLint>(Name(depth)));
+        EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), static_cast<GLint>(static_cast<RenderColorSurfaceGL*>(target.object)->framebuffer));
     }
 }

@@ -233,6 +233,9 @@ void ReadThroughTheDevice(RenderTexture& target, GLenum format, GLenum type, voi
         }
     else
         EXPECT_TRUE(read);
+    // The raw read below is GL work of others, bracketed as a plug-in's is:
+    // the device then has the whole target (its depth and stencil) attached.
+    GetGfxDevice()->BeforePluginRender();
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
