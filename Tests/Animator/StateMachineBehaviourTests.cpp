@@ -331,7 +331,7 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
 {
     DelayedCallManager* delayed = GetDelayedCallManager();
     ASSERT_NE(nullptr, delayed);
-    for (const char* sabotage : {"controller", "immediate", "later"})
+    for (const char* sabotage : {"controller", "immediate", "later", "avatar"})
     {
         AnimatorController& controller = MakeController({{"Idle", {"Saboteur", "EnterExitLogger"}}});
         Animator& a = Walker(sabotage, controller);
@@ -346,8 +346,16 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
         scene->RunDirectorFrame();
         // Without its controller, or disabled by a destruction to come, the
         // Animator's memory is gone: the logger after the saboteur is not
-        // called. A refused destruction leaves the loop going.
-        EXPECT_EQ("sabotage " + what + (what == "immediate" ? "\n" + loggerEntry : ""), TakeLog()) << what;
+        // called. A refused destruction leaves the loop going, and so does a
+        // new avatar: the Animator is bound again, its controller makes its
+        // behaviours anew, and the new logger hears the entry.
+        std::string expected = "sabotage " + what;
+        if (what == "immediate")
+            expected += "\n" + loggerEntry;
+        if (what == "avatar")
+            expected += "\nenter EnterExitLogger#" + std::to_string(a.GetControllerPlayable()->GetStateMachineBehaviours()[1].GetInstanceID()) +
+                        " " + what + " " + std::to_string(StateHash(a, "Idle")) + " L0";
+        EXPECT_EQ(expected, TakeLog()) << what;
         if (std::string(sabotage) == "immediate")
             EXPECT_TRUE(log.Contains("immediately is not permitted")) << sabotage;
         else
@@ -360,6 +368,12 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
             EXPECT_EQ(nullptr, Object::IDToPointer(animatorID));
         else
             EXPECT_NE(nullptr, Object::IDToPointer(animatorID)) << sabotage;
+        if (what == "avatar")
+        {
+            EXPECT_NE(nullptr, a.GetAvatar());
+            EXPECT_TRUE(a.IsInitialized());
+            EXPECT_EQ(2u, a.GetControllerPlayable()->GetStateMachineBehaviours().size());
+        }
         SetSabotage("");
         scene->Destroy(*rootOf);
     }

@@ -89,6 +89,9 @@ namespace BindingProbes
                 case "controller": animator.runtimeAnimatorController = null; break;
                 case "immediate": DestroyImmediate(animator); break;
                 case "later": Destroy(animator); break;
+                // A new avatar rebuilds the Animator's bindings and its
+                // controller's memories while the state machine is advancing.
+                case "avatar": animator.avatar = AvatarBuilder.BuildGenericAvatar(animator.gameObject, ""); break;
             }
         }
     }
