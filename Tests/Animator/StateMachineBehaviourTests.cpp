@@ -289,6 +289,30 @@ TEST_F(StateMachineBehaviours, MessagesGoByStateAndLayerWithTheOptionalPlayableA
     EXPECT_NE(std::string::npos, log.find("enter EnterExitLogger#" + idleLogger + " A " + idleHash + " L0")) << log;
 }
 
+// A controller node a script made and played on the Animator has a managed
+// object: the four-parameter method gets it, not null.
+TEST_F(StateMachineBehaviours, TheFourParameterMethodGetsTheManagedObjectOfAScriptsControllerNode)
+{
+    AnimatorController& controller = MakeController({{"Idle", {"PlayableTaker"}}});
+    Animator& a = Walker("A", controller);
+    scene->RunDirectorFrame();
+    const std::string idleHash = std::to_string(StateHash(a, "Idle"));
+    EXPECT_EQ(0u, TakeLog().find("enter4 PlayableTaker#")) << "the Animator's own node first";
+
+    ASSERT_EQ("Behaving", CallStatic("BehaviourCalls", "PlayController", Scripting::ScriptingWrapperFor(&a)));
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        scene->RunDirectorFrame();
+    const std::string taken = TakeLog();
+    const size_t at = taken.find("enter4 PlayableTaker#");
+    ASSERT_NE(std::string::npos, at) << taken;
+    const std::string line = taken.substr(at, taken.find('\n', at) - at);
+    EXPECT_EQ(" A " + idleHash + " L0 playable set", line.substr(line.find(' ', 8))) << line;
+    EXPECT_TRUE(log.Errors().empty());
+    CallStatic("BehaviourCalls", "ReleaseController");
+    scene->RunDirectorFrame();
+}
+
 TEST_F(StateMachineBehaviours, ASendAnswersWhetherAMethodRanAndRefusesAnUnknownMessage)
 {
     AnimatorController& controller = MakeController({{"Idle", {"EnterExitLogger"}}, {"Move", {"Thrower"}}});

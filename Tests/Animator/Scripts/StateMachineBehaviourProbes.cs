@@ -131,5 +131,25 @@ namespace BindingProbes
             return (one == null ? "none" : one.GetType().Name) + " " + all.Length + " " + shared.Length + " " +
                    (animator.GetBehaviour<Thrower>() == null ? "no thrower" : "thrower");
         }
+
+        static AnimatorControllerPlayable s_Played;
+
+        // A controller node of the script's own for the Animator's
+        // controller, played on the Animator (kept until the next call).
+        public static string PlayController(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            s_Played = new AnimatorControllerPlayable(animator.runtimeAnimatorController);
+            animator.Play(s_Played);
+            return s_Played.animatorController.name;
+        }
+
+        public static string ReleaseController(object unused1, object unused2)
+        {
+            if (s_Played != null)
+                s_Played.Dispose();
+            s_Played = null;
+            return "released";
+        }
     }
 }
