@@ -88,6 +88,7 @@ AnimationClipPlayable::~AnimationClipPlayable()
 
 void AnimationClipPlayable::SetInitialValues()
 {
+    m_StatePlayable = this;
     m_Time = 0.0f;
     m_PreviousTime = 0.0f;
     m_ClipSpeed = 1.0f;

@@ -13,8 +13,8 @@ class AnimationMixerPlayable : public AnimationPlayable,
 public:
     kinetra::statemachine::StatePlayableKind GetStateKind() const override { return kinetra::statemachine::kStateMixerPlayable; }
 
-    AnimationMixerPlayable() = default;
-    explicit AnimationMixerPlayable(MonoObject* instance) : AnimationPlayable(instance) {}
+    AnimationMixerPlayable() { m_StatePlayable = this; }
+    explicit AnimationMixerPlayable(MonoObject* instance) : AnimationPlayable(instance) { m_StatePlayable = this; }
     ~AnimationMixerPlayable() override;
 
     // The blend's scratch (a node state and the weights) is made here once:
@@ -98,7 +98,7 @@ class AnimationPosePlayable : public AnimationPlayable,
 public:
     kinetra::statemachine::StatePlayableKind GetStateKind() const override { return kinetra::statemachine::kStatePosePlayable; }
 
-    AnimationPosePlayable() = default;
+    AnimationPosePlayable() { m_StatePlayable = this; }
     ~AnimationPosePlayable() override;
 
     void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;

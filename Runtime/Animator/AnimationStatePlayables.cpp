@@ -8,12 +8,21 @@ using kinetra::statemachine::StatePlayable;
 
 StatePlayable* StatePlayableOf(AnimationPlayable* node)
 {
-    return dynamic_cast<StatePlayable*>(node);
+    return node != nullptr ? node->GetStatePlayable() : nullptr;
 }
 
 AnimationPlayable* AnimationPlayableOf(StatePlayable* playable)
 {
-    return dynamic_cast<AnimationPlayable*>(playable);
+    // Only these three nodes carry the face.
+    if (playable == nullptr)
+        return nullptr;
+    switch (playable->GetStateKind())
+    {
+        case kinetra::statemachine::kStateMixerPlayable: return static_cast<AnimationMixerPlayable*>(playable);
+        case kinetra::statemachine::kStateClipPlayable: return static_cast<AnimationClipPlayable*>(playable);
+        case kinetra::statemachine::kStatePosePlayable: return static_cast<AnimationPosePlayable*>(playable);
+    }
+    return nullptr;
 }
 
 StatePlayable* AnimationStatePlayableFactory::CreateStateMixer()
