@@ -84,6 +84,7 @@ void AnimatorControllerPlayable::SetInitialValues()
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    DestroyOrphanedLayerMixer();
     // A node destroyed while it still holds its memories (a script graph's
     // node released without its owner's teardown) must not leak them.
     ReleaseMixerTable();
@@ -166,8 +167,30 @@ void AnimatorControllerPlayable::RebuildMemory()
     GenerateGraph();
 }
 
+void AnimatorControllerPlayable::DestroyOrphanedLayerMixer()
+{
+    // The director disconnects a node it destroys from its neighbours before
+    // it frees it, which takes the layer mixer (and every state below it)
+    // out of the input list a teardown walks; this node still owns them.
+    // While the mixer is among the inputs, the walk (or a recursive destroy)
+    // takes it; only its pointer is compared, as it may be gone already.
+    if (m_LayerMixer == nullptr)
+        return;
+    for (int port = 0; port < GetInputCount(); ++port)
+        if (GetInput(port) == static_cast<Playable*>(m_LayerMixer))
+            return;
+    AnimationLayerMixerPlayable* orphan = m_LayerMixer;
+    m_LayerMixer = nullptr;
+    // Connected elsewhere since: it is no longer this node's to destroy.
+    if (orphan->GetOutputCount() > 0 && orphan->GetOutput(0) != nullptr)
+        return;
+    orphan->DeallocateResources();
+    orphan->DestroyRecursive(m_Allocator);
+}
+
 void AnimatorControllerPlayable::TearDownGraph()
 {
+    DestroyOrphanedLayerMixer();
     m_LayerMixer = nullptr;
     for (int port = GetInputCount() - 1; port >= 0; --port)
     {

@@ -202,6 +202,7 @@ private:
     void SetInitialValues();
     void ReleaseMixerTable();
     void TearDownGraph();
+    void DestroyOrphanedLayerMixer();
     int SetValue(int id, uint32_t type, float f, int i, bool b);
     int GetValue(int id, uint32_t type, float* f, int* i, bool* b) const;
     bool ValidateGoToState(int& layer, int stateID) const;
