@@ -1,12 +1,16 @@
 #include "Runtime/Animator/AnimationClipPlayable.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationRuntime/Animation/MotionOutput.h"
+#include "Runtime/AnimationRuntime/Avatar/AvatarObjects.h"
 #include "Runtime/AnimationRuntime/Avatar/AvatarValues.h"
 #include "Runtime/AnimationRuntime/Clips/ClipMuscle.h"
 #include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/AnimationRuntime/Clips/ClipSampling.h"
+#include "Runtime/AnimationRuntime/Human/HumanPoseArithmetic.h"
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -84,6 +88,7 @@ AnimationClipPlayable::~AnimationClipPlayable()
 
 void AnimationClipPlayable::SetInitialValues()
 {
+    m_StatePlayable = this;
     m_Time = 0.0f;
     m_PreviousTime = 0.0f;
     m_ClipSpeed = 1.0f;
@@ -189,11 +194,21 @@ void AnimationClipPlayable::DeallocateResources()
     AnimationPlayable::DeallocateResources();
 }
 
-void AnimationClipPlayable::SampleGenericValues(const kinetra::animation::ClipMuscleConstant& blob, const AnimationPlayableClipBinding& bindings,
-                                                kinetra::animation::ClipMemory& memory, float normalizedTime,
-                                                float cycleOffset, float speed, bool writeDefaults, const kinetra::ValueArray& unanimated,
-                                                bool additive, const kinetra::ValueArrayConstant& layout,
-                                                kinetra::animation::AnimationNodeState& out)
+namespace
+{
+// The motion part of a sample: the muscle input of the frame and where the
+// root motion and a humanoid's pose go.
+struct MotionSample
+{
+    kinetra::animation::ClipMuscleInput input;
+    bool human = false;
+    bool rootMotion = false;
+};
+
+void SampleClip(const kinetra::animation::ClipMuscleConstant& blob, const AnimationPlayableClipBinding& bindings,
+                kinetra::animation::ClipMemory& memory, float normalizedTime, float cycleOffset, float speed, bool writeDefaults,
+                const kinetra::ValueArray& unanimated, bool additive, const kinetra::ValueArrayConstant& layout,
+                kinetra::animation::AnimationNodeState& out, const MotionSample* motion)
 {
     ClipRange range;
     range.start = blob.m_StartTime;
@@ -234,13 +249,37 @@ void AnimationClipPlayable::SampleGenericValues(const kinetra::animation::ClipMu
         kinetra::DestroyValueArray(start, temp);
         kinetra::DestroyValueArray(stop, temp);
     }
+    if (motion != nullptr && out.m_Motion != nullptr)
+    {
+        if (motion->human && out.m_HumanPose != nullptr)
+        {
+            kinetra::animation::EvaluateClipMusclePrevTime(blob, motion->input, *out.m_Motion, memory);
+            kinetra::animation::EvaluateClipMuscle(blob, motion->input, *sampled, *out.m_Motion, *out.m_HumanPose, memory);
+        }
+        else if (motion->rootMotion)
+            kinetra::animation::EvaluateClipRootMotionDeltaX(blob, motion->input, *out.m_Motion, memory);
+    }
     kinetra::animation::DestroyClipOutput(sampled, temp);
+}
+}  // namespace
+
+void AnimationClipPlayable::SampleGenericValues(const kinetra::animation::ClipMuscleConstant& blob, const AnimationPlayableClipBinding& bindings,
+                                                kinetra::animation::ClipMemory& memory, float normalizedTime,
+                                                float cycleOffset, float speed, bool writeDefaults, const kinetra::ValueArray& unanimated,
+                                                bool additive, const kinetra::ValueArrayConstant& layout,
+                                                kinetra::animation::AnimationNodeState& out)
+{
+    SampleClip(blob, bindings, memory, normalizedTime, cycleOffset, speed, writeDefaults, unanimated, additive, layout, out, nullptr);
 }
 
 void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                              const AnimationPlayableEvaluationOutput& output)
 {
     kinetra::animation::AnimationNodeState& out = *output.nodeState;
+    if (out.m_Motion != nullptr)
+        kinetra::animation::MotionOutputClear(*out.m_Motion);
+    if (out.m_HumanPose != nullptr)
+        kinetra::human::HumanPoseClear(*out.m_HumanPose);
     if (m_ClipConstant != nullptr && m_ClipMemory != nullptr && m_ClipBindings != nullptr && constant.defaultValues != nullptr &&
         constant.valuesConstant != nullptr)
     {
@@ -248,8 +287,22 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         const float normalized = length == 0.0f ? 0.0f : m_Time / length;
         const kinetra::ValueArray& unanimated =
             m_WriteDefaultValues || input.keepValues == nullptr ? *constant.defaultValues : *input.keepValues;
-        SampleGenericValues(*m_ClipConstant, *m_ClipBindings, *m_ClipMemory, normalized, m_ClipConstant->m_CycleOffset + m_CycleOffset,
-                            m_ClipSpeed, m_WriteDefaultValues, unanimated, input.additive, *constant.valuesConstant, out);
+        MotionSample motion;
+        motion.human = constant.human;
+        motion.rootMotion = constant.genericRootMotion;
+        motion.input.m_Time = normalized;
+        motion.input.m_PreviousTime = length == 0.0f ? 0.0f : m_PreviousTime / length;
+        if (const kinetra::animation::AvatarInput* avatarInput = input.avatarInput)
+        {
+            motion.input.m_TargetIndex = std::min(std::max(avatarInput->m_TargetIndex, 0), 5);
+            motion.input.m_TargetTime = avatarInput->m_TargetTime;
+        }
+        motion.input.m_Speed = m_ClipSpeed;
+        motion.input.m_Mirror = m_Mirror;
+        motion.input.m_CycleOffset = m_CycleOffset;
+        SampleClip(*m_ClipConstant, *m_ClipBindings, *m_ClipMemory, normalized, m_ClipConstant->m_CycleOffset + m_CycleOffset, m_ClipSpeed,
+                   m_WriteDefaultValues, unanimated, input.additive, *constant.valuesConstant, out,
+                   motion.human || motion.rootMotion ? &motion : nullptr);
         return;
     }
     if (m_WriteDefaultValues)
@@ -262,6 +315,36 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
     kinetra::SetValueMask(*out.m_ValuesMask, true);
     if (input.keepValues != nullptr)
         kinetra::ValueArrayCopy(*input.keepValues, *out.m_Values);
+}
+
+void AnimationClipPlayable::SetStateClip(const kinetra::animation::AnimationSetClip* clip)
+{
+    m_StateClip = clip;
+    m_Clip = clip != nullptr ? clip->m_Clip : nullptr;
+}
+
+void AnimationClipPlayable::SetStateLeaf(const kinetra::statemachine::StateClipLeaf& leaf)
+{
+    SetClipSpeed(leaf.speed);
+    m_Mirror = leaf.mirror;
+    if (!RefuseNonFinite("cycle offset", leaf.cycleOffset))
+        m_CycleOffset = leaf.cycleOffset;
+    m_StateInfo.nameHash = static_cast<int32_t>(leaf.stateNameID);
+    m_StateInfo.pathHash = static_cast<int32_t>(leaf.statePathID);
+    m_StateInfo.fullPathHash = static_cast<int32_t>(leaf.stateFullPathID);
+    m_StateInfo.tagHash = static_cast<int32_t>(leaf.stateTagID);
+    m_StateInfo.loop = leaf.loop ? 1 : 0;
+}
+
+void AnimationClipPlayable::SetStateFrame(const kinetra::statemachine::StateClipFrame& frame)
+{
+    SetClipTimes(frame.time, frame.previousTime);
+    m_StateMachineMemory = frame.stateMachineMemory;
+    m_WriteDefaultValues = frame.writeDefaultValues;
+    m_StateInfo.normalizedTime = frame.normalizedTime;
+    m_StateInfo.length = frame.duration;
+    m_StateInfo.speed = frame.speed;
+    m_StateInfo.speedMultiplier = frame.speedMultiplier;
 }
 
 void AnimationClipPlayable::GetAnimationClips(dynamic_array<AnimationClip*>& clips)
@@ -284,7 +367,9 @@ float AnimationClipPlayable::ClipTimeAt(float time, float length, bool negativeT
 
 void AnimationClipPlayable::PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events)
 {
-    if (m_Clip != nullptr && !m_Clip->GetEvents().empty())
+    // A clip of weight 0 (a blend tree's leaf out of reach, a transition's
+    // silent end) is not heard, so its events are not sent.
+    if (m_Clip != nullptr && !m_Clip->GetEvents().empty() && weight > 0.0f)
     {
         AnimationClipEventInfo info;
         info.clip = m_Clip;

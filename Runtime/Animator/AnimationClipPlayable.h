@@ -3,12 +3,13 @@
 // frame. The state machine writes its times and settings every frame; a
 // director graph advances it in PrepareFrame instead.
 //
-// A bound clip samples its generic values (floats, positions, rotations,
-// scales), relative to its start for additive layers and with its loop blended;
-// root motion, muscles and integer values are not evaluated yet.
+// A bound clip samples its values (floats, integers, positions, rotations,
+// scales), relative to its start for additive layers and with its loop
+// blended, and, for Animators that have them, its root motion and a
+// humanoid's muscles.
 #pragma once
 
-#include "Runtime/Animator/AnimationPlayable.h"
+#include "Runtime/Animator/AnimationStatePlayables.h"
 
 namespace kinetra
 {
@@ -23,7 +24,8 @@ struct StateMachineMemory;
 }
 }  // namespace kinetra
 
-class AnimationClipPlayable : public AnimationPlayable
+class AnimationClipPlayable : public AnimationPlayable,
+                              public AnimationStateFace<AnimationClipPlayable, kinetra::statemachine::StateClipPlayable>
 {
 public:
     AnimationClipPlayable();
@@ -45,6 +47,17 @@ public:
     void ClearBindings() override;
     Object* GetAsset() override;
     void SetStateMachineMessage(int message) override { m_StateMachineMessage = message; }
+
+    // The state machine's face: the entry of the animation set the node
+    // plays, its message and the settings of its leaf and state.
+    kinetra::statemachine::StatePlayableKind GetStateKind() const override { return kinetra::statemachine::kStateClipPlayable; }
+    const kinetra::animation::AnimationSetClip* GetStateClip() const override { return m_StateClip; }
+    int32_t GetStateMessage() const override { return m_StateMachineMessage; }
+    void SetStateMessage(int32_t messageSet) override { m_StateMachineMessage = messageSet; }
+    void SetStateLeaf(const kinetra::statemachine::StateClipLeaf& leaf) override;
+    void SetStateFrame(const kinetra::statemachine::StateClipFrame& frame) override;
+    // Plays the entry's clip.
+    void SetStateClip(const kinetra::animation::AnimationSetClip* clip);
 
     void SetClip(AnimationClip* clip) { m_Clip = clip; }
     AnimationClip* GetClip() const { return m_Clip; }
@@ -89,4 +102,5 @@ private:
     AnimationClip* m_Clip;
     float m_PlayableSpeed;
     int32_t m_LastFrameID;
+    const kinetra::animation::AnimationSetClip* m_StateClip = nullptr;
 };

@@ -3,12 +3,35 @@
 #include <cassert>
 #include <cmath>
 
+#include "Runtime/AnimationRuntime/Animation/MotionOutput.h"
+#include "Runtime/AnimationRuntime/Human/HumanPoseArithmetic.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 
 using kinetra::animation::AnimationNodeState;
 using kinetra::animation::CreateAnimationNodeState;
 using kinetra::animation::DestroyAnimationNodeState;
+
+namespace
+{
+// Root motion is carried for a generic avatar that has one and for every
+// humanoid.
+bool HasMotion(const AnimationPlayableEvaluationConstant& constant)
+{
+    return constant.genericRootMotion || constant.human;
+}
+
+// Nothing written: the frame end fills the defaults; no motion, neutral
+// poses.
+void ClearNodeState(AnimationNodeState& state)
+{
+    kinetra::SetValueMask(*state.m_ValuesMask, false);
+    if (state.m_Motion != nullptr)
+        kinetra::animation::MotionOutputClear(*state.m_Motion);
+    if (state.m_HumanPose != nullptr)
+        kinetra::human::HumanPoseClear(*state.m_HumanPose);
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Mixer
@@ -30,7 +53,7 @@ void AnimationMixerPlayable::AnimationPlayableAllocate(const AnimationPlayableEv
 {
     if (!m_Allocated && constant.valuesConstant != nullptr)
     {
-        m_Scratch = CreateAnimationNodeState(*constant.valuesConstant, m_Allocator);
+        m_Scratch = CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, true, m_Allocator);
         m_Weights = kinetra::CreateValueArrayWeight(constant.valuesConstant, m_Allocator);
         if (m_Scratch == nullptr || m_Weights == nullptr)
             DestroyScratch();
@@ -60,7 +83,7 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
         }
     if (present == 0)
     {
-        kinetra::SetValueMask(*out.m_ValuesMask, false);
+        ClearNodeState(out);
         return;
     }
     if (present == 1 && GetInputWeight(only) == 1.0f)
@@ -77,12 +100,14 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
     // scratch of this one blend comes from the temporary allocator.
     kinetra::memory::KinetraAllocator temp(kMemTempAlloc);
     kinetra::ValueArrayWeight* weights = kinetra::CreateValueArrayWeight(constant.valuesConstant, temp);
-    AnimationNodeState* scratch = constant.valuesConstant != nullptr ? CreateAnimationNodeState(*constant.valuesConstant, temp) : nullptr;
+    AnimationNodeState* scratch =
+        constant.valuesConstant != nullptr ? CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, true, temp)
+                                           : nullptr;
     if (weights != nullptr && scratch != nullptr)
         Blend(constant, input, out, *scratch, *weights);
     else
         // No scratch memory: write nothing rather than half a blend.
-        kinetra::SetValueMask(*out.m_ValuesMask, false);
+        ClearNodeState(out);
     DestroyAnimationNodeState(scratch, temp);
     kinetra::DestroyValueArrayWeight(weights, temp);
 }
@@ -90,23 +115,43 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
 void AnimationMixerPlayable::Blend(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                    AnimationNodeState& out, AnimationNodeState& scratch, kinetra::ValueArrayWeight& weights)
 {
+    static const kinetra::human::HumanPoseMask kFullBody = kinetra::human::FullBodyMask();
+    const bool motion = HasMotion(constant);
+    const bool human = constant.human;
+    const bool blendMotion = out.m_Motion != nullptr && scratch.m_Motion != nullptr;
+    const bool blendPose = human && out.m_HumanPose != nullptr && scratch.m_HumanPose != nullptr;
     kinetra::ValueArrayBlendBegin(*out.m_ValuesMask);
+    kinetra::SetValueWeight(weights, 0.0f);
+    if (blendMotion)
+        kinetra::animation::MotionOutputBlendBegin(*out.m_Motion, motion, human);
+    if (blendPose)
+        kinetra::human::HumanPoseBlendBegin(*out.m_HumanPose);
     AnimationPlayableEvaluationOutput scratchOutput;
     scratchOutput.nodeState = &scratch;
+    float sum = 0.0f;
     const int count = GetInputCount();
     for (int port = 0; port < count; ++port)
     {
         AnimationPlayable* child = GetAnimationInput(port);
         if (child == nullptr)
             continue;
+        const float weight = GetInputWeight(port);
+        sum += weight;
         // A child that writes no mask of its own (a plain node) must not
         // inherit the previous child's.
         kinetra::SetValueMask(*scratch.m_ValuesMask, false);
         child->ProcessAnimation(constant, input, scratchOutput);
-        kinetra::ValueArrayBlendNode(*out.m_Values, weights, *out.m_ValuesMask, *scratch.m_Values, *scratch.m_ValuesMask,
-                                     GetInputWeight(port));
+        kinetra::ValueArrayBlendNode(*out.m_Values, weights, *out.m_ValuesMask, *scratch.m_Values, *scratch.m_ValuesMask, weight);
+        if (blendMotion)
+            kinetra::animation::MotionOutputBlendNode(*out.m_Motion, *scratch.m_Motion, weight, motion, human, kFullBody);
+        if (blendPose)
+            kinetra::human::HumanPoseBlendNode(*out.m_HumanPose, *scratch.m_HumanPose, weight);
     }
     kinetra::ValueArrayBlendEnd(*out.m_Values, *out.m_ValuesMask, weights, constant.defaultValues);
+    if (blendMotion)
+        kinetra::animation::MotionOutputBlendEnd(*out.m_Motion, motion, human, kFullBody, sum);
+    if (blendPose)
+        kinetra::human::HumanPoseBlendEnd(*out.m_HumanPose, sum);
 }
 
 // ---------------------------------------------------------------------------
@@ -154,12 +199,12 @@ bool AnimationLayerMixerPlayable::SetLayerWeight(int input, float weight)
     return true;
 }
 
-const AnimationNodeState* AnimationLayerMixerPlayable::GetLayerNodeState(int input) const
+AnimationNodeState* AnimationLayerMixerPlayable::GetLayerNodeState(int input) const
 {
     return input >= 0 && static_cast<size_t>(input) < m_LayerNodeStates.size() ? m_LayerNodeStates[input] : nullptr;
 }
 
-void AnimationLayerMixerPlayable::CreateNodeStateArray(uint32_t count, const kinetra::ValueArrayConstant& constant)
+void AnimationLayerMixerPlayable::CreateNodeStateArray(uint32_t count, const AnimationPlayableEvaluationConstant& constant)
 {
     if (count == m_LayerNodeStates.size())
         return;
@@ -168,7 +213,7 @@ void AnimationLayerMixerPlayable::CreateNodeStateArray(uint32_t count, const kin
         return;
     for (uint32_t i = 0; i < count; ++i)
     {
-        AnimationNodeState* state = CreateAnimationNodeState(constant, m_Allocator);
+        AnimationNodeState* state = CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, false, m_Allocator);
         if (state == nullptr)
         {
             // All or none: a partial array would leave later layers without
@@ -185,16 +230,23 @@ void AnimationLayerMixerPlayable::DestroyNodeStateArray()
     for (AnimationNodeState* state : m_LayerNodeStates)
         DestroyAnimationNodeState(state, m_Allocator);
     m_LayerNodeStates.clear_dealloc();
+    DestroyAnimationNodeState(m_LayerScratch, m_Allocator);
+    m_LayerScratch = nullptr;
 }
 
 void AnimationLayerMixerPlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
 {
-    if (m_KeepLayerNodeStates && !m_Allocated && constant.valuesConstant != nullptr)
+    if (!m_Allocated && constant.valuesConstant != nullptr)
     {
-        CreateNodeStateArray(static_cast<uint32_t>(GetInputCount()), *constant.valuesConstant);
-        if (constant.defaultValues != nullptr)
-            for (AnimationNodeState* state : m_LayerNodeStates)
-                kinetra::ValueArrayCopy(*constant.defaultValues, *state->m_Values);
+        if (m_KeepLayerNodeStates)
+        {
+            CreateNodeStateArray(static_cast<uint32_t>(GetInputCount()), constant);
+            if (constant.defaultValues != nullptr)
+                for (AnimationNodeState* state : m_LayerNodeStates)
+                    kinetra::ValueArrayCopy(*constant.defaultValues, *state->m_Values);
+        }
+        if (m_LayerScratch == nullptr)
+            m_LayerScratch = CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, false, m_Allocator);
     }
     m_Allocated = true;
 }
@@ -210,11 +262,13 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
                                                    const AnimationPlayableEvaluationInput& input,
                                                    const AnimationPlayableEvaluationOutput& output)
 {
+    static const kinetra::human::HumanPoseMask kFullBody = kinetra::human::FullBodyMask();
     AnimationNodeState& out = *output.nodeState;
-    const bool kept = m_KeepLayerNodeStates && !m_LayerNodeStates.empty();
     const int count = GetInputCount();
+    const bool kept = m_KeepLayerNodeStates && m_LayerNodeStates.size() >= static_cast<size_t>(count) && count > 0;
+    const bool motion = HasMotion(constant);
+    const bool human = constant.human;
     AnimationPlayableEvaluationInput layerInput = input;
-    layerInput.keepValues = kept ? m_LayerNodeStates[0]->m_Values : nullptr;
 
     if (count == 1)
     {
@@ -224,9 +278,12 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
         if (child == nullptr || parameters == nullptr)
             return;
         layerInput.additive = parameters->additive;
+        layerInput.keepValues = kept ? m_LayerNodeStates[0]->m_Values : nullptr;
         child->ProcessAnimation(constant, layerInput, output);
         if (parameters->valueMask != nullptr)
             kinetra::AndValueMask(*out.m_ValuesMask, *parameters->valueMask);
+        if (human && out.m_BaseHumanPose != nullptr && out.m_HumanPose != nullptr)
+            *out.m_BaseHumanPose = *out.m_HumanPose;
         if (kept)
             kinetra::animation::CopyAnimationNodeState(out, *m_LayerNodeStates[0]);
         return;
@@ -234,32 +291,89 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
 
     // In this pass a set output flag means "not written yet".
     kinetra::SetValueMask(*out.m_ValuesMask, true);
+    if (out.m_Motion != nullptr)
+        kinetra::animation::MotionOutputClear(*out.m_Motion);
+    if (out.m_HumanPose != nullptr)
+        kinetra::human::HumanPoseClear(*out.m_HumanPose);
+    if (out.m_BaseHumanPose != nullptr)
+        kinetra::human::HumanPoseClear(*out.m_BaseHumanPose);
     kinetra::memory::KinetraAllocator temp(kMemTempAlloc);
-    AnimationNodeState* scratch = nullptr;
-    if (!kept && constant.valuesConstant != nullptr)
-        scratch = CreateAnimationNodeState(*constant.valuesConstant, temp);
-    for (int i = 0; i < count; ++i)
+    AnimationNodeState* scratch = m_LayerScratch;
+    AnimationNodeState* ownScratch = nullptr;
+    if (scratch == nullptr && constant.valuesConstant != nullptr)
+        scratch = ownScratch = CreateAnimationNodeState(*constant.valuesConstant, motion, human, false, temp);
+    bool first = true;
+    for (int i = 0; scratch != nullptr && i < count; ++i)
     {
         const LayerParameters* parameters = GetParameters(i);
         AnimationPlayable* child = GetAnimationInput(i);
         // The negated test also skips a NaN weight.
-        if (parameters == nullptr || !(parameters->weight > 0.0f) || child == nullptr)
+        if (parameters == nullptr || !(parameters->weight > 0.0f) || child == nullptr || constant.defaultValues == nullptr)
             continue;
-        AnimationNodeState* layerState = kept && static_cast<size_t>(i) < m_LayerNodeStates.size() ? m_LayerNodeStates[i] : scratch;
-        if (layerState == nullptr || constant.defaultValues == nullptr)
-            continue;
+        const float weight = parameters->weight;
         layerInput.additive = parameters->additive;
+        layerInput.keepValues = kept ? m_LayerNodeStates[i]->m_Values : nullptr;
         AnimationPlayableEvaluationOutput layerOutput;
-        layerOutput.nodeState = layerState;
-        kinetra::SetValueMask(*layerState->m_ValuesMask, false);
+        layerOutput.nodeState = scratch;
+        kinetra::SetValueMask(*scratch->m_ValuesMask, false);
         child->ProcessAnimation(constant, layerInput, layerOutput);
+        if (kept)
+            kinetra::animation::CopyAnimationNodeState(*scratch, *m_LayerNodeStates[i]);
         if (parameters->valueMask != nullptr)
-            kinetra::AndValueMask(*layerState->m_ValuesMask, *parameters->valueMask);
-        kinetra::ValueArrayAdd(*constant.defaultValues, *layerState->m_Values, *layerState->m_ValuesMask, parameters->weight,
-                               parameters->additive, *out.m_Values, *out.m_ValuesMask);
+            kinetra::AndValueMask(*scratch->m_ValuesMask, *parameters->valueMask);
+        kinetra::ValueArrayAdd(*constant.defaultValues, *scratch->m_Values, *scratch->m_ValuesMask, weight, parameters->additive,
+                               *out.m_Values, *out.m_ValuesMask);
+        const kinetra::human::HumanPoseMask& bodyMask = parameters->bodyMask != nullptr ? *parameters->bodyMask : kFullBody;
+        if (first)
+        {
+            // The lowest layer evaluated is the base the others lie on.
+            if (out.m_Motion != nullptr && scratch->m_Motion != nullptr)
+                *out.m_Motion = *scratch->m_Motion;
+            if (human && out.m_HumanPose != nullptr && scratch->m_HumanPose != nullptr)
+                *out.m_HumanPose = *scratch->m_HumanPose;
+            if (human && out.m_BaseHumanPose != nullptr && scratch->m_HumanPose != nullptr)
+                *out.m_BaseHumanPose = *scratch->m_HumanPose;
+            first = false;
+            continue;
+        }
+        if (out.m_Motion != nullptr && scratch->m_Motion != nullptr && (parameters->rootMotion || human))
+            kinetra::animation::MotionAddOverrideLayer(*out.m_Motion, *scratch->m_Motion, weight, motion && parameters->rootMotion, human,
+                                                       bodyMask);
+        if (human && out.m_HumanPose != nullptr && scratch->m_HumanPose != nullptr)
+        {
+            if (parameters->additive)
+                kinetra::human::HumanPoseAddAdditiveLayer(*out.m_HumanPose, *scratch->m_HumanPose, weight, bodyMask);
+            else
+                kinetra::human::HumanPoseAddOverrideLayer(*out.m_HumanPose, *scratch->m_HumanPose, weight, bodyMask);
+            // Only layers that move the body's root place it, unless every
+            // layer is to (then no base pose is kept).
+            if (out.m_BaseHumanPose != nullptr && bodyMask.test(0))
+            {
+                if (parameters->additive)
+                    kinetra::human::HumanPoseAddAdditiveLayer(*out.m_BaseHumanPose, *scratch->m_HumanPose, weight, bodyMask);
+                else
+                    kinetra::human::HumanPoseAddOverrideLayer(*out.m_BaseHumanPose, *scratch->m_HumanPose, weight, bodyMask);
+            }
+        }
     }
-    DestroyAnimationNodeState(scratch, temp);
+    DestroyAnimationNodeState(ownScratch, temp);
     kinetra::InvertValueMask(*out.m_ValuesMask);
+}
+
+void AnimationLayerMixerPlayable::PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events)
+{
+    const int count = GetInputCount();
+    for (int i = 0; i < count; ++i)
+    {
+        AnimationPlayable* child = GetAnimationInput(i);
+        const LayerParameters* parameters = GetParameters(i);
+        if (child == nullptr || parameters == nullptr)
+            continue;
+        // One layer is evaluated whatever its weight.
+        const float layerWeight = count == 1 ? 1.0f : parameters->weight;
+        if (layerWeight > 0.0f)
+            child->PrepareAnimationEvents(weight * layerWeight, events);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +388,7 @@ AnimationPosePlayable::~AnimationPosePlayable()
 void AnimationPosePlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
 {
     if (!m_Allocated && constant.valuesConstant != nullptr)
-        m_NodeState = CreateAnimationNodeState(*constant.valuesConstant, m_Allocator);
+        m_NodeState = CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, true, m_Allocator);
     m_Allocated = true;
 }
 
@@ -294,7 +408,7 @@ void AnimationPosePlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
     if (m_NodeState != nullptr)
         kinetra::animation::CopyAnimationNodeState(*m_NodeState, *output.nodeState);
     else
-        kinetra::SetValueMask(*output.nodeState->m_ValuesMask, false);
+        ClearNodeState(*output.nodeState);
 }
 
 void AnimationPosePlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState* state)

@@ -1,15 +1,20 @@
 // The nodes that combine or hold poses: the mixer blends its inputs by their
 // connection weights, the layer mixer stacks layers (each with a weight, a
-// value mask and an additive flag), the pose node replays a pose it captured.
+// value mask, a body mask and an additive flag), the pose node replays a
+// pose it captured. Each carries the root motion and, for a humanoid, the
+// human poses along with the generic values.
 #pragma once
 
-#include "Runtime/Animator/AnimationPlayable.h"
+#include "Runtime/Animator/AnimationStatePlayables.h"
 
-class AnimationMixerPlayable : public AnimationPlayable
+class AnimationMixerPlayable : public AnimationPlayable,
+                               public AnimationStateFace<AnimationMixerPlayable, kinetra::statemachine::StatePlayable>
 {
 public:
-    AnimationMixerPlayable() = default;
-    explicit AnimationMixerPlayable(MonoObject* instance) : AnimationPlayable(instance) {}
+    kinetra::statemachine::StatePlayableKind GetStateKind() const override { return kinetra::statemachine::kStateMixerPlayable; }
+
+    AnimationMixerPlayable() { m_StatePlayable = this; }
+    explicit AnimationMixerPlayable(MonoObject* instance) : AnimationPlayable(instance) { m_StatePlayable = this; }
     ~AnimationMixerPlayable() override;
 
     // The blend's scratch (a node state and the weights) is made here once:
@@ -45,6 +50,8 @@ public:
         bool additive = false;
         // The values the layer may write; null for all.
         const kinetra::ValueArrayMask* valueMask = nullptr;
+        // The body parts a humanoid's layer may move; null for all.
+        const kinetra::human::HumanPoseMask* bodyMask = nullptr;
     };
 
     AnimationLayerMixerPlayable() = default;
@@ -64,23 +71,34 @@ public:
     // keeps its weight; false then, or for a layer that does not exist.
     bool SetLayerWeight(int input, float weight);
 
+    // Events of a layer count with the layer's weight; a layer that is not
+    // evaluated sends none.
+    void PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events) override;
+
     // The layer's state kept from the last evaluation; null when none.
-    const kinetra::animation::AnimationNodeState* GetLayerNodeState(int input) const;
+    kinetra::animation::AnimationNodeState* GetLayerNodeState(int input) const;
     void SetKeepLayerNodeStates(bool keep) { m_KeepLayerNodeStates = keep; }
 
 private:
-    void CreateNodeStateArray(uint32_t count, const kinetra::ValueArrayConstant& constant);
+    void CreateNodeStateArray(uint32_t count, const AnimationPlayableEvaluationConstant& constant);
     void DestroyNodeStateArray();
 
     dynamic_array<kinetra::animation::AnimationNodeState*> m_LayerNodeStates{kMemAnimation};
     dynamic_array<LayerParameters> m_LayerParameters{kMemAnimation};
+    // Where a layer is evaluated before it is kept: its subtree reads the
+    // layer's kept values (a state that writes no defaults keeps them) while
+    // a blend below it is still writing, so the two cannot be one state.
+    kinetra::animation::AnimationNodeState* m_LayerScratch = nullptr;
     bool m_KeepLayerNodeStates = true;
 };
 
-class AnimationPosePlayable : public AnimationPlayable
+class AnimationPosePlayable : public AnimationPlayable,
+                              public AnimationStateFace<AnimationPosePlayable, kinetra::statemachine::StatePlayable>
 {
 public:
-    AnimationPosePlayable() = default;
+    kinetra::statemachine::StatePlayableKind GetStateKind() const override { return kinetra::statemachine::kStatePosePlayable; }
+
+    AnimationPosePlayable() { m_StatePlayable = this; }
     ~AnimationPosePlayable() override;
 
     void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;

@@ -5,8 +5,8 @@
 // create their kept states once, at allocation, and pass results on by
 // copying, so the evaluation itself never allocates them.
 //
-// The mixer, layer-mixer, pose and clip nodes carry the generic part only;
-// the controller node evaluates the motion and poses of its own layers.
+// Every node passes on the part it was created with: generic values always,
+// the motion and the poses for Animators that evaluate them.
 #pragma once
 
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"

@@ -6,11 +6,13 @@
 AnimationPlayable::AnimationPlayable()
     : Playable(static_cast<MonoObject*>(nullptr)), m_NeedsBindingRebuilded(false), m_Allocator(kMemAnimation), m_Allocated(false)
 {
+    m_AnimationNode = true;
 }
 
 AnimationPlayable::AnimationPlayable(MonoObject* instance)
     : Playable(instance), m_NeedsBindingRebuilded(false), m_Allocator(kMemAnimation), m_Allocated(false)
 {
+    m_AnimationNode = true;
 }
 
 AnimationPlayable::~AnimationPlayable() = default;
@@ -22,7 +24,7 @@ AnimationPlayable* AnimationPlayable::GetAnimationInput(int port) const
     Playable* input = GetInput(port);
     // A director graph may feed script playables into an animation node; they
     // take no part in the pose.
-    return IsPlayableNode(input) ? dynamic_cast<AnimationPlayable*>(input) : nullptr;
+    return IsPlayableNode(input) && input->IsAnimationNode() ? static_cast<AnimationPlayable*>(input) : nullptr;
 }
 
 void AnimationPlayable::DeallocateResources()

@@ -28,6 +28,10 @@ class AnimationClip;
 class AnimatorControllerPlayable;
 namespace kinetra
 {
+namespace statemachine
+{
+class StatePlayable;
+}
 namespace animation
 {
 struct AnimationSet;
@@ -169,6 +173,9 @@ public:
     // The non-empty input at the port, as an animation node; null otherwise.
     AnimationPlayable* GetAnimationInput(int port) const;
 
+    // The node's state machine face; null for nodes without one.
+    kinetra::statemachine::StatePlayable* GetStatePlayable() const { return m_StatePlayable; }
+
     bool IsAllocated() const { return m_Allocated; }
     bool NeedsBindingRebuilded() const { return m_NeedsBindingRebuilded; }
     void ClearNeedsBindingRebuilded() { m_NeedsBindingRebuilded = false; }
@@ -178,6 +185,9 @@ protected:
     bool m_NeedsBindingRebuilded;
     kinetra::memory::KinetraAllocator m_Allocator;
     bool m_Allocated;
+    // Set by the nodes that have the face: the state machine asks for it on
+    // every port it looks at, each frame, so it is not found by a cast.
+    kinetra::statemachine::StatePlayable* m_StatePlayable = nullptr;
 };
 
 // Frame edges of an evaluation into the owner's output state. Begin clears

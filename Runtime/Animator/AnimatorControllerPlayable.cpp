@@ -64,12 +64,13 @@ void AnimatorControllerPlayable::Memory::Reset(kinetra::memory::Allocator& alloc
     m_ControllerMemorySize = 0;
 }
 
-AnimatorControllerPlayable::AnimatorControllerPlayable() : m_BehaviourPlayer(this)
+AnimatorControllerPlayable::AnimatorControllerPlayable() : m_BehaviourPlayer(this), m_PlayableFactory(m_Allocator)
 {
     SetInitialValues();
 }
 
-AnimatorControllerPlayable::AnimatorControllerPlayable(MonoObject* instance) : AnimationPlayable(instance), m_BehaviourPlayer(this)
+AnimatorControllerPlayable::AnimatorControllerPlayable(MonoObject* instance)
+    : AnimationPlayable(instance), m_BehaviourPlayer(this), m_PlayableFactory(m_Allocator)
 {
     SetInitialValues();
 }
@@ -83,9 +84,9 @@ void AnimatorControllerPlayable::SetInitialValues()
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    DestroyOrphanedLayerMixer();
     // A node destroyed while it still holds its memories (a script graph's
     // node released without its owner's teardown) must not leak them.
-    DestroyScratch();
     ReleaseMixerTable();
     m_Memory.Reset(m_Allocator);
 }
@@ -122,13 +123,10 @@ void AnimatorControllerPlayable::SetOverrideController(RuntimeAnimatorController
 
 void AnimatorControllerPlayable::ReleaseMixerTable()
 {
+    // The mixers themselves are the subgraph's: the graph's teardown
+    // destroys them.
     for (uint32_t i = 0; i < m_StateMachineMixerCount; ++i)
-    {
-        MixerTableEntry& entry = m_StateMachineMixers[i];
-        for (uint32_t k = 0; k < entry.count; ++k)
-            StatePlayable::DestroyRecursive(entry.mixers[k], m_Allocator);
-        m_Allocator.Deallocate(entry.mixers);
-    }
+        m_Allocator.Deallocate(m_StateMachineMixers[i].mixers);
     m_Allocator.Deallocate(m_StateMachineMixers);
     m_StateMachineMixers = nullptr;
     m_StateMachineMixerCount = 0;
@@ -169,8 +167,30 @@ void AnimatorControllerPlayable::RebuildMemory()
     GenerateGraph();
 }
 
+void AnimatorControllerPlayable::DestroyOrphanedLayerMixer()
+{
+    // The director disconnects a node it destroys from its neighbours before
+    // it frees it, which takes the layer mixer (and every state below it)
+    // out of the input list a teardown walks; this node still owns them.
+    // While the mixer is among the inputs, the walk (or a recursive destroy)
+    // takes it; only its pointer is compared, as it may be gone already.
+    if (m_LayerMixer == nullptr)
+        return;
+    for (int port = 0; port < GetInputCount(); ++port)
+        if (GetInput(port) == static_cast<Playable*>(m_LayerMixer))
+            return;
+    AnimationLayerMixerPlayable* orphan = m_LayerMixer;
+    m_LayerMixer = nullptr;
+    // Connected elsewhere since: it is no longer this node's to destroy.
+    if (orphan->GetOutputCount() > 0 && orphan->GetOutput(0) != nullptr)
+        return;
+    orphan->DeallocateResources();
+    orphan->DestroyRecursive(m_Allocator);
+}
+
 void AnimatorControllerPlayable::TearDownGraph()
 {
+    DestroyOrphanedLayerMixer();
     m_LayerMixer = nullptr;
     for (int port = GetInputCount() - 1; port >= 0; --port)
     {
@@ -209,8 +229,6 @@ void AnimatorControllerPlayable::GenerateGraph()
     for (uint32_t i = 0; i < m_StateMachineMixerCount; ++i)
     {
         MixerTableEntry& entry = m_StateMachineMixers[i];
-        for (uint32_t k = 0; k < entry.count; ++k)
-            StatePlayable::DestroyRecursive(entry.mixers[k], m_Allocator);
         m_Allocator.Deallocate(entry.mixers);
         entry = MixerTableEntry{nullptr, 0};
         const kinetra::statemachine::StateMachineConstant* machine = constant->m_StateMachineArray.Get()[i].Get();
@@ -225,22 +243,26 @@ void AnimatorControllerPlayable::GenerateGraph()
     }
     for (uint32_t layer = 0; layer < constant->m_LayerCount; ++layer)
     {
-        mixer->SetInputConnection(nullptr, -1);
+        // Every layer takes its input, so that input h is layer h even past
+        // a layer that cannot play.
         const kinetra::animation::LayerConstant* layerConstant = constant->m_LayerArray.Get()[layer].Get();
-        if (layerConstant == nullptr || layerConstant->m_StateMachineIndex >= m_StateMachineMixerCount)
-            continue;
-        MixerTableEntry& entry = m_StateMachineMixers[layerConstant->m_StateMachineIndex];
-        const uint32_t motionSet = layerConstant->m_StateMachineMotionSetIndex;
-        if (motionSet >= entry.count || entry.mixers[motionSet] != nullptr)
-            continue;
-        kinetra::statemachine::StateMixerPlayable* motionSetMixer = kinetra::statemachine::StateMixerPlayable::Create(m_Allocator);
+        MixerTableEntry* entry = layerConstant != nullptr && layerConstant->m_StateMachineIndex < m_StateMachineMixerCount
+                                     ? &m_StateMachineMixers[layerConstant->m_StateMachineIndex]
+                                     : nullptr;
+        const uint32_t motionSet = layerConstant != nullptr ? layerConstant->m_StateMachineMotionSetIndex : 0;
+        AnimationMixerPlayable* motionSetMixer = nullptr;
+        if (entry != nullptr && motionSet < entry->count && entry->mixers[motionSet] == nullptr)
+            motionSetMixer = AnimationPlayable::Create<AnimationMixerPlayable>(m_Allocator);
+        ConnectNoTopologyChange(motionSetMixer, mixer, 0, -1);
+        if (AnimationLayerMixerPlayable::LayerParameters* parameters = mixer->GetParameters(static_cast<int>(layer)))
+            parameters->bodyMask = layerConstant != nullptr ? &layerConstant->m_BodyMask : nullptr;
         if (motionSetMixer == nullptr)
             continue;
-        motionSetMixer->Connect(nullptr, -1);
-        motionSetMixer->Connect(nullptr, -1);
-        motionSetMixer->SetInputWeight(0, 1.0f);
-        motionSetMixer->SetInputWeight(1, 1.0f);
-        entry.mixers[motionSet] = motionSetMixer;
+        // Input 0 the current state, input 1 the next one in a transition.
+        motionSetMixer->SetInputConnection(nullptr, -1);
+        motionSetMixer->SetInputConnection(nullptr, -1);
+        motionSetMixer->ClearNeedsBindingRebuilded();
+        entry->mixers[motionSet] = motionSetMixer;
     }
     mixer->ClearNeedsBindingRebuilded();
 }
@@ -256,13 +278,16 @@ AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
     return dynamic_cast<AnimationLayerMixerPlayable*>(GetAnimationInput(0));
 }
 
-StatePlayable* AnimatorControllerPlayable::GetStateMachineMixer(int layer) const
+AnimationMixerPlayable* AnimatorControllerPlayable::GetStateMachineMixer(int layer) const
 {
     const kinetra::animation::LayerConstant* layerConstant = GetLayerConstant(layer);
     if (layerConstant == nullptr || layerConstant->m_StateMachineIndex >= m_StateMachineMixerCount)
         return nullptr;
     const MixerTableEntry& entry = m_StateMachineMixers[layerConstant->m_StateMachineIndex];
-    return layerConstant->m_StateMachineMotionSetIndex < entry.count ? entry.mixers[layerConstant->m_StateMachineMotionSetIndex] : nullptr;
+    // Every entry is a motion-set mixer GenerateGraph made.
+    return layerConstant->m_StateMachineMotionSetIndex < entry.count
+               ? static_cast<AnimationMixerPlayable*>(entry.mixers[layerConstant->m_StateMachineMotionSetIndex])
+               : nullptr;
 }
 
 const kinetra::animation::LayerConstant* AnimatorControllerPlayable::GetLayerConstant(int layer) const
@@ -357,6 +382,7 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
         input.m_BehaviourPlayer = &m_BehaviourPlayer;
         input.m_LayerIndex = ownLayer;
         input.m_Allocator = &m_Allocator;
+        input.m_Playables = &m_PlayableFactory;
         kinetra::statemachine::StateMachineWorkspace& machineWorkspace = *workspace.m_MachineWorkspaces[i];
         machineWorkspace.m_ValuesConstant = values;
         machineWorkspace.m_TriggerResetFlags = reinterpret_cast<bool*>(workspace.m_ParameterFlags);
@@ -492,68 +518,18 @@ bool AnimatorControllerPlayable::FireStateBehaviour(const AnimatorStateInfo& inf
 // ---------------------------------------------------------------------------
 // Evaluation
 
-void AnimatorControllerPlayable::DestroyScratch()
-{
-    for (AnimationNodeState* state : m_Scratch.kept)
-        kinetra::animation::DestroyAnimationNodeState(state, m_Allocator);
-    m_Scratch.kept.clear_dealloc();
-    kinetra::animation::DestroyAnimationNodeState(m_Scratch.layer, m_Allocator);
-    kinetra::animation::DestroyAnimationNodeState(m_Scratch.state, m_Allocator);
-    kinetra::animation::DestroyAnimationNodeState(m_Scratch.clip, m_Allocator);
-    kinetra::DestroyValueArrayWeight(m_Scratch.layerWeights, m_Allocator);
-    kinetra::DestroyValueArrayWeight(m_Scratch.stateWeights, m_Allocator);
-    kinetra::DestroyValueArray(m_Scratch.start, m_Allocator);
-    kinetra::DestroyValueArray(m_Scratch.stop, m_Allocator);
-    m_Scratch.layer = m_Scratch.state = m_Scratch.clip = nullptr;
-    m_Scratch.layerWeights = m_Scratch.stateWeights = nullptr;
-    m_Scratch.start = m_Scratch.stop = nullptr;
-}
-
-void AnimatorControllerPlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
-{
-    if (!m_Allocated && constant.valuesConstant != nullptr)
-    {
-        const kinetra::ValueArrayConstant& layout = *constant.valuesConstant;
-        const bool motion = constant.genericRootMotion || constant.human;
-        const bool human = constant.human;
-        m_Scratch.motion = motion;
-        m_Scratch.human = human;
-        const uint32_t layers = m_Memory.m_ControllerConstant != nullptr ? m_Memory.m_ControllerConstant->m_LayerCount : 0;
-        bool ok = m_Scratch.kept.reserve(layers);
-        for (uint32_t i = 0; ok && i < layers; ++i)
-        {
-            AnimationNodeState* state = kinetra::animation::CreateAnimationNodeState(layout, motion, human, false, m_Allocator);
-            ok = state != nullptr;
-            if (ok)
-            {
-                if (constant.defaultValues != nullptr)
-                    kinetra::ValueArrayCopy(*constant.defaultValues, *state->m_Values);
-                m_Scratch.kept.push_back(state);
-            }
-        }
-        m_Scratch.layer = kinetra::animation::CreateAnimationNodeState(layout, motion, human, false, m_Allocator);
-        m_Scratch.state = kinetra::animation::CreateAnimationNodeState(layout, motion, human, false, m_Allocator);
-        m_Scratch.clip = kinetra::animation::CreateAnimationNodeState(layout, motion, human, false, m_Allocator);
-        m_Scratch.layerWeights = kinetra::CreateValueArrayWeight(&layout, m_Allocator);
-        m_Scratch.stateWeights = kinetra::CreateValueArrayWeight(&layout, m_Allocator);
-        m_Scratch.start = kinetra::CreateValueArray(&layout, m_Allocator);
-        m_Scratch.stop = kinetra::CreateValueArray(&layout, m_Allocator);
-        if (!ok || m_Scratch.layer == nullptr || m_Scratch.state == nullptr || m_Scratch.clip == nullptr || m_Scratch.layerWeights == nullptr ||
-            m_Scratch.stateWeights == nullptr || m_Scratch.start == nullptr || m_Scratch.stop == nullptr)
-            DestroyScratch();
-    }
-    m_Allocated = true;
-}
-
 void AnimatorControllerPlayable::ResetEvaluation()
 {
-    DestroyScratch();
+    // The subgraph's evaluation memory was made for the old value layout;
+    // the next allocation makes it again and binds the clips anew.
+    for (int port = 0; port < GetInputCount(); ++port)
+        if (AnimationPlayable* node = GetAnimationInput(port))
+            node->DeallocateResourcesRecursive();
     m_Allocated = false;
 }
 
 void AnimatorControllerPlayable::DeallocateResources()
 {
-    DestroyScratch();
     if (m_Allocated && GetAnimatorController() != nullptr)
     {
         m_Controller = PPtr<RuntimeAnimatorController>();
@@ -562,376 +538,40 @@ void AnimatorControllerPlayable::DeallocateResources()
     AnimationPlayable::DeallocateResources();
 }
 
-void AnimatorControllerPlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState* state)
+void AnimatorControllerPlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState*)
 {
+    if (GetAnimatorController() == nullptr || GetInputCount() == 0 || GetInput(0) == nullptr)
+        return;
     m_NeedsBindingRebuilded = false;
-    if (AnimationLayerMixerPlayable* mixer = GetLayerMixer())
-        mixer->PreProcessAnimation(constant, state);
-}
-
-namespace
-{
-// Blends one more input into an accumulator: values by their masks, the
-// motion and the human pose by the weight.
-void BlendNode(AnimationNodeState& accumulator, kinetra::ValueArrayWeight& weights, const AnimationNodeState& input, float weight, bool motion,
-               bool human)
-{
-    kinetra::ValueArrayBlendNode(*accumulator.m_Values, weights, *accumulator.m_ValuesMask, *input.m_Values, *input.m_ValuesMask, weight);
-    static const kinetra::human::HumanPoseMask kFull = kinetra::human::FullBodyMask();
-    if (accumulator.m_Motion != nullptr && input.m_Motion != nullptr)
-        kinetra::animation::MotionOutputBlendNode(*accumulator.m_Motion, *input.m_Motion, weight, motion, human, kFull);
-    if (human && accumulator.m_HumanPose != nullptr && input.m_HumanPose != nullptr)
-        kinetra::human::HumanPoseBlendNode(*accumulator.m_HumanPose, *input.m_HumanPose, weight);
-}
-
-void BlendBegin(AnimationNodeState& accumulator, kinetra::ValueArrayWeight& weights, bool motion, bool human)
-{
-    kinetra::ValueArrayBlendBegin(*accumulator.m_ValuesMask);
-    kinetra::SetValueWeight(weights, 0.0f);
-    if (accumulator.m_Motion != nullptr)
-        kinetra::animation::MotionOutputBlendBegin(*accumulator.m_Motion, motion, human);
-    if (human && accumulator.m_HumanPose != nullptr)
-        kinetra::human::HumanPoseBlendBegin(*accumulator.m_HumanPose);
-}
-
-void BlendEnd(AnimationNodeState& accumulator, const kinetra::ValueArrayWeight& weights, float weightSum, const kinetra::ValueArray* defaults,
-              bool motion, bool human)
-{
-    kinetra::ValueArrayBlendEnd(*accumulator.m_Values, *accumulator.m_ValuesMask, weights, defaults);
-    static const kinetra::human::HumanPoseMask kFull = kinetra::human::FullBodyMask();
-    if (accumulator.m_Motion != nullptr)
-        kinetra::animation::MotionOutputBlendEnd(*accumulator.m_Motion, motion, human, kFull, weightSum);
-    if (human && accumulator.m_HumanPose != nullptr)
-        kinetra::human::HumanPoseBlendEnd(*accumulator.m_HumanPose, weightSum);
-}
-}  // namespace
-
-void AnimatorControllerPlayable::EvaluateClip(const StateClipPlayable& clip, int layer, const AnimationPlayableEvaluationConstant& constant,
-                                              const AnimationPlayableEvaluationInput& input, AnimationNodeState& out)
-{
-    kinetra::SetValueMask(*out.m_ValuesMask, false);
-    if (out.m_Motion != nullptr)
-        kinetra::animation::MotionOutputClear(*out.m_Motion);
-    if (out.m_HumanPose != nullptr)
-        kinetra::human::HumanPoseClear(*out.m_HumanPose);
-    const kinetra::animation::AnimationSetClip* entry = clip.GetClip();
-    const int32_t index = kinetra::animation::FindClipIndex(constant.animationSet, entry);
-    kinetra::animation::AnimationSetMemory* setMemory = constant.animationSetMemory;
-    if (index < 0 || setMemory == nullptr || static_cast<uint32_t>(index) >= setMemory->m_ClipCount || entry->m_Clip == nullptr)
+    AnimationLayerMixerPlayable* mixer = GetLayerMixer();
+    if (mixer == nullptr)
         return;
-    kinetra::animation::ClipMemory* clipMemory = setMemory->m_ClipMemory[index];
-    const kinetra::animation::ClipMuscleConstant* muscle = entry->m_Clip->GetRuntimeAsset();
-    if (clipMemory == nullptr || muscle == nullptr || muscle->m_Clip.IsNull() || setMemory->m_ClipOutput == nullptr)
-        return;
-
-    // The state machine gives the clip's times in seconds of its average
-    // duration; the clip functions take them in cycles.
-    const float length = entry->m_AverageDuration;
-    kinetra::animation::ClipMuscleInput muscleInput;
-    muscleInput.m_Time = length != 0.0f ? clip.GetClipTime() / length : 0.0f;
-    muscleInput.m_PreviousTime = length != 0.0f ? clip.GetPreviousClipTime() / length : 0.0f;
-    if (const kinetra::animation::AvatarInput* avatarInput = input.avatarInput)
-    {
-        muscleInput.m_TargetIndex = std::min(std::max(avatarInput->m_TargetIndex, 0), 5);
-        muscleInput.m_TargetTime = avatarInput->m_TargetTime;
-    }
-    muscleInput.m_Speed = clip.m_Speed;
-    muscleInput.m_Mirror = clip.m_Mirror;
-    muscleInput.m_CycleOffset = clip.m_CycleOffset;
-
-    float position = 0.0f;
-    float cycles = 0.0f;
-    const float clipTime = kinetra::animation::ComputeClipTime(muscleInput.m_Time, muscle->m_StartTime, muscle->m_StopTime,
-                                                               muscle->m_CycleOffset + clip.m_CycleOffset, muscle->m_LoopTime, clip.m_Speed,
-                                                               position, cycles, muscleInput.m_Time < 0.0f);
-    kinetra::animation::ClipInput clipInput;
-    clipInput.m_Time = clipTime;
-    kinetra::animation::ClipOutput& sampled = *setMemory->m_ClipOutput;
-    kinetra::animation::EvaluateClip(*muscle->m_Clip.Get(), clipInput, *clipMemory, sampled);
-
-    if (constant.defaultValues != nullptr && constant.animationSet != nullptr)
-    {
-        kinetra::animation::ValuesFromClip(*constant.defaultValues, *muscle, sampled, entry->m_Bindings, constant.animationSet->m_IntegerStride,
-                                           *out.m_Values, *out.m_ValuesMask, false);
-        if (!clip.m_WriteDefaultValues)
-        {
-            // A state that writes no defaults keeps the layer's last values
-            // where its clips animate nothing.
-            if (static_cast<size_t>(layer) < m_Scratch.kept.size())
-                kinetra::ValueArrayCopyInverseMask(*m_Scratch.kept[layer]->m_Values, *out.m_Values, *out.m_ValuesMask);
-            kinetra::SetValueMask(*out.m_ValuesMask, true);
-        }
-        const bool loopBlend = muscle->m_LoopTime && muscle->m_LoopBlend;
-        if ((input.additive || loopBlend) && m_Scratch.start != nullptr)
-        {
-            kinetra::animation::DeltasFromClip(*muscle, entry->m_Bindings, *out.m_ValuesMask, *m_Scratch.start, *m_Scratch.stop);
-            if (input.additive)
-                kinetra::ValueArraySub(*m_Scratch.start, *out.m_Values, *out.m_ValuesMask);
-            if (loopBlend)
-                kinetra::ValueArrayLoop(*m_Scratch.start, *m_Scratch.stop, *out.m_Values, position, *out.m_ValuesMask);
-        }
-    }
-    if (constant.human && out.m_Motion != nullptr && out.m_HumanPose != nullptr)
-    {
-        kinetra::animation::EvaluateClipMusclePrevTime(*muscle, muscleInput, *out.m_Motion, *clipMemory);
-        kinetra::animation::EvaluateClipMuscle(*muscle, muscleInput, sampled, *out.m_Motion, *out.m_HumanPose, *clipMemory);
-    }
-    else if (constant.genericRootMotion && out.m_Motion != nullptr)
-        kinetra::animation::EvaluateClipRootMotionDeltaX(*muscle, muscleInput, *out.m_Motion, *clipMemory);
-}
-
-void AnimatorControllerPlayable::EvaluateState(const StatePlayable& state, int layer, const AnimationPlayableEvaluationConstant& constant,
-                                               const AnimationPlayableEvaluationInput& input, AnimationNodeState& out)
-{
-    using kinetra::statemachine::kStateClipPlayable;
-    using kinetra::statemachine::kStatePosePlayable;
-    if (state.GetKind() == kStatePosePlayable)
-    {
-        // Nothing to play and no defaults to write: the layer's last pose.
-        if (static_cast<size_t>(layer) < m_Scratch.kept.size())
-            kinetra::animation::CopyAnimationNodeState(*m_Scratch.kept[layer], out);
-        else
-            kinetra::SetValueMask(*out.m_ValuesMask, false);
-        return;
-    }
-    if (state.GetKind() == kStateClipPlayable)
-    {
-        EvaluateClip(static_cast<const StateClipPlayable&>(state), layer, constant, input, out);
-        return;
-    }
-    // A state's mixer: one input per leaf of its tree, weighted by the tree.
-    const uint32_t count = state.GetInputCount();
-    int present = 0;
-    uint32_t only = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        if (state.GetInput(i) != nullptr && state.GetInputWeight(i) > 0.0f)
-        {
-            ++present;
-            only = i;
-        }
-    if (present == 0)
-    {
-        kinetra::SetValueMask(*out.m_ValuesMask, false);
-        if (out.m_Motion != nullptr)
-            kinetra::animation::MotionOutputClear(*out.m_Motion);
-        if (out.m_HumanPose != nullptr)
-            kinetra::human::HumanPoseClear(*out.m_HumanPose);
-        return;
-    }
-    if (present == 1 && state.GetInputWeight(only) == 1.0f)
-    {
-        EvaluateState(*state.GetInput(only), layer, constant, input, out);
-        return;
-    }
-    BlendBegin(out, *m_Scratch.stateWeights, m_Scratch.motion, m_Scratch.human);
-    float sum = 0.0f;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const StatePlayable* child = state.GetInput(i);
-        const float weight = state.GetInputWeight(i);
-        if (child == nullptr || !(weight > 0.0f))
-            continue;
-        EvaluateState(*child, layer, constant, input, *m_Scratch.clip);
-        BlendNode(out, *m_Scratch.stateWeights, *m_Scratch.clip, weight, m_Scratch.motion, m_Scratch.human);
-        sum += weight;
-    }
-    BlendEnd(out, *m_Scratch.stateWeights, sum, constant.defaultValues, m_Scratch.motion, m_Scratch.human);
-}
-
-void AnimatorControllerPlayable::EvaluateLayer(int layer, const AnimationPlayableEvaluationConstant& constant,
-                                               const AnimationPlayableEvaluationInput& input, AnimationNodeState& out)
-{
-    const StatePlayable* mixer = GetStateMachineMixer(layer);
-    const uint32_t count = mixer != nullptr ? mixer->GetInputCount() : 0;
-    int present = 0;
-    uint32_t only = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        if (mixer->GetInput(i) != nullptr && mixer->GetInputWeight(i) > 0.0f)
-        {
-            ++present;
-            only = i;
-        }
-    if (present == 0)
-    {
-        kinetra::SetValueMask(*out.m_ValuesMask, false);
-        if (out.m_Motion != nullptr)
-            kinetra::animation::MotionOutputClear(*out.m_Motion);
-        if (out.m_HumanPose != nullptr)
-            kinetra::human::HumanPoseClear(*out.m_HumanPose);
-        return;
-    }
-    if (present == 1 && mixer->GetInputWeight(only) == 1.0f)
-    {
-        EvaluateState(*mixer->GetInput(only), layer, constant, input, out);
-        return;
-    }
-    // A transition: the current and the next state by their weights. The
-    // state level's scratch is taken by each state in turn, so the states
-    // are evaluated into the clip level's and blended here.
-    AnimationNodeState& blended = *m_Scratch.state;
-    kinetra::ValueArrayBlendBegin(*out.m_ValuesMask);
-    kinetra::SetValueWeight(*m_Scratch.layerWeights, 0.0f);
-    if (out.m_Motion != nullptr)
-        kinetra::animation::MotionOutputBlendBegin(*out.m_Motion, m_Scratch.motion, m_Scratch.human);
-    if (m_Scratch.human && out.m_HumanPose != nullptr)
-        kinetra::human::HumanPoseBlendBegin(*out.m_HumanPose);
-    float sum = 0.0f;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const StatePlayable* state = mixer->GetInput(i);
-        const float weight = mixer->GetInputWeight(i);
-        if (state == nullptr || !(weight > 0.0f))
-            continue;
-        EvaluateState(*state, layer, constant, input, blended);
-        BlendNode(out, *m_Scratch.layerWeights, blended, weight, m_Scratch.motion, m_Scratch.human);
-        sum += weight;
-    }
-    BlendEnd(out, *m_Scratch.layerWeights, sum, constant.defaultValues, m_Scratch.motion, m_Scratch.human);
+    mixer->ClearNeedsBindingRebuilded();
+    // Each layer's subtree is handed its layer's last output, so that a
+    // pose node made this frame holds what the layer showed. The walk reads
+    // the ports again after each call: nothing below rewires this level, but
+    // a copy of the list costs a temporary allocation per frame for nothing.
+    for (int port = 0; port < mixer->GetInputCount(); ++port)
+        if (AnimationPlayable* layer = mixer->GetAnimationInput(port))
+            layer->PreProcessAnimation(constant, mixer->GetLayerNodeState(port));
 }
 
 void AnimatorControllerPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant,
                                                   const AnimationPlayableEvaluationInput& input,
                                                   const AnimationPlayableEvaluationOutput& output)
 {
-    AnimationNodeState& out = *output.nodeState;
-    const kinetra::animation::ControllerConstant* controller = m_Memory.m_ControllerConstant;
-    AnimationLayerMixerPlayable* mixer = GetLayerMixer();
-    if (controller == nullptr || m_Memory.m_ControllerMemory == nullptr || mixer == nullptr || m_Scratch.layer == nullptr ||
-        constant.defaultValues == nullptr || m_Scratch.kept.size() < controller->m_LayerCount)
+    // A controller whose constant went away keeps its last subgraph
+    // connected; without memories nothing drives it, so it is not played.
+    if (m_Memory.m_ControllerMemory == nullptr)
         return;
-    const bool motion = m_Scratch.motion;
-    const bool human = m_Scratch.human;
-    // In this pass a set output flag means "not written yet".
-    kinetra::SetValueMask(*out.m_ValuesMask, true);
-    bool first = true;
-    for (uint32_t i = 0; i < controller->m_LayerCount; ++i)
-    {
-        const AnimationLayerMixerPlayable::LayerParameters* parameters = mixer->GetParameters(static_cast<int>(i));
-        const kinetra::animation::LayerConstant* layer = controller->m_LayerArray.Get()[i].Get();
-        if (parameters == nullptr || layer == nullptr)
-            continue;
-        const float weight = i == 0 ? 1.0f : parameters->weight;
-        // The negated test also skips a NaN weight.
-        if (!(weight > 0.0f))
-            continue;
-        AnimationPlayableEvaluationInput layerInput = input;
-        layerInput.additive = parameters->additive;
-        AnimationNodeState& layerState = *m_Scratch.layer;
-        EvaluateLayer(static_cast<int>(i), constant, layerInput, layerState);
-        kinetra::animation::CopyAnimationNodeState(layerState, *m_Scratch.kept[i]);
-        if (parameters->valueMask != nullptr)
-            kinetra::AndValueMask(*layerState.m_ValuesMask, *parameters->valueMask);
-        kinetra::ValueArrayAdd(*constant.defaultValues, *layerState.m_Values, *layerState.m_ValuesMask, weight, parameters->additive,
-                               *out.m_Values, *out.m_ValuesMask);
-        const kinetra::human::HumanPoseMask& bodyMask = layer->m_BodyMask;
-        if (first)
-        {
-            if (out.m_Motion != nullptr && layerState.m_Motion != nullptr)
-                *out.m_Motion = *layerState.m_Motion;
-            if (human && out.m_HumanPose != nullptr)
-                *out.m_HumanPose = *layerState.m_HumanPose;
-            if (human && out.m_BaseHumanPose != nullptr)
-                *out.m_BaseHumanPose = *layerState.m_HumanPose;
-            first = false;
-            continue;
-        }
-        if (out.m_Motion != nullptr && layerState.m_Motion != nullptr && (parameters->rootMotion || human))
-            kinetra::animation::MotionAddOverrideLayer(*out.m_Motion, *layerState.m_Motion, weight, motion && parameters->rootMotion, human,
-                                                       bodyMask);
-        if (human && out.m_HumanPose != nullptr)
-        {
-            if (parameters->additive)
-                kinetra::human::HumanPoseAddAdditiveLayer(*out.m_HumanPose, *layerState.m_HumanPose, weight, bodyMask);
-            else
-                kinetra::human::HumanPoseAddOverrideLayer(*out.m_HumanPose, *layerState.m_HumanPose, weight, bodyMask);
-            // Only layers that move the body's root place it, unless every
-            // layer is to (then no base pose is kept).
-            if (out.m_BaseHumanPose != nullptr && bodyMask.test(0))
-            {
-                if (parameters->additive)
-                    kinetra::human::HumanPoseAddAdditiveLayer(*out.m_BaseHumanPose, *layerState.m_HumanPose, weight, bodyMask);
-                else
-                    kinetra::human::HumanPoseAddOverrideLayer(*out.m_BaseHumanPose, *layerState.m_HumanPose, weight, bodyMask);
-            }
-        }
-    }
-    kinetra::InvertValueMask(*out.m_ValuesMask);
+    AnimationPlayable::ProcessAnimation(constant, input, output);
 }
-
-namespace
-{
-// The clip's window of the frame in seconds within the clip, as the clip
-// playable gives it: an entered state's window opens just before its start.
-void ClipEventWindow(const StateClipPlayable& clip, const kinetra::animation::ClipMuscleConstant* muscle, float length, AnimationClip& source,
-                     float& time, float& lastTime)
-{
-    float start = 0.0f;
-    float stop = source.GetLength();
-    float cycleOffset = clip.m_CycleOffset;
-    bool loop = false;
-    if (muscle != nullptr)
-    {
-        start = muscle->m_StartTime;
-        stop = muscle->m_StopTime;
-        cycleOffset += muscle->m_CycleOffset;
-        loop = muscle->m_LoopTime;
-    }
-    const float n = length != 0.0f ? clip.GetClipTime() / length : 0.0f;
-    const float p = length != 0.0f ? clip.GetPreviousClipTime() / length : 0.0f;
-    float u = 0.0f;
-    float whole = 0.0f;
-    time = kinetra::animation::ComputeClipTime(n, start, stop, cycleOffset, loop, clip.m_Speed, u, whole, n < 0.0f);
-    lastTime = kinetra::animation::ComputeClipTime(p, start, stop, cycleOffset, loop, clip.m_Speed, u, whole, n < 0.0f);
-    if ((clip.GetStateMachineMessage() & kinetra::statemachine::kOnStateEnter) != 0 && (time == start || lastTime == start))
-        lastTime = start - 1e-6f;
-}
-
-void CollectStateEvents(const StatePlayable& state, float weight, dynamic_array<AnimationClipEventInfo>& events)
-{
-    if (state.GetKind() == kinetra::statemachine::kStateClipPlayable)
-    {
-        const StateClipPlayable& clip = static_cast<const StateClipPlayable&>(state);
-        const kinetra::animation::AnimationSetClip* entry = clip.GetClip();
-        AnimationClip* source = entry != nullptr ? entry->m_Clip : nullptr;
-        if (source == nullptr || source->GetEvents().empty() || !(weight > 0.0f))
-            return;
-        AnimationClipEventInfo info;
-        info.clip = source;
-        info.stateInfo.nameHash = static_cast<int32_t>(clip.m_StateNameID);
-        info.stateInfo.pathHash = static_cast<int32_t>(clip.m_StatePathID);
-        info.stateInfo.fullPathHash = static_cast<int32_t>(clip.m_StateFullPathID);
-        info.stateInfo.normalizedTime = clip.m_NormalizedStateTime;
-        info.stateInfo.length = clip.m_StateDuration;
-        info.stateInfo.speed = clip.m_StateSpeed;
-        info.stateInfo.speedMultiplier = clip.m_StateSpeedModifier;
-        info.stateInfo.tagHash = static_cast<int32_t>(clip.m_StateTagID);
-        info.stateInfo.loop = clip.m_Loop ? 1 : 0;
-        info.clipInfo.clipInstanceID = source->GetInstanceID();
-        info.clipInfo.weight = weight;
-        info.speed = clip.m_Speed * clip.m_StateSpeedModifier;
-        ClipEventWindow(clip, source->GetRuntimeAsset(), entry->m_AverageDuration, *source, info.time, info.lastTime);
-        events.push_back(info);
-        return;
-    }
-    for (uint32_t i = 0; i < state.GetInputCount(); ++i)
-        if (const StatePlayable* child = state.GetInput(i))
-            CollectStateEvents(*child, weight * state.GetInputWeight(i), events);
-}
-}  // namespace
 
 void AnimatorControllerPlayable::PrepareAnimationEvents(float weight, dynamic_array<AnimationClipEventInfo>& events)
 {
-    const kinetra::animation::ControllerConstant* controller = m_Memory.m_ControllerConstant;
-    AnimationLayerMixerPlayable* mixer = GetLayerMixer();
-    if (controller == nullptr || mixer == nullptr || m_Memory.m_ControllerMemory == nullptr)
+    if (m_Memory.m_ControllerMemory == nullptr)
         return;
-    for (uint32_t i = 0; i < controller->m_LayerCount; ++i)
-    {
-        const AnimationLayerMixerPlayable::LayerParameters* parameters = mixer->GetParameters(static_cast<int>(i));
-        const float layerWeight = i == 0 ? 1.0f : (parameters != nullptr ? parameters->weight : 0.0f);
-        if (const StatePlayable* motionSetMixer = GetStateMachineMixer(static_cast<int>(i)))
-            CollectStateEvents(*motionSetMixer, weight * layerWeight, events);
-    }
+    AnimationPlayable::PrepareAnimationEvents(weight, events);
 }
 
 void AnimatorControllerPlayable::GetAnimationClips(dynamic_array<AnimationClip*>& clips)
@@ -1292,19 +932,19 @@ bool AnimatorControllerPlayable::GetAnimatorClipInfo(int layer, bool current, dy
         currentMessage = workspace->m_MachineOutputs[constant->m_StateMachineIndex]->m_CurrentStateMessage;
     const bool readCurrent = current && (currentMessage & kinetra::statemachine::kOnStateExit) == 0;
     const uint32_t slot = readCurrent ? 0 : 1;
-    const float w0 = mixer->GetInputWeight(0);
+    const float w0 = mixer->GetStateInputWeight(0);
     const float factor = readCurrent ? w0 : 1.0f - w0;
-    if (slot >= mixer->GetInputCount() || mixer->GetInput(slot) == nullptr)
+    const StatePlayable* state = mixer->GetStateInput(slot);
+    if (state == nullptr)
         return false;
-    const StatePlayable& state = *mixer->GetInput(slot);
-    clips.reserve(clips.size() + state.GetInputCount());
-    for (uint32_t i = 0; i < state.GetInputCount(); ++i)
+    clips.reserve(clips.size() + state->GetStateInputCount());
+    for (uint32_t i = 0; i < state->GetStateInputCount(); ++i)
     {
-        const StatePlayable* input = state.GetInput(i);
-        const float weight = state.GetInputWeight(i);
-        if (input == nullptr || input->GetKind() != kinetra::statemachine::kStateClipPlayable || weight == 0.0f)
+        const StatePlayable* input = state->GetStateInput(i);
+        const float weight = state->GetStateInputWeight(i);
+        if (input == nullptr || input->GetStateKind() != kinetra::statemachine::kStateClipPlayable || weight == 0.0f)
             continue;
-        const kinetra::animation::AnimationSetClip* entry = static_cast<const StateClipPlayable*>(input)->GetClip();
+        const kinetra::animation::AnimationSetClip* entry = static_cast<const StateClipPlayable*>(input)->GetStateClip();
         AnimatorClipInfo info;
         info.clipInstanceID = entry != nullptr && entry->m_Clip != nullptr ? entry->m_Clip->GetInstanceID() : 0;
         info.weight = weight * factor;
@@ -1488,10 +1128,10 @@ void AnimatorControllerPlayable::SetRecorderData(kinetra::animation::ControllerM
             StatePlayable* mixer = entry.mixers[k];
             if (mixer == nullptr)
                 continue;
-            if (mixer->GetInputCount() > 1 && mixer->GetInput(1) != nullptr)
-                StatePlayable::DestroyRecursive(mixer->Disconnect(1), m_Allocator);
-            if (mixer->GetInputCount() > 0 && mixer->GetInput(0) != nullptr)
-                StatePlayable::DestroyRecursive(mixer->Disconnect(0), m_Allocator);
+            if (mixer->GetStateInputCount() > 1)
+                m_PlayableFactory.DestroyStatePlayable(mixer->DisconnectState(1));
+            if (mixer->GetStateInputCount() > 0)
+                m_PlayableFactory.DestroyStatePlayable(mixer->DisconnectState(0));
         }
     }
 }

@@ -5,12 +5,12 @@
 // and root-motion flags, value mask) the owner and the frame update fill,
 // advances the state machines once per frame and evaluates the result.
 //
-// The state machines play their own records (a mixer per motion set with the
-// current and next state's mixers below it, clips with their times and
-// settings): this node walks them in its evaluation, sampling each clip's
-// values, root motion and, for a humanoid, its muscles into the layer's
-// state, blending by the records' weights, and stacking the layers by their
-// weights, blending modes and masks.
+// Its subgraph: the layer mixer, one motion-set mixer per layer with two
+// inputs (the current state and, in a transition, the next), and below them
+// the states' subtrees, which the state machines make, rewire and weight
+// every frame through the nodes' state machine face: a mixer per state with
+// one clip node per leaf of its tree, or a pose node that holds the layer's
+// last pose. The nodes evaluate the pose themselves.
 //
 // It also answers the parameter, layer and state queries of a running
 // controller and takes requests to jump to a state. Everything but
@@ -22,7 +22,6 @@
 
 #include "Runtime/AnimationClips/AnimationEvent.h"
 #include "Runtime/AnimationRuntime/Controller/Controller.h"
-#include "Runtime/AnimationRuntime/StateMachine/StatePlayables.h"
 #include "Runtime/Animator/AnimationMixerPlayables.h"
 #include "Runtime/Animator/Animator/AnimatorControllerParameter.h"
 #include "Runtime/Animator/StateMachineBehaviourPlayer.h"
@@ -97,8 +96,9 @@ public:
     kinetra::animation::ControllerMemory* GetControllerMemory() const { return m_Memory.m_ControllerMemory; }
     kinetra::animation::ControllerWorkspace* GetControllerWorkspace() const { return m_Memory.m_ControllerWorkspace; }
     AnimationLayerMixerPlayable* GetLayerMixer() const;
-    // The motion-set mixer of a layer; no validation.
-    kinetra::statemachine::StatePlayable* GetStateMachineMixer(int layer) const;
+    // The motion-set mixer of a layer; null for a layer that does not exist
+    // or has none.
+    AnimationMixerPlayable* GetStateMachineMixer(int layer) const;
 
     // ---- Frames ----
     // The director's tick: the state machines advance by the frame's step,
@@ -111,7 +111,6 @@ public:
 
     // ---- The animation node ----
     void DeallocateResources() override;
-    void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;
     void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                           const AnimationPlayableEvaluationOutput& output) override;
     void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, kinetra::animation::AnimationNodeState* state) override;
@@ -121,9 +120,10 @@ public:
     void AddObjectUser(UserList& users) override;
     Object* GetAsset() override;
     void Destroy(kinetra::memory::Allocator& alloc) override;
-    // Drops the evaluation scratch (kept layer states, blend scratch) and
-    // the allocated state, keeping the memories: the next allocation makes
-    // them again for a new value layout.
+    // Drops the subgraph's evaluation memory (kept layer states, blend
+    // scratch, clip bindings) and the allocated state, keeping the memories
+    // and the states: the next allocation makes them again for a new value
+    // layout.
     void ResetEvaluation();
 
     // ---- Parameters ----
@@ -199,33 +199,10 @@ private:
         kinetra::statemachine::StatePlayable** mixers;
         uint32_t count;
     };
-    // The scratch of one evaluation: a kept state per layer (what a state
-    // that holds its pose replays), and one working state per level of the
-    // records (layer, state, clip) with the blend weights of the two upper
-    // ones.
-    struct Scratch
-    {
-        dynamic_array<kinetra::animation::AnimationNodeState*> kept{kMemAnimation};
-        kinetra::animation::AnimationNodeState* layer = nullptr;
-        kinetra::animation::AnimationNodeState* state = nullptr;
-        kinetra::animation::AnimationNodeState* clip = nullptr;
-        kinetra::ValueArrayWeight* layerWeights = nullptr;
-        kinetra::ValueArrayWeight* stateWeights = nullptr;
-        kinetra::ValueArray* start = nullptr;
-        kinetra::ValueArray* stop = nullptr;
-        bool motion = false;
-        bool human = false;
-    };
     void SetInitialValues();
     void ReleaseMixerTable();
-    void DestroyScratch();
     void TearDownGraph();
-    void EvaluateLayer(int layer, const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
-                       kinetra::animation::AnimationNodeState& out);
-    void EvaluateState(const kinetra::statemachine::StatePlayable& state, int layer, const AnimationPlayableEvaluationConstant& constant,
-                       const AnimationPlayableEvaluationInput& input, kinetra::animation::AnimationNodeState& out);
-    void EvaluateClip(const kinetra::statemachine::StateClipPlayable& clip, int layer, const AnimationPlayableEvaluationConstant& constant,
-                      const AnimationPlayableEvaluationInput& input, kinetra::animation::AnimationNodeState& out);
+    void DestroyOrphanedLayerMixer();
     int SetValue(int id, uint32_t type, float f, int i, bool b);
     int GetValue(int id, uint32_t type, float* f, int* i, bool* b) const;
     bool ValidateGoToState(int& layer, int stateID) const;
@@ -239,5 +216,6 @@ private:
     // The controller the behaviour instances were made for.
     int32_t m_BehavioursControllerID = 0;
     StateMachineBehaviourPlayer m_BehaviourPlayer;
-    Scratch m_Scratch;
+    // Makes the states' nodes from this node's allocator.
+    AnimationStatePlayableFactory m_PlayableFactory;
 };

@@ -86,7 +86,7 @@ void Playable::SetUpPorts()
 
 Playable::Playable(MonoObject* instance)
     : m_ScriptInstance(instance), m_Connections(nullptr), m_PlayState(kPlayStatePlaying), m_ScriptMethodsIndex(-1),
-      m_GCHandle(0), m_Serial(++s_NextSerial)
+      m_AnimationNode(false), m_GCHandle(0), m_Serial(++s_NextSerial)
 {
     SetUpPorts();
     if (instance == nullptr)
@@ -99,7 +99,7 @@ Playable::Playable(MonoObject* instance)
 
 Playable::Playable(MonoClass* klass)
     : m_ScriptInstance(nullptr), m_Connections(nullptr), m_PlayState(kPlayStatePlaying), m_ScriptMethodsIndex(-1),
-      m_GCHandle(0), m_Serial(++s_NextSerial)
+      m_AnimationNode(false), m_GCHandle(0), m_Serial(++s_NextSerial)
 {
     SetUpPorts();
     if (klass == nullptr)

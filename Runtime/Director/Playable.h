@@ -149,6 +149,10 @@ public:
     // A serial unique among the nodes of the run (1, 2, 3, ...): stable across
     // runs, unlike an address, and never shared by two live nodes.
     uint32_t GetSerial() const { return m_Serial; }
+    // The node is an animation node (the animation library's base): graph
+    // walks find their animation inputs without a cast through the class
+    // tree on every port.
+    bool IsAnimationNode() const { return m_AnimationNode; }
 
     static void PrepareFrameVisitor(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player,
                                     int outputIndex, void* userData);
@@ -162,6 +166,7 @@ protected:
     ConnectionList* m_Connections;
     PlayState m_PlayState;
     int16_t m_ScriptMethodsIndex;
+    bool m_AnimationNode;
     uint32_t m_GCHandle;
     uint32_t m_Serial;
 };

@@ -242,7 +242,7 @@ TEST(StateMachineFrame, ATransitionCrossFadesCompletesAndMovesTheNextStateIntoTh
     m.runner->Step(0.1f);
     ASSERT_NE(m.runner->Clip(0, 0, 0), nullptr);
     EXPECT_EQ(m.runner->Clip(0, 0, 0)->GetStateMachineMessage(), kEnterMessages) << "first evaluation";
-    EXPECT_NEAR(m.runner->Clip(0, 0, 0)->GetClipTime(), 0.1f, 1e-6);
+    EXPECT_NEAR(m.runner->Clip(0, 0, 0)->GetTime(), 0.1f, 1e-6);
     EXPECT_EQ(m.runner->Clip(0, 0, 0)->GetPlayState(), 0);
     m.runner->Step(0.1f);
     EXPECT_EQ(m.runner->Clip(0, 0, 0)->GetStateMachineMessage(), kUpdateMessages);
@@ -255,7 +255,7 @@ TEST(StateMachineFrame, ATransitionCrossFadesCompletesAndMovesTheNextStateIntoTh
     EXPECT_EQ(m.Memory().m_NextStateIndex, 1u);
     EXPECT_EQ(m.runner->m_Output->m_NextStateMessage, kEnterMessages);
     ASSERT_NE(m.runner->Clip(0, 1, 0), nullptr);
-    EXPECT_EQ(m.runner->Clip(0, 1, 0)->GetClip(), &m.clips.Clip(1));
+    EXPECT_EQ(m.runner->Clip(0, 1, 0)->GetStateClip(), &m.clips.Clip(1));
     // Fired on conditions alone: no progress in the frame it fires.
     EXPECT_FLOAT_EQ(m.Memory().m_TransitionTime, 0.0f);
     EXPECT_FLOAT_EQ(m.Weight(0), 1.0f);
@@ -320,8 +320,8 @@ TEST(StateMachineFrame, ZeroDurationCompletesAtOnceAndSelfTransitionsOnlyFireWit
         EXPECT_TRUE(m.Memory().m_InInterruptedTransition);
         EXPECT_TRUE(m.runner->m_Output->m_Interrupted);
         ASSERT_NE(m.runner->Slot(0, 0), nullptr);
-        EXPECT_EQ(m.runner->Slot(0, 0)->GetKind(), kStatePosePlayable) << "the interrupted blend is frozen";
-        EXPECT_TRUE(static_cast<StatePosePlayable*>(m.runner->Slot(0, 0))->m_HoldPose);
+        EXPECT_EQ(m.runner->Slot(0, 0)->GetStateKind(), kStatePosePlayable) << "the interrupted blend is frozen";
+        EXPECT_TRUE(static_cast<AnimationPosePlayable*>(m.runner->Slot(0, 0))->GetCapturePose()) << "it holds the blend's last pose";
     }
 }
 
@@ -411,7 +411,7 @@ TEST(StateMachineFrame, ExitTimeOvershootCarriesIntoTheNextStateAndTheProgress)
     // advances the transition by 0.1 / 0.5.
     EXPECT_NEAR(m.Memory().m_NextStatePreviousTime, 0.3f, 1e-5);
     EXPECT_NEAR(m.Memory().m_TransitionTime, 0.2f, 1e-5);
-    EXPECT_NEAR(m.runner->Clip(0, 1, 0)->GetClipTime(), 0.6f, 1e-5);
+    EXPECT_NEAR(m.runner->Clip(0, 1, 0)->GetTime(), 0.6f, 1e-5);
 }
 
 TEST(StateMachineFrame, ScriptRequestsStartOnlyForAStateThatExists)
@@ -435,8 +435,8 @@ TEST(StateMachineFrame, ScriptRequestsStartOnlyForAStateThatExists)
     // Starts at the requested normalised time; the frame's advance lies
     // behind it, in the previous clip time.
     EXPECT_NEAR(m.Memory().m_NextStatePreviousTime, 0.5f, 1e-6);
-    EXPECT_NEAR(m.runner->Clip(0, 1, 0)->GetClipTime(), 1.0f, 1e-6);
-    EXPECT_NEAR(m.runner->Clip(0, 1, 0)->GetPreviousClipTime(), (0.5f - 0.05f) * 2.0f, 1e-6);
+    EXPECT_NEAR(m.runner->Clip(0, 1, 0)->GetTime(), 1.0f, 1e-6);
+    EXPECT_NEAR(m.runner->Clip(0, 1, 0)->GetPreviousTime(), (0.5f - 0.05f) * 2.0f, 1e-6);
     m.runner->Step(0.1f);
     EXPECT_NEAR(m.Memory().m_NextStatePreviousTime, 0.55f, 1e-6);
 }
@@ -567,7 +567,7 @@ TEST(StatePlayback, SpeedMirrorAndCycleOffsetReachTheClips)
         m.parameters.SetFloat("speed", c.parameterSpeed);
         m.runner->Step(0.1f);
         EXPECT_NEAR(m.Memory().m_CurrentStatePreviousTime, c.expectedTime, 1e-6);
-        EXPECT_NEAR(m.runner->Clip(0, 0, 0)->GetClipTime(), c.expectedTime, 1e-6);
+        EXPECT_NEAR(m.runner->Clip(0, 0, 0)->GetTime(), c.expectedTime, 1e-6);
         EXPECT_EQ(std::isinf(m.Memory().m_CurrentStateDuration), c.speed == 0.0f);
     }
 
@@ -581,11 +581,11 @@ TEST(StatePlayback, SpeedMirrorAndCycleOffsetReachTheClips)
     Machine m(spec);
     m.parameters.SetFloat("x", 1.7f);
     m.runner->Step(0.1f);
-    const StateClipPlayable* clip = m.runner->Clip(0, 0, 0);
+    const AnimationClipPlayable* clip = m.runner->Clip(0, 0, 0);
     EXPECT_FALSE(clip->m_Mirror) << "mirrored twice";
     EXPECT_NEAR(clip->m_CycleOffset, 0.1f + 1.0f + 0.5f, 1e-6) << "the parameter is clamped to 1, the mirror adds 0.5";
-    EXPECT_EQ(clip->m_StateNameID, NameID("Mirrored"));
-    EXPECT_EQ(clip->m_StateFullPathID, NameID("Base Layer.Base.Mirrored"));
+    EXPECT_EQ(uint32_t(clip->m_StateInfo.nameHash), NameID("Mirrored"));
+    EXPECT_EQ(uint32_t(clip->m_StateInfo.fullPathHash), NameID("Base Layer.Base.Mirrored"));
 }
 
 TEST(StatePlayback, SynchronisedMotionSetsShareTheDurationAndEmptySetsHoldAPose)
@@ -604,15 +604,15 @@ TEST(StatePlayback, SynchronisedMotionSetsShareTheDurationAndEmptySetsHoldAPose)
     // 2 * 1 * (1 - 0.5) + 4 * 0.5 * 1 = 3 seconds.
     EXPECT_NEAR(m.Memory().m_CurrentStateDuration, 3.0f, 1e-5);
     const StatePlayable* empty = m.runner->Slot(1, 0);
-    ASSERT_EQ(empty->GetInputCount(), 1u);
-    EXPECT_EQ(empty->GetInput(0)->GetKind(), kStatePosePlayable);
+    ASSERT_EQ(empty->GetStateInputCount(), 1u);
+    EXPECT_EQ(empty->GetStateInput(0)->GetStateKind(), kStatePosePlayable);
     m.runner->Step(0.1f);
-    EXPECT_EQ(empty->GetInputCount(), 1u) << "one pose, not one per frame";
+    EXPECT_EQ(empty->GetStateInputCount(), 1u) << "one pose, not one per frame";
 
     spec.states[0].writeDefaultValues = true;
     Machine writes(spec, {2.0f, 4.0f});
     writes.runner->Step(0.1f);
-    EXPECT_EQ(writes.runner->Slot(1, 0)->GetInputCount(), 0u);
+    EXPECT_EQ(writes.runner->Slot(1, 0)->GetStateInputCount(), 0u);
 }
 
 TEST(StatePlayback, AMissingClipKeepsItsInputSoLaterLeavesMeetTheirOwn)
@@ -630,12 +630,12 @@ TEST(StatePlayback, AMissingClipKeepsItsInputSoLaterLeavesMeetTheirOwn)
     parameters.SetFloat("x", 1.75f);
     runner.Step(0.1f);
     const StatePlayable* mixer = runner.Slot(0, 0);
-    ASSERT_EQ(mixer->GetInputCount(), 3u);
-    EXPECT_EQ(mixer->GetInput(1), nullptr);
+    ASSERT_EQ(mixer->GetStateInputCount(), 3u);
+    EXPECT_EQ(mixer->GetStateInput(1), nullptr);
     ASSERT_NE(runner.Clip(0, 0, 2), nullptr);
-    EXPECT_EQ(runner.Clip(0, 0, 2)->GetClip(), &clips.Clip(2));
-    EXPECT_NEAR(mixer->GetInputWeight(2), 0.75f, 1e-6);
-    EXPECT_NEAR(mixer->GetInputWeight(1), 0.25f, 1e-6);
+    EXPECT_EQ(runner.Clip(0, 0, 2)->GetStateClip(), &clips.Clip(2));
+    EXPECT_NEAR(mixer->GetStateInputWeight(2), 0.75f, 1e-6);
+    EXPECT_NEAR(mixer->GetStateInputWeight(1), 0.25f, 1e-6);
 }
 
 TEST(StatePlayback, OverridesReplaceClipsByInstanceAndBadTimesNeverReachAClip)
@@ -651,10 +651,10 @@ TEST(StatePlayback, OverridesReplaceClipsByInstanceAndBadTimesNeverReachAClip)
     m.runner->m_Overrides = &overrides;
     m.runner->Step(std::numeric_limits<float>::quiet_NaN());
     ASSERT_NE(m.runner->Clip(0, 0, 0), nullptr);
-    EXPECT_EQ(m.runner->Clip(0, 0, 0)->GetClip(), &replacement);
-    EXPECT_EQ(m.runner->Clip(0, 0, 0)->GetClipTime(), 0.0f) << "a NaN time is refused";
+    EXPECT_EQ(m.runner->Clip(0, 0, 0)->GetStateClip(), &replacement);
+    EXPECT_EQ(m.runner->Clip(0, 0, 0)->GetTime(), 0.0f) << "a NaN time is refused";
     m.runner->Step(std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(std::isfinite(m.runner->Clip(0, 0, 0)->GetClipTime()));
+    EXPECT_TRUE(std::isfinite(m.runner->Clip(0, 0, 0)->GetTime()));
 }
 
 TEST(StateMachineFrame, AMemoryNamingAStateThatDoesNotExistRestartsInStateZero)

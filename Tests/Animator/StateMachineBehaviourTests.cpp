@@ -289,6 +289,30 @@ TEST_F(StateMachineBehaviours, MessagesGoByStateAndLayerWithTheOptionalPlayableA
     EXPECT_NE(std::string::npos, log.find("enter EnterExitLogger#" + idleLogger + " A " + idleHash + " L0")) << log;
 }
 
+// A controller node a script made and played on the Animator has a managed
+// object: the four-parameter method gets it, not null.
+TEST_F(StateMachineBehaviours, TheFourParameterMethodGetsTheManagedObjectOfAScriptsControllerNode)
+{
+    AnimatorController& controller = MakeController({{"Idle", {"PlayableTaker"}}});
+    Animator& a = Walker("A", controller);
+    scene->RunDirectorFrame();
+    const std::string idleHash = std::to_string(StateHash(a, "Idle"));
+    EXPECT_EQ(0u, TakeLog().find("enter4 PlayableTaker#")) << "the Animator's own node first";
+
+    ASSERT_EQ("Behaving", CallStatic("BehaviourCalls", "PlayController", Scripting::ScriptingWrapperFor(&a)));
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        scene->RunDirectorFrame();
+    const std::string taken = TakeLog();
+    const size_t at = taken.find("enter4 PlayableTaker#");
+    ASSERT_NE(std::string::npos, at) << taken;
+    const std::string line = taken.substr(at, taken.find('\n', at) - at);
+    EXPECT_EQ(" A " + idleHash + " L0 playable set", line.substr(line.find(' ', 8))) << line;
+    EXPECT_TRUE(log.Errors().empty());
+    CallStatic("BehaviourCalls", "ReleaseController");
+    scene->RunDirectorFrame();
+}
+
 TEST_F(StateMachineBehaviours, ASendAnswersWhetherAMethodRanAndRefusesAnUnknownMessage)
 {
     AnimatorController& controller = MakeController({{"Idle", {"EnterExitLogger"}}, {"Move", {"Thrower"}}});
@@ -331,7 +355,7 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
 {
     DelayedCallManager* delayed = GetDelayedCallManager();
     ASSERT_NE(nullptr, delayed);
-    for (const char* sabotage : {"controller", "immediate", "later"})
+    for (const char* sabotage : {"controller", "immediate", "later", "avatar"})
     {
         AnimatorController& controller = MakeController({{"Idle", {"Saboteur", "EnterExitLogger"}}});
         Animator& a = Walker(sabotage, controller);
@@ -346,8 +370,16 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
         scene->RunDirectorFrame();
         // Without its controller, or disabled by a destruction to come, the
         // Animator's memory is gone: the logger after the saboteur is not
-        // called. A refused destruction leaves the loop going.
-        EXPECT_EQ("sabotage " + what + (what == "immediate" ? "\n" + loggerEntry : ""), TakeLog()) << what;
+        // called. A refused destruction leaves the loop going, and so does a
+        // new avatar: the Animator is bound again, its controller makes its
+        // behaviours anew, and the new logger hears the entry.
+        std::string expected = "sabotage " + what;
+        if (what == "immediate")
+            expected += "\n" + loggerEntry;
+        if (what == "avatar")
+            expected += "\nenter EnterExitLogger#" + std::to_string(a.GetControllerPlayable()->GetStateMachineBehaviours()[1].GetInstanceID()) +
+                        " " + what + " " + std::to_string(StateHash(a, "Idle")) + " L0";
+        EXPECT_EQ(expected, TakeLog()) << what;
         if (std::string(sabotage) == "immediate")
             EXPECT_TRUE(log.Contains("immediately is not permitted")) << sabotage;
         else
@@ -360,6 +392,12 @@ TEST_F(StateMachineBehaviours, ABehaviourTakingTheControllerOrTheAnimatorAwayEnd
             EXPECT_EQ(nullptr, Object::IDToPointer(animatorID));
         else
             EXPECT_NE(nullptr, Object::IDToPointer(animatorID)) << sabotage;
+        if (what == "avatar")
+        {
+            EXPECT_NE(nullptr, a.GetAvatar());
+            EXPECT_TRUE(a.IsInitialized());
+            EXPECT_EQ(2u, a.GetControllerPlayable()->GetStateMachineBehaviours().size());
+        }
         SetSabotage("");
         scene->Destroy(*rootOf);
     }

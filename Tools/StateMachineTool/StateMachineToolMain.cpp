@@ -82,26 +82,26 @@ void PrintSlot(const MachineRunner& runner, uint32_t motionSet, uint32_t slot)
         Print(" -");
         return;
     }
-    if (mixer->GetKind() == sm::kStatePosePlayable)
+    if (mixer->GetStateKind() == sm::kStatePosePlayable)
     {
         Print(" [pose]");
         return;
     }
     Print(" [");
-    for (uint32_t i = 0; i < mixer->GetInputCount(); ++i)
+    for (uint32_t i = 0; i < mixer->GetStateInputCount(); ++i)
     {
-        const sm::StatePlayable* p = mixer->GetInput(i);
+        const sm::StatePlayable* p = mixer->GetStateInput(i);
         if (i)
             Print(" ");
         if (p == nullptr)
             Print("empty");
-        else if (p->GetKind() == sm::kStatePosePlayable)
+        else if (p->GetStateKind() == sm::kStatePosePlayable)
             Print("pose");
         else
         {
-            const sm::StateClipPlayable& c = static_cast<const sm::StateClipPlayable&>(*p);
-            Print("clip%d w=%.3f t=%.3f s=%.3f msg=%d", c.GetClip()->m_InstanceID - 1, mixer->GetInputWeight(i), c.GetClipTime(),
-                        c.m_Speed, c.GetStateMachineMessage());
+            const AnimationClipPlayable& c = static_cast<const AnimationClipPlayable&>(*p);
+            Print("clip%d w=%.3f t=%.3f s=%.3f msg=%d", c.GetStateClip()->m_InstanceID - 1, mixer->GetStateInputWeight(i), c.GetTime(),
+                        c.GetClipSpeed(), c.GetStateMachineMessage());
         }
     }
     Print("]");

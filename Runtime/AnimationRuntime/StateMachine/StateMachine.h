@@ -245,6 +245,9 @@ struct StateMachineInput
     StateMachineBehaviourPlayer* m_BehaviourPlayer = nullptr;
     int32_t m_LayerIndex = 0;
     memory::Allocator* m_Allocator = nullptr;
+    // Makes the state mixers, clips and pose holders; without one no state
+    // is built.
+    StatePlayableFactory* m_Playables = nullptr;
 };
 
 struct StateMachineOutput
@@ -389,13 +392,12 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
 // --- State playback -------------------------------------------------------
 
-StateMixerPlayable* CreateStateMixer(const StateConstant& state, const StateMachineInput& input, uint32_t motionSet,
-                                     const animation::ClipOverrideList* overrides, const animation::AnimationSet* animationSet,
-                                     memory::Allocator& alloc);
-void DestroyStateMixer(const StateMachineInput& input, StatePlayable* mixer, memory::Allocator& alloc);
+StatePlayable* CreateStateMixer(const StateConstant& state, const StateMachineInput& input, uint32_t motionSet,
+                                const animation::ClipOverrideList* overrides, const animation::AnimationSet* animationSet);
+void DestroyStateMixer(const StateMachineInput& input, StatePlayable* mixer);
 void StartState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                 StateMachineMemory& memory, bool current);
-void EndTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory, memory::Allocator& alloc);
+void EndTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory);
 void EvaluateState(const ValueArrayConstant* values, const StateConstant& state, const StateMachineInput& input,
                    StateMachineOutput& output, StateMachineMemory& memory, StateOutput& stateOutput, StateWorkspace& stateWorkspace,
                    bool current, bool start);

@@ -435,12 +435,12 @@ uint32_t GetActiveChildCount(const StateMachineOutput& output, const StateMachin
         return 1;
     if (output.m_MotionSetMixers == nullptr || output.m_MotionSetMixers[motionSet] == nullptr)
         return 0;
-    const StatePlayable* mixer = output.m_MotionSetMixers[motionSet]->GetInput(current ? 0 : 1);
+    const StatePlayable* mixer = output.m_MotionSetMixers[motionSet]->GetStateInput(current ? 0 : 1);
     if (mixer == nullptr)
         return 0;
     uint32_t count = 0;
-    for (uint32_t i = 0; i < mixer->GetInputCount(); ++i)
-        count += mixer->GetInputWeight(i) != 0.0f ? 1 : 0;
+    for (uint32_t i = 0; i < mixer->GetStateInputCount(); ++i)
+        count += mixer->GetStateInputWeight(i) != 0.0f ? 1 : 0;
     return count;
 }
 
@@ -448,7 +448,7 @@ float GetTransitionWeight(const StateMachineOutput& output)
 {
     if (output.m_MotionSetMixers == nullptr || output.m_MotionSetMixers[0] == nullptr)
         return 0.0f;
-    return 1.0f - output.m_MotionSetMixers[0]->GetInputWeight(0);
+    return 1.0f - output.m_MotionSetMixers[0]->GetStateInputWeight(0);
 }
 
 void ResetTriggerConditions(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant& values,

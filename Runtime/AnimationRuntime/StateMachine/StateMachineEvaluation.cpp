@@ -22,8 +22,8 @@ bool IsActive(const StatePlayable* mixer)
 {
     if (mixer == nullptr)
         return false;
-    for (uint32_t i = 0; i < mixer->GetInputCount(); ++i)
-        if (mixer->GetInputWeight(i) != 0.0f)
+    for (uint32_t i = 0; i < mixer->GetStateInputCount(); ++i)
+        if (mixer->GetStateInputWeight(i) != 0.0f)
             return true;
     return false;
 }
@@ -55,15 +55,12 @@ void FreezeInterruptedBlend(const StateMachineConstant& constant, const StateMac
     for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
     {
         StatePlayable* mixer = MotionSetMixer(output, i);
-        if (mixer == nullptr)
+        if (mixer == nullptr || input.m_Playables == nullptr)
             continue;
-        DestroyStateMixer(input, mixer->Disconnect(0), *input.m_Allocator);
-        StatePosePlayable* pose = StatePosePlayable::Create(*input.m_Allocator);
-        if (pose == nullptr)
-            continue;
-        pose->m_HoldPose = true;
-        if (!mixer->Connect(pose, 0))
-            StatePlayable::DestroyRecursive(pose, *input.m_Allocator);
+        DestroyStateMixer(input, mixer->DisconnectState(0));
+        StatePlayable* pose = input.m_Playables->CreateStatePose();
+        if (pose != nullptr && !mixer->ConnectState(pose, 0))
+            input.m_Playables->DestroyStatePlayable(pose);
     }
 }
 
@@ -75,11 +72,11 @@ void CrossFade(const StateMachineConstant& constant, StateMachineOutput& output,
     {
         StatePlayable* mixer = MotionSetMixer(output, i);
         StatePlayable* first = MotionSetMixer(output, 0);
-        const float a0 = first != nullptr ? first->GetInputWeight(0) : 0.0f;
+        const float a0 = first != nullptr ? first->GetStateInputWeight(0) : 0.0f;
         if (mixer == nullptr)
             continue;
-        const bool current = IsActive(mixer->GetInput(0));
-        const bool next = IsActive(mixer->GetInput(1));
+        const bool current = IsActive(mixer->GetStateInput(0));
+        const bool next = IsActive(mixer->GetStateInput(1));
         float w0 = 1.0f - t, w1 = t;
         if (!interrupted && !current && next)
         {
@@ -93,8 +90,8 @@ void CrossFade(const StateMachineConstant& constant, StateMachineOutput& output,
             w1 = 0.0f;
             memory.m_MotionSetAutoWeightArray[i] = a0;
         }
-        mixer->SetInputWeight(0, w0);
-        mixer->SetInputWeight(1, w1);
+        mixer->SetStateInputWeight(0, w0);
+        mixer->SetStateInputWeight(1, w1);
     }
 }
 
@@ -321,16 +318,16 @@ void SetMessageOnChildStates(int32_t messageSet, const StateMachineMemory& memor
     for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
     {
         const StatePlayable* mixer = MotionSetMixer(output, i);
-        if (mixer == nullptr || slot >= mixer->GetInputCount())
+        if (mixer == nullptr || slot >= mixer->GetStateInputCount())
             return;
-        StatePlayable* stateMixer = mixer->GetInput(slot);
+        StatePlayable* stateMixer = mixer->GetStateInput(slot);
         if (stateMixer == nullptr)
             continue;
-        for (uint32_t j = 0; j < stateMixer->GetInputCount(); ++j)
+        for (uint32_t j = 0; j < stateMixer->GetStateInputCount(); ++j)
         {
-            StatePlayable* clip = stateMixer->GetInput(j);
-            if (clip != nullptr && clip->GetKind() == kStateClipPlayable)
-                clip->SetStateMachineMessage(messageSet);
+            StatePlayable* clip = stateMixer->GetStateInput(j);
+            if (clip != nullptr && clip->GetStateKind() == kStateClipPlayable)
+                static_cast<StateClipPlayable*>(clip)->SetStateMessage(messageSet);
         }
     }
 }
@@ -367,13 +364,13 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // 3-5. The mixers: move a completed transition's next state into the
     // current slot; build the current state's on the first evaluation.
     if (memory.m_EndOfTransition)
-        EndTransition(input, output, memory, *input.m_Allocator);
+        EndTransition(input, output, memory);
     StatePlayable* first = MotionSetMixer(output, 0);
-    if (first != nullptr && first->GetInput(0) == nullptr)
+    if (first != nullptr && first->GetStateInput(0) == nullptr)
         StartState(constant, input, output, memory, true);
     for (uint32_t i = 0; i < motionSets; ++i)
         if (StatePlayable* mixer = MotionSetMixer(output, i))
-            mixer->SetInputWeight(0, 1.0f);
+            mixer->SetStateInputWeight(0, 1.0f);
 
     // 6-7. The current state plays on (unless it is a frozen pose).
     StateOutput currentOutput{&output.m_CurrentStateMessage, output.m_MotionSetMixers};
@@ -389,7 +386,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     {
         const StatePlayable* mixer = i < motionSets ? MotionSetMixer(output, i) : nullptr;
         memory.m_MotionSetAutoWeightArray[i] =
-            memory.m_InInterruptedTransition || (mixer != nullptr && IsActive(mixer->GetInput(0))) ? 1.0f : 0.0f;
+            memory.m_InInterruptedTransition || (mixer != nullptr && IsActive(mixer->GetStateInput(0))) ? 1.0f : 0.0f;
     }
     const bool wasInTransition = memory.m_InTransition;
 
@@ -483,7 +480,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     // next state's mixers.
     if (!memory.m_InTransition)
         return;
-    if (first != nullptr && (started || first->GetInput(1) == nullptr))
+    if (first != nullptr && (started || first->GetStateInput(1) == nullptr))
     {
         StartState(constant, input, output, memory, false);
         SetMessageOnChildStates(kEnterMessages, memory, output, false);

@@ -1,20 +1,18 @@
 // The state machine's face of the playables it drives: a mixer per state
 // (one clip input per leaf of the state's tree), the clips with the settings
 // and times the state machine writes each frame, and the pose holder that
-// freezes an interrupted blend.
+// freezes an interrupted blend or a state with nothing to play.
 //
-// Seam: these are the state machine's own records until the playable graph's
-// Playable and the animation mixer, clip and pose playables built on it take
-// their place; the graph's nodes then carry these fields and the state
-// machine keeps calling the same operations (connect, disconnect, input
-// weights, settings, message sets, recursive destruction). Evaluation of the
-// pose stays with those playables; nothing here samples or blends.
+// The nodes themselves are the animation graph's (the Animator library's
+// mixer, clip and pose nodes), which this library cannot name: the owner of
+// the graph hands the evaluation a factory that makes and destroys them, and
+// each node answers these interfaces. The state machine only connects,
+// weights and configures them; sampling and blending stay with the nodes.
 #pragma once
 
 #include <cstdint>
 
 #include "Runtime/AnimationRuntime/Animation/AnimationSet.h"
-#include "Runtime/Serialization/KinetraAllocator.h"
 
 namespace kinetra
 {
@@ -48,111 +46,82 @@ enum StatePlayableKind
 class StatePlayable
 {
 public:
-    virtual ~StatePlayable();
-    StatePlayable(const StatePlayable&) = delete;
-    StatePlayable& operator=(const StatePlayable&) = delete;
-
-    StatePlayableKind GetKind() const { return m_Kind; }
-
-    uint32_t GetInputCount() const { return m_InputCount; }
-    StatePlayable* GetInput(uint32_t input) const { return input < m_InputCount ? m_Inputs[input].playable : nullptr; }
-    float GetInputWeight(uint32_t input) const { return input < m_InputCount ? m_Inputs[input].weight : 0.0f; }
-    void SetInputWeight(uint32_t input, float weight);
-    // Connects source at the input (-1 for a new input after the last),
-    // growing the input list as needed; false when the allocator fails.
-    bool Connect(StatePlayable* source, int32_t input);
-    // Empties the input (the list keeps its length) and returns what was
-    // there.
-    StatePlayable* Disconnect(uint32_t input);
-
-    int32_t GetStateMachineMessage() const { return m_MessageSet; }
-    void SetStateMachineMessage(int32_t messageSet) { m_MessageSet = messageSet; }
-
-    // Destroys the playable and everything connected below it.
-    static void DestroyRecursive(StatePlayable* playable, memory::Allocator& alloc);
+    virtual StatePlayableKind GetStateKind() const = 0;
+    virtual uint32_t GetStateInputCount() const = 0;
+    // Null for an empty input or one beyond the list.
+    virtual StatePlayable* GetStateInput(uint32_t input) const = 0;
+    // 0 beyond the list.
+    virtual float GetStateInputWeight(uint32_t input) const = 0;
+    virtual void SetStateInputWeight(uint32_t input, float weight) = 0;
+    // Connects source (null for an empty input) at an existing input, or
+    // after the last one for -1, without asking the graph's owner to rebuild
+    // its bindings; false when refused (an input beyond the list).
+    virtual bool ConnectState(StatePlayable* source, int32_t input) = 0;
+    // Empties the input (the list keeps its length and the weight) and
+    // returns what was there.
+    virtual StatePlayable* DisconnectState(uint32_t input) = 0;
 
 protected:
-    StatePlayable(StatePlayableKind kind, memory::Allocator& alloc) : m_Kind(kind), m_Alloc(alloc) {}
-
-private:
-    struct Input
-    {
-        StatePlayable* playable;
-        float weight;
-    };
-    bool Reserve(uint32_t count);
-
-    StatePlayableKind m_Kind;
-    memory::Allocator& m_Alloc;
-    Input* m_Inputs = nullptr;
-    uint32_t m_InputCount = 0;
-    uint32_t m_InputCapacity = 0;
-    int32_t m_MessageSet = kNoMessage;
+    ~StatePlayable() = default;
 };
 
-class StateMixerPlayable : public StatePlayable
+// What a blend tree's leaf gives its clip, once per evaluation of the tree.
+struct StateClipLeaf
 {
-public:
-    static StateMixerPlayable* Create(memory::Allocator& alloc);
+    // The leaf's time scale times the state's speed; its sign plays the clip
+    // backward.
+    float speed = 1.0f;
+    bool mirror = false;
+    float cycleOffset = 0.0f;
+    uint32_t stateNameID = 0;
+    uint32_t statePathID = 0;
+    uint32_t stateFullPathID = 0;
+    uint32_t stateTagID = 0;
+    bool loop = false;
+};
 
-private:
-    friend class StatePlayable;
-    explicit StateMixerPlayable(memory::Allocator& alloc) : StatePlayable(kStateMixerPlayable, alloc) {}
+// What the state's evaluation gives each of its clips every frame.
+struct StateClipFrame
+{
+    // Seconds: the clip's average duration times the state's normalized
+    // times.
+    float time = 0.0f;
+    float previousTime = 0.0f;
+    const StateMachineMemory* stateMachineMemory = nullptr;
+    bool writeDefaultValues = true;
+    float normalizedTime = 0.0f;
+    float duration = 0.0f;
+    float speed = 1.0f;
+    float speedMultiplier = 1.0f;
 };
 
 class StateClipPlayable : public StatePlayable
 {
 public:
-    static StateClipPlayable* Create(memory::Allocator& alloc);
+    virtual const animation::AnimationSetClip* GetStateClip() const = 0;
+    virtual int32_t GetStateMessage() const = 0;
+    virtual void SetStateMessage(int32_t messageSet) = 0;
+    virtual void SetStateLeaf(const StateClipLeaf& leaf) = 0;
+    virtual void SetStateFrame(const StateClipFrame& frame) = 0;
 
-    const animation::AnimationSetClip* GetClip() const { return m_Clip; }
-    void SetClip(const animation::AnimationSetClip* clip) { m_Clip = clip; }
-    // 0 paused (the state machine sets the times), 1 playing.
-    int32_t GetPlayState() const { return m_PlayState; }
-    void SetPlayState(int32_t state) { m_PlayState = state; }
-
-    // Times in seconds. A time that is not finite is taken as 0: the clip's
-    // sampling memory would otherwise keep it and freeze its curves.
-    void SetClipTime(float seconds) { m_Time = Finite(seconds); }
-    void SetPreviousClipTime(float seconds) { m_PreviousTime = Finite(seconds); }
-    float GetClipTime() const { return m_Time; }
-    float GetPreviousClipTime() const { return m_PreviousTime; }
-
-    // Settings from the blend tree entries.
-    float m_Speed = 1.0f;
-    bool m_Mirror = false;
-    float m_CycleOffset = 0.0f;
-    uint32_t m_StateNameID = 0;
-    uint32_t m_StatePathID = 0;
-    uint32_t m_StateFullPathID = 0;
-    uint32_t m_StateTagID = 0;
-    bool m_Loop = false;
-    // Settings from the state's evaluation.
-    const StateMachineMemory* m_StateMachineMemory = nullptr;
-    bool m_WriteDefaultValues = false;
-    float m_NormalizedStateTime = 0.0f;
-    float m_StateDuration = 0.0f;
-    float m_StateSpeed = 1.0f;
-    float m_StateSpeedModifier = 1.0f;
-
-private:
-    explicit StateClipPlayable(memory::Allocator& alloc) : StatePlayable(kStateClipPlayable, alloc) {}
-    static float Finite(float value);
-
-    const animation::AnimationSetClip* m_Clip = nullptr;
-    int32_t m_PlayState = 1;
-    float m_Time = 0.0f;
-    float m_PreviousTime = 0.0f;
+protected:
+    ~StateClipPlayable() = default;
 };
 
-class StatePosePlayable : public StatePlayable
+// Makes and destroys the nodes; the graph's owner implements it with the
+// allocator its graph lives in.
+class StatePlayableFactory
 {
 public:
-    static StatePosePlayable* Create(memory::Allocator& alloc);
-    bool m_HoldPose = false;
-
-private:
-    explicit StatePosePlayable(memory::Allocator& alloc) : StatePlayable(kStatePosePlayable, alloc) {}
+    virtual ~StatePlayableFactory() {}
+    // Each returns null when the allocator fails.
+    virtual StatePlayable* CreateStateMixer() = 0;
+    virtual StateClipPlayable* CreateStateClip(const animation::AnimationSetClip* clip) = 0;
+    // A node that holds the last pose of its layer from its first
+    // evaluation on.
+    virtual StatePlayable* CreateStatePose() = 0;
+    // Releases the node and everything connected below it; takes null.
+    virtual void DestroyStatePlayable(StatePlayable* playable) = 0;
 };
 }  // namespace statemachine
 }  // namespace kinetra

@@ -52,15 +52,20 @@ StatePlayable* SlotMixer(const StateOutput& output, uint32_t motionSet, bool cur
 {
     if (output.m_MotionSetMixers == nullptr || output.m_MotionSetMixers[motionSet] == nullptr)
         return nullptr;
-    return output.m_MotionSetMixers[motionSet]->GetInput(current ? 0 : 1);
+    return output.m_MotionSetMixers[motionSet]->GetStateInput(current ? 0 : 1);
+}
+
+StateClipPlayable* AsClip(StatePlayable* playable)
+{
+    return playable != nullptr && playable->GetStateKind() == kStateClipPlayable ? static_cast<StateClipPlayable*>(playable) : nullptr;
 }
 }  // namespace
 
-StateMixerPlayable* CreateStateMixer(const StateConstant& state, const StateMachineInput&, uint32_t motionSet,
-                                     const animation::ClipOverrideList* overrides, const animation::AnimationSet* animationSet,
-                                     memory::Allocator& alloc)
+StatePlayable* CreateStateMixer(const StateConstant& state, const StateMachineInput& input, uint32_t motionSet,
+                                const animation::ClipOverrideList* overrides, const animation::AnimationSet* animationSet)
 {
-    StateMixerPlayable* mixer = StateMixerPlayable::Create(alloc);
+    StatePlayableFactory* factory = input.m_Playables;
+    StatePlayable* mixer = factory != nullptr ? factory->CreateStateMixer() : nullptr;
     if (mixer == nullptr)
         return nullptr;
     const animation::BlendTreeConstant* tree = GetBlendTreeConstant(state, motionSet);
@@ -74,27 +79,23 @@ StateMixerPlayable* CreateStateMixer(const StateConstant& state, const StateMach
         // Input j plays leaf j: a leaf without a clip keeps an empty input so
         // that the leaves after it still meet their own inputs.
         const animation::AnimationSetClip* clip = ResolveClip(animation::GetClip(animationSet, node.m_ClipID), overrides);
-        StateClipPlayable* playable = clip != nullptr ? StateClipPlayable::Create(alloc) : nullptr;
-        if (playable != nullptr)
-        {
-            playable->SetClip(clip);
-            playable->SetPlayState(0);
-        }
-        if (!mixer->Connect(playable, -1))
-            StatePlayable::DestroyRecursive(playable, alloc);
+        StatePlayable* playable = clip != nullptr ? factory->CreateStateClip(clip) : nullptr;
+        if (!mixer->ConnectState(playable, -1))
+            factory->DestroyStatePlayable(playable);
     }
     return mixer;
 }
 
-void DestroyStateMixer(const StateMachineInput&, StatePlayable* mixer, memory::Allocator& alloc)
+void DestroyStateMixer(const StateMachineInput& input, StatePlayable* mixer)
 {
-    StatePlayable::DestroyRecursive(mixer, alloc);
+    if (input.m_Playables != nullptr)
+        input.m_Playables->DestroyStatePlayable(mixer);
 }
 
 void StartState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                 StateMachineMemory& memory, bool current)
 {
-    if (input.m_Allocator == nullptr || output.m_MotionSetMixers == nullptr)
+    if (input.m_Playables == nullptr || output.m_MotionSetMixers == nullptr)
         return;
     const StateConstant& state = constant.State(current ? memory.m_CurrentStateIndex : memory.m_NextStateIndex);
     for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
@@ -102,24 +103,24 @@ void StartState(const StateMachineConstant& constant, const StateMachineInput& i
         StatePlayable* motionSetMixer = output.m_MotionSetMixers[i];
         if (motionSetMixer == nullptr)
             continue;
-        StateMixerPlayable* mixer = CreateStateMixer(state, input, i, input.m_ClipOverrides, input.m_AnimationSet, *input.m_Allocator);
+        StatePlayable* mixer = CreateStateMixer(state, input, i, input.m_ClipOverrides, input.m_AnimationSet);
         const uint32_t slot = current ? 0 : 1;
-        DestroyStateMixer(input, motionSetMixer->Disconnect(slot), *input.m_Allocator);
-        if (!motionSetMixer->Connect(mixer, int32_t(slot)))
-            DestroyStateMixer(input, mixer, *input.m_Allocator);
+        DestroyStateMixer(input, motionSetMixer->DisconnectState(slot));
+        if (!motionSetMixer->ConnectState(mixer, int32_t(slot)))
+            DestroyStateMixer(input, mixer);
     }
 }
 
-void EndTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory, memory::Allocator& alloc)
+void EndTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory)
 {
     for (uint32_t i = 0; i < memory.m_MotionSetCount && output.m_MotionSetMixers != nullptr; ++i)
     {
         StatePlayable* motionSetMixer = output.m_MotionSetMixers[i];
-        if (motionSetMixer == nullptr || motionSetMixer->GetInputCount() <= 1)
+        if (motionSetMixer == nullptr || motionSetMixer->GetStateInputCount() <= 1)
             continue;
-        StatePlayable* next = motionSetMixer->Disconnect(1);
-        DestroyStateMixer(input, motionSetMixer->Disconnect(0), alloc);
-        motionSetMixer->Connect(next, 0);
+        StatePlayable* next = motionSetMixer->DisconnectState(1);
+        DestroyStateMixer(input, motionSetMixer->DisconnectState(0));
+        motionSetMixer->ConnectState(next, 0);
     }
     memory.m_EndOfTransition = false;
 }
@@ -142,8 +143,8 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& stateOutput
             continue;
         StatePlayable* mixer = SlotMixer(stateOutput, i, current);
         if (mixer != nullptr)
-            for (uint32_t j = 0; j < mixer->GetInputCount(); ++j)
-                mixer->SetInputWeight(j, 0.0f);
+            for (uint32_t j = 0; j < mixer->GetStateInputCount(); ++j)
+                mixer->SetStateInputWeight(j, 0.0f);
         animation::BlendTreeInput& treeInput = *stateWorkspace.m_BlendTreeInputs[i];
         treeInput.m_Values = input.m_Values;
         treeInput.m_ValuesConstant = values;
@@ -153,19 +154,20 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& stateOutput
         {
             const animation::BlendEntry& entry = treeOutput.m_Entries[e];
             const uint32_t input0 = uint32_t(entry.m_LeafOrdinal);
-            mixer->SetInputWeight(input0, entry.m_Weight);
-            StatePlayable* playable = mixer->GetInput(input0);
-            if (playable == nullptr || playable->GetKind() != kStateClipPlayable)
+            mixer->SetStateInputWeight(input0, entry.m_Weight);
+            StateClipPlayable* clip = AsClip(mixer->GetStateInput(input0));
+            if (clip == nullptr)
                 continue;
-            StateClipPlayable& clip = static_cast<StateClipPlayable&>(*playable);
-            clip.m_Speed = entry.m_TimeScale * state.m_Speed;
-            clip.m_Mirror = mirror != entry.m_Mirror;
-            clip.m_CycleOffset = entry.m_CycleOffset + clampedOffset + mirrorOffset;
-            clip.m_StateNameID = state.m_NameID;
-            clip.m_StatePathID = state.m_PathID;
-            clip.m_StateFullPathID = state.m_FullPathID;
-            clip.m_StateTagID = state.m_TagID;
-            clip.m_Loop = state.m_Loop;
+            StateClipLeaf leaf;
+            leaf.speed = entry.m_TimeScale * state.m_Speed;
+            leaf.mirror = mirror != entry.m_Mirror;
+            leaf.cycleOffset = entry.m_CycleOffset + clampedOffset + mirrorOffset;
+            leaf.stateNameID = state.m_NameID;
+            leaf.statePathID = state.m_PathID;
+            leaf.stateFullPathID = state.m_FullPathID;
+            leaf.stateTagID = state.m_TagID;
+            leaf.loop = state.m_Loop;
+            clip->SetStateLeaf(leaf);
         }
         // Later synchronised layers override earlier ones: this motion set
         // keeps what the later ones leave of it.
@@ -225,37 +227,32 @@ void EvaluateState(const ValueArrayConstant* values, const StateConstant& state,
             continue;
         if (GetBlendTreeConstant(state, i) != nullptr)
         {
-            for (uint32_t j = 0; j < mixer->GetInputCount(); ++j)
+            for (uint32_t j = 0; j < mixer->GetStateInputCount(); ++j)
             {
-                StatePlayable* playable = mixer->GetInput(j);
-                if (playable == nullptr || playable->GetKind() != kStateClipPlayable)
+                StateClipPlayable* clip = AsClip(mixer->GetStateInput(j));
+                if (clip == nullptr || clip->GetStateClip() == nullptr)
                     continue;
-                StateClipPlayable& clip = static_cast<StateClipPlayable&>(*playable);
-                if (clip.GetClip() == nullptr)
-                    continue;
-                if (clip.GetStateMachineMessage() >= kNoMessage)
-                    clip.SetStateMachineMessage(message);
-                const float length = clip.GetClip()->m_AverageDuration;
-                clip.SetClipTime(length * n);
-                clip.SetPreviousClipTime(length * previous);
-                clip.m_StateMachineMemory = &memory;
-                clip.m_WriteDefaultValues = state.m_WriteDefaultValues;
-                clip.m_NormalizedStateTime = n;
-                clip.m_StateDuration = slotDuration;
-                clip.m_StateSpeed = state.m_Speed;
-                clip.m_StateSpeedModifier = q;
+                if (clip->GetStateMessage() >= kNoMessage)
+                    clip->SetStateMessage(message);
+                const float length = clip->GetStateClip()->m_AverageDuration;
+                StateClipFrame frame;
+                frame.time = length * n;
+                frame.previousTime = length * previous;
+                frame.stateMachineMemory = &memory;
+                frame.writeDefaultValues = state.m_WriteDefaultValues;
+                frame.normalizedTime = n;
+                frame.duration = slotDuration;
+                frame.speed = state.m_Speed;
+                frame.speedMultiplier = q;
+                clip->SetStateFrame(frame);
             }
         }
-        if (mixer->GetInputCount() == 0 && !state.m_WriteDefaultValues && input.m_Allocator != nullptr)
+        if (mixer->GetStateInputCount() == 0 && !state.m_WriteDefaultValues && input.m_Playables != nullptr)
         {
             // Nothing to play and no defaults to write: hold the last pose.
-            StatePosePlayable* pose = StatePosePlayable::Create(*input.m_Allocator);
-            if (pose != nullptr)
-            {
-                pose->m_HoldPose = true;
-                if (!mixer->Connect(pose, -1))
-                    StatePlayable::DestroyRecursive(pose, *input.m_Allocator);
-            }
+            StatePlayable* pose = input.m_Playables->CreateStatePose();
+            if (pose != nullptr && !mixer->ConnectState(pose, -1))
+                input.m_Playables->DestroyStatePlayable(pose);
         }
         if (stateOutput.m_MessageSet != nullptr && *stateOutput.m_MessageSet >= kNoMessage)
             *stateOutput.m_MessageSet = message;

@@ -442,8 +442,14 @@ float Animator::GetHumanScale() const
     return avatar != nullptr ? avatar->GetHumanScale() : 1.0f;
 }
 
-void Animator::PostProcessTopologyChangeMultithreaded(const FrameData&, Playable*, int)
+void Animator::PostProcessTopologyChangeMultithreaded(const FrameData&, Playable* playable, int)
 {
+    // The director's graph is no longer the one bound (a script played
+    // another, or released the one played, which the director has already
+    // destroyed): the binding step of the next pass rebinds, and nothing may
+    // follow the old pointer before it.
+    if (playable != m_BoundPlayable)
+        return;
     if (m_ControllerPlayable != nullptr && m_ControllerPlayable->GetAnimatorController() == nullptr && m_BoundPlayable == m_ControllerPlayable)
         return;
     if (m_BoundPlayable == nullptr)

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
+#include "Runtime/Animator/AnimationClipPlayable.h"
+#include "Runtime/Animator/AnimationMixerPlayables.h"
 #include "Tests/AnimationRuntime/Support/TreeBuilder.h"
 
 namespace kinetratest
@@ -191,12 +193,13 @@ private:
 };
 
 // Runs one machine frame by frame with its own memory, workspace, output
-// and motion-set mixers.
+// and motion-set mixers: the graph's own mixer, clip and pose nodes, made by
+// the factory a controller gives its state machines.
 class MachineRunner
 {
 public:
     MachineRunner(const MachineSpec& spec, kinetra::memory::Allocator& alloc, Parameters& parameters, const ClipTable& clips)
-        : m_Alloc(alloc), m_Parameters(parameters), m_Clips(clips), m_Machine(spec, alloc)
+        : m_Alloc(alloc), m_Parameters(parameters), m_Clips(clips), m_Machine(spec, alloc), m_Factory(alloc)
     {
         using namespace kinetra::statemachine;
         const StateMachineConstant& constant = *m_Machine.m_Constant;
@@ -205,15 +208,23 @@ public:
         m_Output = CreateStateMachineOutput(constant, 0, alloc);
         m_TriggerFlags.assign(parameters.m_Values->m_BoolCount + 1, 0);
         for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i)
-            m_Mixers.push_back(StateMixerPlayable::Create(alloc));
+        {
+            // Two inputs, as a controller makes them: the current state and
+            // the next.
+            AnimationMixerPlayable* mixer = AnimationPlayable::Create<AnimationMixerPlayable>(alloc);
+            mixer->SetInputConnection(nullptr, -1);
+            mixer->SetInputConnection(nullptr, -1);
+            m_Mixers.push_back(mixer);
+            m_Faces.push_back(mixer);
+        }
         m_MotionSetWeights.assign(constant.m_MotionSetCount, 1.0f);
-        m_Output->m_MotionSetMixers = m_Mixers.data();
+        m_Output->m_MotionSetMixers = m_Faces.data();
     }
     ~MachineRunner()
     {
         using namespace kinetra::statemachine;
-        for (StatePlayable* mixer : m_Mixers)
-            StatePlayable::DestroyRecursive(mixer, m_Alloc);
+        for (StatePlayable* mixer : m_Faces)
+            m_Factory.DestroyStatePlayable(mixer);
         DestroyStateMachineOutput(m_Output, m_Alloc);
         DestroyStateMachineWorkspace(m_Workspace, m_Alloc);
         DestroyStateMachineMemory(m_Memory, m_Alloc);
@@ -239,6 +250,7 @@ public:
         input.m_FirstEvaluation = m_Frame == 0 ? 1 : 2;
         input.m_BehaviourPlayer = m_BehaviourPlayer;
         input.m_Allocator = &m_Alloc;
+        input.m_Playables = &m_Factory;
         EvaluateStateMachine(*m_Machine.m_Constant, input, *m_Output, *m_Memory, *m_Workspace);
         ++m_Frame;
         std::vector<uint32_t> consumed;
@@ -265,13 +277,12 @@ public:
         m_Memory->m_ActiveGotoState = true;
     }
 
-    kinetra::statemachine::StatePlayable* Slot(uint32_t motionSet, uint32_t slot) const { return m_Mixers[motionSet]->GetInput(slot); }
-    kinetra::statemachine::StateClipPlayable* Clip(uint32_t motionSet, uint32_t slot, uint32_t input) const
+    kinetra::statemachine::StatePlayable* Slot(uint32_t motionSet, uint32_t slot) const { return m_Faces[motionSet]->GetStateInput(slot); }
+    AnimationClipPlayable* Clip(uint32_t motionSet, uint32_t slot, uint32_t input) const
     {
         kinetra::statemachine::StatePlayable* mixer = Slot(motionSet, slot);
-        kinetra::statemachine::StatePlayable* p = mixer ? mixer->GetInput(input) : nullptr;
-        return p && p->GetKind() == kinetra::statemachine::kStateClipPlayable ? static_cast<kinetra::statemachine::StateClipPlayable*>(p)
-                                                                               : nullptr;
+        kinetra::statemachine::StatePlayable* p = mixer ? mixer->GetStateInput(input) : nullptr;
+        return p && p->GetStateKind() == kinetra::statemachine::kStateClipPlayable ? static_cast<AnimationClipPlayable*>(p) : nullptr;
     }
 
     kinetra::memory::Allocator& m_Alloc;
@@ -281,7 +292,9 @@ public:
     kinetra::statemachine::StateMachineMemory* m_Memory = nullptr;
     kinetra::statemachine::StateMachineWorkspace* m_Workspace = nullptr;
     kinetra::statemachine::StateMachineOutput* m_Output = nullptr;
-    std::vector<kinetra::statemachine::StatePlayable*> m_Mixers;
+    AnimationStatePlayableFactory m_Factory;
+    std::vector<AnimationMixerPlayable*> m_Mixers;
+    std::vector<kinetra::statemachine::StatePlayable*> m_Faces;
     std::vector<float> m_MotionSetWeights;
     std::vector<uint8_t> m_TriggerFlags;
     kinetra::statemachine::GotoStateInfo m_Goto;

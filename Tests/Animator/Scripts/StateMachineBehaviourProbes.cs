@@ -89,6 +89,9 @@ namespace BindingProbes
                 case "controller": animator.runtimeAnimatorController = null; break;
                 case "immediate": DestroyImmediate(animator); break;
                 case "later": Destroy(animator); break;
+                // A new avatar rebuilds the Animator's bindings and its
+                // controller's memories while the state machine is advancing.
+                case "avatar": animator.avatar = AvatarBuilder.BuildGenericAvatar(animator.gameObject, ""); break;
             }
         }
     }
@@ -127,6 +130,26 @@ namespace BindingProbes
             SharedCounter[] shared = animator.GetBehaviours<SharedCounter>();
             return (one == null ? "none" : one.GetType().Name) + " " + all.Length + " " + shared.Length + " " +
                    (animator.GetBehaviour<Thrower>() == null ? "no thrower" : "thrower");
+        }
+
+        static AnimatorControllerPlayable s_Played;
+
+        // A controller node of the script's own for the Animator's
+        // controller, played on the Animator (kept until the next call).
+        public static string PlayController(object target, object unused)
+        {
+            Animator animator = (Animator)target;
+            s_Played = new AnimatorControllerPlayable(animator.runtimeAnimatorController);
+            animator.Play(s_Played);
+            return s_Played.animatorController.name;
+        }
+
+        public static string ReleaseController(object unused1, object unused2)
+        {
+            if (s_Played != null)
+                s_Played.Dispose();
+            s_Played = null;
+            return "released";
         }
     }
 }
