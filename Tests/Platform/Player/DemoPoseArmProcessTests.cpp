@@ -13,8 +13,6 @@
 // (1, 0.4) from the arm's root, 2 units half high on 240 pixels) sees as a
 // square, 60 pixels a unit; the label's eye covers the bottom 30 pixels.
 #include <gtest/gtest.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <cmath>
 #include <cstdlib>
@@ -67,54 +65,6 @@ struct Square
     double centreX, centreY, axisX, axisY;
     int colour[3];
 };
-
-// FreeType's coverage of a line of text in the built-in default font's bytes
-// (Liberation Sans) at 16 pixels without hinting, each glyph placed from
-// FreeType's metrics (the pen moves by each rounded advance; a glyph's top
-// row is the ascent, from design units, minus its bitmap top, rounded), into
-// a box of the given size with the text's top left corner at (left, top);
-// where two glyphs' bitmaps overlap the later is blended over the earlier.
-std::vector<int> Coverage(const std::string& text, int boxWidth, int boxHeight, int left, int top)
-{
-    std::vector<int> coverage(size_t(boxWidth) * boxHeight, 0);
-    FT_Library library = nullptr;
-    EXPECT_EQ(FT_Init_FreeType(&library), 0);
-    if (library == nullptr)
-        return coverage;
-    FT_Face face = nullptr;
-    EXPECT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face), 0);
-    if (face == nullptr)
-    {
-        FT_Done_FreeType(library);
-        return coverage;
-    }
-    EXPECT_EQ(FT_Set_Pixel_Sizes(face, 16, 0), 0);
-    const double ascent = face->ascender * double(face->size->metrics.y_ppem) / face->units_per_EM;
-    double pen = 0;
-    for (char c : text)
-    {
-        EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, FT_ULong(static_cast<unsigned char>(c))), FT_LOAD_NO_HINTING), 0);
-        EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
-        const FT_GlyphSlot slot = face->glyph;
-        const int glyphLeft = int(pen) + slot->bitmap_left;
-        const int glyphTop = -int(std::floor(slot->bitmap_top - ascent + 0.5));
-        for (unsigned int y = 0; y < slot->bitmap.rows; ++y)
-            for (unsigned int x = 0; x < slot->bitmap.width; ++x)
-            {
-                const int cx = left + glyphLeft + int(x), cy = top + glyphTop + int(y);
-                EXPECT_TRUE(cx >= 0 && cx < boxWidth && cy >= 0 && cy < boxHeight) << c;
-                if (cx < 0 || cx >= boxWidth || cy < 0 || cy >= boxHeight)
-                    continue;
-                int& at = coverage[size_t(cy) * boxWidth + cx];
-                const int a = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
-                at = int(std::lround(at + a * (255 - at) / 255.0));
-            }
-        pen += std::floor(slot->metrics.horiAdvance / 64.0 + 0.5);
-    }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return coverage;
-}
 }  // namespace posearmtest
 
 TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
@@ -123,7 +73,6 @@ TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
     using posearmtest::AboutZ;
     using posearmtest::Byte;
     using posearmtest::Conj;
-    using posearmtest::Coverage;
     using posearmtest::Mul;
     using posearmtest::Quat;
     using posearmtest::Square;
@@ -240,7 +189,7 @@ TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
 
     // The label: white text 4 pixels in from its eye's top left corner over
     // the eye's clear colour (0.05, 0.05, 0.1), one text pixel a pixel.
-    const std::vector<int> coverage = Coverage(label, 320, 30, 4, 4);
+    const std::vector<int> coverage = FreeTypeCoverage(label.c_str(), 320, 30, 4, 4);
     const int clear[3] = {Byte(0.05), Byte(0.05), Byte(0.1)};
     int labelFailed = 0, inked = 0;
     std::ostringstream labelFailures;
