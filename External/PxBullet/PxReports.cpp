@@ -46,6 +46,18 @@ void Scene::PlaceTriggers()
         shape->TriggerObject().setWorldTransform(ToBt(shape->actor->Px().getGlobalPose() * shape->getLocalPose()) * shape->BulletOffset());
 }
 
+// The two shapes of a manifold that holds points, found from its first point
+// (a compound's child or a height field's triangle is named by the point).
+static bool ShapesOfManifold(const btPersistentManifold& manifold, Shape*& shape0, Shape*& shape1)
+{
+    if (manifold.getNumContacts() == 0)
+        return false;
+    const btManifoldPoint& first = manifold.getContactPoint(0);
+    shape0 = ShapeOfObject(manifold.getBody0(), first.m_index0);
+    shape1 = ShapeOfObject(manifold.getBody1(), first.m_index1);
+    return shape0 != nullptr && shape1 != nullptr;
+}
+
 // The solve changes no manifold and no point's distance, so the pass that
 // gives the points their materials also gathers the step's touches: the
 // reports after the step need no second pass over every manifold.
@@ -57,14 +69,11 @@ void Scene::ApplyMaterials()
     for (int i = 0; i < manifoldCount; ++i)
     {
         btPersistentManifold* manifold = manifolds[i];
-        if (manifold->getNumContacts() == 0)
-            continue;
         // A manifold holds the points of one pair of shapes; a height field's
         // points each lie on a triangle of their own (its part id).
-        const btManifoldPoint& first = manifold->getContactPoint(0);
-        Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
-        Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
-        if (shape0 == nullptr || shape1 == nullptr)
+        Shape* shape0 = nullptr;
+        Shape* shape1 = nullptr;
+        if (!ShapesOfManifold(*manifold, shape0, shape1))
             continue;
         GatherTouch(*manifold, shape0, shape1);
         const bool perPoint = shape0->getGeometryType() == PxGeometryType::eHEIGHTFIELD || shape1->getGeometryType() == PxGeometryType::eHEIGHTFIELD;
@@ -181,12 +190,9 @@ void Scene::ComputeReports()
         for (int i = 0; i < manifoldCount; ++i)
         {
             btPersistentManifold* manifold = manifolds[i];
-            if (manifold->getNumContacts() == 0)
-                continue;
-            const btManifoldPoint& first = manifold->getContactPoint(0);
-            Shape* shape0 = ShapeOfObject(manifold->getBody0(), first.m_index0);
-            Shape* shape1 = ShapeOfObject(manifold->getBody1(), first.m_index1);
-            if (shape0 != nullptr && shape1 != nullptr)
+            Shape* shape0 = nullptr;
+            Shape* shape1 = nullptr;
+            if (ShapesOfManifold(*manifold, shape0, shape1))
                 GatherTouch(*manifold, shape0, shape1);
         }
     }
