@@ -129,6 +129,13 @@ namespace Rizuzev
         int m_GpuProgramID;
         ShaderType m_ShaderType;
         dynamic_array<ShaderKeywordSet> m_UnsupportedVariants;
+        // The last request answered from the cache, and its answer: consecutive
+        // draws nearly always want the same keywords, and this skips the hash
+        // and probe of every pass application. Only ever a copy of a cache
+        // entry, so it is dropped wherever the cache is.
+        ShaderKeywordSet m_LastWanted;
+        SubProgram* m_LastAnswer;
+        bool m_HasLastAnswer;
         bool m_ReceivedSubPrograms;
         bool m_SupportsShadows;
     };
