@@ -112,14 +112,13 @@ void GraphicsHelper::SetShaders(GfxDevice& device, Rizuzev::SubProgram* const pr
     GpuProgram* gpuPrograms[kShaderTypeCount] = {};
     const GpuProgramParameters* params[kShaderTypeCount] = {};
     const uint8_t* buffers[kShaderTypeCount] = {};
-    GpuProgramParameters* toPrepare[kShaderTypeCount] = {};
-    int sizes[kShaderTypeCount] = {};
     // One 16-byte aligned block per stage that has values: on the stack while
     // it fits, as it does for nearly every program, since a heap block per
     // stage and draw costs more than preparing the values. The stages that do
     // not fit share one heap block, so a draw builds at most one array.
     constexpr int kInlineValues = 1024;
     alignas(16) uint8_t inlineValues[kShaderTypeCount][kInlineValues];
+    GpuProgramParameters* oversized[kShaderTypeCount] = {};
     size_t overflow = 0;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
@@ -133,43 +132,39 @@ void GraphicsHelper::SetShaders(GfxDevice& device, Rizuzev::SubProgram* const pr
             continue;
         if (!parameters->IsReady())
             parameters->MakeReady();
-        toPrepare[stage] = parameters;
-        sizes[stage] = parameters->GetValuesSize();
-        if (sizes[stage] > kInlineValues)
-            overflow += (static_cast<size_t>(sizes[stage]) + 15) & ~size_t(15);
-    }
-    dynamic_array<uint8_t> storage;
-    uint8_t* nextOverflow = nullptr;
-    if (overflow > 0 && storage.resize_initialized(overflow + 16))
-    {
-        nextOverflow = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t(15));
-    }
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
-    {
-        const int size = sizes[stage];
+        const int size = parameters->GetValuesSize();
         if (size <= 0)
             continue;
-        uint8_t* aligned = inlineValues[stage];
-        if (size <= kInlineValues)
+        if (size > kInlineValues)
         {
-            // The size is hidden from the optimiser on purpose: knowing it is
-            // at most 1 KB, it would inline a "rep stos", whose start-up costs
-            // more than the library memset of the few dozen bytes a stage has.
-            size_t length = static_cast<size_t>(size);
-            asm("" : "+r"(length));
-            std::memset(aligned, 0, length);
+            oversized[stage] = parameters;
+            overflow += (static_cast<size_t>(size) + 15) & ~size_t(15);
+            continue;
         }
-        else
+        // The size is hidden from the optimiser on purpose: knowing it is at
+        // most 1 KB, it would inline a "rep stos", whose start-up costs more
+        // than the library memset of the few dozen bytes a stage has.
+        size_t length = static_cast<size_t>(size);
+        asm("" : "+r"(length));
+        uint8_t* values = inlineValues[stage];
+        std::memset(values, 0, length);
+        parameters->PrepareValues(sheet, context, values, values, nullptr, nullptr);
+        buffers[stage] = values;
+    }
+    dynamic_array<uint8_t> storage;
+    // Zeroed by resize_initialized. Without the block the stages get no
+    // values rather than a write through a null pointer.
+    if (overflow > 0 && storage.resize_initialized(overflow + 16))
+    {
+        uint8_t* next = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t(15));
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
         {
-            // Zeroed by resize_initialized. Without the block the stage gets
-            // no values rather than a write through a null pointer.
-            if (nextOverflow == nullptr)
+            if (!oversized[stage])
                 continue;
-            aligned = nextOverflow;
-            nextOverflow += (static_cast<size_t>(size) + 15) & ~size_t(15);
+            oversized[stage]->PrepareValues(sheet, context, next, next, nullptr, nullptr);
+            buffers[stage] = next;
+            next += (static_cast<size_t>(oversized[stage]->GetValuesSize()) + 15) & ~size_t(15);
         }
-        toPrepare[stage]->PrepareValues(sheet, context, aligned, aligned, nullptr, nullptr);
-        buffers[stage] = aligned;
     }
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(gpuPrograms, params, buffers);
 }
