@@ -135,6 +135,8 @@ namespace Rizuzev
         , m_GpuProgramID(-1)
         , m_ShaderType(shaderType)
         , m_UnsupportedVariants(kMemShader)
+        , m_LastAnswer(nullptr)
+        , m_HasLastAnswer(false)
         , m_ReceivedSubPrograms(false)
         , m_SupportsShadows(false)
     {
@@ -157,6 +159,8 @@ namespace Rizuzev
         VariantCache fresh(kStartBuckets / 2);
         fresh.set_empty_key(EmptyCacheKey());
         m_VariantCache.swap(fresh);
+        m_HasLastAnswer = false;
+        m_LastAnswer = nullptr;
     }
 
     void Program::AddSubProgram(SubProgram* subProgram)
@@ -179,15 +183,26 @@ namespace Rizuzev
                                                ShaderSnippetResult& outResult)
     {
         outResult = kShaderSnippetFound;
-        outKeywords = wanted;
         if (m_SubPrograms.size() == 0 && m_GpuProgramID == -1)
+        {
+            outKeywords = wanted;
             return nullptr;
+        }
 
+        if (m_HasLastAnswer && m_LastWanted == wanted)
+        {
+            outKeywords = m_LastAnswer ? m_LastAnswer->GetKeywords() : wanted;
+            return m_LastAnswer;
+        }
+        outKeywords = wanted;
         VariantCache::const_iterator cached = m_VariantCache.find(wanted);
         if (cached != m_VariantCache.end())
         {
             if (cached->second)
                 outKeywords = cached->second->GetKeywords();
+            m_LastWanted = wanted;
+            m_LastAnswer = cached->second;
+            m_HasLastAnswer = true;
             return cached->second;
         }
 

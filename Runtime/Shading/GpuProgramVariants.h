@@ -99,6 +99,16 @@ namespace Rizuzev
         // excluded from later searches.
         SubProgram* GetMatchingSubProgram(const Shader* shader, const Pass* pass, const ShaderKeywordSet& wanted, ShaderKeywordSet& outKeywords,
                                           ShaderSnippetResult& outResult);
+        // What GetMatchingSubProgram would answer when the wanted set is the
+        // one it answered last from its cache: true with that variant (null
+        // for a remembered miss), else false and nothing is looked up.
+        bool FindLastAnswer(const ShaderKeywordSet& wanted, SubProgram*& outAnswer) const
+        {
+            if (!m_HasLastAnswer || m_LastWanted != wanted)
+                return false;
+            outAnswer = m_LastAnswer;
+            return true;
+        }
         // The best variant with the unsupported sets excluded; no cache, no compilation.
         SubProgram* FindBestMatchingSubProgram(const ShaderKeywordSet& wanted) const;
         void MarkVariantAsUnsupported(const ShaderKeywordSet& keywords);
@@ -129,6 +139,13 @@ namespace Rizuzev
         int m_GpuProgramID;
         ShaderType m_ShaderType;
         dynamic_array<ShaderKeywordSet> m_UnsupportedVariants;
+        // The last request answered from the cache, and its answer: consecutive
+        // draws nearly always want the same keywords, and this skips the hash
+        // and probe of every pass application. Only ever a copy of a cache
+        // entry, so it is dropped wherever the cache is.
+        ShaderKeywordSet m_LastWanted;
+        SubProgram* m_LastAnswer;
+        bool m_HasLastAnswer;
         bool m_ReceivedSubPrograms;
         bool m_SupportsShadows;
     };

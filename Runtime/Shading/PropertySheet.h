@@ -126,13 +126,16 @@ namespace Rizuzev
             for (; i + 4 <= end; i += 4)
             {
                 const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
-                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))) == 0)
-                    continue;
-                // Found one by one: the value's address then follows the
-                // branches, not the compare.
-                for (int k = i; k < i + 4; ++k)
-                    if (names[k] == name && offsets[k] >= 0)
+                // The equal names of the four straight from the compare's
+                // bits, first to last, instead of comparing them again one by
+                // one: small sheets are found in their first group or two, and
+                // the second compare loop was most of their cost.
+                for (int equal = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))); equal != 0; equal &= equal - 1)
+                {
+                    const int k = i + __builtin_ctz(static_cast<unsigned>(equal));
+                    if (offsets[k] >= 0)
                         return offsets[k];
+                }
             }
             for (; i < end; ++i)
                 if (names[i] == name && offsets[i] >= 0)

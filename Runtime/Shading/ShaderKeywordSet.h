@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace keywords
 {
@@ -92,12 +93,14 @@ public:
         return *this;
     }
 
+    // Two 64-bit halves and no early exit: every pass application compares
+    // sets, and a word-by-word loop with a branch per word costs more.
     bool operator==(const ShaderKeywordSet& other) const
     {
-        for (int i = 0; i < kWordCount; ++i)
-            if (m_Words[i] != other.m_Words[i])
-                return false;
-        return true;
+        uint64_t a[2], b[2];
+        std::memcpy(a, m_Words, sizeof(a));
+        std::memcpy(b, other.m_Words, sizeof(b));
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
     }
     bool operator!=(const ShaderKeywordSet& other) const { return !(*this == other); }
 

@@ -363,6 +363,19 @@ namespace Rizuzev
                                            ShaderPassContext& context)
     {
         const ShaderKeywordSet wanted = context.GetKeywords();
+        // Draw after draw wants the keywords of the one before: when every
+        // stage answers from its last answer, nothing can need a retry, and
+        // only the check of a lone fragment program is left.
+        bool allRemembered = true;
+        for (int stage = 0; stage < kShaderTypeCount && allRemembered; ++stage)
+        {
+            outPrograms[stage] = nullptr;
+            if (m_Programs[stage])
+                allRemembered = m_Programs[stage]->FindLastAnswer(wanted, outPrograms[stage]);
+        }
+        if (allRemembered && (outPrograms[kShaderVertex] || !outPrograms[kShaderFragment]))
+            return;
+
         ShaderKeywordSet used;
         int retries = 0;
         bool useError = false;

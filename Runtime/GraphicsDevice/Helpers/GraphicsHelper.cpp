@@ -114,10 +114,12 @@ void GraphicsHelper::SetShaders(GfxDevice& device, Rizuzev::SubProgram* const pr
     const uint8_t* buffers[kShaderTypeCount] = {};
     // One 16-byte aligned block per stage that has values: on the stack while
     // it fits, as it does for nearly every program, since a heap block per
-    // stage and draw costs more than preparing the values.
+    // stage and draw costs more than preparing the values. The stages that do
+    // not fit share one heap block, so a draw builds at most one array.
     constexpr int kInlineValues = 1024;
     alignas(16) uint8_t inlineValues[kShaderTypeCount][kInlineValues];
-    dynamic_array<uint8_t> storage[kShaderTypeCount];
+    GpuProgramParameters* oversized[kShaderTypeCount] = {};
+    size_t overflow = 0;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         if (!programs[stage])
@@ -133,16 +135,36 @@ void GraphicsHelper::SetShaders(GfxDevice& device, Rizuzev::SubProgram* const pr
         const int size = parameters->GetValuesSize();
         if (size <= 0)
             continue;
-        uint8_t* aligned = inlineValues[stage];
-        if (size <= kInlineValues)
-            std::memset(aligned, 0, static_cast<size_t>(size));
-        else
+        if (size > kInlineValues)
         {
-            storage[stage].resize_initialized(static_cast<size_t>(size) + 16);
-            aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage[stage].data()) + 15) & ~uintptr_t(15));
+            oversized[stage] = parameters;
+            overflow += (static_cast<size_t>(size) + 15) & ~size_t(15);
+            continue;
         }
-        parameters->PrepareValues(sheet, context, aligned, aligned, nullptr, nullptr);
-        buffers[stage] = aligned;
+        // The size is hidden from the optimiser on purpose: knowing it is at
+        // most 1 KB, it would inline a "rep stos", whose start-up costs more
+        // than the library memset of the few dozen bytes a stage has.
+        size_t length = static_cast<size_t>(size);
+        asm("" : "+r"(length));
+        uint8_t* values = inlineValues[stage];
+        std::memset(values, 0, length);
+        parameters->PrepareValues(sheet, context, values, values, nullptr, nullptr);
+        buffers[stage] = values;
+    }
+    dynamic_array<uint8_t> storage;
+    // Zeroed by resize_initialized. Without the block the stages get no
+    // values rather than a write through a null pointer.
+    if (overflow > 0 && storage.resize_initialized(overflow + 16))
+    {
+        uint8_t* next = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t(15));
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        {
+            if (!oversized[stage])
+                continue;
+            oversized[stage]->PrepareValues(sheet, context, next, next, nullptr, nullptr);
+            buffers[stage] = next;
+            next += (static_cast<size_t>(oversized[stage]->GetValuesSize()) + 15) & ~size_t(15);
+        }
     }
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(gpuPrograms, params, buffers);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "External/GLContext/GLContextLayer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -39,6 +40,11 @@ namespace
     bool gOwnsTextureIdMap = false;
 
     RenderSurfaceGLES* DeviceSurface(RenderSurfaceHandle handle) { return static_cast<RenderSurfaceGLES*>(handle.object); }
+
+    // Whether a program is this device's own rather than another device's.
+    // The class is final, so an exact type test says what dynamic_cast would,
+    // without walking the class hierarchy on every draw.
+    bool IsGlslProgram(const GpuProgram* program) { return program != nullptr && typeid(*program) == typeid(GlslGpuProgramGLES); }
 
     // A context about to be destroyed takes its instance (and the objects in it) along.
     void ForgetDestroyedContext(void* handle)
@@ -832,7 +838,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount],
                                          uint8_t const* const paramsBuffer[kShaderTypeCount])
 {
     // One GL program holds every stage: only the vertex entry is used.
-    GlslGpuProgramGLES* program = programs ? dynamic_cast<GlslGpuProgramGLES*>(programs[kShaderVertex]) : nullptr;
+    GlslGpuProgramGLES* program =
+        programs && IsGlslProgram(programs[kShaderVertex]) ? static_cast<GlslGpuProgramGLES*>(programs[kShaderVertex]) : nullptr;
     const GpuProgramParameters* parameters = program && params ? params[kShaderVertex] : nullptr;
     m_DeviceState.m_ActiveProgram = program;
     m_DeviceState.m_ActiveParams = parameters;
@@ -1076,7 +1083,7 @@ void GfxDeviceGLES::SetVertexBufferName(VertexBuffer* buffer, const char* name)
 
 void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
 {
-    const GlslGpuProgramGLES* typed = dynamic_cast<const GlslGpuProgramGLES*>(program);
+    const GlslGpuProgramGLES* typed = IsGlslProgram(program) ? static_cast<const GlslGpuProgramGLES*>(program) : nullptr;
     if (typed && typed->GetGLProgram() != 0)
         m_ApiGLES.DebugLabel(gl::kProgram, typed->GetGLProgram(), 0, name);
 }

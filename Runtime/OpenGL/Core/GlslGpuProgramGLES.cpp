@@ -129,10 +129,18 @@ namespace
     {
         if (location >= 0 && location < cache.count)
         {
+            // Compared as bit patterns, word by word: a call to memcmp for
+            // one to four words costs more than the compare, and bits (not
+            // float equality) are what tell a changed value, NaN and -0 included.
             uint32_t* slot = cache.slots + static_cast<size_t>(location) * 4;
-            if (memcmp(slot, values, sizeof(float) * components) == 0)
+            uint32_t bits[4];
+            memcpy(bits, values, sizeof(float) * components);
+            bool same = true;
+            for (int i = 0; i < components; ++i)
+                same &= slot[i] == bits[i];
+            if (same)
                 return;
-            memcpy(slot, values, sizeof(float) * components);
+            memcpy(slot, bits, sizeof(float) * components);
         }
         SendUniform(type, location, values, components);
     }

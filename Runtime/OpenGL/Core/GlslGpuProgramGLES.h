@@ -54,7 +54,7 @@ void CachedUniform4(UniformCacheGLES& cache, ShaderParamType type, int location,
 // records, and the "hlslcc_zcmp" prefix of translated shaders), or null.
 const char* GetGLSLPropertyNameRemapGLES(const char* name);
 
-class GlslGpuProgramGLES : public GpuProgram
+class GlslGpuProgramGLES final : public GpuProgram
 {
 public:
     enum StageSlot

@@ -211,6 +211,53 @@ TEST_P(GpuProgramVariantsGL, SetsDifferingAboveTheHashedBitsAreDistinctEntries)
     EXPECT_EQ(2u, program.GetCachedRequestCount());
 }
 
+// Draws repeat one request many times in a row and then switch: every answer,
+// repeated or not, is the one a first request would get, sets equal in the
+// hashed bits are not taken for one another, and removing the variant a
+// repeated request was answered with makes the next request match afresh.
+TEST_P(GpuProgramVariantsGL, RepeatedAndAlternatingRequestsGetTheirOwnVariant)
+{
+    const int high = 70;
+    Rizuzev::Program& program = MakeProgram();
+    Rizuzev::SubProgram* plain = Variant({}, "1.0, 0.0, 0.0, 1.0");
+    Rizuzev::SubProgram* lightmap = Variant({keywords::kLightmapOn}, "0.0, 1.0, 0.0, 1.0");
+    Rizuzev::SubProgram* highVariant = Variant({keywords::kLightmapOn, high}, "0.0, 0.0, 1.0, 1.0");
+    program.AddSubProgram(plain);
+    program.AddSubProgram(lightmap);
+    program.AddSubProgram(highVariant);
+
+    const ShaderKeywordSet none = Keywords({}), low = Keywords({keywords::kLightmapOn}), withHigh = Keywords({keywords::kLightmapOn, high});
+    struct Step
+    {
+        ShaderKeywordSet wanted;
+        Rizuzev::SubProgram* expected;
+    };
+    const Step steps[] = {{low, lightmap},     {low, lightmap}, {low, lightmap},      {withHigh, highVariant}, {withHigh, highVariant},
+                          {low, lightmap},     {none, plain},   {none, plain},        {low, lightmap},         {withHigh, highVariant},
+                          {none, plain},       {low, lightmap}};
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
+    {
+        ShaderKeywordSet used = Keywords({keywords::kHDROn});
+        Rizuzev::ShaderSnippetResult result = Rizuzev::kShaderSnippetNotSupported;
+        EXPECT_EQ(steps[i].expected, Ask(program, steps[i].wanted, used, result)) << "step " << i;
+        EXPECT_EQ(Rizuzev::kShaderSnippetFound, result) << "step " << i;
+        EXPECT_EQ(steps[i].expected->GetKeywords(), used) << "step " << i;
+    }
+    EXPECT_EQ(3u, program.GetCachedRequestCount());
+
+    // The last answer was the lightmap variant, given twice in a row: removing
+    // it leaves the plain one as the best match.
+    ShaderKeywordSet used;
+    Rizuzev::ShaderSnippetResult result;
+    ASSERT_EQ(lightmap, Ask(program, low, used, result));
+    dynamic_array<ShaderKeywordSet> removed(kMemTempAlloc);
+    removed.push_back(low);
+    program.RemoveVariants(removed);
+    EXPECT_EQ(plain, Ask(program, low, used, result));
+    EXPECT_EQ(none, used);
+    EXPECT_EQ(plain, Ask(program, low, used, result));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, GpuProgramVariantsGL, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore), RendererName);
 
 TEST(GpuProgramVariants, KeywordHashMixesTheLow64Bits)

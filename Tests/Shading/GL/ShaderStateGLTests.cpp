@@ -148,6 +148,33 @@ TEST_P(ShaderStateGL, TheVariantFollowsTheKeywordsAndReadsTheSheet)
     EXPECT_EQ(0, s_ErrorReports + s_NotSupportedReports);
 }
 
+// A program whose values pass 1 KB (65 vectors) gets them from a heap block
+// instead of the stack; what it draws is still the sheet's, from the first draw
+// and after the sheet changes.
+TEST_P(ShaderStateGL, AProgramWithMoreThanAKilobyteOfValuesReadsTheSheet)
+{
+    const int count = 65;
+    std::string declarations, sum = "vec4(0.0)";
+    for (int i = 0; i < count; ++i)
+    {
+        declarations += "uniform vec4 _Many" + std::to_string(i) + ";\n";
+        sum += " + _Many" + std::to_string(i);
+    }
+    const std::string colour = "(" + sum + ").rgb, 1.0";
+    Rizuzev::ShaderState& state = MakeState({{Keywords({}), Program(colour.c_str(), false, declarations.c_str())}});
+    state.BuildDeviceStates(0, &m_Sheet, m_Context);
+    for (int i = 0; i < count; ++i)
+        m_Sheet.SetVector(ApplyName(("_Many" + std::to_string(i)).c_str()), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    // Only the first and the last count: a block cut short or handed to the
+    // wrong stage loses one of them.
+    m_Sheet.SetVector(ApplyName("_Many0"), Vector4f(1.0f, 0.0f, 0.0f, 0.0f));
+    m_Sheet.SetVector(ApplyName("_Many64"), Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ((Pixel{255, 0, 255, 255}), Draw(state, 0));
+    m_Sheet.SetVector(ApplyName("_Many64"), Vector4f(0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ((Pixel{255, 255, 0, 255}), Draw(state, 0));
+    EXPECT_EQ(0, s_ErrorReports + s_NotSupportedReports);
+}
+
 TEST_P(ShaderStateGL, AKeyWithoutStatesGetsItsOwnNotKeyZeros)
 {
     Rizuzev::ShaderState& state = MakeState({{Keywords({}), Program("1.0, 0.0, 0.0, 1.0")}});
