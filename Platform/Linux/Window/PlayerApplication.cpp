@@ -41,6 +41,15 @@ public:
         UpdateTimer();
     }
 
+    // One turn of Run without the frame timer: the events waiting, then a frame.
+    void RunFrameNow()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            Dispatch(event);
+        UpdatePlayer();
+    }
+
     int Run()
     {
         for (;;)
@@ -260,7 +269,7 @@ bool IsQuitConfirmationDisabled()
     return value != nullptr && value[0] != '\0' && strcmp(value, "0") != 0;
 }
 
-int PlayerApplicationMain(int argc, const char** argv)
+int LaunchWindowedPlayer(int argc, const char** argv)
 {
     // The window's close asks first; the last window closing must not quit by itself.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -296,6 +305,19 @@ int PlayerApplicationMain(int argc, const char** argv)
     Cursors::InstallCursorHooks();
     InstallScreenSelector();
     s_AppDelegate.Launch(argc, argv);
+    return 0;
+}
+
+void RunWindowedPlayerFrame()
+{
+    s_AppDelegate.RunFrameNow();
+}
+
+int PlayerApplicationMain(int argc, const char** argv)
+{
+    int launched = LaunchWindowedPlayer(argc, argv);
+    if (launched != 0)
+        return launched;
     return s_AppDelegate.Run();
 }
 

@@ -22,5 +22,12 @@ bool IsQuitConfirmationDisabled();
 // kNoWindowSystem when the window system cannot be opened.
 int PlayerApplicationMain(int argc, const char** argv);
 
+// PlayerApplicationMain in two halves, for a caller that runs the frames
+// itself (the whole-frame benchmark): the start of the window system and of
+// the player (0, or kNoWindowSystem as above), then one frame at a time with
+// the events waiting before it, as the loop runs them on each tick.
+int LaunchWindowedPlayer(int argc, const char** argv);
+void RunWindowedPlayerFrame();
+
 // Makes PlayerApplicationMain the player's windowed shell.
 void RegisterWindowedPlayer();
