@@ -15,7 +15,10 @@
 //   with the same buffers, textures and programs, on the device's own context.
 //
 // The player runs until the process ends: the benchmarks run inside the
-// windowed shell's start-up, and the process ends after them.
+// windowed shell's start-up, and the process ends after them. Headless, the
+// demo asks to quit once its checks are done (some seconds of audio in): the
+// frames after that run on as before (the quit is left to the benchmark), and
+// the counter quit_asked tells an iteration that ran such frames.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -32,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <atomic>
 #include <cstdio>
@@ -285,6 +289,14 @@ DrawElementsFunction RealDrawElements()
     return real;
 }
 
+typedef void(GLAPIENTRY* ClearFunction)(GLbitfield);
+
+ClearFunction RealClear()
+{
+    static ClearFunction real = reinterpret_cast<ClearFunction>(dlsym(RTLD_NEXT, "glClear"));
+    return real;
+}
+
 DrawArraysFunction RealDrawArrays()
 {
     static DrawArraysFunction real = reinterpret_cast<DrawArraysFunction>(dlsym(RTLD_NEXT, "glDrawArrays"));
@@ -334,6 +346,15 @@ struct UniformValue
 
 struct RecordedDraw
 {
+    bool clear = false;
+    GLbitfield clearMask = 0;
+    GLfloat clearColor[4] = {};
+    GLfloat clearDepth = 1;
+    GLint clearStencil = 0;
+    GLboolean scissorTest = 0;
+    GLint scissor[4] = {};
+    GLboolean colorMask[4] = {};
+    GLfloat modelView[16] = {}, projection[16] = {};
     bool elements = false;
     GLenum mode = 0;
     GLsizei count = 0;
@@ -392,6 +413,24 @@ const std::vector<UniformInfo>& UniformsOf(GLuint program)
 
 void RecordDraw(RecordedDraw draw)
 {
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw.framebuffer);
+    glGetIntegerv(GL_VIEWPORT, draw.viewport);
+    draw.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, draw.scissor);
+    glGetBooleanv(GL_COLOR_WRITEMASK, draw.colorMask);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &draw.depthMask);
+    if (draw.clear)
+    {
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, draw.clearColor);
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &draw.clearDepth);
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &draw.clearStencil);
+        s_Draws.push_back(std::move(draw));
+        return;
+    }
+    // The legacy device hands its matrices to the programs as the built-in
+    // fixed-function ones.
+    glGetFloatv(GL_MODELVIEW_MATRIX, draw.modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, draw.projection);
     glGetIntegerv(GL_CURRENT_PROGRAM, &draw.program);
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &draw.elementBuffer);
     bool clientMemory = draw.program == 0 || (draw.elements && draw.elementBuffer == 0);
@@ -446,8 +485,6 @@ void RecordDraw(RecordedDraw draw)
         ++s_SkippedDraws;
         return;
     }
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw.framebuffer);
-    glGetIntegerv(GL_VIEWPORT, draw.viewport);
     GLint active = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     for (int unit = 0; unit < kTextureUnits; ++unit)
@@ -460,7 +497,6 @@ void RecordDraw(RecordedDraw draw)
     draw.blend = glIsEnabled(GL_BLEND);
     draw.depthTest = glIsEnabled(GL_DEPTH_TEST);
     draw.cullFace = glIsEnabled(GL_CULL_FACE);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &draw.depthMask);
     glGetIntegerv(GL_BLEND_SRC_RGB, &draw.blendSource);
     glGetIntegerv(GL_BLEND_DST_RGB, &draw.blendDestination);
     glGetIntegerv(GL_DEPTH_FUNC, &draw.depthFunction);
@@ -511,10 +547,25 @@ void ReplayDraws()
     {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw.framebuffer));
         glViewport(draw.viewport[0], draw.viewport[1], draw.viewport[2], draw.viewport[3]);
+        SetEnabled(GL_SCISSOR_TEST, draw.scissorTest);
+        glScissor(draw.scissor[0], draw.scissor[1], draw.scissor[2], draw.scissor[3]);
+        glColorMask(draw.colorMask[0], draw.colorMask[1], draw.colorMask[2], draw.colorMask[3]);
+        glDepthMask(draw.depthMask);
+        if (draw.clear)
+        {
+            glClearColor(draw.clearColor[0], draw.clearColor[1], draw.clearColor[2], draw.clearColor[3]);
+            glClearDepth(draw.clearDepth);
+            glClearStencil(draw.clearStencil);
+            RealClear()(draw.clearMask);
+            continue;
+        }
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(draw.projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(draw.modelView);
         SetEnabled(GL_BLEND, draw.blend);
         SetEnabled(GL_DEPTH_TEST, draw.depthTest);
         SetEnabled(GL_CULL_FACE, draw.cullFace);
-        glDepthMask(draw.depthMask);
         glBlendFunc(GLenum(draw.blendSource), GLenum(draw.blendDestination));
         glDepthFunc(GLenum(draw.depthFunction));
         glCullFace(GLenum(draw.cullMode));
@@ -581,9 +632,60 @@ void StartRecording(int)
     s_Recording.store(true);
 }
 
+// The window's pixels as the engine's frame left them, and as one replay of
+// its draws leaves them: the replay must draw the same scene (less the draws
+// it leaves out).
+std::vector<uint8_t> s_EnginePixels;
+GLint s_WindowSize[4] = {};
+double s_MatchingPixels = 0, s_DrawnPixels = 0;
+
+std::vector<uint8_t> ReadWindowPixels()
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<uint8_t> pixels(size_t(s_WindowSize[2]) * size_t(s_WindowSize[3]) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, s_WindowSize[2], s_WindowSize[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 void StopRecording(int)
 {
     s_Recording.store(false);
+    for (const RecordedDraw& draw : s_Draws)
+        if (draw.framebuffer == 0 && !draw.clear)
+        {
+            std::copy(draw.viewport, draw.viewport + 4, s_WindowSize);
+            break;
+        }
+    s_EnginePixels = ReadWindowPixels();
+}
+
+void CheckReplay(int)
+{
+    ReplayDraws();
+    glFinish();
+    std::vector<uint8_t> replayed = ReadWindowPixels();
+    // Only the pixels the frame drew on count: those that differ from the
+    // window's clear colour.
+    uint8_t clearColor[3] = {};
+    for (const RecordedDraw& draw : s_Draws)
+        if (draw.clear && draw.framebuffer == 0 && (draw.clearMask & GL_COLOR_BUFFER_BIT))
+            for (int c = 0; c < 3; ++c)
+                clearColor[c] = uint8_t(std::lround(std::min(1.0f, std::max(0.0f, draw.clearColor[c])) * 255.0f));
+    size_t matching = 0, drawn = 0, count = replayed.size() / 4;
+    for (size_t p = 0; p < count && replayed.size() == s_EnginePixels.size(); ++p)
+    {
+        bool same = true, cleared = true;
+        for (int c = 0; c < 3; ++c)
+        {
+            same = same && std::abs(int(replayed[p * 4 + c]) - int(s_EnginePixels[p * 4 + c])) <= 2;
+            cleared = cleared && std::abs(int(s_EnginePixels[p * 4 + c]) - int(clearColor[c])) <= 2;
+        }
+        drawn += cleared ? 0 : 1;
+        matching += same && !cleared ? 1 : 0;
+    }
+    s_DrawnPixels = count > 0 ? 100.0 * double(drawn) / double(count) : 0.0;
+    s_MatchingPixels = drawn > 0 ? 100.0 * double(matching) / double(drawn) : 0.0;
 }
 
 // The replay runs on the device's thread, where its context is current, while
@@ -633,6 +735,18 @@ extern "C" void GLAPIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum typ
     RealDrawElements()(mode, count, type, indices);
 }
 
+extern "C" void GLAPIENTRY glClear(GLbitfield mask)
+{
+    if (s_Recording.load(std::memory_order_relaxed))
+    {
+        RecordedDraw draw;
+        draw.clear = true;
+        draw.clearMask = mask;
+        RecordDraw(std::move(draw));
+    }
+    RealClear()(mask);
+}
+
 extern "C" void GLAPIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
     if (s_Recording.load(std::memory_order_relaxed))
@@ -669,13 +783,14 @@ void BM_DemoFrames(benchmark::State& state)
     double cpuTotal = 0, wallTotal = 0;
     size_t samplesTotal = 0;
     int frames = 0;
+    bool quitAsked = false;
     for (auto _ : state)
     {
         s_SampleCount.store(0);
         double cpu = ProcessCPUSeconds(), wall = WallSeconds();
         s_Sampling.store(true);
         for (int frame = 0; frame < kFramesPerIteration; ++frame)
-            RunWindowedPlayerFrame();
+            quitAsked = RunWindowedPlayerFrame() || quitAsked;
         s_Sampling.store(false);
         double cpuSpent = ProcessCPUSeconds() - cpu;
         wallTotal += WallSeconds() - wall;
@@ -698,6 +813,7 @@ void BM_DemoFrames(benchmark::State& state)
     state.counters["cpu_ms"] = 1e3 * cpuTotal / frames;
     state.counters["wall_ms"] = 1e3 * wallTotal / frames;
     state.counters["samples"] = double(samplesTotal);
+    state.counters["quit_asked"] = quitAsked ? 1 : 0;
 }
 BENCHMARK(BM_DemoFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -707,7 +823,7 @@ BENCHMARK(BM_DemoFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 void BM_DemoFrameDrawsThroughRawGL(benchmark::State& state)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || RealDrawElements() == nullptr || RealDrawArrays() == nullptr)
+    if (device == nullptr || RealDrawElements() == nullptr || RealDrawArrays() == nullptr || RealClear() == nullptr)
     {
         state.SkipWithError("no device, or the GL library's draw calls were not found");
         return;
@@ -716,6 +832,7 @@ void BM_DemoFrameDrawsThroughRawGL(benchmark::State& state)
     device->InsertCustomMarkerCallback(&StartRecording, 0);
     RunWindowedPlayerFrame();
     device->InsertCustomMarkerCallback(&StopRecording, 0);
+    device->InsertCustomMarkerCallback(&CheckReplay, 0);
     device->FinishRendering();
     double cpuTotal = 0, wallTotal = 0;
     for (auto _ : state)
@@ -735,7 +852,11 @@ void BM_DemoFrameDrawsThroughRawGL(benchmark::State& state)
     }
     state.counters["wall_ms"] = 1e3 * wallTotal / (double(state.iterations()) * kFramesPerIteration);
     state.counters["cpu_ms"] = 1e3 * cpuTotal / (double(state.iterations()) * kFramesPerIteration);
-    state.counters["draws"] = double(s_Draws.size());
+    size_t clears = size_t(std::count_if(s_Draws.begin(), s_Draws.end(), [](const RecordedDraw& draw) { return draw.clear; }));
+    state.counters["clears"] = double(clears);
+    state.counters["drawn_pixels_percent"] = s_DrawnPixels;
+    state.counters["drawn_pixels_matching_percent"] = s_MatchingPixels;
+    state.counters["draws"] = double(s_Draws.size() - clears);
     state.counters["draws_left_out"] = double(s_SkippedDraws);
 }
 BENCHMARK(BM_DemoFrameDrawsThroughRawGL)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -41,13 +41,15 @@ public:
         UpdateTimer();
     }
 
-    // One turn of Run without the frame timer: the events waiting, then a frame.
-    void RunFrameNow()
+    // One turn of Run without the frame timer: the events waiting, then a
+    // frame; a quit the frame asks for is left to the caller.
+    bool RunFrameNow()
     {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             Dispatch(event);
-        UpdatePlayer();
+        UpdatePlayer(false);
+        return GetPlayerQuitRequested();
     }
 
     int Run()
@@ -81,7 +83,7 @@ private:
             m_Ticker.Start(FrameTimerInterval(static_cast<float>(m_TargetFrameRate)));
     }
 
-    void UpdatePlayer()
+    void UpdatePlayer(bool quitWhenAsked = true)
     {
         CallPlayerHook(&PlayerServiceHooks::resetCursor);
         if (GetPlayerPause() == kPlayerPaused)
@@ -102,7 +104,7 @@ private:
             InputGetKeyboardIMEMode();
         }
         PlayerLoop(false, true, nullptr);
-        if (GetPlayerQuitRequested())
+        if (quitWhenAsked && GetPlayerQuitRequested())
             DoQuit(true);
     }
 
@@ -308,9 +310,9 @@ int LaunchWindowedPlayer(int argc, const char** argv)
     return 0;
 }
 
-void RunWindowedPlayerFrame()
+bool RunWindowedPlayerFrame()
 {
-    s_AppDelegate.RunFrameNow();
+    return s_AppDelegate.RunFrameNow();
 }
 
 int PlayerApplicationMain(int argc, const char** argv)
