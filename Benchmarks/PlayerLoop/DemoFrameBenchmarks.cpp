@@ -9,10 +9,17 @@
 //   comes from samples of the process's CPU time (a profiling timer, a stack
 //   per sample), each given to the innermost frame of its stack that belongs
 //   to a subsystem: scripts, physics, audio, culling, shadows, drawing,
-//   animation, particles, navigation, video, jobs waiting, other.
-// - BM_DemoFrameDrawsThroughRawGL: the GL draws one frame of the demo issues,
-//   recorded as the device issues them and replayed through the same GL calls
-//   with the same buffers, textures and programs, on the device's own context.
+//   animation, particles, navigation, video, jobs waiting, other. The
+//   device's worker and the software rasteriser's threads count as drawing
+//   whatever they run (shadow maps included: their commands carry no label).
+//   The CPU column is the main thread's over the whole iteration.
+// - BM_DemoFrameDrawsThroughRawGL: the GL clears and draws one frame of the
+//   demo issues, recorded as the device issues them and replayed through the
+//   same GL calls with the same buffers, textures and programs, on the
+//   device's own context; draws from process memory are left out (counted).
+//   Before the timing, one replay's window pixels are compared with the
+//   engine's frame (drawn_pixels_matching_percent, of the pixels the frame
+//   drew on).
 //
 // The player runs until the process ends: the benchmarks run inside the
 // windowed shell's start-up, and the process ends after them. Headless, the
