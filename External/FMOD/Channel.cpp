@@ -34,7 +34,7 @@ float ChannelImpl::Audibility() const
 {
     float gain = mute ? 0.0f : volume * (1.0f + (attenuation - 1.0f) * panLevel);
     for (const GroupImpl* g = group; g; g = g->parent)
-        gain *= (g->mute ? 0.0f : g->volume) * g->audibilityFactor;
+        gain *= (g->mute ? 0.0f : g->volume) * g->audibilityFactor.load(std::memory_order_relaxed);
     return gain;
 }
 
@@ -166,7 +166,7 @@ bool ChannelImpl::Render(float* mixInto, float* sendInto, float send, size_t cou
     // ten thousand frames. The doppler shift counts as much as the voice is 3D.
     double shift = 1.0 + (double(doppler) - 1.0) * double(panLevel);
     for (const GroupImpl* g = group; g; g = g->parent)
-        shift *= double(g->pitch);
+        shift *= double(g->pitch.load(std::memory_order_relaxed));
     double ratio = dspSource ? 1.0 : std::min(std::max(double(frequency) * shift, 0.0) / double(outputRate), double(kMaxFrequencyRatio));
     uint64_t increment = uint64_t(ratio * 4294967296.0);
     if (increment == 0)

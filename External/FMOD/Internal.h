@@ -355,8 +355,11 @@ public:
     std::vector<GroupImpl*> children;
     std::vector<DSPImpl*> units;          // in the order added: the first processes first
     float volume = 1.0f;
-    float pitch = 1.0f;
-    float audibilityFactor = 1.0f;
+    // The two values a game's mixer sets for every group on every update: each
+    // stands alone, so they are stored without taking the system lock the
+    // mixer thread holds for a whole block.
+    std::atomic<float> pitch{1.0f};
+    std::atomic<float> audibilityFactor{1.0f};
     bool mute = false;
     bool paused = false;
     std::vector<float> buffer;            // the mixer's sum for this group

@@ -489,8 +489,7 @@ FMOD_RESULT ChannelGroup::setPitch(float pitch)
     GroupImpl* self = Impl(this);
     if (!std::isfinite(pitch))
         return FMOD_ERR_INVALID_PARAM;
-    std::lock_guard<std::mutex> guard(self->system->lock);
-    self->pitch = std::min(std::max(pitch, 0.0f), 10.0f);
+    self->pitch.store(std::min(std::max(pitch, 0.0f), 10.0f), std::memory_order_relaxed);
     return FMOD_OK;
 }
 
@@ -498,7 +497,7 @@ FMOD_RESULT ChannelGroup::getPitch(float* pitch)
 {
     if (!pitch)
         return FMOD_ERR_INVALID_PARAM;
-    *pitch = Impl(this)->pitch;
+    *pitch = Impl(this)->pitch.load(std::memory_order_relaxed);
     return FMOD_OK;
 }
 
@@ -507,8 +506,7 @@ FMOD_RESULT ChannelGroup::setAudibilityFactor(float factor)
     GroupImpl* self = Impl(this);
     if (std::isnan(factor))
         return FMOD_ERR_INVALID_PARAM;
-    std::lock_guard<std::mutex> guard(self->system->lock);
-    self->audibilityFactor = std::min(std::max(factor, 0.0f), 1000.0f);
+    self->audibilityFactor.store(std::min(std::max(factor, 0.0f), 1000.0f), std::memory_order_relaxed);
     return FMOD_OK;
 }
 
@@ -516,7 +514,7 @@ FMOD_RESULT ChannelGroup::getAudibilityFactor(float* factor)
 {
     if (!factor)
         return FMOD_ERR_INVALID_PARAM;
-    *factor = Impl(this)->audibilityFactor;
+    *factor = Impl(this)->audibilityFactor.load(std::memory_order_relaxed);
     return FMOD_OK;
 }
 

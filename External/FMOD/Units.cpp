@@ -54,20 +54,31 @@ bool BuiltinUnit::SetParameter(int index, float value)
     if (index < 0 || index >= m_Count || std::isnan(value))
         return false;
     const UnitParameter& parameter = m_Parameters[index];
+    // A plain store: the mixer thread compares every value with the ones it
+    // configured from, so no shared counter has to be bumped by a locked
+    // read-modify-write for each of the hundreds of values a mixer update sets.
     m_Values[size_t(index)].store(Clamp(value, parameter.minimum, parameter.maximum), std::memory_order_relaxed);
-    m_Version.fetch_add(1, std::memory_order_release);
     return true;
 }
 
 void BuiltinUnit::Process(const float* in, float* out, unsigned frames, int channels)
 {
-    uint32_t version = m_Version.load(std::memory_order_acquire);
-    if (version != m_Configured)
+    // Values are never NaN (SetParameter refuses it), so a changed value is
+    // always unequal to the one configured from.
+    bool changed = !m_Configured;
+    for (int i = 0; i < m_Count; ++i)
     {
-        for (int i = 0; i < m_Count; ++i)
-            m_Snapshot[size_t(i)] = m_Values[size_t(i)].load(std::memory_order_relaxed);
+        float value = m_Values[size_t(i)].load(std::memory_order_relaxed);
+        if (value != m_Snapshot[size_t(i)])
+        {
+            m_Snapshot[size_t(i)] = value;
+            changed = true;
+        }
+    }
+    if (changed)
+    {
         Configure(m_Snapshot.data());
-        m_Configured = version;
+        m_Configured = true;
     }
     if (m_ResetPending.exchange(false))
         Clear();

@@ -62,8 +62,7 @@ private:
     const UnitParameter* m_Parameters;
     int m_Count;
     std::unique_ptr<std::atomic<float>[]> m_Values;
-    std::atomic<uint32_t> m_Version{1};
-    uint32_t m_Configured = 0;
+    bool m_Configured = false;            // mixer thread only
     std::atomic<bool> m_ResetPending{false};
     std::vector<float> m_Snapshot;
 };

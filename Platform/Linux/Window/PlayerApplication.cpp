@@ -41,6 +41,17 @@ public:
         UpdateTimer();
     }
 
+    // One turn of Run without the frame timer: the events waiting, then a
+    // frame; a quit the frame asks for is left to the caller.
+    bool RunFrameNow()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            Dispatch(event);
+        UpdatePlayer(false);
+        return GetPlayerQuitRequested();
+    }
+
     int Run()
     {
         for (;;)
@@ -72,7 +83,7 @@ private:
             m_Ticker.Start(FrameTimerInterval(static_cast<float>(m_TargetFrameRate)));
     }
 
-    void UpdatePlayer()
+    void UpdatePlayer(bool quitWhenAsked = true)
     {
         CallPlayerHook(&PlayerServiceHooks::resetCursor);
         if (GetPlayerPause() == kPlayerPaused)
@@ -93,7 +104,7 @@ private:
             InputGetKeyboardIMEMode();
         }
         PlayerLoop(false, true, nullptr);
-        if (GetPlayerQuitRequested())
+        if (quitWhenAsked && GetPlayerQuitRequested())
             DoQuit(true);
     }
 
@@ -260,7 +271,7 @@ bool IsQuitConfirmationDisabled()
     return value != nullptr && value[0] != '\0' && strcmp(value, "0") != 0;
 }
 
-int PlayerApplicationMain(int argc, const char** argv)
+int LaunchWindowedPlayer(int argc, const char** argv)
 {
     // The window's close asks first; the last window closing must not quit by itself.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -296,6 +307,19 @@ int PlayerApplicationMain(int argc, const char** argv)
     Cursors::InstallCursorHooks();
     InstallScreenSelector();
     s_AppDelegate.Launch(argc, argv);
+    return 0;
+}
+
+bool RunWindowedPlayerFrame()
+{
+    return s_AppDelegate.RunFrameNow();
+}
+
+int PlayerApplicationMain(int argc, const char** argv)
+{
+    int launched = LaunchWindowedPlayer(argc, argv);
+    if (launched != 0)
+        return launched;
     return s_AppDelegate.Run();
 }
 

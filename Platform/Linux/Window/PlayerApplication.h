@@ -22,5 +22,14 @@ bool IsQuitConfirmationDisabled();
 // kNoWindowSystem when the window system cannot be opened.
 int PlayerApplicationMain(int argc, const char** argv);
 
+// PlayerApplicationMain in two halves, for a caller that runs the frames
+// itself (the whole-frame benchmark): the start of the window system and of
+// the player (0, or kNoWindowSystem as above), then one frame at a time with
+// the events waiting before it, as the loop runs them on each tick. The frame
+// does not quit the process: it answers whether a quit was asked for (the
+// flag stays set), and the caller ends the process.
+int LaunchWindowedPlayer(int argc, const char** argv);
+bool RunWindowedPlayerFrame();
+
 // Makes PlayerApplicationMain the player's windowed shell.
 void RegisterWindowedPlayer();

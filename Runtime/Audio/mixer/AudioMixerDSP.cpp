@@ -124,7 +124,12 @@ const VezodAudioEffectDefinition& GetReceiveDefinition()
     return d;
 }
 
-int AudioMixerFaderProcessCallback(VezodAudioEffectState* state, float* in, float* out, unsigned int length, int, int outChannels)
+// The per-sample callbacks start on a cache line of their own: at our
+// optimisation level the compiler aligns neither functions nor loops, and
+// their inner loops ran a quarter slower or faster as unrelated code before
+// them grew or shrank.
+__attribute__((aligned(64))) int AudioMixerFaderProcessCallback(VezodAudioEffectState* state, float* in, float* out, unsigned int length, int,
+                                                                int outChannels)
 {
     ChannelGroupData* data = static_cast<ChannelGroupData*>(state->effectData);
     const size_t channels = size_t(std::max(outChannels, 0));
@@ -254,7 +259,8 @@ int AudioMixerDuckingGetFloatBufferCallback(VezodAudioEffectState* state, const 
     return 0;
 }
 
-int AudioMixerDuckingProcessCallback(VezodAudioEffectState* state, float* in, float* out, unsigned int length, int inChannels, int)
+__attribute__((aligned(64))) int AudioMixerDuckingProcessCallback(VezodAudioEffectState* state, float* in, float* out, unsigned int length,
+                                                                  int inChannels, int)
 {
     DuckingData* data = static_cast<DuckingData*>(state->effectData);
     const size_t n = size_t(length) * size_t(std::max(inChannels, 0));

@@ -399,14 +399,21 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
     memory.transitionProgress = std::min(1.0f, memory.transitionProgress);
     const float t = memory.transitionProgress;
     const uint32_t values = memory.numValues;
+    // The loops run over the value arrays through locals: through the memory
+    // block every store into a value would make the compiler load the array
+    // pointers again (a float store may alias them where aliasing is not
+    // assumed strict), which cost more than the arithmetic.
+    const float* const source = memory.sourceValues;
+    float* const current = memory.currentValues;
 
     // 2.
     if (memory.weightedMixActive)
     {
+        const float* const mix = memory.weightedMixValues;
         for (uint32_t i = 0; i < values; ++i)
         {
-            float s = memory.sourceValues[i], g = memory.weightedMixValues[i];
-            memory.currentValues[i] = s == g ? g : s + (g - s) * t;
+            float s = source[i], g = mix[i];
+            current[i] = s == g ? g : s + (g - s) * t;
         }
     }
     else if (values)
@@ -415,33 +422,35 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         const float* target = snapshot.values.Get();
         for (uint32_t i = 0; i < values; ++i)
         {
-            float s = memory.sourceValues[i], g = target[i];
-            memory.currentValues[i] = s == g ? g : s + (g - s) * t;
+            float s = source[i], g = target[i];
+            current[i] = s == g ? g : s + (g - s) * t;
         }
         for (uint32_t k = 0; k < snapshot.transitionCount; ++k)
         {
             uint32_t i = snapshot.transitionIndices[k];
-            memory.currentValues[i] = Curve(snapshot.transitionTypes[k], memory.sourceValues[i], target[i], t);
+            current[i] = Curve(snapshot.transitionTypes[k], source[i], target[i], t);
         }
     }
 
     // 3.
     for (uint32_t p = 0; p < constant.exposedParameterCount && memory.exposedValues; ++p)
         if (memory.exposedValues[p] > kNotSet)
-            memory.currentValues[constant.exposedParameterIndices[p]] = memory.exposedValues[p];
+            current[constant.exposedParameterIndices[p]] = memory.exposedValues[p];
 
     // 4.
+    const float* const applied = memory.appliedValues;
+    uint8_t* const changed = memory.valueChanged;
     for (uint32_t i = 0; i < values; ++i)
-        memory.valueChanged[i] = !(memory.appliedValues[i] == memory.currentValues[i]);
+        changed[i] = !(applied[i] == current[i]);
 
     // 5.
     for (uint32_t g = 0; g < constant.groupCount; ++g)
     {
         const GroupConstant& group = constant.groups[g];
         FMOD::ChannelGroup* channelGroup = memory.channelGroups[g];
-        if (memory.valueChanged[group.volumeIndex])
+        if (changed[group.volumeIndex])
         {
-            float gain = DecibelsToGain(memory.currentValues[group.volumeIndex]);
+            float gain = DecibelsToGain(current[group.volumeIndex]);
             if (memory.vuData[g].flags & kChannelGroupApplyGain)
             {
                 StoreShared(memory.vuData[g].targetGain, gain);
@@ -455,8 +464,8 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
                     MIXER_CHECK(channelGroup->setAudibilityFactor(gain));
             }
         }
-        if (memory.valueChanged[group.pitchIndex] && channelGroup)
-            channelGroup->setPitch(memory.currentValues[group.pitchIndex]);
+        if (changed[group.pitchIndex] && channelGroup)
+            channelGroup->setPitch(current[group.pitchIndex]);
     }
 
     // 6. The dry path around an effect that follows another with a dry path
@@ -468,20 +477,21 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         EffectMemory& em = memory.effects[e];
         if (!em.dsp)
             continue;
-        if (effect.wetMixLevelIndex != kNoIndex && memory.valueChanged[effect.wetMixLevelIndex])
+        if (effect.wetMixLevelIndex != kNoIndex && changed[effect.wetMixLevelIndex])
         {
-            StoreShared(em.level, DecibelsToGain(memory.currentValues[effect.wetMixLevelIndex]));
+            StoreShared(em.level, DecibelsToGain(current[effect.wetMixLevelIndex]));
             if (em.wetConnection)
                 em.wetConnection->setMix(em.level);
             if (em.dryConnection)
                 em.dryConnection->setMix((1.0f - em.level) * 1.0f);
             ApplyBypass(constant, em, effect);
         }
+        const uint32_t* const slots = effect.parameterIndices.Get();
         for (uint32_t k = 0; k < effect.parameterCount; ++k)
         {
-            uint32_t slot = effect.parameterIndices[k];
-            if (memory.valueChanged[slot])
-                MIXER_CHECK(em.dsp->setParameter(int(k), memory.currentValues[slot]));
+            uint32_t slot = slots[k];
+            if (changed[slot])
+                MIXER_CHECK(em.dsp->setParameter(int(k), current[slot]));
         }
     }
 

@@ -336,4 +336,52 @@ TEST(SfxReverb, HighFrequenciesDecayByTheHFRatio)
     EXPECT_NEAR(low, 2.0, 0.3);
     EXPECT_NEAR(high / low, 0.4, 0.1);
 }
+
+// Units configure on the mixer thread from the values set since their last
+// block: a change must reach the very next block whichever parameter it is, and
+// a value set away and back before a block must leave the unit as it was. The
+// echo's line does not depend on its wet level, so each block is checked
+// against the reference of the wet level it was mixed with.
+TEST(BuiltinUnits, ValuesSetBetweenBlocksReachTheNextBlock)
+{
+    const unsigned kBlock = 512;
+    TestSystem test(kUnitRate, 64, 128, FMOD_SPEAKERMODE_STEREO, kBlock);
+    FMOD::DSP* unit = nullptr;
+    ASSERT_EQ(test.system->createDSPByType(FMOD_DSP_TYPE_ECHO, &unit), FMOD_OK);
+    for (const auto& p : std::vector<std::pair<int, float>>{{0, 10.0f}, {1, 0.5f}, {3, 0.8f}, {4, 0.4f}})
+        ASSERT_EQ(unit->setParameter(p.first, p.second), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    test.system->getMasterChannelGroup(&master);
+    master->addDSP(unit, nullptr);
+    std::vector<float> input = MakeSignal(kBlock * 4, 2, kUnitRate, 7);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(test.system->playSound(FMOD_CHANNEL_FREE, StereoSound(test.system, input), false, &channel), FMOD_OK);
+
+    struct Step
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> set;  // before the block
+        double wet;                              // the block's wet level
+        double dry;
+    };
+    const std::vector<Step> steps = {
+        {"as first set", {}, 0.4, 0.8},
+        {"the last parameter changed", {{4, 0.1f}}, 0.1, 0.8},
+        {"set away and back", {{4, 0.9f}, {4, 0.1f}}, 0.1, 0.8},
+        {"two parameters changed", {{3, 0.3f}, {4, 0.7f}}, 0.7, 0.3},
+    };
+    for (size_t b = 0; b < steps.size(); ++b)
+    {
+        const Step& step = steps[b];
+        SCOPED_TRACE(step.name);
+        for (const auto& p : step.set)
+            ASSERT_EQ(unit->setParameter(p.first, p.second), FMOD_OK);
+        std::vector<float> out = test.Mix(kBlock);
+        std::vector<double> reference = ReferenceEcho(input, 10.0, 0.5, step.dry, step.wet);
+        double worst = 0.0;
+        for (size_t i = 0; i < out.size(); ++i)
+            worst = std::max(worst, std::fabs(double(out[i]) - reference[b * kBlock * 2 + i]));
+        EXPECT_LT(worst, 1e-5);
+    }
+}
 }
