@@ -16,16 +16,17 @@ namespace Demo
 
     public class Lifecycle : MonoBehaviour
     {
-        bool m_FrameRan;
+        int m_Updates;
 
         // Tests that quit the player with a signal wait for this line: a signal
-        // that comes while the engine still starts up can meet the quit
-        // watchdog when the machine is slow.
+        // that comes while the engine still starts up, or while the first
+        // frame's drawing compiles the scene's shaders, can meet the quit
+        // watchdog when the machine is slow. So it is said in the second
+        // frame's update, once the first frame has been drawn.
         void Update()
         {
-            if (m_FrameRan)
+            if (++m_Updates != 2)
                 return;
-            m_FrameRan = true;
             Console.WriteLine("Demo: a frame has run");
         }
 

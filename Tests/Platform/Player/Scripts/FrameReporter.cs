@@ -9,13 +9,15 @@ namespace Fixture
 {
     public class FrameReporter : MonoBehaviour
     {
-        bool m_FrameRan;
+        int m_Updates;
 
         void Update()
         {
-            if (m_FrameRan)
+            // Said in the second frame's update, once the first frame has been
+            // drawn: its drawing compiles the scene's shaders, which on a loaded
+            // machine can outlast the watchdog's grace after a signal.
+            if (++m_Updates != 2)
                 return;
-            m_FrameRan = true;
             Console.WriteLine("Demo: a frame has run");
         }
     }
