@@ -1,10 +1,12 @@
 #include "Runtime/Core/Utilities/SystemInfo.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,6 +51,11 @@ bool IsOnline(const std::string& processorPath)
 
 int systeminfo::CountPhysicalCoresInTopology(const char* cpuRoot)
 {
+    return CountPhysicalCoresInTopology(cpuRoot, nullptr);
+}
+
+int systeminfo::CountPhysicalCoresInTopology(const char* cpuRoot, const cpu_set_t* allowed)
+{
     DIR* directory = opendir(cpuRoot);
     if (directory == nullptr)
         return 0;
@@ -56,6 +63,9 @@ int systeminfo::CountPhysicalCoresInTopology(const char* cpuRoot)
     while (dirent* entry = readdir(directory))
     {
         if (!IsProcessorEntry(entry->d_name))
+            continue;
+        const long number = strtol(entry->d_name + 3, nullptr, 10);
+        if (allowed != nullptr && (number < 0 || number >= CPU_SETSIZE || !CPU_ISSET(static_cast<int>(number), allowed)))
             continue;
         std::string path = std::string(cpuRoot) + "/" + entry->d_name;
         long package = 0;
@@ -74,10 +84,17 @@ int systeminfo::CountPhysicalCoresInTopology(const char* cpuRoot)
 
 int systeminfo::GetPhysicalProcessorCount(const char* cpuRoot)
 {
-    int cores = CountPhysicalCoresInTopology(cpuRoot);
+    return GetPhysicalProcessorCount(cpuRoot, nullptr);
+}
+
+int systeminfo::GetPhysicalProcessorCount(const char* cpuRoot, const cpu_set_t* allowed)
+{
+    int cores = CountPhysicalCoresInTopology(cpuRoot, allowed);
     if (cores > 0)
         return cores;
     long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (allowed != nullptr && CPU_COUNT(allowed) > 0 && (online <= 0 || CPU_COUNT(allowed) < online))
+        online = CPU_COUNT(allowed);
     if (online > 0)
         return static_cast<int>(online);
     return 1;
@@ -85,7 +102,15 @@ int systeminfo::GetPhysicalProcessorCount(const char* cpuRoot)
 
 int systeminfo::GetPhysicalProcessorCount()
 {
-    return GetPhysicalProcessorCount(kSystemCpuRoot);
+    // Only the processors this process may run on count: a player started
+    // under a narrower affinity (taskset, a container's CPU set) that sized its
+    // workers from the whole machine would have them all compete for the few
+    // processors it has, spinning while they look for work.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return GetPhysicalProcessorCount(kSystemCpuRoot, &allowed);
+    return GetPhysicalProcessorCount(kSystemCpuRoot, nullptr);
 }
 
 int systeminfo::GetPhysicalMemoryMB()

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/Utilities/SystemInfo.h"
 
@@ -53,6 +55,46 @@ TEST_F(SystemInfoTopology, CountsEachCoreOnceAcrossHyperThreadsAndPackages)
     std::filesystem::create_directories(m_Root + "/cpu5");  // no topology
     EXPECT_EQ(4, systeminfo::CountPhysicalCoresInTopology(m_Root.c_str()));
     EXPECT_EQ(4, systeminfo::GetPhysicalProcessorCount(m_Root.c_str()));
+}
+
+// A process allowed only some processors (taskset, a container's CPU set)
+// counts the cores those processors belong to.
+TEST_F(SystemInfoTopology, OnlyTheAllowedProcessorsCores)
+{
+    AddProcessor("cpu0", 0, 0);
+    AddProcessor("cpu1", 0, 0, 1);   // hyper-thread of cpu0
+    AddProcessor("cpu2", 0, 1, 1);
+    AddProcessor("cpu3", 1, 0, 1);
+    AddProcessor("cpu4", 1, 2, 0);   // offline
+    struct Case
+    {
+        std::vector<int> allowed;
+        int cores;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3}, 3}, {{0, 1}, 1}, {{1, 3}, 2}, {{2}, 1}, {{4}, 0}, {{0, 200}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        for (int cpu : c.allowed)
+            CPU_SET(cpu, &allowed);
+        EXPECT_EQ(c.cores, systeminfo::CountPhysicalCoresInTopology(m_Root.c_str(), &allowed)) << c.allowed.size();
+    }
+    // Nothing readable among the allowed ones: no more than the allowed count.
+    cpu_set_t offline;
+    CPU_ZERO(&offline);
+    CPU_SET(4, &offline);
+    EXPECT_EQ(1, systeminfo::GetPhysicalProcessorCount(m_Root.c_str(), &offline));
+}
+
+TEST(SystemInfo, PhysicalProcessorCountIsWithinTheProcessorsThisProcessMayUse)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    EXPECT_LE(systeminfo::GetPhysicalProcessorCount(), CPU_COUNT(&allowed));
 }
 
 TEST_F(SystemInfoTopology, UnreadableTopologyFallsBackToTheOnlineProcessors)
