@@ -367,10 +367,11 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
         const kinetra::human::HumanPoseMask& bodyMask = HumanMaskOf(layerInput);
         // Every layer, the lowest too, is laid over the cleared output, so a
         // part no layer may move stays neutral. An additive layer never
-        // carries root motion.
+        // carries root motion. A humanoid's root-motion layer brings its
+        // motion transforms as well, as its mixers blend them (the muscle
+        // queries read the transform of the frame).
         if (!parameters->additive && motion && out.m_Motion != nullptr && scratch->m_Motion != nullptr)
-            kinetra::animation::MotionAddOverrideLayer(*out.m_Motion, *scratch->m_Motion, weight,
-                                                       parameters->rootMotion && constant.genericRootMotion, human, bodyMask);
+            kinetra::animation::MotionAddOverrideLayer(*out.m_Motion, *scratch->m_Motion, weight, parameters->rootMotion, human, bodyMask);
         if (human && out.m_HumanPose != nullptr && scratch->m_HumanPose != nullptr)
         {
             const kinetra::human::HumanPoseMask mask = HandsOfTheAvatar(bodyMask, constant);

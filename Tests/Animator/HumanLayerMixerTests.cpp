@@ -264,6 +264,8 @@ protected:
             AnimationLayerMixerPlayable::LayerParameters& parameters = *graph.root->GetParameters(l);
             parameters.weight = l == 0 ? 1.0f : c.weight1;
             parameters.additive = l == 1 && c.additive1;
+            // The base layer drives root motion, the upper one does not.
+            parameters.rootMotion = l == 0;
             // The record points at the mask: it must outlive the graph.
             m_Masks.push_back(layer.mask);
             parameters.bodyMask = &m_Masks.back();
@@ -368,7 +370,7 @@ TEST_F(HumanLayerMixer, LayersStackAsTheRuntimesHumanPoseFunctionsOnTheSamePoses
                 if (!c.hasRightHand)
                     mask.reset(kinetra::human::kMaskRightHand);
                 if (!additive)
-                    kinetra::animation::MotionAddOverrideLayer(motion, layerMotion[l], weight, false, true, graph.layers[l].mask);
+                    kinetra::animation::MotionAddOverrideLayer(motion, layerMotion[l], weight, l == 0, true, graph.layers[l].mask);
                 auto add = additive ? kinetra::human::HumanPoseAddAdditiveLayer : kinetra::human::HumanPoseAddOverrideLayer;
                 add(pose, layerPose[l], weight, mask);
                 if (mask.test(kinetra::human::kMaskRootIndex))
@@ -410,9 +412,9 @@ TEST_F(HumanLayerMixer, WhatAMaskLeavesOutIsNeutralOrTheLowerLayers)
 
     const Graph additive = Build(kCases[3], 20.0f);
     Evaluate(additive);
-    // The base layer leaves out the body and the additive layer brings no
-    // motion: nothing moves the root.
-    EXPECT_EQ(additive.output->m_Motion->m_Velocity.x, 0.0f);
+    // The additive layer brings no motion: the motion is the base layer's.
+    EXPECT_EQ(additive.output->m_Motion->m_Velocity.x, additive.layers[0].sources[0]->motion.m_Velocity.x);
+    EXPECT_EQ(additive.output->m_Motion->m_MotionX.t.x, additive.layers[0].sources[0]->motion.m_MotionX.t.x);
 }
 
 TEST_F(HumanLayerMixer, GraphsGiveTheSamePoseBitsWithAnyNumberOfWorkers)
