@@ -255,6 +255,10 @@ void SampleClip(const kinetra::animation::ClipMuscleConstant& blob, const Animat
         {
             kinetra::animation::EvaluateClipMusclePrevTime(blob, motion->input, *out.m_Motion, memory);
             kinetra::animation::EvaluateClipMuscle(blob, motion->input, *sampled, *out.m_Motion, *out.m_HumanPose, memory);
+            // The pose of the layers that place the body starts as the clip's
+            // own; the layer mixer decides which layers keep it.
+            if (out.m_BaseHumanPose != nullptr)
+                kinetra::human::HumanPoseCopy(*out.m_BaseHumanPose, *out.m_HumanPose, false);
         }
         else if (motion->rootMotion)
             kinetra::animation::EvaluateClipRootMotionDeltaX(blob, motion->input, *out.m_Motion, memory);
@@ -280,6 +284,8 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         kinetra::animation::MotionOutputClear(*out.m_Motion);
     if (out.m_HumanPose != nullptr)
         kinetra::human::HumanPoseClear(*out.m_HumanPose);
+    if (out.m_BaseHumanPose != nullptr)
+        kinetra::human::HumanPoseClear(*out.m_BaseHumanPose);
     if (m_ClipConstant != nullptr && m_ClipMemory != nullptr && m_ClipBindings != nullptr && constant.defaultValues != nullptr &&
         constant.valuesConstant != nullptr)
     {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Runtime/AnimationRuntime/Animation/MotionOutput.h"
+#include "Runtime/AnimationRuntime/Avatar/AvatarConstant.h"
+#include "Runtime/AnimationRuntime/Human/Human.h"
 #include "Runtime/AnimationRuntime/Human/HumanPoseArithmetic.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -30,6 +32,33 @@ void ClearNodeState(AnimationNodeState& state)
         kinetra::animation::MotionOutputClear(*state.m_Motion);
     if (state.m_HumanPose != nullptr)
         kinetra::human::HumanPoseClear(*state.m_HumanPose);
+    if (state.m_BaseHumanPose != nullptr)
+        kinetra::human::HumanPoseClear(*state.m_BaseHumanPose);
+}
+
+const kinetra::human::HumanPoseMask& FullBody()
+{
+    static const kinetra::human::HumanPoseMask kFullBody = kinetra::human::FullBodyMask();
+    return kFullBody;
+}
+
+const kinetra::human::HumanPoseMask& HumanMaskOf(const AnimationPlayableEvaluationInput& input)
+{
+    return input.humanMask != nullptr ? *input.humanMask : FullBody();
+}
+
+// A hand the avatar lacks has no muscles to move, so a layer's hand bit is
+// kept only where the hand exists; a layer that names it would otherwise lay
+// the layer's zero hand values over the hand of the layers below.
+kinetra::human::HumanPoseMask HandsOfTheAvatar(const kinetra::human::HumanPoseMask& mask, const AnimationPlayableEvaluationConstant& constant)
+{
+    const kinetra::human::Human* human = constant.avatarConstant != nullptr ? constant.avatarConstant->m_Human.Get() : nullptr;
+    kinetra::human::HumanPoseMask result = mask;
+    if (human == nullptr || !human->m_HasLeftHand)
+        result.reset(kinetra::human::kMaskLeftHand);
+    if (human == nullptr || !human->m_HasRightHand)
+        result.reset(kinetra::human::kMaskRightHand);
+    return result;
 }
 }  // namespace
 
@@ -53,7 +82,7 @@ void AnimationMixerPlayable::AnimationPlayableAllocate(const AnimationPlayableEv
 {
     if (!m_Allocated && constant.valuesConstant != nullptr)
     {
-        m_Scratch = CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, true, m_Allocator);
+        m_Scratch = CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, false, m_Allocator);
         m_Weights = kinetra::CreateValueArrayWeight(constant.valuesConstant, m_Allocator);
         if (m_Scratch == nullptr || m_Weights == nullptr)
             DestroyScratch();
@@ -101,7 +130,7 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
     kinetra::memory::KinetraAllocator temp(kMemTempAlloc);
     kinetra::ValueArrayWeight* weights = kinetra::CreateValueArrayWeight(constant.valuesConstant, temp);
     AnimationNodeState* scratch =
-        constant.valuesConstant != nullptr ? CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, true, temp)
+        constant.valuesConstant != nullptr ? CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, false, temp)
                                            : nullptr;
     if (weights != nullptr && scratch != nullptr)
         Blend(constant, input, out, *scratch, *weights);
@@ -115,17 +144,23 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
 void AnimationMixerPlayable::Blend(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                    AnimationNodeState& out, AnimationNodeState& scratch, kinetra::ValueArrayWeight& weights)
 {
-    static const kinetra::human::HumanPoseMask kFullBody = kinetra::human::FullBodyMask();
+    const kinetra::human::HumanPoseMask& humanMask = HumanMaskOf(input);
     const bool motion = HasMotion(constant);
     const bool human = constant.human;
     const bool blendMotion = out.m_Motion != nullptr && scratch.m_Motion != nullptr;
     const bool blendPose = human && out.m_HumanPose != nullptr && scratch.m_HumanPose != nullptr;
+    // The second pose (the layers that place the body) blends alike; a
+    // scratch without one gives its pose.
+    const bool blendBase = blendPose && out.m_BaseHumanPose != nullptr;
+    const kinetra::human::HumanPose* scratchBase = scratch.m_BaseHumanPose != nullptr ? scratch.m_BaseHumanPose : scratch.m_HumanPose;
     kinetra::ValueArrayBlendBegin(*out.m_ValuesMask);
     kinetra::SetValueWeight(weights, 0.0f);
     if (blendMotion)
         kinetra::animation::MotionOutputBlendBegin(*out.m_Motion, motion, human);
     if (blendPose)
         kinetra::human::HumanPoseBlendBegin(*out.m_HumanPose);
+    if (blendBase)
+        kinetra::human::HumanPoseBlendBegin(*out.m_BaseHumanPose);
     AnimationPlayableEvaluationOutput scratchOutput;
     scratchOutput.nodeState = &scratch;
     float sum = 0.0f;
@@ -143,15 +178,19 @@ void AnimationMixerPlayable::Blend(const AnimationPlayableEvaluationConstant& co
         child->ProcessAnimation(constant, input, scratchOutput);
         kinetra::ValueArrayBlendNode(*out.m_Values, weights, *out.m_ValuesMask, *scratch.m_Values, *scratch.m_ValuesMask, weight);
         if (blendMotion)
-            kinetra::animation::MotionOutputBlendNode(*out.m_Motion, *scratch.m_Motion, weight, motion, human, kFullBody);
+            kinetra::animation::MotionOutputBlendNode(*out.m_Motion, *scratch.m_Motion, weight, motion, human, humanMask);
         if (blendPose)
             kinetra::human::HumanPoseBlendNode(*out.m_HumanPose, *scratch.m_HumanPose, weight);
+        if (blendBase)
+            kinetra::human::HumanPoseBlendNode(*out.m_BaseHumanPose, *scratchBase, weight);
     }
     kinetra::ValueArrayBlendEnd(*out.m_Values, *out.m_ValuesMask, weights, constant.defaultValues);
     if (blendMotion)
-        kinetra::animation::MotionOutputBlendEnd(*out.m_Motion, motion, human, kFullBody, sum);
+        kinetra::animation::MotionOutputBlendEnd(*out.m_Motion, motion, human, humanMask, sum);
     if (blendPose)
         kinetra::human::HumanPoseBlendEnd(*out.m_HumanPose, sum);
+    if (blendBase)
+        kinetra::human::HumanPoseBlendEnd(*out.m_BaseHumanPose, sum);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,7 +301,6 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
                                                    const AnimationPlayableEvaluationInput& input,
                                                    const AnimationPlayableEvaluationOutput& output)
 {
-    static const kinetra::human::HumanPoseMask kFullBody = kinetra::human::FullBodyMask();
     AnimationNodeState& out = *output.nodeState;
     const int count = GetInputCount();
     const bool kept = m_KeepLayerNodeStates && m_LayerNodeStates.size() >= static_cast<size_t>(count) && count > 0;
@@ -278,14 +316,17 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
         if (child == nullptr || parameters == nullptr)
             return;
         layerInput.additive = parameters->additive;
+        layerInput.humanMask = parameters->bodyMask != nullptr ? parameters->bodyMask : input.humanMask;
         layerInput.keepValues = kept ? m_LayerNodeStates[0]->m_Values : nullptr;
         child->ProcessAnimation(constant, layerInput, output);
         if (parameters->valueMask != nullptr)
             kinetra::AndValueMask(*out.m_ValuesMask, *parameters->valueMask);
-        if (human && out.m_BaseHumanPose != nullptr && out.m_HumanPose != nullptr)
-            *out.m_BaseHumanPose = *out.m_HumanPose;
+        const kinetra::human::HumanPoseMask& bodyMask = HumanMaskOf(layerInput);
+        // The parts the layer may not move stand in the neutral pose.
+        if (human && out.m_HumanPose != nullptr)
+            kinetra::human::HumanPoseClear(*out.m_HumanPose, bodyMask);
         if (kept)
-            kinetra::animation::CopyAnimationNodeState(out, *m_LayerNodeStates[0]);
+            kinetra::animation::CopyAnimationNodeState(out, *m_LayerNodeStates[0], motion, human, bodyMask);
         return;
     }
 
@@ -302,7 +343,6 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
     AnimationNodeState* ownScratch = nullptr;
     if (scratch == nullptr && constant.valuesConstant != nullptr)
         scratch = ownScratch = CreateAnimationNodeState(*constant.valuesConstant, motion, human, false, temp);
-    bool first = true;
     for (int i = 0; scratch != nullptr && i < count; ++i)
     {
         const LayerParameters* parameters = GetParameters(i);
@@ -312,6 +352,7 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
             continue;
         const float weight = parameters->weight;
         layerInput.additive = parameters->additive;
+        layerInput.humanMask = parameters->bodyMask != nullptr ? parameters->bodyMask : input.humanMask;
         layerInput.keepValues = kept ? m_LayerNodeStates[i]->m_Values : nullptr;
         AnimationPlayableEvaluationOutput layerOutput;
         layerOutput.nodeState = scratch;
@@ -323,36 +364,31 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
             kinetra::AndValueMask(*scratch->m_ValuesMask, *parameters->valueMask);
         kinetra::ValueArrayAdd(*constant.defaultValues, *scratch->m_Values, *scratch->m_ValuesMask, weight, parameters->additive,
                                *out.m_Values, *out.m_ValuesMask);
-        const kinetra::human::HumanPoseMask& bodyMask = parameters->bodyMask != nullptr ? *parameters->bodyMask : kFullBody;
-        if (first)
-        {
-            // The lowest layer evaluated is the base the others lie on.
-            if (out.m_Motion != nullptr && scratch->m_Motion != nullptr)
-                *out.m_Motion = *scratch->m_Motion;
-            if (human && out.m_HumanPose != nullptr && scratch->m_HumanPose != nullptr)
-                *out.m_HumanPose = *scratch->m_HumanPose;
-            if (human && out.m_BaseHumanPose != nullptr && scratch->m_HumanPose != nullptr)
-                *out.m_BaseHumanPose = *scratch->m_HumanPose;
-            first = false;
-            continue;
-        }
-        if (out.m_Motion != nullptr && scratch->m_Motion != nullptr && (parameters->rootMotion || human))
-            kinetra::animation::MotionAddOverrideLayer(*out.m_Motion, *scratch->m_Motion, weight, motion && parameters->rootMotion, human,
-                                                       bodyMask);
+        const kinetra::human::HumanPoseMask& bodyMask = HumanMaskOf(layerInput);
+        // Every layer, the lowest too, is laid over the cleared output, so a
+        // part no layer may move stays neutral. An additive layer never
+        // carries root motion. A humanoid's root-motion layer brings its
+        // motion transforms as well, as its mixers blend them (the muscle
+        // queries read the transform of the frame).
+        if (!parameters->additive && motion && out.m_Motion != nullptr && scratch->m_Motion != nullptr)
+            kinetra::animation::MotionAddOverrideLayer(*out.m_Motion, *scratch->m_Motion, weight, parameters->rootMotion, human, bodyMask);
         if (human && out.m_HumanPose != nullptr && scratch->m_HumanPose != nullptr)
         {
+            const kinetra::human::HumanPoseMask mask = HandsOfTheAvatar(bodyMask, constant);
             if (parameters->additive)
-                kinetra::human::HumanPoseAddAdditiveLayer(*out.m_HumanPose, *scratch->m_HumanPose, weight, bodyMask);
+                kinetra::human::HumanPoseAddAdditiveLayer(*out.m_HumanPose, *scratch->m_HumanPose, weight, mask);
             else
-                kinetra::human::HumanPoseAddOverrideLayer(*out.m_HumanPose, *scratch->m_HumanPose, weight, bodyMask);
-            // Only layers that move the body's root place it, unless every
-            // layer is to (then no base pose is kept).
-            if (out.m_BaseHumanPose != nullptr && bodyMask.test(0))
+                kinetra::human::HumanPoseAddOverrideLayer(*out.m_HumanPose, *scratch->m_HumanPose, weight, mask);
+            // The base pose places the body: only layers that may move its
+            // root go into it (it is absent when every layer places the body).
+            const kinetra::human::HumanPose* layerBase =
+                scratch->m_BaseHumanPose != nullptr ? scratch->m_BaseHumanPose : scratch->m_HumanPose;
+            if (out.m_BaseHumanPose != nullptr && mask.test(kinetra::human::kMaskRootIndex))
             {
                 if (parameters->additive)
-                    kinetra::human::HumanPoseAddAdditiveLayer(*out.m_BaseHumanPose, *scratch->m_HumanPose, weight, bodyMask);
+                    kinetra::human::HumanPoseAddAdditiveLayer(*out.m_BaseHumanPose, *layerBase, weight, mask);
                 else
-                    kinetra::human::HumanPoseAddOverrideLayer(*out.m_BaseHumanPose, *scratch->m_HumanPose, weight, bodyMask);
+                    kinetra::human::HumanPoseAddOverrideLayer(*out.m_BaseHumanPose, *layerBase, weight, mask);
             }
         }
     }
@@ -388,7 +424,7 @@ AnimationPosePlayable::~AnimationPosePlayable()
 void AnimationPosePlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
 {
     if (!m_Allocated && constant.valuesConstant != nullptr)
-        m_NodeState = CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, true, m_Allocator);
+        m_NodeState = CreateAnimationNodeState(*constant.valuesConstant, HasMotion(constant), constant.human, false, m_Allocator);
     m_Allocated = true;
 }
 
@@ -402,11 +438,11 @@ void AnimationPosePlayable::DeallocateResources()
     AnimationPlayable::DeallocateResources();
 }
 
-void AnimationPosePlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant&, const AnimationPlayableEvaluationInput&,
+void AnimationPosePlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                              const AnimationPlayableEvaluationOutput& output)
 {
     if (m_NodeState != nullptr)
-        kinetra::animation::CopyAnimationNodeState(*m_NodeState, *output.nodeState);
+        kinetra::animation::CopyAnimationNodeState(*m_NodeState, *output.nodeState, HasMotion(constant), constant.human, HumanMaskOf(input));
     else
         ClearNodeState(*output.nodeState);
 }

@@ -90,6 +90,9 @@ struct AnimationPlayableEvaluationInput
     // What a clip without defaults and without a clip copies into its output:
     // the layer's values of the previous frame. Null when there are none.
     const kinetra::ValueArray* keepValues = nullptr;
+    // The body parts a humanoid's subtree may write (a layer's body mask);
+    // null for the whole body.
+    const kinetra::human::HumanPoseMask* humanMask = nullptr;
     // The evaluating Animator's input (its step, the match target); null
     // for graphs evaluated without an Animator.
     const kinetra::animation::AvatarInput* avatarInput = nullptr;

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Runtime/AnimationRuntime/Human/Human.h"
 #include "Runtime/AnimationRuntime/Identifiers/KeywordTable.h"
 #include "Runtime/AnimationRuntime/Values/ValueArray.h"
 
@@ -122,11 +123,14 @@ std::unique_ptr<TextController> ControllerFromText(const std::string& text)
 
     result->machine.reset(new kinetratest::BuiltMachine(d.spec, alloc));
     std::vector<kinetra::animation::LayerConstant*> layers(1, kinetra::animation::CreateLayerConstant(0, 0, alloc));
+    // A text names no avatar masks: every layer may move the whole body.
+    layers[0]->m_BodyMask = kinetra::human::FullBodyMask();
     for (const LayerText& text : synced)
     {
         if (text.motionSet >= d.spec.motionSets)
             statemachinetext::Fail(text.line, "layer " + text.name + " plays a motion set the machine lacks");
         kinetra::animation::LayerConstant* layer = kinetra::animation::CreateLayerConstant(0, text.motionSet, alloc);
+        layer->m_BodyMask = kinetra::human::FullBodyMask();
         layer->m_Binding = kinetra::processCRC32(text.name.c_str());
         layer->m_LayerBlendingMode = text.additive ? 1 : 0;
         layer->m_DefaultWeight = text.weight;
