@@ -115,7 +115,9 @@ protected:
         const AnimationClipPlayable* clip = dynamic_cast<const AnimationClipPlayable*>(state->GetAnimationInput(0));
         EXPECT_NE(clip, nullptr);
         if (clip != nullptr)
+        {
             EXPECT_EQ(clip->GetClip(), expected) << "slot " << slot;
+        }
         EXPECT_EQ(state->GetInputWeight(0), 1.0f);
         return clip;
     }
