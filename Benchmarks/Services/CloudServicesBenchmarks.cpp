@@ -1,5 +1,6 @@
 // The cloud services, each beside its anchor in the same run. The ratios:
-// pipeline / plain libcurl posts of the same bodies, archive / fwrite.
+// pipeline / plain libcurl posts of the same bodies (WWW posts of those bodies
+// split it), archive / fwrite.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdlib.h>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "Runtime/Core/Misc/ApplicationInfo.h"
+#include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
 #include "Runtime/WebRequest/VezodWebRequestManager.h"
 #include "Runtime/WebRequest/WWWCurl.h"
@@ -141,6 +144,41 @@ void BM_LibcurlPostsOfTheSameBodies(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 BENCHMARK(BM_LibcurlPostsOfTheSameBodies)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Between the two: the same bodies posted one after another through the WWW
+// transport the pipeline uses (a download and its thread per post, the same
+// request headers), waited for as the pipeline's per-frame poll does. It splits
+// the ratio into what the transport costs over plain libcurl and what the
+// pipeline (archive, folder search, restore, block JSON, the job hand-overs)
+// costs over the transport.
+void BM_WWWPostsOfTheSameBodies(benchmark::State& state)
+{
+    Setup& setup = TheSetup();
+    const std::vector<std::string> bodies = ExpectedBodies();
+    const std::string url = setup.collector.Url("/collect");
+    const WWW::HeaderMap headers = {{"Accept", "*/*"}, {"Content-Type", "application/json"}};
+    for (auto _ : state)
+    {
+        for (const std::string& body : bodies)
+        {
+            WWW* post = WWW::Create(url.c_str(), body.data(), int(body.size()), headers, false, false, Hash128(), 0);
+            if (post == nullptr)
+            {
+                state.SkipWithError("no WWW transport");
+                return;
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!post->IsDone() && std::chrono::steady_clock::now() < deadline)
+            {
+            }
+            if (!post->IsDone() || !post->GetError().empty())
+                state.SkipWithError("a post failed");
+            post->Release();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_WWWPostsOfTheSameBodies)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 SessionContainer& ArchiveContainer()
 {

@@ -276,6 +276,30 @@ TEST_F(SessionEventTest, ArchivedContainersRestoreTheirEventsAndHeader)
     EXPECT_FALSE(missing.Restore(container.archiveName, nullptr, 0) && missing.events.Count() > 0);
 }
 
+// A container archived again after a block went out: its files are rewritten in
+// place and keep only what is left, never a tail of the longer first write.
+TEST_F(SessionEventTest, ArchivingAgainReplacesTheFilesWithTheEventsLeft)
+{
+    SessionContainer container;
+    container.archiveFolder = scratch.Path();
+    container.header.text = "{\"session\":\"a much longer header than the second\"}";
+    for (const char* text : {"{\"first\":1}", "{\"second\":2}", "{\"third\":3}"})
+    {
+        CloudEventInfo* info = new CloudEventInfo(text, 0);
+        container.AddEvent(info);
+        info->Release();
+    }
+    ASSERT_TRUE(container.Archive());
+    const std::string folder = scratch / container.archiveName;
+    EXPECT_EQ("{\"first\":1}\n{\"second\":2}\n{\"third\":3}\n", ReadRawFile(folder + "/e"));
+
+    container.PurgeEvents(2);
+    container.header.text = "{\"s\":2}";
+    ASSERT_TRUE(container.Archive());
+    EXPECT_EQ("{\"third\":3}\n", ReadRawFile(folder + "/e"));
+    EXPECT_EQ("{\"s\":2}", ReadRawFile(folder + "/s"));
+}
+
 TEST_F(SessionEventTest, JsonDataBlocks)
 {
     struct Case

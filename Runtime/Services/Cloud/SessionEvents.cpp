@@ -17,12 +17,16 @@ namespace
 CloudClockFunction s_Clock = nullptr;
 CloudSystemTimeFunction s_SystemTime = nullptr;
 
+// The open creates a new file itself. Creating it empty first and then opening
+// it for writing would truncate an existing file, and ext4 answers a truncation
+// followed by a close with an immediate write-back of the file: every archive
+// would wait on the disk. A container archived again still truncates its files.
 bool OpenArchiveFile(File& file, const std::string& path)
 {
-    if (!IsFileCreated(path))
-        CreateFile(path);
+    if (!file.Open(path, kFilePermissionWrite))
+        return false;
     SetFileFlags(path, 10, 10);
-    return file.Open(path, kFilePermissionWrite);
+    return true;
 }
 }  // namespace
 
