@@ -1,6 +1,10 @@
 #include "Runtime/Meshes/Compression/CompressedMesh.h"
 
 #include <cmath>
+#include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -14,6 +18,18 @@ const int kUVSets = 4;
 // Integer lists of 0-bit items take no bytes, so their counts are not bounded
 // by the file: they may hold at most what a mesh can use.
 bool HoldsFewItems(const PackedIntVector& vector, uint64_t most) { return vector.m_NumItems <= most; }
+
+// sqrtss alone, without the library call std::sqrt keeps beside it to set errno
+// for a negative value: the result is the same for every input, and the
+// callers pass no negative one.
+inline float SquareRootOfNonNegative(float value)
+{
+#if defined(__SSE__)
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(value)));
+#else
+    return std::sqrt(value);
+#endif
+}
 
 float* ChannelFloats(VertexData& data, ShaderChannel channel) { return reinterpret_cast<float*>(data.GetChannelDataPtr(channel)); }
 }  // namespace
@@ -250,7 +266,9 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
             layout.channels[kShaderChannelColor] = ChannelFormatDimension{kChannelFormatFloat, 4};
     }
     VertexData rebuilt;
-    if (!rebuilt.Resize(n, mask, 0, skinnedLayout ? VertexLayouts::kVertexStreamsSkinnedHotColdSplit : VertexLayouts::kVertexStreamsDefault, layout) ||
+    // Every channel below is decoded for every vertex, so the block is not
+    // zeroed first.
+    if (!rebuilt.ResizeForOverwrite(n, mask, skinnedLayout ? VertexLayouts::kVertexStreamsSkinnedHotColdSplit : VertexLayouts::kVertexStreamsDefault, layout) ||
         (n > 0 && mask != 0 && rebuilt.GetDataPtr() == nullptr))
     {
         ErrorString("Corrupt compressed mesh");
@@ -270,13 +288,17 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
             m_UV.UnpackFloats(ChannelFloats(rebuilt, channel), uvDimensions[set], rebuilt.GetChannelStride(channel), start, static_cast<int>(n));
             start += n * uvDimensions[set];
         }
-        const auto rebuildZ = [](float& x, float& y, float& z, bool positive) {
+        // The third component from the two stored ones, a unit vector's; a pair
+        // past the unit circle is scaled onto it and gets 0. Values live in
+        // registers: the vertex bytes are read and written once each.
+        const auto rebuildZ = [](float& x, float& y, bool positive) {
             const float zz = (1.0f - x * x) - y * y;
+            float z;
             if (zz >= 0.0f)
-                z = std::sqrt(zz);
+                z = SquareRootOfNonNegative(zz);
             else
             {
-                const float length = std::sqrt(x * x + y * y);
+                const float length = SquareRootOfNonNegative(x * x + y * y);
                 if (length > 0.0f)
                 {
                     x /= length;
@@ -284,8 +306,7 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
                 }
                 z = 0.0f;
             }
-            if (!positive)
-                z = -z;
+            return positive ? z : -z;
         };
         // The validated counts fill every buffer below whole (2 or 4 items and 1
         // or 2 signs a vertex), so none needs clearing first; the two stored
@@ -297,14 +318,17 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
             m_Normals.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelNormal), 2, static_cast<int>(stride), 0, -1);
             signs.resize_uninitialized(n);
             m_NormalSigns.UnpackInts(signs.data());
+            const uint32_t* sign = signs.data();
             uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelNormal);
             for (uint32_t v = 0; v < n; ++v, out += stride)
             {
-                float normal[3];
-                memcpy(normal, out, 2 * sizeof(float));
-                normal[2] = 0.0f;
-                rebuildZ(normal[0], normal[1], normal[2], signs[v] != 0);
-                memcpy(out, normal, sizeof(normal));
+                float x, y;
+                memcpy(&x, out, sizeof(float));
+                memcpy(&y, out + 4, sizeof(float));
+                const float z = rebuildZ(x, y, sign[v] != 0);
+                memcpy(out, &x, sizeof(float));
+                memcpy(out + 4, &y, sizeof(float));
+                memcpy(out + 8, &z, sizeof(float));
             }
         }
         if (mask & kShaderChannelMaskTangent)
@@ -313,15 +337,19 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
             m_Tangents.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelTangent), 2, static_cast<int>(stride), 0, -1);
             signs.resize_uninitialized(size_t(n) * 2);
             m_TangentSigns.UnpackInts(signs.data());
+            const uint32_t* sign = signs.data();
             uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelTangent);
             for (uint32_t v = 0; v < n; ++v, out += stride)
             {
-                float tangent[4];
-                memcpy(tangent, out, 2 * sizeof(float));
-                tangent[2] = 0.0f;
-                tangent[3] = signs[2 * v + 1] != 0 ? 1.0f : -1.0f;
-                rebuildZ(tangent[0], tangent[1], tangent[2], signs[2 * v] != 0);
-                memcpy(out, tangent, sizeof(tangent));
+                float x, y;
+                memcpy(&x, out, sizeof(float));
+                memcpy(&y, out + 4, sizeof(float));
+                const float z = rebuildZ(x, y, sign[2 * v] != 0);
+                const float w = sign[2 * v + 1] != 0 ? 1.0f : -1.0f;
+                memcpy(out, &x, sizeof(float));
+                memcpy(out + 4, &y, sizeof(float));
+                memcpy(out + 8, &z, sizeof(float));
+                memcpy(out + 12, &w, sizeof(float));
             }
         }
         if (mask & kShaderChannelMaskColor)

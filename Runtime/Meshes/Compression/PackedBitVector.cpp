@@ -254,10 +254,44 @@ void DecodeFloats(const BitReader& reader, float* data, int itemsPerChunk, int c
     }
 }
 
-// count integers in a row, three at a time, each code narrowed to T.
-template<class T>
-void DecodeInts(BitReader reader, T* data, uint32_t count)
+// count integers from the first item, each code narrowed to T. Whole bytes
+// (8, 16 and 32 bits, the common widths of indices) are plain loads; other
+// widths three at a time.
+template<class T, class Code>
+void DecodeWholeBytes(const uint8_t* bytes, T* data, uint32_t count)
 {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (sizeof(T) == sizeof(Code))
+    {
+        memcpy(data, bytes, size_t(count) * sizeof(T));
+        return;
+    }
+#endif
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Code code;
+        memcpy(&code, bytes + size_t(i) * sizeof(Code), sizeof(Code));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        if (sizeof(Code) == 2)
+            code = static_cast<Code>(__builtin_bswap16(static_cast<uint16_t>(code)));
+        else if (sizeof(Code) == 4)
+            code = static_cast<Code>(__builtin_bswap32(static_cast<uint32_t>(code)));
+#endif
+        data[i] = static_cast<T>(code);
+    }
+}
+
+template<class T>
+void DecodeInts(const uint8_t* bytes, size_t size, int bits, T* data, uint32_t count)
+{
+    switch (bits)
+    {
+    case 8: DecodeWholeBytes<T, uint8_t>(bytes, data, count); return;
+    case 16: DecodeWholeBytes<T, uint16_t>(bytes, data, count); return;
+    case 32: DecodeWholeBytes<T, uint32_t>(bytes, data, count); return;
+    default: break;
+    }
+    BitReader reader(bytes, size, 0, bits);
     const auto narrow = [](uint32_t q) { return static_cast<T>(q); };
     reader = DecodeFixedChunks<T>(std::make_integer_sequence<int, 3>(), reader, reinterpret_cast<uint8_t*>(data), 3 * sizeof(T), count / 3, narrow);
     for (uint32_t i = count / 3 * 3; i < count; ++i)
@@ -364,7 +398,7 @@ bool PackedIntVector::UnpackInts(uint32_t* data, uint32_t count) const
 {
     if (!IsDecodable() || count > m_NumItems)
         return false;
-    DecodeInts(BitReader(m_Data.data(), m_Data.size(), 0, m_BitSize), data, count);
+    DecodeInts(m_Data.data(), m_Data.size(), m_BitSize, data, count);
     return true;
 }
 
@@ -372,7 +406,7 @@ bool PackedIntVector::UnpackInts(uint16_t* data, uint32_t count) const
 {
     if (!IsDecodable() || count > m_NumItems)
         return false;
-    DecodeInts(BitReader(m_Data.data(), m_Data.size(), 0, m_BitSize), data, count);
+    DecodeInts(m_Data.data(), m_Data.size(), m_BitSize, data, count);
     return true;
 }
 
