@@ -86,6 +86,10 @@ public:
 
     int Bits() const { return m_Bits; }
     uint32_t Mask() const { return m_Mask; }
+    const uint8_t* Data() const { return m_Data; }
+    size_t Size() const { return m_Size; }
+    uint64_t Position() const { return m_Position; }
+    void Skip(uint64_t items) { m_Position += uint64_t(m_Bits) * items; }
 
     // The stream from the next item on, in the low bits, and `items` items
     // consumed; the next item must take the one-load path.
@@ -199,13 +203,73 @@ bool PackedFloatVector::IsDecodable() const { return HoldsItems(m_Data, m_NumIte
 
 namespace
 {
+uint64_t LoadWord(const uint8_t* bytes)
+{
+    uint64_t word;
+    memcpy(&word, bytes, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// Eight chunks of kItems codes of kBits bits fill kItems * kBits whole bytes,
+// so in a run of such groups that starts on a byte every code's byte and shift
+// within its group are constants: one load, a shift by a constant and a mask
+// each, with no running bit position and no variable shift. Decodes the groups
+// whose every eight-byte load lies within the data, advances the reader and
+// the chunk past them and returns the chunks done (0 when the reader does not
+// stand on a byte).
+template<int kBits, int kItems, class T, class Value, int... kCode>
+uint32_t DecodeGroupsOf(std::integer_sequence<int, kCode...>, BitReader& reader, uint8_t*& chunk, int chunkStride, uint32_t chunks, Value value)
+{
+    const uint64_t position = reader.Position();
+    if ((position & 7) != 0)
+        return 0;
+    constexpr uint64_t kGroupBytes = uint64_t(kItems) * kBits;
+    constexpr uint64_t kLastLoad = uint64_t(8 * kItems - 1) * kBits / 8;
+    constexpr uint32_t kMask = kBits >= 32 ? 0xFFFFFFFFu : (1u << kBits) - 1u;
+    const uint64_t first = position >> 3;
+    const uint64_t size = reader.Size();
+    if (first + kLastLoad + 8 > size)
+        return 0;
+    const uint64_t groups = std::min<uint64_t>(chunks / 8, (size - first - kLastLoad - 8) / kGroupBytes + 1);
+    const uint8_t* in = reader.Data() + first;
+    for (uint64_t g = 0; g < groups; ++g, in += kGroupBytes, chunk += 8 * static_cast<ptrdiff_t>(chunkStride))
+        ((reinterpret_cast<T*>(chunk + (kCode / kItems) * static_cast<ptrdiff_t>(chunkStride))[kCode % kItems] =
+              value(static_cast<uint32_t>(LoadWord(in + kCode * kBits / 8) >> (kCode * kBits % 8)) & kMask)),
+         ...);
+    reader.Skip(groups * 8 * kItems);
+    return static_cast<uint32_t>(groups * 8);
+}
+
+// DecodeGroupsOf for the reader's width when it is one of kWidth, else 0 chunks.
+template<int kItems, class T, class Value, int... kWidth>
+uint32_t DecodeGroups(std::integer_sequence<int, kWidth...>, BitReader& reader, uint8_t*& chunk, int chunkStride, uint32_t chunks, Value value)
+{
+    uint32_t done = 0;
+    const int bits = reader.Bits();
+    (void)((bits == kWidth &&
+            (done = DecodeGroupsOf<kWidth, kItems, T>(std::make_integer_sequence<int, 8 * kItems>(), reader, chunk, chunkStride, chunks, value), true)) ||
+           ...);
+    return done;
+}
+
+// The widths with a decoder of their own: those of table-decoded floats and
+// colours, the wider ones the compression levels give positions, normals and
+// UVs, and those of indices below 65,536 vertices (8 and 16 are plain loads).
+using TableWidths = std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12>;
+using WideWidths = std::integer_sequence<int, 13, 14, 15, 16, 17, 18, 19, 20, 24>;
+using IntWidths = std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15>;
+
 // Chunks of kItems floats (0: itemsPerChunk at run time), each float from its
 // code through value(code). The reader is a copy of its own, which the
 // compiler keeps in registers, and the items of a chunk are written out one
-// after another, in stream order.
-template<class T, int... kItem, class Value>
+// after another, in stream order. Widths in Widths go by whole groups first.
+template<class T, class Widths, int... kItem, class Value>
 BitReader DecodeFixedChunks(std::integer_sequence<int, kItem...>, BitReader reader, uint8_t* chunk, int chunkStride, uint32_t chunks, Value value)
 {
+    chunks -= DecodeGroups<int(sizeof...(kItem)), T>(Widths(), reader, chunk, chunkStride, chunks, value);
     const uint64_t loadedChunks = std::min<uint64_t>(chunks, reader.LoadedItems() / sizeof...(kItem));
     uint32_t c = 0;
     const int bits = reader.Bits();
@@ -233,16 +297,16 @@ BitReader DecodeFixedChunks(std::integer_sequence<int, kItem...>, BitReader read
     return reader;
 }
 
-template<class Value>
+template<class Widths, class Value>
 void DecodeFloats(const BitReader& reader, float* data, int itemsPerChunk, int chunkStride, uint32_t chunks, Value value)
 {
     uint8_t* chunk = reinterpret_cast<uint8_t*>(data);
     switch (itemsPerChunk)
     {
-    case 1: DecodeFixedChunks<float>(std::make_integer_sequence<int, 1>(), reader, chunk, chunkStride, chunks, value); return;
-    case 2: DecodeFixedChunks<float>(std::make_integer_sequence<int, 2>(), reader, chunk, chunkStride, chunks, value); return;
-    case 3: DecodeFixedChunks<float>(std::make_integer_sequence<int, 3>(), reader, chunk, chunkStride, chunks, value); return;
-    case 4: DecodeFixedChunks<float>(std::make_integer_sequence<int, 4>(), reader, chunk, chunkStride, chunks, value); return;
+    case 1: DecodeFixedChunks<float, Widths>(std::make_integer_sequence<int, 1>(), reader, chunk, chunkStride, chunks, value); return;
+    case 2: DecodeFixedChunks<float, Widths>(std::make_integer_sequence<int, 2>(), reader, chunk, chunkStride, chunks, value); return;
+    case 3: DecodeFixedChunks<float, Widths>(std::make_integer_sequence<int, 3>(), reader, chunk, chunkStride, chunks, value); return;
+    case 4: DecodeFixedChunks<float, Widths>(std::make_integer_sequence<int, 4>(), reader, chunk, chunkStride, chunks, value); return;
     default: break;
     }
     BitReader own = reader;
@@ -293,7 +357,7 @@ void DecodeInts(const uint8_t* bytes, size_t size, int bits, T* data, uint32_t c
     }
     BitReader reader(bytes, size, 0, bits);
     const auto narrow = [](uint32_t q) { return static_cast<T>(q); };
-    reader = DecodeFixedChunks<T>(std::make_integer_sequence<int, 3>(), reader, reinterpret_cast<uint8_t*>(data), 3 * sizeof(T), count / 3, narrow);
+    reader = DecodeFixedChunks<T, IntWidths>(std::make_integer_sequence<int, 3>(), reader, reinterpret_cast<uint8_t*>(data), 3 * sizeof(T), count / 3, narrow);
     for (uint32_t i = count / 3 * 3; i < count; ++i)
         data[i] = narrow(reader.Next());
 }
@@ -321,10 +385,10 @@ bool PackedFloatVector::UnpackFloats(float* data, int itemsPerChunk, int chunkSt
         for (uint32_t q = 0; q < table.size(); ++q)
             table[q] = value(q);
         const float* values = table.data();
-        DecodeFloats(reader, data, itemsPerChunk, chunkStride, chunks, [values](uint32_t q) { return values[q]; });
+        DecodeFloats<TableWidths>(reader, data, itemsPerChunk, chunkStride, chunks, [values](uint32_t q) { return values[q]; });
     }
     else
-        DecodeFloats(reader, data, itemsPerChunk, chunkStride, chunks, value);
+        DecodeFloats<WideWidths>(reader, data, itemsPerChunk, chunkStride, chunks, value);
     return true;
 }
 
@@ -355,7 +419,7 @@ bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, in
     if (tabled && itemsPerChunk == 4)
     {
         // Colours: four bytes a vertex.
-        DecodeFixedChunks<uint8_t>(std::make_integer_sequence<int, 4>(), reader, data, chunkStride, chunks, [bytes](uint32_t q) { return bytes[q]; });
+        DecodeFixedChunks<uint8_t, TableWidths>(std::make_integer_sequence<int, 4>(), reader, data, chunkStride, chunks, [bytes](uint32_t q) { return bytes[q]; });
         return true;
     }
     for (uint32_t c = 0; c < chunks; ++c, data += chunkStride)
