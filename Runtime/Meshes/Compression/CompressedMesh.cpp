@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/Compression/CompressedMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE__)
@@ -31,7 +32,6 @@ inline float SquareRootOfNonNegative(float value)
 #endif
 }
 
-float* ChannelFloats(VertexData& data, ShaderChannel channel) { return reinterpret_cast<float*>(data.GetChannelDataPtr(channel)); }
 }  // namespace
 
 CompressedMeshQuality CompressedMesh::GetQuality(int compression)
@@ -277,20 +277,8 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
 
     if (n > 0)
     {
-        if (mask & kShaderChannelMaskVertex)
-            m_Vertices.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelVertex), 3, rebuilt.GetChannelStride(kShaderChannelVertex), 0, -1);
-        uint32_t start = 0;
-        for (int set = 0; set < kUVSets; ++set)
-        {
-            if (uvDimensions[set] == 0)
-                continue;
-            const ShaderChannel channel = static_cast<ShaderChannel>(kShaderChannelTexCoord0 + set);
-            m_UV.UnpackFloats(ChannelFloats(rebuilt, channel), uvDimensions[set], rebuilt.GetChannelStride(channel), start, static_cast<int>(n));
-            start += n * uvDimensions[set];
-        }
         // The third component from the two stored ones, a unit vector's; a pair
-        // past the unit circle is scaled onto it and gets 0. Values live in
-        // registers: the vertex bytes are read and written once each.
+        // past the unit circle is scaled onto it and gets 0.
         const auto rebuildZ = [](float& x, float& y, bool positive) {
             const float zz = (1.0f - x * x) - y * y;
             float z;
@@ -308,57 +296,93 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
             }
             return positive ? z : -z;
         };
-        // The validated counts fill every buffer below whole (2 or 4 items and 1
-        // or 2 signs a vertex), so none needs clearing first; the two stored
-        // components of normals and tangents go straight into their channel.
-        dynamic_array<uint32_t> signs(kMemTempAlloc);
-        if (mask & kShaderChannelMaskNormal)
+        // Signs of one bit (what the writer stores) are read in place; other
+        // widths are decoded whole first. The validated counts fill the
+        // buffers whole (1 or 2 signs a vertex), so none needs clearing.
+        dynamic_array<uint32_t> normalSigns(kMemTempAlloc), tangentSigns(kMemTempAlloc);
+        const bool normalBits = m_NormalSigns.m_BitSize == 1, tangentBits = m_TangentSigns.m_BitSize == 1;
+        if ((mask & kShaderChannelMaskNormal) && !normalBits)
         {
-            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelNormal);
-            m_Normals.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelNormal), 2, static_cast<int>(stride), 0, -1);
-            signs.resize_uninitialized(n);
-            m_NormalSigns.UnpackInts(signs.data());
-            const uint32_t* sign = signs.data();
-            uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelNormal);
-            for (uint32_t v = 0; v < n; ++v, out += stride)
-            {
-                float x, y;
-                memcpy(&x, out, sizeof(float));
-                memcpy(&y, out + 4, sizeof(float));
-                const float z = rebuildZ(x, y, sign[v] != 0);
-                memcpy(out, &x, sizeof(float));
-                memcpy(out + 4, &y, sizeof(float));
-                memcpy(out + 8, &z, sizeof(float));
-            }
+            normalSigns.resize_uninitialized(n);
+            m_NormalSigns.UnpackInts(normalSigns.data());
         }
-        if (mask & kShaderChannelMaskTangent)
+        if ((mask & kShaderChannelMaskTangent) && !tangentBits)
         {
-            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelTangent);
-            m_Tangents.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelTangent), 2, static_cast<int>(stride), 0, -1);
-            signs.resize_uninitialized(size_t(n) * 2);
-            m_TangentSigns.UnpackInts(signs.data());
-            const uint32_t* sign = signs.data();
-            uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelTangent);
-            for (uint32_t v = 0; v < n; ++v, out += stride)
-            {
-                float x, y;
-                memcpy(&x, out, sizeof(float));
-                memcpy(&y, out + 4, sizeof(float));
-                const float z = rebuildZ(x, y, sign[2 * v] != 0);
-                const float w = sign[2 * v + 1] != 0 ? 1.0f : -1.0f;
-                memcpy(out, &x, sizeof(float));
-                memcpy(out + 4, &y, sizeof(float));
-                memcpy(out + 8, &z, sizeof(float));
-                memcpy(out + 12, &w, sizeof(float));
-            }
+            tangentSigns.resize_uninitialized(size_t(n) * 2);
+            m_TangentSigns.UnpackInts(tangentSigns.data());
         }
-        if (mask & kShaderChannelMaskColor)
+        const auto sign = [](const PackedIntVector& vector, bool inPlace, const dynamic_array<uint32_t>& decoded, uint32_t item) {
+            return inPlace ? ((vector.m_Data[item >> 3] >> (item & 7)) & 1) != 0 : decoded[item] != 0;
+        };
+
+        // Every channel of a run of vertices before the next run, so the run's
+        // part of the block (a few hundred kilobytes at most) stays in the
+        // processor's cache while its channels are written, instead of each
+        // channel streaming through the whole block of a large mesh.
+        const uint32_t kRun = 8192;
+        for (uint32_t v0 = 0; v0 < n; v0 += kRun)
         {
-            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelColor);
-            if (floatColors)
-                m_FloatColors.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelColor), 4, static_cast<int>(stride), 0, -1);
-            else
-                m_FloatColors.UnpackFloatsAsBytes(rebuilt.GetChannelDataPtr(kShaderChannelColor), 4, static_cast<int>(stride));
+            const uint32_t count = std::min(kRun, n - v0);
+            const auto at = [&rebuilt, v0](ShaderChannel channel) {
+                return rebuilt.GetChannelDataPtr(channel) + size_t(v0) * rebuilt.GetChannelStride(channel);
+            };
+            if (mask & kShaderChannelMaskVertex)
+                m_Vertices.UnpackFloats(reinterpret_cast<float*>(at(kShaderChannelVertex)), 3, rebuilt.GetChannelStride(kShaderChannelVertex), 3 * v0,
+                                        static_cast<int>(count));
+            uint32_t start = 0;
+            for (int set = 0; set < kUVSets; ++set)
+            {
+                if (uvDimensions[set] == 0)
+                    continue;
+                const ShaderChannel channel = static_cast<ShaderChannel>(kShaderChannelTexCoord0 + set);
+                m_UV.UnpackFloats(reinterpret_cast<float*>(at(channel)), uvDimensions[set], rebuilt.GetChannelStride(channel), start + v0 * uvDimensions[set],
+                                  static_cast<int>(count));
+                start += n * uvDimensions[set];
+            }
+            // The two stored components of normals and tangents go straight into
+            // their channel, and the rest is rebuilt there.
+            if (mask & kShaderChannelMaskNormal)
+            {
+                const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelNormal);
+                uint8_t* out = at(kShaderChannelNormal);
+                m_Normals.UnpackFloats(reinterpret_cast<float*>(out), 2, static_cast<int>(stride), 2 * v0, static_cast<int>(count));
+                for (uint32_t v = v0; v < v0 + count; ++v, out += stride)
+                {
+                    float x, y;
+                    memcpy(&x, out, sizeof(float));
+                    memcpy(&y, out + 4, sizeof(float));
+                    const float z = rebuildZ(x, y, sign(m_NormalSigns, normalBits, normalSigns, v));
+                    memcpy(out, &x, sizeof(float));
+                    memcpy(out + 4, &y, sizeof(float));
+                    memcpy(out + 8, &z, sizeof(float));
+                }
+            }
+            if (mask & kShaderChannelMaskTangent)
+            {
+                const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelTangent);
+                uint8_t* out = at(kShaderChannelTangent);
+                m_Tangents.UnpackFloats(reinterpret_cast<float*>(out), 2, static_cast<int>(stride), 2 * v0, static_cast<int>(count));
+                for (uint32_t v = v0; v < v0 + count; ++v, out += stride)
+                {
+                    float x, y;
+                    memcpy(&x, out, sizeof(float));
+                    memcpy(&y, out + 4, sizeof(float));
+                    const float z = rebuildZ(x, y, sign(m_TangentSigns, tangentBits, tangentSigns, 2 * v));
+                    const float w = sign(m_TangentSigns, tangentBits, tangentSigns, 2 * v + 1) ? 1.0f : -1.0f;
+                    memcpy(out, &x, sizeof(float));
+                    memcpy(out + 4, &y, sizeof(float));
+                    memcpy(out + 8, &z, sizeof(float));
+                    memcpy(out + 12, &w, sizeof(float));
+                }
+            }
+            if (mask & kShaderChannelMaskColor)
+            {
+                const int stride = static_cast<int>(rebuilt.GetChannelStride(kShaderChannelColor));
+                if (floatColors)
+                    m_FloatColors.UnpackFloats(reinterpret_cast<float*>(at(kShaderChannelColor)), 4, stride, 4 * v0, static_cast<int>(count));
+                else
+                    m_FloatColors.UnpackFloatsAsBytes(at(kShaderChannelColor), 4, stride, 4 * v0, static_cast<int>(count));
+            }
         }
     }
 

@@ -235,10 +235,15 @@ uint32_t DecodeGroupsOf(std::integer_sequence<int, kCode...>, BitReader& reader,
         return 0;
     const uint64_t groups = std::min<uint64_t>(chunks / 8, (size - first - kLastLoad - 8) / kGroupBytes + 1);
     const uint8_t* in = reader.Data() + first;
-    for (uint64_t g = 0; g < groups; ++g, in += kGroupBytes, chunk += 8 * static_cast<ptrdiff_t>(chunkStride))
-        ((reinterpret_cast<T*>(chunk + (kCode / kItems) * static_cast<ptrdiff_t>(chunkStride))[kCode % kItems] =
+    // Local copies: byte stores may alias anything, the caller's pointer too,
+    // which would be reloaded after each.
+    uint8_t* out = chunk;
+    const ptrdiff_t stride = chunkStride;
+    for (uint64_t g = 0; g < groups; ++g, in += kGroupBytes, out += 8 * stride)
+        ((reinterpret_cast<T*>(out + (kCode / kItems) * stride)[kCode % kItems] =
               value(static_cast<uint32_t>(LoadWord(in + kCode * kBits / 8) >> (kCode * kBits % 8)) & kMask)),
          ...);
+    chunk = out;
     reader.Skip(groups * 8 * kItems);
     return static_cast<uint32_t>(groups * 8);
 }
@@ -392,11 +397,13 @@ bool PackedFloatVector::UnpackFloats(float* data, int itemsPerChunk, int chunkSt
     return true;
 }
 
-bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, int chunkStride) const
+bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, int chunkStride, uint32_t firstItem, int chunkCount) const
 {
     if (!IsDecodable() || itemsPerChunk <= 0)
         return false;
-    const uint32_t chunks = m_NumItems / static_cast<uint32_t>(itemsPerChunk);
+    const uint32_t chunks = chunkCount == -1 ? m_NumItems / static_cast<uint32_t>(itemsPerChunk) : static_cast<uint32_t>(std::max(chunkCount, 0));
+    if (uint64_t(firstItem) + uint64_t(chunks) * uint64_t(itemsPerChunk) > m_NumItems)
+        return false;
     const double steps = m_BitSize >= 32 ? 4294967295.0 : static_cast<double>((1u << m_BitSize) - 1u);
     const double scale = m_BitSize == 0 ? static_cast<double>(m_Range) : static_cast<double>(m_Range) / steps;
     const double start = static_cast<double>(m_Start);
@@ -405,7 +412,7 @@ bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, in
         value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
         return static_cast<uint8_t>(value * 255.0f + 0.5f);
     };
-    BitReader reader(m_Data.data(), m_Data.size(), 0, m_BitSize);
+    BitReader reader(m_Data.data(), m_Data.size(), uint64_t(firstItem) * m_BitSize, m_BitSize);
     const uint64_t items = uint64_t(chunks) * uint64_t(itemsPerChunk);
     dynamic_array<uint8_t> table(kMemTempAlloc);
     const bool tabled = m_BitSize <= 12 && (uint64_t(4) << m_BitSize) <= items;
