@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 #include <vector>
@@ -32,6 +34,79 @@ inline float SquareRootOfNonNegative(float value)
 #endif
 }
 
+// The third component from the two stored ones, a unit vector's; a pair past
+// the unit circle (or not a number) is scaled onto it and gets 0.
+inline float RebuildZ(float& x, float& y, bool positive)
+{
+    const float zz = (1.0f - x * x) - y * y;
+    float z;
+    if (zz >= 0.0f)
+        z = SquareRootOfNonNegative(zz);
+    else
+    {
+        const float length = SquareRootOfNonNegative(x * x + y * y);
+        if (length > 0.0f)
+        {
+            x /= length;
+            y /= length;
+        }
+        z = 0.0f;
+    }
+    return positive ? z : -z;
+}
+
+// Rebuilds components x, y, z of count vertices from out on (the two stored
+// ones in place), vertex v's sign being positive(first + v). The square root
+// bounds the loop, so four vertices share one sqrtps where all four lie within
+// the unit circle: each lane is correctly rounded, the bits sqrtss gives.
+template<class Positive>
+void RebuildThirdComponents(uint8_t* out, uint32_t stride, uint32_t first, uint32_t count, Positive positive)
+{
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), signBit = _mm_set1_ps(-0.0f);
+    for (; v + 4 <= count; v += 4)
+    {
+        float xs[4], ys[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            memcpy(&xs[k], out + size_t(v + k) * stride, sizeof(float));
+            memcpy(&ys[k], out + size_t(v + k) * stride + 4, sizeof(float));
+        }
+        const __m128 x = _mm_loadu_ps(xs), y = _mm_loadu_ps(ys);
+        const __m128 zz = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
+        if (_mm_movemask_ps(_mm_cmpge_ps(zz, zero)) != 0xF)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                uint8_t* vertex = out + size_t(v + k) * stride;
+                const float z = RebuildZ(xs[k], ys[k], positive(first + v + k));
+                memcpy(vertex, &xs[k], sizeof(float));
+                memcpy(vertex + 4, &ys[k], sizeof(float));
+                memcpy(vertex + 8, &z, sizeof(float));
+            }
+            continue;
+        }
+        const __m128 negative = _mm_castsi128_ps(_mm_set_epi32(positive(first + v + 3) ? 0 : -1, positive(first + v + 2) ? 0 : -1,
+                                                               positive(first + v + 1) ? 0 : -1, positive(first + v) ? 0 : -1));
+        float zs[4];
+        _mm_storeu_ps(zs, _mm_xor_ps(_mm_sqrt_ps(zz), _mm_and_ps(negative, signBit)));
+        for (int k = 0; k < 4; ++k)
+            memcpy(out + size_t(v + k) * stride + 8, &zs[k], sizeof(float));
+    }
+#endif
+    for (; v < count; ++v)
+    {
+        uint8_t* vertex = out + size_t(v) * stride;
+        float x, y;
+        memcpy(&x, vertex, sizeof(float));
+        memcpy(&y, vertex + 4, sizeof(float));
+        const float z = RebuildZ(x, y, positive(first + v));
+        memcpy(vertex, &x, sizeof(float));
+        memcpy(vertex + 4, &y, sizeof(float));
+        memcpy(vertex + 8, &z, sizeof(float));
+    }
+}
 }  // namespace
 
 CompressedMeshQuality CompressedMesh::GetQuality(int compression)
@@ -277,25 +352,6 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
 
     if (n > 0)
     {
-        // The third component from the two stored ones, a unit vector's; a pair
-        // past the unit circle is scaled onto it and gets 0.
-        const auto rebuildZ = [](float& x, float& y, bool positive) {
-            const float zz = (1.0f - x * x) - y * y;
-            float z;
-            if (zz >= 0.0f)
-                z = SquareRootOfNonNegative(zz);
-            else
-            {
-                const float length = SquareRootOfNonNegative(x * x + y * y);
-                if (length > 0.0f)
-                {
-                    x /= length;
-                    y /= length;
-                }
-                z = 0.0f;
-            }
-            return positive ? z : -z;
-        };
         // Signs of one bit (what the writer stores) are read in place; other
         // widths are decoded whole first. The validated counts fill the
         // buffers whole (1 or 2 signs a vertex), so none needs clearing.
@@ -346,33 +402,19 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
                 const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelNormal);
                 uint8_t* out = at(kShaderChannelNormal);
                 m_Normals.UnpackFloats(reinterpret_cast<float*>(out), 2, static_cast<int>(stride), 2 * v0, static_cast<int>(count));
-                for (uint32_t v = v0; v < v0 + count; ++v, out += stride)
-                {
-                    float x, y;
-                    memcpy(&x, out, sizeof(float));
-                    memcpy(&y, out + 4, sizeof(float));
-                    const float z = rebuildZ(x, y, sign(m_NormalSigns, normalBits, normalSigns, v));
-                    memcpy(out, &x, sizeof(float));
-                    memcpy(out + 4, &y, sizeof(float));
-                    memcpy(out + 8, &z, sizeof(float));
-                }
+                RebuildThirdComponents(out, stride, v0, count, [&](uint32_t v) { return sign(m_NormalSigns, normalBits, normalSigns, v); });
             }
             if (mask & kShaderChannelMaskTangent)
             {
                 const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelTangent);
                 uint8_t* out = at(kShaderChannelTangent);
                 m_Tangents.UnpackFloats(reinterpret_cast<float*>(out), 2, static_cast<int>(stride), 2 * v0, static_cast<int>(count));
+                RebuildThirdComponents(out, stride, v0, count, [&](uint32_t v) { return sign(m_TangentSigns, tangentBits, tangentSigns, 2 * v); });
+                out += 12;
                 for (uint32_t v = v0; v < v0 + count; ++v, out += stride)
                 {
-                    float x, y;
-                    memcpy(&x, out, sizeof(float));
-                    memcpy(&y, out + 4, sizeof(float));
-                    const float z = rebuildZ(x, y, sign(m_TangentSigns, tangentBits, tangentSigns, 2 * v));
                     const float w = sign(m_TangentSigns, tangentBits, tangentSigns, 2 * v + 1) ? 1.0f : -1.0f;
-                    memcpy(out, &x, sizeof(float));
-                    memcpy(out + 4, &y, sizeof(float));
-                    memcpy(out + 8, &z, sizeof(float));
-                    memcpy(out + 12, &w, sizeof(float));
+                    memcpy(out, &w, sizeof(float));
                 }
             }
             if (mask & kShaderChannelMaskColor)
