@@ -67,13 +67,15 @@ void RebuildThirdComponents(uint8_t* out, uint32_t stride, uint32_t first, uint3
     const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), signBit = _mm_set1_ps(-0.0f);
     for (; v + 4 <= count; v += 4)
     {
+        // Lanes from scalar loads (not a vector load of floats just stored,
+        // which would wait for the stores to drain).
         float xs[4], ys[4];
         for (int k = 0; k < 4; ++k)
         {
             memcpy(&xs[k], out + size_t(v + k) * stride, sizeof(float));
             memcpy(&ys[k], out + size_t(v + k) * stride + 4, sizeof(float));
         }
-        const __m128 x = _mm_loadu_ps(xs), y = _mm_loadu_ps(ys);
+        const __m128 x = _mm_setr_ps(xs[0], xs[1], xs[2], xs[3]), y = _mm_setr_ps(ys[0], ys[1], ys[2], ys[3]);
         const __m128 zz = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
         if (_mm_movemask_ps(_mm_cmpge_ps(zz, zero)) != 0xF)
         {
@@ -89,8 +91,9 @@ void RebuildThirdComponents(uint8_t* out, uint32_t stride, uint32_t first, uint3
         }
         const __m128 negative = _mm_castsi128_ps(_mm_set_epi32(positive(first + v + 3) ? 0 : -1, positive(first + v + 2) ? 0 : -1,
                                                                positive(first + v + 1) ? 0 : -1, positive(first + v) ? 0 : -1));
-        float zs[4];
-        _mm_storeu_ps(zs, _mm_xor_ps(_mm_sqrt_ps(zz), _mm_and_ps(negative, signBit)));
+        const __m128 z = _mm_xor_ps(_mm_sqrt_ps(zz), _mm_and_ps(negative, signBit));
+        const float zs[4] = {_mm_cvtss_f32(z), _mm_cvtss_f32(_mm_shuffle_ps(z, z, 1)), _mm_cvtss_f32(_mm_shuffle_ps(z, z, 2)),
+                             _mm_cvtss_f32(_mm_shuffle_ps(z, z, 3))};
         for (int k = 0; k < 4; ++k)
             memcpy(out + size_t(v + k) * stride + 8, &zs[k], sizeof(float));
     }
