@@ -1,6 +1,13 @@
 #include "Runtime/Meshes/Compression/CompressedMesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -15,7 +22,94 @@ const int kUVSets = 4;
 // by the file: they may hold at most what a mesh can use.
 bool HoldsFewItems(const PackedIntVector& vector, uint64_t most) { return vector.m_NumItems <= most; }
 
-float* ChannelFloats(VertexData& data, ShaderChannel channel) { return reinterpret_cast<float*>(data.GetChannelDataPtr(channel)); }
+// sqrtss alone, without the library call std::sqrt keeps beside it to set errno
+// for a negative value: the result is the same for every input, and the
+// callers pass no negative one.
+inline float SquareRootOfNonNegative(float value)
+{
+#if defined(__SSE__)
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(value)));
+#else
+    return std::sqrt(value);
+#endif
+}
+
+// The third component from the two stored ones, a unit vector's; a pair past
+// the unit circle (or not a number) is scaled onto it and gets 0.
+inline float RebuildZ(float& x, float& y, bool positive)
+{
+    const float zz = (1.0f - x * x) - y * y;
+    float z;
+    if (zz >= 0.0f)
+        z = SquareRootOfNonNegative(zz);
+    else
+    {
+        const float length = SquareRootOfNonNegative(x * x + y * y);
+        if (length > 0.0f)
+        {
+            x /= length;
+            y /= length;
+        }
+        z = 0.0f;
+    }
+    return positive ? z : -z;
+}
+
+// Rebuilds components x, y, z of count vertices from out on (the two stored
+// ones in place), vertex v's sign being positive(first + v). The square root
+// bounds the loop, so four vertices share one sqrtps where all four lie within
+// the unit circle: each lane is correctly rounded, the bits sqrtss gives.
+template<class Positive>
+void RebuildThirdComponents(uint8_t* out, uint32_t stride, uint32_t first, uint32_t count, Positive positive)
+{
+    uint32_t v = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), signBit = _mm_set1_ps(-0.0f);
+    for (; v + 4 <= count; v += 4)
+    {
+        // Lanes from scalar loads (not a vector load of floats just stored,
+        // which would wait for the stores to drain).
+        float xs[4], ys[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            memcpy(&xs[k], out + size_t(v + k) * stride, sizeof(float));
+            memcpy(&ys[k], out + size_t(v + k) * stride + 4, sizeof(float));
+        }
+        const __m128 x = _mm_setr_ps(xs[0], xs[1], xs[2], xs[3]), y = _mm_setr_ps(ys[0], ys[1], ys[2], ys[3]);
+        const __m128 zz = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
+        if (_mm_movemask_ps(_mm_cmpge_ps(zz, zero)) != 0xF)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                uint8_t* vertex = out + size_t(v + k) * stride;
+                const float z = RebuildZ(xs[k], ys[k], positive(first + v + k));
+                memcpy(vertex, &xs[k], sizeof(float));
+                memcpy(vertex + 4, &ys[k], sizeof(float));
+                memcpy(vertex + 8, &z, sizeof(float));
+            }
+            continue;
+        }
+        const __m128 negative = _mm_castsi128_ps(_mm_set_epi32(positive(first + v + 3) ? 0 : -1, positive(first + v + 2) ? 0 : -1,
+                                                               positive(first + v + 1) ? 0 : -1, positive(first + v) ? 0 : -1));
+        const __m128 z = _mm_xor_ps(_mm_sqrt_ps(zz), _mm_and_ps(negative, signBit));
+        const float zs[4] = {_mm_cvtss_f32(z), _mm_cvtss_f32(_mm_shuffle_ps(z, z, 1)), _mm_cvtss_f32(_mm_shuffle_ps(z, z, 2)),
+                             _mm_cvtss_f32(_mm_shuffle_ps(z, z, 3))};
+        for (int k = 0; k < 4; ++k)
+            memcpy(out + size_t(v + k) * stride + 8, &zs[k], sizeof(float));
+    }
+#endif
+    for (; v < count; ++v)
+    {
+        uint8_t* vertex = out + size_t(v) * stride;
+        float x, y;
+        memcpy(&x, vertex, sizeof(float));
+        memcpy(&y, vertex + 4, sizeof(float));
+        const float z = RebuildZ(x, y, positive(first + v));
+        memcpy(vertex, &x, sizeof(float));
+        memcpy(vertex + 4, &y, sizeof(float));
+        memcpy(vertex + 8, &z, sizeof(float));
+    }
+}
 }  // namespace
 
 CompressedMeshQuality CompressedMesh::GetQuality(int compression)
@@ -250,7 +344,9 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
             layout.channels[kShaderChannelColor] = ChannelFormatDimension{kChannelFormatFloat, 4};
     }
     VertexData rebuilt;
-    if (!rebuilt.Resize(n, mask, 0, skinnedLayout ? VertexLayouts::kVertexStreamsSkinnedHotColdSplit : VertexLayouts::kVertexStreamsDefault, layout) ||
+    // Every channel below is decoded for every vertex, so the block is not
+    // zeroed first.
+    if (!rebuilt.ResizeForOverwrite(n, mask, skinnedLayout ? VertexLayouts::kVertexStreamsSkinnedHotColdSplit : VertexLayouts::kVertexStreamsDefault, layout) ||
         (n > 0 && mask != 0 && rebuilt.GetDataPtr() == nullptr))
     {
         ErrorString("Corrupt compressed mesh");
@@ -259,78 +355,79 @@ bool CompressedMesh::Decompress(VertexData& vertices, dynamic_array<uint8_t>& in
 
     if (n > 0)
     {
-        if (mask & kShaderChannelMaskVertex)
-            m_Vertices.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelVertex), 3, rebuilt.GetChannelStride(kShaderChannelVertex), 0, -1);
-        uint32_t start = 0;
-        for (int set = 0; set < kUVSets; ++set)
+        // Signs of one bit (what the writer stores) are read in place; other
+        // widths are decoded whole first. The validated counts fill the
+        // buffers whole (1 or 2 signs a vertex), so none needs clearing.
+        dynamic_array<uint32_t> normalSigns(kMemTempAlloc), tangentSigns(kMemTempAlloc);
+        const bool normalBits = m_NormalSigns.m_BitSize == 1, tangentBits = m_TangentSigns.m_BitSize == 1;
+        if ((mask & kShaderChannelMaskNormal) && !normalBits)
         {
-            if (uvDimensions[set] == 0)
-                continue;
-            const ShaderChannel channel = static_cast<ShaderChannel>(kShaderChannelTexCoord0 + set);
-            m_UV.UnpackFloats(ChannelFloats(rebuilt, channel), uvDimensions[set], rebuilt.GetChannelStride(channel), start, static_cast<int>(n));
-            start += n * uvDimensions[set];
+            normalSigns.resize_uninitialized(n);
+            m_NormalSigns.UnpackInts(normalSigns.data());
         }
-        const auto rebuildZ = [](float& x, float& y, float& z, bool positive) {
-            const float zz = (1.0f - x * x) - y * y;
-            if (zz >= 0.0f)
-                z = std::sqrt(zz);
-            else
-            {
-                const float length = std::sqrt(x * x + y * y);
-                if (length > 0.0f)
-                {
-                    x /= length;
-                    y /= length;
-                }
-                z = 0.0f;
-            }
-            if (!positive)
-                z = -z;
+        if ((mask & kShaderChannelMaskTangent) && !tangentBits)
+        {
+            tangentSigns.resize_uninitialized(size_t(n) * 2);
+            m_TangentSigns.UnpackInts(tangentSigns.data());
+        }
+        const auto sign = [](const PackedIntVector& vector, bool inPlace, const dynamic_array<uint32_t>& decoded, uint32_t item) {
+            return inPlace ? ((vector.m_Data[item >> 3] >> (item & 7)) & 1) != 0 : decoded[item] != 0;
         };
-        // The validated counts fill every buffer below whole (2 or 4 items and 1
-        // or 2 signs a vertex), so none needs clearing first; the two stored
-        // components of normals and tangents go straight into their channel.
-        dynamic_array<uint32_t> signs(kMemTempAlloc);
-        if (mask & kShaderChannelMaskNormal)
+
+        // Every channel of a run of vertices before the next run, so the run's
+        // part of the block (a few hundred kilobytes at most) stays in the
+        // processor's cache while its channels are written, instead of each
+        // channel streaming through the whole block of a large mesh.
+        const uint32_t kRun = 8192;
+        for (uint32_t v0 = 0; v0 < n; v0 += kRun)
         {
-            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelNormal);
-            m_Normals.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelNormal), 2, static_cast<int>(stride), 0, -1);
-            signs.resize_uninitialized(n);
-            m_NormalSigns.UnpackInts(signs.data());
-            uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelNormal);
-            for (uint32_t v = 0; v < n; ++v, out += stride)
+            const uint32_t count = std::min(kRun, n - v0);
+            const auto at = [&rebuilt, v0](ShaderChannel channel) {
+                return rebuilt.GetChannelDataPtr(channel) + size_t(v0) * rebuilt.GetChannelStride(channel);
+            };
+            if (mask & kShaderChannelMaskVertex)
+                m_Vertices.UnpackFloats(reinterpret_cast<float*>(at(kShaderChannelVertex)), 3, rebuilt.GetChannelStride(kShaderChannelVertex), 3 * v0,
+                                        static_cast<int>(count));
+            uint32_t start = 0;
+            for (int set = 0; set < kUVSets; ++set)
             {
-                float normal[3];
-                memcpy(normal, out, 2 * sizeof(float));
-                normal[2] = 0.0f;
-                rebuildZ(normal[0], normal[1], normal[2], signs[v] != 0);
-                memcpy(out, normal, sizeof(normal));
+                if (uvDimensions[set] == 0)
+                    continue;
+                const ShaderChannel channel = static_cast<ShaderChannel>(kShaderChannelTexCoord0 + set);
+                m_UV.UnpackFloats(reinterpret_cast<float*>(at(channel)), uvDimensions[set], rebuilt.GetChannelStride(channel), start + v0 * uvDimensions[set],
+                                  static_cast<int>(count));
+                start += n * uvDimensions[set];
             }
-        }
-        if (mask & kShaderChannelMaskTangent)
-        {
-            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelTangent);
-            m_Tangents.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelTangent), 2, static_cast<int>(stride), 0, -1);
-            signs.resize_uninitialized(size_t(n) * 2);
-            m_TangentSigns.UnpackInts(signs.data());
-            uint8_t* out = rebuilt.GetChannelDataPtr(kShaderChannelTangent);
-            for (uint32_t v = 0; v < n; ++v, out += stride)
+            // The two stored components of normals and tangents go straight into
+            // their channel, and the rest is rebuilt there.
+            if (mask & kShaderChannelMaskNormal)
             {
-                float tangent[4];
-                memcpy(tangent, out, 2 * sizeof(float));
-                tangent[2] = 0.0f;
-                tangent[3] = signs[2 * v + 1] != 0 ? 1.0f : -1.0f;
-                rebuildZ(tangent[0], tangent[1], tangent[2], signs[2 * v] != 0);
-                memcpy(out, tangent, sizeof(tangent));
+                const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelNormal);
+                uint8_t* out = at(kShaderChannelNormal);
+                m_Normals.UnpackFloats(reinterpret_cast<float*>(out), 2, static_cast<int>(stride), 2 * v0, static_cast<int>(count));
+                RebuildThirdComponents(out, stride, v0, count, [&](uint32_t v) { return sign(m_NormalSigns, normalBits, normalSigns, v); });
             }
-        }
-        if (mask & kShaderChannelMaskColor)
-        {
-            const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelColor);
-            if (floatColors)
-                m_FloatColors.UnpackFloats(ChannelFloats(rebuilt, kShaderChannelColor), 4, static_cast<int>(stride), 0, -1);
-            else
-                m_FloatColors.UnpackFloatsAsBytes(rebuilt.GetChannelDataPtr(kShaderChannelColor), 4, static_cast<int>(stride));
+            if (mask & kShaderChannelMaskTangent)
+            {
+                const uint32_t stride = rebuilt.GetChannelStride(kShaderChannelTangent);
+                uint8_t* out = at(kShaderChannelTangent);
+                m_Tangents.UnpackFloats(reinterpret_cast<float*>(out), 2, static_cast<int>(stride), 2 * v0, static_cast<int>(count));
+                RebuildThirdComponents(out, stride, v0, count, [&](uint32_t v) { return sign(m_TangentSigns, tangentBits, tangentSigns, 2 * v); });
+                out += 12;
+                for (uint32_t v = v0; v < v0 + count; ++v, out += stride)
+                {
+                    const float w = sign(m_TangentSigns, tangentBits, tangentSigns, 2 * v + 1) ? 1.0f : -1.0f;
+                    memcpy(out, &w, sizeof(float));
+                }
+            }
+            if (mask & kShaderChannelMaskColor)
+            {
+                const int stride = static_cast<int>(rebuilt.GetChannelStride(kShaderChannelColor));
+                if (floatColors)
+                    m_FloatColors.UnpackFloats(reinterpret_cast<float*>(at(kShaderChannelColor)), 4, stride, 4 * v0, static_cast<int>(count));
+                else
+                    m_FloatColors.UnpackFloatsAsBytes(at(kShaderChannelColor), 4, stride, 4 * v0, static_cast<int>(count));
+            }
         }
     }
 

@@ -86,6 +86,10 @@ public:
 
     int Bits() const { return m_Bits; }
     uint32_t Mask() const { return m_Mask; }
+    const uint8_t* Data() const { return m_Data; }
+    size_t Size() const { return m_Size; }
+    uint64_t Position() const { return m_Position; }
+    void Skip(uint64_t items) { m_Position += uint64_t(m_Bits) * items; }
 
     // The stream from the next item on, in the low bits, and `items` items
     // consumed; the next item must take the one-load path.
@@ -199,13 +203,78 @@ bool PackedFloatVector::IsDecodable() const { return HoldsItems(m_Data, m_NumIte
 
 namespace
 {
+uint64_t LoadWord(const uint8_t* bytes)
+{
+    uint64_t word;
+    memcpy(&word, bytes, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// Eight chunks of kItems codes of kBits bits fill kItems * kBits whole bytes,
+// so in a run of such groups that starts on a byte every code's byte and shift
+// within its group are constants: one load, a shift by a constant and a mask
+// each, with no running bit position and no variable shift. Decodes the groups
+// whose every eight-byte load lies within the data, advances the reader and
+// the chunk past them and returns the chunks done (0 when the reader does not
+// stand on a byte).
+template<int kBits, int kItems, class T, class Value, int... kCode>
+uint32_t DecodeGroupsOf(std::integer_sequence<int, kCode...>, BitReader& reader, uint8_t*& chunk, int chunkStride, uint32_t chunks, Value value)
+{
+    const uint64_t position = reader.Position();
+    if ((position & 7) != 0)
+        return 0;
+    constexpr uint64_t kGroupBytes = uint64_t(kItems) * kBits;
+    constexpr uint64_t kLastLoad = uint64_t(8 * kItems - 1) * kBits / 8;
+    constexpr uint32_t kMask = kBits >= 32 ? 0xFFFFFFFFu : (1u << kBits) - 1u;
+    const uint64_t first = position >> 3;
+    const uint64_t size = reader.Size();
+    if (first + kLastLoad + 8 > size)
+        return 0;
+    const uint64_t groups = std::min<uint64_t>(chunks / 8, (size - first - kLastLoad - 8) / kGroupBytes + 1);
+    const uint8_t* in = reader.Data() + first;
+    // Local copies: byte stores may alias anything, the caller's pointer too,
+    // which would be reloaded after each.
+    uint8_t* out = chunk;
+    const ptrdiff_t stride = chunkStride;
+    for (uint64_t g = 0; g < groups; ++g, in += kGroupBytes, out += 8 * stride)
+        ((reinterpret_cast<T*>(out + (kCode / kItems) * stride)[kCode % kItems] =
+              value(static_cast<uint32_t>(LoadWord(in + kCode * kBits / 8) >> (kCode * kBits % 8)) & kMask)),
+         ...);
+    chunk = out;
+    reader.Skip(groups * 8 * kItems);
+    return static_cast<uint32_t>(groups * 8);
+}
+
+// DecodeGroupsOf for the reader's width when it is one of kWidth, else 0 chunks.
+template<int kItems, class T, class Value, int... kWidth>
+uint32_t DecodeGroups(std::integer_sequence<int, kWidth...>, BitReader& reader, uint8_t*& chunk, int chunkStride, uint32_t chunks, Value value)
+{
+    uint32_t done = 0;
+    const int bits = reader.Bits();
+    (void)((bits == kWidth &&
+            (done = DecodeGroupsOf<kWidth, kItems, T>(std::make_integer_sequence<int, 8 * kItems>(), reader, chunk, chunkStride, chunks, value), true)) ||
+           ...);
+    return done;
+}
+
+// The widths with a decoder of their own: those of table-decoded floats and
+// colours, the wider ones the compression levels give positions, normals and
+// UVs, and those of indices below 65,536 vertices (8 and 16 are plain loads).
+using TableWidths = std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12>;
+using WideWidths = std::integer_sequence<int, 13, 14, 15, 16, 17, 18, 19, 20, 24>;
+using IntWidths = std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15>;
+
 // Chunks of kItems floats (0: itemsPerChunk at run time), each float from its
 // code through value(code). The reader is a copy of its own, which the
 // compiler keeps in registers, and the items of a chunk are written out one
-// after another, in stream order.
-template<class T, int... kItem, class Value>
+// after another, in stream order. Widths in Widths go by whole groups first.
+template<class T, class Widths, int... kItem, class Value>
 BitReader DecodeFixedChunks(std::integer_sequence<int, kItem...>, BitReader reader, uint8_t* chunk, int chunkStride, uint32_t chunks, Value value)
 {
+    chunks -= DecodeGroups<int(sizeof...(kItem)), T>(Widths(), reader, chunk, chunkStride, chunks, value);
     const uint64_t loadedChunks = std::min<uint64_t>(chunks, reader.LoadedItems() / sizeof...(kItem));
     uint32_t c = 0;
     const int bits = reader.Bits();
@@ -233,16 +302,16 @@ BitReader DecodeFixedChunks(std::integer_sequence<int, kItem...>, BitReader read
     return reader;
 }
 
-template<class Value>
+template<class Widths, class Value>
 void DecodeFloats(const BitReader& reader, float* data, int itemsPerChunk, int chunkStride, uint32_t chunks, Value value)
 {
     uint8_t* chunk = reinterpret_cast<uint8_t*>(data);
     switch (itemsPerChunk)
     {
-    case 1: DecodeFixedChunks<float>(std::make_integer_sequence<int, 1>(), reader, chunk, chunkStride, chunks, value); return;
-    case 2: DecodeFixedChunks<float>(std::make_integer_sequence<int, 2>(), reader, chunk, chunkStride, chunks, value); return;
-    case 3: DecodeFixedChunks<float>(std::make_integer_sequence<int, 3>(), reader, chunk, chunkStride, chunks, value); return;
-    case 4: DecodeFixedChunks<float>(std::make_integer_sequence<int, 4>(), reader, chunk, chunkStride, chunks, value); return;
+    case 1: DecodeFixedChunks<float, Widths>(std::make_integer_sequence<int, 1>(), reader, chunk, chunkStride, chunks, value); return;
+    case 2: DecodeFixedChunks<float, Widths>(std::make_integer_sequence<int, 2>(), reader, chunk, chunkStride, chunks, value); return;
+    case 3: DecodeFixedChunks<float, Widths>(std::make_integer_sequence<int, 3>(), reader, chunk, chunkStride, chunks, value); return;
+    case 4: DecodeFixedChunks<float, Widths>(std::make_integer_sequence<int, 4>(), reader, chunk, chunkStride, chunks, value); return;
     default: break;
     }
     BitReader own = reader;
@@ -254,12 +323,46 @@ void DecodeFloats(const BitReader& reader, float* data, int itemsPerChunk, int c
     }
 }
 
-// count integers in a row, three at a time, each code narrowed to T.
-template<class T>
-void DecodeInts(BitReader reader, T* data, uint32_t count)
+// count integers from the first item, each code narrowed to T. Whole bytes
+// (8, 16 and 32 bits, the common widths of indices) are plain loads; other
+// widths three at a time.
+template<class T, class Code>
+void DecodeWholeBytes(const uint8_t* bytes, T* data, uint32_t count)
 {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (sizeof(T) == sizeof(Code))
+    {
+        memcpy(data, bytes, size_t(count) * sizeof(T));
+        return;
+    }
+#endif
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Code code;
+        memcpy(&code, bytes + size_t(i) * sizeof(Code), sizeof(Code));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        if (sizeof(Code) == 2)
+            code = static_cast<Code>(__builtin_bswap16(static_cast<uint16_t>(code)));
+        else if (sizeof(Code) == 4)
+            code = static_cast<Code>(__builtin_bswap32(static_cast<uint32_t>(code)));
+#endif
+        data[i] = static_cast<T>(code);
+    }
+}
+
+template<class T>
+void DecodeInts(const uint8_t* bytes, size_t size, int bits, T* data, uint32_t count)
+{
+    switch (bits)
+    {
+    case 8: DecodeWholeBytes<T, uint8_t>(bytes, data, count); return;
+    case 16: DecodeWholeBytes<T, uint16_t>(bytes, data, count); return;
+    case 32: DecodeWholeBytes<T, uint32_t>(bytes, data, count); return;
+    default: break;
+    }
+    BitReader reader(bytes, size, 0, bits);
     const auto narrow = [](uint32_t q) { return static_cast<T>(q); };
-    reader = DecodeFixedChunks<T>(std::make_integer_sequence<int, 3>(), reader, reinterpret_cast<uint8_t*>(data), 3 * sizeof(T), count / 3, narrow);
+    reader = DecodeFixedChunks<T, IntWidths>(std::make_integer_sequence<int, 3>(), reader, reinterpret_cast<uint8_t*>(data), 3 * sizeof(T), count / 3, narrow);
     for (uint32_t i = count / 3 * 3; i < count; ++i)
         data[i] = narrow(reader.Next());
 }
@@ -287,18 +390,20 @@ bool PackedFloatVector::UnpackFloats(float* data, int itemsPerChunk, int chunkSt
         for (uint32_t q = 0; q < table.size(); ++q)
             table[q] = value(q);
         const float* values = table.data();
-        DecodeFloats(reader, data, itemsPerChunk, chunkStride, chunks, [values](uint32_t q) { return values[q]; });
+        DecodeFloats<TableWidths>(reader, data, itemsPerChunk, chunkStride, chunks, [values](uint32_t q) { return values[q]; });
     }
     else
-        DecodeFloats(reader, data, itemsPerChunk, chunkStride, chunks, value);
+        DecodeFloats<WideWidths>(reader, data, itemsPerChunk, chunkStride, chunks, value);
     return true;
 }
 
-bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, int chunkStride) const
+bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, int chunkStride, uint32_t firstItem, int chunkCount) const
 {
     if (!IsDecodable() || itemsPerChunk <= 0)
         return false;
-    const uint32_t chunks = m_NumItems / static_cast<uint32_t>(itemsPerChunk);
+    const uint32_t chunks = chunkCount == -1 ? m_NumItems / static_cast<uint32_t>(itemsPerChunk) : static_cast<uint32_t>(std::max(chunkCount, 0));
+    if (uint64_t(firstItem) + uint64_t(chunks) * uint64_t(itemsPerChunk) > m_NumItems)
+        return false;
     const double steps = m_BitSize >= 32 ? 4294967295.0 : static_cast<double>((1u << m_BitSize) - 1u);
     const double scale = m_BitSize == 0 ? static_cast<double>(m_Range) : static_cast<double>(m_Range) / steps;
     const double start = static_cast<double>(m_Start);
@@ -307,7 +412,7 @@ bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, in
         value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
         return static_cast<uint8_t>(value * 255.0f + 0.5f);
     };
-    BitReader reader(m_Data.data(), m_Data.size(), 0, m_BitSize);
+    BitReader reader(m_Data.data(), m_Data.size(), uint64_t(firstItem) * m_BitSize, m_BitSize);
     const uint64_t items = uint64_t(chunks) * uint64_t(itemsPerChunk);
     dynamic_array<uint8_t> table(kMemTempAlloc);
     const bool tabled = m_BitSize <= 12 && (uint64_t(4) << m_BitSize) <= items;
@@ -321,7 +426,7 @@ bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, in
     if (tabled && itemsPerChunk == 4)
     {
         // Colours: four bytes a vertex.
-        DecodeFixedChunks<uint8_t>(std::make_integer_sequence<int, 4>(), reader, data, chunkStride, chunks, [bytes](uint32_t q) { return bytes[q]; });
+        DecodeFixedChunks<uint8_t, TableWidths>(std::make_integer_sequence<int, 4>(), reader, data, chunkStride, chunks, [bytes](uint32_t q) { return bytes[q]; });
         return true;
     }
     for (uint32_t c = 0; c < chunks; ++c, data += chunkStride)
@@ -364,7 +469,7 @@ bool PackedIntVector::UnpackInts(uint32_t* data, uint32_t count) const
 {
     if (!IsDecodable() || count > m_NumItems)
         return false;
-    DecodeInts(BitReader(m_Data.data(), m_Data.size(), 0, m_BitSize), data, count);
+    DecodeInts(m_Data.data(), m_Data.size(), m_BitSize, data, count);
     return true;
 }
 
@@ -372,7 +477,7 @@ bool PackedIntVector::UnpackInts(uint16_t* data, uint32_t count) const
 {
     if (!IsDecodable() || count > m_NumItems)
         return false;
-    DecodeInts(BitReader(m_Data.data(), m_Data.size(), 0, m_BitSize), data, count);
+    DecodeInts(m_Data.data(), m_Data.size(), m_BitSize, data, count);
     return true;
 }
 

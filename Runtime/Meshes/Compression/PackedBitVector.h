@@ -32,9 +32,9 @@ struct PackedFloatVector
     // count of -1 means all items. False, with nothing written, when the
     // vector cannot be decoded or holds fewer items than asked for.
     bool UnpackFloats(float* data, int itemsPerChunk, int chunkStride, uint32_t firstItem, int chunkCount) const;
-    // All items as bytes (8-bit colours): each decoded float clamped to 0..1,
-    // times 255, plus 0.5, truncated.
-    bool UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, int chunkStride) const;
+    // The same as bytes (8-bit colours): each decoded float clamped to 0..1,
+    // times 255, plus 0.5, truncated; by default all items.
+    bool UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, int chunkStride, uint32_t firstItem = 0, int chunkCount = -1) const;
     bool IsDecodable() const;
 
     static const char* GetTypeString() { return "PackedBitVector"; }

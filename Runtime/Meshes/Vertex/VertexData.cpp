@@ -412,6 +412,33 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
     return true;
 }
 
+bool VertexData::ResizeForOverwrite(uint32_t vertexCount, uint32_t channels, const VertexStreamsLayout& streams, const VertexChannelsLayout& layout)
+{
+    if (m_Data != nullptr)
+        return Resize(vertexCount, channels, 0, streams, layout);
+    if (!UpdateStreams(vertexCount, channels, 0, streams, layout))
+        return false;
+    if (vertexCount == 0)
+        return true;
+    m_Data = static_cast<uint8_t*>(
+        malloc_internal(size_t(m_DataSize) + kVertexBlockPadding, kVertexBlockAlignment, kMemVertexData, kAllocateOptionNone, __FILE__, __LINE__));
+    if (m_Data == nullptr)
+        return true;
+    // Channels follow one another without gaps inside a stream, so what no
+    // channel covers is the rounding before each stream and the spare tail.
+    size_t end = 0;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const StreamInfo& stream = m_Streams[s];
+        if (stream.channelMask == 0)
+            continue;
+        memset(m_Data + end, 0, stream.offset - end);
+        end = size_t(stream.offset) + size_t(stream.stride) * vertexCount;
+    }
+    memset(m_Data + end, 0, size_t(m_DataSize) + kVertexBlockPadding - end);
+    return true;
+}
+
 void VertexData::Swap(VertexData& other)
 {
     VertexDataInfo& mine = *this;

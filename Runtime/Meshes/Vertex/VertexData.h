@@ -97,6 +97,12 @@ public:
     // with an error and nothing changed, for a layout UpdateStreams refuses.
     bool Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const VertexStreamsLayout& streams,
                 const VertexChannelsLayout& channels);
+    // Lays out an empty VertexData (no block yet) and allocates its block
+    // without zeroing the channels: for a decoder that writes every present
+    // channel of every vertex itself. The gaps between streams and the spare
+    // bytes behind the data are zero, so the whole block stays defined. False,
+    // with an error and nothing changed, as Resize.
+    bool ResizeForOverwrite(uint32_t vertexCount, uint32_t channels, const VertexStreamsLayout& streams, const VertexChannelsLayout& layout);
     // Exchanges everything, block pointers included.
     void Swap(VertexData& other);
     // Reverses the bytes of Float and Float16 components (blocks written with the

@@ -213,10 +213,12 @@ TEST(PackedBitVector, EveryWidthDecodesItemByItemWhateverTheChunksAndTheStart)
     // Random streams of exactly the bytes their items need, so the last items
     // sit in the data's last bytes; many items of few bits (decoded through a
     // table of every code's value) and few of many; chunks of 1 to 5 items
-    // with gaps between them; decoding from an item past the first.
+    // with gaps between them; decoding from the first item (on a byte, where
+    // runs of whole groups decode at once) and from one past it; odd counts
+    // leave a group's worth and less at the end.
     std::mt19937 random(14);
     for (int bits = 0; bits <= 32; ++bits)
-        for (uint32_t count : {1u, 7u, 60u, 1000u, 5000u})
+        for (uint32_t count : {1u, 7u, 60u, 1000u, 1001u, 4999u, 5000u})
         {
             SCOPED_TRACE(testing::Message() << bits << " bits, " << count << " items");
             PackedFloatVector floats;
@@ -231,19 +233,20 @@ TEST(PackedBitVector, EveryWidthDecodesItemByItemWhateverTheChunksAndTheStart)
             const double scale = bits == 0 ? 3.5 : 3.5 / steps;
             auto expected = [&](uint64_t item) { return static_cast<float>(-1.25 + static_cast<double>(ReferenceCode(floats.m_Data, item, bits)) * scale); };
             for (int items = 1; items <= 5; ++items)
-            {
-                const uint32_t first = count > 8 ? 3 : 0;
-                const uint32_t chunks = (count - first) / items;
-                const int stride = (items + 1) * 4;
-                std::vector<float> out(size_t(chunks + 1) * (items + 1), 42.0f);
-                ASSERT_TRUE(floats.UnpackFloats(out.data(), items, stride, first, static_cast<int>(chunks)));
-                for (uint32_t c = 0; c < chunks; ++c)
+                for (const uint32_t first : {0u, count > 8 ? 3u : 0u})
                 {
-                    for (int i = 0; i < items; ++i)
-                        ASSERT_EQ(FloatBits(expected(first + uint64_t(c) * items + i)), FloatBits(out[c * (items + 1) + i])) << c << " " << i;
-                    ASSERT_EQ(42.0f, out[c * (items + 1) + items]);
+                    SCOPED_TRACE(testing::Message() << items << " items a chunk from item " << first);
+                    const uint32_t chunks = (count - first) / items;
+                    const int stride = (items + 1) * 4;
+                    std::vector<float> out(size_t(chunks + 1) * (items + 1), 42.0f);
+                    ASSERT_TRUE(floats.UnpackFloats(out.data(), items, stride, first, static_cast<int>(chunks)));
+                    for (uint32_t c = 0; c < chunks; ++c)
+                    {
+                        for (int i = 0; i < items; ++i)
+                            ASSERT_EQ(FloatBits(expected(first + uint64_t(c) * items + i)), FloatBits(out[c * (items + 1) + i])) << c << " " << i;
+                        ASSERT_EQ(42.0f, out[c * (items + 1) + items]);
+                    }
                 }
-            }
             // As colour bytes: clamped to 0..1, times 255, plus 0.5.
             std::vector<uint8_t> bytes(size_t(count / 4 + 1) * 5, 7);
             ASSERT_TRUE(floats.UnpackFloatsAsBytes(bytes.data(), 4, 5));

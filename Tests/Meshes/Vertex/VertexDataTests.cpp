@@ -123,6 +123,53 @@ TEST(VertexData, ResizeKeepsDataAndFreesTheBlockAtZero)
     EXPECT_EQ(nullptr, data.GetChannelDataPtr(kShaderChannelVertex));
 }
 
+TEST(VertexData, ABlockForOverwriteIsLaidOutAsResizeDoesWithItsGapsZero)
+{
+    // Bytes no channel covers (the rounding before a stream, the spare tail)
+    // are zero even where the memory held other bytes before; the channels'
+    // own bytes are the caller's to write.
+    const struct
+    {
+        const char* what;
+        VertexStreamsLayout streams;
+        uint32_t vertexCount;
+    } cases[] = {
+        {"one stream", VertexLayouts::kVertexStreamsDefault, 10},
+        {"hot and cold, rounded", VertexLayouts::kVertexStreamsSkinnedHotColdSplit, 5},
+        {"an empty stream in between", {{kShaderChannelMaskVertex, 0, kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0, 0}}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VertexData expected;
+        ASSERT_TRUE(expected.Resize(c.vertexCount, kPositionNormalColorUv, 0, c.streams, VertexLayouts::kVertexChannelsDefault));
+        for (int round = 0; round < 4; ++round)
+        {
+            {
+                // Leaves blocks of the same size full of other bytes behind.
+                VertexData dirty;
+                ASSERT_TRUE(dirty.Resize(c.vertexCount, kPositionNormalColorUv, 0, c.streams, VertexLayouts::kVertexChannelsDefault));
+                memset(dirty.GetDataPtr(), 0xAB, dirty.GetDataSize() + 16);
+            }
+            VertexData data;
+            ASSERT_TRUE(data.ResizeForOverwrite(c.vertexCount, kPositionNormalColorUv, c.streams, VertexLayouts::kVertexChannelsDefault));
+            ASSERT_NE(nullptr, data.GetDataPtr());
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(data.GetDataPtr()) % 32);
+            ASSERT_EQ(expected.GetDataSize(), data.GetDataSize());
+            EXPECT_EQ(expected.GetChannelMask(), data.GetChannelMask());
+            EXPECT_EQ(0, memcmp(expected.GetStreams(), data.GetStreams(), sizeof(StreamInfo) * kMaxVertexStreams));
+            EXPECT_EQ(0, memcmp(expected.GetChannels(), data.GetChannels(), sizeof(ChannelInfo) * kShaderChannelCount));
+            std::vector<bool> covered(data.GetDataSize() + 16, false);
+            for (int s = 0; s < kMaxVertexStreams; ++s)
+                for (uint32_t b = 0; b < uint32_t(data.GetStream(s).stride) * c.vertexCount; ++b)
+                    covered[data.GetStream(s).offset + b] = true;
+            for (size_t b = 0; b < covered.size(); ++b)
+                if (!covered[b])
+                    ASSERT_EQ(0, data.GetDataPtr()[b]) << "byte " << b;
+        }
+    }
+}
+
 TEST(VertexData, ReAddingAChannelConvertsItOnlyWhenItsFormatChanges)
 {
     VertexData data;
