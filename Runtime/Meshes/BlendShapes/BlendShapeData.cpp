@@ -141,9 +141,10 @@ std::string ValidateBlendShapeData(const BlendShapeData& data, uint32_t vertexCo
     for (size_t c = 0; c < data.channels.size(); ++c)
     {
         const BlendShapeChannel& channel = data.channels[c];
+        // Stored counts can be anything: the last frame is worked out wide.
         if (!ChannelFramesFit(data, channel))
-            return Format("blend shape channel %zu (\"%s\") names frames %d to %d of %zu", c, channel.name.c_str(), channel.frameIndex,
-                          channel.frameIndex + channel.frameCount - 1, std::min(data.shapes.size(), data.fullWeights.size()));
+            return Format("blend shape channel %zu (\"%s\") names frames %d to %lld of %zu", c, channel.name.c_str(), channel.frameIndex,
+                          static_cast<long long>(channel.frameIndex) + channel.frameCount - 1, std::min(data.shapes.size(), data.fullWeights.size()));
     }
     for (size_t s = 0; s < data.shapes.size(); ++s)
     {

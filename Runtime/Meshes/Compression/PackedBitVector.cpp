@@ -329,6 +329,9 @@ void DecodeFloats(const BitReader& reader, float* data, int itemsPerChunk, int c
 template<class T, class Code>
 void DecodeWholeBytes(const uint8_t* bytes, T* data, uint32_t count)
 {
+    // An empty vector may have no bytes and its caller no array.
+    if (count == 0)
+        return;
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (sizeof(T) == sizeof(Code))
     {
@@ -409,7 +412,8 @@ bool PackedFloatVector::UnpackFloatsAsBytes(uint8_t* data, int itemsPerChunk, in
     const double start = static_cast<double>(m_Start);
     const auto byte = [start, scale](uint32_t q) {
         float value = static_cast<float>(start + static_cast<double>(q) * scale);
-        value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+        // A stored start or range that is not finite gives NaN: it reads as 0.
+        value = !(value > 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value);
         return static_cast<uint8_t>(value * 255.0f + 0.5f);
     };
     BitReader reader(m_Data.data(), m_Data.size(), uint64_t(firstItem) * m_BitSize, m_BitSize);

@@ -173,6 +173,8 @@ TEST_F(BlendShapeMeshTest, DataThatDoesNotFitTheMeshIsRefused)
         {"a delta for vertex 4 of 4", [](BlendShapeData& d) { d.vertices[0].index = 4; }, "moves vertex 4 of a mesh with 4 vertices"},
         {"frames past the end", [](BlendShapeData& d) { d.channels[0].frameCount = 5; }, "names frames 0 to 4 of 1"},
         {"a negative frame index", [](BlendShapeData& d) { d.channels[0].frameIndex = -1; }, "names frames -1"},
+        {"a frame range past the int range", [](BlendShapeData& d) { d.channels[0].frameIndex = d.channels[0].frameCount = 2147483647; },
+         "names frames 2147483647 to 4294967293 of 1"},
         {"deltas past the end", [](BlendShapeData& d) { d.shapes[0].firstVertex = 0xFFFFFFFFu; }, "names deltas 4294967295"},
         {"a full weight missing", [](BlendShapeData& d) { d.fullWeights.clear(); }, "of 0"},
     };

@@ -184,6 +184,30 @@ TEST(PackedBitVector, DamagedVectorsDecodeNothing)
     EXPECT_FALSE(q.UnpackQuats(quats));
     for (float value : floats)
         EXPECT_EQ(0.0f, value);
+    // An empty vector has no bytes to copy from; nothing is written.
+    PackedIntVector empty;
+    empty.m_BitSize = 16;
+    EXPECT_TRUE(empty.UnpackInts(static_cast<uint16_t*>(nullptr), 0));
+}
+
+// Colour bytes from a stored start or range that is not finite read as 0
+// (a NaN converted to a byte is undefined).
+TEST(PackedBitVector, ColourBytesOfANonFiniteRangeAreZero)
+{
+    for (float start : {std::numeric_limits<float>::quiet_NaN(), 0.0f})
+    {
+        PackedFloatVector f;
+        f.m_NumItems = 8;
+        f.m_BitSize = 8;
+        f.m_Start = start;
+        f.m_Range = start == 0.0f ? std::numeric_limits<float>::quiet_NaN() : 1.0f;
+        f.m_Data.resize_initialized(8, 0x80);
+        uint8_t bytes[8];
+        std::memset(bytes, 7, sizeof bytes);
+        ASSERT_TRUE(f.UnpackFloatsAsBytes(bytes, 4, 4));
+        for (uint8_t byte : bytes)
+            EXPECT_EQ(0, byte);
+    }
 }
 
 namespace
