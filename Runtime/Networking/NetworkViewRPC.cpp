@@ -392,7 +392,7 @@ int FindRPCMethod(Object& component, const char* name, ScriptingMethodMono& meth
     return -1;
 }
 
-bool PackRPCParameters(MonoBehaviour& script, ScriptingMethodMono method, RakNet::BitStream& stream, MonoArray* arguments, const Object* context, bool write)
+bool PackRPCParameters(MonoBehaviour& /*script*/, ScriptingMethodMono method, RakNet::BitStream& stream, MonoArray* arguments, const Object* context, bool write)
 {
     const CommonScriptingClasses* common = Common();
     if (common == nullptr)

@@ -182,7 +182,11 @@ bool EncodeVideo(const MovieSpec& spec, int serial, VideoStream& out, std::strin
     th_comment comment;
     th_comment_init(&comment);
     if (!spec.theoraDuration.empty())
-        th_comment_add_tag(&comment, "DURATION", const_cast<char*>(spec.theoraDuration.c_str()));
+    {
+        // The library takes its tag as a writable string.
+        char tag[] = "DURATION";
+        th_comment_add_tag(&comment, tag, const_cast<char*>(spec.theoraDuration.c_str()));
+    }
     ogg_stream_state stream;
     ogg_stream_init(&stream, serial);
     ogg_packet packet;

@@ -36,19 +36,19 @@ namespace gi
 {
 bool HasRealtimeEmissive(const Vezod::Material* material)
 {
-    const uint32_t flags = material ? material->GetGlobalIlluminationFlags() : 0;
+    const uint32_t flags = material ? static_cast<uint32_t>(material->GetGlobalIlluminationFlags()) : 0u;
     return (flags & kMaterialGIEmissiveIsBlack) == 0 && (flags & kMaterialGIRealtimeEmissive) != 0;
 }
 
 bool HasBakedEmissive(const Vezod::Material* material)
 {
-    const uint32_t flags = material ? material->GetGlobalIlluminationFlags() : 0;
+    const uint32_t flags = material ? static_cast<uint32_t>(material->GetGlobalIlluminationFlags()) : 0u;
     return (flags & kMaterialGIEmissiveIsBlack) == 0 && (flags & kMaterialGIBakedEmissive) != 0;
 }
 
 bool HasBakedEmissive(const Vezod::Material* material, bool includeRealtime)
 {
-    const uint32_t flags = material ? material->GetGlobalIlluminationFlags() : 0;
+    const uint32_t flags = material ? static_cast<uint32_t>(material->GetGlobalIlluminationFlags()) : 0u;
     return (flags & 6u) == 2u || (includeRealtime && (flags & 5u) == 1u);
 }
 }  // namespace gi

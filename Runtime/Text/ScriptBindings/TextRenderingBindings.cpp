@@ -580,7 +580,7 @@ MonoArray* Font_Get_Custom_PropCharacterInfo(ReadOnlyScriptingObjectOfType<Objec
     for (size_t i = 0; i < rects.size(); ++i)
     {
         ScriptingCharacterInfo& info = out[i];
-        std::memset(&info, 0, sizeof(info));
+        info = ScriptingCharacterInfo();
         info.index = static_cast<int>(rects[i].index);
         info.uv = rects[i].uv;
         info.vert = rects[i].vert;

@@ -77,15 +77,18 @@ namespace VezodEngine
     {
     }
 
-    // An off-mesh link as an agent sees it, by value.
+    // An off-mesh link as an agent sees it, by value. The engine fills its
+    // fields; scripts only read them.
     public partial struct OffMeshLinkData
     {
+#pragma warning disable 0649
         int m_Valid;
         int m_Activated;
         int m_InstanceID;
         OffMeshLinkType m_LinkType;
         Vector3 m_StartPos;
         Vector3 m_EndPos;
+#pragma warning restore 0649
 
         public bool valid { get { return m_Valid != 0; } }
         public bool activated { get { return m_Activated != 0; } }
