@@ -23,19 +23,6 @@ bool HasMotion(const AnimationPlayableEvaluationConstant& constant)
     return constant.genericRootMotion || constant.human;
 }
 
-// Nothing written: the frame end fills the defaults; no motion, neutral
-// poses.
-void ClearNodeState(AnimationNodeState& state)
-{
-    kinetra::SetValueMask(*state.m_ValuesMask, false);
-    if (state.m_Motion != nullptr)
-        kinetra::animation::MotionOutputClear(*state.m_Motion);
-    if (state.m_HumanPose != nullptr)
-        kinetra::human::HumanPoseClear(*state.m_HumanPose);
-    if (state.m_BaseHumanPose != nullptr)
-        kinetra::human::HumanPoseClear(*state.m_BaseHumanPose);
-}
-
 const kinetra::human::HumanPoseMask& FullBody()
 {
     static const kinetra::human::HumanPoseMask kFullBody = kinetra::human::FullBodyMask();
@@ -112,7 +99,7 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
         }
     if (present == 0)
     {
-        ClearNodeState(out);
+        ClearAnimationNodeState(out);
         return;
     }
     if (present == 1 && GetInputWeight(only) == 1.0f)
@@ -136,7 +123,7 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
         Blend(constant, input, out, *scratch, *weights);
     else
         // No scratch memory: write nothing rather than half a blend.
-        ClearNodeState(out);
+        ClearAnimationNodeState(out);
     DestroyAnimationNodeState(scratch, temp);
     kinetra::DestroyValueArrayWeight(weights, temp);
 }
@@ -444,7 +431,7 @@ void AnimationPosePlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
     if (m_NodeState != nullptr)
         kinetra::animation::CopyAnimationNodeState(*m_NodeState, *output.nodeState, HasMotion(constant), constant.human, HumanMaskOf(input));
     else
-        ClearNodeState(*output.nodeState);
+        ClearAnimationNodeState(*output.nodeState);
 }
 
 void AnimationPosePlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState* state)

@@ -224,10 +224,8 @@ void AnimationPlayable::DisconnectNoTopologyChange(AnimationPlayable* playable, 
         playable->m_NeedsBindingRebuilded = false;
 }
 
-void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant&, const AnimationPlayableEvaluationInput&,
-                                    const AnimationPlayableEvaluationOutput& output)
+void ClearAnimationNodeState(kinetra::animation::AnimationNodeState& state)
 {
-    kinetra::animation::AnimationNodeState& state = *output.nodeState;
     kinetra::SetValueMask(*state.m_ValuesMask, false);
     if (state.m_Motion != nullptr)
         kinetra::animation::MotionOutputClear(*state.m_Motion);
@@ -235,6 +233,12 @@ void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant&, 
         kinetra::human::HumanPoseClear(*state.m_HumanPose);
     if (state.m_BaseHumanPose != nullptr)
         kinetra::human::HumanPoseClear(*state.m_BaseHumanPose);
+}
+
+void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant&, const AnimationPlayableEvaluationInput&,
+                                    const AnimationPlayableEvaluationOutput& output)
+{
+    ClearAnimationNodeState(*output.nodeState);
 }
 
 void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput&,

@@ -193,6 +193,10 @@ protected:
     kinetra::statemachine::StatePlayable* m_StatePlayable = nullptr;
 };
 
+// Nothing written: no value in the mask, no motion, neutral human poses (the
+// state a node leaves when it has nothing to give).
+void ClearAnimationNodeState(kinetra::animation::AnimationNodeState& state);
+
 // Frame edges of an evaluation into the owner's output state. Begin clears
 // the written mask, the motion and the human poses; End fills every value no node wrote from the defaults
 // (the mask is left inverted: set for the values filled).

@@ -192,9 +192,13 @@ TEST_F(HumanControllerLayers, TheUpperLayersMaskDecidesWhatItMovesAndWhetherItPl
         // What the masks mean, in the layers' own muscles: a part the upper
         // layer leaves out is the base layer's alone.
         if (!c.baseMask.test(kinetra::human::kMaskLeftHand))
+        {
             EXPECT_NEAR(out->m_HumanPose->m_LeftHandPose.m_DoFArray[0], 0.6f * layer1->m_HumanPose->m_LeftHandPose.m_DoFArray[0], 1e-6);
+        }
         if (!c.upperMask.test(kinetra::human::kMaskLeftHand))
+        {
             EXPECT_NEAR(out->m_HumanPose->m_LeftHandPose.m_DoFArray[0], layer0->m_HumanPose->m_LeftHandPose.m_DoFArray[0], 1e-6);
+        }
         if (!c.upperMask.test(kinetra::human::kMaskRootIndex))
         {
             EXPECT_NEAR(out->m_BaseHumanPose->m_DoFArray[0], layer0->m_HumanPose->m_DoFArray[0], 1e-6);
