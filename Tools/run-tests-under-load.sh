@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 BUILD="${1:-build}"
 shift || true
 command -v stress-ng >/dev/null || { echo "run-tests-under-load: stress-ng is missing (bash Tools/install-dependencies.sh)" >&2; exit 1; }
-export MONO_DEBUG=no-gdb-backtrace MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy
+export MONO_DEBUG=no-gdb-backtrace SDL_AUDIODRIVER=dummy
 
 # One worker per processor; it ends after three hours if this script is killed
 # before it can end it.

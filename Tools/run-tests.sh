@@ -20,7 +20,7 @@ bash Tools/install-dependencies.sh
 JOBS=$(nproc)
 # The compiler cache in the user's cache folder, which the run command and CI share.
 source Tools/compiler-cache.sh
-export MONO_DEBUG=no-gdb-backtrace MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy
+export MONO_DEBUG=no-gdb-backtrace SDL_AUDIODRIVER=dummy
 
 phase() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 # Logs of the configure and build steps; a failed step's log is shown.
