@@ -3,7 +3,9 @@
 # Test binaries that ask for it (SANITIZE in their folder's CMakeLists.txt) also
 # run under AddressSanitizer + UndefinedBehaviorSanitizer or under
 # ThreadSanitizer (both route every memory label to the system allocator), and
-# every fuzzer runs for 10 s. At the end come a table of the phases' wall and
+# every fuzzer runs for 10 s (less on a machine with few processors: the
+# fuzzers keep to about a minute and a half, the engine's to half a minute,
+# each at least 3 s). At the end come a table of the phases' wall and
 # processor times and, as the last line, ctest's summary of the full suite.
 #
 # The work overlaps: the three builds configure at once; once the address build
@@ -118,7 +120,7 @@ run_ctest thread-tests --test-dir build-tsan -L Sanitized -j"$JOBS" --timeout 90
 
 phase "Fuzzers, bounded"
 wait_for fuzzer-build
-timed fuzzers bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10
+timed fuzzers env VEZOD_FUZZ_WITHIN=90 bash Tests/Serialization/Fuzz/run-fuzz.sh build-asan 10
 
 phase "Every test"
 wait_for normal-build
@@ -131,7 +133,7 @@ phase "Engine fuzzers, bounded"
 wait_for engine-fuzzer-build
 wait "$builds"
 trap - EXIT
-timed engine-fuzzers bash Tests/Serialization/Fuzz/run-fuzz.sh build 10 engine || status=$?
+timed engine-fuzzers env VEZOD_FUZZ_WITHIN=30 bash Tests/Serialization/Fuzz/run-fuzz.sh build 10 engine || status=$?
 phase_table
 [ "$status" = 0 ] || python3 Tools/failure-digest.py "$LOGS/normal-tests.log"
 # ctest's summary of the full suite stays the last line.

@@ -10,6 +10,9 @@
 # target order. Exits 0 after clean runs, non-zero when a fuzzer finds a fault
 # (its input is left as crash-* in that fuzzer's work folder) or cannot be
 # built. Without clang no fuzzer is configured and the script says so and exits 0.
+# VEZOD_FUZZ_WITHIN=<seconds> bounds the whole run's wall time on a machine with
+# few processors: each fuzzer then gets less than the seconds asked for, so
+# that they all fit in that time side by side, but never less than 3 s.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 BUILD="${1:-build}"
@@ -35,6 +38,11 @@ if ! ninja -C "$BUILD" -j"$JOBS" "${TARGETS[@]}" >"$BUILD_LOG" 2>&1; then
   exit 1
 fi
 [ "$SECONDS_TO_RUN" = "--build-only" ] && exit 0
+if [ -n "${VEZOD_FUZZ_WITHIN:-}" ]; then
+  fitting=$(( VEZOD_FUZZ_WITHIN * JOBS / ${#TARGETS[@]} ))
+  [ "$fitting" -lt 3 ] && fitting=3
+  [ "$fitting" -lt "$SECONDS_TO_RUN" ] && SECONDS_TO_RUN=$fitting
+fi
 
 BASE="$BUILD/Tests/Serialization/Fuzz"
 # A fuzzer that can write its own seeds does so into the corpus folder. The
