@@ -3,7 +3,7 @@
 // on the same records; 10,000 equal-state draws through the batch renderer
 // batched and unbatched (the renderer only counts, so this is the batch
 // renderer's own cost); building the queues of 10,000 visible nodes beside a
-// loop that only copies them.
+// loop that only copies them and beside the same work done plainly.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
