@@ -174,9 +174,9 @@ struct AnyRendererValues
 };
 
 // The same values of a renderer known to be exactly a mesh renderer, by
-// direct calls: most visible nodes are mesh renderers, and the six virtual
-// calls a node and slot made (and the registers they clobbered) were most
-// of the queue building's cost.
+// direct calls: most visible nodes are mesh renderers, and six virtual calls
+// a node and slot (and the registers each clobbered) were a large part of
+// the queue building's cost.
 struct MeshRendererValues
 {
     const MeshRenderer& renderer;
@@ -227,9 +227,11 @@ void AddNodeRecords(RenderLoop& loop, VisibleNode& node, const BaseRenderer& ren
             memo.Resolve(materialID, replace);
         if (memo.material == nullptr)
             continue;
-        // Written field by field straight into the queue: a record built
-        // aside and copied in stalled on every copy, its wide loads waiting for
-        // the narrow stores (and bit-field merges) that had just filled it.
+        // Written field by field straight into the queue. A record built
+        // aside and copied in cost more than the rest of the slot: copied as
+        // a value it went member by member with its bit fields merged again;
+        // copied as one block, the wide loads waited for the narrow stores
+        // that had just filled it.
         RenderObjectData& data = *AppendRecord(loop.m_Objects[memo.list]);
         data.material = memo.material;
         data.queueIndex = memo.queueIndex;
