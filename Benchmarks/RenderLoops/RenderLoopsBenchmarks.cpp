@@ -3,10 +3,11 @@
 // on the same records; 10,000 equal-state draws through the batch renderer
 // batched and unbatched (the renderer only counts, so this is the batch
 // renderer's own cost); building the queues of 10,000 visible nodes beside a
-// loop that only copies them.
+// loop that only copies them and beside the same work done plainly.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -227,4 +228,136 @@ void BM_CopyNodesOnly10k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopyNodesOnly10k)->Unit(benchmark::kMicrosecond);
+
+// What a renderer gives the queues, gathered into plain fields beforehand.
+struct PlainRenderer
+{
+    uint8_t castShadows;
+    float sortingFudge;
+    int32_t staticBatchIndex;
+    uint32_t lightmapIndex;
+    int16_t distanceSortPriority;
+    uint32_t layeringKey;
+    int materialCount;
+    const int16_t* subsets;
+    // Per slot: the material's record as the queues store it, or null for none.
+    const RenderObjectData* materials;
+};
+
+// The queues the plain way: the same distances, the same full records into
+// the same two queues, with every renderer value and material record read
+// from plain arrays instead of through the renderer and material objects.
+void BuildPlainQueues(const dynamic_array<VisibleNode>& nodes, const PlainRenderer* const* renderers, const RenderLoopContext& context,
+                      dynamic_array<RenderObjectData>* out)
+{
+    out[0].resize_uninitialized(0);
+    out[1].resize_uninitialized(0);
+    const Matrix4x4f& m = context.m_WorldToCamera;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const VisibleNode& node = nodes[i];
+        const PlainRenderer& r = *renderers[i];
+        if (r.castShadows == kCastShadowsOnly)
+            continue;
+        const Vector3f c = node.worldAABB.GetCenter();
+        const float viewZ = m.Get(2, 0) * c.x + m.Get(2, 1) * c.y + m.Get(2, 2) * c.z + m.Get(2, 3);
+        float distance = context.m_SortOrthographic ? viewZ : -SqrMagnitude(c - context.m_CameraPosition);
+        distance -= r.sortingFudge;
+        if (distance != distance)
+            distance = -std::numeric_limits<float>::infinity();
+        const uint16_t odd = (static_cast<uint32_t>(node.transformType) & 4u) != 0 ? 1 : 0;
+        for (int slot = 0; slot < r.materialCount; ++slot)
+        {
+            const RenderObjectData& m8 = r.materials[slot];
+            if (m8.material == nullptr)
+                continue;
+            dynamic_array<RenderObjectData>& queue = out[m8.queueIndex > kOpaqueQueueLast ? 1 : 0];
+            const size_t size = queue.size();
+            queue.resize_uninitialized(size + 1);
+            RenderObjectData& record = queue[size];
+            record.material = m8.material;
+            record.queueIndex = m8.queueIndex;
+            record.subsetIndex = r.subsets[slot];
+            record.subShaderIndex = m8.subShaderIndex;
+            record.oddNegativeScale = odd;
+            record.sourceMaterialIndex = static_cast<int16_t>(slot);
+            record.lightmapIndex = r.lightmapIndex;
+            record.staticBatchIndex = r.staticBatchIndex;
+            record.distance = distance;
+            record.distanceAlongView = -viewZ;
+            record.visibleNode = const_cast<VisibleNode*>(&node);
+            record.shader = m8.shader;
+            record.distanceSortPriority = r.distanceSortPriority;
+            record.layeringKey = r.layeringKey;
+        }
+    }
+}
+
+bool SameRecord(const RenderObjectData& a, const RenderObjectData& b)
+{
+    return a.material == b.material && a.queueIndex == b.queueIndex && a.subsetIndex == b.subsetIndex &&
+           a.subShaderIndex == b.subShaderIndex && a.oddNegativeScale == b.oddNegativeScale && a.sourceMaterialIndex == b.sourceMaterialIndex &&
+           a.lightmapIndex == b.lightmapIndex && a.staticBatchIndex == b.staticBatchIndex && a.distance == b.distance &&
+           a.distanceAlongView == b.distanceAlongView && a.visibleNode == b.visibleNode && a.shader == b.shader &&
+           a.distanceSortPriority == b.distanceSortPriority && a.layeringKey == b.layeringKey;
+}
+
+// Anchor doing the queue builder's work plainly: the copy loop above writes
+// the same 56 bytes a record but reads one float a node and computes nothing.
+// Checked against the builder's queues before timing.
+void BM_PlainQueues10k(benchmark::State& state)
+{
+    QueueScene& scene = GetQueueScene();
+    RenderLoop& loop = scene.camera->GetRenderLoop();
+    BuildRenderQueues(loop, scene.results, false);
+    const BaseRenderer& renderer = *scene.renderer;
+    std::vector<int16_t> subsets;
+    std::vector<RenderObjectData> materials;
+    for (int slot = 0; slot < renderer.GetMaterialCount(); ++slot)
+    {
+        subsets.push_back(static_cast<int16_t>(renderer.GetSubsetIndex(slot)));
+        Vezod::Material* material = static_cast<Vezod::Material*>(renderer.GetMaterial(slot).Resolve());
+        RenderObjectData record{};
+        record.material = material;
+        if (material != nullptr)
+        {
+            record.shader = material->GetShader();
+            record.queueIndex = static_cast<int16_t>(CalculateRenderQueue(*material, record.shader, nullptr, -1));
+        }
+        record.subShaderIndex = kNoReplacementSubShader;
+        materials.push_back(record);
+    }
+    const PlainRenderer plain{renderer.GetCastShadows(),
+                              renderer.GetSortingFudge(),
+                              static_cast<int32_t>(renderer.GetStaticBatchIndex()),
+                              static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kStaticLightmap)) |
+                                  (static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kDynamicLightmap)) << 16),
+                              static_cast<int16_t>(renderer.GetDistanceSortPriority()),
+                              renderer.GetSortingKey(),
+                              renderer.GetMaterialCount(),
+                              subsets.data(),
+                              materials.data()};
+    std::vector<const PlainRenderer*> renderers(scene.results.visibleNodes.size(), &plain);
+    dynamic_array<RenderObjectData> out[2] = {dynamic_array<RenderObjectData>(kMemDynamicArray), dynamic_array<RenderObjectData>(kMemDynamicArray)};
+    BuildPlainQueues(scene.results.visibleNodes, renderers.data(), loop.m_Context, out);
+    for (int list = 0; list < 2; ++list)
+    {
+        bool same = out[list].size() == loop.m_Objects[list].size();
+        for (size_t i = 0; same && i < out[list].size(); ++i)
+            same = SameRecord(out[list][i], loop.m_Objects[list][i]);
+        if (!same)
+        {
+            state.SkipWithError("the plain queues differ from the builder's");
+            return;
+        }
+    }
+    for (auto _ : state)
+    {
+        BuildPlainQueues(scene.results.visibleNodes, renderers.data(), loop.m_Context, out);
+        benchmark::DoNotOptimize(out[0].data());
+        benchmark::DoNotOptimize(out[1].data());
+    }
+    state.counters["records"] = static_cast<double>(out[0].size() + out[1].size());
+}
+BENCHMARK(BM_PlainQueues10k)->Unit(benchmark::kMicrosecond);
 }  // namespace

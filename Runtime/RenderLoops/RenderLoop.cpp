@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
@@ -114,6 +116,10 @@ struct SlotMaterialMemo
     Shader* shader = nullptr;
     int subShader = -1;
     int queue = 0;
+    // What the record stores of them, worked out with them.
+    uint16_t subShaderIndex = kNoReplacementSubShader;
+    int16_t queueIndex = 0;
+    int list = 0;
 
     void Resolve(int id, const ShaderReplaceData& replace)
     {
@@ -139,70 +145,134 @@ struct SlotMaterialMemo
             shader = replace.replacementShader;
         }
         queue = CalculateRenderQueue(*material, own, replace.replacementShader, subShader);
+        subShaderIndex = subShader >= 0 ? static_cast<uint16_t>(subShader) : kNoReplacementSubShader;
+        queueIndex = static_cast<int16_t>(queue);
+        list = queue > kOpaqueQueueLast ? 1 : 0;
     }
 };
+
+// Appends one uninitialised record to a queue.
+inline RenderObjectData* AppendRecord(dynamic_array<RenderObjectData>& queue)
+{
+    const size_t size = queue.size();
+    if (queue.resize_uninitialized(size + 1))
+        return &queue[size];
+    // Out of memory: the growth path that reports it as before.
+    return &queue.emplace_back();
+}
+
+// A renderer's values through its virtual accessors: any kind of renderer.
+struct AnyRendererValues
+{
+    const BaseRenderer& renderer;
+    float SortingFudge() const { return renderer.GetSortingFudge(); }
+    int MaterialCount() const { return renderer.GetMaterialCount(); }
+    MaterialReference Material(int slot) const { return renderer.GetMaterial(slot); }
+    int SubsetIndex(int slot) const { return renderer.GetSubsetIndex(slot); }
+    uint32_t StaticBatchIndex() const { return renderer.GetStaticBatchIndex(); }
+    int DistanceSortPriority() const { return renderer.GetDistanceSortPriority(); }
+};
+
+// The same values of a renderer known to be exactly a mesh renderer, by
+// direct calls: most visible nodes are mesh renderers, and six virtual calls
+// a node and slot (and the registers each clobbered) were a large part of
+// the queue building's cost.
+struct MeshRendererValues
+{
+    const MeshRenderer& renderer;
+    float SortingFudge() const { return renderer.MeshRenderer::GetSortingFudge(); }
+    int MaterialCount() const { return renderer.MeshRenderer::GetMaterialCount(); }
+    MaterialReference Material(int slot) const { return renderer.MeshRenderer::GetMaterial(slot); }
+    int SubsetIndex(int slot) const { return renderer.MeshRenderer::GetSubsetIndex(slot); }
+    uint32_t StaticBatchIndex() const { return renderer.MeshRenderer::GetStaticBatchIndex(); }
+    int DistanceSortPriority() const { return renderer.MeshRenderer::GetDistanceSortPriority(); }
+};
+
+// What every node's distances need of the camera, copied out of the loop's
+// context: read through it, each value was loaded again after every record
+// written, as the record might have overwritten it.
+struct ViewValues
+{
+    float viewZRow[4];
+    Vector3f cameraPosition;
+    bool orthographic;
+};
+
+template<class Values>
+void AddNodeRecords(RenderLoop& loop, VisibleNode& node, const BaseRenderer& renderer, const Values values, SlotMaterialMemo& memo,
+                    const ShaderReplaceData& replace, const ViewValues view)
+{
+    const Vector3f center = node.worldAABB.GetCenter();
+    const float viewZ = view.viewZRow[0] * center.x + view.viewZRow[1] * center.y + view.viewZRow[2] * center.z + view.viewZRow[3];
+    float distance = view.orthographic ? viewZ : -SqrMagnitude(center - view.cameraPosition);
+    distance -= values.SortingFudge();
+    // A NaN distance sorts as the farthest, so the comparators stay strict weak orders.
+    if (distance != distance)
+        distance = -std::numeric_limits<float>::infinity();
+    const int materialCount = values.MaterialCount();
+    const bool odd = (static_cast<uint32_t>(node.transformType) & kOddNegativeScaleBit) != 0;
+    const uint32_t lightmapIndex = static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kStaticLightmap)) |
+                                   (static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kDynamicLightmap)) << 16);
+    const int32_t staticBatchIndex = static_cast<int32_t>(values.StaticBatchIndex());
+    const int16_t distanceSortPriority = static_cast<int16_t>(values.DistanceSortPriority());
+    const uint32_t layeringKey = renderer.GetSortingKey();
+    for (int slot = 0; slot < materialCount; ++slot)
+    {
+        // Renderers share materials, mostly in runs: what a material comes to
+        // (its shader, sub-shader and queue) is worked out once per run, not
+        // by two or three instance ID lookups per slot. Nothing a build
+        // calls changes a material or a shader.
+        const int materialID = values.Material(slot).GetInstanceID();
+        if (!memo.valid || materialID != memo.materialID)
+            memo.Resolve(materialID, replace);
+        if (memo.material == nullptr)
+            continue;
+        // Written field by field straight into the queue. A record built
+        // aside and copied in cost more than the rest of the slot: copied as
+        // a value it went member by member with its bit fields merged again;
+        // copied as one block, the wide loads waited for the narrow stores
+        // that had just filled it.
+        RenderObjectData& data = *AppendRecord(loop.m_Objects[memo.list]);
+        data.material = memo.material;
+        data.queueIndex = memo.queueIndex;
+        data.subsetIndex = static_cast<int16_t>(values.SubsetIndex(slot));
+        data.subShaderIndex = memo.subShaderIndex;
+        data.oddNegativeScale = odd ? 1 : 0;
+        data.sourceMaterialIndex = static_cast<int16_t>(slot);
+        data.lightmapIndex = lightmapIndex;
+        data.staticBatchIndex = staticBatchIndex;
+        data.distance = distance;
+        data.distanceAlongView = -viewZ;
+        data.visibleNode = &node;
+        data.shader = memo.shader;
+        data.distanceSortPriority = distanceSortPriority;
+        data.layeringKey = layeringKey;
+    }
+}
 }  // namespace
 
 void BuildRenderQueues(RenderLoop& loop, CullResults& results, bool dontRenderRenderables)
 {
     SlotMaterialMemo memo;
-    RenderLoopContext& context = loop.m_Context;
     const ShaderReplaceData& replace = results.shaderReplaceData;
     loop.PrepareFrame(dontRenderRenderables, replace.replacementShader != nullptr);
+    const std::type_info& meshRendererType = typeid(MeshRenderer);
+    const RenderLoopContext& context = loop.m_Context;
     const Matrix4x4f& worldToCamera = context.m_WorldToCamera;
+    const ViewValues view{{worldToCamera.Get(2, 0), worldToCamera.Get(2, 1), worldToCamera.Get(2, 2), worldToCamera.Get(2, 3)},
+                          context.m_CameraPosition,
+                          context.m_SortOrthographic};
     for (VisibleNode& node : results.visibleNodes)
     {
-        BaseRenderer& renderer = *node.renderer;
+        const BaseRenderer& renderer = *node.renderer;
         if (renderer.GetCastShadows() == kCastShadowsOnly)
             continue;
-        const Vector3f center = node.worldAABB.GetCenter();
-        const float viewZ = worldToCamera.Get(2, 0) * center.x + worldToCamera.Get(2, 1) * center.y + worldToCamera.Get(2, 2) * center.z +
-                            worldToCamera.Get(2, 3);
-        float distance = context.m_SortOrthographic ? viewZ : -SqrMagnitude(center - context.m_CameraPosition);
-        distance -= renderer.GetSortingFudge();
-        // A NaN distance sorts as the farthest, so the comparators stay strict weak orders.
-        if (distance != distance)
-            distance = -std::numeric_limits<float>::infinity();
-        const float alongView = -viewZ;
-        const int materialCount = renderer.GetMaterialCount();
-        const int32_t staticBatchIndex = static_cast<int32_t>(renderer.GetStaticBatchIndex());
-        const uint32_t lightmapIndex = static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kStaticLightmap)) |
-                                       (static_cast<uint32_t>(renderer.GetLightmapIndexRaw(kDynamicLightmap)) << 16);
-        const bool odd = (static_cast<uint32_t>(node.transformType) & kOddNegativeScaleBit) != 0;
-        const int16_t distanceSortPriority = static_cast<int16_t>(renderer.GetDistanceSortPriority());
-        const uint32_t layeringKey = renderer.GetSortingKey();
-        for (int slot = 0; slot < materialCount; ++slot)
-        {
-            // Renderers share materials, mostly in runs: what a material comes to
-            // (its shader, sub-shader and queue) is worked out once per run, not
-            // by two or three instance ID lookups per slot. Nothing a build
-            // calls changes a material or a shader.
-            const int materialID = renderer.GetMaterial(slot).GetInstanceID();
-            if (!memo.valid || materialID != memo.materialID)
-                memo.Resolve(materialID, replace);
-            if (memo.material == nullptr)
-                continue;
-            Vezod::Material* material = memo.material;
-            Shader* shader = memo.shader;
-            const int subShader = memo.subShader;
-            const int queue = memo.queue;
-            RenderObjectData data;
-            data.material = material;
-            data.queueIndex = static_cast<int16_t>(queue);
-            data.subsetIndex = static_cast<int16_t>(renderer.GetSubsetIndex(slot));
-            data.subShaderIndex = subShader >= 0 ? static_cast<uint16_t>(subShader) : kNoReplacementSubShader;
-            data.oddNegativeScale = odd ? 1 : 0;
-            data.sourceMaterialIndex = static_cast<int16_t>(slot);
-            data.lightmapIndex = lightmapIndex;
-            data.staticBatchIndex = staticBatchIndex;
-            data.distance = distance;
-            data.distanceAlongView = alongView;
-            data.visibleNode = &node;
-            data.shader = shader;
-            data.distanceSortPriority = distanceSortPriority;
-            data.layeringKey = layeringKey;
-            loop.m_Objects[queue > kOpaqueQueueLast ? 1 : 0].push_back(data);
-        }
+        // The same type_info object means the same type; another object for
+        // it (possible across shared libraries) only takes the general path.
+        if (&typeid(renderer) == &meshRendererType)
+            AddNodeRecords(loop, node, renderer, MeshRendererValues{static_cast<const MeshRenderer&>(renderer)}, memo, replace, view);
+        else
+            AddNodeRecords(loop, node, renderer, AnyRendererValues{renderer}, memo, replace, view);
     }
 }
 

@@ -1,10 +1,12 @@
 // The render loop without a GPU: queue building from a camera's cull (queue
 // split at 2500, custom queues clamped, shadow-only renderers, empty slots,
-// NaN bounds), the forward and vertex-lit orders against their key tables and
+// NaN bounds, mixed renderers against the slot-by-slot rules), the forward and vertex-lit orders against their key tables and
 // the multithreaded sort against std::sort with them, the spherical-harmonics
 // packing against the nine-term sum, the batch renderer's batches and the
 // per-draw values on the recording device, and the temporary-buffer slots.
+#include <array>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -23,7 +25,11 @@
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Shader.h"
+#include "Runtime/Shading/ShaderTags.h"
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
@@ -208,6 +214,255 @@ TEST_F(RenderQueueTest, DistancesFollowTheSortModeAndNaNSortsFarthest)
     results.visibleNodes[0].worldAABB = AABB(Vector3f(nan, 0, 0), Vector3f(1, 1, 1));
     BuildRenderQueues(camera.GetRenderLoop(), results, false);
     EXPECT_EQ(-std::numeric_limits<float>::infinity(), camera.GetRenderLoop().m_Objects[0][0].distance);
+}
+
+// A renderer of no particular kind whose every queue value comes from its
+// fields, beside mesh renderers (read by direct calls) in one node list.
+class TableRenderer : public BaseRenderer
+{
+public:
+    TableRenderer() : BaseRenderer(kRendererIntermediate) {}
+    void Render(int, const ChannelAssigns&) override {}
+    int GetLayer() const override { return 0; }
+    float GetSortingFudge() const override { return fudge; }
+    int GetMaterialCount() const override { return static_cast<int>(materials.size()); }
+    MaterialReference GetMaterial(int index) const override { return materials[index]; }
+    int GetSubsetIndex(int index) const override { return subsets.empty() ? index : subsets[index]; }
+    uint32_t GetStaticBatchIndex() const override { return staticBatch; }
+    int GetDistanceSortPriority() const override { return priority; }
+    void UpdateTransformInfo() override {}
+
+    std::vector<MaterialReference> materials;
+    std::vector<int> subsets;
+    float fudge = 0.0f;
+    uint32_t staticBatch = 0;
+    int priority = 0;
+};
+
+// The queues slot by slot with nothing reused: each slot's material looked up
+// on its own, the view depth through the camera matrix.
+std::array<std::vector<RenderObjectData>, 2> QueuesSlotBySlot(const CullResults& results, const RenderLoopContext& context)
+{
+    const ShaderReplaceData& replace = results.shaderReplaceData;
+    std::array<std::vector<RenderObjectData>, 2> queues;
+    for (const VisibleNode& node : results.visibleNodes)
+    {
+        const BaseRenderer& renderer = *node.renderer;
+        if (renderer.GetCastShadows() == kCastShadowsOnly)
+            continue;
+        const Vector3f center = node.worldAABB.GetCenter();
+        const float viewZ = context.m_WorldToCamera.MultiplyPoint3(center).z;
+        float distance = (context.m_SortOrthographic ? viewZ : -SqrMagnitude(center - context.m_CameraPosition)) - renderer.GetSortingFudge();
+        if (std::isnan(distance))
+            distance = -std::numeric_limits<float>::infinity();
+        for (int slot = 0; slot < renderer.GetMaterialCount(); ++slot)
+        {
+            Vezod::Material* material = static_cast<Vezod::Material*>(renderer.GetMaterial(slot).Resolve());
+            if (material == nullptr)
+                material = Vezod::Material::GetDefault();
+            Shader* shader = material->GetShader();
+            int subShader = -1;
+            if (replace.replacementShader != nullptr)
+            {
+                subShader = CalculateSubShaderIndexToUse(shader, replace.replacementShader, replace.replacementTagID,
+                                                         replace.replacementTagID >= 0 ? material->GetTag(replace.replacementTagID, false) : -1);
+                if (subShader < 0)
+                    continue;
+            }
+            const int queue = CalculateRenderQueue(*material, shader, replace.replacementShader, subShader);
+            RenderObjectData data{};
+            data.material = material;
+            data.queueIndex = static_cast<int16_t>(queue);
+            data.subsetIndex = static_cast<int16_t>(renderer.GetSubsetIndex(slot));
+            data.subShaderIndex = subShader >= 0 ? subShader : kNoReplacementSubShader;
+            data.oddNegativeScale = (node.transformType & kOddNegativeScaleTransform) != 0 ? 1 : 0;
+            data.sourceMaterialIndex = static_cast<int16_t>(slot);
+            data.lightmapIndex = renderer.GetLightmapIndexRaw(kStaticLightmap) | (renderer.GetLightmapIndexRaw(kDynamicLightmap) << 16);
+            data.staticBatchIndex = static_cast<int32_t>(renderer.GetStaticBatchIndex());
+            data.distance = distance;
+            data.distanceAlongView = -viewZ;
+            data.visibleNode = const_cast<VisibleNode*>(&node);
+            data.shader = replace.replacementShader != nullptr ? replace.replacementShader : shader;
+            data.distanceSortPriority = static_cast<int16_t>(renderer.GetDistanceSortPriority());
+            data.layeringKey = renderer.GetSortingKey();
+            queues[queue > kOpaqueQueueLast ? 1 : 0].push_back(data);
+        }
+    }
+    return queues;
+}
+
+void ExpectQueuesSlotBySlot(const RenderLoop& loop, const CullResults& results, const char* step)
+{
+    const auto expected = QueuesSlotBySlot(results, loop.m_Context);
+    for (int list = 0; list < 2; ++list)
+    {
+        ASSERT_EQ(expected[list].size(), loop.m_Objects[list].size()) << step << ", queue " << list;
+        for (size_t i = 0; i < expected[list].size(); ++i)
+        {
+            const RenderObjectData& want = expected[list][i];
+            const RenderObjectData& got = loop.m_Objects[list][i];
+            SCOPED_TRACE(testing::Message() << step << ", queue " << list << ", record " << i);
+            EXPECT_EQ(want.visibleNode, got.visibleNode);
+            EXPECT_EQ(want.sourceMaterialIndex, got.sourceMaterialIndex);
+            EXPECT_EQ(want.material, got.material);
+            EXPECT_EQ(want.shader, got.shader);
+            EXPECT_EQ(want.queueIndex, got.queueIndex);
+            EXPECT_EQ(want.subShaderIndex, got.subShaderIndex);
+            EXPECT_EQ(want.subsetIndex, got.subsetIndex);
+            EXPECT_EQ(want.oddNegativeScale, got.oddNegativeScale);
+            EXPECT_EQ(want.lightmapIndex, got.lightmapIndex);
+            EXPECT_EQ(want.staticBatchIndex, got.staticBatchIndex);
+            EXPECT_FLOAT_EQ(want.distance, got.distance);
+            // A node with NaN bounds keeps a NaN depth along the view.
+            if (std::isnan(want.distanceAlongView))
+                EXPECT_TRUE(std::isnan(got.distanceAlongView));
+            else
+                EXPECT_FLOAT_EQ(want.distanceAlongView, got.distanceAlongView);
+            EXPECT_EQ(want.distanceSortPriority, got.distanceSortPriority);
+            EXPECT_EQ(want.layeringKey, got.layeringKey);
+        }
+    }
+}
+
+// Shaders parsed on a recording device, destroyed before it goes.
+struct TaggedShaders
+{
+    TaggedShaders()
+    {
+        options.logCalls = false;
+        device = std::make_unique<RecordingGfxDevice>(options);
+        SetGfxDevice(device.get());
+    }
+    ~TaggedShaders()
+    {
+        for (Shader* shader : made)
+            DestroySingleObject(shader);
+        SetGfxDevice(nullptr);
+    }
+    Shader* Make(const char* name, const std::string& subShaders)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        shader->Reset();
+        made.push_back(shader);
+        shader->SetScript(std::string("Shader \"") + name + "\" { " + subShaders + " }", false);
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_NE(nullptr, shader->GetRizuzevShader()) << name;
+        return shader;
+    }
+
+    RecordingGfxDevice::Options options;
+    std::unique_ptr<RecordingGfxDevice> device;
+    std::vector<Shader*> made;
+};
+
+// Mesh renderers and renderers of another kind mixed in one node list, with
+// material runs across them, empty slots, subset lists, fudged distances and
+// sort priorities, odd-scaled and shadow-only nodes, opaque and transparent
+// queues: the queues are what the slot-by-slot rules give, in order, in a
+// first build, after materials, slots and the sort mode change, and under a
+// replacement shader that keeps only some slots.
+TEST_F(RenderQueueTest, MixedRenderersGiveTheQueuesOfTheSlotBySlotRulesInEveryBuild)
+{
+    Camera& camera = MakeCamera(Vector3f(1, 2, -10));
+    TaggedShaders shaders;
+    const std::string pass = R"(Pass { Program "vp" { SubProgram "opengl " { "!!GLSL" } } Program "fp" { SubProgram "opengl " { "!!GLSL" } } })";
+    Shader* opaqueShader = shaders.Make("Test/QueueOpaque", R"(SubShader { Tags { "RenderType" = "Opaque" } )" + pass + " }");
+    Shader* glassShader = shaders.Make("Test/QueueGlass", R"(SubShader { Tags { "RenderType" = "Glass" "Queue" = "Transparent" } )" + pass + " }");
+    // Subshader 1 answers opaque slots from the transparent range; glass slots have none.
+    Shader* replacement = shaders.Make("Test/QueueReplacement", R"(SubShader { Tags { "RenderType" = "Cutout" } )" + pass +
+                                                                    R"( } SubShader { Tags { "RenderType" = "Opaque" "Queue" = "Transparent+100" } )" + pass + " }");
+    auto shaded = [&](Shader* shader, int custom) {
+        MaterialReference reference = MakeMaterial(-1);
+        Vezod::Material& material = *static_cast<Vezod::Material*>(reference.Resolve());
+        material.SetShader(shader);
+        material.SetCustomRenderQueue(custom);
+        return reference;
+    };
+    const MaterialReference a = MakeMaterial(2000), b = MakeMaterial(3000), c = shaded(opaqueShader, -1), g = shaded(glassShader, -1),
+                            d = shaded(opaqueShader, 2600), none;
+
+    std::vector<MeshRenderer*> meshes;
+    const std::vector<std::vector<MaterialReference>> meshSlots = {{a, a, b}, {c, none, g, c}, {g}, {d, a}};
+    for (const auto& slots : meshSlots)
+    {
+        MeshRenderer& mesh = *static_cast<MeshRenderer*>(Object::Produce(kMeshRendererClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Materials.push_back(mesh.GetInstanceID());
+        mesh.SetMaterialCount(static_cast<int>(slots.size()));
+        for (size_t slot = 0; slot < slots.size(); ++slot)
+            mesh.SetMaterial(slots[slot], static_cast<int>(slot));
+        meshes.push_back(&mesh);
+    }
+    // A mesh renderer whose submeshes are drawn in another order, lightmapped.
+    dynamic_array<MaterialReference> reordered(kMemDynamicArray);
+    for (const MaterialReference& m : {b, c, a})
+        reordered.push_back(m);
+    dynamic_array<uint32_t> subsets(kMemDynamicArray);
+    for (uint32_t subset : {2u, 0u, 1u})
+        subsets.push_back(subset);
+    meshes[3]->SetMaterialArray(reordered, subsets);
+    meshes[3]->SetLightmapIndexRaw(kStaticLightmap, 7);
+    meshes[3]->SetLightmapIndexRaw(kDynamicLightmap, 3);
+
+    std::vector<std::unique_ptr<TableRenderer>> others;
+    auto other = [&](std::vector<MaterialReference> slots, std::vector<int> subsetList, float fudge, int priority, uint32_t batch) {
+        others.push_back(std::make_unique<TableRenderer>());
+        TableRenderer& r = *others.back();
+        r.materials = std::move(slots);
+        r.subsets = std::move(subsetList);
+        r.fudge = fudge;
+        r.priority = priority;
+        r.staticBatch = batch;
+        r.SetSortingKey(MakeSortingKey(static_cast<int>(others.size()), -3));
+        return &r;
+    };
+    BaseRenderer* const p0 = other({a, b, b, a}, {3, 2, 1, 0}, 0.0f, 0, 0);
+    BaseRenderer* const p1 = other({none, g}, {}, 2.5f, -4, 9);
+    BaseRenderer* const p2 = other({c}, {}, -1.0f, 12, 0);
+    BaseRenderer* const shadowOnly = other({a, b}, {}, 0.0f, 0, 0);
+    shadowOnly->SetCastShadows(kCastShadowsOnly);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        BaseRenderer* renderer;
+        Vector3f center;
+        bool oddScale;
+    } nodes[] = {
+        {meshes[0], {0, 0, 5}, false}, {p0, {3, -1, 8}, true},         {meshes[1], {-2, 1, 4}, true}, {shadowOnly, {0, 0, 6}, false},
+        {p1, {1, 1, 20}, false},       {meshes[2], {nan, 0, 3}, false}, {meshes[0], {4, 4, 2}, false}, {p2, {0, -3, 12}, false},
+        {meshes[3], {-5, 0, 30}, true},
+    };
+    CullResults results;
+    for (const auto& n : nodes)
+    {
+        VisibleNode& node = results.visibleNodes.emplace_back();
+        node.renderer = n.renderer;
+        node.worldAABB = AABB(n.center, Vector3f(0.5f, 0.5f, 0.5f));
+        node.transformType = n.oddScale ? static_cast<TransformType>(kUniformScaleTransform | kOddNegativeScaleTransform) : kNoScaleTransform;
+    }
+    RenderLoop& loop = camera.GetRenderLoop();
+    BuildRenderQueues(loop, results, false);
+    EXPECT_EQ(21u, loop.m_Objects[0].size() + loop.m_Objects[1].size());
+    ExpectQueuesSlotBySlot(loop, results, "first build");
+
+    // Between builds: a material moves to the transparent range, a slot and a
+    // renderer's values change, and distances become view depths.
+    static_cast<Vezod::Material*>(a.Resolve())->SetCustomRenderQueue(2900);
+    meshes[1]->SetMaterial(d, 1);
+    others[1]->fudge = -7.0f;
+    others[1]->priority = 5;
+    camera.SetTransparencySortMode(2);
+    BuildRenderQueues(loop, results, false);
+    ExpectQueuesSlotBySlot(loop, results, "second build");
+
+    results.shaderReplaceData.replacementShader = replacement;
+    results.shaderReplaceData.replacementTagID = shadertag::GetShaderTagID("RenderType");
+    BuildRenderQueues(loop, results, false);
+    // Only the opaque-tagged slots stay, on the replacement's subshader 1,
+    // whose queue (or the slot's custom one) is past the opaque range.
+    EXPECT_EQ(0u, loop.m_Objects[0].size());
+    EXPECT_EQ(5u, loop.m_Objects[1].size());
+    ExpectQueuesSlotBySlot(loop, results, "replacement build");
 }
 
 TEST_F(RenderQueueTest, TemporaryBufferSlots)
