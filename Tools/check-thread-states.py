@@ -69,10 +69,16 @@ class Disassembler:
                 raise MissingSymbols()
             self.disassembled = True
         script = "set pagination off\n" + "".join("echo ===%s\\n\ndisassemble '%s'\n" % (n, n) for n in names)
-        out = self._run(script)
+        out, error = self._run(script)
+        if error is not None:
+            # gdb ends a command file at its first error: the functions after
+            # it would go unread and seem to call nothing.
+            raise WalkFailed(error)
         parts = re.split(r"===(\S+)\n", out)
         for i in range(1, len(parts), 2):
-            calls = set(re.findall(r"(?:call|jmp)\s+0x[0-9a-f]+\s+<([^>+@]+)", parts[i + 1]))
+            # "<name-offset>" is the cold part of a function split by the
+            # compiler (gdb disassembles it with the function): the name alone.
+            calls = set(re.findall(r"(?:call|jmp)\s+0x[0-9a-f]+\s+<([^>+@-]+)", parts[i + 1]))
             calls.discard(parts[i])
             self.callees[parts[i]] = calls
         for name in names:
@@ -82,11 +88,18 @@ class Disassembler:
         with tempfile.NamedTemporaryFile("w", suffix=".gdb") as f:
             f.write(script)
             f.flush()
-            return subprocess.run(["gdb", "-nx", "-batch", "-x", f.name, self.runtime],
-                                  capture_output=True, text=True).stdout
+            result = subprocess.run(["gdb", "-nx", "-batch", "-x", f.name, self.runtime],
+                                    capture_output=True, text=True)
+            if result.returncode == 0:
+                return result.stdout, None
+            return result.stdout, " ".join(result.stderr.split("\n")[:2]).strip() or "exit code %d" % result.returncode
 
 
 class MissingSymbols(Exception):
+    pass
+
+
+class WalkFailed(Exception):
     pass
 
 
@@ -179,6 +192,9 @@ def main():
             disassembler.load(frontier)
         except MissingSymbols:
             print("check-thread-states: the runtime's debug symbols are missing (Debian package libmonosgen-2.0-1-dbg)")
+            return 1
+        except WalkFailed as failure:
+            print("check-thread-states: gdb stopped before it read every function: %s" % failure)
             return 1
         following = []
         for name in frontier:
