@@ -63,6 +63,17 @@ protected:
         }
         return true;
     }
+    // Frames for a connection back that must not come: a loopback exchange
+    // takes a few of them, and a started test shows in the tester's state.
+    void PumpFrames(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            m_Manager->NetworkUpdate();
+            m_Tester.Poll();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
     // A test's outcome once it is no longer undetermined.
     int Outcome()
     {
@@ -109,7 +120,13 @@ TEST_F(ConnectionTesterTests, APublicServerIsConnectedBackOnItsPort)
 
     // Known now: the same answer without another test, unless forced.
     EXPECT_EQ(m_Manager->TestConnection(false, false), kPublicAddressReachable);
-    PumpUntil([] { return false; });
+    // No test is started, so nothing can ask the tester to connect back; the
+    // frames after it must not start one either.
+    EXPECT_EQ(m_Manager->GetConnTester()->GetTestKind(), ConnectionTester::kNoTest);
+    EXPECT_FALSE(m_Manager->GetConnTester()->GetPeer().IsActive());
+    PumpFrames(200);
+    EXPECT_EQ(m_Manager->GetConnTester()->GetTestKind(), ConnectionTester::kNoTest);
+    EXPECT_FALSE(m_Manager->GetConnTester()->GetPeer().IsActive());
     EXPECT_EQ(m_Tester.ConnectBacksReached(), 1);
     EXPECT_EQ(m_Manager->TestConnection(false, true), kTesterUndetermined);
     EXPECT_EQ(Outcome(), kPublicAddressReachable);

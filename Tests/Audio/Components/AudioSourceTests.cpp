@@ -47,12 +47,20 @@ SoundChannelInstance& MainVoice(AudioSource* source)
 // The amplitude of a frequency in a window of the left channel of stereo frames.
 double LeftAmplitude(const std::vector<float>& frames, size_t first, size_t count, double hertz)
 {
-    double re = 0.0, im = 0.0;
+    // The reference phasor turns by one sample's angle per step instead of a
+    // sine and cosine per sample: the peak search calls this some 500 times on
+    // 16,384 frames, and the turning drifts by far less than the checks allow.
+    const double step = 2.0 * M_PI * hertz / kRate;
+    const double stepRe = std::cos(step), stepIm = -std::sin(step);
+    double re = 0.0, im = 0.0, turnRe = 1.0, turnIm = 0.0;
     for (size_t i = 0; i < count; ++i)
     {
-        const double phase = 2.0 * M_PI * hertz * double(i) / kRate;
-        re += frames[(first + i) * 2] * std::cos(phase);
-        im -= frames[(first + i) * 2] * std::sin(phase);
+        const double sample = frames[(first + i) * 2];
+        re += sample * turnRe;
+        im += sample * turnIm;
+        const double nextRe = turnRe * stepRe - turnIm * stepIm;
+        turnIm = turnRe * stepIm + turnIm * stepRe;
+        turnRe = nextRe;
     }
     return 2.0 * std::sqrt(re * re + im * im) / double(count);
 }
