@@ -128,6 +128,7 @@ def read_cache(path, key):
 
 def write_cache(path, key, callees):
     # Written aside and renamed, so that a run stopped half-way leaves no torn file.
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     temporary = "%s.%d" % (path, os.getpid())
     with open(temporary, "w") as f:
         json.dump({"key": key, "callees": {name: sorted(c) for name, c in sorted(callees.items())}}, f)
