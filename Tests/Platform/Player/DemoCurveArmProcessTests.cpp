@@ -35,18 +35,10 @@ TEST(DemoCurveArm, TheBarStandsAsTheEditedCurvePosesIt)
     using curvearmtest::kHeight;
     using curvearmtest::kPixelsPerUnit;
     using curvearmtest::kWidth;
-    PlayerBundle bundle("DemoCurveArm");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("VEZOD_DEMO_SCREENSHOT");
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
-    const std::string output = player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    const std::string& data = run.data;
+    const std::string& output = run.output;
     EXPECT_NE(output.find("\nDemo: the curve arm's clip Reach, sampled at 0.50 s where the script set its key to 3.00, makes the bar 0.50 wide"
                           " and 3.00 high\n"),
               std::string::npos)

@@ -120,27 +120,6 @@ void LoadRoom(const std::string& data, Room& room)
                              lamp.range};
     room.irradiance = DenseIrradiance(*room.core, *room.workspace, room.clusterAlbedo, light, &Falloff, room.description.indirectScale);
 }
-
-struct HeadlessRun
-{
-    std::string output;
-    std::string data;
-};
-
-void RunHeadless(PlayerBundle& bundle, HeadlessRun& run)
-{
-    run.data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(run.data, true);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("VEZOD_DEMO_SCREENSHOT");
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
-    run.output = player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(run.output);
-}
 }  // namespace giroomtest
 
 using namespace giroomtest;
@@ -151,11 +130,8 @@ using namespace giroomtest;
 // floor texels are the same solve's.
 TEST(DemoGIRoom, TheRoomsScreenshotMatchesADenseSolveOfItsData)
 {
-    PlayerBundle bundle("DemoGIRoom");
-    HeadlessRun run;
-    RunHeadless(bundle, run);
-    if (HasFatalFailure())
-        return;
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
     Room room;
     LoadRoom(run.data, room);
     if (HasFatalFailure())
@@ -248,11 +224,8 @@ TEST(DemoGIRoom, TheRoomsScreenshotMatchesADenseSolveOfItsData)
 // each albedo texel of the rectangles shows its tint.
 TEST(DemoGIRoom, TheOverlayPanelShowsTheSystemsAlbedo)
 {
-    PlayerBundle bundle("DemoGIOverlay");
-    HeadlessRun run;
-    RunHeadless(bundle, run);
-    if (HasFatalFailure())
-        return;
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
     Room room;
     LoadRoom(run.data, room);
     if (HasFatalFailure())

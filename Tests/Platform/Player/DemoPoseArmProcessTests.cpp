@@ -77,18 +77,10 @@ TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
     using posearmtest::Quat;
     using posearmtest::Square;
     using posearmtest::Turn;
-    PlayerBundle bundle("DemoPoseArm");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("VEZOD_DEMO_SCREENSHOT");
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
-    const std::string output = player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    const std::string& data = run.data;
+    const std::string& output = run.output;
     std::smatch line;
     ASSERT_TRUE(std::regex_search(output, line, std::regex("\nArm: the pose arm in Reach, normalized time ([0-9.]+), label \"([^\"]*)\", "
                                                            "frame [0-9]+, into shot-pose\\.png\n")))

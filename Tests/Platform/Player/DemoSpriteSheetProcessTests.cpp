@@ -113,18 +113,10 @@ using namespace spritesheettest;
 // quad shows clear).
 TEST(DemoSpriteSheet, TheSheetsPictureMatchesItsSpritesDrawnOneTexelAPixel)
 {
-    PlayerBundle bundle("DemoSpriteSheet");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("VEZOD_DEMO_SCREENSHOT");
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
-    const std::string output = player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    const std::string& data = run.data;
+    const std::string& output = run.output;
     EXPECT_NE(output.find("\nDemo: the sprite sheet holds a quad and a tight sprite of 64 x 64 texels (7 and 4 vertices), a tinted one and 40 "
                           "of 16 x 16 texels, 6 indices each\n"),
               std::string::npos)

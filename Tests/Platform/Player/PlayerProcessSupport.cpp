@@ -298,3 +298,32 @@ std::string PlayerProcess::Output() const
 {
     return ReadPlayerFile(m_OutputPath);
 }
+
+const DemoPictureRun& SharedDemoPictureRun()
+{
+    static PlayerBundle bundle("DemoPictures");
+    static const DemoPictureRun run = [] {
+        DemoPictureRun started;
+        started.data = bundle.Path() + "/Contents/Resources/Data";
+        bundle.AddDemoData(started.data, true);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+        PlayerProcess player(bundle, {});
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("VEZOD_DEMO_SCREENSHOT");
+        if (!player.Started())
+        {
+            started.failure = "the shared demo picture run did not start";
+            return started;
+        }
+        const bool ended = player.WaitForExit(kPlayerRunTimeout);
+        started.output = player.Output();
+        if (!ended)
+            started.failure = "the shared demo picture run did not end within " + std::to_string(int(kPlayerRunTimeout)) + " s:\n" + started.output;
+        else if (player.ExitCode() != 0)
+            started.failure = "the shared demo picture run exited with " + std::to_string(player.ExitCode()) + " (signal " +
+                              std::to_string(player.TermSignal()) + "):\n" + EndOfOutputFirst(started.output);
+        return started;
+    }();
+    return run;
+}

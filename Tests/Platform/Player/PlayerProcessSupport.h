@@ -76,6 +76,24 @@ private:
 
 std::string ReadPlayerFile(const std::string& path);
 
+// The shipped demo's headless picture run, as the run command starts it
+// without a display (SDL's offscreen video driver, its screenshot into
+// "shot.png"). A run draws some 170 frames in software GL, a dozen seconds
+// and more under AddressSanitizer, so the tests that only read its pictures
+// and its lines share one: started by the first of them in a test process, in
+// a bundle of its own that is removed when the process ends. Tests that change
+// the demo, its options or its surroundings start their own.
+struct DemoPictureRun
+{
+    std::string output;
+    // The data folder, the player's current folder, holding the pictures.
+    std::string data;
+    // Empty when the player started, ended within its bound and exited with 0;
+    // else what went wrong, with the run's output, for every test that uses it.
+    std::string failure;
+};
+const DemoPictureRun& SharedDemoPictureRun();
+
 // A player's output for a failure message: its last lines first (where a
 // sanitizer's report or the last thing the player did stands, which a reader
 // of a long log's excerpt would otherwise miss), then the whole of it.

@@ -950,17 +950,10 @@ void ReadShotFile(const std::string& path, int width, int height, std::vector<ui
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << path;
 }
 
-void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot& shot)
+// Reads the screenshot, the HUD's picture and the 2D corner's picture of a
+// finished picture run, with the lines naming them.
+void ReadDemoShot(const std::string& data, DemoShot& shot)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("VEZOD_DEMO_SCREENSHOT");
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
-    shot.output = player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(shot.output);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(shot.output, match, std::regex("\nCamera: screenshot once the movie shows, frame ([0-9]+), into shot\\.png\n")))
         << shot.output;
@@ -989,6 +982,31 @@ void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot&
     ReadShotFile(data + "/shot-2d.png", shot.width, shot.height, shot.cornerPixels);
 }
 
+// A picture run of the bundle's demo (one built for the test), read.
+void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot& shot)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
+    PlayerProcess player(bundle, {});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("VEZOD_DEMO_SCREENSHOT");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
+    shot.output = player.Output();
+    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(shot.output);
+    ReadDemoShot(data, shot);
+}
+
+// The shipped demo's shared picture run, read; its data folder into `data`.
+void TakeSharedDemoShot(std::string& data, DemoShot& shot)
+{
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    data = run.data;
+    shot.output = run.output;
+    ReadDemoShot(data, shot);
+}
+
 // Builds the demo's data folder again from a copy of its description in which
 // `from` (which must be there) is replaced by `to`.
 void RebuildDemo(const PlayerBundle& bundle, const std::string& data, const std::string& from, const std::string& to)
@@ -1013,11 +1031,9 @@ void RebuildDemo(const PlayerBundle& bundle, const std::string& data, const std:
 // data folder (the player's current folder), naming the frame it shows.
 TEST(PlayerProcess, TheDemoRendersItsCameraOffScreenIntoAScreenshot)
 {
-    PlayerBundle bundle("DemoScreenshot");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
+    std::string data;
     DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
+    TakeSharedDemoShot(data, shot);
     if (HasFatalFailure())
         return;
     // The screenshot waits for the screen to show its movie; the frame that
@@ -2446,20 +2462,26 @@ void ExpectTheBillboardsLineAndTrail(const DemoShot& shot)
 }
 
 // The demo's screenshot, with its camera "Eye" on the rendering path of the
-// given camera line (the shipped one when empty), against the reference.
+// given camera line (the shipped one, from the shared run, when empty),
+// against the reference.
 void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* eyeLine, const char* pathName)
 {
-    PlayerBundle bundle(bundleName);
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    if (eyeLine[0] != '\0')
+    DemoShot shot;
+    if (eyeLine[0] == '\0')
     {
+        std::string data;
+        TakeSharedDemoShot(data, shot);
+    }
+    else
+    {
+        PlayerBundle bundle(bundleName);
+        const std::string data = bundle.Path() + "/Contents/Resources/Data";
+        bundle.AddDemoData(data, true);
         RebuildDemo(bundle, data, "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=1", eyeLine);
         if (::testing::Test::HasFatalFailure())
             return;
+        TakeDemoShot(bundle, data, shot);
     }
-    DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
     if (::testing::Test::HasFatalFailure())
         return;
     ExpectTheSunlitReference(shot, pathName);
@@ -3121,11 +3143,9 @@ void ExpectTheTerrainShot(const std::string& data, const std::string& output, in
 // full grid drawn by plain GL.
 TEST(PlayerProcess, TheDemoTerrainShotMatchesTheFullGridDrawnByPlainGL)
 {
-    PlayerBundle bundle("DemoTerrain");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
+    std::string data;
     DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
+    TakeSharedDemoShot(data, shot);
     if (HasFatalFailure())
         return;
     std::smatch match;
@@ -3178,11 +3198,9 @@ TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
 // the rest is the camera's clear colour, with no other camera and no GUI.
 TEST(PlayerProcess, TheDemoShowsItsProceduralCubeAloneInASecondScreenshot)
 {
-    PlayerBundle bundle("DemoProcedural");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
+    std::string data;
     DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
+    TakeSharedDemoShot(data, shot);
     if (HasFatalFailure())
         return;
     std::smatch match;
@@ -3375,11 +3393,9 @@ double OutsideFountainSquare(const FountainParticle& p, double wx, double wy, do
 // 0.5 s life. Nothing is drawn below the floor.
 TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
 {
-    PlayerBundle bundle("DemoFountain");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
+    std::string data;
     DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
+    TakeSharedDemoShot(data, shot);
     if (HasFatalFailure())
         return;
     std::smatch match;
@@ -3639,11 +3655,9 @@ std::vector<std::array<double, 2>> CrowdSimPositions(int frame)
 // platforms' grey, and the gap between the platforms shows the clear colour.
 TEST(PlayerProcess, TheDemoShowsItsNavigationYardWhereTheCrowdSimulationPutsTheAgents)
 {
-    PlayerBundle bundle("DemoNavigation");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
+    std::string data;
     DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
+    TakeSharedDemoShot(data, shot);
     if (HasFatalFailure())
         return;
     std::smatch match;
