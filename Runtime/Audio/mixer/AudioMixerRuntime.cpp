@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -20,10 +23,16 @@ namespace
 {
 const float kNotSet = -std::numeric_limits<float>::infinity();
 
-void ReportFMOD(FMOD_RESULT result, int line)
+void ReportFMODError(FMOD_RESULT result, int line)
+{
+    printf_console("FMOD error in %s line %d: code=%s (%d)\n", "Runtime/Audio/mixer/AudioMixerRuntime.cpp", line, FMOD_ErrorString(result), int(result));
+}
+// Inline, so that the hundreds of calls an update makes test their result in
+// place and only a failure pays a call.
+inline void ReportFMOD(FMOD_RESULT result, int line)
 {
     if (result != FMOD_OK)
-        printf_console("FMOD error in %s line %d: code=%s (%d)\n", "Runtime/Audio/mixer/AudioMixerRuntime.cpp", line, FMOD_ErrorString(result), int(result));
+        ReportFMODError(result, line);
 }
 #define MIXER_CHECK(call) ReportFMOD((call), __LINE__)
 
@@ -54,6 +63,29 @@ int ReportedType(int type)
     if (type < 0)
         return 1;
     return type >= kEffectTypeFirstPlugin ? 0 : type;
+}
+
+// current = source where it equals the goal, else source + (goal - source) t,
+// four at a time: the same single-precision operations in the same order as
+// one at a time, so the same bits (the build contracts no multiply-add).
+void BlendValues(const float* source, const float* goal, float* current, uint32_t count, float t)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 weight = _mm_set1_ps(t);
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 s = _mm_loadu_ps(source + i), g = _mm_loadu_ps(goal + i);
+        __m128 moved = _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(g, s), weight));
+        __m128 same = _mm_cmpeq_ps(s, g);
+        _mm_storeu_ps(current + i, _mm_or_ps(_mm_and_ps(same, g), _mm_andnot_ps(same, moved)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        float s = source[i], g = goal[i];
+        current[i] = s == g ? g : s + (g - s) * t;
+    }
 }
 
 float Curve(uint32_t type, float s, float g, float t)
@@ -358,10 +390,9 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     memory->sourceValues = AllocateZeroed<float>(allocator, values);
     memory->appliedValues = AllocateZeroed<float>(allocator, values);
     memory->currentValues = AllocateZeroed<float>(allocator, values);
-    memory->valueChanged = AllocateZeroed<uint8_t>(allocator, values);
     memory->weightedMixValues = AllocateZeroed<float>(allocator, values);
     memory->exposedValues = AllocateZeroed<float>(allocator, constant.exposedParameterCount);
-    if (values && (!memory->sourceValues || !memory->appliedValues || !memory->currentValues || !memory->valueChanged || !memory->weightedMixValues))
+    if (values && (!memory->sourceValues || !memory->appliedValues || !memory->currentValues || !memory->weightedMixValues))
     {
         DestroyAudioMixerMemory(memory, constant, system, allocator);
         return nullptr;
@@ -409,22 +440,13 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
     // 2.
     if (memory.weightedMixActive)
     {
-        const float* const mix = memory.weightedMixValues;
-        for (uint32_t i = 0; i < values; ++i)
-        {
-            float s = source[i], g = mix[i];
-            current[i] = s == g ? g : s + (g - s) * t;
-        }
+        BlendValues(source, memory.weightedMixValues, current, values, t);
     }
     else if (values)
     {
         const SnapshotConstant& snapshot = constant.snapshots[memory.snapshotIndex];
         const float* target = snapshot.values.Get();
-        for (uint32_t i = 0; i < values; ++i)
-        {
-            float s = source[i], g = target[i];
-            current[i] = s == g ? g : s + (g - s) * t;
-        }
+        BlendValues(source, target, current, values, t);
         for (uint32_t k = 0; k < snapshot.transitionCount; ++k)
         {
             uint32_t i = snapshot.transitionIndices[k];
@@ -437,18 +459,19 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         if (memory.exposedValues[p] > kNotSet)
             current[constant.exposedParameterIndices[p]] = memory.exposedValues[p];
 
-    // 4.
+    // 4. A value changed when it differs from the one applied at the last
+    // update (NaN always does). Nothing below writes either array before step 7,
+    // so each push tests its own slot in place rather than a whole pass first
+    // filling a flag per value.
     const float* const applied = memory.appliedValues;
-    uint8_t* const changed = memory.valueChanged;
-    for (uint32_t i = 0; i < values; ++i)
-        changed[i] = !(applied[i] == current[i]);
+    auto changed = [applied, current](uint32_t i) { return !(applied[i] == current[i]); };
 
     // 5.
     for (uint32_t g = 0; g < constant.groupCount; ++g)
     {
         const GroupConstant& group = constant.groups[g];
         FMOD::ChannelGroup* channelGroup = memory.channelGroups[g];
-        if (changed[group.volumeIndex])
+        if (changed(group.volumeIndex))
         {
             float gain = DecibelsToGain(current[group.volumeIndex]);
             if (memory.vuData[g].flags & kChannelGroupApplyGain)
@@ -464,7 +487,7 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
                     MIXER_CHECK(channelGroup->setAudibilityFactor(gain));
             }
         }
-        if (changed[group.pitchIndex] && channelGroup)
+        if (changed(group.pitchIndex) && channelGroup)
             channelGroup->setPitch(current[group.pitchIndex]);
     }
 
@@ -477,7 +500,7 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         EffectMemory& em = memory.effects[e];
         if (!em.dsp)
             continue;
-        if (effect.wetMixLevelIndex != kNoIndex && changed[effect.wetMixLevelIndex])
+        if (effect.wetMixLevelIndex != kNoIndex && changed(effect.wetMixLevelIndex))
         {
             StoreShared(em.level, DecibelsToGain(current[effect.wetMixLevelIndex]));
             if (em.wetConnection)
@@ -490,7 +513,7 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         for (uint32_t k = 0; k < effect.parameterCount; ++k)
         {
             uint32_t slot = slots[k];
-            if (changed[slot])
+            if (changed(slot))
                 MIXER_CHECK(em.dsp->setParameter(int(k), current[slot]));
         }
     }
@@ -540,7 +563,7 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory, const AudioMixerConstant&
     if (system)
         MIXER_CHECK(system->update());
     void* blocks[] = {memory->groupMuted, memory->vuData, memory->faderData, memory->channelGroups, memory->vuFaderDSPs, memory->effects,
-                      memory->sourceValues, memory->currentValues, memory->appliedValues, memory->valueChanged, memory->weightedMixValues,
+                      memory->sourceValues, memory->currentValues, memory->appliedValues, memory->weightedMixValues,
                       memory->exposedValues, memory->sideChainBuffers};
     for (void* block : blocks)
         allocator.Deallocate(block);

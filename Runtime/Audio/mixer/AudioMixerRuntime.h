@@ -47,7 +47,6 @@ struct AudioMixerMemory
     float* sourceValues;
     float* currentValues;
     float* appliedValues;
-    uint8_t* valueChanged;
     float* exposedValues;
     float transitionProgress;
     float transitionTime;
