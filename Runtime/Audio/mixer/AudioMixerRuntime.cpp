@@ -88,6 +88,22 @@ void BlendValues(const float* source, const float* goal, float* current, uint32_
     }
 }
 
+// The effect parameters an update sets, gathered and set in one run.
+struct ParameterPush
+{
+    FMOD::DSP* dsp;
+    int index;
+    float value;
+};
+const uint32_t kPushChunk = 64;
+
+uint32_t PushParameters(const ParameterPush* pushes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        MIXER_CHECK(pushes[i].dsp->setParameter(pushes[i].index, pushes[i].value));
+    return 0;
+}
+
 float Curve(uint32_t type, float s, float g, float t)
 {
     if (s == g)
@@ -494,6 +510,8 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
     // 6. The dry path around an effect that follows another with a dry path
     // carries that effect's whole output, so its compensation is 1: exact when
     // the previous effect is fully wet or bypassed.
+    ParameterPush pushes[kPushChunk];
+    uint32_t pending = 0;
     for (uint32_t e = 0; e < constant.effectCount; ++e)
     {
         const EffectConstant& effect = constant.effects[e];
@@ -510,13 +528,26 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
             ApplyBypass(constant, em, effect);
         }
         const uint32_t* const slots = effect.parameterIndices.Get();
-        for (uint32_t k = 0; k < effect.parameterCount; ++k)
+        const uint32_t count = effect.parameterCount;
+        if (count > kPushChunk)
         {
-            uint32_t slot = slots[k];
-            if (changed(slot))
-                MIXER_CHECK(em.dsp->setParameter(int(k), current[slot]));
+            for (uint32_t k = 0; k < count; ++k)
+                if (changed(slots[k]))
+                    MIXER_CHECK(em.dsp->setParameter(int(k), current[slots[k]]));
+            continue;
+        }
+        if (pending + count > kPushChunk)
+            pending = PushParameters(pushes, pending);
+        // Every parameter is written to the list and only a changed one kept:
+        // which values changed follows no pattern a branch could learn.
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            const uint32_t slot = slots[k];
+            pushes[pending] = ParameterPush{em.dsp, int(k), current[slot]};
+            pending += changed(slot) ? 1u : 0u;
         }
     }
+    PushParameters(pushes, pending);
 
     // 7.
     if (values)
