@@ -482,14 +482,24 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
     const float* const applied = memory.appliedValues;
     auto changed = [applied, current](uint32_t i) { return !(applied[i] == current[i]); };
 
-    // 5.
-    for (uint32_t g = 0; g < constant.groupCount; ++g)
+    // 5. Which values changed follows no pattern a branch could learn, so each
+    // pass lists what changed without a branch per value and then sets only
+    // those, a chunk of groups or effects at a time.
+    uint32_t picked[kPushChunk];
+    for (uint32_t first = 0; first < constant.groupCount; first += kPushChunk)
     {
-        const GroupConstant& group = constant.groups[g];
-        FMOD::ChannelGroup* channelGroup = memory.channelGroups[g];
-        if (changed(group.volumeIndex))
+        const uint32_t end = std::min(constant.groupCount, first + kPushChunk);
+        uint32_t count = 0;
+        for (uint32_t g = first; g < end; ++g)
         {
-            float gain = DecibelsToGain(current[group.volumeIndex]);
+            picked[count] = g;
+            count += changed(constant.groups[g].volumeIndex) ? 1u : 0u;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t g = picked[i];
+            FMOD::ChannelGroup* channelGroup = memory.channelGroups[g];
+            float gain = DecibelsToGain(current[constant.groups[g].volumeIndex]);
             if (memory.vuData[g].flags & kChannelGroupApplyGain)
             {
                 StoreShared(memory.vuData[g].targetGain, gain);
@@ -503,13 +513,43 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
                     MIXER_CHECK(channelGroup->setAudibilityFactor(gain));
             }
         }
-        if (changed(group.pitchIndex) && channelGroup)
-            channelGroup->setPitch(current[group.pitchIndex]);
+        count = 0;
+        for (uint32_t g = first; g < end; ++g)
+        {
+            picked[count] = g;
+            count += changed(constant.groups[g].pitchIndex) ? 1u : 0u;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            if (FMOD::ChannelGroup* channelGroup = memory.channelGroups[picked[i]])
+                channelGroup->setPitch(current[constant.groups[picked[i]].pitchIndex]);
     }
 
     // 6. The dry path around an effect that follows another with a dry path
     // carries that effect's whole output, so its compensation is 1: exact when
     // the previous effect is fully wet or bypassed.
+    for (uint32_t first = 0; first < constant.effectCount; first += kPushChunk)
+    {
+        const uint32_t end = std::min(constant.effectCount, first + kPushChunk);
+        uint32_t count = 0;
+        for (uint32_t e = first; e < end; ++e)
+        {
+            const uint32_t wet = constant.effects[e].wetMixLevelIndex;
+            picked[count] = e;
+            if (memory.effects[e].dsp && wet != kNoIndex)
+                count += changed(wet) ? 1u : 0u;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const EffectConstant& effect = constant.effects[picked[i]];
+            EffectMemory& em = memory.effects[picked[i]];
+            StoreShared(em.level, DecibelsToGain(current[effect.wetMixLevelIndex]));
+            if (em.wetConnection)
+                em.wetConnection->setMix(em.level);
+            if (em.dryConnection)
+                em.dryConnection->setMix((1.0f - em.level) * 1.0f);
+            ApplyBypass(constant, em, effect);
+        }
+    }
     ParameterPush pushes[kPushChunk];
     uint32_t pending = 0;
     for (uint32_t e = 0; e < constant.effectCount; ++e)
@@ -518,15 +558,6 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         EffectMemory& em = memory.effects[e];
         if (!em.dsp)
             continue;
-        if (effect.wetMixLevelIndex != kNoIndex && changed(effect.wetMixLevelIndex))
-        {
-            StoreShared(em.level, DecibelsToGain(current[effect.wetMixLevelIndex]));
-            if (em.wetConnection)
-                em.wetConnection->setMix(em.level);
-            if (em.dryConnection)
-                em.dryConnection->setMix((1.0f - em.level) * 1.0f);
-            ApplyBypass(constant, em, effect);
-        }
         const uint32_t* const slots = effect.parameterIndices.Get();
         const uint32_t count = effect.parameterCount;
         if (count > kPushChunk)
@@ -538,8 +569,7 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         }
         if (pending + count > kPushChunk)
             pending = PushParameters(pushes, pending);
-        // Every parameter is written to the list and only a changed one kept:
-        // which values changed follows no pattern a branch could learn.
+        // Every parameter is written to the list and only a changed one kept.
         for (uint32_t k = 0; k < count; ++k)
         {
             const uint32_t slot = slots[k];
