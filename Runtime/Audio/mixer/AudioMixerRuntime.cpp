@@ -88,6 +88,27 @@ void BlendValues(const float* source, const float* goal, float* current, uint32_
     }
 }
 
+// flags[i] = 1 where applied[i] and current[i] differ (or either is NaN), else 0.
+void FlagChangedValues(const float* applied, const float* current, uint8_t* flags, uint32_t count)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128i d0 = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(applied + i), _mm_loadu_ps(current + i)));
+        __m128i d1 = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(applied + i + 4), _mm_loadu_ps(current + i + 4)));
+        __m128i d2 = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(applied + i + 8), _mm_loadu_ps(current + i + 8)));
+        __m128i d3 = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(applied + i + 12), _mm_loadu_ps(current + i + 12)));
+        // Lanes of all ones or all zeros stay so through the saturating packs.
+        __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), _mm_and_si128(bytes, one));
+    }
+#endif
+    for (; i < count; ++i)
+        flags[i] = !(applied[i] == current[i]) ? 1 : 0;
+}
+
 // The effect parameters an update sets, gathered and set in one run.
 struct ParameterPush
 {
@@ -406,9 +427,10 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     memory->sourceValues = AllocateZeroed<float>(allocator, values);
     memory->appliedValues = AllocateZeroed<float>(allocator, values);
     memory->currentValues = AllocateZeroed<float>(allocator, values);
+    memory->valueChanged = AllocateZeroed<uint8_t>(allocator, values);
     memory->weightedMixValues = AllocateZeroed<float>(allocator, values);
     memory->exposedValues = AllocateZeroed<float>(allocator, constant.exposedParameterCount);
-    if (values && (!memory->sourceValues || !memory->appliedValues || !memory->currentValues || !memory->weightedMixValues))
+    if (values && (!memory->sourceValues || !memory->appliedValues || !memory->currentValues || !memory->valueChanged || !memory->weightedMixValues))
     {
         DestroyAudioMixerMemory(memory, constant, system, allocator);
         return nullptr;
@@ -476,11 +498,11 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
             current[constant.exposedParameterIndices[p]] = memory.exposedValues[p];
 
     // 4. A value changed when it differs from the one applied at the last
-    // update (NaN always does). Nothing below writes either array before step 7,
-    // so each push tests its own slot in place rather than a whole pass first
-    // filling a flag per value.
-    const float* const applied = memory.appliedValues;
-    auto changed = [applied, current](uint32_t i) { return !(applied[i] == current[i]); };
+    // update (NaN always does): one flag of 0 or 1 per value, so that the
+    // passes below add flags rather than chain a compare per value.
+    uint8_t* const flags = memory.valueChanged;
+    FlagChangedValues(memory.appliedValues, current, flags, values);
+    auto changed = [flags](uint32_t i) { return uint32_t(flags[i]); };
 
     // 5. Which values changed follows no pattern a branch could learn, so each
     // pass lists what changed without a branch per value and then sets only
@@ -493,7 +515,7 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         for (uint32_t g = first; g < end; ++g)
         {
             picked[count] = g;
-            count += changed(constant.groups[g].volumeIndex) ? 1u : 0u;
+            count += changed(constant.groups[g].volumeIndex);
         }
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -517,7 +539,7 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         for (uint32_t g = first; g < end; ++g)
         {
             picked[count] = g;
-            count += changed(constant.groups[g].pitchIndex) ? 1u : 0u;
+            count += changed(constant.groups[g].pitchIndex);
         }
         for (uint32_t i = 0; i < count; ++i)
             if (FMOD::ChannelGroup* channelGroup = memory.channelGroups[picked[i]])
@@ -536,7 +558,7 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
             const uint32_t wet = constant.effects[e].wetMixLevelIndex;
             picked[count] = e;
             if (memory.effects[e].dsp && wet != kNoIndex)
-                count += changed(wet) ? 1u : 0u;
+                count += changed(wet);
         }
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -574,7 +596,7 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         {
             const uint32_t slot = slots[k];
             pushes[pending] = ParameterPush{em.dsp, int(k), current[slot]};
-            pending += changed(slot) ? 1u : 0u;
+            pending += changed(slot);
         }
     }
     PushParameters(pushes, pending);
@@ -624,7 +646,7 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory, const AudioMixerConstant&
     if (system)
         MIXER_CHECK(system->update());
     void* blocks[] = {memory->groupMuted, memory->vuData, memory->faderData, memory->channelGroups, memory->vuFaderDSPs, memory->effects,
-                      memory->sourceValues, memory->currentValues, memory->appliedValues, memory->weightedMixValues,
+                      memory->sourceValues, memory->currentValues, memory->appliedValues, memory->valueChanged, memory->weightedMixValues,
                       memory->exposedValues, memory->sideChainBuffers};
     for (void* block : blocks)
         allocator.Deallocate(block);

@@ -47,6 +47,7 @@ struct AudioMixerMemory
     float* sourceValues;
     float* currentValues;
     float* appliedValues;
+    uint8_t* valueChanged;
     float* exposedValues;
     float transitionProgress;
     float transitionTime;
