@@ -638,6 +638,11 @@ TEST(MixerRuntimePushes, ValuesThatChangeStayGoNaNOrOutOfRangeReachTheUnitsNextB
     TestAudioManager manager;
     MixerConstantBuilder builder;
     builder.AddGroup("Master", -1);
+    // Slots nothing reads put the child's volume and pitch among the first
+    // sixteen values and its effects' values after them, where the update's
+    // passes over four or sixteen values at a time leave the rest one by one.
+    for (int k = 0; k < 12; ++k)
+        builder.AddSlot(float(k));
     int child = builder.AddGroup("Child", 0, -3.0f, 1.0f);
     int lowpass = builder.AddEffect(FMOD_DSP_TYPE_LOWPASS, child, {5000.0f, 1.0f});
     float wet = -6.0f;
@@ -645,24 +650,25 @@ TEST(MixerRuntimePushes, ValuesThatChangeStayGoNaNOrOutOfRangeReachTheUnitsNextB
     builder.AddSnapshot("Default");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const int broken = builder.AddSnapshot("Broken");
-    for (uint32_t slot : {2u, 3u, 4u, 6u, 7u})
+    const uint32_t volumeSlot = 14, pitchSlot = 15, cutoffSlot = 16, wetSlot = 18, delaySlot = 19;
+    for (uint32_t slot : {volumeSlot, pitchSlot, cutoffSlot, wetSlot, delaySlot})
         builder.SetSnapshotValue(broken, slot, nan);
     // Slots in the order the builder hands them out: two per group, then the
     // low-pass's two, the echo's wet level and its five.
-    builder.Expose("Volume", 2);
-    builder.Expose("Pitch", 3);
-    builder.Expose("Cutoff", 4);
-    builder.Expose("Wet", 6);
-    builder.Expose("Delay", 7);
+    builder.Expose("Volume", volumeSlot);
+    builder.Expose("Pitch", pitchSlot);
+    builder.Expose("Cutoff", cutoffSlot);
+    builder.Expose("Wet", wetSlot);
+    builder.Expose("Delay", delaySlot);
     TestMixer mixer(builder, {"Master", "Child"}, {"Default", "Broken"});
     ASSERT_TRUE(mixer.mixer->EnsureValidRuntime());
     const AudioMixerConstant& constant = mixer.Constant();
     AudioMixerMemory& memory = mixer.Memory();
-    ASSERT_EQ(constant.groups[child].volumeIndex, 2u);
-    ASSERT_EQ(constant.groups[child].pitchIndex, 3u);
-    ASSERT_EQ(constant.effects[lowpass].parameterIndices[0], 4u);
-    ASSERT_EQ(constant.effects[echo].wetMixLevelIndex, 6u);
-    ASSERT_EQ(constant.effects[echo].parameterIndices[0], 7u);
+    ASSERT_EQ(constant.groups[child].volumeIndex, volumeSlot);
+    ASSERT_EQ(constant.groups[child].pitchIndex, pitchSlot);
+    ASSERT_EQ(constant.effects[lowpass].parameterIndices[0], cutoffSlot);
+    ASSERT_EQ(constant.effects[echo].wetMixLevelIndex, wetSlot);
+    ASSERT_EQ(constant.effects[echo].parameterIndices[0], delaySlot);
     FMOD::ChannelGroup* group = memory.channelGroups[child];
     EffectMemory& lowpassUnit = memory.effects[lowpass];
     EffectMemory& echoUnit = memory.effects[echo];
