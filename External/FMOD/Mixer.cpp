@@ -780,7 +780,10 @@ FMOD_RESULT DSPConnection::setMix(float volume)
 {
     if (!std::isfinite(volume))
         return FMOD_ERR_INVALID_PARAM;
-    Impl(this)->mix.store(volume);
+    // Relaxed: the mixer thread reads the level on its own, nothing else is
+    // published with it, and an update sets two a wet effect (a locked exchange
+    // each under the default order).
+    Impl(this)->mix.store(volume, std::memory_order_relaxed);
     return FMOD_OK;
 }
 

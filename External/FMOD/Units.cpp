@@ -27,11 +27,6 @@ namespace FMOD
 namespace
 {
 const double kPi = 3.14159265358979323846;
-
-float Clamp(float value, float low, float high)
-{
-    return std::min(std::max(value, low), high);
-}
 }
 
 float MillibelsToGain(float millibels)
@@ -47,18 +42,6 @@ BuiltinUnit::BuiltinUnit(const UnitParameter* parameters, int count, int sampleR
 {
     for (int i = 0; i < count; ++i)
         m_Values[size_t(i)].store(parameters[i].defaultValue);
-}
-
-bool BuiltinUnit::SetParameter(int index, float value)
-{
-    if (index < 0 || index >= m_Count || std::isnan(value))
-        return false;
-    const UnitParameter& parameter = m_Parameters[index];
-    // A plain store: the mixer thread compares every value with the ones it
-    // configured from, so no shared counter has to be bumped by a locked
-    // read-modify-write for each of the hundreds of values a mixer update sets.
-    m_Values[size_t(index)].store(Clamp(value, parameter.minimum, parameter.maximum), std::memory_order_relaxed);
-    return true;
 }
 
 void BuiltinUnit::Process(const float* in, float* out, unsigned frames, int channels)

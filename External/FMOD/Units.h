@@ -12,9 +12,14 @@
 
 #include "External/FMOD/fmod.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace FMOD
 {
@@ -41,8 +46,33 @@ public:
 
     int ParameterCount() const { return m_Count; }
     const UnitParameter& Parameter(int index) const { return m_Parameters[index]; }
-    // Clamps into the range; false for an index out of range or NaN.
-    bool SetParameter(int index, float value);
+    // Clamps into the range; false for an index out of range or NaN. Inline:
+    // the system's parameter call is its only caller, and a mixer update makes
+    // hundreds of them.
+    bool SetParameter(int index, float value)
+    {
+        if (index < 0 || index >= m_Count || std::isnan(value))
+            return false;
+        const UnitParameter& parameter = m_Parameters[index];
+        // A plain store: the mixer thread compares every value with the ones it
+        // configured from, so no shared counter has to be bumped by a locked
+        // read-modify-write for each value.
+        m_Values[size_t(index)].store(ClampIntoRange(value, parameter.minimum, parameter.maximum), std::memory_order_relaxed);
+        return true;
+    }
+    // std::min(std::max(value, low), high) for a value that is not NaN, bit for
+    // bit (a -0 at a +0 bound stays -0), without the two branches the values of
+    // an update mispredict.
+    static float ClampIntoRange(float value, float low, float high)
+    {
+#if defined(__SSE2__)
+        // maxss a, b is a > b ? a : b, and minss a, b is a < b ? a : b.
+        __m128 raised = _mm_max_ss(_mm_set_ss(low), _mm_set_ss(value));
+        return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(high), raised));
+#else
+        return std::min(std::max(value, low), high);
+#endif
+    }
     float GetParameter(int index) const { return m_Values[index].load(std::memory_order_relaxed); }
     virtual const char* Name() const = 0;
     virtual FMOD_DSP_TYPE Type() const = 0;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -20,10 +23,16 @@ namespace
 {
 const float kNotSet = -std::numeric_limits<float>::infinity();
 
-void ReportFMOD(FMOD_RESULT result, int line)
+void ReportFMODError(FMOD_RESULT result, int line)
+{
+    printf_console("FMOD error in %s line %d: code=%s (%d)\n", "Runtime/Audio/mixer/AudioMixerRuntime.cpp", line, FMOD_ErrorString(result), int(result));
+}
+// Inline, so that the hundreds of calls an update makes test their result in
+// place and only a failure pays a call.
+inline void ReportFMOD(FMOD_RESULT result, int line)
 {
     if (result != FMOD_OK)
-        printf_console("FMOD error in %s line %d: code=%s (%d)\n", "Runtime/Audio/mixer/AudioMixerRuntime.cpp", line, FMOD_ErrorString(result), int(result));
+        ReportFMODError(result, line);
 }
 #define MIXER_CHECK(call) ReportFMOD((call), __LINE__)
 
@@ -54,6 +63,66 @@ int ReportedType(int type)
     if (type < 0)
         return 1;
     return type >= kEffectTypeFirstPlugin ? 0 : type;
+}
+
+// current = source where it equals the goal, else source + (goal - source) t,
+// four at a time: the same single-precision operations in the same order as
+// one at a time, so the same bits (the build contracts no multiply-add).
+void BlendValues(const float* source, const float* goal, float* current, uint32_t count, float t)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 weight = _mm_set1_ps(t);
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 s = _mm_loadu_ps(source + i), g = _mm_loadu_ps(goal + i);
+        __m128 moved = _mm_add_ps(s, _mm_mul_ps(_mm_sub_ps(g, s), weight));
+        __m128 same = _mm_cmpeq_ps(s, g);
+        _mm_storeu_ps(current + i, _mm_or_ps(_mm_and_ps(same, g), _mm_andnot_ps(same, moved)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        float s = source[i], g = goal[i];
+        current[i] = s == g ? g : s + (g - s) * t;
+    }
+}
+
+// flags[i] = 1 where applied[i] and current[i] differ (or either is NaN), else 0.
+void FlagChangedValues(const float* applied, const float* current, uint8_t* flags, uint32_t count)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128i d0 = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(applied + i), _mm_loadu_ps(current + i)));
+        __m128i d1 = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(applied + i + 4), _mm_loadu_ps(current + i + 4)));
+        __m128i d2 = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(applied + i + 8), _mm_loadu_ps(current + i + 8)));
+        __m128i d3 = _mm_castps_si128(_mm_cmpneq_ps(_mm_loadu_ps(applied + i + 12), _mm_loadu_ps(current + i + 12)));
+        // Lanes of all ones or all zeros stay so through the saturating packs.
+        __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), _mm_and_si128(bytes, one));
+    }
+#endif
+    for (; i < count; ++i)
+        flags[i] = !(applied[i] == current[i]) ? 1 : 0;
+}
+
+// The effect parameters an update sets, gathered and set in one run.
+struct ParameterPush
+{
+    FMOD::DSP* dsp;
+    int index;
+    float value;
+};
+const uint32_t kPushChunk = 64;
+
+uint32_t PushParameters(const ParameterPush* pushes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        MIXER_CHECK(pushes[i].dsp->setParameter(pushes[i].index, pushes[i].value));
+    return 0;
 }
 
 float Curve(uint32_t type, float s, float g, float t)
@@ -409,22 +478,13 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
     // 2.
     if (memory.weightedMixActive)
     {
-        const float* const mix = memory.weightedMixValues;
-        for (uint32_t i = 0; i < values; ++i)
-        {
-            float s = source[i], g = mix[i];
-            current[i] = s == g ? g : s + (g - s) * t;
-        }
+        BlendValues(source, memory.weightedMixValues, current, values, t);
     }
     else if (values)
     {
         const SnapshotConstant& snapshot = constant.snapshots[memory.snapshotIndex];
         const float* target = snapshot.values.Get();
-        for (uint32_t i = 0; i < values; ++i)
-        {
-            float s = source[i], g = target[i];
-            current[i] = s == g ? g : s + (g - s) * t;
-        }
+        BlendValues(source, target, current, values, t);
         for (uint32_t k = 0; k < snapshot.transitionCount; ++k)
         {
             uint32_t i = snapshot.transitionIndices[k];
@@ -437,20 +497,31 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         if (memory.exposedValues[p] > kNotSet)
             current[constant.exposedParameterIndices[p]] = memory.exposedValues[p];
 
-    // 4.
-    const float* const applied = memory.appliedValues;
-    uint8_t* const changed = memory.valueChanged;
-    for (uint32_t i = 0; i < values; ++i)
-        changed[i] = !(applied[i] == current[i]);
+    // 4. A value changed when it differs from the one applied at the last
+    // update (NaN always does): one flag of 0 or 1 per value, so that the
+    // passes below add flags rather than chain a compare per value.
+    uint8_t* const flags = memory.valueChanged;
+    FlagChangedValues(memory.appliedValues, current, flags, values);
+    auto changed = [flags](uint32_t i) { return uint32_t(flags[i]); };
 
-    // 5.
-    for (uint32_t g = 0; g < constant.groupCount; ++g)
+    // 5. Which values changed follows no pattern a branch could learn, so each
+    // pass lists what changed without a branch per value and then sets only
+    // those, a chunk of groups or effects at a time.
+    uint32_t picked[kPushChunk];
+    for (uint32_t first = 0; first < constant.groupCount; first += kPushChunk)
     {
-        const GroupConstant& group = constant.groups[g];
-        FMOD::ChannelGroup* channelGroup = memory.channelGroups[g];
-        if (changed[group.volumeIndex])
+        const uint32_t end = std::min(constant.groupCount, first + kPushChunk);
+        uint32_t count = 0;
+        for (uint32_t g = first; g < end; ++g)
         {
-            float gain = DecibelsToGain(current[group.volumeIndex]);
+            picked[count] = g;
+            count += changed(constant.groups[g].volumeIndex);
+        }
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t g = picked[i];
+            FMOD::ChannelGroup* channelGroup = memory.channelGroups[g];
+            float gain = DecibelsToGain(current[constant.groups[g].volumeIndex]);
             if (memory.vuData[g].flags & kChannelGroupApplyGain)
             {
                 StoreShared(memory.vuData[g].targetGain, gain);
@@ -464,21 +535,35 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
                     MIXER_CHECK(channelGroup->setAudibilityFactor(gain));
             }
         }
-        if (changed[group.pitchIndex] && channelGroup)
-            channelGroup->setPitch(current[group.pitchIndex]);
+        count = 0;
+        for (uint32_t g = first; g < end; ++g)
+        {
+            picked[count] = g;
+            count += changed(constant.groups[g].pitchIndex);
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            if (FMOD::ChannelGroup* channelGroup = memory.channelGroups[picked[i]])
+                channelGroup->setPitch(current[constant.groups[picked[i]].pitchIndex]);
     }
 
     // 6. The dry path around an effect that follows another with a dry path
     // carries that effect's whole output, so its compensation is 1: exact when
     // the previous effect is fully wet or bypassed.
-    for (uint32_t e = 0; e < constant.effectCount; ++e)
+    for (uint32_t first = 0; first < constant.effectCount; first += kPushChunk)
     {
-        const EffectConstant& effect = constant.effects[e];
-        EffectMemory& em = memory.effects[e];
-        if (!em.dsp)
-            continue;
-        if (effect.wetMixLevelIndex != kNoIndex && changed[effect.wetMixLevelIndex])
+        const uint32_t end = std::min(constant.effectCount, first + kPushChunk);
+        uint32_t count = 0;
+        for (uint32_t e = first; e < end; ++e)
         {
+            const uint32_t wet = constant.effects[e].wetMixLevelIndex;
+            picked[count] = e;
+            if (memory.effects[e].dsp && wet != kNoIndex)
+                count += changed(wet);
+        }
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const EffectConstant& effect = constant.effects[picked[i]];
+            EffectMemory& em = memory.effects[picked[i]];
             StoreShared(em.level, DecibelsToGain(current[effect.wetMixLevelIndex]));
             if (em.wetConnection)
                 em.wetConnection->setMix(em.level);
@@ -486,14 +571,35 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
                 em.dryConnection->setMix((1.0f - em.level) * 1.0f);
             ApplyBypass(constant, em, effect);
         }
+    }
+    ParameterPush pushes[kPushChunk];
+    uint32_t pending = 0;
+    for (uint32_t e = 0; e < constant.effectCount; ++e)
+    {
+        const EffectConstant& effect = constant.effects[e];
+        EffectMemory& em = memory.effects[e];
+        if (!em.dsp)
+            continue;
         const uint32_t* const slots = effect.parameterIndices.Get();
-        for (uint32_t k = 0; k < effect.parameterCount; ++k)
+        const uint32_t count = effect.parameterCount;
+        if (count > kPushChunk)
         {
-            uint32_t slot = slots[k];
-            if (changed[slot])
-                MIXER_CHECK(em.dsp->setParameter(int(k), current[slot]));
+            for (uint32_t k = 0; k < count; ++k)
+                if (changed(slots[k]))
+                    MIXER_CHECK(em.dsp->setParameter(int(k), current[slots[k]]));
+            continue;
+        }
+        if (pending + count > kPushChunk)
+            pending = PushParameters(pushes, pending);
+        // Every parameter is written to the list and only a changed one kept.
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            const uint32_t slot = slots[k];
+            pushes[pending] = ParameterPush{em.dsp, int(k), current[slot]};
+            pending += changed(slot);
         }
     }
+    PushParameters(pushes, pending);
 
     // 7.
     if (values)

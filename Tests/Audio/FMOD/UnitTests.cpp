@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Tests/Audio/FMOD/LayerTestSupport.h"
+#include "External/FMOD/Units.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <functional>
 
 using namespace layertest;
@@ -262,6 +265,27 @@ double Energy(const std::vector<double>& response, size_t from, size_t to)
     for (size_t n = from; n < to && n < response.size(); ++n)
         sum += response[n] * response[n];
     return sum;
+}
+
+// The units' clamp keeps every bit of the plain min-of-max it stands for: the
+// sign of a zero at a zero bound, values on a bound, infinities and subnormals.
+TEST(BuiltinUnits, TheClampKeepsTheBitsOfMinOfMax)
+{
+    const float inf = std::numeric_limits<float>::infinity(), tiny = std::numeric_limits<float>::denorm_min();
+    struct Range
+    {
+        float low, high;
+    } ranges[] = {{0.0f, 1.0f}, {-0.0f, 1.0f}, {-1.0f, 0.0f}, {-1.0f, -0.0f}, {10.0f, 22000.0f}, {-10000.0f, 0.0f}, {2.0f, 2.0f}, {0.0f, 0.0f}};
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 10.0f, 22000.0f, 22000.5f, 9.999f, -10000.0f, -10001.0f, tiny, -tiny, inf, -inf, 3e38f, -3e38f};
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    for (const Range& r : ranges)
+        for (float v : values)
+            EXPECT_EQ(bits(FMOD::BuiltinUnit::ClampIntoRange(v, r.low, r.high)), bits(std::min(std::max(v, r.low), r.high)))
+                << v << " into [" << r.low << ", " << r.high << "]";
 }
 
 TEST(SfxReverb, DecayFirstReflectionAndLevelsAreWhatItsParametersSay)

@@ -627,4 +627,134 @@ TEST(MixerAsset, BuilderStatementsMakeAMixerWhoseStoredFormReadsBack)
     for (Object* object : made)
         DestroySingleObject(object);
 }
+
+// What a script or a snapshot sets reaches the units as it always has: a value
+// that changes is pushed (clamped into the unit's range), one that stays is not
+// pushed again, an override of NaN or -inf gives the snapshot's value back, a
+// snapshot's NaN leaves a unit parameter and a pitch as they were and silences a
+// volume, and each holds at the units' next block.
+TEST(MixerRuntimePushes, ValuesThatChangeStayGoNaNOrOutOfRangeReachTheUnitsNextBlock)
+{
+    TestAudioManager manager;
+    MixerConstantBuilder builder;
+    builder.AddGroup("Master", -1);
+    // Slots nothing reads put the child's volume and pitch among the first
+    // sixteen values and its effects' values after them, where the update's
+    // passes over four or sixteen values at a time leave the rest one by one.
+    for (int k = 0; k < 12; ++k)
+        builder.AddSlot(float(k));
+    int child = builder.AddGroup("Child", 0, -3.0f, 1.0f);
+    int lowpass = builder.AddEffect(FMOD_DSP_TYPE_LOWPASS, child, {5000.0f, 1.0f});
+    float wet = -6.0f;
+    int echo = builder.AddEffect(FMOD_DSP_TYPE_ECHO, child, {200.0f, 0.3f, 0.0f, 1.0f, 1.0f}, &wet);
+    builder.AddSnapshot("Default");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int broken = builder.AddSnapshot("Broken");
+    const uint32_t volumeSlot = 14, pitchSlot = 15, cutoffSlot = 16, wetSlot = 18, delaySlot = 19;
+    for (uint32_t slot : {volumeSlot, pitchSlot, cutoffSlot, wetSlot, delaySlot})
+        builder.SetSnapshotValue(broken, slot, nan);
+    // Slots in the order the builder hands them out: two per group, then the
+    // low-pass's two, the echo's wet level and its five.
+    builder.Expose("Volume", volumeSlot);
+    builder.Expose("Pitch", pitchSlot);
+    builder.Expose("Cutoff", cutoffSlot);
+    builder.Expose("Wet", wetSlot);
+    builder.Expose("Delay", delaySlot);
+    TestMixer mixer(builder, {"Master", "Child"}, {"Default", "Broken"});
+    ASSERT_TRUE(mixer.mixer->EnsureValidRuntime());
+    const AudioMixerConstant& constant = mixer.Constant();
+    AudioMixerMemory& memory = mixer.Memory();
+    ASSERT_EQ(constant.groups[child].volumeIndex, volumeSlot);
+    ASSERT_EQ(constant.groups[child].pitchIndex, pitchSlot);
+    ASSERT_EQ(constant.effects[lowpass].parameterIndices[0], cutoffSlot);
+    ASSERT_EQ(constant.effects[echo].wetMixLevelIndex, wetSlot);
+    ASSERT_EQ(constant.effects[echo].parameterIndices[0], delaySlot);
+    FMOD::ChannelGroup* group = memory.channelGroups[child];
+    EffectMemory& lowpassUnit = memory.effects[lowpass];
+    EffectMemory& echoUnit = memory.effects[echo];
+    ASSERT_TRUE(group && lowpassUnit.dsp && echoUnit.dsp && echoUnit.wetConnection && echoUnit.dryConnection);
+
+    // What the units hold, worked out on their own: a unit parameter and a
+    // pitch refuse NaN and clamp the rest, a volume in decibels becomes a gain.
+    auto range = [](FMOD::DSP* dsp, int index) {
+        float low = 0.0f, high = 0.0f;
+        dsp->getParameterInfo(index, nullptr, nullptr, nullptr, 0, &low, &high);
+        return std::make_pair(low, high);
+    };
+    const auto cutoffRange = range(lowpassUnit.dsp, 0), delayRange = range(echoUnit.dsp, 0);
+    auto held = [](float before, float value, std::pair<float, float> limits) {
+        return std::isnan(value) ? before : std::min(std::max(value, limits.first), limits.second);
+    };
+    float volume = -3.0f, pitch = 1.0f, cutoff = 5000.0f, wetLevel = -6.0f, delay = 200.0f;
+    const float snapshotValues[2][5] = {{-3.0f, 1.0f, 5000.0f, -6.0f, 200.0f}, {nan, nan, nan, nan, nan}};
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Step
+    {
+        const char* what;
+        int snapshot;
+        float volume, pitch, cutoff, wet, delay;
+    };
+    const Step steps[] = {
+        {"every value changes", 0, -12.0f, 1.5f, 800.0f, -3.0f, 350.0f},
+        {"every value stays", 0, -12.0f, 1.5f, 800.0f, -3.0f, 350.0f},
+        {"overrides of NaN: the snapshot's values", 0, nan, nan, nan, nan, nan},
+        {"back from NaN to the values before it", 0, -12.0f, 1.5f, 800.0f, -3.0f, 350.0f},
+        {"above every range", 0, 40.0f, 50.0f, 1e9f, 30.0f, 1e7f},
+        {"further above: the clamped values stay", 0, 41.0f, 60.0f, 2e9f, 31.0f, 2e7f},
+        {"below every range", 0, -200.0f, -5.0f, -1e9f, -200.0f, -1.0f},
+        {"infinities where a unit clamps or refuses them", 0, -200.0f, inf, inf, -200.0f, inf},
+        {"one value changes, the rest stay", 0, -200.0f, 0.5f, inf, -200.0f, inf},
+        {"cleared overrides: the snapshot's values come back", 0, -inf, -inf, -inf, -inf, -inf},
+        {"inside the ranges", 0, -1.0f, 2.0f, 1234.5f, -0.5f, 777.0f},
+        {"a snapshot of NaN under the overrides", 1, -1.0f, 2.0f, 1234.5f, -0.5f, 777.0f},
+        {"a snapshot of NaN reaches the units", 1, -inf, -inf, -inf, -inf, -inf},
+        {"and stays NaN", 1, -inf, -inf, -inf, -inf, -inf},
+        {"one override over the NaN", 1, -inf, -inf, 3000.0f, -inf, -inf},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        EXPECT_TRUE(mixer.mixer->SetFloat("Volume", step.volume));
+        EXPECT_TRUE(mixer.mixer->SetFloat("Pitch", step.pitch));
+        EXPECT_TRUE(mixer.mixer->SetFloat("Cutoff", step.cutoff));
+        EXPECT_TRUE(mixer.mixer->SetFloat("Wet", step.wet));
+        EXPECT_TRUE(mixer.mixer->SetFloat("Delay", step.delay));
+        if (step.snapshot != memory.snapshotIndex)
+            mixer.mixer->TransitionToSnapshot(PPtr<AudioMixerSnapshot>(mixer.snapshots[size_t(step.snapshot)]), 0.0f);
+        mixer.mixer->Update(0.016f);
+        // An override of -inf (the "not set" mark) or NaN leaves the snapshot's value.
+        const float* fallback = snapshotValues[step.snapshot];
+        auto live = [inf](float override, float snapshotValue) { return override > -inf ? override : snapshotValue; };
+        volume = live(step.volume, fallback[0]);
+        const float pitchValue = live(step.pitch, fallback[1]);
+        pitch = std::isfinite(pitchValue) ? std::min(std::max(pitchValue, 0.0f), 10.0f) : pitch;
+        cutoff = held(cutoff, live(step.cutoff, fallback[2]), cutoffRange);
+        wetLevel = live(step.wet, fallback[3]);
+        delay = held(delay, live(step.delay, fallback[4]), delayRange);
+        const float gain = DecibelsToGain(volume), wetGain = DecibelsToGain(wetLevel);
+
+        unsigned block = 0;
+        manager->GetFMODSystem()->getDSPBufferSize(&block, nullptr);
+        std::vector<float> out(size_t(block) * 2);
+        manager.Mix(block, out.data());
+
+        float value = 0.0f;
+        EXPECT_EQ(LoadShared(memory.vuData[child].targetGain), gain);
+        ASSERT_EQ(group->getAudibilityFactor(&value), FMOD_OK);
+        EXPECT_EQ(value, std::min(gain, 1000.0f));
+        ASSERT_EQ(group->getPitch(&value), FMOD_OK);
+        EXPECT_EQ(value, pitch);
+        ASSERT_EQ(lowpassUnit.dsp->getParameter(0, &value, nullptr, 0), FMOD_OK);
+        EXPECT_EQ(value, cutoff);
+        ASSERT_EQ(lowpassUnit.dsp->getParameter(1, &value, nullptr, 0), FMOD_OK);
+        EXPECT_EQ(value, 1.0f);
+        ASSERT_EQ(echoUnit.dsp->getParameter(0, &value, nullptr, 0), FMOD_OK);
+        EXPECT_EQ(value, delay);
+        EXPECT_EQ(LoadShared(echoUnit.level), wetGain);
+        ASSERT_EQ(echoUnit.wetConnection->getMix(&value), FMOD_OK);
+        EXPECT_EQ(value, wetGain);
+        ASSERT_EQ(echoUnit.dryConnection->getMix(&value), FMOD_OK);
+        EXPECT_EQ(value, 1.0f - wetGain);
+    }
+}
 }
