@@ -2,29 +2,6 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
-namespace
-{
-// After a lost swap, wait a little longer each time before the next try.
-// Retrying at once makes every contending thread pull the top's cache line
-// (and the top node's, for its link) again, so that with several threads on
-// one stack most swaps fail and the stack runs slower the more threads use it.
-class SwapBackoff
-{
-public:
-    void Lost()
-    {
-        for (unsigned i = 0; i < m_Pauses; ++i)
-            __builtin_ia32_pause();
-        if (m_Pauses < kMaximumPauses)
-            m_Pauses *= 2;
-    }
-
-private:
-    static constexpr unsigned kMaximumPauses = 64;
-    unsigned m_Pauses = 1;
-};
-}
-
 void AtomicStack::Push(AtomicNode* node)
 {
     PushAll(node, node);
@@ -33,21 +10,18 @@ void AtomicStack::Push(AtomicNode* node)
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
     atomic_word2 current = AtomicLoadTaggedWordTorn(&m_Top);
-    SwapBackoff backoff;
     for (;;)
     {
         last->SetNext(static_cast<AtomicNode*>(TaggedWordPointer(current)));
         atomic_word2 next = MakeTaggedWord(first, TaggedWordTag(current) + 1);
         if (AtomicCompareExchangeTaggedWord(&m_Top, current, next))
             return;
-        backoff.Lost();
     }
 }
 
 AtomicNode* AtomicStack::Pop()
 {
     atomic_word2 current = AtomicLoadTaggedWordTorn(&m_Top);
-    SwapBackoff backoff;
     for (;;)
     {
         AtomicNode* top = static_cast<AtomicNode*>(TaggedWordPointer(current));
@@ -58,9 +32,6 @@ AtomicNode* AtomicStack::Pop()
         atomic_word2 next = MakeTaggedWord(top->Next(), TaggedWordTag(current) + 1);
         if (AtomicCompareExchangeTaggedWord(&m_Top, current, next))
             return top;
-        backoff.Lost();
-        // The word seen by the lost swap may be old by now.
-        current = AtomicLoadTaggedWordTorn(&m_Top);
     }
 }
 
