@@ -2,6 +2,7 @@
 // anchor measured in the same run: oneTBB task_group / parallel_for and
 // std::async for scheduling, a plain std::thread pool (one mutex, one
 // condition variable, one deque) for jobs of 0, 1, 10 and 100 microseconds,
+// waited for all at once or one by one as our fences are,
 // an eventfd ping-pong for waking a sleeping thread, and a lock-free
 // single-producer queue for the stream.
 //
@@ -312,6 +313,13 @@ struct LoopClock
 
 void SetTimedJobCounters(benchmark::State& state, const TimedJobs& jobs, int threads, const LoopClock& clock)
 {
+    // Every row must have run every job (once a round) to compare with the others.
+    for (int i = 0; i < jobs.count; ++i)
+        if (jobs.results[size_t(i)] != ChainWork(jobs.iterations, uint64_t(i)))
+        {
+            state.SkipWithError("a job's result is missing or wrong");
+            return;
+        }
     const double elapsed = clock.Microseconds();
     const int64_t done = state.iterations() * jobs.count;
     state.SetItemsProcessed(done);
@@ -445,6 +453,116 @@ void BM_StdThreadPool_TimedJobs(benchmark::State& state)
         for (TimedJob& job : data)
             pool.Submit(RunTimedJob, &job);
         pool.WaitAll();
+    }
+    SetTimedJobCounters(state, jobs, int(state.range(0)) + 1, clock);
+}
+
+// The anchor for one fence per job: the same pool, each job waited for in
+// the order it was submitted, as the queue's rows complete their fences. A
+// waiter whose job is still queued takes it out and runs it; one whose job
+// another thread is running sleeps until it finished (our waiter spins
+// instead). Neither helps with jobs it does not wait for.
+class PlainThreadPoolWaitEach
+{
+public:
+    explicit PlainThreadPoolWaitEach(int workers)
+    {
+        for (int i = 0; i < workers; ++i)
+            m_Threads.emplace_back([this] { WorkLoop(); });
+    }
+    ~PlainThreadPoolWaitEach()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Quit = true;
+        }
+        m_WorkReady.notify_all();
+        for (std::thread& thread : m_Threads)
+            thread.join();
+    }
+    // Forgets the previous round's jobs; every one of them must have been waited for.
+    void Reset(size_t jobs)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Done.assign(jobs, 0);
+    }
+    void Submit(size_t ticket, void (*function)(void*), void* userData)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Jobs.push_back(Job{ticket, function, userData});
+        }
+        m_WorkReady.notify_one();
+    }
+    void Wait(size_t ticket)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (m_Done[ticket])
+            return;
+        auto queued = std::find_if(m_Jobs.begin(), m_Jobs.end(), [ticket](const Job& job) { return job.ticket == ticket; });
+        if (queued != m_Jobs.end())
+        {
+            const Job job = *queued;
+            m_Jobs.erase(queued);
+            Run(job, lock);
+            return;
+        }
+        m_JobDone.wait(lock, [this, ticket] { return m_Done[ticket] != 0; });
+    }
+
+private:
+    struct Job
+    {
+        size_t ticket;
+        void (*function)(void*);
+        void* userData;
+    };
+    // Called and returns with the lock held.
+    void Run(const Job& job, std::unique_lock<std::mutex>& lock)
+    {
+        lock.unlock();
+        job.function(job.userData);
+        lock.lock();
+        m_Done[job.ticket] = 1;
+        m_JobDone.notify_all();
+    }
+    void WorkLoop()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_WorkReady.wait(lock, [this] { return m_Quit || !m_Jobs.empty(); });
+            if (m_Quit)
+                return;
+            const Job job = m_Jobs.front();
+            m_Jobs.pop_front();
+            Run(job, lock);
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_WorkReady, m_JobDone;
+    std::deque<Job> m_Jobs;
+    std::vector<char> m_Done;
+    bool m_Quit = false;
+    std::vector<std::thread> m_Threads;
+};
+
+void BM_StdThreadPool_TimedJobsWaitEach(benchmark::State& state)
+{
+    PlainThreadPoolWaitEach pool(int(state.range(0)));
+    TimedJobs jobs(int(state.range(1)));
+    std::vector<TimedJob> data(size_t(jobs.count));
+    for (int i = 0; i < jobs.count; ++i)
+        data[size_t(i)] = TimedJob{&jobs, i};
+    const LoopClock clock;
+    for (auto _ : state)
+    {
+        pool.Reset(data.size());
+        for (size_t i = 0; i < data.size(); ++i)
+            pool.Submit(i, RunTimedJob, &data[i]);
+        for (size_t i = 0; i < data.size(); ++i)
+            pool.Wait(i);
     }
     SetTimedJobCounters(state, jobs, int(state.range(0)) + 1, clock);
 }
@@ -624,6 +742,7 @@ BENCHMARK(BM_StdAsync_ForEachScaling)->DenseRange(0, 7)->UseRealTime();
 BENCHMARK(BM_Vezod_TimedJobsOneGroupEach)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Vezod_TimedJobsForEach)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdThreadPool_TimedJobs)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdThreadPool_TimedJobsWaitEach)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TimedJobsInline)->Args({0, 0})->Args({0, 1})->Args({0, 10})->Args({0, 100})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Vezod_FenceWakeRoundTrip)->Arg(0)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_Vezod_FenceScheduleAndComplete)->UseRealTime();
