@@ -56,6 +56,20 @@ constexpr int kEventWaitMilliseconds = 50;
     exit(1);
 }
 
+// A dialog's window, centred, shown only once its surface exists: SDL can make
+// a window again for its first surface (one the GL driver can draw into), so a
+// window shown at once would appear and be replaced a moment later, and a
+// click or close request that found the first one would reach nobody.
+SDL_Window* CreateDialogWindow(const char* title, int width, int height)
+{
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+    if (window == nullptr)
+        return nullptr;
+    SDL_GetWindowSurface(window);
+    SDL_ShowWindow(window);
+    return window;
+}
+
 // The small modal window that asks for a key or an axis, with a moving bar
 // while it waits.
 class KeyConfigWindow
@@ -63,8 +77,7 @@ class KeyConfigWindow
 public:
     explicit KeyConfigWindow(const std::string& label) : m_Label(label), m_Canvas(kKeyWindowWidth, kKeyWindowHeight)
     {
-        m_Window = SDL_CreateWindow(kKeyConfigTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kKeyWindowWidth, kKeyWindowHeight,
-                                    SDL_WINDOW_SHOWN);
+        m_Window = CreateDialogWindow(kKeyConfigTitle, kKeyWindowWidth, kKeyWindowHeight);
         if (m_Window == nullptr)
         {
             printf("Can't show input window\n");
@@ -223,7 +236,7 @@ private:
         const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
         m_PreviousClickThrough = clickThrough != nullptr ? clickThrough : "";
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        m_Window = SDL_CreateWindow(m_Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight, SDL_WINDOW_SHOWN);
+        m_Window = CreateDialogWindow(m_Title.c_str(), kWindowWidth, kWindowHeight);
         if (m_Window == nullptr)
             return;
         Draw();
