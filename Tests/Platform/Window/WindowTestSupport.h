@@ -88,11 +88,13 @@ template<class Test>
 inline bool PlayerWindowPoll(double seconds, Test test)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // A short interval: the tests wait through this for the player's start,
+    // its windows and each command's answer, so every wait's slack adds up.
     while (std::chrono::steady_clock::now() < end)
     {
         if (test())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return test();
 }
