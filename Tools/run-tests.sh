@@ -39,10 +39,13 @@ rm -rf "$LOGS"; mkdir -p "$LOGS"
 show_failure() { tail -n 300 "$LOGS/$1.log"; echo "run-tests: $1 failed"; }
 
 # timed <name> <command...>: runs the command and records its start, wall time
-# and processor time (its own and its children's) in $LOGS/<name>.time.
+# and processor time (its own and its children's) in $LOGS/<name>.time. Starts
+# count from the run's start, also in the background builds' shell (whose own
+# SECONDS would count from its start).
+export VEZOD_RUN_START=$(( $(date +%s) - SECONDS ))
 timed() {
   local name="$1"; shift
-  local start=$SECONDS status=0
+  local start=$(( $(date +%s) - VEZOD_RUN_START )) status=0
   /usr/bin/time -f "%e %U %S" -o "$LOGS/$name.cpu" "$@" || status=$?
   echo "$start $(tail -n 1 "$LOGS/$name.cpu")" >"$LOGS/$name.time"
   return "$status"
