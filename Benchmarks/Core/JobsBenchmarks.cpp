@@ -365,18 +365,20 @@ void BM_Vezod_TimedJobsForEach(benchmark::State& state)
     SetTimedJobCounters(state, jobs, int(state.range(0)) + 1, clock);
 }
 
-// The anchor: workers sleeping on one condition variable over one locked
-// deque; the submitting thread queues every job, then runs queued jobs
-// itself until none is left and sleeps until the last one finished.
-class PlainThreadPool
+// The plain pools' workers: threads sleeping on one condition variable over
+// one locked deque of jobs, each running the front job with the lock let go
+// (the pool's Run, called and returning with the lock held), until the pool
+// quits.
+template <class Pool, class Job>
+class PlainPoolWorkers
 {
-public:
-    explicit PlainThreadPool(int workers)
+protected:
+    void StartWorkers(int workers)
     {
         for (int i = 0; i < workers; ++i)
             m_Threads.emplace_back([this] { WorkLoop(); });
     }
-    ~PlainThreadPool()
+    void StopWorkers()
     {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -386,40 +388,12 @@ public:
         for (std::thread& thread : m_Threads)
             thread.join();
     }
-    void Submit(void (*function)(void*), void* userData)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Jobs.push_back(Job{function, userData});
-            ++m_Pending;
-        }
-        m_WorkReady.notify_one();
-    }
-    void WaitAll()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        while (!m_Jobs.empty())
-            RunFront(lock);
-        m_AllDone.wait(lock, [this] { return m_Pending == 0; });
-    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_WorkReady;
+    std::deque<Job> m_Jobs;
 
 private:
-    struct Job
-    {
-        void (*function)(void*);
-        void* userData;
-    };
-    // Called and returns with the lock held.
-    void RunFront(std::unique_lock<std::mutex>& lock)
-    {
-        const Job job = m_Jobs.front();
-        m_Jobs.pop_front();
-        lock.unlock();
-        job.function(job.userData);
-        lock.lock();
-        if (--m_Pending == 0)
-            m_AllDone.notify_all();
-    }
     void WorkLoop()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
@@ -428,16 +402,65 @@ private:
             m_WorkReady.wait(lock, [this] { return m_Quit || !m_Jobs.empty(); });
             if (m_Quit)
                 return;
-            RunFront(lock);
+            const Job job = m_Jobs.front();
+            m_Jobs.pop_front();
+            static_cast<Pool*>(this)->Run(job, lock);
         }
     }
 
-    std::mutex m_Mutex;
-    std::condition_variable m_WorkReady, m_AllDone;
-    std::deque<Job> m_Jobs;
-    int m_Pending = 0;
     bool m_Quit = false;
     std::vector<std::thread> m_Threads;
+};
+
+struct PlainPoolJob
+{
+    void (*function)(void*);
+    void* userData;
+};
+
+// The anchor: the submitting thread queues every job, then runs queued jobs
+// itself until none is left and sleeps until the last one finished.
+class PlainThreadPool : private PlainPoolWorkers<PlainThreadPool, PlainPoolJob>
+{
+    friend class PlainPoolWorkers<PlainThreadPool, PlainPoolJob>;
+
+public:
+    explicit PlainThreadPool(int workers) { StartWorkers(workers); }
+    ~PlainThreadPool() { StopWorkers(); }
+    void Submit(void (*function)(void*), void* userData)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Jobs.push_back(PlainPoolJob{function, userData});
+            ++m_Pending;
+        }
+        m_WorkReady.notify_one();
+    }
+    void WaitAll()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        while (!m_Jobs.empty())
+        {
+            const PlainPoolJob job = m_Jobs.front();
+            m_Jobs.pop_front();
+            Run(job, lock);
+        }
+        m_AllDone.wait(lock, [this] { return m_Pending == 0; });
+    }
+
+private:
+    // Called and returns with the lock held.
+    void Run(const PlainPoolJob& job, std::unique_lock<std::mutex>& lock)
+    {
+        lock.unlock();
+        job.function(job.userData);
+        lock.lock();
+        if (--m_Pending == 0)
+            m_AllDone.notify_all();
+    }
+
+    std::condition_variable m_AllDone;
+    int m_Pending = 0;
 };
 
 void BM_StdThreadPool_TimedJobs(benchmark::State& state)
@@ -462,24 +485,19 @@ void BM_StdThreadPool_TimedJobs(benchmark::State& state)
 // waiter whose job is still queued takes it out and runs it; one whose job
 // another thread is running sleeps until it finished (our waiter spins
 // instead). Neither helps with jobs it does not wait for.
-class PlainThreadPoolWaitEach
+struct PlainTicketJob
 {
+    size_t ticket;
+    void (*function)(void*);
+    void* userData;
+};
+class PlainThreadPoolWaitEach : private PlainPoolWorkers<PlainThreadPoolWaitEach, PlainTicketJob>
+{
+    friend class PlainPoolWorkers<PlainThreadPoolWaitEach, PlainTicketJob>;
+
 public:
-    explicit PlainThreadPoolWaitEach(int workers)
-    {
-        for (int i = 0; i < workers; ++i)
-            m_Threads.emplace_back([this] { WorkLoop(); });
-    }
-    ~PlainThreadPoolWaitEach()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Quit = true;
-        }
-        m_WorkReady.notify_all();
-        for (std::thread& thread : m_Threads)
-            thread.join();
-    }
+    explicit PlainThreadPoolWaitEach(int workers) { StartWorkers(workers); }
+    ~PlainThreadPoolWaitEach() { StopWorkers(); }
     // Forgets the previous round's jobs; every one of them must have been waited for.
     void Reset(size_t jobs)
     {
@@ -490,7 +508,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Jobs.push_back(Job{ticket, function, userData});
+            m_Jobs.push_back(PlainTicketJob{ticket, function, userData});
         }
         m_WorkReady.notify_one();
     }
@@ -499,10 +517,10 @@ public:
         std::unique_lock<std::mutex> lock(m_Mutex);
         if (m_Done[ticket])
             return;
-        auto queued = std::find_if(m_Jobs.begin(), m_Jobs.end(), [ticket](const Job& job) { return job.ticket == ticket; });
+        auto queued = std::find_if(m_Jobs.begin(), m_Jobs.end(), [ticket](const PlainTicketJob& job) { return job.ticket == ticket; });
         if (queued != m_Jobs.end())
         {
-            const Job job = *queued;
+            const PlainTicketJob job = *queued;
             m_Jobs.erase(queued);
             Run(job, lock);
             return;
@@ -511,14 +529,8 @@ public:
     }
 
 private:
-    struct Job
-    {
-        size_t ticket;
-        void (*function)(void*);
-        void* userData;
-    };
     // Called and returns with the lock held.
-    void Run(const Job& job, std::unique_lock<std::mutex>& lock)
+    void Run(const PlainTicketJob& job, std::unique_lock<std::mutex>& lock)
     {
         lock.unlock();
         job.function(job.userData);
@@ -526,26 +538,9 @@ private:
         m_Done[job.ticket] = 1;
         m_JobDone.notify_all();
     }
-    void WorkLoop()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        for (;;)
-        {
-            m_WorkReady.wait(lock, [this] { return m_Quit || !m_Jobs.empty(); });
-            if (m_Quit)
-                return;
-            const Job job = m_Jobs.front();
-            m_Jobs.pop_front();
-            Run(job, lock);
-        }
-    }
 
-    std::mutex m_Mutex;
-    std::condition_variable m_WorkReady, m_JobDone;
-    std::deque<Job> m_Jobs;
+    std::condition_variable m_JobDone;
     std::vector<char> m_Done;
-    bool m_Quit = false;
-    std::vector<std::thread> m_Threads;
 };
 
 void BM_StdThreadPool_TimedJobsWaitEach(benchmark::State& state)
