@@ -68,12 +68,12 @@ function(_vezod_make_fuzzer name)
   set(objects)
   foreach(source IN LISTS FUZZ_SOURCES)
     _vezod_fuzz_object(object ${VEZOD_CLANGXX} ${source} "${FUZZ_HEADERS}"
-      -std=c++17 -O1 -g -Wall -Wextra -fsanitize=fuzzer-no-link ${VEZOD_FUZZ_SANITIZERS} ${include_flags})
+      -std=c++17 -O1 -g1 -Wall -Wextra -fsanitize=fuzzer-no-link ${VEZOD_FUZZ_SANITIZERS} ${include_flags})
     list(APPEND objects ${object})
   endforeach()
   foreach(source IN LISTS FUZZ_C_SOURCES)
     _vezod_fuzz_object(object ${VEZOD_CLANG} ${source} ""
-      -O1 -g -fsanitize=fuzzer-no-link ${VEZOD_FUZZ_SANITIZERS} ${FUZZ_C_FLAGS})
+      -O1 -g1 -fsanitize=fuzzer-no-link ${VEZOD_FUZZ_SANITIZERS} ${FUZZ_C_FLAGS})
     list(APPEND objects ${object})
   endforeach()
   add_custom_command(
@@ -132,13 +132,16 @@ function(_vezod_make_engine_fuzzer name)
   endforeach()
   set(fuzz_bin ${CMAKE_BINARY_DIR}/Tests/Serialization/Fuzz/bin)
   file(MAKE_DIRECTORY ${fuzz_bin} ${CMAKE_BINARY_DIR}/Tests/Serialization/Fuzz/obj)
-  set(flags -std=c++17 -O1 -g -Wall -Wextra -fsanitize=fuzzer-no-link ${VEZOD_FUZZ_SANITIZERS}
+  set(flags -std=c++17 -O1 -g1 -Wall -Wextra -fsanitize=fuzzer-no-link ${VEZOD_FUZZ_SANITIZERS}
     -I${PROJECT_SOURCE_DIR} -I${CMAKE_BINARY_DIR})
   foreach(folder IN LISTS FUZZ_SYSTEM_INCLUDES)
     list(APPEND flags -isystem ${folder})
   endforeach()
+  # The libraries' own sources compile in the engine build's batches where a
+  # whole batch is among them: most of a lone file's time is its headers.
+  vezod_batched_sources(sources "${FUZZ_LIBRARY}" ${FUZZ_SOURCES})
   set(objects)
-  foreach(source IN LISTS FUZZ_SOURCES)
+  foreach(source IN LISTS sources)
     _vezod_fuzz_object(object ${VEZOD_CLANGXX} ${source} "" ${flags})
     list(APPEND objects ${object})
   endforeach()
