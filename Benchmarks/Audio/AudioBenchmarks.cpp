@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sndfile.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -159,7 +160,9 @@ BENCHMARK(BM_PlainLoop32Voices)->Unit(benchmark::kMicrosecond);
 // A stereo Ogg Vorbis file of two tones, written with libsndfile.
 std::vector<uint8_t> WriteOgg(int seconds, int rate)
 {
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/audio-bench-" + std::to_string(seconds) + "s.ogg";
+    // The process's own name: two runs at once must not write one file.
+    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/audio-bench-" + std::to_string(getpid()) + "-" +
+                       std::to_string(seconds) + "s.ogg";
     SF_INFO info{};
     info.channels = 2;
     info.samplerate = rate;
