@@ -7,8 +7,9 @@
 // one buffer and into a buffer per renderer as the frame writes them.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -231,7 +232,15 @@ BENCHMARK(BM_UpdateAllSkinnedMeshesAnchorSameWork)->Unit(benchmark::kMillisecond
 // The frame with no workers and its two anchors taken in turn inside every
 // iteration of one process: the frame, the same work plainly, the kernel into
 // one cached buffer. The machine's drift and the heap's layout then weigh on
-// all three alike; the counters are the medians of the per-iteration ratios.
+// all three alike; the counters are the medians of the per-iteration ratios
+// of this thread's processor time (with no workers all three run here).
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 void BM_SkinningFrameInTurnWithItsAnchors(benchmark::State& state)
 {
     SkinnedScene scene(0);
@@ -240,26 +249,24 @@ void BM_SkinningFrameInTurnWithItsAnchors(benchmark::State& state)
     SkinMeshInfo cached = MakeAnchorItem(*scene.mesh, identity);
     std::vector<uint8_t> one(size_t(cached.outStride) * scene.mesh->GetVertexCount());
     cached.outVertices = one.data();
-    typedef std::chrono::steady_clock Clock;
     std::vector<double> overSameWork, overOneBuffer;
     for (auto _ : state)
     {
-        const Clock::time_point start = Clock::now();
+        const double start = ThreadSeconds();
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
         scene.device->EndGeometryJobFrame();
-        const Clock::time_point frameEnd = Clock::now();
+        const double frameEnd = ThreadSeconds();
         plain.Run(scene);
         benchmark::ClobberMemory();
-        const Clock::time_point sameEnd = Clock::now();
+        const double sameEnd = ThreadSeconds();
         for (int r = 0; r < kRenderers; ++r)
         {
             SkinMeshMathLib(cached);
             benchmark::DoNotOptimize(one.data());
         }
-        const Clock::time_point oneEnd = Clock::now();
-        const double frame = std::chrono::duration<double>(frameEnd - start).count();
-        overSameWork.push_back(frame / std::chrono::duration<double>(sameEnd - frameEnd).count());
-        overOneBuffer.push_back(frame / std::chrono::duration<double>(oneEnd - sameEnd).count());
+        const double oneEnd = ThreadSeconds();
+        overSameWork.push_back((frameEnd - start) / (sameEnd - frameEnd));
+        overOneBuffer.push_back((frameEnd - start) / (oneEnd - sameEnd));
     }
     if (!plain.MatchesTheFrame(scene))
     {
