@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <sndfile.h>
+#include <time.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -159,7 +161,9 @@ BENCHMARK(BM_PlainLoop32Voices)->Unit(benchmark::kMicrosecond);
 // A stereo Ogg Vorbis file of two tones, written with libsndfile.
 std::vector<uint8_t> WriteOgg(int seconds, int rate)
 {
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/audio-bench-" + std::to_string(seconds) + "s.ogg";
+    // The process's own name: two runs at once must not write one file.
+    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/audio-bench-" + std::to_string(getpid()) + "-" +
+                       std::to_string(seconds) + "s.ogg";
     SF_INFO info{};
     info.channels = 2;
     info.samplerate = rate;
@@ -281,6 +285,29 @@ BENCHMARK(BM_DecodeOgg60sWithVorbisfile)->Unit(benchmark::kMillisecond);
 // A 10-minute Vorbis stream played to its end through the mixer, block by
 // block, against libvorbisfile decoding the same file into a block-sized
 // buffer.
+// Plays the stream to its end; the blocks mixed, or -1 when it did not play.
+int PlayStreamThroughMixer(FMOD::System* system, const std::vector<uint8_t>& ogg, std::vector<float>& out)
+{
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = unsigned(ogg.size());
+    FMOD::Sound* sound = nullptr;
+    FMOD::Channel* channel = nullptr;
+    if (system->createStream(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_2D, &exinfo, &sound) != FMOD_OK ||
+        system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+        return -1;
+    int blocks = 0;
+    for (bool playing = true; playing && blocks < 40000; ++blocks)
+    {
+        system->mixForTest(kBlock, out.data());
+        if (channel->isPlaying(&playing) != FMOD_OK)
+            playing = false;
+    }
+    benchmark::DoNotOptimize(out.data());
+    sound->release();
+    return blocks;
+}
+
 void BM_Stream10MinOggThroughMixer(benchmark::State& state)
 {
     const std::vector<uint8_t>& ogg = TenMinuteOgg();
@@ -288,35 +315,22 @@ void BM_Stream10MinOggThroughMixer(benchmark::State& state)
     std::vector<float> out(kBlock * 2);
     for (auto _ : state)
     {
-        FMOD_CREATESOUNDEXINFO exinfo{};
-        exinfo.cbsize = sizeof(exinfo);
-        exinfo.length = unsigned(ogg.size());
-        FMOD::Sound* sound = nullptr;
-        FMOD::Channel* channel = nullptr;
-        if (system->createStream(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_2D, &exinfo, &sound) != FMOD_OK ||
-            system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+        const int blocks = PlayStreamThroughMixer(system, ogg, out);
+        if (blocks < 0)
         {
             state.SkipWithError("the stream did not play");
             break;
         }
-        unsigned blocks = 0;
-        for (bool playing = true; playing && blocks < 40000; ++blocks)
-        {
-            system->mixForTest(kBlock, out.data());
-            if (channel->isPlaying(&playing) != FMOD_OK)
-                playing = false;
-        }
-        benchmark::DoNotOptimize(out.data());
         state.counters["blocks"] = blocks;
-        sound->release();
     }
     system->release();
 }
 BENCHMARK(BM_Stream10MinOggThroughMixer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Stream10MinOggWithVorbisfile(benchmark::State& state)
+// Decodes the whole file, interleaved into one block's buffer, block after block;
+// the frames decoded.
+size_t DecodeWithVorbisfile(const std::vector<uint8_t>& ogg, std::vector<float>& out)
 {
-    const std::vector<uint8_t>& ogg = TenMinuteOgg();
     ov_callbacks callbacks = {
         [](void* out, size_t size, size_t count, void* source) -> size_t {
             MemoryOgg* m = static_cast<MemoryOgg*>(source);
@@ -335,33 +349,76 @@ void BM_Stream10MinOggWithVorbisfile(benchmark::State& state)
         },
         nullptr,
         [](void* source) -> long { return long(static_cast<MemoryOgg*>(source)->position); }};
+    MemoryOgg memory{ogg.data(), ogg.size(), 0};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0)
+        return 0;
+    size_t filled = 0, total = 0;
+    while (true)
+    {
+        float** pcm = nullptr;
+        int link = 0;
+        long got = ov_read_float(&file, &pcm, int(kBlock - filled), &link);
+        if (got <= 0)
+            break;
+        for (long f = 0; f < got; ++f)
+        {
+            out[(filled + size_t(f)) * 2] = pcm[0][f];
+            out[(filled + size_t(f)) * 2 + 1] = pcm[1][f];
+        }
+        filled = (filled + size_t(got)) % kBlock;
+        total += size_t(got);
+    }
+    benchmark::DoNotOptimize(out.data());
+    ov_clear(&file);
+    return total;
+}
+
+void BM_Stream10MinOggWithVorbisfile(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = TenMinuteOgg();
     std::vector<float> out(kBlock * 2);
     for (auto _ : state)
-    {
-        MemoryOgg memory{ogg.data(), ogg.size(), 0};
-        OggVorbis_File file;
-        ov_open_callbacks(&memory, &file, nullptr, 0, callbacks);
-        // Interleaved into one block's buffer, block after block.
-        size_t filled = 0;
-        while (true)
-        {
-            float** pcm = nullptr;
-            int link = 0;
-            long got = ov_read_float(&file, &pcm, int(kBlock - filled), &link);
-            if (got <= 0)
-                break;
-            for (long f = 0; f < got; ++f)
-            {
-                out[(filled + size_t(f)) * 2] = pcm[0][f];
-                out[(filled + size_t(f)) * 2 + 1] = pcm[1][f];
-            }
-            filled = (filled + size_t(got)) % kBlock;
-        }
-        benchmark::DoNotOptimize(out.data());
-        ov_clear(&file);
-    }
+        benchmark::DoNotOptimize(DecodeWithVorbisfile(ogg, out));
 }
 BENCHMARK(BM_Stream10MinOggWithVorbisfile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The stream through the mixer and libvorbisfile's decoding taken in turn in
+// every iteration of one process, so the machine's drift weighs on both alike:
+// the counter is the median of the per-iteration ratios of this thread's
+// processor time (the not-real-time output mixes on the calling thread).
+void BM_Stream10MinOggInTurnWithVorbisfile(benchmark::State& state)
+{
+    const std::vector<uint8_t>& ogg = TenMinuteOgg();
+    FMOD::System* system = MakeSystem(32, 64);
+    std::vector<float> out(kBlock * 2);
+    std::vector<double> ratios;
+    for (auto _ : state)
+    {
+        const double start = ThreadSeconds();
+        const int blocks = PlayStreamThroughMixer(system, ogg, out);
+        const double mixed = ThreadSeconds();
+        const size_t frames = DecodeWithVorbisfile(ogg, out);
+        const double decoded = ThreadSeconds();
+        if (blocks < 0 || size_t(blocks) * kBlock < frames)
+        {
+            state.SkipWithError("the stream did not play to its end");
+            break;
+        }
+        ratios.push_back((mixed - start) / (decoded - mixed));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["mixer_over_vorbisfile"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    system->release();
+}
+BENCHMARK(BM_Stream10MinOggInTurnWithVorbisfile)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_MixerShare32Real64Virtual(benchmark::State& state)
 {

@@ -7,6 +7,10 @@
 // one buffer and into a buffer per renderer as the frame writes them.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -160,4 +164,121 @@ void BM_UpdateAllSkinnedMeshesAnchorKernelsOwnBuffers(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers * int64_t(mesh.GetVertexCount()));
 }
 BENCHMARK(BM_UpdateAllSkinnedMeshesAnchorKernelsOwnBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame's own work done plainly: each renderer's bone matrices from its
+// bones, then the vector kernel into a buffer of its own, one after another on
+// this thread. Checked to write the vertices the frame wrote.
+struct SameWork
+{
+    std::vector<std::vector<Matrix4x4f>> poses;
+    std::vector<SkinMeshInfo> items;
+    std::vector<std::vector<uint8_t>> outputs;
+
+    explicit SameWork(SkinnedScene& scene)
+    {
+        Mesh& mesh = *scene.mesh;
+        const size_t bones = mesh.GetBindposes().size();
+        poses.assign(scene.arms.size(), std::vector<Matrix4x4f>(bones));
+        outputs.assign(scene.arms.size(), std::vector<uint8_t>(size_t(mesh.GetVertexData().GetStream(0).stride) * mesh.GetVertexCount()));
+        for (size_t r = 0; r < scene.arms.size(); ++r)
+        {
+            items.push_back(MakeAnchorItem(mesh, poses[r]));
+            items.back().outVertices = outputs[r].data();
+        }
+    }
+
+    void Run(SkinnedScene& scene)
+    {
+        for (size_t r = 0; r < scene.arms.size(); ++r)
+        {
+            SkinnedMeshRenderer& renderer = *scene.arms[r].renderer;
+            renderer.CalculateSkinningMatrices(renderer.GetActualRootBone().GetWorldToLocalMatrixNoScale(), poses[r].data(), int(poses[r].size()));
+            SkinMeshMathLib(items[r]);
+        }
+    }
+
+    // Whether every renderer's skinned buffer holds what this wrote for it.
+    bool MatchesTheFrame(SkinnedScene& scene) const
+    {
+        for (size_t r = 0; r < scene.arms.size(); ++r)
+        {
+            const RecordingVertexBuffer* buffer = static_cast<const RecordingVertexBuffer*>(scene.arms[r].renderer->GetSkinnedVertexBuffer());
+            if (buffer == nullptr || buffer->data.size() < outputs[r].size() || memcmp(buffer->data.data(), outputs[r].data(), outputs[r].size()) != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+void BM_UpdateAllSkinnedMeshesAnchorSameWork(benchmark::State& state)
+{
+    SkinnedScene scene(0);
+    SameWork plain(scene);
+    plain.Run(scene);
+    if (!plain.MatchesTheFrame(scene))
+    {
+        state.SkipWithError("the plain kernels did not write the frame's vertices");
+        return;
+    }
+    for (auto _ : state)
+    {
+        plain.Run(scene);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers * int64_t(scene.mesh->GetVertexCount()));
+}
+BENCHMARK(BM_UpdateAllSkinnedMeshesAnchorSameWork)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame with no workers and its two anchors taken in turn inside every
+// iteration of one process: the frame, the same work plainly, the kernel into
+// one cached buffer. The machine's drift and the heap's layout then weigh on
+// all three alike; the counters are the medians of the per-iteration ratios
+// of this thread's processor time (with no workers all three run here).
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void BM_SkinningFrameInTurnWithItsAnchors(benchmark::State& state)
+{
+    SkinnedScene scene(0);
+    SameWork plain(scene);
+    std::vector<Matrix4x4f> identity(2, Matrix4x4f::CreateIdentity());
+    SkinMeshInfo cached = MakeAnchorItem(*scene.mesh, identity);
+    std::vector<uint8_t> one(size_t(cached.outStride) * scene.mesh->GetVertexCount());
+    cached.outVertices = one.data();
+    std::vector<double> overSameWork, overOneBuffer;
+    for (auto _ : state)
+    {
+        const double start = ThreadSeconds();
+        SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
+        scene.device->EndGeometryJobFrame();
+        const double frameEnd = ThreadSeconds();
+        plain.Run(scene);
+        benchmark::ClobberMemory();
+        const double sameEnd = ThreadSeconds();
+        for (int r = 0; r < kRenderers; ++r)
+        {
+            SkinMeshMathLib(cached);
+            benchmark::DoNotOptimize(one.data());
+        }
+        const double oneEnd = ThreadSeconds();
+        overSameWork.push_back((frameEnd - start) / (sameEnd - frameEnd));
+        overOneBuffer.push_back((frameEnd - start) / (oneEnd - sameEnd));
+    }
+    if (!plain.MatchesTheFrame(scene))
+    {
+        state.SkipWithError("the plain kernels did not write the frame's vertices");
+        return;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["frame_over_same_work"] = median(overSameWork);
+    state.counters["frame_over_one_buffer"] = median(overOneBuffer);
+}
+BENCHMARK(BM_SkinningFrameInTurnWithItsAnchors)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -8,7 +8,11 @@
 //   known, against the same bare calls.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <sparsehash/dense_hash_map>
 
@@ -207,3 +211,59 @@ static void BM_ApplyPassCacheHit(benchmark::State& state)
     GetGfxDevice()->FinishRendering();
 }
 BENCHMARK(BM_ApplyPassCacheHit);
+
+static double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The pass and the bare calls taken in turn, a batch of each per iteration in
+// one process, the bare calls binding the pass's own program and setting the
+// value the pass sets (so neither side changes what the other finds bound):
+// the counter is the median of the per-batch ratios of this thread's
+// processor time, robust to the machine's drift between separate runs.
+static void BM_ApplyPassInTurnWithRawCalls(benchmark::State& state)
+{
+    PassScene& scene = GetPassScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no GL core device or the pass was not built");
+        return;
+    }
+    Rizuzev::Pass& pass = *scene.shader->GetActiveSubShader().GetPass(0);
+    Rizuzev::ShaderPassContext& context = *GetVariantScene().context;
+    Rizuzev::SubProgram* programs[kShaderTypeCount];
+    pass.GetState().FindSubProgramsToUse(nullptr, &pass, programs, context);
+    const GlslGpuProgramGLES* program = programs[kShaderVertex] ? dynamic_cast<const GlslGpuProgramGLES*>(programs[kShaderVertex]->GetGpuProgram()) : nullptr;
+    if (program == nullptr)
+    {
+        state.SkipWithError("the pass has no GLSL program");
+        return;
+    }
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(GetGfxDevice());
+    const GLuint name = program->GetGLProgram();
+    const GLint location = device->GetApi().glGetUniformLocation(name, "_Color");
+    const float value[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    constexpr int kBatch = 2000;
+    std::vector<double> ratios;
+    for (auto _ : state)
+    {
+        const double start = ThreadSeconds();
+        for (int i = 0; i < kBatch; ++i)
+            benchmark::DoNotOptimize(pass.ApplyPass(scene.key, scene.sheet, context, nullptr, 0));
+        const double applied = ThreadSeconds();
+        for (int i = 0; i < kBatch; ++i)
+        {
+            device->GetApi().glUseProgram(name);
+            device->GetApi().glUniform4fv(location, 1, value);
+        }
+        const double raw = ThreadSeconds();
+        ratios.push_back((applied - start) / (raw - applied));
+    }
+    device->FinishRendering();
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["pass_over_raw"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_ApplyPassInTurnWithRawCalls);

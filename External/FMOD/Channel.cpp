@@ -2,6 +2,8 @@
 // reading with loops, the linear resampler, gains and the pan matrix).
 #include "External/FMOD/Internal.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -197,8 +199,11 @@ bool ChannelImpl::Render(float* mixInto, float* sendInto, float send, size_t cou
         return !(sourceDone && inputFrames == 0 && rest > 0);
     }
 
-    scratch.resize(count * channels);
-    size_t produced = ProduceFrames(scratch.data(), count, channels, increment);
+    // Every frame the loops below read is written by ProduceFrames first.
+    if (blockFrames.size() < count * channels)
+        blockFrames.resize(count * channels);
+    const float* frames = blockFrames.data();
+    size_t produced = ProduceFrames(blockFrames.data(), count, channels, increment);
 
     float matrix[kMatrixInputs][kMatrixOutputs];
     ComputeMatrix(int(channels), outChannels, matrix);
@@ -209,17 +214,39 @@ bool ChannelImpl::Render(float* mixInto, float* sendInto, float send, size_t cou
     if (ins == 1 && outs == 2 && outChannels == 2 && !sendInto)
     {
         const float left = matrix[0][0], right = matrix[0][1];
-        for (size_t i = 0; i < produced; ++i)
+        // Four output samples (two frames) at a time; each sum as in the loop below.
+        const __m128 gains = _mm_setr_ps(left, right, left, right);
+        size_t i = 0;
+        for (; i + 2 <= produced; i += 2)
         {
-            mixInto[i * 2] += scratch[i] * left;
-            mixInto[i * 2 + 1] += scratch[i] * right;
+            const __m128 source = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(frames + i)));
+            const __m128 pairs = _mm_unpacklo_ps(source, source);
+            _mm_storeu_ps(mixInto + i * 2, _mm_add_ps(_mm_loadu_ps(mixInto + i * 2), _mm_mul_ps(pairs, gains)));
+        }
+        for (; i < produced; ++i)
+        {
+            mixInto[i * 2] += frames[i] * left;
+            mixInto[i * 2 + 1] += frames[i] * right;
         }
     }
     else if (ins == 2 && channels == 2 && outs == 2 && outChannels == 2 && !sendInto)
     {
         const float ll = matrix[0][0], lr = matrix[0][1], rl = matrix[1][0], rr = matrix[1][1];
-        const float* frame = scratch.data();
-        for (size_t i = 0; i < produced; ++i)
+        const float* frame = frames;
+        // Two frames at a time: each output is (l * gain + r * gain) added to
+        // what the buffer holds, the same operations in the same order as below.
+        const __m128 fromLeft = _mm_setr_ps(ll, lr, ll, lr);
+        const __m128 fromRight = _mm_setr_ps(rl, rr, rl, rr);
+        size_t i = 0;
+        for (; i + 2 <= produced; i += 2)
+        {
+            const __m128 v = _mm_loadu_ps(frame + i * 2);
+            const __m128 l = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m128 r = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1));
+            const __m128 sum = _mm_add_ps(_mm_mul_ps(l, fromLeft), _mm_mul_ps(r, fromRight));
+            _mm_storeu_ps(mixInto + i * 2, _mm_add_ps(_mm_loadu_ps(mixInto + i * 2), sum));
+        }
+        for (; i < produced; ++i)
         {
             const float l = frame[i * 2], r = frame[i * 2 + 1];
             mixInto[i * 2] += l * ll + r * rl;
@@ -230,7 +257,7 @@ bool ChannelImpl::Render(float* mixInto, float* sendInto, float send, size_t cou
     {
         for (size_t i = 0; i < produced; ++i)
         {
-            const float* frame = scratch.data() + i * channels;
+            const float* frame = frames + i * channels;
             for (size_t o = 0; o < outs; ++o)
             {
                 float sum = 0.0f;

@@ -323,6 +323,9 @@ public:
     std::unique_ptr<soundcodec::FrameDecoder> ownDecoder;
     std::vector<float> input;             // the resampler's window: frames from the integer position on
     size_t inputFrames = 0;
+    // The voice's frames of a block before its pan matrix: kept between blocks,
+    // so a voice that plays on is neither reallocated nor cleared per block.
+    std::vector<float> blockFrames;
 
     bool Looping() const { return (mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0 && !(mode & FMOD_LOOP_OFF); }
     int SourceChannels() const;

@@ -2,6 +2,7 @@
 #include "External/FMOD/Codecs.h"
 
 #include <vorbis/vorbisfile.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,7 +61,15 @@ void Interleave(float** pcm, long frames, int channels, float* out)
     {
         const float* left = pcm[0];
         const float* right = pcm[1];
-        for (long f = 0; f < frames; ++f)
+        long f = 0;
+        for (; f + 4 <= frames; f += 4)
+        {
+            const __m128 l = _mm_loadu_ps(left + f);
+            const __m128 r = _mm_loadu_ps(right + f);
+            _mm_storeu_ps(out + 2 * f, _mm_unpacklo_ps(l, r));
+            _mm_storeu_ps(out + 2 * f + 4, _mm_unpackhi_ps(l, r));
+        }
+        for (; f < frames; ++f)
         {
             out[2 * f] = left[f];
             out[2 * f + 1] = right[f];

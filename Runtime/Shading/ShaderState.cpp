@@ -359,21 +359,31 @@ namespace Rizuzev
         }
     }
 
+    namespace
+    {
+        // Draw after draw wants the keywords of the one before: when every
+        // stage answers from its last answer, nothing can need a retry, and
+        // only the check of a lone fragment program is left. Small enough to
+        // be inlined where a pass is applied, so the common draw does not pay
+        // the frame of the full search below.
+        inline bool FindRememberedSubPrograms(Program* const programs[kShaderTypeCount], const ShaderKeywordSet& wanted,
+                                              SubProgram* outPrograms[kShaderTypeCount])
+        {
+            for (int stage = 0; stage < kShaderTypeCount; ++stage)
+            {
+                outPrograms[stage] = nullptr;
+                if (programs[stage] && !programs[stage]->FindLastAnswer(wanted, outPrograms[stage]))
+                    return false;
+            }
+            return outPrograms[kShaderVertex] || !outPrograms[kShaderFragment];
+        }
+    }
+
     void ShaderState::FindSubProgramsToUse(const Shader* shader, const Pass* pass, SubProgram* outPrograms[kShaderTypeCount],
                                            ShaderPassContext& context)
     {
         const ShaderKeywordSet wanted = context.GetKeywords();
-        // Draw after draw wants the keywords of the one before: when every
-        // stage answers from its last answer, nothing can need a retry, and
-        // only the check of a lone fragment program is left.
-        bool allRemembered = true;
-        for (int stage = 0; stage < kShaderTypeCount && allRemembered; ++stage)
-        {
-            outPrograms[stage] = nullptr;
-            if (m_Programs[stage])
-                allRemembered = m_Programs[stage]->FindLastAnswer(wanted, outPrograms[stage]);
-        }
-        if (allRemembered && (outPrograms[kShaderVertex] || !outPrograms[kShaderFragment]))
+        if (FindRememberedSubPrograms(m_Programs, wanted, outPrograms))
             return;
 
         ShaderKeywordSet used;
@@ -438,7 +448,8 @@ namespace Rizuzev
     {
         GfxDevice& device = *GetGfxDevice();
         SubProgram* programs[kShaderTypeCount];
-        FindSubProgramsToUse(shader, pass, programs, context);
+        if (!FindRememberedSubPrograms(m_Programs, context.GetKeywords(), programs))
+            FindSubProgramsToUse(shader, pass, programs, context);
         GraphicsHelper::SetShaders(device, programs, sheet, context);
 
         const DeviceStates* states = nullptr;

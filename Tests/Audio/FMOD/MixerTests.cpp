@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace layertest;
@@ -531,4 +532,83 @@ TEST(LayerResults, EveryCodeHasATextAndUnknownCodesSaySo)
     EXPECT_STREQ(FMOD_ErrorString(96), "Unknown error.");
     EXPECT_STREQ(FMOD_ErrorString(-1), "Unknown error.");
 }
+
+// A 2D voice alone on the master: each output sample is the source times its
+// gain added to silence, exactly (mono through the equal-power pan, stereo
+// through the balance), whatever the voice's length and where it starts in the
+// block, so the frames mixed two at a time and the odd frame left over agree.
+struct ExactVoice
+{
+    const char* name;
+    int channels;
+    float volume;
+    float pan;
+    size_t frames;
+    unsigned startDelay;
+};
+
+const ExactVoice kExactVoices[] = {
+    {"MonoOneFrame", 1, 0.9f, -0.35f, 1, 0},
+    {"MonoOddFromAnOddStart", 1, 0.6f, 0.8f, 1025, 333},
+    {"StereoOneFrame", 2, 0.75f, 0.4f, 1, 0},
+    {"StereoThreeFramesFromFrameOne", 2, 0.5f, -0.6f, 3, 1},
+    {"StereoAcrossBlocks", 2, 1.25f, 0.2f, 2047, 0},
+    {"StereoOddFromAnOddStart", 2, 0.3f, -1.0f, 1500, 777},
+};
+
+class ExactVoiceTest : public testing::TestWithParam<ExactVoice>
+{
+};
+
+TEST_P(ExactVoiceTest, EverySampleIsTheSourceTimesItsGain)
+{
+    const ExactVoice& voice = GetParam();
+    const int rate = 48000;
+    const size_t outFrames = 4096;
+    TestSystem test(rate);
+    const std::vector<float> source = MakeSignal(voice.frames, voice.channels, rate, 11);
+    FMOD::Sound* sound = RawSound(test.system, source, voice.channels, rate);
+    ASSERT_NE(sound, nullptr);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(test.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    channel->setVolume(voice.volume);
+    channel->setPan(voice.pan);
+    if (voice.startDelay)
+        channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, unsigned(test.Clock() + voice.startDelay));
+    channel->setPaused(false);
+    const std::vector<float> out = test.Mix(unsigned(outFrames));
+
+    // The gains of the voice's matrix, as floats: [input][output].
+    float gain[2][2] = {};
+    if (voice.channels == 1)
+    {
+        const double angle = (double(voice.pan) + 1.0) * (M_PI / 4);
+        gain[0][0] = float(std::cos(angle)) * voice.volume;
+        gain[0][1] = float(std::sin(angle)) * voice.volume;
+    }
+    else
+    {
+        gain[0][0] = (voice.pan > 0.0f ? 1.0f - voice.pan : 1.0f) * voice.volume;
+        gain[1][1] = (voice.pan < 0.0f ? 1.0f + voice.pan : 1.0f) * voice.volume;
+    }
+    size_t mismatches = 0, first = out.size();
+    for (size_t f = 0; f < outFrames; ++f)
+        for (int o = 0; o < 2; ++o)
+        {
+            float expected = 0.0f;
+            if (f >= voice.startDelay && f - voice.startDelay < voice.frames)
+            {
+                const float* frame = source.data() + (f - voice.startDelay) * size_t(voice.channels);
+                const float sum = voice.channels == 1 ? frame[0] * gain[0][o] : frame[0] * gain[0][o] + frame[1] * gain[1][o];
+                expected = 0.0f + sum;
+            }
+            if (std::memcmp(&out[f * 2 + size_t(o)], &expected, sizeof(float)) != 0 && mismatches++ == 0)
+                first = f * 2 + size_t(o);
+        }
+    EXPECT_EQ(mismatches, 0u) << "first at frame " << first / 2 << " channel " << first % 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, ExactVoiceTest, testing::ValuesIn(kExactVoices), [](const testing::TestParamInfo<ExactVoice>& info) {
+    return info.param.name;
+});
 }

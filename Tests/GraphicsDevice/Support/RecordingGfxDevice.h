@@ -301,6 +301,7 @@ private:
     // Appends a line to the call log and checks the calling thread.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     const char* Name(const void* object) const;
+    const char* LookUpName(const void* object) const;
     // Argument texts of the log; empty (and not computed) while the log is off.
     std::string Hash(const void* data, size_t size) const;
     std::string MatrixText(const Matrix4x4f& matrix) const;

@@ -58,6 +58,15 @@ std::string RecordingGfxDevice::MatrixText(const Matrix4x4f& matrix) const
 
 const char* RecordingGfxDevice::Name(const void* object) const
 {
+    // Names only ever go into the log: with the log off, a benchmark on this
+    // device must not pay a map look-up per call that no real device makes.
+    if (!m_Options.logCalls)
+        return "";
+    return LookUpName(object);
+}
+
+const char* RecordingGfxDevice::LookUpName(const void* object) const
+{
     if (!object)
         return "null";
     auto found = m_Names.find(object);
@@ -66,7 +75,7 @@ const char* RecordingGfxDevice::Name(const void* object) const
 
 std::string RecordingGfxDevice::NameOf(const void* object) const
 {
-    return Name(object);
+    return LookUpName(object);
 }
 
 void RecordingGfxDevice::Named(const void* object, const char* kind)
