@@ -28,6 +28,10 @@ struct EffectMemory
     float level;
     float currentLevel;
     float* sideChainBuffer;
+    // The slot of the effect's first parameter when its parameters lie in
+    // consecutive slots in their own order (at most one list of an update),
+    // else kNoIndex: the update then sets them straight from the values.
+    uint32_t firstParameterSlot;
 };
 
 struct VUInfo
