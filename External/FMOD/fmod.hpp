@@ -661,7 +661,7 @@ public:
     // as setParameter would (the same clamp, the same refusals, the same value
     // for the unit's next block); a refused one leaves its parameter as it was
     // and the others are still set. FMOD_OK when every one was set, else the
-    // first refusal's result; results, when given, gets each one's result.
+    // first refusal's result, and results, when given, then holds each one's.
     FMOD_RESULT setParameters(const int* indices, const float* values, int count, FMOD_RESULT* results);
     FMOD_RESULT getParameter(int index, float* value, char* valuestr, int valuestrlen);
     FMOD_RESULT getNumParameters(int* numparams);
