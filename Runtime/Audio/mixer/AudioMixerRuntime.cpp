@@ -118,6 +118,8 @@ void FlagChangedValues(const float* applied, const float* current, uint8_t* flag
         flags[i] = !(applied[i] == current[i]) ? 1 : 0;
 }
 
+// Flags past the last value's, always 0.
+const uint32_t kSpareFlags = 8;
 // The most values of one list an update gathers before it sets them.
 const uint32_t kPushChunk = 64;
 // 0, 1, ... kPushChunk - 1: the indices of a unit's first parameters in order.
@@ -433,7 +435,9 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     memory->sourceValues = AllocateZeroed<float>(allocator, values);
     memory->appliedValues = AllocateZeroed<float>(allocator, values);
     memory->currentValues = AllocateZeroed<float>(allocator, values);
-    memory->valueChanged = AllocateZeroed<uint8_t>(allocator, values);
+    // Eight spare flags, never set, so that the update may read the flags of
+    // a unit's parameters eight at a time up to the last value.
+    memory->valueChanged = AllocateZeroed<uint8_t>(allocator, values + kSpareFlags);
     memory->weightedMixValues = AllocateZeroed<float>(allocator, values);
     memory->exposedValues = AllocateZeroed<float>(allocator, constant.exposedParameterCount);
     if (values && (!memory->sourceValues || !memory->appliedValues || !memory->currentValues || !memory->valueChanged || !memory->weightedMixValues))
@@ -617,7 +621,23 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
             continue;
         const uint32_t count = effects[e].parameterCount;
         const uint32_t firstSlot = effectMemory[e].firstParameterSlot;
-        if (firstSlot != kNoIndex)
+        if (firstSlot != kNoIndex && count <= kSpareFlags)
+        {
+            // The unit's flags as one word (in bounds: the spare flags follow
+            // the last value's), its bytes past the unit's count masked off.
+            uint64_t word = 0;
+            std::memcpy(&word, flags + firstSlot, sizeof(word));
+            const uint64_t mask = count == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
+            word &= mask;
+            if (word == (UINT64_C(0x0101010101010101) & mask))
+            {
+                push(dsp, kParameterIndices, current + firstSlot, int(count));
+                continue;
+            }
+            if (word == 0)
+                continue;
+        }
+        else if (firstSlot != kNoIndex)
         {
             uint32_t listed = 0;
             for (uint32_t k = 0; k < count; ++k)
