@@ -122,7 +122,7 @@ void FlagChangedValues(const float* applied, const float* current, uint8_t* flag
 const uint32_t kSpareFlags = 8;
 // The most values of one list an update gathers before it sets them.
 const uint32_t kPushChunk = 64;
-// 0, 1, ... kPushChunk - 1: the indices of a unit's first parameters in order.
+// 0, 1, ... kPushChunk - 1: a unit's parameter indices from the first, in order.
 struct ParameterIndexList
 {
     int at[kPushChunk];
@@ -623,8 +623,9 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         const uint32_t firstSlot = effectMemory[e].firstParameterSlot;
         if (firstSlot != kNoIndex && count <= kSpareFlags)
         {
-            // The unit's flags as one word (in bounds: the spare flags follow
-            // the last value's), its bytes past the unit's count masked off.
+            // The unit's flags as one word, parameter k's in byte k (the
+            // build is little-endian; in bounds, as the spare flags follow the
+            // last value's), the bytes past the unit's count masked off.
             uint64_t word = 0;
             std::memcpy(&word, flags + firstSlot, sizeof(word));
             const uint64_t mask = count == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
