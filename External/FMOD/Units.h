@@ -71,10 +71,12 @@ public:
         {
             const int index = indices[i];
             const float value = values[i];
-            if (Accepts(index, value, parameterCount))
-                StoreClamped(parameters, stored, index, value);
-            else
+            if (__builtin_expect(!Accepts(index, value, parameterCount), 0))
+            {
                 ++refused;
+                continue;
+            }
+            StoreClamped(parameters, stored, index, value);
         }
         // A refusal depends on the index and the value alone, so the rare list
         // with one is told apart again here rather than written for every value.
