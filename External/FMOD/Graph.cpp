@@ -327,19 +327,60 @@ FMOD_RESULT DSP::getSystemObject(System** system)
     return FMOD_OK;
 }
 
+namespace
+{
+// A custom unit's parameter: the range of its description, then its callback.
+FMOD_RESULT SetCustomParameter(DSPImpl& unit, int index, float value)
+{
+    if (index < 0 || index >= unit.description.numparameters || std::isnan(value))
+        return FMOD_ERR_INVALID_PARAM;
+    if (unit.description.paramdesc)
+    {
+        const FMOD_DSP_PARAMETERDESC& desc = unit.description.paramdesc[index];
+        value = std::min(std::max(value, desc.min), desc.max);
+    }
+    return unit.description.setparameter ? unit.description.setparameter(&unit.state, index, value) : FMOD_OK;
+}
+}
+
 FMOD_RESULT DSP::setParameter(int index, float value)
 {
     DSPImpl* self = Impl(this);
     if (self->builtin)
         return self->builtin->SetParameter(index, value) ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
-    if (index < 0 || index >= self->description.numparameters || std::isnan(value))
-        return FMOD_ERR_INVALID_PARAM;
-    if (self->description.paramdesc)
+    return SetCustomParameter(*self, index, value);
+}
+
+namespace
+{
+// Out of line, so that a built-in unit's list (the mixer's case) runs in a
+// call that saves no registers for the callbacks' loop.
+__attribute__((noinline)) FMOD_RESULT SetCustomParameters(DSPImpl& unit, const int* indices, const float* values, int count, FMOD_RESULT* results)
+{
+    FMOD_RESULT first = FMOD_OK;
+    for (int i = 0; i < count; ++i)
     {
-        const FMOD_DSP_PARAMETERDESC& desc = self->description.paramdesc[index];
-        value = std::min(std::max(value, desc.min), desc.max);
+        const FMOD_RESULT result = SetCustomParameter(unit, indices[i], values[i]);
+        if (results)
+            results[i] = result;
+        if (first == FMOD_OK)
+            first = result;
     }
-    return self->description.setparameter ? self->description.setparameter(&self->state, index, value) : FMOD_OK;
+    return first;
+}
+}
+
+FMOD_RESULT DSP::setParameters(const int* indices, const float* values, int count, FMOD_RESULT* results)
+{
+    if (count <= 0)
+        return FMOD_OK;
+    if (!indices || !values)
+        return FMOD_ERR_INVALID_PARAM;
+    DSPImpl* self = Impl(this);
+    if (!self->builtin)
+        return SetCustomParameters(*self, indices, values, count, results);
+    // A built-in unit refuses only with FMOD_ERR_INVALID_PARAM.
+    return self->builtin->SetParameters(indices, values, count, results) == 0 ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
 }
 
 FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)

@@ -51,14 +51,39 @@ public:
     // hundreds of them.
     bool SetParameter(int index, float value)
     {
-        if (index < 0 || index >= m_Count || std::isnan(value))
+        if (!Accepts(index, value, m_Count))
             return false;
-        const UnitParameter& parameter = m_Parameters[index];
-        // A plain store: the mixer thread compares every value with the ones it
-        // configured from, so no shared counter has to be bumped by a locked
-        // read-modify-write for each value.
-        m_Values[size_t(index)].store(ClampIntoRange(value, parameter.minimum, parameter.maximum), std::memory_order_relaxed);
+        StoreClamped(m_Parameters, m_Values.get(), index, value);
         return true;
+    }
+    // Sets count parameters, indices[i] to values[i], each as SetParameter
+    // does (a refused one keeps its value, the rest are still set); returns how
+    // many were refused, and when one was and results is given, FMOD_OK or
+    // FMOD_ERR_INVALID_PARAM for each. The unit's tables are read once for the
+    // whole list, which is what a caller setting many values at once saves.
+    int SetParameters(const int* indices, const float* values, int count, FMOD_RESULT* results)
+    {
+        const UnitParameter* const parameters = m_Parameters;
+        std::atomic<float>* const stored = m_Values.get();
+        const int parameterCount = m_Count;
+        int refused = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const int index = indices[i];
+            const float value = values[i];
+            if (__builtin_expect(!Accepts(index, value, parameterCount), 0))
+            {
+                ++refused;
+                continue;
+            }
+            StoreClamped(parameters, stored, index, value);
+        }
+        // A refusal depends on the index and the value alone, so the rare list
+        // with one is told apart again here rather than written for every value.
+        if (refused && results)
+            for (int i = 0; i < count; ++i)
+                results[i] = Accepts(indices[i], values[i], parameterCount) ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+        return refused;
     }
     // std::min(std::max(value, low), high) for a value that is not NaN, bit for
     // bit (a -0 at a +0 bound stays -0), without the two branches the values of
@@ -72,6 +97,19 @@ public:
 #else
         return std::min(std::max(value, low), high);
 #endif
+    }
+    // An index in range and a value that is not NaN.
+    static bool Accepts(int index, float value, int parameterCount)
+    {
+        return unsigned(index) < unsigned(parameterCount) && !std::isnan(value);
+    }
+    // Clamped into the parameter's range, a plain store: the mixer thread
+    // compares every value with the ones it configured from, so no shared
+    // counter has to be bumped by a locked read-modify-write for each value.
+    static void StoreClamped(const UnitParameter* parameters, std::atomic<float>* stored, int index, float value)
+    {
+        const UnitParameter& parameter = parameters[index];
+        stored[size_t(index)].store(ClampIntoRange(value, parameter.minimum, parameter.maximum), std::memory_order_relaxed);
     }
     float GetParameter(int index) const { return m_Values[index].load(std::memory_order_relaxed); }
     virtual const char* Name() const = 0;

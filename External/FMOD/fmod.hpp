@@ -657,6 +657,12 @@ public:
     // Parameters: a built-in unit clamps to its range; a custom unit gets its
     // own callbacks. FMOD_ERR_INVALID_PARAM for an index out of range.
     FMOD_RESULT setParameter(int index, float value);
+    // Sets count parameters in one call, indices[i] to values[i], each exactly
+    // as setParameter would (the same clamp, the same refusals, the same value
+    // for the unit's next block); a refused one leaves its parameter as it was
+    // and the others are still set. FMOD_OK when every one was set, else the
+    // first refusal's result, and results, when given, then holds each one's.
+    FMOD_RESULT setParameters(const int* indices, const float* values, int count, FMOD_RESULT* results);
     FMOD_RESULT getParameter(int index, float* value, char* valuestr, int valuestrlen);
     FMOD_RESULT getNumParameters(int* numparams);
     FMOD_RESULT getParameterInfo(int index, char* name, char* label, char* description, int descriptionlen, float* min, float* max);

@@ -65,6 +65,15 @@ int ReportedType(int type)
     return type >= kEffectTypeFirstPlugin ? 0 : type;
 }
 
+// DecibelsToGain, inline for the update's loops (a call per group and effect
+// cost as much as the conversion).
+inline float GainOfDecibels(float decibels)
+{
+    if (!(decibels > -80.0f))
+        return 0.0f;
+    return FastExp2(kLog2Of10 * 0.05f * decibels);
+}
+
 // current = source where it equals the goal, else source + (goal - source) t,
 // four at a time: the same single-precision operations in the same order as
 // one at a time, so the same bits (the build contracts no multiply-add).
@@ -109,21 +118,22 @@ void FlagChangedValues(const float* applied, const float* current, uint8_t* flag
         flags[i] = !(applied[i] == current[i]) ? 1 : 0;
 }
 
-// The effect parameters an update sets, gathered and set in one run.
-struct ParameterPush
-{
-    FMOD::DSP* dsp;
-    int index;
-    float value;
-};
+// Flags past the last value's, always 0.
+const uint32_t kSpareFlags = 8;
+// The most values of one list an update gathers before it sets them.
 const uint32_t kPushChunk = 64;
-
-uint32_t PushParameters(const ParameterPush* pushes, uint32_t count)
+// 0, 1, ... kPushChunk - 1: a unit's parameter indices from the first, in order.
+struct ParameterIndexList
 {
-    for (uint32_t i = 0; i < count; ++i)
-        MIXER_CHECK(pushes[i].dsp->setParameter(pushes[i].index, pushes[i].value));
-    return 0;
-}
+    int at[kPushChunk];
+    constexpr ParameterIndexList() : at()
+    {
+        for (uint32_t i = 0; i < kPushChunk; ++i)
+            at[i] = int(i);
+    }
+};
+constexpr ParameterIndexList kParameterIndexList;
+const int* const kParameterIndices = kParameterIndexList.at;
 
 float Curve(uint32_t type, float s, float g, float t)
 {
@@ -223,9 +233,7 @@ void CollectContaining(const AudioMixerConstant& constant, uint32_t group, const
 
 float DecibelsToGain(float decibels)
 {
-    if (!(decibels > -80.0f))
-        return 0.0f;
-    return FastExp2(kLog2Of10 * 0.05f * decibels);
+    return GainOfDecibels(decibels);
 }
 
 AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMOD::System* system, kinetra::memory::Allocator& allocator,
@@ -427,7 +435,9 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     memory->sourceValues = AllocateZeroed<float>(allocator, values);
     memory->appliedValues = AllocateZeroed<float>(allocator, values);
     memory->currentValues = AllocateZeroed<float>(allocator, values);
-    memory->valueChanged = AllocateZeroed<uint8_t>(allocator, values);
+    // Eight spare flags, never set, so that the update may read the flags of
+    // a unit's parameters eight at a time up to the last value.
+    memory->valueChanged = AllocateZeroed<uint8_t>(allocator, values + kSpareFlags);
     memory->weightedMixValues = AllocateZeroed<float>(allocator, values);
     memory->exposedValues = AllocateZeroed<float>(allocator, constant.exposedParameterCount);
     if (values && (!memory->sourceValues || !memory->appliedValues || !memory->currentValues || !memory->valueChanged || !memory->weightedMixValues))
@@ -444,6 +454,17 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     memory->weightedMixActive = false;
     if (values)
         std::memcpy(memory->sourceValues, constant.snapshots[0].values.Get(), values * sizeof(float));
+
+    // The effects whose parameters the update can hand to their unit as they lie.
+    for (uint32_t e = 0; e < effects; ++e)
+    {
+        const EffectConstant& effect = constant.effects[e];
+        const uint32_t* slots = effect.parameterIndices.Get();
+        bool consecutive = slots && effect.parameterCount > 0 && effect.parameterCount <= kPushChunk;
+        for (uint32_t k = 1; consecutive && k < effect.parameterCount; ++k)
+            consecutive = slots[k] == slots[0] + k;
+        memory->effects[e].firstParameterSlot = consecutive ? slots[0] : kNoIndex;
+    }
 
     // 13-15.
     for (uint32_t e = 0; e < effects; ++e)
@@ -506,31 +527,40 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
 
     // 5. Which values changed follows no pattern a branch could learn, so each
     // pass lists what changed without a branch per value and then sets only
-    // those, a chunk of groups or effects at a time.
+    // those, a chunk of groups or effects at a time. The constant's arrays and
+    // the memory's are resolved once: each access through an offset pointer
+    // or the memory block costs a load and a test of its own.
+    const uint32_t groupCount = constant.groupCount, effectCount = constant.effectCount;
+    const GroupConstant* const groups = constant.groups.Get();
+    const EffectConstant* const effects = constant.effects.Get();
+    FMOD::ChannelGroup* const* const channelGroups = memory.channelGroups;
+    ChannelGroupData* const vuData = memory.vuData;
+    ChannelGroupData* const faderData = memory.faderData;
+    EffectMemory* const effectMemory = memory.effects;
     uint32_t picked[kPushChunk];
-    for (uint32_t first = 0; first < constant.groupCount; first += kPushChunk)
+    for (uint32_t first = 0; first < groupCount; first += kPushChunk)
     {
-        const uint32_t end = std::min(constant.groupCount, first + kPushChunk);
+        const uint32_t end = std::min(groupCount, first + kPushChunk);
         uint32_t count = 0;
         for (uint32_t g = first; g < end; ++g)
         {
             picked[count] = g;
-            count += changed(constant.groups[g].volumeIndex);
+            count += changed(groups[g].volumeIndex);
         }
         for (uint32_t i = 0; i < count; ++i)
         {
             const uint32_t g = picked[i];
-            FMOD::ChannelGroup* channelGroup = memory.channelGroups[g];
-            float gain = DecibelsToGain(current[constant.groups[g].volumeIndex]);
-            if (memory.vuData[g].flags & kChannelGroupApplyGain)
+            FMOD::ChannelGroup* channelGroup = channelGroups[g];
+            float gain = GainOfDecibels(current[groups[g].volumeIndex]);
+            if (vuData[g].flags & kChannelGroupApplyGain)
             {
-                StoreShared(memory.vuData[g].targetGain, gain);
+                StoreShared(vuData[g].targetGain, gain);
                 if (channelGroup)
                     MIXER_CHECK(channelGroup->setAudibilityFactor(gain));
             }
-            if (memory.faderData[g].flags & kChannelGroupApplyGain)
+            if (faderData[g].flags & kChannelGroupApplyGain)
             {
-                StoreShared(memory.faderData[g].targetGain, gain);
+                StoreShared(faderData[g].targetGain, gain);
                 if (channelGroup)
                     MIXER_CHECK(channelGroup->setAudibilityFactor(gain));
             }
@@ -539,32 +569,32 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         for (uint32_t g = first; g < end; ++g)
         {
             picked[count] = g;
-            count += changed(constant.groups[g].pitchIndex);
+            count += changed(groups[g].pitchIndex);
         }
         for (uint32_t i = 0; i < count; ++i)
-            if (FMOD::ChannelGroup* channelGroup = memory.channelGroups[picked[i]])
-                channelGroup->setPitch(current[constant.groups[picked[i]].pitchIndex]);
+            if (FMOD::ChannelGroup* channelGroup = channelGroups[picked[i]])
+                channelGroup->setPitch(current[groups[picked[i]].pitchIndex]);
     }
 
     // 6. The dry path around an effect that follows another with a dry path
     // carries that effect's whole output, so its compensation is 1: exact when
     // the previous effect is fully wet or bypassed.
-    for (uint32_t first = 0; first < constant.effectCount; first += kPushChunk)
+    for (uint32_t first = 0; first < effectCount; first += kPushChunk)
     {
-        const uint32_t end = std::min(constant.effectCount, first + kPushChunk);
+        const uint32_t end = std::min(effectCount, first + kPushChunk);
         uint32_t count = 0;
         for (uint32_t e = first; e < end; ++e)
         {
-            const uint32_t wet = constant.effects[e].wetMixLevelIndex;
+            const uint32_t wet = effects[e].wetMixLevelIndex;
             picked[count] = e;
-            if (memory.effects[e].dsp && wet != kNoIndex)
+            if (effectMemory[e].dsp && wet != kNoIndex)
                 count += changed(wet);
         }
         for (uint32_t i = 0; i < count; ++i)
         {
-            const EffectConstant& effect = constant.effects[picked[i]];
-            EffectMemory& em = memory.effects[picked[i]];
-            StoreShared(em.level, DecibelsToGain(current[effect.wetMixLevelIndex]));
+            const EffectConstant& effect = effects[picked[i]];
+            EffectMemory& em = effectMemory[picked[i]];
+            StoreShared(em.level, GainOfDecibels(current[effect.wetMixLevelIndex]));
             if (em.wetConnection)
                 em.wetConnection->setMix(em.level);
             if (em.dryConnection)
@@ -572,34 +602,71 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
             ApplyBypass(constant, em, effect);
         }
     }
-    ParameterPush pushes[kPushChunk];
-    uint32_t pending = 0;
-    for (uint32_t e = 0; e < constant.effectCount; ++e)
+    // A unit's changed parameters reach it in one call (a chunk at a time),
+    // which sets each as its own call would. When they all changed and lie in
+    // consecutive slots (a transition), the values go as they lie; otherwise
+    // every parameter is written to the list and only a changed one kept.
+    int indices[kPushChunk];
+    float pushed[kPushChunk];
+    FMOD_RESULT results[kPushChunk];
+    auto push = [&results](FMOD::DSP* dsp, const int* listIndices, const float* listValues, int listed) {
+        if (dsp->setParameters(listIndices, listValues, listed, results) != FMOD_OK)
+            for (int i = 0; i < listed; ++i)
+                MIXER_CHECK(results[i]);
+    };
+    for (uint32_t e = 0; e < effectCount; ++e)
     {
-        const EffectConstant& effect = constant.effects[e];
-        EffectMemory& em = memory.effects[e];
-        if (!em.dsp)
+        FMOD::DSP* const dsp = effectMemory[e].dsp;
+        if (!dsp)
             continue;
-        const uint32_t* const slots = effect.parameterIndices.Get();
-        const uint32_t count = effect.parameterCount;
-        if (count > kPushChunk)
+        const uint32_t count = effects[e].parameterCount;
+        const uint32_t firstSlot = effectMemory[e].firstParameterSlot;
+        if (firstSlot != kNoIndex && count <= kSpareFlags)
         {
-            for (uint32_t k = 0; k < count; ++k)
-                if (changed(slots[k]))
-                    MIXER_CHECK(em.dsp->setParameter(int(k), current[slots[k]]));
-            continue;
+            // The unit's flags as one word, parameter k's in byte k (the
+            // build is little-endian; in bounds, as the spare flags follow the
+            // last value's), the bytes past the unit's count masked off.
+            uint64_t word = 0;
+            std::memcpy(&word, flags + firstSlot, sizeof(word));
+            const uint64_t mask = count == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * count)) - 1;
+            word &= mask;
+            if (word == (UINT64_C(0x0101010101010101) & mask))
+            {
+                push(dsp, kParameterIndices, current + firstSlot, int(count));
+                continue;
+            }
+            if (word == 0)
+                continue;
         }
-        if (pending + count > kPushChunk)
-            pending = PushParameters(pushes, pending);
-        // Every parameter is written to the list and only a changed one kept.
-        for (uint32_t k = 0; k < count; ++k)
+        else if (firstSlot != kNoIndex)
         {
-            const uint32_t slot = slots[k];
-            pushes[pending] = ParameterPush{em.dsp, int(k), current[slot]};
-            pending += changed(slot);
+            uint32_t listed = 0;
+            for (uint32_t k = 0; k < count; ++k)
+                listed += changed(firstSlot + k);
+            if (listed == count)
+            {
+                push(dsp, kParameterIndices, current + firstSlot, int(count));
+                continue;
+            }
+            if (listed == 0)
+                continue;
+        }
+        const uint32_t* const slots = effects[e].parameterIndices.Get();
+        for (uint32_t first = 0; first < count; first += kPushChunk)
+        {
+            const uint32_t end = std::min(count, first + kPushChunk);
+            int listed = 0;
+            for (uint32_t k = first; k < end; ++k)
+            {
+                const uint32_t slot = slots[k];
+                indices[listed] = int(k);
+                pushed[listed] = current[slot];
+                listed += int(changed(slot));
+            }
+            if (listed > 0)
+                push(dsp, indices, pushed, listed);
         }
     }
-    PushParameters(pushes, pending);
 
     // 7.
     if (values)

@@ -28,6 +28,11 @@ struct EffectMemory
     float level;
     float currentLevel;
     float* sideChainBuffer;
+    // The slot of the effect's first parameter when its parameters lie in
+    // consecutive slots in their own order (no more of them than one list of
+    // the update holds), else kNoIndex: the update can then set them straight
+    // from the values.
+    uint32_t firstParameterSlot;
 };
 
 struct VUInfo

@@ -408,4 +408,176 @@ TEST(BuiltinUnits, ValuesSetBetweenBlocksReachTheNextBlock)
         EXPECT_LT(worst, 1e-5);
     }
 }
+// A list of parameters set in one call leaves a unit as the same values set one
+// call each would: the same result for each value, the same values for the
+// unit's next block and the same output from it, with refused values (NaN, an
+// index out of range) among them, values beyond a range, infinities, -0 at a
+// bound of 0 and an index given twice (the later value holds).
+TEST(BuiltinUnits, AListOfParametersSetsEachAsItsOwnCallWould)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    using List = std::vector<std::pair<int, float>>;
+    struct Case
+    {
+        const char* what;
+        FMOD_DSP_TYPE type;
+        List list;
+    };
+    const std::vector<Case> cases = {
+        {"echo: every parameter, in range", FMOD_DSP_TYPE_ECHO, {{0, 40.0f}, {1, 0.25f}, {2, 2.0f}, {3, 0.6f}, {4, 0.3f}}},
+        {"echo: NaN and values out of range among them", FMOD_DSP_TYPE_ECHO, {{0, 1e6f}, {1, nan}, {3, -0.5f}, {4, 0.7f}, {2, nan}}},
+        {"echo: infinities and -0 at a bound of 0", FMOD_DSP_TYPE_ECHO, {{0, -inf}, {1, -0.0f}, {3, inf}, {4, -0.0f}}},
+        {"echo: indices out of range, one given twice", FMOD_DSP_TYPE_ECHO, {{-1, 0.5f}, {4, 0.2f}, {5, 0.5f}, {0, 25.0f}, {4, 0.9f}}},
+        {"echo: every value refused", FMOD_DSP_TYPE_ECHO, {{0, nan}, {7, 1.0f}}},
+        {"low-pass: above and below its ranges", FMOD_DSP_TYPE_LOWPASS, {{1, 0.0f}, {0, 30000.0f}}},
+        {"low-pass: one refused, one set", FMOD_DSP_TYPE_LOWPASS, {{1, nan}, {0, 900.0f}}},
+        {"SFX reverb: every parameter, some out of range, one NaN", FMOD_DSP_TYPE_SFXREVERB,
+         {{FMOD::kReverbDryLevel, -500.0f}, {FMOD::kReverbRoom, -20000.0f}, {FMOD::kReverbRoomHF, -300.0f}, {FMOD::kReverbDecayTime, 0.8f},
+          {FMOD::kReverbDecayHFRatio, 5.0f}, {FMOD::kReverbReflectionsLevel, -1200.0f}, {FMOD::kReverbReflectionsDelay, 0.01f},
+          {FMOD::kReverbReverbLevel, nan}, {FMOD::kReverbReverbDelay, 0.02f}, {FMOD::kReverbDiffusion, 150.0f},
+          {FMOD::kReverbDensity, -1.0f}, {FMOD::kReverbHFReference, 4000.0f}, {FMOD::kReverbRoomLF, -100.0f}, {FMOD::kReverbLFReference, 200.0f}}},
+    };
+    const unsigned kBlock = 256;
+    enum Path
+    {
+        kEachOnItsOwn,
+        kOneList,
+        kOneListWithoutResults
+    };
+    struct Seen
+    {
+        FMOD_RESULT returned = FMOD_OK;
+        std::vector<FMOD_RESULT> results;
+        std::vector<float> values;  // every parameter after the next block
+        std::vector<float> output;  // that block
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto run = [&](Path path) {
+            Seen seen;
+            TestSystem test(kUnitRate, 64, 128, FMOD_SPEAKERMODE_STEREO, kBlock);
+            FMOD::DSP* unit = nullptr;
+            EXPECT_EQ(test.system->createDSPByType(c.type, &unit), FMOD_OK);
+            FMOD::ChannelGroup* master = nullptr;
+            test.system->getMasterChannelGroup(&master);
+            master->addDSP(unit, nullptr);
+            std::vector<float> input = MakeSignal(kBlock * 2, 2, kUnitRate, 11);
+            FMOD::Channel* channel = nullptr;
+            EXPECT_EQ(test.system->playSound(FMOD_CHANNEL_FREE, StereoSound(test.system, input), false, &channel), FMOD_OK);
+            test.Mix(kBlock);  // configured from its first values
+            std::vector<int> indices;
+            std::vector<float> values;
+            for (const auto& p : c.list)
+            {
+                indices.push_back(p.first);
+                values.push_back(p.second);
+            }
+            seen.results.assign(c.list.size(), FMOD_RESULT(-1));
+            if (path == kEachOnItsOwn)
+            {
+                for (size_t i = 0; i < c.list.size(); ++i)
+                {
+                    seen.results[i] = unit->setParameter(indices[i], values[i]);
+                    if (seen.returned == FMOD_OK)
+                        seen.returned = seen.results[i];
+                }
+            }
+            else
+                seen.returned = unit->setParameters(indices.data(), values.data(), int(c.list.size()), path == kOneList ? seen.results.data() : nullptr);
+            seen.output = test.Mix(kBlock);
+            int count = 0;
+            EXPECT_EQ(unit->getNumParameters(&count), FMOD_OK);
+            for (int k = 0; k < count; ++k)
+            {
+                float value = 0.0f;
+                EXPECT_EQ(unit->getParameter(k, &value, nullptr, 0), FMOD_OK);
+                seen.values.push_back(value);
+            }
+            return seen;
+        };
+        const Seen single = run(kEachOnItsOwn), listed = run(kOneList), unreported = run(kOneListWithoutResults);
+        for (const Seen* seen : {&listed, &unreported})
+        {
+            EXPECT_EQ(seen->returned, single.returned);
+            ASSERT_EQ(seen->values.size(), single.values.size());
+            // Bit for bit: -0 against +0 and every output sample.
+            EXPECT_EQ(std::memcmp(seen->values.data(), single.values.data(), single.values.size() * sizeof(float)), 0);
+            ASSERT_EQ(seen->output.size(), single.output.size());
+            EXPECT_EQ(std::memcmp(seen->output.data(), single.output.data(), single.output.size() * sizeof(float)), 0);
+        }
+        // Each value's result is told when one was refused.
+        if (single.returned != FMOD_OK)
+        {
+            EXPECT_EQ(listed.results, single.results);
+        }
+    }
+}
+
+// A custom unit's list reaches its callback as the same calls, in order, with
+// the same clamps and refusals, and answers the first failure.
+TEST(CustomUnits, AListOfParametersReachesTheCallbackAsSingleCallsWould)
+{
+    struct Recorder
+    {
+        std::vector<std::pair<int, float>> calls;
+        static FMOD_RESULT F_CALLBACK Set(FMOD_DSP_STATE* state, int index, float value)
+        {
+            void* data = nullptr;
+            state->instance->getUserData(&data);
+            static_cast<Recorder*>(data)->calls.emplace_back(index, value);
+            return index == 2 ? FMOD_ERR_UNSUPPORTED : FMOD_OK;
+        }
+    };
+    FMOD_DSP_PARAMETERDESC ranges[3] = {};
+    ranges[0].min = 0.0f, ranges[0].max = 1.0f;
+    ranges[1].min = -10.0f, ranges[1].max = 10.0f;
+    ranges[2].min = 0.0f, ranges[2].max = 100.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<int> indices = {1, 0, 2, 3, 1, -1, 0};
+    const std::vector<float> values = {25.0f, nan, 50.0f, 1.0f, -0.0f, 1.0f, -3.0f};
+    TestSystem test(kUnitRate);
+    auto run = [&](bool asList, std::vector<FMOD_RESULT>& results) {
+        Recorder recorder;
+        FMOD_DSP_DESCRIPTION description{};
+        std::snprintf(description.name, sizeof(description.name), "%s", "Recorder");
+        description.numparameters = 3;
+        description.paramdesc = ranges;
+        description.setparameter = Recorder::Set;
+        description.userdata = &recorder;
+        FMOD::DSP* unit = nullptr;
+        EXPECT_EQ(test.system->createDSP(&description, &unit), FMOD_OK);
+        FMOD_RESULT returned = FMOD_OK;
+        results.assign(indices.size(), FMOD_RESULT(-1));
+        if (asList)
+            returned = unit->setParameters(indices.data(), values.data(), int(indices.size()), results.data());
+        else
+            for (size_t i = 0; i < indices.size(); ++i)
+            {
+                results[i] = unit->setParameter(indices[i], values[i]);
+                if (returned == FMOD_OK)
+                    returned = results[i];
+            }
+        unit->release();
+        return std::make_pair(returned, recorder.calls);
+    };
+    std::vector<FMOD_RESULT> singleResults, listResults;
+    const auto single = run(false, singleResults), listed = run(true, listResults);
+    EXPECT_EQ(single.first, FMOD_ERR_INVALID_PARAM);  // the NaN comes before the callback's refusal
+    EXPECT_EQ(listed.first, single.first);
+    EXPECT_EQ(listResults, singleResults);
+    ASSERT_EQ(listed.second.size(), single.second.size());
+    for (size_t i = 0; i < single.second.size(); ++i)
+    {
+        EXPECT_EQ(listed.second[i].first, single.second[i].first);
+        EXPECT_EQ(std::memcmp(&listed.second[i].second, &single.second[i].second, sizeof(float)), 0);
+    }
+    // Nothing to set is no error; a list without its arrays is one.
+    FMOD::DSP* echo = nullptr;
+    ASSERT_EQ(test.system->createDSPByType(FMOD_DSP_TYPE_ECHO, &echo), FMOD_OK);
+    EXPECT_EQ(echo->setParameters(nullptr, nullptr, 0, nullptr), FMOD_OK);
+    EXPECT_EQ(echo->setParameters(nullptr, values.data(), 1, nullptr), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(echo->setParameters(indices.data(), nullptr, 1, nullptr), FMOD_ERR_INVALID_PARAM);
+    echo->release();
+}
 }

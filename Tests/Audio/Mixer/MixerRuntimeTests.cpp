@@ -5,7 +5,9 @@
 // routing rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tools/DataFolderBuilder/AudioWriter.h"
 #include "Tools/DataFolderBuilder/MixerConstantBuilder.h"
+#include "External/FMOD/Units.h"
 
 using namespace audio::mixer;
 
@@ -756,5 +759,118 @@ TEST(MixerRuntimePushes, ValuesThatChangeStayGoNaNOrOutOfRangeReachTheUnitsNextB
         ASSERT_EQ(echoUnit.dryConnection->getMix(&value), FMOD_OK);
         EXPECT_EQ(value, 1.0f - wetGain);
     }
+}
+// Several parameters of one unit that change in one update reach it as single
+// calls of the same values would, whether they lie in consecutive slots (and
+// go to the unit as they lie when all of them changed) or not, for units of
+// up to eight parameters and more, with NaN, values out of range, infinities
+// and -0 among them; checked at the units' next block against units of the
+// same type set one call per value.
+TEST(MixerRuntimePushes, SeveralParametersOfAUnitChangingInOneUpdateAreSetAsSingleCallsWould)
+{
+    TestAudioManager manager;
+    FMOD::System* system = manager->GetFMODSystem();
+    MixerConstantBuilder builder;
+    builder.AddGroup("Master", -1);
+    const int child = builder.AddGroup("Child", 0);
+    const int inOrder = builder.AddEffect(FMOD_DSP_TYPE_ECHO, child, {200.0f, 0.3f, 0.0f, 1.0f, 1.0f});
+    const int reversed = builder.AddEffect(FMOD_DSP_TYPE_ECHO, child, {300.0f, 0.4f, 1.0f, 0.9f, 0.8f});
+    const int lowpass = builder.AddEffect(FMOD_DSP_TYPE_LOWPASS, 0, {5000.0f, 1.0f});
+    const int reverb = builder.AddEffect(FMOD_DSP_TYPE_SFXREVERB, 0,
+                                         {0.0f, -1000.0f, -100.0f, 1.5f, 0.8f, -2000.0f, 0.01f, 0.0f, 0.02f, 100.0f, 100.0f, 5000.0f, 0.0f, 250.0f});
+    const int units[] = {inOrder, reversed, lowpass, reverb};
+    const int parameterCounts[] = {5, 5, 2, 14};
+    const int kUnits = 4;
+    builder.AddSnapshot("Default");
+    const int broken = builder.AddSnapshot("Broken");
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // Every parameter is exposed but the reverb's, of which only its decay time is.
+    for (int u = 0; u < kUnits; ++u)
+        for (int k = 0; k < parameterCounts[u]; ++k)
+        {
+            builder.SetSnapshotValue(broken, builder.EffectParameterSlot(units[u], k), nan);
+            if (units[u] != reverb || k == FMOD::kReverbDecayTime)
+                builder.Expose("P" + std::to_string(u) + "-" + std::to_string(k), builder.EffectParameterSlot(units[u], k));
+        }
+    CountingAllocator allocator;
+    AudioMixerConstant* constant = builder.Build(allocator);
+    ASSERT_NE(constant, nullptr);
+    // The second echo reads its parameters from its slots in reverse.
+    uint32_t* slots = constant->effects[reversed].parameterIndices.Get();
+    std::reverse(slots, slots + 5);
+    AudioMixerMemory* memory = CreateAudioMixerMemory(*constant, system, allocator, 0, false);
+    ASSERT_NE(memory, nullptr);
+    // Both ways of handing a unit its values are taken.
+    EXPECT_NE(memory->effects[inOrder].firstParameterSlot, kNoIndex);
+    EXPECT_EQ(memory->effects[reversed].firstParameterSlot, kNoIndex);
+
+    FMOD::DSP* mixed[kUnits] = {};
+    FMOD::DSP* reference[kUnits] = {};
+    for (int u = 0; u < kUnits; ++u)
+    {
+        mixed[u] = memory->effects[units[u]].dsp;
+        ASSERT_NE(mixed[u], nullptr);
+        FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
+        mixed[u]->getType(&type);
+        ASSERT_EQ(system->createDSPByType(type, &reference[u]), FMOD_OK);
+    }
+    // What single calls leave: every value the update works out, one call each
+    // (one that stays sets the value the unit already holds).
+    auto setReferences = [&] {
+        for (int u = 0; u < kUnits; ++u)
+            for (int k = 0; k < parameterCounts[u]; ++k)
+                reference[u]->setParameter(k, memory->currentValues[constant->effects[units[u]].parameterIndices[k]]);
+    };
+    setReferences();
+
+    const float K = kNotSet;  // no override: the snapshot's value
+    struct Step
+    {
+        const char* what;
+        int snapshot;
+        // The in-order echo's five, the reversed echo's five, the low-pass's
+        // two, the reverb's decay time.
+        float overrides[13];
+    };
+    const Step steps[] = {
+        {"the reverb's decay time alone changes", 0, {K, K, K, K, K, K, K, K, K, K, K, K, 3.0f}},
+        {"every parameter changes, in range", 0, {40.0f, 0.25f, 2.0f, 0.6f, 0.3f, 60.0f, 0.5f, 1.0f, 0.2f, 0.9f, 900.0f, 2.0f, 2.0f}},
+        {"every parameter changes, NaN and values out of range among them", broken,
+         {1e6f, K, -3.0f, 0.7f, 2.0f, K, -1.0f, 20.0f, K, 0.1f, 30000.0f, K, 1e9f}},
+        {"two of a unit's change, one to NaN, the rest stay", broken, {1e6f, K, -3.0f, 0.8f, 2.0f, 5.0f, -1.0f, 20.0f, K, 0.1f, 30000.0f, 3.0f, 1e9f}},
+        {"every parameter set, NaN no more", broken, {11.0f, 0.5f, -3.0f, 0.8f, 2.0f, 5.0f, -1.0f, 20.0f, 0.5f, 0.1f, 30000.0f, 3.0f, -5.0f}},
+        {"nothing changes", broken, {11.0f, 0.5f, -3.0f, 0.8f, 2.0f, 5.0f, -1.0f, 20.0f, 0.5f, 0.1f, 30000.0f, 3.0f, -5.0f}},
+        {"infinities, and -0 at bounds of 0", 0, {inf, -0.0f, 1e30f, -0.0f, inf, inf, -0.0f, -0.0f, inf, -0.0f, inf, inf, inf}},
+        {"one of a unit's changes", 0, {inf, -0.0f, 1e30f, -0.0f, 0.5f, inf, -0.0f, -0.0f, inf, -0.0f, inf, 4.0f, inf}},
+        {"the snapshot's values back", 0, {K, K, K, K, K, K, K, K, K, K, K, K, K}},
+    };
+    unsigned block = 0;
+    system->getDSPBufferSize(&block, nullptr);
+    std::vector<float> out(size_t(block) * 8);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        for (int p = 0; p < 13; ++p)
+            SetExposedProperty(*memory, p, step.overrides[p]);
+        if (step.snapshot != memory->snapshotIndex)
+            TransitionToSnapshot(*memory, step.snapshot, 0.0f);
+        UpdateAudioMixerMemory(*constant, *memory, 0.016f, system, 0.0f);
+        setReferences();
+        manager.Mix(block, out.data());
+        for (int u = 0; u < kUnits; ++u)
+            for (int k = 0; k < parameterCounts[u]; ++k)
+            {
+                SCOPED_TRACE(testing::Message() << "unit " << u << ", parameter " << k);
+                float got = 0.0f, wanted = 0.0f;
+                ASSERT_EQ(mixed[u]->getParameter(k, &got, nullptr, 0), FMOD_OK);
+                ASSERT_EQ(reference[u]->getParameter(k, &wanted, nullptr, 0), FMOD_OK);
+                EXPECT_EQ(std::memcmp(&got, &wanted, sizeof(float)), 0) << got << " against " << wanted;
+            }
+    }
+    for (FMOD::DSP* unit : reference)
+        unit->release();
+    DestroyAudioMixerMemory(memory, *constant, system, allocator);
+    DestroyAudioMixerConstant(constant, allocator);
+    EXPECT_EQ(allocator.outstanding, 0);
 }
 }
