@@ -20,12 +20,13 @@
 #include <vector>
 
 // A set of indices below a fixed count, kept as a tree of 64-bit words: level 0
-// holds one bit per index, every higher level one bit per word below that may
-// be non-zero, up to a top level of at most kTopWords words, which searches
-// scan (one level fewer to update than a single top word). An erase clears only the index's bit: the
-// bits above it may go stale, and the searches clear each stale bit they meet
-// (once), so every operation costs a few word operations without branching on
-// the words, whose changes follow no pattern a branch predictor could learn.
+// holds one bit per index, every higher level one bit per word below that is
+// non-zero, up to a single top word. The bits above are exact after every
+// operation (an erase recomputes them from the words below without branching),
+// so the top word tells at once whether the set is empty and a search walks
+// straight down, one count of trailing (or leading) zeros per level. The
+// orderers' sets change in patterns no branch predictor learns, and a
+// mispredicted branch costs more than the few word operations it would save.
 class OrderedIndexBitSet
 {
 public:
@@ -41,8 +42,7 @@ public:
             words[m_LevelCount] = below == 0 ? 1 : size_t(below);
             total += words[m_LevelCount];
             below = (words[m_LevelCount++] + 63) / 64;
-        } while (words[m_LevelCount - 1] > kTopWords);
-        m_TopWords = words[m_LevelCount - 1];
+        } while (words[m_LevelCount - 1] > 1);
         m_Words.assign(total, 0);
         size_t start = 0;
         for (int level = 0; level < m_LevelCount; ++level)
@@ -69,54 +69,43 @@ public:
             m_Levels[level][index / 64] |= uint64_t(1) << (index % 64);
     }
 
-    void Erase(uint32_t index) { m_Levels[0][index / 64] &= ~(uint64_t(1) << (index % 64)); }
-
-    // The smallest (largest) index held; false for an empty set.
-    bool First(uint32_t& found) { return Find(found, false); }
-    bool Last(uint32_t& found) { return Find(found, true); }
-
-private:
-    bool Find(uint32_t& found, bool last)
+    // Erasing an index the set does not hold changes nothing.
+    void Erase(uint32_t index)
     {
-        const int top = m_LevelCount - 1;
-        const uint64_t* topWords = m_Levels[top];
-        for (;;)
+        uint64_t* word = &m_Levels[0][index / 64];
+        *word &= ~(uint64_t(1) << (index % 64));
+        for (int level = 1; level < m_LevelCount; ++level)
         {
-            size_t first = 0;
-            while (first < m_TopWords && topWords[last ? m_TopWords - 1 - first : first] == 0)
-                ++first;
-            if (first == m_TopWords)
-                return false;
-            uint32_t index = uint32_t(last ? m_TopWords - 1 - first : first);
-            int level = top;
-            for (;;)
-            {
-                const uint64_t word = m_Levels[level][index];
-                if (word != 0)
-                {
-                    index = index * 64 + uint32_t(last ? 63 - __builtin_clzll(word) : __builtin_ctzll(word));
-                    if (level-- == 0)
-                    {
-                        found = index;
-                        return true;
-                    }
-                    continue;
-                }
-                if (level == top)
-                    break;
-                // The bit that led here is stale: it goes, and the search goes
-                // on from the word above.
-                ++level;
-                m_Levels[level][index / 64] &= ~(uint64_t(1) << (index % 64));
-                index /= 64;
-            }
+            const uint64_t any = *word != 0;
+            index /= 64;
+            word = &m_Levels[level][index / 64];
+            *word = (*word & ~(uint64_t(1) << (index % 64))) | (any << (index % 64));
         }
     }
 
+    bool Empty() const { return Top() == 0; }
+    uint64_t Top() const { return m_Levels[m_LevelCount - 1][0]; }
+
+    // The smallest (largest) index held; the set must not be empty.
+    uint32_t First() const
+    {
+        uint32_t index = 0;
+        for (int level = m_LevelCount - 1; level >= 0; --level)
+            index = index * 64 + uint32_t(__builtin_ctzll(m_Levels[level][index]));
+        return index;
+    }
+
+    uint32_t Last() const
+    {
+        uint32_t index = 0;
+        for (int level = m_LevelCount - 1; level >= 0; --level)
+            index = index * 64 + uint32_t(63 - __builtin_clzll(m_Levels[level][index]));
+        return index;
+    }
+
+private:
     // 64^6 covers every 32-bit count.
     static constexpr int kMaxLevels = 6;
-    static constexpr size_t kTopWords = 8;
-    size_t m_TopWords = 1;
     std::vector<uint64_t> m_Words;
     uint64_t* m_Levels[kMaxLevels] = {};
     int m_LevelCount = 0;
@@ -138,27 +127,27 @@ protected:
 
     // Emits every triangle, each time the one a scan of the remaining ones in
     // input order would choose: the best (most cached corners, the earliest
-    // of equals; a fully cached one is the best there is), or with worst the
+    // of equals; a fully cached one is the best there is), or with kWorst the
     // earliest with nothing cached, else the fewest cached corners and the
     // latest of equals.
-    void Order(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount, bool worst)
+    template<bool kWorst>
+    void Order(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount)
     {
-        m_Worst = worst;
         m_Input = input;
-        Reset(vertexCount, input, triangleCount);
+        Reset<kWorst>(vertexCount, input, triangleCount);
         IndexT* out = output;
         for (uint32_t emitted = 0; emitted < triangleCount; ++emitted)
         {
-            const uint32_t taken = worst ? ChooseWorst() : ChooseBest();
+            const uint32_t taken = kWorst ? ChooseWorst() : ChooseBest();
             // Erasing from a set that does not hold it changes nothing.
-            for (OrderedIndexBitSet& set : m_Sets)
-                set.Erase(taken);
+            for (int k = kWorst ? 0 : 1; k < 3; ++k)
+                m_Sets[k].Erase(taken);
             m_CachedCorners[taken] += kUsed;
             const IndexT* triangle = input + size_t(taken) * 3;
             for (int k = 0; k < 3; ++k)
             {
                 *out++ = triangle[k];
-                Use(triangle[k]);
+                Use<kWorst>(triangle[k]);
             }
         }
     }
@@ -169,12 +158,35 @@ private:
     // when the sets asked before it are empty, and then it holds exactly the
     // triangles of one count; a change of a count crosses one boundary and so
     // changes one set.
+    //
+    // The optimiser keeps no set 0: nearly every choice finds a triangle with
+    // two or three corners cached, while a count going from 0 to 1 or back is
+    // the most frequent change there is. The triangles with a corner cached
+    // are those on the lists of the cached vertices, each list in input
+    // order, so the first of them is the least of those lists' first
+    // remaining triangles.
     uint32_t ChooseBest()
     {
-        uint32_t found;
-        for (int k = 2; k >= 0; --k)
-            if (m_Sets[k].First(found))
-                return found;
+        if (!m_Sets[2].Empty())
+            return m_Sets[2].First();
+        if (!m_Sets[1].Empty())
+            return m_Sets[1].First();
+        uint32_t found = kEmpty;
+        for (const uint32_t vertex : m_Cache)
+        {
+            if (vertex >= m_InCache.size())
+                continue;
+            // Emitted triangles at the front of a list are dropped for good:
+            // no vertex's triangles are walked past twice.
+            uint32_t& first = m_FirstCorner[vertex];
+            uint32_t& count = m_CornerCount[vertex];
+            while (count != 0 && m_CachedCorners[m_CornerTriangles[first]] >= kUsed)
+                ++first, --count;
+            if (count != 0 && m_CornerTriangles[first] < found)
+                found = m_CornerTriangles[first];
+        }
+        if (found != kEmpty)
+            return found;
         // Nothing cached anywhere: the first remaining triangle.
         while (m_CachedCorners[m_FirstRemaining] >= kUsed)
             ++m_FirstRemaining;
@@ -183,18 +195,18 @@ private:
 
     uint32_t ChooseWorst()
     {
-        uint32_t found;
-        if (m_Sets[0].First(found))
-            return found;
+        if (!m_Sets[0].Empty())
+            return m_Sets[0].First();
         for (int k = 1; k < 3; ++k)
-            if (m_Sets[k].Last(found))
-                return found;
+            if (!m_Sets[k].Empty())
+                return m_Sets[k].Last();
         // Everything cached: the last remaining triangle.
         while (m_CachedCorners[m_LastRemaining] >= kUsed)
             --m_LastRemaining;
         return m_LastRemaining;
     }
 
+    template<bool kWorst>
     void Reset(uint32_t vertexCount, const IndexT* input, uint32_t triangleCount)
     {
         for (uint32_t& entry : m_Cache)
@@ -202,9 +214,9 @@ private:
         m_Oldest = 0;
         m_InCache.assign(vertexCount, 0);
         misses = hits = 0;
-        // Every vertex's corners as a list of triangles (one entry per corner):
-        // counted, summed to the end of each vertex's list, then filled backwards
-        // so that each end becomes its list's start.
+        // Every vertex's corners as a list of triangles in input order (one
+        // entry per corner): counted, summed to the end of each vertex's list,
+        // then filled backwards so that each end becomes its list's start.
         m_FirstCorner.assign(size_t(vertexCount) + 1, 0);
         for (size_t i = 0; i < size_t(triangleCount) * 3; ++i)
             if (input[i] < vertexCount)
@@ -222,22 +234,23 @@ private:
             m_CornerCount[v] = m_FirstCorner[v + 1] - m_FirstCorner[v];
         m_CachedCorners.assign(triangleCount, 0);
         // Nothing is cached yet: every triangle has 0 cached corners.
-        for (OrderedIndexBitSet& set : m_Sets)
-            set.Init(triangleCount, m_Worst);
+        for (int k = kWorst ? 0 : 1; k < 3; ++k)
+            m_Sets[k].Init(triangleCount, kWorst);
         m_FirstRemaining = 0;
         m_LastRemaining = triangleCount != 0 ? triangleCount - 1 : 0;
     }
 
     // Moves every remaining triangle with a corner on the vertex one count up
-    // or down; emitted triangles met on the way leave the vertex's list.
-    template<int kChange>
+    // or down; emitted triangles met on the way leave the vertex's list, which
+    // keeps its order.
+    template<int kChange, bool kWorst>
     void Recount(uint32_t vertex)
     {
         uint32_t* corners = m_CornerTriangles.data() + m_FirstCorner[vertex];
         const uint32_t count = m_CornerCount[vertex];
         // The optimiser's sets gain the triangles that move up, the counterpart's
         // those that move down.
-        const bool joins = (kChange > 0) != m_Worst;
+        const bool joins = (kChange > 0) != kWorst;
         uint32_t kept = 0;
         for (uint32_t c = 0; c < count; ++c)
         {
@@ -250,16 +263,19 @@ private:
             // take, and the input is in no order: their indices are fetched
             // while the cache model goes on, not when one is taken.
             __builtin_prefetch(m_Input + size_t(triangle) * 3);
-            OrderedIndexBitSet& boundary = m_Sets[kChange > 0 ? cached : cached - 1];
-            if (joins)
-                boundary.Insert(triangle);
-            else
-                boundary.Erase(triangle);
+            const int boundary = kChange > 0 ? cached : cached - 1;
             cached = uint8_t(cached + kChange);
+            if (!kWorst && boundary == 0)
+                continue;
+            if (joins)
+                m_Sets[boundary].Insert(triangle);
+            else
+                m_Sets[boundary].Erase(triangle);
         }
         m_CornerCount[vertex] = kept;
     }
 
+    template<bool kWorst>
     void Use(IndexT vertex)
     {
         const uint32_t size = uint32_t(m_InCache.size());
@@ -273,14 +289,14 @@ private:
         if (oldest != kEmpty && oldest < size)
         {
             m_InCache[oldest] = 0;
-            Recount<-1>(oldest);
+            Recount<-1, kWorst>(oldest);
         }
         m_Cache[m_Oldest] = static_cast<uint32_t>(vertex);
         m_Oldest = (m_Oldest + 1) % kCacheSize;
         if (vertex < size)
         {
             m_InCache[vertex] = 1;
-            Recount<+1>(vertex);
+            Recount<+1, kWorst>(vertex);
         }
     }
 
@@ -295,7 +311,6 @@ private:
     // Cached corners of each remaining triangle; kUsed added once it was emitted.
     std::vector<uint8_t> m_CachedCorners;
     OrderedIndexBitSet m_Sets[3];
-    bool m_Worst = false;
     const IndexT* m_Input = nullptr;
     // No remaining triangle lies before the first or after the last.
     uint32_t m_FirstRemaining = 0;
@@ -310,7 +325,7 @@ public:
     // the new order, each with its vertices in their input order.
     void OptimizeTriangles(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount)
     {
-        this->Order(output, vertexCount, input, triangleCount, false);
+        this->template Order<false>(output, vertexCount, input, triangleCount);
     }
 };
 
@@ -321,6 +336,6 @@ public:
     // The same, in the order that uses the cache worst.
     void DeOptimizeTriangles(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount)
     {
-        this->Order(output, vertexCount, input, triangleCount, true);
+        this->template Order<true>(output, vertexCount, input, triangleCount);
     }
 };
