@@ -27,25 +27,35 @@
 // straight down, one count of trailing (or leading) zeros per level. The
 // orderers' sets change in patterns no branch predictor learns, and a
 // mispredicted branch costs more than the few word operations it would save.
+//
+// The operations take the level count as a constant, so that their loops
+// unroll: a set is built with as many levels as LevelsFor gives its count,
+// and then only used with that many.
 class OrderedIndexBitSet
 {
 public:
+    // 64^kMaxLevels covers every 32-bit count.
+    static constexpr int kMaxLevels = 6;
+
+    // Two levels up to 4,096 indices, three up to 262,144, then all.
+    static int LevelsFor(uint32_t count) { return count <= 64 * 64 ? 2 : count <= 64 * 64 * 64 ? 3 : kMaxLevels; }
+
     // Empty, or holding every index below count.
     void Init(uint32_t count, bool full)
     {
+        const int levels = LevelsFor(count);
         size_t words[kMaxLevels];
         size_t total = 0;
-        m_LevelCount = 0;
         uint64_t below = (uint64_t(count) + 63) / 64;
-        do
+        for (int level = 0; level < levels; ++level)
         {
-            words[m_LevelCount] = below == 0 ? 1 : size_t(below);
-            total += words[m_LevelCount];
-            below = (words[m_LevelCount++] + 63) / 64;
-        } while (words[m_LevelCount - 1] > 1);
+            words[level] = below == 0 ? 1 : size_t(below);
+            total += words[level];
+            below = (words[level] + 63) / 64;
+        }
         m_Words.assign(total, 0);
         size_t start = 0;
-        for (int level = 0; level < m_LevelCount; ++level)
+        for (int level = 0; level < levels; ++level)
         {
             m_Levels[level] = m_Words.data() + start;
             start += words[level];
@@ -56,59 +66,61 @@ public:
             m_Levels[0][w] = ~uint64_t(0);
         if (count % 64 != 0)
             m_Levels[0][count / 64] = (uint64_t(1) << (count % 64)) - 1;
-        for (int level = 1; level < m_LevelCount; ++level)
+        for (int level = 1; level < levels; ++level)
             for (size_t w = 0; w < words[level - 1]; ++w)
                 if (m_Levels[level - 1][w] != 0)
                     m_Levels[level][w / 64] |= uint64_t(1) << (w % 64);
     }
 
+    template<int kLevels>
     void Insert(uint32_t index)
     {
-        // The level count is the same for every call: the loop's exit is predicted.
-        for (int level = 0; level < m_LevelCount; ++level, index /= 64)
+        for (int level = 0; level < kLevels; ++level, index /= 64)
             m_Levels[level][index / 64] |= uint64_t(1) << (index % 64);
     }
 
     // Erasing an index the set does not hold changes nothing.
+    template<int kLevels>
     void Erase(uint32_t index)
     {
         uint64_t* word = &m_Levels[0][index / 64];
-        *word &= ~(uint64_t(1) << (index % 64));
-        for (int level = 1; level < m_LevelCount; ++level)
+        uint64_t value = *word & ~(uint64_t(1) << (index % 64));
+        *word = value;
+        for (int level = 1; level < kLevels; ++level)
         {
-            const uint64_t any = *word != 0;
+            const uint64_t any = value != 0;
             index /= 64;
             word = &m_Levels[level][index / 64];
-            *word = (*word & ~(uint64_t(1) << (index % 64))) | (any << (index % 64));
+            value = (*word & ~(uint64_t(1) << (index % 64))) | (any << (index % 64));
+            *word = value;
         }
     }
 
-    bool Empty() const { return Top() == 0; }
-    uint64_t Top() const { return m_Levels[m_LevelCount - 1][0]; }
+    template<int kLevels>
+    bool Empty() const { return m_Levels[kLevels - 1][0] == 0; }
 
     // The smallest (largest) index held; the set must not be empty.
+    template<int kLevels>
     uint32_t First() const
     {
         uint32_t index = 0;
-        for (int level = m_LevelCount - 1; level >= 0; --level)
+        for (int level = kLevels - 1; level >= 0; --level)
             index = index * 64 + uint32_t(__builtin_ctzll(m_Levels[level][index]));
         return index;
     }
 
+    template<int kLevels>
     uint32_t Last() const
     {
         uint32_t index = 0;
-        for (int level = m_LevelCount - 1; level >= 0; --level)
+        for (int level = kLevels - 1; level >= 0; --level)
             index = index * 64 + uint32_t(63 - __builtin_clzll(m_Levels[level][index]));
         return index;
     }
 
 private:
-    // 64^6 covers every 32-bit count.
-    static constexpr int kMaxLevels = 6;
     std::vector<uint64_t> m_Words;
     uint64_t* m_Levels[kMaxLevels] = {};
-    int m_LevelCount = 0;
 };
 
 // The cache both orderers model: a vertex not in it is pushed at the back and
@@ -135,24 +147,35 @@ protected:
     {
         m_Input = input;
         Reset<kWorst>(vertexCount, input, triangleCount);
+        switch (OrderedIndexBitSet::LevelsFor(triangleCount))
+        {
+            case 2: Emit<kWorst, 2>(output, input, triangleCount); break;
+            case 3: Emit<kWorst, 3>(output, input, triangleCount); break;
+            default: Emit<kWorst, OrderedIndexBitSet::kMaxLevels>(output, input, triangleCount); break;
+        }
+    }
+
+private:
+    template<bool kWorst, int kLevels>
+    void Emit(IndexT* output, const IndexT* input, uint32_t triangleCount)
+    {
         IndexT* out = output;
         for (uint32_t emitted = 0; emitted < triangleCount; ++emitted)
         {
-            const uint32_t taken = kWorst ? ChooseWorst() : ChooseBest();
+            const uint32_t taken = kWorst ? ChooseWorst<kLevels>() : ChooseBest<kLevels>();
             // Erasing from a set that does not hold it changes nothing.
             for (int k = kWorst ? 0 : 1; k < 3; ++k)
-                m_Sets[k].Erase(taken);
+                m_Sets[k].template Erase<kLevels>(taken);
             m_CachedCorners[taken] += kUsed;
             const IndexT* triangle = input + size_t(taken) * 3;
             for (int k = 0; k < 3; ++k)
             {
                 *out++ = triangle[k];
-                Use<kWorst>(triangle[k]);
+                Use<kWorst, kLevels>(triangle[k]);
             }
         }
     }
 
-private:
     // Set k holds the remaining triangles with more than k cached corners for
     // the optimiser, with at most k for the counterpart. Each is asked only
     // when the sets asked before it are empty, and then it holds exactly the
@@ -165,12 +188,13 @@ private:
     // are those on the lists of the cached vertices, each list in input
     // order, so the first of them is the least of those lists' first
     // remaining triangles.
+    template<int kLevels>
     uint32_t ChooseBest()
     {
-        if (!m_Sets[2].Empty())
-            return m_Sets[2].First();
-        if (!m_Sets[1].Empty())
-            return m_Sets[1].First();
+        if (!m_Sets[2].template Empty<kLevels>())
+            return m_Sets[2].template First<kLevels>();
+        if (!m_Sets[1].template Empty<kLevels>())
+            return m_Sets[1].template First<kLevels>();
         uint32_t found = kEmpty;
         for (const uint32_t vertex : m_Cache)
         {
@@ -178,8 +202,8 @@ private:
                 continue;
             // Emitted triangles at the front of a list are dropped for good:
             // no vertex's triangles are walked past twice.
-            uint32_t& first = m_FirstCorner[vertex];
-            uint32_t& count = m_CornerCount[vertex];
+            uint32_t& first = m_Corners[vertex].first;
+            uint32_t& count = m_Corners[vertex].count;
             while (count != 0 && m_CachedCorners[m_CornerTriangles[first]] >= kUsed)
                 ++first, --count;
             if (count != 0 && m_CornerTriangles[first] < found)
@@ -193,13 +217,14 @@ private:
         return m_FirstRemaining;
     }
 
+    template<int kLevels>
     uint32_t ChooseWorst()
     {
-        if (!m_Sets[0].Empty())
-            return m_Sets[0].First();
+        if (!m_Sets[0].template Empty<kLevels>())
+            return m_Sets[0].template First<kLevels>();
         for (int k = 1; k < 3; ++k)
-            if (!m_Sets[k].Empty())
-                return m_Sets[k].Last();
+            if (!m_Sets[k].template Empty<kLevels>())
+                return m_Sets[k].template Last<kLevels>();
         // Everything cached: the last remaining triangle.
         while (m_CachedCorners[m_LastRemaining] >= kUsed)
             --m_LastRemaining;
@@ -217,21 +242,20 @@ private:
         // Every vertex's corners as a list of triangles in input order (one
         // entry per corner): counted, summed to the end of each vertex's list,
         // then filled backwards so that each end becomes its list's start.
-        m_FirstCorner.assign(size_t(vertexCount) + 1, 0);
-        for (size_t i = 0; i < size_t(triangleCount) * 3; ++i)
+        m_Corners.assign(vertexCount, VertexCorners());
+        VertexCorners* const vertices = m_Corners.data();
+        const size_t cornerCount = size_t(triangleCount) * 3;
+        for (size_t i = 0; i < cornerCount; ++i)
             if (input[i] < vertexCount)
-                ++m_FirstCorner[input[i]];
+                ++vertices[input[i]].count;
         uint32_t sum = 0;
-        for (uint32_t v = 0; v <= vertexCount; ++v)
-            m_FirstCorner[v] = sum += m_FirstCorner[v];
-        m_CornerTriangles.resize(sum);
-        for (uint32_t t = triangleCount; t-- > 0;)
-            for (int k = 3; k-- > 0;)
-                if (input[size_t(t) * 3 + k] < vertexCount)
-                    m_CornerTriangles[--m_FirstCorner[input[size_t(t) * 3 + k]]] = t;
-        m_CornerCount.resize(vertexCount);
         for (uint32_t v = 0; v < vertexCount; ++v)
-            m_CornerCount[v] = m_FirstCorner[v + 1] - m_FirstCorner[v];
+            vertices[v].first = sum += vertices[v].count;
+        m_CornerTriangles.resize(sum);
+        uint32_t* const triangles = m_CornerTriangles.data();
+        for (size_t i = cornerCount; i-- > 0;)
+            if (input[i] < vertexCount)
+                triangles[--vertices[input[i]].first] = uint32_t(i / 3);
         m_CachedCorners.assign(triangleCount, 0);
         // Nothing is cached yet: every triangle has 0 cached corners.
         for (int k = kWorst ? 0 : 1; k < 3; ++k)
@@ -243,11 +267,12 @@ private:
     // Moves every remaining triangle with a corner on the vertex one count up
     // or down; emitted triangles met on the way leave the vertex's list, which
     // keeps its order.
-    template<int kChange, bool kWorst>
+    template<int kChange, bool kWorst, int kLevels>
     void Recount(uint32_t vertex)
     {
-        uint32_t* corners = m_CornerTriangles.data() + m_FirstCorner[vertex];
-        const uint32_t count = m_CornerCount[vertex];
+        VertexCorners& list = m_Corners[vertex];
+        uint32_t* corners = m_CornerTriangles.data() + list.first;
+        const uint32_t count = list.count;
         // The optimiser's sets gain the triangles that move up, the counterpart's
         // those that move down.
         const bool joins = (kChange > 0) != kWorst;
@@ -268,14 +293,14 @@ private:
             if (!kWorst && boundary == 0)
                 continue;
             if (joins)
-                m_Sets[boundary].Insert(triangle);
+                m_Sets[boundary].template Insert<kLevels>(triangle);
             else
-                m_Sets[boundary].Erase(triangle);
+                m_Sets[boundary].template Erase<kLevels>(triangle);
         }
-        m_CornerCount[vertex] = kept;
+        list.count = kept;
     }
 
-    template<bool kWorst>
+    template<bool kWorst, int kLevels>
     void Use(IndexT vertex)
     {
         const uint32_t size = uint32_t(m_InCache.size());
@@ -289,14 +314,14 @@ private:
         if (oldest != kEmpty && oldest < size)
         {
             m_InCache[oldest] = 0;
-            Recount<-1, kWorst>(oldest);
+            Recount<-1, kWorst, kLevels>(oldest);
         }
         m_Cache[m_Oldest] = static_cast<uint32_t>(vertex);
         m_Oldest = (m_Oldest + 1) % kCacheSize;
         if (vertex < size)
         {
             m_InCache[vertex] = 1;
-            Recount<+1, kWorst>(vertex);
+            Recount<+1, kWorst, kLevels>(vertex);
         }
     }
 
@@ -304,9 +329,13 @@ private:
     uint32_t m_Cache[kCacheSize];
     int m_Oldest = 0;
     std::vector<uint8_t> m_InCache;
-    // Vertex v's corners: m_CornerCount[v] triangles from m_FirstCorner[v] on.
-    std::vector<uint32_t> m_FirstCorner;
-    std::vector<uint32_t> m_CornerCount;
+    // A vertex's corners: count triangles of m_CornerTriangles from first on.
+    struct VertexCorners
+    {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    std::vector<VertexCorners> m_Corners;
     std::vector<uint32_t> m_CornerTriangles;
     // Cached corners of each remaining triangle; kUsed added once it was emitted.
     std::vector<uint8_t> m_CachedCorners;
