@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A set of indices below a fixed count, kept as a tree of 64-bit words: level 0
@@ -162,10 +163,7 @@ private:
         IndexT* out = output;
         for (uint32_t emitted = 0; emitted < triangleCount; ++emitted)
         {
-            const uint32_t taken = kWorst ? ChooseWorst<kLevels>() : ChooseBest<kLevels>();
-            // Erasing from a set that does not hold it changes nothing.
-            for (int k = kWorst ? 0 : 1; k < 3; ++k)
-                m_Sets[k].template Erase<kLevels>(taken);
+            const uint32_t taken = kWorst ? TakeWorst<kLevels>() : TakeBest<kLevels>();
             m_CachedCorners[taken] += kUsed;
             const IndexT* triangle = input + size_t(taken) * 3;
             for (int k = 0; k < 3; ++k)
@@ -188,13 +186,25 @@ private:
     // are those on the lists of the cached vertices, each list in input
     // order, so the first of them is the least of those lists' first
     // remaining triangles.
+    //
+    // The triangle taken leaves the sets that hold it, which the set it was
+    // found in tells.
     template<int kLevels>
-    uint32_t ChooseBest()
+    uint32_t TakeBest()
     {
         if (!m_Sets[2].template Empty<kLevels>())
-            return m_Sets[2].template First<kLevels>();
+        {
+            const uint32_t found = m_Sets[2].template First<kLevels>();
+            m_Sets[2].template Erase<kLevels>(found);
+            m_Sets[1].template Erase<kLevels>(found);
+            return found;
+        }
         if (!m_Sets[1].template Empty<kLevels>())
-            return m_Sets[1].template First<kLevels>();
+        {
+            const uint32_t found = m_Sets[1].template First<kLevels>();
+            m_Sets[1].template Erase<kLevels>(found);
+            return found;
+        }
         uint32_t found = kEmpty;
         for (const uint32_t vertex : m_Cache)
         {
@@ -218,13 +228,17 @@ private:
     }
 
     template<int kLevels>
-    uint32_t ChooseWorst()
+    uint32_t TakeWorst()
     {
-        if (!m_Sets[0].template Empty<kLevels>())
-            return m_Sets[0].template First<kLevels>();
-        for (int k = 1; k < 3; ++k)
-            if (!m_Sets[k].template Empty<kLevels>())
-                return m_Sets[k].template Last<kLevels>();
+        for (int k = 0; k < 3; ++k)
+        {
+            if (m_Sets[k].template Empty<kLevels>())
+                continue;
+            const uint32_t found = k == 0 ? m_Sets[0].template First<kLevels>() : m_Sets[k].template Last<kLevels>();
+            for (int holder = k; holder < 3; ++holder)
+                m_Sets[holder].template Erase<kLevels>(found);
+            return found;
+        }
         // Everything cached: the last remaining triangle.
         while (m_CachedCorners[m_LastRemaining] >= kUsed)
             --m_LastRemaining;
@@ -251,11 +265,20 @@ private:
         uint32_t sum = 0;
         for (uint32_t v = 0; v < vertexCount; ++v)
             vertices[v].first = sum += vertices[v].count;
-        m_CornerTriangles.resize(sum);
-        uint32_t* const triangles = m_CornerTriangles.data();
-        for (size_t i = cornerCount; i-- > 0;)
-            if (input[i] < vertexCount)
-                triangles[--vertices[input[i]].first] = uint32_t(i / 3);
+        // Every entry is written below: the block is not cleared first.
+        if (sum > m_CornerCapacity)
+        {
+            m_CornerTriangles.reset(new uint32_t[sum]);
+            m_CornerCapacity = sum;
+        }
+        uint32_t* const triangles = m_CornerTriangles.get();
+        for (uint32_t t = triangleCount; t-- > 0;)
+            for (int k = 3; k-- > 0;)
+            {
+                const IndexT vertex = input[size_t(t) * 3 + k];
+                if (vertex < vertexCount)
+                    triangles[--vertices[vertex].first] = t;
+            }
         m_CachedCorners.assign(triangleCount, 0);
         // Nothing is cached yet: every triangle has 0 cached corners.
         for (int k = kWorst ? 0 : 1; k < 3; ++k)
@@ -271,7 +294,7 @@ private:
     void Recount(uint32_t vertex)
     {
         VertexCorners& list = m_Corners[vertex];
-        uint32_t* corners = m_CornerTriangles.data() + list.first;
+        uint32_t* corners = m_CornerTriangles.get() + list.first;
         const uint32_t count = list.count;
         // The optimiser's sets gain the triangles that move up, the counterpart's
         // those that move down.
@@ -336,7 +359,8 @@ private:
         uint32_t count = 0;
     };
     std::vector<VertexCorners> m_Corners;
-    std::vector<uint32_t> m_CornerTriangles;
+    std::unique_ptr<uint32_t[]> m_CornerTriangles;
+    uint32_t m_CornerCapacity = 0;
     // Cached corners of each remaining triangle; kUsed added once it was emitted.
     std::vector<uint8_t> m_CachedCorners;
     OrderedIndexBitSet m_Sets[3];
