@@ -166,6 +166,11 @@ private:
             const uint32_t taken = kWorst ? TakeWorst<kLevels>() : TakeBest<kLevels>();
             m_CachedCorners[taken] += kUsed;
             const IndexT* triangle = input + size_t(taken) * 3;
+            // The three vertices' list records are fetched together rather
+            // than each as its turn comes.
+            const uint32_t vertexCount = uint32_t(m_Corners.size());
+            for (int k = 0; k < 3; ++k)
+                __builtin_prefetch(m_Corners.data() + (triangle[k] < vertexCount ? triangle[k] : 0));
             for (int k = 0; k < 3; ++k)
             {
                 *out++ = triangle[k];
