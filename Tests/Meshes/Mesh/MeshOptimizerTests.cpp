@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "Runtime/GraphicsDevice/Geometry/VertexCacheOptimizer.h"
@@ -278,6 +279,98 @@ TEST(VertexCacheOptimizer, EveryKindOfMeshGetsTheOrderOfAFullScan)
         SCOPED_TRACE(c.name);
         ExpectScannedChoices(c.indices, c.vertices);
     }
+}
+
+namespace
+{
+// Random inserts and erases (of held and absent indices) against std::set,
+// the first and last held checked after every change.
+template<int kLevels>
+void ExpectTheSetsOrder(uint32_t count, bool full)
+{
+    SCOPED_TRACE(testing::Message() << count << (full ? " indices, full" : " indices, empty"));
+    ASSERT_EQ(kLevels, OrderedIndexBitSet::LevelsFor(count));
+    OrderedIndexBitSet set;
+    set.Init(count, full);
+    std::set<uint32_t> held;
+    if (full)
+        for (uint32_t i = 0; i < count; ++i)
+            held.insert(i);
+    std::mt19937 random(count);
+    // Indices crowd at both ends and around word and level boundaries, so
+    // that words and their bits above empty and fill again.
+    std::uniform_int_distribution<uint32_t> any(0, count - 1), near(0, 200), odds(0, 99);
+    auto pick = [&] {
+        const uint32_t where = odds(random);
+        if (where < 30)
+            return std::min(count - 1, near(random));
+        if (where < 60)
+            return count - 1 - std::min(count - 1, near(random));
+        if (where < 80)
+            return std::min(count - 1, (any(random) & ~uint32_t(4095)) + near(random));
+        return any(random);
+    };
+    for (int step = 0; step < 4000; ++step)
+    {
+        const uint32_t index = pick();
+        if (odds(random) < (full ? 60 : 45))
+        {
+            set.Erase<kLevels>(index);
+            held.erase(index);
+        }
+        else
+        {
+            set.Insert<kLevels>(index);
+            held.insert(index);
+        }
+        ASSERT_EQ(held.empty(), set.Empty<kLevels>()) << "step " << step;
+        if (!held.empty())
+        {
+            ASSERT_EQ(*held.begin(), set.First<kLevels>()) << "step " << step;
+            ASSERT_EQ(*held.rbegin(), set.Last<kLevels>()) << "step " << step;
+        }
+    }
+    // Then drained in random order, so that whole regions empty while others
+    // still hold indices and the searches must not stop in an empty one
+    // (checked at every step once few are left, when that happens most). A
+    // large full set is left out: the reference would take seconds to drain.
+    if (held.size() > 100000)
+        return;
+    std::vector<uint32_t> remaining(held.begin(), held.end());
+    std::shuffle(remaining.begin(), remaining.end(), random);
+    for (const uint32_t index : remaining)
+    {
+        set.Erase<kLevels>(index);
+        held.erase(index);
+        if (held.size() > 5000 && held.size() % 64 != 0)
+            continue;
+        ASSERT_EQ(held.empty(), set.Empty<kLevels>()) << "erasing " << index;
+        if (!held.empty())
+        {
+            ASSERT_EQ(*held.begin(), set.First<kLevels>()) << "erasing " << index;
+            ASSERT_EQ(*held.rbegin(), set.Last<kLevels>()) << "erasing " << index;
+        }
+    }
+}
+}  // namespace
+
+TEST(OrderedIndexBitSet, FirstAndLastFollowInsertsAndErasesAtEveryDepth)
+{
+    // Each count at or just past a level's reach: the orderers' search walks
+    // two, three or six levels.
+    for (bool full : {false, true})
+    {
+        ExpectTheSetsOrder<2>(1, full);
+        ExpectTheSetsOrder<2>(64, full);
+        ExpectTheSetsOrder<2>(65, full);
+        ExpectTheSetsOrder<2>(4096, full);
+        ExpectTheSetsOrder<3>(4097, full);
+        ExpectTheSetsOrder<3>(262144, full);
+        ExpectTheSetsOrder<OrderedIndexBitSet::kMaxLevels>(262145, full);
+    }
+    // Deep enough that the fourth level has two words (a full one would
+    // need a reference of 20 million entries).
+    ExpectTheSetsOrder<OrderedIndexBitSet::kMaxLevels>(20000000, false);
 }
 
 TEST(VertexCacheOptimizer, MissesAgreeWithMeshoptimizerAndBeatAShuffledOrder)
