@@ -17,35 +17,46 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A set of indices below a fixed count, kept as a tree of 64-bit words: level 0
-// holds one bit per index, every higher level one bit per word below that may
-// be non-zero, up to a top level of at most kTopWords words, which searches
-// scan (one level fewer to update than a single top word). An erase clears only the index's bit: the
-// bits above it may go stale, and the searches clear each stale bit they meet
-// (once), so every operation costs a few word operations without branching on
-// the words, whose changes follow no pattern a branch predictor could learn.
+// holds one bit per index, every higher level one bit per word below that is
+// non-zero, up to a single top word. The bits above are exact after every
+// operation (an erase recomputes them from the words below without branching),
+// so the top word tells at once whether the set is empty and a search walks
+// straight down, one count of trailing (or leading) zeros per level. The
+// orderers' sets change in patterns no branch predictor learns, and a
+// mispredicted branch costs more than the few word operations it would save.
+//
+// The operations take the level count as a constant, so that their loops
+// unroll: a set is built with as many levels as LevelsFor gives its count,
+// and then only used with that many.
 class OrderedIndexBitSet
 {
 public:
+    // 64^kMaxLevels covers every 32-bit count.
+    static constexpr int kMaxLevels = 6;
+
+    // Two levels up to 4,096 indices, three up to 262,144, then all.
+    static int LevelsFor(uint32_t count) { return count <= 64 * 64 ? 2 : count <= 64 * 64 * 64 ? 3 : kMaxLevels; }
+
     // Empty, or holding every index below count.
     void Init(uint32_t count, bool full)
     {
+        const int levels = LevelsFor(count);
         size_t words[kMaxLevels];
         size_t total = 0;
-        m_LevelCount = 0;
         uint64_t below = (uint64_t(count) + 63) / 64;
-        do
+        for (int level = 0; level < levels; ++level)
         {
-            words[m_LevelCount] = below == 0 ? 1 : size_t(below);
-            total += words[m_LevelCount];
-            below = (words[m_LevelCount++] + 63) / 64;
-        } while (words[m_LevelCount - 1] > kTopWords);
-        m_TopWords = words[m_LevelCount - 1];
+            words[level] = below == 0 ? 1 : size_t(below);
+            total += words[level];
+            below = (words[level] + 63) / 64;
+        }
         m_Words.assign(total, 0);
         size_t start = 0;
-        for (int level = 0; level < m_LevelCount; ++level)
+        for (int level = 0; level < levels; ++level)
         {
             m_Levels[level] = m_Words.data() + start;
             start += words[level];
@@ -56,70 +67,61 @@ public:
             m_Levels[0][w] = ~uint64_t(0);
         if (count % 64 != 0)
             m_Levels[0][count / 64] = (uint64_t(1) << (count % 64)) - 1;
-        for (int level = 1; level < m_LevelCount; ++level)
+        for (int level = 1; level < levels; ++level)
             for (size_t w = 0; w < words[level - 1]; ++w)
                 if (m_Levels[level - 1][w] != 0)
                     m_Levels[level][w / 64] |= uint64_t(1) << (w % 64);
     }
 
+    template<int kLevels>
     void Insert(uint32_t index)
     {
-        // The level count is the same for every call: the loop's exit is predicted.
-        for (int level = 0; level < m_LevelCount; ++level, index /= 64)
+        for (int level = 0; level < kLevels; ++level, index /= 64)
             m_Levels[level][index / 64] |= uint64_t(1) << (index % 64);
     }
 
-    void Erase(uint32_t index) { m_Levels[0][index / 64] &= ~(uint64_t(1) << (index % 64)); }
-
-    // The smallest (largest) index held; false for an empty set.
-    bool First(uint32_t& found) { return Find(found, false); }
-    bool Last(uint32_t& found) { return Find(found, true); }
-
-private:
-    bool Find(uint32_t& found, bool last)
+    // Erasing an index the set does not hold changes nothing.
+    template<int kLevels>
+    void Erase(uint32_t index)
     {
-        const int top = m_LevelCount - 1;
-        const uint64_t* topWords = m_Levels[top];
-        for (;;)
+        uint64_t* word = &m_Levels[0][index / 64];
+        uint64_t value = *word & ~(uint64_t(1) << (index % 64));
+        *word = value;
+        for (int level = 1; level < kLevels; ++level)
         {
-            size_t first = 0;
-            while (first < m_TopWords && topWords[last ? m_TopWords - 1 - first : first] == 0)
-                ++first;
-            if (first == m_TopWords)
-                return false;
-            uint32_t index = uint32_t(last ? m_TopWords - 1 - first : first);
-            int level = top;
-            for (;;)
-            {
-                const uint64_t word = m_Levels[level][index];
-                if (word != 0)
-                {
-                    index = index * 64 + uint32_t(last ? 63 - __builtin_clzll(word) : __builtin_ctzll(word));
-                    if (level-- == 0)
-                    {
-                        found = index;
-                        return true;
-                    }
-                    continue;
-                }
-                if (level == top)
-                    break;
-                // The bit that led here is stale: it goes, and the search goes
-                // on from the word above.
-                ++level;
-                m_Levels[level][index / 64] &= ~(uint64_t(1) << (index % 64));
-                index /= 64;
-            }
+            const uint64_t any = value != 0;
+            index /= 64;
+            word = &m_Levels[level][index / 64];
+            value = (*word & ~(uint64_t(1) << (index % 64))) | (any << (index % 64));
+            *word = value;
         }
     }
 
-    // 64^6 covers every 32-bit count.
-    static constexpr int kMaxLevels = 6;
-    static constexpr size_t kTopWords = 8;
-    size_t m_TopWords = 1;
+    template<int kLevels>
+    bool Empty() const { return m_Levels[kLevels - 1][0] == 0; }
+
+    // The smallest (largest) index held; the set must not be empty.
+    template<int kLevels>
+    uint32_t First() const
+    {
+        uint32_t index = 0;
+        for (int level = kLevels - 1; level >= 0; --level)
+            index = index * 64 + uint32_t(__builtin_ctzll(m_Levels[level][index]));
+        return index;
+    }
+
+    template<int kLevels>
+    uint32_t Last() const
+    {
+        uint32_t index = 0;
+        for (int level = kLevels - 1; level >= 0; --level)
+            index = index * 64 + uint32_t(63 - __builtin_clzll(m_Levels[level][index]));
+        return index;
+    }
+
+private:
     std::vector<uint64_t> m_Words;
     uint64_t* m_Levels[kMaxLevels] = {};
-    int m_LevelCount = 0;
 };
 
 // The cache both orderers model: a vertex not in it is pushed at the back and
@@ -138,63 +140,117 @@ protected:
 
     // Emits every triangle, each time the one a scan of the remaining ones in
     // input order would choose: the best (most cached corners, the earliest
-    // of equals; a fully cached one is the best there is), or with worst the
+    // of equals; a fully cached one is the best there is), or with kWorst the
     // earliest with nothing cached, else the fewest cached corners and the
     // latest of equals.
-    void Order(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount, bool worst)
+    template<bool kWorst>
+    void Order(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount)
     {
-        m_Worst = worst;
         m_Input = input;
-        Reset(vertexCount, input, triangleCount);
-        IndexT* out = output;
-        for (uint32_t emitted = 0; emitted < triangleCount; ++emitted)
+        Reset<kWorst>(vertexCount, input, triangleCount);
+        switch (OrderedIndexBitSet::LevelsFor(triangleCount))
         {
-            const uint32_t taken = worst ? ChooseWorst() : ChooseBest();
-            // Erasing from a set that does not hold it changes nothing.
-            for (OrderedIndexBitSet& set : m_Sets)
-                set.Erase(taken);
-            m_CachedCorners[taken] += kUsed;
-            const IndexT* triangle = input + size_t(taken) * 3;
-            for (int k = 0; k < 3; ++k)
-            {
-                *out++ = triangle[k];
-                Use(triangle[k]);
-            }
+            case 2: Emit<kWorst, 2>(output, input, triangleCount); break;
+            case 3: Emit<kWorst, 3>(output, input, triangleCount); break;
+            default: Emit<kWorst, OrderedIndexBitSet::kMaxLevels>(output, input, triangleCount); break;
         }
     }
 
 private:
+    template<bool kWorst, int kLevels>
+    void Emit(IndexT* output, const IndexT* input, uint32_t triangleCount)
+    {
+        IndexT* out = output;
+        for (uint32_t emitted = 0; emitted < triangleCount; ++emitted)
+        {
+            const uint32_t taken = kWorst ? TakeWorst<kLevels>() : TakeBest<kLevels>();
+            m_CachedCorners[taken] += kUsed;
+            const IndexT* triangle = input + size_t(taken) * 3;
+            // The three vertices' list records are fetched together rather
+            // than each as its turn comes.
+            const uint32_t vertexCount = uint32_t(m_Corners.size());
+            for (int k = 0; k < 3; ++k)
+                __builtin_prefetch(m_Corners.data() + (triangle[k] < vertexCount ? triangle[k] : 0));
+            for (int k = 0; k < 3; ++k)
+            {
+                *out++ = triangle[k];
+                Use<kWorst, kLevels>(triangle[k]);
+            }
+        }
+    }
+
     // Set k holds the remaining triangles with more than k cached corners for
     // the optimiser, with at most k for the counterpart. Each is asked only
     // when the sets asked before it are empty, and then it holds exactly the
     // triangles of one count; a change of a count crosses one boundary and so
     // changes one set.
-    uint32_t ChooseBest()
+    //
+    // The optimiser keeps no set 0: nearly every choice finds a triangle with
+    // two or three corners cached, while a count going from 0 to 1 or back is
+    // the most frequent change there is. The triangles with a corner cached
+    // are those on the lists of the cached vertices, each list in input
+    // order, so the first of them is the least of those lists' first
+    // remaining triangles.
+    //
+    // The triangle taken leaves the sets that hold it, which the set it was
+    // found in tells.
+    template<int kLevels>
+    uint32_t TakeBest()
     {
-        uint32_t found;
-        for (int k = 2; k >= 0; --k)
-            if (m_Sets[k].First(found))
-                return found;
+        if (!m_Sets[2].template Empty<kLevels>())
+        {
+            const uint32_t found = m_Sets[2].template First<kLevels>();
+            m_Sets[2].template Erase<kLevels>(found);
+            m_Sets[1].template Erase<kLevels>(found);
+            return found;
+        }
+        if (!m_Sets[1].template Empty<kLevels>())
+        {
+            const uint32_t found = m_Sets[1].template First<kLevels>();
+            m_Sets[1].template Erase<kLevels>(found);
+            return found;
+        }
+        uint32_t found = kEmpty;
+        for (const uint32_t vertex : m_Cache)
+        {
+            if (vertex >= m_InCache.size())
+                continue;
+            // Emitted triangles at the front of a list are dropped for good:
+            // no vertex's triangles are walked past twice.
+            uint32_t& first = m_Corners[vertex].first;
+            uint32_t& count = m_Corners[vertex].count;
+            while (count != 0 && m_CachedCorners[m_CornerTriangles[first]] >= kUsed)
+                ++first, --count;
+            if (count != 0 && m_CornerTriangles[first] < found)
+                found = m_CornerTriangles[first];
+        }
+        if (found != kEmpty)
+            return found;
         // Nothing cached anywhere: the first remaining triangle.
         while (m_CachedCorners[m_FirstRemaining] >= kUsed)
             ++m_FirstRemaining;
         return m_FirstRemaining;
     }
 
-    uint32_t ChooseWorst()
+    template<int kLevels>
+    uint32_t TakeWorst()
     {
-        uint32_t found;
-        if (m_Sets[0].First(found))
+        for (int k = 0; k < 3; ++k)
+        {
+            if (m_Sets[k].template Empty<kLevels>())
+                continue;
+            const uint32_t found = k == 0 ? m_Sets[0].template First<kLevels>() : m_Sets[k].template Last<kLevels>();
+            for (int holder = k; holder < 3; ++holder)
+                m_Sets[holder].template Erase<kLevels>(found);
             return found;
-        for (int k = 1; k < 3; ++k)
-            if (m_Sets[k].Last(found))
-                return found;
+        }
         // Everything cached: the last remaining triangle.
         while (m_CachedCorners[m_LastRemaining] >= kUsed)
             --m_LastRemaining;
         return m_LastRemaining;
     }
 
+    template<bool kWorst>
     void Reset(uint32_t vertexCount, const IndexT* input, uint32_t triangleCount)
     {
         for (uint32_t& entry : m_Cache)
@@ -202,42 +258,52 @@ private:
         m_Oldest = 0;
         m_InCache.assign(vertexCount, 0);
         misses = hits = 0;
-        // Every vertex's corners as a list of triangles (one entry per corner):
-        // counted, summed to the end of each vertex's list, then filled backwards
-        // so that each end becomes its list's start.
-        m_FirstCorner.assign(size_t(vertexCount) + 1, 0);
-        for (size_t i = 0; i < size_t(triangleCount) * 3; ++i)
+        // Every vertex's corners as a list of triangles in input order (one
+        // entry per corner): counted, summed to the end of each vertex's list,
+        // then filled backwards so that each end becomes its list's start.
+        m_Corners.assign(vertexCount, VertexCorners());
+        VertexCorners* const vertices = m_Corners.data();
+        const size_t cornerCount = size_t(triangleCount) * 3;
+        for (size_t i = 0; i < cornerCount; ++i)
             if (input[i] < vertexCount)
-                ++m_FirstCorner[input[i]];
+                ++vertices[input[i]].count;
         uint32_t sum = 0;
-        for (uint32_t v = 0; v <= vertexCount; ++v)
-            m_FirstCorner[v] = sum += m_FirstCorner[v];
-        m_CornerTriangles.resize(sum);
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            vertices[v].first = sum += vertices[v].count;
+        // Every entry is written below: the block is not cleared first.
+        if (sum > m_CornerCapacity)
+        {
+            m_CornerTriangles.reset(new uint32_t[sum]);
+            m_CornerCapacity = sum;
+        }
+        uint32_t* const triangles = m_CornerTriangles.get();
         for (uint32_t t = triangleCount; t-- > 0;)
             for (int k = 3; k-- > 0;)
-                if (input[size_t(t) * 3 + k] < vertexCount)
-                    m_CornerTriangles[--m_FirstCorner[input[size_t(t) * 3 + k]]] = t;
-        m_CornerCount.resize(vertexCount);
-        for (uint32_t v = 0; v < vertexCount; ++v)
-            m_CornerCount[v] = m_FirstCorner[v + 1] - m_FirstCorner[v];
+            {
+                const IndexT vertex = input[size_t(t) * 3 + k];
+                if (vertex < vertexCount)
+                    triangles[--vertices[vertex].first] = t;
+            }
         m_CachedCorners.assign(triangleCount, 0);
         // Nothing is cached yet: every triangle has 0 cached corners.
-        for (OrderedIndexBitSet& set : m_Sets)
-            set.Init(triangleCount, m_Worst);
+        for (int k = kWorst ? 0 : 1; k < 3; ++k)
+            m_Sets[k].Init(triangleCount, kWorst);
         m_FirstRemaining = 0;
         m_LastRemaining = triangleCount != 0 ? triangleCount - 1 : 0;
     }
 
     // Moves every remaining triangle with a corner on the vertex one count up
-    // or down; emitted triangles met on the way leave the vertex's list.
-    template<int kChange>
+    // or down; emitted triangles met on the way leave the vertex's list, which
+    // keeps its order.
+    template<int kChange, bool kWorst, int kLevels>
     void Recount(uint32_t vertex)
     {
-        uint32_t* corners = m_CornerTriangles.data() + m_FirstCorner[vertex];
-        const uint32_t count = m_CornerCount[vertex];
+        VertexCorners& list = m_Corners[vertex];
+        uint32_t* corners = m_CornerTriangles.get() + list.first;
+        const uint32_t count = list.count;
         // The optimiser's sets gain the triangles that move up, the counterpart's
         // those that move down.
-        const bool joins = (kChange > 0) != m_Worst;
+        const bool joins = (kChange > 0) != kWorst;
         uint32_t kept = 0;
         for (uint32_t c = 0; c < count; ++c)
         {
@@ -250,16 +316,19 @@ private:
             // take, and the input is in no order: their indices are fetched
             // while the cache model goes on, not when one is taken.
             __builtin_prefetch(m_Input + size_t(triangle) * 3);
-            OrderedIndexBitSet& boundary = m_Sets[kChange > 0 ? cached : cached - 1];
-            if (joins)
-                boundary.Insert(triangle);
-            else
-                boundary.Erase(triangle);
+            const int boundary = kChange > 0 ? cached : cached - 1;
             cached = uint8_t(cached + kChange);
+            if (!kWorst && boundary == 0)
+                continue;
+            if (joins)
+                m_Sets[boundary].template Insert<kLevels>(triangle);
+            else
+                m_Sets[boundary].template Erase<kLevels>(triangle);
         }
-        m_CornerCount[vertex] = kept;
+        list.count = kept;
     }
 
+    template<bool kWorst, int kLevels>
     void Use(IndexT vertex)
     {
         const uint32_t size = uint32_t(m_InCache.size());
@@ -273,14 +342,14 @@ private:
         if (oldest != kEmpty && oldest < size)
         {
             m_InCache[oldest] = 0;
-            Recount<-1>(oldest);
+            Recount<-1, kWorst, kLevels>(oldest);
         }
         m_Cache[m_Oldest] = static_cast<uint32_t>(vertex);
         m_Oldest = (m_Oldest + 1) % kCacheSize;
         if (vertex < size)
         {
             m_InCache[vertex] = 1;
-            Recount<+1>(vertex);
+            Recount<+1, kWorst, kLevels>(vertex);
         }
     }
 
@@ -288,14 +357,18 @@ private:
     uint32_t m_Cache[kCacheSize];
     int m_Oldest = 0;
     std::vector<uint8_t> m_InCache;
-    // Vertex v's corners: m_CornerCount[v] triangles from m_FirstCorner[v] on.
-    std::vector<uint32_t> m_FirstCorner;
-    std::vector<uint32_t> m_CornerCount;
-    std::vector<uint32_t> m_CornerTriangles;
+    // A vertex's corners: count triangles of m_CornerTriangles from first on.
+    struct VertexCorners
+    {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    std::vector<VertexCorners> m_Corners;
+    std::unique_ptr<uint32_t[]> m_CornerTriangles;
+    uint32_t m_CornerCapacity = 0;
     // Cached corners of each remaining triangle; kUsed added once it was emitted.
     std::vector<uint8_t> m_CachedCorners;
     OrderedIndexBitSet m_Sets[3];
-    bool m_Worst = false;
     const IndexT* m_Input = nullptr;
     // No remaining triangle lies before the first or after the last.
     uint32_t m_FirstRemaining = 0;
@@ -310,7 +383,7 @@ public:
     // the new order, each with its vertices in their input order.
     void OptimizeTriangles(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount)
     {
-        this->Order(output, vertexCount, input, triangleCount, false);
+        this->template Order<false>(output, vertexCount, input, triangleCount);
     }
 };
 
@@ -321,6 +394,6 @@ public:
     // The same, in the order that uses the cache worst.
     void DeOptimizeTriangles(IndexT* output, uint32_t vertexCount, const IndexT* input, uint32_t triangleCount)
     {
-        this->Order(output, vertexCount, input, triangleCount, true);
+        this->template Order<true>(output, vertexCount, input, triangleCount);
     }
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "Runtime/GraphicsDevice/Geometry/VertexCacheOptimizer.h"
@@ -101,7 +102,7 @@ template<class IndexT>
 std::vector<IndexT> ScannedOrder(const std::vector<IndexT>& in, uint32_t vertices, bool worst, uint32_t& misses)
 {
     std::vector<uint32_t> fifo(16, 0xFFFFFFFFu);
-    std::vector<bool> cached(vertices, false);
+    std::vector<uint8_t> cached(vertices, 0);
     auto inCache = [&](IndexT v) { return v < vertices && cached[v]; };
     std::vector<uint32_t> remaining;
     for (uint32_t t = 0; t < in.size() / 3; ++t)
@@ -135,11 +136,11 @@ std::vector<IndexT> ScannedOrder(const std::vector<IndexT>& in, uint32_t vertice
                 continue;
             ++misses;
             if (fifo.front() < vertices)
-                cached[fifo.front()] = false;
+                cached[fifo.front()] = 0;
             fifo.erase(fifo.begin());
             fifo.push_back(t[k]);
             if (t[k] < vertices)
-                cached[t[k]] = true;
+                cached[t[k]] = 1;
         }
         remaining.erase(remaining.begin() + ptrdiff_t(chosen));
     }
@@ -208,6 +209,168 @@ TEST(VertexCacheOptimizer, ChoosesAsAFullScanOfTheRemainingTrianglesWould)
     for (const auto& t : triangles)
         shuffled.insert(shuffled.end(), t.begin(), t.end());
     ExpectScannedChoices(shuffled, 21 * 21);
+}
+
+namespace
+{
+std::vector<uint32_t> ShuffledGrid(uint32_t cells, uint32_t seed)
+{
+    std::vector<std::array<uint32_t, 3>> triangles;
+    for (uint32_t y = 0; y < cells; ++y)
+        for (uint32_t x = 0; x < cells; ++x)
+        {
+            const uint32_t a = y * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
+            triangles.push_back({a, c, b});
+            triangles.push_back({b, c, d});
+        }
+    std::shuffle(triangles.begin(), triangles.end(), std::mt19937(seed));
+    std::vector<uint32_t> indices;
+    for (const auto& t : triangles)
+        indices.insert(indices.end(), t.begin(), t.end());
+    return indices;
+}
+}  // namespace
+
+TEST(VertexCacheOptimizer, EveryKindOfMeshGetsTheOrderOfAFullScan)
+{
+    // The meshes importers hand over, each against the brute-force scan:
+    // the first three sizes, a strip as a list, an ordered and a shuffled
+    // grid, one big enough that the remaining triangles no longer fit in 64
+    // words of 64 (a search then walks three levels), meshes of nothing but
+    // degenerate triangles, and vertices past 65,535 so that no index fits
+    // 16 bits.
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> indices;
+        uint32_t vertices;
+    };
+    std::vector<Case> cases = {
+        {"no triangle", {}, 0},
+        {"one triangle", {2, 0, 1}, 3},
+        {"two triangles, an edge apart", {0, 1, 2, 3, 4, 5}, 6},
+        {"two triangles sharing an edge", {0, 1, 2, 2, 1, 3}, 4},
+        {"degenerate only", {0, 0, 0, 1, 1, 2, 2, 2, 3, 0, 0, 0, 3, 1, 3, 4, 4, 4}, 5},
+    };
+    Case strip{"strip", {}, 202};
+    for (uint32_t i = 0; i < 200; ++i)
+        strip.indices.insert(strip.indices.end(), {i, i % 2 == 0 ? i + 1 : i + 2, i % 2 == 0 ? i + 2 : i + 1});
+    cases.push_back(strip);
+    Case grid{"grid in rows", ShuffledGrid(12, 0), 13 * 13};
+    std::sort(reinterpret_cast<std::array<uint32_t, 3>*>(grid.indices.data()), reinterpret_cast<std::array<uint32_t, 3>*>(grid.indices.data() + grid.indices.size()));
+    cases.push_back(grid);
+    cases.push_back({"shuffled grid, 4,608 triangles", ShuffledGrid(48, 3), 49 * 49});
+    std::mt19937 random(65536);
+    Case degenerate{"random degenerate", {}, 9};
+    std::uniform_int_distribution<uint32_t> few(0, 8);
+    for (int t = 0; t < 300; ++t)
+    {
+        const uint32_t a = few(random), b = few(random);
+        degenerate.indices.insert(degenerate.indices.end(), {a, t % 3 == 0 ? a : b, t % 2 == 0 ? a : b});
+    }
+    cases.push_back(degenerate);
+    Case wide{"past 65,535", ShuffledGrid(30, 9), 0};
+    for (uint32_t& index : wide.indices)
+        index += 65530;
+    wide.vertices = 65530 + 31 * 31;
+    cases.push_back(wide);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ExpectScannedChoices(c.indices, c.vertices);
+    }
+}
+
+namespace
+{
+// Random inserts and erases (of held and absent indices) against std::set,
+// the first and last held checked after every change.
+template<int kLevels>
+void ExpectTheSetsOrder(uint32_t count, bool full)
+{
+    SCOPED_TRACE(testing::Message() << count << (full ? " indices, full" : " indices, empty"));
+    ASSERT_EQ(kLevels, OrderedIndexBitSet::LevelsFor(count));
+    OrderedIndexBitSet set;
+    set.Init(count, full);
+    std::set<uint32_t> held;
+    if (full)
+        for (uint32_t i = 0; i < count; ++i)
+            held.insert(i);
+    std::mt19937 random(count);
+    // Indices crowd at both ends and around word and level boundaries, so
+    // that words and their bits above empty and fill again.
+    std::uniform_int_distribution<uint32_t> any(0, count - 1), near(0, 200), odds(0, 99);
+    auto pick = [&] {
+        const uint32_t where = odds(random);
+        if (where < 30)
+            return std::min(count - 1, near(random));
+        if (where < 60)
+            return count - 1 - std::min(count - 1, near(random));
+        if (where < 80)
+            return std::min(count - 1, (any(random) & ~uint32_t(4095)) + near(random));
+        return any(random);
+    };
+    for (int step = 0; step < 4000; ++step)
+    {
+        const uint32_t index = pick();
+        if (odds(random) < (full ? 60 : 45))
+        {
+            set.Erase<kLevels>(index);
+            held.erase(index);
+        }
+        else
+        {
+            set.Insert<kLevels>(index);
+            held.insert(index);
+        }
+        ASSERT_EQ(held.empty(), set.Empty<kLevels>()) << "step " << step;
+        if (!held.empty())
+        {
+            ASSERT_EQ(*held.begin(), set.First<kLevels>()) << "step " << step;
+            ASSERT_EQ(*held.rbegin(), set.Last<kLevels>()) << "step " << step;
+        }
+    }
+    // Then drained in random order, so that whole regions empty while others
+    // still hold indices and the searches must not stop in an empty one
+    // (checked at every step once few are left, when that happens most). A
+    // large full set is left out: the reference would take seconds to drain.
+    if (held.size() > 100000)
+        return;
+    std::vector<uint32_t> remaining(held.begin(), held.end());
+    std::shuffle(remaining.begin(), remaining.end(), random);
+    for (const uint32_t index : remaining)
+    {
+        set.Erase<kLevels>(index);
+        held.erase(index);
+        if (held.size() > 5000 && held.size() % 64 != 0)
+            continue;
+        ASSERT_EQ(held.empty(), set.Empty<kLevels>()) << "erasing " << index;
+        if (!held.empty())
+        {
+            ASSERT_EQ(*held.begin(), set.First<kLevels>()) << "erasing " << index;
+            ASSERT_EQ(*held.rbegin(), set.Last<kLevels>()) << "erasing " << index;
+        }
+    }
+}
+}  // namespace
+
+TEST(OrderedIndexBitSet, FirstAndLastFollowInsertsAndErasesAtEveryDepth)
+{
+    // Each count at or just past a level's reach: the orderers' search walks
+    // two, three or six levels.
+    for (bool full : {false, true})
+    {
+        ExpectTheSetsOrder<2>(1, full);
+        ExpectTheSetsOrder<2>(64, full);
+        ExpectTheSetsOrder<2>(65, full);
+        ExpectTheSetsOrder<2>(4096, full);
+        ExpectTheSetsOrder<3>(4097, full);
+        ExpectTheSetsOrder<3>(262144, full);
+        ExpectTheSetsOrder<OrderedIndexBitSet::kMaxLevels>(262145, full);
+    }
+    // Deep enough that the fourth level has two words (a full one would
+    // need a reference of 20 million entries).
+    ExpectTheSetsOrder<OrderedIndexBitSet::kMaxLevels>(20000000, false);
 }
 
 TEST(VertexCacheOptimizer, MissesAgreeWithMeshoptimizerAndBeatAShuffledOrder)
