@@ -315,6 +315,13 @@ void Scene::RemoveObject(RigidActor& actor)
         m_World->removeCollisionObject(actor.Object());
     for (Shape* shape : actor.shapes)
         RemoveTrigger(*shape);
+    // The broadphase keeps its trees' shape, its stage rotation and its
+    // update counters after its last object leaves, and they decide the order
+    // in which the next scene's pairs are found (and so its contacts): a
+    // scene loaded again into the emptied world would step differently from
+    // its first load. An empty world starts over as a new one.
+    if (m_World->getNumCollisionObjects() == 0)
+        m_Broadphase->resetPool(m_Dispatcher.get());
 }
 
 void Scene::RemoveTrigger(Shape& shape)
