@@ -158,7 +158,8 @@ const std::vector<SceneCase>& Cases()
          },
          nullptr, 260, 0xff823a9885a78ca6ull},
         // A kinematic paddle driven by targets sweeps boxes along, then stops
-        // (its wake counter runs out); a second kinematic never moves.
+        // (its wake counter runs out); a second kinematic hangs still until
+        // it turns dynamic and drops, the paddle turning dynamic after it.
         {"kinematic paddle",
          [](PhysicsScene& scene, std::vector<Rigidbody*>& bodies) {
              Floor(scene);
@@ -171,8 +172,12 @@ const std::vector<SceneCase>& Cases()
          [](PhysicsScene&, std::vector<Rigidbody*>& bodies, int step) {
              if (step < 90)
                  bodies[0]->MovePosition(Vector3f(-3.0f + 0.06f * step, 0.6f, 0.0f));
+             if (step == 100)
+                 bodies[1]->SetIsKinematic(false);
+             if (step == 130)
+                 bodies[0]->SetIsKinematic(false);
          },
-         160, 0xadbd47fb0414ebb9ull},
+         180, 0x76d8c9d0fda15a74ull},
         // A trigger zone that a falling box passes and a sphere stays inside.
         {"trigger zone",
          [](PhysicsScene& scene, std::vector<Rigidbody*>& bodies) {
