@@ -145,6 +145,9 @@ public:
     SkinMeshInfo* PrepareSkin(uint32_t flags, JobBatchDispatcher* dispatcher);
     // GPU items skin now; CPU items append one geometry-job instruction.
     void SkinMesh(SkinMeshInfo* item, bool lastGPU, GfxDevice& device, GeometryJobInstruction* instructions, uint32_t& count);
+    // A CPU item deformed on this thread straight into the mapped skinned
+    // buffer, which is unmapped before returning: no job, so no fence.
+    void SkinMeshOnThisThread(SkinMeshInfo* item, GfxDevice& device);
     // Skins this renderer alone now; false when there was nothing to skin.
     bool SkinMeshImmediate();
     // Waits for the pending skinning job, which then writes no more.

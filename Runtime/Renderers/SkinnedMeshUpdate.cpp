@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -304,6 +305,26 @@ void SkinnedMeshRenderer::SkinMesh(SkinMeshInfo* item, bool lastGPU, GfxDevice& 
     instruction.vertexSize = static_cast<uint32_t>(m_SkinnedBufferSize);
 }
 
+void SkinnedMeshRenderer::SkinMeshOnThisThread(SkinMeshInfo* item, GfxDevice& device)
+{
+    EndCurrentSkinningInstance();
+    // Mapped, written and unmapped as the device does for a geometry job (the
+    // same call with the same size, unmapped even when nothing was written),
+    // so the buffer gets the bytes the job would have given it.
+    VertexBuffer* buffer = m_SkinnedVertexBuffer;
+    const uint32_t size = static_cast<uint32_t>(m_SkinnedBufferSize);
+    void* mapped = nullptr;
+    if (buffer != nullptr)
+    {
+        mapped = device.BeginWriteVertices(buffer, 0, size);
+        item->geometryJob.vertexData = mapped;
+        item->geometryJob.vertexAmount = size;
+    }
+    DeformSkinnedMeshJob(&item->geometryJob);
+    if (mapped != nullptr)
+        device.EndWriteVertices(buffer, size);
+}
+
 bool SkinnedMeshRenderer::SkinMeshImmediate()
 {
     SkinMeshInfo* item = PrepareSkin(0, nullptr);
@@ -454,8 +475,19 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<
                 SkinMeshInfo::Deallocate(item);
             return;
         }
+        // With no worker to hand them to, one geometry job per renderer would
+        // only be run here later, at its draw or the frame's end, after paying
+        // for a job group, a fence slot and the wait each. The kernels then run
+        // in this loop instead. Behind the threaded client the real device
+        // maps the buffers on its own thread, so the jobs stay there.
+        const bool onThisThread = GetJobQueueThreadCount() == 0 && GetUncheckedRealGfxDevice() == device;
         for (size_t i = 0; i < items.size(); ++i)
-            renderers[i]->SkinMesh(items[i], items[i] == lastGPU, *device, instructions, count);
+        {
+            if (onThisThread && !items[i]->gpuSkinning)
+                renderers[i]->SkinMeshOnThisThread(items[i], *device);
+            else
+                renderers[i]->SkinMesh(items[i], items[i] == lastGPU, *device, instructions, count);
+        }
         if (count != 0)
             device->ScheduleGeometryJobsInternal(&DeformSkinnedMeshJob, instructions, count);
     }

@@ -172,7 +172,9 @@ TEST_P(SkinnedFrameTest, EveryFrameEqualsTheScalarReferenceWithAnyWorkerCount)
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
         for (skinnedarm::Arm& arm : m_Arms)
         {
-            EXPECT_NE(0u, arm.renderer->GetCurrentSkinningJob());
+            // With workers a job is still writing the buffer; with none the
+            // frame has written it already and left no job behind.
+            EXPECT_EQ(GetParam() != 0, arm.renderer->GetCurrentSkinningJob() != 0);
             EXPECT_LE(DifferenceFromReference(*arm.renderer), kFrameTolerance) << "frame " << frame;
             hash = Fnv(hash, SkinnedBytes(*arm.renderer));
         }
@@ -184,6 +186,137 @@ TEST_P(SkinnedFrameTest, EveryFrameEqualsTheScalarReferenceWithAnyWorkerCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, SkinnedFrameTest, ::testing::Values(0, 1, 3), [](const auto& info) { return std::to_string(info.param); });
+
+// Every kind of renderer a frame meets, skinned with no workers (the kernels
+// run in the frame's own loop) and with 1 and 4 (one geometry job each): each
+// buffer must hold the same bytes, the device must see the same writes, and a
+// renderer destroyed or given another mesh between the frame's skinning and
+// its end must leave the others' vertices alone.
+TEST_F(SkinnedRendererTest, EveryKindOfRendererGetsTheSameVerticesWithAndWithoutWorkers)
+{
+    Mesh& full = MakeArmMesh();
+    Mesh& rigid = MakeArmMesh();
+    rigid.SetBoneWeights(nullptr, 0);
+    skinnedarm::ArmShape bare;
+    bare.tangents = false;
+    bare.blendShape = false;
+    Mesh& noTangents = MakeArmMesh(bare);
+    enum Mesh_ { kFull, kRigid, kNoTangents, kNoMesh };
+    struct Case
+    {
+        const char* name;
+        Mesh_ mesh;
+        int quality;
+        float blend;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"no bones", kRigid, 4, 0.0f, true},
+        {"one bone per vertex", kFull, 1, 0.0f, true},
+        {"two bones per vertex", kFull, 2, 0.0f, true},
+        {"four bones per vertex", kFull, 4, 0.0f, true},
+        {"four bones and a blend shape", kFull, 4, 60.0f, true},
+        {"no tangents and no blend shape", kNoTangents, 4, 0.0f, true},
+        {"no mesh", kNoMesh, 4, 0.0f, true},
+        {"disabled after its first frame", kFull, 4, 0.0f, false},
+        {"destroyed before the frame's end", kFull, 4, 0.0f, true},
+        {"given another mesh before the frame's end", kFull, 2, 0.0f, true},
+    };
+    const size_t kDestroyed = 8, kRemeshed = 9;
+    const int savedWorkers = JobQueueCreated() ? GetJobQueue()->GetWorkerCount() : -1;
+
+    struct Run
+    {
+        std::vector<std::vector<uint8_t>> bytes;  // per case; empty: no buffer
+        int beginWrites = 0, endWrites = 0;
+    };
+    std::map<int, Run> runs;
+    for (int workers : {1, 0, 4})
+    {
+        if (JobQueueCreated())
+            DestroyJobQueue();
+        CreateJobQueue(workers);
+        m_Device->calls.clear();
+        std::vector<skinnedarm::Arm> arms;
+        for (const Case& c : cases)
+        {
+            Mesh* mesh = c.mesh == kFull ? &full : c.mesh == kRigid ? &rigid : c.mesh == kNoTangents ? &noTangents : nullptr;
+            arms.push_back(skinnedarm::MakeArm(&full, c.name));
+            if (mesh != &full)
+                arms.back().renderer->SetMesh(mesh);
+            arms.back().renderer->SetQuality(c.quality);
+            if (c.blend != 0.0f)
+                arms.back().renderer->SetBlendShapeWeight(0, c.blend);
+        }
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            for (size_t i = 0; i < arms.size(); ++i)
+                if (arms[i].renderer != nullptr)
+                    skinnedarm::Pose(arms[i], frame + int(i), 7);
+            SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
+            if (frame == 1)
+            {
+                skinnedarm::DestroyArm(arms[kDestroyed]);
+                arms[kDestroyed].renderer = nullptr;
+                arms[kRemeshed].renderer->SetMesh(&noTangents);
+            }
+            m_Device->EndGeometryJobFrame();
+            if (frame == 0)
+            {
+                for (size_t i = 0; i < arms.size(); ++i)
+                    if (!cases[i].enabled)
+                    {
+                        // Disabled, and so not seen by the next frame's cull.
+                        arms[i].renderer->SetEnabled(false);
+                        arms[i].renderer->BecameInvisible();
+                        EXPECT_FALSE(arms[i].renderer->IsInActiveList()) << cases[i].name;
+                    }
+            }
+        }
+        Run& run = runs[workers];
+        for (size_t i = 0; i < arms.size(); ++i)
+        {
+            run.bytes.push_back(arms[i].renderer != nullptr ? SkinnedBytes(*arms[i].renderer) : std::vector<uint8_t>());
+            // The remeshed renderer's buffer holds the old mesh's frame; the
+            // disabled one the frame before it was disabled.
+            if (cases[i].mesh == kRigid)
+            {
+                // A mesh without bone weights is copied unchanged.
+                const std::vector<uint8_t>& copied = run.bytes.back();
+                const size_t size = size_t(rigid.GetVertexData().GetStream(0).stride) * rigid.GetVertexCount();
+                EXPECT_TRUE(copied.size() == size && memcmp(rigid.GetVertexData().GetStreamDataPtr(0), copied.data(), size) == 0)
+                    << "workers " << workers;
+            }
+            else if (arms[i].renderer != nullptr && cases[i].enabled && i != kRemeshed && cases[i].mesh != kNoMesh)
+            {
+                EXPECT_LE(DifferenceFromReference(*arms[i].renderer), kFrameTolerance) << cases[i].name << ", workers " << workers;
+            }
+        }
+        EXPECT_TRUE(run.bytes[6].empty()) << "a renderer with no mesh got a buffer";
+        EXPECT_FALSE(run.bytes[7].empty());
+        run.beginWrites = CountCalls("BeginWriteVertices");
+        run.endWrites = CountCalls("EndWriteVertices");
+        EXPECT_EQ(run.beginWrites, run.endWrites) << "workers " << workers;
+        EXPECT_EQ(0, m_Device->invalidBufferAccesses) << "workers " << workers;
+        for (skinnedarm::Arm& arm : arms)
+            if (arm.renderer != nullptr)
+                skinnedarm::DestroyArm(arm);
+    }
+    DestroyJobQueue();
+    if (savedWorkers >= 0)
+        CreateJobQueue(savedWorkers);
+    else
+        CreateJobQueue(Workers());
+
+    const Run& jobs = runs[1];
+    for (int workers : {0, 4})
+    {
+        const Run& run = runs[workers];
+        EXPECT_EQ(jobs.beginWrites, run.beginWrites) << "workers " << workers;
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_TRUE(jobs.bytes[i] == run.bytes[i]) << cases[i].name << ": workers " << workers << " differ from 1";
+    }
+}
 
 TEST_F(SkinnedRendererTest, OnlyVisibleEnabledActiveRenderersAreSkinned)
 {
