@@ -52,7 +52,8 @@ protected:
     {
         m_Settings->gpuSkinning = gpu;
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
-        EXPECT_EQ(!gpu, m_Arm.renderer->GetCurrentSkinningJob() != 0);
+        // With no workers the CPU kernels have written the buffer already.
+        EXPECT_EQ(!gpu && GetJobQueueThreadCount() != 0, m_Arm.renderer->GetCurrentSkinningJob() != 0);
         m_Arm.renderer->EndCurrentSkinningInstance();
         const Mesh& mesh = *m_Arm.renderer->GetMesh();
         return ReadBack(m_Arm.renderer->GetSkinnedVertexBuffer(), size_t(mesh.GetVertexData().GetStream(0).stride) * mesh.GetVertexCount());
@@ -83,6 +84,33 @@ TEST_P(SkinnedMeshGLTest, BothPathsEqualTheReferenceReadBackFromGL)
     }
     // The GL core device on Mesa offers transform feedback; the legacy device has no GPU path.
     EXPECT_EQ(m_Renderer == kGfxRendererOpenGLCore, m_Arm.renderer->GetGPUSkinPoseBuffer() != nullptr);
+}
+
+// With no workers the kernels write straight into the GL buffer the frame maps
+// for them, without a geometry job: the draw must read what a job would have
+// written, bit for bit.
+TEST_P(SkinnedMeshGLTest, WithNoWorkersTheBufferGetsTheBytesOfTheJobs)
+{
+    Mesh* arm = skinnedarm::MakeArmMesh(skinnedarm::ArmShape());
+    m_Made.push_back(arm->GetInstanceID());
+    m_Arm = skinnedarm::MakeArm(arm);
+    const int savedWorkers = GetJobQueueThreadCount();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        skinnedarm::Pose(m_Arm, frame, 3);
+        // No workers first: a frame that wrote nothing would leave the last
+        // pose's bytes, which differ.
+        DestroyJobQueue();
+        CreateJobQueue(0);
+        const std::vector<uint8_t> direct = SkinFrame(false);
+        DestroyJobQueue();
+        CreateJobQueue(2);
+        const std::vector<uint8_t> jobs = SkinFrame(false);
+        ASSERT_FALSE(jobs.empty());
+        EXPECT_TRUE(jobs == direct) << "frame " << frame;
+    }
+    DestroyJobQueue();
+    CreateJobQueue(savedWorkers);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, SkinnedMeshGLTest, ::testing::Values(kGfxRendererOpenGL, kGfxRendererOpenGLCore),
