@@ -1,7 +1,8 @@
 // Turning the active skinned mesh renderers into deformed vertices once a frame:
 // the main thread prepares one work item per renderer (bone matrices, weights,
 // streams, the output buffer), then either the device runs the CPU kernels as
-// geometry jobs that write into each renderer's mapped skinned vertex buffer,
+// geometry jobs that write into each renderer's mapped skinned vertex buffer
+// (with no job workers the frame runs the kernels into the mapped buffers itself),
 // or the device skins on the GPU, or (renderers with cloth) the kernels deform
 // into a CPU copy that is handed to the cloth. Also the immediate path of a
 // renderer drawn before it was skinned this frame, and the cloth upload.
@@ -476,9 +477,9 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<
             return;
         }
         // With no worker to hand them to, one geometry job per renderer would
-        // only be run here later, at its draw or the frame's end, after paying
-        // for a job group, a fence slot and the wait each. The kernels then run
-        // in this loop instead. Behind the threaded client the real device
+        // only run on this thread later, at its draw or the frame's end, after
+        // paying for a job group, a fence slot and a wait each. The kernels
+        // then run in this loop instead. Behind the threaded client the real device
         // maps the buffers on its own thread, so the jobs stay there.
         const bool onThisThread = GetJobQueueThreadCount() == 0 && GetUncheckedRealGfxDevice() == device;
         for (size_t i = 0; i < items.size(); ++i)
