@@ -58,6 +58,14 @@ namespace gles
 {
     GfxDevice& GetRealDevice() { return *gRealDeviceGLES; }
 
+    void ForgetActiveProgram(const GpuProgram* program)
+    {
+        if (gRealDeviceGLES == nullptr || gRealDeviceGLES->GetState().m_ActiveProgram != program)
+            return;
+        gRealDeviceGLES->GetState().m_ActiveProgram = nullptr;
+        gRealDeviceGLES->GetState().m_ActiveParams = nullptr;
+    }
+
     void ClearCurrentFramebuffer(ApiGLES& api, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue, float depthValue, int stencilValue)
     {
         DeviceStateGLES& state = *g_DeviceStateGLES;
@@ -837,9 +845,13 @@ void GfxDeviceGLES::SetConstantBufferInfo(int id, int size) { m_DeviceState.m_Co
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* params[kShaderTypeCount],
                                          uint8_t const* const paramsBuffer[kShaderTypeCount])
 {
-    // One GL program holds every stage: only the vertex entry is used.
-    GlslGpuProgramGLES* program =
-        programs && IsGlslProgram(programs[kShaderVertex]) ? static_cast<GlslGpuProgramGLES*>(programs[kShaderVertex]) : nullptr;
+    // One GL program holds every stage: only the vertex entry is used. The
+    // active program is only ever a GLSL one, so a draw that keeps it needs
+    // no type test.
+    GpuProgram* vertex = programs ? programs[kShaderVertex] : nullptr;
+    GlslGpuProgramGLES* program = vertex != nullptr && (vertex == m_DeviceState.m_ActiveProgram || IsGlslProgram(vertex))
+                                      ? static_cast<GlslGpuProgramGLES*>(vertex)
+                                      : nullptr;
     const GpuProgramParameters* parameters = program && params ? params[kShaderVertex] : nullptr;
     m_DeviceState.m_ActiveProgram = program;
     m_DeviceState.m_ActiveParams = parameters;
