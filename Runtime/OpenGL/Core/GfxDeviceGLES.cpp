@@ -645,7 +645,9 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
     }
     else if (blend && blend->sourceState.renderTargetWriteMask == 0)
         blend = m_DeviceState.m_NoColorBlendState;
-    gles::ApplyBlendState(m_DeviceState, m_ApiGLES, blend);
+    // Draw after draw sets the state already set: that answer costs no call.
+    if (blend != nullptr && blend != m_DeviceState.m_BlendState)
+        gles::ApplyBlendState(m_DeviceState, m_ApiGLES, blend);
 }
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
@@ -653,12 +655,15 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
     const DeviceDepthStateGLES* depth = static_cast<const DeviceDepthStateGLES*>(state);
     if (gles::IsDummySurface(GetFramebuffer().GetPendingSetup().depth.object))
         depth = m_DeviceState.m_NoDepthState;
-    gles::ApplyDepthState(m_DeviceState, m_ApiGLES, depth);
+    if (depth != nullptr && depth != m_DeviceState.m_DepthState)
+        gles::ApplyDepthState(m_DeviceState, m_ApiGLES, depth);
 }
 
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    gles::ApplyStencilState(m_DeviceState, m_ApiGLES, static_cast<const DeviceStencilStateGLES*>(state), stencilRef);
+    const DeviceStencilStateGLES* stencil = static_cast<const DeviceStencilStateGLES*>(state);
+    if (stencil != nullptr && (stencil != m_DeviceState.m_StencilState || stencilRef != m_DeviceState.m_StencilRef))
+        gles::ApplyStencilState(m_DeviceState, m_ApiGLES, stencil, stencilRef);
 }
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
@@ -673,7 +678,8 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
         raster = gles::AddDepthBias(m_DeviceState, raster, m_GlobalDepthBias, m_GlobalSlopeDepthBias);
     if (m_ForceCullMode != kCullUnknown)
         raster = gles::AddForceCullMode(m_DeviceState, raster, m_ForceCullMode);
-    gles::ApplyRasterState(m_DeviceState, m_ApiGLES, raster);
+    if (raster != m_DeviceState.m_RasterState)
+        gles::ApplyRasterState(m_DeviceState, m_ApiGLES, raster);
 }
 
 void GfxDeviceGLES::ApplySRGBWrite()
