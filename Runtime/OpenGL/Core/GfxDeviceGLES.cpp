@@ -58,6 +58,14 @@ namespace gles
 {
     GfxDevice& GetRealDevice() { return *gRealDeviceGLES; }
 
+    void ForgetActiveProgram(const GpuProgram* program)
+    {
+        if (gRealDeviceGLES == nullptr || gRealDeviceGLES->GetState().m_ActiveProgram != program)
+            return;
+        gRealDeviceGLES->GetState().m_ActiveProgram = nullptr;
+        gRealDeviceGLES->GetState().m_ActiveParams = nullptr;
+    }
+
     void ClearCurrentFramebuffer(ApiGLES& api, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue, float depthValue, int stencilValue)
     {
         DeviceStateGLES& state = *g_DeviceStateGLES;
@@ -637,7 +645,9 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
     }
     else if (blend && blend->sourceState.renderTargetWriteMask == 0)
         blend = m_DeviceState.m_NoColorBlendState;
-    gles::ApplyBlendState(m_DeviceState, m_ApiGLES, blend);
+    // Draw after draw sets the state already set: that answer costs no call.
+    if (blend != nullptr && blend != m_DeviceState.m_BlendState)
+        gles::ApplyBlendState(m_DeviceState, m_ApiGLES, blend);
 }
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
@@ -645,12 +655,15 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
     const DeviceDepthStateGLES* depth = static_cast<const DeviceDepthStateGLES*>(state);
     if (gles::IsDummySurface(GetFramebuffer().GetPendingSetup().depth.object))
         depth = m_DeviceState.m_NoDepthState;
-    gles::ApplyDepthState(m_DeviceState, m_ApiGLES, depth);
+    if (depth != nullptr && depth != m_DeviceState.m_DepthState)
+        gles::ApplyDepthState(m_DeviceState, m_ApiGLES, depth);
 }
 
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    gles::ApplyStencilState(m_DeviceState, m_ApiGLES, static_cast<const DeviceStencilStateGLES*>(state), stencilRef);
+    const DeviceStencilStateGLES* stencil = static_cast<const DeviceStencilStateGLES*>(state);
+    if (stencil != nullptr && (stencil != m_DeviceState.m_StencilState || stencilRef != m_DeviceState.m_StencilRef))
+        gles::ApplyStencilState(m_DeviceState, m_ApiGLES, stencil, stencilRef);
 }
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
@@ -665,7 +678,8 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
         raster = gles::AddDepthBias(m_DeviceState, raster, m_GlobalDepthBias, m_GlobalSlopeDepthBias);
     if (m_ForceCullMode != kCullUnknown)
         raster = gles::AddForceCullMode(m_DeviceState, raster, m_ForceCullMode);
-    gles::ApplyRasterState(m_DeviceState, m_ApiGLES, raster);
+    if (raster != m_DeviceState.m_RasterState)
+        gles::ApplyRasterState(m_DeviceState, m_ApiGLES, raster);
 }
 
 void GfxDeviceGLES::ApplySRGBWrite()
@@ -837,9 +851,13 @@ void GfxDeviceGLES::SetConstantBufferInfo(int id, int size) { m_DeviceState.m_Co
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* programs[kShaderTypeCount], const GpuProgramParameters* params[kShaderTypeCount],
                                          uint8_t const* const paramsBuffer[kShaderTypeCount])
 {
-    // One GL program holds every stage: only the vertex entry is used.
-    GlslGpuProgramGLES* program =
-        programs && IsGlslProgram(programs[kShaderVertex]) ? static_cast<GlslGpuProgramGLES*>(programs[kShaderVertex]) : nullptr;
+    // One GL program holds every stage: only the vertex entry is used. The
+    // active program is only ever a GLSL one, so a draw that keeps it needs
+    // no type test.
+    GpuProgram* vertex = programs ? programs[kShaderVertex] : nullptr;
+    GlslGpuProgramGLES* program = vertex != nullptr && (vertex == m_DeviceState.m_ActiveProgram || IsGlslProgram(vertex))
+                                      ? static_cast<GlslGpuProgramGLES*>(vertex)
+                                      : nullptr;
     const GpuProgramParameters* parameters = program && params ? params[kShaderVertex] : nullptr;
     m_DeviceState.m_ActiveProgram = program;
     m_DeviceState.m_ActiveParams = parameters;

@@ -218,4 +218,7 @@ namespace gles
 {
     // The GL core device that initialised last (the one the framebuffer code calls back).
     GfxDevice& GetRealDevice();
+    // A program going away stops being the device's active one, so a later
+    // program allocated at its address is never taken for it.
+    void ForgetActiveProgram(const GpuProgram* program);
 }

@@ -132,15 +132,20 @@ namespace
             // Compared as bit patterns, word by word: a call to memcmp for
             // one to four words costs more than the compare, and bits (not
             // float equality) are what tell a changed value, NaN and -0 included.
+            // Each word is loaded on its own, at a size the compiler knows:
+            // a copy of a run-time length is a library call per uniform.
             uint32_t* slot = cache.slots + static_cast<size_t>(location) * 4;
             uint32_t bits[4];
-            memcpy(bits, values, sizeof(float) * components);
             bool same = true;
             for (int i = 0; i < components; ++i)
+            {
+                memcpy(&bits[i], values + i, sizeof(uint32_t));
                 same &= slot[i] == bits[i];
+            }
             if (same)
                 return;
-            memcpy(slot, bits, sizeof(float) * components);
+            for (int i = 0; i < components; ++i)
+                slot[i] = bits[i];
         }
         SendUniform(type, location, values, components);
     }
@@ -309,6 +314,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& text, CreateGpuProgram
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
+    gles::ForgetActiveProgram(this);
     if (gGL)
     {
         for (GLuint& shader : m_Shaders)
@@ -715,7 +721,8 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
         }
     }
     state.m_ConstantBuffers.UpdateBuffers();
-    cursor = params.SetTextureParametersOnGfxDevice(cursor, device, kShaderFragment);
+    if (!params.GetTextureParams().empty())
+        cursor = params.SetTextureParametersOnGfxDevice(cursor, device, kShaderFragment);
     // One compute buffer handle per storage block; 0 leaves the binding as it is.
     for (const GpuProgramParameters::BufferParameter& parameter : params.GetBufferParams())
     {

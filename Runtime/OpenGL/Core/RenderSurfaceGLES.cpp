@@ -158,8 +158,6 @@ namespace gles
 
     void DeallocRenderSurface(RenderSurfaceBase* surface) { delete static_cast<RenderSurfaceGLES*>(surface); }
 
-    bool IsDummySurface(const RenderSurfaceBase* surface) { return surface != nullptr && (surface->flags & kSurfaceDummy) != 0; }
-
     bool IsFloatingPointTextureFormat(GLenum f)
     {
         return f == R16F || f == R32F || f == RG16F || f == RG32F || f == RGBA32F || f == RGB32F || f == RGBA16F || f == R11F_G11F_B10F;

@@ -65,7 +65,8 @@ namespace gles
 {
     RenderSurfaceGLES* AllocRenderSurface();
     void DeallocRenderSurface(RenderSurfaceBase* surface);
-    bool IsDummySurface(const RenderSurfaceBase* surface);
+    // Asked of the pending target on every state change of every draw: inline.
+    inline bool IsDummySurface(const RenderSurfaceBase* surface) { return surface != nullptr && (surface->flags & kSurfaceDummy) != 0; }
 
     RenderSurfaceGLES* CreateColorRenderSurfaceFull(ApiGLES& api, RenderTextureFormat format, TextureID texture, GLuint renderbuffer,
                                                      TextureDimension dimension, uint32_t flags, const RenderSurfaceDesc& desc);

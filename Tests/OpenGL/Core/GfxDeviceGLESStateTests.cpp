@@ -393,3 +393,34 @@ TEST_F(GLCoreDeviceState, PartialColourMasksReachGLChannelByChannel)
     Destroy(color);
     EXPECT_EQ(TakeGLError(), 0u);
 }
+
+TEST_F(GLCoreDeviceState, TheSameStencilStateWithAnotherReferenceReachesGL)
+{
+    // Draws share one interned stencil state and differ only by the reference
+    // their material reads: each reference must still reach GL. GL reports the
+    // reference clamped to the target's stencil bits: the target has eight.
+    RenderSurfaceHandle color = MakeColor(8, 8);
+    RenderSurfaceHandle depth = MakeDepth(8, 8);
+    SetTargets({color}, depth);
+    device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    stencil.readMask = 0xFF;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 3;
+    DeviceStencilState* equal = device().CreateStencilState(stencil);
+    auto reference = [](GLenum face) {
+        GLint value = -1;
+        reinterpret_cast<void (*)(GLenum, GLint*)>(glcoretest::DriverFunction("glGetIntegerv"))(face, &value);
+        return value;
+    };
+    for (int ref : {1, 1, 5, 0, 0, 200})
+    {
+        device().SetStencilState(equal, ref);
+        EXPECT_EQ(reference(GL_STENCIL_REF), ref);
+        EXPECT_EQ(reference(GL_STENCIL_BACK_REF), ref);
+    }
+    SetBackBufferTargets();
+    Destroy(color);
+    Destroy(depth);
+    EXPECT_EQ(TakeGLError(), 0u);
+}

@@ -16,6 +16,7 @@
 #include "Runtime/OpenGL/Core/BuffersGLES.h"
 #include "Runtime/OpenGL/Core/ComputeGLES.h"
 #include "Runtime/OpenGL/Core/GlslGpuProgramGLES.h"
+#include "Runtime/OpenGL/Core/PlatformGLES.h"
 #include "Tests/OpenGL/Core/GLCoreDeviceFixture.h"
 #include "Tests/OpenGL/Support/SystemGLHeaders.h"
 #include "Tests/Support/LogCapture.h"
@@ -539,4 +540,48 @@ TEST_F(GLCorePrograms, TangentSpelledTheGLESWayTakesTheFirstFreeComponent)
         EXPECT_EQ(api().glGetAttribLocation(built->program->GetGLProgram(), "_glesTANGENT"), c.component - 1);
         EXPECT_EQ(api().glGetAttribLocation(built->program->GetGLProgram(), "_glesVertex"), 0);
     }
+}
+
+TEST_F(GLCorePrograms, TheActiveProgramTakesNewValuesAndIsForgottenWhenDeleted)
+{
+    const char* text = "#version 330\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                       "#ifdef FRAGMENT\nout vec4 color;\nuniform vec4 _Tint;\nvoid main() { color = _Tint; }\n#endif\n";
+    std::unique_ptr<glslprogtest::Built> built = glslprogtest::Build(text);
+    ASSERT_TRUE(built->program->IsSupported());
+    const GpuProgramParameters& params = *built->output.params;
+    ASSERT_EQ(params.GetValuesSize(), GpuProgramParameters::kVectorEntryBytes);
+    const GLuint name = built->program->GetGLProgram();
+    const GLint location = api().glGetUniformLocation(name, "_Tint");
+    ASSERT_GE(location, 0);
+    // The device's layer has no float read-back: GL's own entry point is the oracle.
+    const PFNGLGETUNIFORMFVPROC getUniform = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(gles::GetProcAddress("glGetUniformfv"));
+    ASSERT_NE(getUniform, nullptr);
+
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {};
+    const uint8_t* buffers[kShaderTypeCount] = {};
+    programs[kShaderVertex] = built->program.get();
+    paramList[kShaderVertex] = &params;
+    // Applied again while it is the active program, the values still go through.
+    const float first[4] = {0.25f, 0.5f, 0.75f, 1.0f}, second[4] = {1.0f, 0.0f, -0.0f, 0.5f};
+    for (const float* value : {first, first, second})
+    {
+        alignas(16) uint8_t buffer[GpuProgramParameters::kVectorEntryBytes] = {};
+        memcpy(buffer, value, 16);
+        buffers[kShaderVertex] = buffer;
+        device().SetShadersThreadable(programs, paramList, buffers);
+        ASSERT_TRUE(device().IsShaderActive(kShaderVertex));
+        float read[4] = {};
+        getUniform(name, location, read);
+        EXPECT_EQ(memcmp(read, value, sizeof(read)), 0) << read[0] << " " << read[1] << " " << read[2] << " " << read[3];
+    }
+
+    // Deleted while active, the program no longer counts as active, and a
+    // material block finds nothing to set instead of reading freed memory.
+    built->program.reset();
+    EXPECT_FALSE(device().IsShaderActive(kShaderVertex));
+    MaterialPropertyBlock block;
+    block.AddPropertyVector(Rizuzev::FastPropertyName(Rizuzev::GetFastPropertyIndexByName("_Tint")), Vector4f(1, 1, 1, 1));
+    device().SetMaterialProperties(block);
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
 }
