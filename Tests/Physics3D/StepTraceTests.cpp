@@ -15,6 +15,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
@@ -95,6 +96,38 @@ void Floor(PhysicsScene& scene, int messages = 0)
 
 // Collision enter, stay and exit messages.
 constexpr int kCollisionMessages = 1 | 2;
+
+// The materials of the scene that changes them mid-run. They outlive every
+// run (a scene's shapes hold their kit materials, not these), and each build
+// sets them back to where a run starts.
+struct ChangedMaterials
+{
+    PhysicMaterial* floor = nullptr;   // holding differs from sliding at first
+    PhysicMaterial* slippery = nullptr;  // swapped onto a box, then the floor
+    BoxCollider* boxCollider = nullptr;
+    BoxCollider* floorCollider = nullptr;
+};
+
+ChangedMaterials& SceneMaterials()
+{
+    static ChangedMaterials materials;
+    return materials;
+}
+
+PhysicMaterial* MakeMaterial(PhysicMaterial* material, float holding, float sliding, float bounciness, int bounceCombine)
+{
+    if (material == nullptr)
+        material = static_cast<PhysicMaterial*>(Object::Produce(kPhysicMaterialClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    material->Reset();
+    material->SetName("changed");
+    material->SetStaticFriction(holding);
+    material->SetDynamicFriction(sliding);
+    material->SetBounciness(bounciness);
+    material->SetFrictionCombine(0);
+    material->SetBounceCombine(bounceCombine);
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return material;
+}
 
 uint64_t RunCase(const SceneCase& sceneCase, RunCounts* counts = nullptr)
 {
@@ -236,6 +269,68 @@ const std::vector<SceneCase>& Cases()
              scene.HandleMessages(bodies[0]->GetGameObject(), kCollisionMessages);
          },
          nullptr, 200, 0x5222da6b8f308938ull},
+        // Boxes sliding and a ball bouncing on a floor whose material changes
+        // under them: its friction (to one value for holding and sliding),
+        // its bounciness and bounce combine, a box's material replaced by
+        // another, then the floor's; the touches that persist through each
+        // change must take the new values.
+        {"materials changing mid-run",
+         [](PhysicsScene& scene, std::vector<Rigidbody*>& bodies) {
+             ChangedMaterials& materials = SceneMaterials();
+             materials.floor = MakeMaterial(materials.floor, 0.9f, 0.5f, 0.1f, 0);
+             materials.slippery = MakeMaterial(materials.slippery, 0.05f, 0.05f, 0.6f, 3);
+             Vezod::GameObject& floor = scene.MakeObject("floor", Vector3f(0, -0.5f, 0));
+             materials.floorCollider = &scene.AddBoxCollider(floor, Vector3f(40, 1, 40));
+             materials.floorCollider->SetMaterial(PPtr<Object>(materials.floor));
+             scene.HandleMessages(floor, kCollisionMessages);
+             for (int i = 0; i < 3; ++i)
+             {
+                 Vezod::GameObject& object = scene.MakeObject("slider", Vector3f(-6.0f + 2.5f * i, 0.5f, 1.5f * i));
+                 Rigidbody& body = scene.AddBody(object);
+                 BoxCollider& box = scene.AddBoxCollider(object, Vector3f(1, 1, 1));
+                 if (i == 1)
+                     materials.boxCollider = &box;
+                 body.SetSleepThreshold(0.0f);
+                 bodies.push_back(&body);
+             }
+             Vezod::GameObject& ball = scene.MakeObject("ball", Vector3f(4.0f, 3.0f, -2.0f));
+             Rigidbody& body = scene.AddBody(ball);
+             scene.AddSphereCollider(ball, 0.4f);
+             body.SetSleepThreshold(0.0f);
+             bodies.push_back(&body);
+         },
+         [](PhysicsScene&, std::vector<Rigidbody*>& bodies, int step) {
+             ChangedMaterials& materials = SceneMaterials();
+             // Pushes along the floor, fast and then barely moving, so the
+             // points slide and hold.
+             if (step % 30 == 10)
+                 for (size_t i = 0; i + 1 < bodies.size(); ++i)
+                     bodies[i]->AddForce(Vector3f(step % 60 == 10 ? 3.0f : 0.3f, 0.0f, 0.5f * i), kForceModeVelocityChange);
+             if (step == 40)
+             {
+                 materials.floor->SetStaticFriction(0.2f);
+                 materials.floor->SetDynamicFriction(0.2f);
+             }
+             if (step == 60)
+             {
+                 materials.floor->SetBounciness(0.9f);
+                 materials.floor->SetBounceCombine(3);
+             }
+             // The ball is thrown up to land on the changed bounciness.
+             if (step == 62 || step == 125)
+                 bodies.back()->AddForce(Vector3f(0.0f, 6.0f, 0.0f), kForceModeVelocityChange);
+             if (step == 75)
+                 materials.floor->SetFrictionCombine(2);
+             if (step == 90)
+                 materials.boxCollider->SetMaterial(PPtr<Object>(materials.slippery));
+             if (step == 120)
+                 materials.floorCollider->SetMaterial(PPtr<Object>(materials.slippery));
+             if (step == 150)
+                 materials.slippery->SetDynamicFriction(0.8f);
+             if (step == 165)
+                 materials.slippery->SetStaticFriction(0.8f);
+         },
+         200, 0xc74de39b277456bfull},
     };
     return cases;
 }
