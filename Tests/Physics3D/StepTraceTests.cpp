@@ -103,8 +103,8 @@ constexpr int kCollisionMessages = 1 | 2;
 struct ChangedMaterials
 {
     PhysicMaterial* floor = nullptr;   // holding differs from sliding at first
-    PhysicMaterial* slippery = nullptr;  // swapped onto a box, then the floor
-    BoxCollider* boxCollider = nullptr;
+    PhysicMaterial* slippery = nullptr;  // swapped onto a body, then the floor
+    Collider* bodyCollider = nullptr;
     BoxCollider* floorCollider = nullptr;
 };
 
@@ -269,11 +269,11 @@ const std::vector<SceneCase>& Cases()
              scene.HandleMessages(bodies[0]->GetGameObject(), kCollisionMessages);
          },
          nullptr, 200, 0x5222da6b8f308938ull},
-        // Boxes sliding and a ball bouncing on a floor whose material changes
-        // under them: its friction (to one value for holding and sliding),
-        // its bounciness and bounce combine, a box's material replaced by
-        // another, then the floor's; the touches that persist through each
-        // change must take the new values.
+        // Bodies sliding, tumbling and rocking on a floor whose material
+        // changes under them: its friction (to one value for holding and
+        // sliding), its bounciness and combine modes, a box's material
+        // replaced by another, then the floor's. The points that persist
+        // through a change (not only those found after it) take the new values.
         {"materials changing mid-run",
          [](PhysicsScene& scene, std::vector<Rigidbody*>& bodies) {
              ChangedMaterials& materials = SceneMaterials();
@@ -283,19 +283,36 @@ const std::vector<SceneCase>& Cases()
              materials.floorCollider = &scene.AddBoxCollider(floor, Vector3f(40, 1, 40));
              materials.floorCollider->SetMaterial(PPtr<Object>(materials.floor));
              scene.HandleMessages(floor, kCollisionMessages);
+             // A box, whose material is replaced, and two capsules lying on
+             // the floor, pushed along it.
              for (int i = 0; i < 3; ++i)
              {
                  Vezod::GameObject& object = scene.MakeObject("slider", Vector3f(-6.0f + 2.5f * i, 0.5f, 1.5f * i));
                  Rigidbody& body = scene.AddBody(object);
-                 BoxCollider& box = scene.AddBoxCollider(object, Vector3f(1, 1, 1));
-                 if (i == 1)
-                     materials.boxCollider = &box;
+                 Collider& collider = i == 0 ? static_cast<Collider&>(scene.AddBoxCollider(object, Vector3f(1, 1, 1)))
+                                             : static_cast<Collider&>(scene.AddCapsuleCollider(object, 0.5f, 2.0f, i == 1 ? 0 : 2));
+                 if (i == 0)
+                     materials.bodyCollider = &collider;
                  body.SetSleepThreshold(0.0f);
                  bodies.push_back(&body);
              }
-             Vezod::GameObject& ball = scene.MakeObject("ball", Vector3f(4.0f, 3.0f, -2.0f));
+             // A heap of spinning boxes, tumbling onto their edges and each
+             // other, keeps many points that no step refreshes.
+             for (int i = 0; i < 20; ++i)
+             {
+                 Vezod::GameObject& object = scene.MakeObject("heaped", Vector3f(0.3f * (i % 4), 1.0f + 0.8f * i, -4.0f + 0.25f * (i % 3)));
+                 Rigidbody& body = scene.AddBody(object);
+                 scene.AddBoxCollider(object, Vector3f(0.6f, 0.4f, 0.8f));
+                 body.SetAngularVelocity(Vector3f(1.0f + 0.1f * i, 0.5f * (i % 5), 2.0f - 0.2f * (i % 7)));
+                 body.SetSleepThreshold(0.0f);
+                 bodies.push_back(&body);
+             }
+             // A capsule dropped spinning lands on one end, then rocks onto
+             // the other.
+             Vezod::GameObject& ball = scene.MakeObject("rocker", Vector3f(4.0f, 3.0f, -2.0f));
              Rigidbody& body = scene.AddBody(ball);
-             scene.AddSphereCollider(ball, 0.4f);
+             scene.AddCapsuleCollider(ball, 0.3f, 2.0f, 0);
+             body.SetAngularVelocity(Vector3f(0.3f, 0.0f, 2.0f));
              body.SetSleepThreshold(0.0f);
              bodies.push_back(&body);
          },
@@ -304,25 +321,27 @@ const std::vector<SceneCase>& Cases()
              // Pushes along the floor, fast and then barely moving, so the
              // points slide and hold.
              if (step % 30 == 10)
-                 for (size_t i = 0; i + 1 < bodies.size(); ++i)
+                 for (size_t i = 0; i < 3; ++i)
                      bodies[i]->AddForce(Vector3f(step % 60 == 10 ? 3.0f : 0.3f, 0.0f, 0.5f * i), kForceModeVelocityChange);
              if (step == 40)
              {
                  materials.floor->SetStaticFriction(0.2f);
                  materials.floor->SetDynamicFriction(0.2f);
              }
-             if (step == 60)
-             {
+             if (step == 50)
                  materials.floor->SetBounciness(0.9f);
+             if (step == 60)
                  materials.floor->SetBounceCombine(3);
-             }
-             // The ball is thrown up to land on the changed bounciness.
+             // The rocker is thrown up, spinning, to land on the changed bounciness.
              if (step == 62 || step == 125)
-                 bodies.back()->AddForce(Vector3f(0.0f, 6.0f, 0.0f), kForceModeVelocityChange);
-             if (step == 75)
+             {
+                 bodies.back()->AddForce(Vector3f(0.0f, 5.0f, 0.0f), kForceModeVelocityChange);
+                 bodies.back()->AddTorque(Vector3f(0.0f, 0.0f, 2.0f), kForceModeVelocityChange);
+             }
+             if (step == 70)
                  materials.floor->SetFrictionCombine(2);
              if (step == 90)
-                 materials.boxCollider->SetMaterial(PPtr<Object>(materials.slippery));
+                 materials.bodyCollider->SetMaterial(PPtr<Object>(materials.slippery));
              if (step == 120)
                  materials.floorCollider->SetMaterial(PPtr<Object>(materials.slippery));
              if (step == 150)
@@ -330,7 +349,7 @@ const std::vector<SceneCase>& Cases()
              if (step == 165)
                  materials.slippery->SetStaticFriction(0.8f);
          },
-         200, 0xc74de39b277456bfull},
+         200, 0x255717e9bc016ce8ull},
     };
     return cases;
 }
