@@ -32,6 +32,7 @@
 #include "External/FMOD/Units.h"
 #include "External/FMOD/fmod.hpp"
 #include "Runtime/Audio/AudioManager.h"
+#include "Benchmarks/Support/InTurn.h"
 
 namespace
 {
@@ -383,13 +384,6 @@ void BM_Stream10MinOggWithVorbisfile(benchmark::State& state)
 }
 BENCHMARK(BM_Stream10MinOggWithVorbisfile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double ThreadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 // The stream through the mixer and libvorbisfile's decoding taken in turn in
 // every iteration of one process, so the machine's drift weighs on both alike:
 // the counter is the median of the per-iteration ratios of this thread's
@@ -402,11 +396,11 @@ void BM_Stream10MinOggInTurnWithVorbisfile(benchmark::State& state)
     std::vector<double> ratios;
     for (auto _ : state)
     {
-        const double start = ThreadSeconds();
+        const double start = ThreadCpuSeconds();
         const int blocks = PlayStreamThroughMixer(system, ogg, out);
-        const double mixed = ThreadSeconds();
+        const double mixed = ThreadCpuSeconds();
         const size_t frames = DecodeWithVorbisfile(ogg, out);
-        const double decoded = ThreadSeconds();
+        const double decoded = ThreadCpuSeconds();
         if (blocks < 0 || size_t(blocks) * kBlock < frames)
         {
             state.SkipWithError("the stream did not play to its end");
@@ -414,8 +408,7 @@ void BM_Stream10MinOggInTurnWithVorbisfile(benchmark::State& state)
         }
         ratios.push_back((mixed - start) / (decoded - mixed));
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["mixer_over_vorbisfile"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["mixer_over_vorbisfile"] = MedianRatio(ratios);
     system->release();
 }
 BENCHMARK(BM_Stream10MinOggInTurnWithVorbisfile)->Unit(benchmark::kMillisecond)->Iterations(9);

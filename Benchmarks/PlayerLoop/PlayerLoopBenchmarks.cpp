@@ -32,6 +32,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Benchmarks/Support/InTurn.h"
 
 extern char** environ;
 
@@ -94,13 +95,6 @@ void BM_EmptyHookRecordAnchor(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyHookRecordAnchor);
 
-double ThreadCPUSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec * 1e-9;
-}
-
 // Lateness of each frame against its deadline, in microseconds, and CPU use.
 struct PacingResult
 {
@@ -133,7 +127,7 @@ void BM_Sync60Hz(benchmark::State& state)
     for (auto _ : state)
     {
         time->Sync(60.0f);
-        double cpu = ThreadCPUSeconds();
+        double cpu = ThreadCpuSeconds();
         double wall = GetTimeSinceStartup();
         for (int frame = 0; frame < kPacedFrames; ++frame)
         {
@@ -141,7 +135,7 @@ void BM_Sync60Hz(benchmark::State& state)
             double woke = GetTimeSinceStartup();
             result.lateness.push_back((woke - time->GetLastSyncEnd()) * 1e6);
         }
-        result.cpuSeconds += ThreadCPUSeconds() - cpu;
+        result.cpuSeconds += ThreadCpuSeconds() - cpu;
         result.wallSeconds += GetTimeSinceStartup() - wall;
     }
     ReportPacing(state, result);
@@ -157,7 +151,7 @@ void BM_ClockNanosleep60HzAnchor(benchmark::State& state)
         timespec start;
         clock_gettime(CLOCK_MONOTONIC, &start);
         double origin = start.tv_sec + start.tv_nsec * 1e-9;
-        double cpu = ThreadCPUSeconds();
+        double cpu = ThreadCpuSeconds();
         for (int frame = 1; frame <= kPacedFrames; ++frame)
         {
             double deadline = origin + frame * kFrameTime;
@@ -171,7 +165,7 @@ void BM_ClockNanosleep60HzAnchor(benchmark::State& state)
             clock_gettime(CLOCK_MONOTONIC, &now);
             result.lateness.push_back((now.tv_sec + now.tv_nsec * 1e-9 - deadline) * 1e6);
         }
-        result.cpuSeconds += ThreadCPUSeconds() - cpu;
+        result.cpuSeconds += ThreadCpuSeconds() - cpu;
         timespec end;
         clock_gettime(CLOCK_MONOTONIC, &end);
         result.wallSeconds += end.tv_sec + end.tv_nsec * 1e-9 - origin;

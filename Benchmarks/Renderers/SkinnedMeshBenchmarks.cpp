@@ -28,6 +28,7 @@
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 #include "Tests/Renderers/Support/SkinnedArm.h"
+#include "Benchmarks/Support/InTurn.h"
 
 namespace
 {
@@ -234,13 +235,6 @@ BENCHMARK(BM_UpdateAllSkinnedMeshesAnchorSameWork)->Unit(benchmark::kMillisecond
 // one cached buffer. The machine's drift and the heap's layout then weigh on
 // all three alike; the counters are the medians of the per-iteration ratios
 // of this thread's processor time (with no workers all three run here).
-double ThreadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 void BM_SkinningFrameInTurnWithItsAnchors(benchmark::State& state)
 {
     SkinnedScene scene(0);
@@ -252,19 +246,19 @@ void BM_SkinningFrameInTurnWithItsAnchors(benchmark::State& state)
     std::vector<double> overSameWork, overOneBuffer;
     for (auto _ : state)
     {
-        const double start = ThreadSeconds();
+        const double start = ThreadCpuSeconds();
         SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
         scene.device->EndGeometryJobFrame();
-        const double frameEnd = ThreadSeconds();
+        const double frameEnd = ThreadCpuSeconds();
         plain.Run(scene);
         benchmark::ClobberMemory();
-        const double sameEnd = ThreadSeconds();
+        const double sameEnd = ThreadCpuSeconds();
         for (int r = 0; r < kRenderers; ++r)
         {
             SkinMeshMathLib(cached);
             benchmark::DoNotOptimize(one.data());
         }
-        const double oneEnd = ThreadSeconds();
+        const double oneEnd = ThreadCpuSeconds();
         overSameWork.push_back((frameEnd - start) / (sameEnd - frameEnd));
         overOneBuffer.push_back((frameEnd - start) / (oneEnd - sameEnd));
     }
@@ -273,12 +267,8 @@ void BM_SkinningFrameInTurnWithItsAnchors(benchmark::State& state)
         state.SkipWithError("the plain kernels did not write the frame's vertices");
         return;
     }
-    auto median = [](std::vector<double>& v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    state.counters["frame_over_same_work"] = median(overSameWork);
-    state.counters["frame_over_one_buffer"] = median(overOneBuffer);
+    state.counters["frame_over_same_work"] = MedianRatio(overSameWork);
+    state.counters["frame_over_one_buffer"] = MedianRatio(overOneBuffer);
 }
 BENCHMARK(BM_SkinningFrameInTurnWithItsAnchors)->Unit(benchmark::kMillisecond)->UseRealTime();
 }

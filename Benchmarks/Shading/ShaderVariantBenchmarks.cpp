@@ -31,6 +31,7 @@
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/ShaderState.h"
 #include "Tools/ComputeRun/ComputeFixture.h"
+#include "Benchmarks/Support/InTurn.h"
 
 namespace
 {
@@ -196,28 +197,30 @@ namespace
     }
 }
 
-static void BM_ApplyPassCacheHit(benchmark::State& state)
+// The scene's pass, or null after marking the row skipped.
+static Rizuzev::Pass* ReadyPass(benchmark::State& state, PassScene& scene)
 {
-    PassScene& scene = GetPassScene();
     if (!scene.ready)
     {
         state.SkipWithError("no GL core device or the pass was not built");
-        return;
+        return nullptr;
     }
-    Rizuzev::Pass& pass = *scene.shader->GetActiveSubShader().GetPass(0);
+    return scene.shader->GetActiveSubShader().GetPass(0);
+}
+
+static void BM_ApplyPassCacheHit(benchmark::State& state)
+{
+    PassScene& scene = GetPassScene();
+    Rizuzev::Pass* ready = ReadyPass(state, scene);
+    if (ready == nullptr)
+        return;
+    Rizuzev::Pass& pass = *ready;
     Rizuzev::ShaderPassContext& context = *GetVariantScene().context;
     for (auto _ : state)
         benchmark::DoNotOptimize(pass.ApplyPass(scene.key, scene.sheet, context, nullptr, 0));
     GetGfxDevice()->FinishRendering();
 }
 BENCHMARK(BM_ApplyPassCacheHit);
-
-static double ThreadSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // The pass and the bare calls taken in turn, a batch of each per iteration in
 // one process, the bare calls binding the pass's own program and setting the
@@ -227,12 +230,10 @@ static double ThreadSeconds()
 static void BM_ApplyPassInTurnWithRawCalls(benchmark::State& state)
 {
     PassScene& scene = GetPassScene();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no GL core device or the pass was not built");
+    Rizuzev::Pass* ready = ReadyPass(state, scene);
+    if (ready == nullptr)
         return;
-    }
-    Rizuzev::Pass& pass = *scene.shader->GetActiveSubShader().GetPass(0);
+    Rizuzev::Pass& pass = *ready;
     Rizuzev::ShaderPassContext& context = *GetVariantScene().context;
     Rizuzev::SubProgram* programs[kShaderTypeCount];
     pass.GetState().FindSubProgramsToUse(nullptr, &pass, programs, context);
@@ -250,20 +251,19 @@ static void BM_ApplyPassInTurnWithRawCalls(benchmark::State& state)
     std::vector<double> ratios;
     for (auto _ : state)
     {
-        const double start = ThreadSeconds();
+        const double start = ThreadCpuSeconds();
         for (int i = 0; i < kBatch; ++i)
             benchmark::DoNotOptimize(pass.ApplyPass(scene.key, scene.sheet, context, nullptr, 0));
-        const double applied = ThreadSeconds();
+        const double applied = ThreadCpuSeconds();
         for (int i = 0; i < kBatch; ++i)
         {
             device->GetApi().glUseProgram(name);
             device->GetApi().glUniform4fv(location, 1, value);
         }
-        const double raw = ThreadSeconds();
+        const double raw = ThreadCpuSeconds();
         ratios.push_back((applied - start) / (raw - applied));
     }
     device->FinishRendering();
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["pass_over_raw"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["pass_over_raw"] = MedianRatio(ratios);
 }
 BENCHMARK(BM_ApplyPassInTurnWithRawCalls);
