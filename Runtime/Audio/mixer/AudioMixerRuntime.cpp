@@ -79,6 +79,14 @@ inline float GainOfDecibels(float decibels)
 // one at a time, so the same bits (the build contracts no multiply-add).
 void BlendValues(const float* source, const float* goal, float* current, uint32_t count, float t)
 {
+    // A finished transition is its goal, whatever it started from (a NaN or
+    // an infinity would stay NaN in the blend).
+    if (t >= 1.0f)
+    {
+        if (count)
+            std::memcpy(current, goal, count * sizeof(float));
+        return;
+    }
     uint32_t i = 0;
 #if defined(__SSE2__)
     const __m128 weight = _mm_set1_ps(t);
@@ -137,7 +145,9 @@ const int* const kParameterIndices = kParameterIndexList.at;
 
 float Curve(uint32_t type, float s, float g, float t)
 {
-    if (s == g)
+    // A finished transition is its goal: from a NaN or infinite start the
+    // formulas below would give NaN even at the end, for good.
+    if (s == g || (t >= 1.0f && type <= 5))
         return g;
     switch (type)
     {

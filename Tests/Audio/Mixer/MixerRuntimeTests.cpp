@@ -713,6 +713,12 @@ TEST(MixerRuntimePushes, ValuesThatChangeStayGoNaNOrOutOfRangeReachTheUnitsNextB
         {"a snapshot of NaN reaches the units", 1, -inf, -inf, -inf, -inf, -inf},
         {"and stays NaN", 1, -inf, -inf, -inf, -inf, -inf},
         {"one override over the NaN", 1, -inf, -inf, 3000.0f, -inf, -inf},
+        // A transition ends on its snapshot's values, whatever it started
+        // from: a NaN or an infinite value left by the last snapshot or an
+        // override would otherwise stay NaN in the blend for good.
+        {"back to the default snapshot from the NaN", 0, -inf, -inf, -inf, -inf, -inf},
+        {"the NaN snapshot under infinite overrides", 1, -inf, inf, -inf, -inf, inf},
+        {"back to the default snapshot from the infinities", 0, -inf, -inf, -inf, -inf, -inf},
     };
     for (const Step& step : steps)
     {
