@@ -197,25 +197,34 @@ namespace
     }
 }
 
-// The scene's pass, or null after marking the row skipped.
-static Rizuzev::Pass* ReadyPass(benchmark::State& state, PassScene& scene)
+// The scene's pass and the context it is applied with, or a row marked
+// skipped (pass null).
+struct ReadyPass
 {
-    if (!scene.ready)
+    PassScene& scene = GetPassScene();
+    Rizuzev::Pass* pass = nullptr;
+    Rizuzev::ShaderPassContext* context = nullptr;
+
+    explicit ReadyPass(benchmark::State& state)
     {
-        state.SkipWithError("no GL core device or the pass was not built");
-        return nullptr;
+        if (scene.ready)
+        {
+            pass = scene.shader->GetActiveSubShader().GetPass(0);
+            context = GetVariantScene().context;
+        }
+        else
+            state.SkipWithError("no GL core device or the pass was not built");
     }
-    return scene.shader->GetActiveSubShader().GetPass(0);
-}
+};
 
 static void BM_ApplyPassCacheHit(benchmark::State& state)
 {
-    PassScene& scene = GetPassScene();
-    Rizuzev::Pass* ready = ReadyPass(state, scene);
-    if (ready == nullptr)
+    ReadyPass ready(state);
+    if (ready.pass == nullptr)
         return;
-    Rizuzev::Pass& pass = *ready;
-    Rizuzev::ShaderPassContext& context = *GetVariantScene().context;
+    PassScene& scene = ready.scene;
+    Rizuzev::Pass& pass = *ready.pass;
+    Rizuzev::ShaderPassContext& context = *ready.context;
     for (auto _ : state)
         benchmark::DoNotOptimize(pass.ApplyPass(scene.key, scene.sheet, context, nullptr, 0));
     GetGfxDevice()->FinishRendering();
@@ -229,12 +238,12 @@ BENCHMARK(BM_ApplyPassCacheHit);
 // processor time, robust to the machine's drift between separate runs.
 static void BM_ApplyPassInTurnWithRawCalls(benchmark::State& state)
 {
-    PassScene& scene = GetPassScene();
-    Rizuzev::Pass* ready = ReadyPass(state, scene);
-    if (ready == nullptr)
+    ReadyPass ready(state);
+    if (ready.pass == nullptr)
         return;
-    Rizuzev::Pass& pass = *ready;
-    Rizuzev::ShaderPassContext& context = *GetVariantScene().context;
+    PassScene& scene = ready.scene;
+    Rizuzev::Pass& pass = *ready.pass;
+    Rizuzev::ShaderPassContext& context = *ready.context;
     Rizuzev::SubProgram* programs[kShaderTypeCount];
     pass.GetState().FindSubProgramsToUse(nullptr, &pass, programs, context);
     const GlslGpuProgramGLES* program = programs[kShaderVertex] ? dynamic_cast<const GlslGpuProgramGLES*>(programs[kShaderVertex]->GetGpuProgram()) : nullptr;
