@@ -790,11 +790,19 @@ Ray Camera::ViewportPointToRay(const Vector2f& point) const
 
 namespace
 {
+// Both corners as ScreenToWorldPoint finds them, with its matrices inverted
+// once: the current-camera query asks for this on every camera render.
 float PlaneWorldSpaceLength(const Camera& camera, float depth)
 {
     const Rectf q = camera.GetCameraRect();
-    const Vector3f a = camera.ScreenToWorldPoint(Vector3f(q.x, q.y, depth));
-    const Vector3f b = camera.ScreenToWorldPoint(Vector3f(q.x + q.width, q.y, depth));
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    const Matrix4x4f clipToWorld = camera.GetClipToWorldMatrix();
+    const RectInt viewport = camera.GetScreenViewportRectInt();
+    Vector3f a, b;
+    if (!CameraUnProject(Vector3f(q.x, q.y, depth), cameraToWorld, clipToWorld, viewport, a))
+        a.Set(0.0f, 0.0f, 0.0f);
+    if (!CameraUnProject(Vector3f(q.x + q.width, q.y, depth), cameraToWorld, clipToWorld, viewport, b))
+        b.Set(0.0f, 0.0f, 0.0f);
     return Magnitude(a - b);
 }
 }  // namespace

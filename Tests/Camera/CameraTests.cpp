@@ -153,6 +153,36 @@ TEST_F(CameraTest, ConversionsRoundTripAndRays)
     EXPECT_NEAR(1.0f, a.GetDirection().z, 1e-6f);
 }
 
+// The near and far plane widths are the distance between the rectangle's two
+// lower corners as ScreenToWorldPoint finds them, to the bit, whatever the
+// projection, viewport and pose.
+TEST_F(CameraTest, PlaneWidthsAreTheDistanceBetweenTheLowerCornersOnThatPlane)
+{
+    Camera& camera = MakeCamera(Vector3f(3, 1, -10));
+    auto width = [&](float depth) {
+        const Rectf q = camera.GetCameraRect();
+        return Magnitude(camera.ScreenToWorldPoint(Vector3f(q.x, q.y, depth)) -
+                         camera.ScreenToWorldPoint(Vector3f(q.x + q.width, q.y, depth)));
+    };
+    struct Case
+    {
+        bool orthographic;
+        float fov;
+        Rectf viewport;
+    };
+    const Case cases[] = {{false, 60.0f, Rectf(0, 0, 1, 1)}, {false, 17.0f, Rectf(0.25f, 0.5f, 0.5f, 0.5f)},
+                          {true, 60.0f, Rectf(0, 0, 1, 1)}, {true, 60.0f, Rectf(0.1f, 0.2f, 0.3f, 0.6f)}};
+    for (const Case& c : cases)
+    {
+        camera.SetOrthographic(c.orthographic);
+        camera.SetFov(c.fov);
+        camera.SetNormalizedViewportRect(c.viewport);
+        EXPECT_EQ(width(camera.GetNear()), camera.CalculateNearPlaneWorldSpaceLength()) << c.orthographic << " " << c.fov;
+        EXPECT_EQ(width(camera.GetFar()), camera.CalculateFarPlaneWorldSpaceLength()) << c.orthographic << " " << c.fov;
+        EXPECT_GT(camera.CalculateFarPlaneWorldSpaceLength(), 0.0f);
+    }
+}
+
 TEST_F(CameraTest, ScriptTargetBuffersRefuseMixes)
 {
     Camera& camera = MakeCamera();
