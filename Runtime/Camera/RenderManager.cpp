@@ -51,7 +51,8 @@ bool CurrentCameraQueryHook(CurrentCameraInfo& info)
     info.usingHDR = camera->GetUsingHDR();
     info.orthographic = camera->GetOrthographic();
     info.farClip = camera->GetFar();
-    info.farPlaneWorldWidth = camera->CalculateFarPlaneWorldSpaceLength();
+    if (info.wantFarPlaneWorldWidth)
+        info.farPlaneWorldWidth = camera->CalculateFarPlaneWorldSpaceLength();
     info.velocity = camera->GetVelocity();
     return true;
 }

@@ -517,6 +517,7 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Channe
     const int mode = m_Data.m_RenderMode;
     const bool meshMode = mode == kRenderMesh;
     CurrentCameraInfo camera;
+    camera.wantFarPlaneWorldWidth = true;
     const bool hasCamera = GetCurrentCamera(camera);
     // A batched share is always written: with nothing to draw, degenerate quads.
     if (!hasCamera || !(IsQuadMode(mode) || meshMode))

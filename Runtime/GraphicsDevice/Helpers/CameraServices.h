@@ -26,7 +26,11 @@ struct CurrentCameraInfo
     // What particle size limits and velocity stretching read.
     bool orthographic = false;
     float farClip = 1000.0f;
-    float farPlaneWorldWidth = 0.0f;  // world width of the viewport at the far plane
+    // The world width of the viewport at the far plane, filled only when the
+    // caller sets wantFarPlaneWorldWidth: it takes two matrix inversions, and
+    // the query runs for every camera render.
+    bool wantFarPlaneWorldWidth = false;
+    float farPlaneWorldWidth = 0.0f;
     Vector3f velocity;                // world space, per second
 };
 
