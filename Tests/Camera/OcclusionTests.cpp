@@ -41,10 +41,11 @@ protected:
         CameraTest::SetUpTestSuite();
         if (GetIUmbra() == nullptr)
             InitializeUmbraModule();
-        static bool s_Registered = false;
-        if (!s_Registered)
+        // The class registration of the binary may have registered it already
+        // (a second registration is reported as an error).
+        const RegisterClassCallbackStruct* registered = GetRegisterClassCallbacks(kSceneSettingsClassID);
+        if (registered == nullptr || registered->registerClass == nullptr)
         {
-            s_Registered = true;
             RegisterClass_SceneSettings();
             Object::InitializeAllClasses();
         }
