@@ -146,7 +146,13 @@ TEST_F(WebRequestBindings, ASentRequestReportsItsResponseAndRefusesChanges)
     answer.body = std::string("abc\0def", 7);
     answer.headers = {{"X-Served", "yes"}, {"X-Other", "1"}};
     m_Server.Answer("/text", answer);
-    EXPECT_EQ(std::string("True,False,-1|") + kSentRefusals, RunUntilDone(m_Server.Url("/text"), 0));
+    // Sent, no longer modifiable, and every change refused. The response code
+    // is -1 until the answer's status line is in, which the loopback server
+    // may already have sent when the script reads it right after sending (a
+    // loaded machine can hold the main thread that long).
+    const std::string started = RunUntilDone(m_Server.Url("/text"), 0);
+    EXPECT_TRUE(started == std::string("True,False,-1|") + kSentRefusals || started == std::string("True,False,200|") + kSentRefusals)
+        << started;
     // Four headers: the two given, and the length and date the server adds. The
     // text ends at the zero byte.
     EXPECT_EQ("True,False,null,200,1,7,yes|4|abc,7,True", CallProbe("WebResult"));
