@@ -722,12 +722,21 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* ok) const
     return out;
 }
 
-Vector3f Camera::ScreenToWorldPoint(const Vector3f& point) const
+namespace
+{
+// The world point of a screen point, or the origin when the matrices give none.
+Vector3f UnProjectOrOrigin(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport)
 {
     Vector3f out;
-    if (!CameraUnProject(point, GetCameraToWorldMatrix(), GetClipToWorldMatrix(), GetScreenViewportRectInt(), out))
+    if (!CameraUnProject(point, cameraToWorld, clipToWorld, viewport, out))
         out.Set(0.0f, 0.0f, 0.0f);
     return out;
+}
+}  // namespace
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& point) const
+{
+    return UnProjectOrOrigin(point, GetCameraToWorldMatrix(), GetClipToWorldMatrix(), GetScreenViewportRectInt());
 }
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
@@ -798,12 +807,8 @@ float PlaneWorldSpaceLength(const Camera& camera, float depth)
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
     const Matrix4x4f clipToWorld = camera.GetClipToWorldMatrix();
     const RectInt viewport = camera.GetScreenViewportRectInt();
-    Vector3f a, b;
-    if (!CameraUnProject(Vector3f(q.x, q.y, depth), cameraToWorld, clipToWorld, viewport, a))
-        a.Set(0.0f, 0.0f, 0.0f);
-    if (!CameraUnProject(Vector3f(q.x + q.width, q.y, depth), cameraToWorld, clipToWorld, viewport, b))
-        b.Set(0.0f, 0.0f, 0.0f);
-    return Magnitude(a - b);
+    return Magnitude(UnProjectOrOrigin(Vector3f(q.x, q.y, depth), cameraToWorld, clipToWorld, viewport) -
+                     UnProjectOrOrigin(Vector3f(q.x + q.width, q.y, depth), cameraToWorld, clipToWorld, viewport));
 }
 }  // namespace
 
