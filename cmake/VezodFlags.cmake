@@ -26,6 +26,7 @@ if(VEZOD_LINKER STREQUAL "auto")
   check_linker_flag(CXX -fuse-ld=lld VEZOD_LINKER_LLD_WORKS)
   if(VEZOD_LINKER_LLD_WORKS)
     add_link_options(-fuse-ld=lld)
+    set(vezod_linker_is_lld ON)
   else()
     check_linker_flag(CXX -fuse-ld=gold VEZOD_LINKER_GOLD_WORKS)
     if(VEZOD_LINKER_GOLD_WORKS)
@@ -34,6 +35,22 @@ if(VEZOD_LINKER STREQUAL "auto")
   endif()
 elseif(NOT VEZOD_LINKER STREQUAL "default")
   add_link_options(-fuse-ld=${VEZOD_LINKER})
+  if(VEZOD_LINKER STREQUAL "lld")
+    set(vezod_linker_is_lld ON)
+  endif()
+endif()
+# Links run side by side: each executable links the whole engine, so a change
+# to it relinks every test binary and tool at once, and the build's jobs alone
+# keep the processors busy. lld's own threads then only add contention: they
+# fault in pages of one output mapping of up to 200 MB (the sanitizer builds')
+# from several threads, which the kernel serialises, and system time grows.
+# One thread per link took a third less processor time for a warm address
+# build's links, and ended sooner. The output is the same for any count.
+# VEZOD_LINKER_THREADS=0 leaves the count to lld (every processor), which
+# relinks a lone executable in less wall time.
+set(VEZOD_LINKER_THREADS "1" CACHE STRING "Threads of each lld link: a count, or 0 for lld's own choice")
+if(vezod_linker_is_lld AND NOT VEZOD_LINKER_THREADS STREQUAL "0")
+  add_link_options(-Wl,--threads=${VEZOD_LINKER_THREADS})
 endif()
 
 # Floating point exactly as written: several results are pinned to 7-8 digits.
