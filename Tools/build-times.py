@@ -8,8 +8,9 @@ per part, test objects per binary, links, fuzzers, managed assemblies, other
 commands) and the N longest steps. The times are each step's wall time as
 ninja measured it; with one step per processor on a quiet machine that is its
 processor time. On a loaded machine, pass --cpu with files of lines
-"<user s> <system s> <wall s> <output path>" (a compiler launcher that times
-each command writes them) to sum processor time instead.
+"<user s> <system s> <wall s> <output path>" to sum processor time instead:
+a build folder configured with -DVEZOD_STEP_TIMES=<file> writes them
+(Tools/time-build-step.sh runs each step).
 
 Only the last run of each step counts (ninja appends to its log), so run it on
 a build folder that was built from empty to see the whole build.
