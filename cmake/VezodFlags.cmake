@@ -43,9 +43,11 @@ endif()
 # to it relinks every test binary and tool at once, and the build's jobs alone
 # keep the processors busy. lld's own threads then only add contention: they
 # fault in pages of one output mapping of up to 200 MB (the sanitizer builds')
-# from several threads, which the kernel serialises, and system time grows.
-# One thread per link took a third less processor time for a warm address
-# build's links, and ended sooner. The output is the same for any count.
+# from several threads, whose page faults contend in the kernel, and system
+# time grows.
+# With one thread per link the address build's links took a quarter less
+# processor time (a new clone's, a seventh), and ended sooner. The output is
+# the same for any count.
 # VEZOD_LINKER_THREADS=0 leaves the count to lld (every processor), which
 # relinks a lone executable in less wall time.
 set(VEZOD_LINKER_THREADS "1" CACHE STRING "Threads of each lld link: a count, or 0 for lld's own choice")
