@@ -42,9 +42,9 @@ endif()
 # Links run side by side: each executable links the whole engine, so a change
 # to it relinks every test binary and tool at once, and the build's jobs alone
 # keep the processors busy. lld's own threads then only add contention: they
-# fault in pages of one output mapping of up to 200 MB (the sanitizer builds')
-# from several threads, whose page faults contend in the kernel, and system
-# time grows.
+# fault in the pages of one output mapping of up to 200 MB (the sanitizer
+# builds') from several threads at once, which contend in the kernel, and
+# system time grows.
 # With one thread per link the address build's links took a quarter less
 # processor time (a new clone's, a seventh), and ended sooner. The output is
 # the same for any count.
