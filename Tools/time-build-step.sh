@@ -10,4 +10,6 @@ file="$1"
 output="$2"
 shift 2
 [ "${1:-}" = "--" ] && shift
+# GNU time fails the step when it cannot open its file.
+mkdir -p "$(dirname "$file")"
 exec /usr/bin/time -a -o "$file" -f "%U %S %e $output" "$@"
