@@ -196,6 +196,9 @@ void WriteEyePng(const Headset& h, unsigned frameIndex)
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
+    // Every frame is written, on the player's render thread, and a reader
+    // wants one or two of them: speed over size (the pixels are the same).
+    image.flags = PNG_IMAGE_FLAG_FAST;
     const std::string path = std::string(prefix) + "-" + std::to_string(frameIndex) + ".png";
     // A negative stride: the buffer's last row is the picture's top.
     png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), -width * 4, nullptr);

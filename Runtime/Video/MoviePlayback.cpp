@@ -479,6 +479,8 @@ bool MoviePlayback::MovieStreamImage()
     bool shown = false;
     for (;;)
     {
+        // Whether this round decoded sound or read data: see the end of the pass.
+        bool progressed = false;
         // Sound: decode into the buffer until it is full.
         while (m_HasAudio && audioPlaying && !m_AudioBufferReady)
         {
@@ -486,6 +488,7 @@ bool MoviePlayback::MovieStreamImage()
             const int available = vorbis_synthesis_pcmout(&m_VorbisDSP, &pcm);
             if (available > 0)
             {
+                progressed = true;
                 const int channels = m_VorbisInfo.channels;
                 const int room = ((kAudioBufferSize - m_AudioBufferFill) / 2) / channels;
                 const int frames = std::min(available, room);
@@ -510,6 +513,7 @@ bool MoviePlayback::MovieStreamImage()
             ogg_packet packet;
             if (ogg_stream_packetout(&m_VorbisStream, &packet) > 0)
             {
+                progressed = true;
                 if (vorbis_synthesis(&m_VorbisBlock, &packet) == 0)
                     vorbis_synthesis_blockin(&m_VorbisDSP, &m_VorbisBlock);
                 continue;
@@ -548,11 +552,13 @@ bool MoviePlayback::MovieStreamImage()
         }
         if ((!m_VideoBufferReady && m_HasVideo) || (m_HasAudio && audioPlaying && !m_AudioBufferReady))
         {
-            ReadChunk();
+            if (ReadChunk() > 0)
+                progressed = true;
             while (ogg_sync_pageout(&m_OggSync, &m_OggPage) > 0)
             {
                 QueuePage();
                 m_NoMoreData = false;
+                progressed = true;
             }
         }
         if (m_PlaybackStarted)
@@ -588,6 +594,13 @@ bool MoviePlayback::MovieStreamImage()
                 shown = true;
             }
             const bool audioNeedsData = audioPlaying && m_HasAudio && !m_AudioBufferReady;
+            // A sound track whose data has run out while a picture waits (it
+            // ends before the pictures, and its last buffer never fills) can
+            // get no more: going round again would only spin, holding the
+            // frame until that picture falls due. The pass ends; the pass of
+            // the frame in which the picture is due shows it.
+            if (audioNeedsData && !progressed && m_VideoBufferReady && !shown)
+                return false;
             if ((audioNeedsData || (m_HasVideo && !m_VideoBufferReady)) && !shown)
                 continue;
             return shown;

@@ -222,6 +222,57 @@ TEST_F(MovieSoundTest, SourcePlaysTheMoviesSoundSampleForSample)
     DestroySingleObject(clip);
 }
 
+// Sound that ends before the pictures: its last buffer never fills, so the
+// decoding pass would go round for more sound that no data can bring while a
+// picture waits, until the clock reached that picture (with the test's clock,
+// which moves only between frames, never). Each frame's pass ends instead,
+// and every picture is still shown in the frame in which it falls due.
+TEST_F(MovieSoundTest, PicturesAfterTheSoundsEndShowWhenDueWithoutHoldingTheFrame)
+{
+    AudioScene scene(&At44100);
+    movieenc::MovieSpec spec;
+    spec.frames = 20;
+    spec.audioSeconds = 0.25;
+    const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+    MovieTexture* movie = static_cast<MovieTexture*>(Object::Produce(kMovieTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    movie->Reset();
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    clip->Reset();
+    movie->SetMovieData(bytes.data(), long(bytes.size()));
+    movie->SetMovieAudioClip(clip);
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(movie->IsLoaded());
+    scene.MakeListener();
+    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
+    source->Play();
+    movie->Play();
+    MoviePlayback& playback = movie->GetMoviePlayback();
+    int shown = 0, shownAfterTheSound = 0, frame = 0;
+    double soundEnded = -1.0;
+    // 2 s of pictures at 10 a second, frames of 1024 samples: about 90 frames.
+    for (; frame < 400 && movie->IsMoviePlaying(); ++frame)
+    {
+        m_Clock.Advance(1024.0 / 44100.0);
+        const bool picture = playback.Update();
+        shown += picture ? 1 : 0;
+        if (soundEnded >= 0.0)
+            shownAfterTheSound += picture ? 1 : 0;
+        scene.Frame();
+        scene.Mix(1024);
+        if (soundEnded < 0.0 && double(playback.GetAudioBufferGranulePos()) >= 0.25 * 44100.0 - 1.0)
+            soundEnded = frame;
+    }
+    EXPECT_GE(soundEnded, 0.0) << "the movie decoded its whole sound";
+    EXPECT_FALSE(movie->IsMoviePlaying()) << "the movie ended within " << frame << " frames";
+    // The first picture and any that fell late were converted or dropped
+    // while priming; most are shown one by one, many after the sound's end.
+    EXPECT_GE(shown, 15);
+    EXPECT_GE(shownAfterTheSound, 10);
+    movie->Stop();
+    DestroySingleObject(movie);
+    DestroySingleObject(clip);
+}
+
 // The amplitude of the frequency in a window of the left channel of stereo frames.
 double LeftAmplitude(const std::vector<float>& frames, size_t first, size_t count, double hertz, double rate)
 {

@@ -2,6 +2,9 @@
 //
 //   vezod-build-demo DESCRIPTION DATA_FOLDER
 //
+// (the command is BuildDemoGameMain.cpp; this library is also what tests
+// link to read descriptions in their own process: BuildDemoGame.h)
+//
 // The data folder gets "mainData" (the settings and global managers, the
 // resource catalogue with its text assets, textures, meshes, shaders and
 // materials (meshes at local identifiers 260000 on, shaders at 270000 on,
@@ -117,6 +120,7 @@
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 #include "Tools/DataFolderBuilder/ShaderWriter.h"
 #include "Tools/DataFolderBuilder/TextureWriter.h"
+#include "Tools/DemoGame/BuildDemoGame.h"
 #include "Tools/DemoGame/DemoBillboardsAndStrips.h"
 #include "Tools/DemoGame/DemoLODGroups.h"
 #include "Tools/DemoGame/DemoBoundClips.h"
@@ -675,9 +679,16 @@ struct DemoDescription
     std::vector<DemoLODGroup> lodGroups;
 };
 
+// Where the reasons go when a caller in the same process collects them
+// (ReadDemoDescription); the command prints them on its error output.
+std::string* g_FailureSink = nullptr;
+
 bool Fail(const std::string& message)
 {
-    fprintf(stderr, "vezod-build-demo: %s\n", message.c_str());
+    if (g_FailureSink != nullptr)
+        *g_FailureSink += "vezod-build-demo: " + message + "\n";
+    else
+        fprintf(stderr, "vezod-build-demo: %s\n", message.c_str());
     return false;
 }
 
@@ -4437,7 +4448,16 @@ bool WriteBuiltinResources(const std::string& path)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+bool ReadDemoDescription(const std::string& path, std::string& errors)
+{
+    DemoDescription description;
+    g_FailureSink = &errors;
+    const bool read = ReadDescription(path, description);
+    g_FailureSink = nullptr;
+    return read;
+}
+
+int DemoBuilderMain(int argc, char** argv)
 {
     if (argc != 3)
     {

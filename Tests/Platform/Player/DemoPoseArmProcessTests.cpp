@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Platform/Player/DemoBuilderRefusals.h"
 #include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 
@@ -243,16 +244,8 @@ TEST(DemoPoseArm, TheBuilderRefusesBadBoundClipsAndLayers)
     };
     for (const auto& c : cases)
     {
-        const std::string description = bundle.Root() + "/bad.txt";
-        const std::string folder = bundle.Root() + "/out";
         bundle.WriteFile(bundle.Root() + "/m.txt", std::string(kMachine) + c.layers);
-        bundle.WriteFile(description, std::string("object Holder\n") + c.statement + "\n");
-        const std::string errors = bundle.Root() + "/errors.txt";
-        bundle.MakeFolder(folder);
-        EXPECT_NE(RunDemoBuilder(description, folder, errors), 0) << c.statement;
-        std::ifstream file(errors);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find(c.reason), std::string::npos) << c.statement << "\n" << c.layers << text;
-        EXPECT_FALSE(std::ifstream(folder + "/mainData").good()) << c.statement;
+        SCOPED_TRACE(c.layers);
+        ExpectTheDemoBuilderRefuses(bundle, std::string("object Holder\n") + c.statement + "\n", c.reason, &c == &cases[0]);
     }
 }

@@ -1,11 +1,11 @@
 list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerMainTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerProcessSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DemoBuilderRefusals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerPictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoGIRoomProcessTests.cpp
   ${PROJECT_SOURCE_DIR}/Tests/GI/DemoGIRoomDescription.cpp
-  ${PROJECT_SOURCE_DIR}/Tools/DemoGame/DemoGIRoom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoCorner2D.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoSpriteSheetProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoCurveArmProcessTests.cpp

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Runtime/Terrain/Heightmap.h"
+#include "Tests/Platform/Player/DemoBuilderRefusals.h"
 #include "Tests/Platform/Player/DemoCorner2D.h"
 #include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
@@ -831,19 +832,13 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
     // A shader beside the descriptions, for the statements that need a material.
     const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
     bundle.WriteFile(bundle.Root() + "/Flat.shader", ReadPlayerFile(golden.substr(0, golden.rfind('/')) + "/Shaders/Unlit.shader"));
+    // The first case also runs the command; so do those that only the writer
+    // refuses (two objects on one local identifier, a system too large for
+    // its atlas).
+    int commandRuns = 0;
     for (const auto& c : cases)
-    {
-        std::string description = bundle.Root() + "/bad.txt";
-        std::string folder = bundle.Root() + "/out";
-        bundle.WriteFile(description, std::string("object Holder\n") + c.statement + "\n");
-        std::string errors = bundle.Root() + "/errors.txt";
-        bundle.MakeFolder(folder);
-        EXPECT_NE(RunDemoBuilder(description, folder, errors), 0) << c.statement;
-        std::ifstream file(errors);
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find(c.reason), std::string::npos) << c.statement << "\n" << text;
-        EXPECT_FALSE(std::ifstream(folder + "/mainData").good()) << c.statement;
-    }
+        commandRuns += ExpectTheDemoBuilderRefuses(bundle, std::string("object Holder\n") + c.statement + "\n", c.reason, &c == &cases[0]);
+    EXPECT_GE(commandRuns, 3);
 }
 
 namespace
