@@ -325,6 +325,7 @@ def main(argv):
             os.unlink(path)
         except OSError:
             pass
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     messages = result.stdout.decode("utf-8", "replace")
     sys.stdout.write(messages)
