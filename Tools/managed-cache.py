@@ -17,19 +17,24 @@ the compiler's messages) under a key of everything that can change them:
   neither the assembly nor its symbols: only the file name is the assembly's
   name) and a referenced or embedded file counts by its contents, since the
   references are assemblies the same build has just written;
-- each source file's contents and the path the symbol file records for it:
-  the .mdb holds the absolute path of each source that -pathmap does not map,
-  and a stack trace shows it, so such a source only shares an entry with a
-  compile of the same file at the same place (the three build folders of a
-  checkout, a rebuild, the next run in the same folder). A mapped source
-  ("Assets/...", as the games' scripts are) records no checkout path and
-  shares its entry with every clone.
+- each source file's contents and the path the symbol file records for it.
+  The .mdb holds the absolute path of each source that -pathmap does not map
+  (a stack trace shows it), and nothing else of the checkout's or the build
+  folder's place: a path below either is keyed by the folder's length and the
+  rest of the path, and a hit from another checkout or build folder has the
+  stored folder in each source name replaced by its own. The lengths being
+  equal, no offset in the file moves, and the result is the file mcs would
+  have written there (the test compares them). A mapped source ("Assets/...",
+  as the games' scripts are) records no folder at all and shares its entry
+  with every clone.
 
 An entry is one file, written under a temporary name and renamed, with each
 part's size and digest in its header: a torn, truncated or damaged entry reads
 as a miss and the compile that follows replaces it. Only a compile that
 succeeded and wrote every declared output is stored, and only when the symbol
-file records each source at the path the key assumed.
+file names each source at the path the key assumed and the outputs name the
+folders nowhere else (a file path compiled into the assembly could not be
+moved).
 
 VEZOD_MANAGED_CACHE=0 (or off, false, no) turns the cache off;
 VEZOD_MANAGED_CACHE_DIR chooses its folder (by default the user's cache
@@ -41,6 +46,7 @@ used longest ago going first.
 import hashlib
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -97,22 +103,93 @@ def file_digest(path):
     return digest.hexdigest()
 
 
-def mdb_string(text):
-    """The bytes the symbol writer stores a file name as (a 7-bit encoded
-    length, then UTF-8), so that a name is found as a whole record and not as
-    the tail of a longer path."""
-    data = text.encode("utf-8")
-    length = len(data)
-    prefix = bytearray()
+def read_leb128(data, offset):
+    value = shift = 0
     while True:
-        byte = length & 0x7F
-        length >>= 7
-        if length:
-            prefix.append(byte | 0x80)
-        else:
-            prefix.append(byte)
-            break
-    return bytes(prefix) + data
+        byte = data[offset]
+        offset += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if not byte & 0x80 or shift > 28:
+            return value, offset
+
+
+def symbol_file_names(data):
+    """The spans (start, end) of the source file names of a symbol file, or
+    None when it is not one this code knows. The file starts with its magic
+    number, its version (50.0), the assembly's GUID and a table of contents
+    whose source count and source table offset lead to one (index, data
+    offset) pair per source; each data offset holds the name as a
+    length-prefixed string."""
+    try:
+        magic, major, minor = struct.unpack_from("<QII", data, 0)
+        if magic != 0x45E82623FD7FA614 or major != 50:
+            return None
+        contents = struct.unpack_from("<20i", data, 32)
+        count, table = contents[6], contents[7]
+        if count < 0 or table < 0 or table + 8 * count > len(data):
+            return None
+        spans = []
+        for index in range(count):
+            _, offset = struct.unpack_from("<ii", data, table + 8 * index)
+            if not 0 <= offset < len(data):
+                return None
+            length, start = read_leb128(data, offset)
+            if start + length > len(data):
+                return None
+            spans.append((start, start + length))
+        return spans
+    except (struct.error, IndexError):
+        return None
+
+
+def relocate_symbols(data, stored_roots, roots, expected):
+    """The symbol file with the stored checkout's and build folder's paths
+    turned into this one's (same lengths, the key says so, so that no offset
+    moves), or None when its names are not what this compile records."""
+    spans = symbol_file_names(data)
+    if spans is None:
+        return None
+    result = bytearray(data)
+    names = []
+    for start, end in spans:
+        try:
+            name = data[start:end].decode("utf-8")
+        except UnicodeDecodeError:
+            return None
+        for root_name, root in roots:
+            old = stored_roots.get(root_name)
+            if old and name.startswith(old + os.sep):
+                if len(old.encode("utf-8")) != len(root.encode("utf-8")):
+                    return None
+                name = root + name[len(old):]
+                result[start:end] = name.encode("utf-8")
+                break
+        names.append(name)
+    if sorted(names) != sorted(expected):
+        return None
+    return bytes(result)
+
+
+def holds_no_root(outputs, parts, roots):
+    """Whether the only place the outputs name a root is the symbol file's
+    source names (which a hit rewrites): a path compiled into the assembly
+    itself, as a caller's file path attribute would be, cannot be moved."""
+    for path, data in zip(outputs, parts):
+        if path.endswith(".mdb"):
+            spans = symbol_file_names(data)
+            if spans is None:
+                return False
+            pieces, last = [], 0
+            for start, end in sorted(spans):
+                pieces.append(data[last:start])
+                last = end
+            pieces.append(data[last:])
+            data = b"\0".join(pieces)
+        for _, root in roots:
+            if root.encode("utf-8") in data or root.encode("utf-16-le") in data:
+                return False
+    return True
 
 
 class Uncacheable(Exception):
@@ -125,8 +202,10 @@ def framework_folder(compiler_file):
     return None
 
 
-def describe(arguments, compiler, compiler_file, compiler_version, outputs):
-    """The key's text and the source paths the symbol file should record."""
+def describe(arguments, compiler, compiler_file, compiler_version, outputs, roots):
+    """The key's text and the source paths the symbol file should record.
+    `roots` are (name, folder) pairs, the longest folder first: a recorded path
+    below one is keyed by the folder's length and the rest of the path."""
     lines = [FORMAT.decode().strip()]
     lines.append("compiler " + os.path.realpath(compiler) + " " + file_digest(compiler))
     if compiler_file:
@@ -188,13 +267,17 @@ def describe(arguments, compiler, compiler_file, compiler_version, outputs):
                     name = target + path[len(source):]
                     break
             recorded.append(name)
+            for root_name, root in roots:
+                if name.startswith(root + os.sep):
+                    name = "%s:%d:%s" % (root_name, len(root.encode("utf-8")), name[len(root):])
+                    break
             lines.append("source " + name + " " + file_digest(path))
     return "\n".join(lines) + "\n", recorded
 
 
 def read_entry(path, count):
-    """The parts of an entry (outputs, then messages), or None when it is
-    missing, partial or damaged."""
+    """The parts of an entry (outputs, then messages) and the roots it was
+    stored with, or None when it is missing, partial or damaged."""
     try:
         with open(path, "rb") as stream:
             data = stream.read()
@@ -209,7 +292,8 @@ def read_entry(path, count):
         header = json.loads(data[len(FORMAT):header_end].decode("utf-8"))
         sizes = [int(part["size"]) for part in header["parts"]]
         digests = [str(part["sha256"]) for part in header["parts"]]
-    except (ValueError, KeyError, TypeError, UnicodeDecodeError):
+        stored_roots = {str(name): str(root) for name, root in header["roots"].items()}
+    except (ValueError, KeyError, TypeError, AttributeError, UnicodeDecodeError):
         return None
     if len(sizes) != count + 1 or any(size < 0 for size in sizes):
         return None
@@ -223,7 +307,7 @@ def read_entry(path, count):
         if hashlib.sha256(part).hexdigest() != digest:
             return None
         parts.append(part)
-    return parts
+    return parts, stored_roots
 
 
 def write_atomically(path, data, mode=None):
@@ -243,8 +327,9 @@ def write_atomically(path, data, mode=None):
         raise
 
 
-def store_entry(path, parts):
-    header = {"parts": [{"size": len(part), "sha256": hashlib.sha256(part).hexdigest()} for part in parts]}
+def store_entry(path, parts, roots):
+    header = {"parts": [{"size": len(part), "sha256": hashlib.sha256(part).hexdigest()} for part in parts],
+              "roots": dict(roots)}
     data = FORMAT + json.dumps(header).encode("utf-8") + b"\n" + b"".join(parts)
     write_atomically(path, data, 0o644)
 
@@ -290,33 +375,44 @@ def main(argv):
         sys.stderr.write("managed-cache: no compiler command or no output\n")
         return 2
 
+    roots = []
+    # The longer folder first: the build folder usually lies in the checkout.
+    for name, root in sorted((("build", build_root), ("source", source_root)), key=lambda pair: -len(pair[1] or "")):
+        if root:
+            roots.append((name, os.path.abspath(root)))
+    placeholders = [("\x00%s\x00" % name, root) for name, root in roots]
+
     key = entry = recorded = None
     if cache_enabled():
         try:
-            text, recorded = describe(command[1:], command[0], compiler_file, compiler_version, outputs)
+            text, recorded = describe(command[1:], command[0], compiler_file, compiler_version, outputs, roots)
             key = hashlib.sha256(text.encode("utf-8")).hexdigest()
         except (Uncacheable, OSError):
             key = None
-    roots = []
-    # The longer root first: the build folder usually lies in the checkout.
-    for placeholder, root in sorted((("\x00build\x00", build_root), ("\x00source\x00", source_root)),
-                                    key=lambda pair: -len(pair[1] or "")):
-        if root:
-            roots.append((placeholder, os.path.abspath(root)))
 
     if key is not None:
-        folder = cache_folder()
-        entry = os.path.join(folder, key[:2], key)
-        parts = read_entry(entry, len(outputs))
-        if parts is not None:
+        entry = os.path.join(cache_folder(), key[:2], key)
+        found = read_entry(entry, len(outputs))
+        restored = None
+        if found is not None:
+            parts, stored_roots = found
+            restored = []
             for path, data in zip(outputs, parts):
+                if path.endswith(".mdb"):
+                    data = relocate_symbols(data, stored_roots, roots, recorded)
+                    if data is None:
+                        restored = None
+                        break
+                restored.append(data)
+        if restored is not None:
+            for path, data in zip(outputs, restored):
                 os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
                 write_atomically(path, data, 0o755 if path.endswith((".dll", ".exe")) else 0o644)
             try:
                 os.utime(entry)
             except OSError:
                 pass
-            sys.stdout.write(messages_to_show(parts[-1].decode("utf-8", "replace"), roots))
+            sys.stdout.write(messages_to_show(parts[-1].decode("utf-8", "replace"), placeholders))
             return 0
 
     for path in outputs:
@@ -339,15 +435,17 @@ def main(argv):
                 parts.append(stream.read())
     except OSError:
         return result.returncode
-    symbols = [part for path, part in zip(outputs, parts) if path.endswith(".mdb")]
-    if symbols and not all(mdb_string(name) in symbols[0] for name in recorded):
-        # The symbols name the sources otherwise than the key assumed: such an
-        # entry could hand another checkout's paths to this one's traces.
+    for path, data in zip(outputs, parts):
+        if path.endswith(".mdb") and relocate_symbols(data, dict(roots), roots, recorded) is None:
+            # The symbols name the sources otherwise than the key assumed: such
+            # an entry could hand another checkout's paths to this one's traces.
+            return result.returncode
+    if not holds_no_root(outputs, parts, roots):
         return result.returncode
-    parts.append(messages_to_store(messages, roots).encode("utf-8"))
+    parts.append(messages_to_store(messages, placeholders).encode("utf-8"))
     try:
         os.makedirs(os.path.dirname(entry), exist_ok=True)
-        store_entry(entry, parts)
+        store_entry(entry, parts, roots)
         evict_all(cache_folder(), max_size())
     except OSError as error:
         sys.stderr.write("managed-cache: could not store %s: %s\n" % (entry, error))

@@ -162,29 +162,46 @@ class ManagedCacheTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(output))
         self.assertEqual(self.compiles(), 2)
 
-    def test_only_sources_whose_symbols_name_no_checkout_path_share_between_checkouts(self):
-        for index in (1, 2):
-            # Checkouts at paths of different lengths, as clones are.
-            self.write("clone%s/Assets/Scripts/Lib.cs" % ("-longer" * index), LIBRARY)
-        mapped, unmapped = [], []
-        for index in (1, 2):
-            checkout = os.path.join(self.root, "clone%s" % ("-longer" * index))
-            source = os.path.join(checkout, "Assets/Scripts/Lib.cs")
-            before = self.compiles()
-            output = os.path.join(checkout, "build/Mapped/Lib.dll")
-            self.assertEqual(self.compile(output, [source], extra=["-pathmap:%s/Assets=Assets" % checkout],
-                                          checkout=checkout).returncode, 0)
-            mapped.append((self.compiles() - before, self.read(output + ".mdb")))
-            before = self.compiles()
-            output = os.path.join(checkout, "build/Unmapped/Lib.dll")
-            self.assertEqual(self.compile(output, [source], checkout=checkout).returncode, 0)
-            unmapped.append((self.compiles() - before, self.read(output + ".mdb"), source))
-        self.assertEqual([count for count, _ in mapped], [1, 0])
-        self.assertEqual(mapped[0][1], mapped[1][1])
-        self.assertIn(b"Assets/Scripts/Lib.cs", mapped[1][1])
-        self.assertEqual([count for count, _, _ in unmapped], [1, 1])
-        for _, symbols, source in unmapped:
-            self.assertIn(source.encode(), symbols)
+    def test_checkouts_share_entries_with_their_own_paths_in_the_symbols(self):
+        # Two checkouts whose paths have one length, and a third of another
+        # length; each has a source in the checkout and a generated one in its
+        # build folder, both recorded with absolute paths, and a mapped one.
+        checkouts = ["cloneA", "cloneB", "clone-longer"]
+        for checkout in checkouts:
+            self.write(checkout + "/Assets/Scripts/Lib.cs", LIBRARY)
+            self.write(checkout + "/Scripts/Probe.cs", PROGRAM.replace("Lib.Numbers.Seven()", "Gen.Seven()"))
+            self.write(checkout + "/build/Generated/Gen.cs", "class Gen { public static int Seven() { return 7; } }\n")
+        runs = {"mapped": [], "unmapped": []}
+        for checkout in checkouts:
+            root = os.path.join(self.root, checkout)
+            library = os.path.join(root, "build/Mapped/Lib.dll")
+            program = os.path.join(root, "build/Unmapped/Probe.dll")
+            sources = [os.path.join(root, "Scripts/Probe.cs"), os.path.join(root, "build/Generated/Gen.cs")]
+            for kind, output, arguments, extra in (
+                    ("mapped", library, [os.path.join(root, "Assets/Scripts/Lib.cs")],
+                     ["-pathmap:%s/Assets=Assets" % root]),
+                    ("unmapped", program, sources, [])):
+                before = self.compiles()
+                result = self.compile(output, arguments, extra=extra, checkout=root)
+                self.assertEqual(result.returncode, 0, result.stdout)
+                if kind == "unmapped":
+                    # The replayed warning names this checkout's file.
+                    self.assertIn(sources[0] + "(", result.stdout)
+                fresh = os.path.join(root, "fresh", kind, os.path.basename(output))
+                self.compile(fresh, arguments, extra=extra, checkout=root, cache=False)
+                for suffix in ("", ".mdb"):
+                    self.assertEqual(self.read(output + suffix), self.read(fresh + suffix), (checkout, kind, suffix))
+                runs[kind].append(self.compiles() - before - 1)
+        self.assertEqual(runs["mapped"], [1, 0, 0])
+        self.assertEqual(runs["unmapped"], [1, 0, 1])
+
+    def test_an_assembly_that_holds_its_checkout_path_is_not_stored(self):
+        source = self.write("src/Where.cs", 'class Where { public const string Folder = "%s/src"; }\n' % self.root)
+        output = os.path.join(self.root, "build/Where.dll")
+        for attempt in range(2):
+            self.assertEqual(self.compile(output, [source]).returncode, 0)
+        self.assertEqual(self.compiles(), 2)
+        self.assertEqual(self.entries(), [])
 
     def test_the_size_bound_drops_the_entries_used_longest_ago(self):
         outputs = []
