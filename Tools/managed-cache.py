@@ -61,9 +61,12 @@ PLAIN_OPTIONS = ("-nologo", "-debug", "-debug+", "-debug-", "-noconfig", "-unsaf
                  "-optimize", "-optimize+", "-optimize-", "-checked", "-checked+", "-checked-",
                  "-warnaserror", "-warnaserror+", "-nostdlib", "-nostdlib+")
 VALUE_OPTIONS = ("-target:", "-define:", "-d:", "-warn:", "-nowarn:", "-langversion:",
-                 "-sdk:", "-platform:", "-warnaserror:", "-warnaserror+:", "-debug:")
+                 "-platform:", "-warnaserror:", "-warnaserror+:", "-debug:")
+# Inputs named by an option, keyed by their contents. (-sdk: and -lib: change
+# where references are found, -doc: writes an output the rule does not
+# declare: those compile without the cache.)
 FILE_OPTIONS = ("-resource:", "-res:", "-linkresource:", "-linkres:", "-keyfile:", "-win32res:",
-                "-win32icon:", "-doc:")
+                "-win32icon:")
 # Variables the mcs wrapper and the runtime read that can change what it loads.
 RUNTIME_VARIABLES = ("MONO_OPTIONS", "MONO_PATH", "MONO_CFG_DIR", "MONO_GAC_PREFIX", "MONO_ENV_OPTIONS")
 
