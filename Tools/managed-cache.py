@@ -47,7 +47,6 @@ import hashlib
 import json
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -425,6 +424,7 @@ def main(argv):
         except OSError:
             pass
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    import subprocess  # only a miss runs the compiler: a hit need not load it
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     messages = result.stdout.decode("utf-8", "replace")
     sys.stdout.write(messages)
