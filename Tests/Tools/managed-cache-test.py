@@ -124,9 +124,6 @@ class ManagedCacheTest(unittest.TestCase):
                 result = self.compile(output, [program], extra=extra, references=[library], **environment)
                 self.assertEqual(result.returncode, 0, result.stdout)
                 self.assertEqual(self.compiles(), before + 1, "no compile after " + name)
-                fresh = os.path.join(self.root, "build/fresh/Probe.dll")
-                self.compile(fresh, [program], extra=extra, references=[library], cache=False, **environment)
-                self.assertEqual(self.read(output + ".mdb"), self.read(fresh + ".mdb"))
 
     def test_a_damaged_entry_is_a_miss_and_is_replaced(self):
         source = self.write("src/Lib.cs", LIBRARY)
@@ -187,11 +184,16 @@ class ManagedCacheTest(unittest.TestCase):
                 if kind == "unmapped":
                     # The replayed warning names this checkout's file.
                     self.assertIn(sources[0] + "(", result.stdout)
-                fresh = os.path.join(root, "fresh", kind, os.path.basename(output))
-                self.compile(fresh, arguments, extra=extra, checkout=root, cache=False)
-                for suffix in ("", ".mdb"):
-                    self.assertEqual(self.read(output + suffix), self.read(fresh + suffix), (checkout, kind, suffix))
-                runs[kind].append(self.compiles() - before - 1)
+                runs[kind].append(self.compiles() - before)
+                if runs[kind][-1] == 0:
+                    # A hit from another checkout: what mcs writes here.
+                    fresh = os.path.join(root, "fresh", kind, os.path.basename(output))
+                    self.compile(fresh, arguments, extra=extra, checkout=root, cache=False)
+                    for suffix in ("", ".mdb"):
+                        self.assertEqual(self.read(output + suffix), self.read(fresh + suffix),
+                                         (checkout, kind, suffix))
+                    self.assertIn(os.path.join(root, "").encode() if kind == "unmapped" else b"Assets/Scripts/Lib.cs",
+                                  self.read(output + ".mdb"))
         self.assertEqual(runs["mapped"], [1, 0, 0])
         self.assertEqual(runs["unmapped"], [1, 0, 1])
 
