@@ -4,6 +4,10 @@
 # a fresh machine simply starts cold. CCACHE_DIR chooses another folder, and
 # CCACHE_MAXSIZE another bound for one run (ccache reads both itself).
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vezod/ccache}"
+# The C# compiler's outputs have a cache of their own beside it
+# (Tools/managed-cache.py): VEZOD_MANAGED_CACHE_DIR chooses another folder,
+# VEZOD_MANAGED_CACHE=0 turns it off, VEZOD_MANAGED_CACHE_MAXSIZE bounds it.
+export VEZOD_MANAGED_CACHE_DIR="${VEZOD_MANAGED_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vezod/managed}"
 # The build folders share objects whose flags match (the tests of the normal and
 # the AddressSanitizer builds): the cache must not key them by folder.
 export CCACHE_NOHASHDIR=true
