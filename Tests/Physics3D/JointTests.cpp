@@ -45,6 +45,15 @@ T& AddJointTo(Rigidbody& body, const char* className)
     return *static_cast<T*>(component);
 }
 
+// A joint outside any scene, as the loader makes one before reading its data;
+// the classes are registered first, so that the test runs on its own too.
+template<class T>
+T* ProduceLooseJoint(int classID)
+{
+    EnsurePhysicsEngine();
+    return static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
 Rigidbody& MakeBoxBody(PhysicsScene& scene, const char* name, const Vector3f& position, float halfExtent = 0.05f)
 {
     Rigidbody& body = scene.MakeBody(name, position);
@@ -493,7 +502,8 @@ TEST(JointRecords, CharacterJointVersionOneTakesTheLargerSprings)
     stored.high = SoftJointLimitOld{60, 0, 2, 3};
     stored.swing1 = SoftJointLimitOld{20, 0, 1, 8};
     stored.swing2 = SoftJointLimitOld{25, 0, 4, 2};
-    CharacterJoint* joint = static_cast<CharacterJoint*>(Object::Produce(kCharacterJointClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    CharacterJoint* joint = ProduceLooseJoint<CharacterJoint>(kCharacterJointClassID);
+    ASSERT_NE(nullptr, joint);
     ReadVersionOne(stored, *joint);
     EXPECT_EQ(5.0f, joint->GetTwistLimitSpring().spring);
     EXPECT_EQ(3.0f, joint->GetTwistLimitSpring().damper);
@@ -508,7 +518,8 @@ TEST(JointRecords, CharacterJointVersionOneTakesTheLargerSprings)
 TEST(JointRecords, OlderLimitsAndDrivesAreConverted)
 {
     HingeWithOldLimits hingeData;
-    HingeJoint* hinge = static_cast<HingeJoint*>(Object::Produce(kHingeJointClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    HingeJoint* hinge = ProduceLooseJoint<HingeJoint>(kHingeJointClassID);
+    ASSERT_NE(nullptr, hinge);
     ReadVersionOne(hingeData, *hinge);
     EXPECT_EQ(-10.0f, hinge->GetLimits().min);
     EXPECT_EQ(20.0f, hinge->GetLimits().max);
@@ -517,7 +528,8 @@ TEST(JointRecords, OlderLimitsAndDrivesAreConverted)
 
     ConfigurableWithOldDrives driveData;
     driveData.y.mode = 3;
-    ConfigurableJoint* joint = static_cast<ConfigurableJoint*>(Object::Produce(kConfigurableJointClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ConfigurableJoint* joint = ProduceLooseJoint<ConfigurableJoint>(kConfigurableJointClassID);
+    ASSERT_NE(nullptr, joint);
     ReadVersionOne(driveData, *joint);
     // A position drive of version 1 had no force limit; other modes keep theirs.
     EXPECT_EQ(3.40282347e38f, joint->GetDrive(0).maximumForce);

@@ -31,8 +31,11 @@ namespace
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
+// A body outside any scene; the classes are registered first, so that a test
+// using only loose bodies runs on its own as well as after a scene's test.
 Rigidbody* ProduceLooseBody()
 {
+    EnsurePhysicsEngine();
     Rigidbody* body = static_cast<Rigidbody*>(Object::Produce(kRigidbodyClassID, 0, kMemBaseObject, kCreateObjectDefault));
     body->Reset();
     return body;
@@ -100,7 +103,6 @@ TEST(RigidbodySettings, BeforeTheFirstAwakeSettersStoreAndGettersAnswer)
 
 TEST(RigidbodySettings, StoredFormTakesTwentyFourBytesAndRoundTrips)
 {
-    EnsurePhysicsEngine();
     Rigidbody* body = ProduceLooseBody();
     body->SetMass(2.0f);
     body->SetDrag(0.5f);
