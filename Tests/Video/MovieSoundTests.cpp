@@ -69,6 +69,18 @@ void At44100(AudioManager& manager)
     manager.m_SampleRate = 44100;
 }
 
+// A movie texture loaded from encoded bytes, its sound going to a new clip.
+void LoadMovieWithSound(const std::vector<uint8_t>& bytes, MovieTexture*& movie, AudioClip*& clip)
+{
+    movie = static_cast<MovieTexture*>(Object::Produce(kMovieTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    movie->Reset();
+    clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    clip->Reset();
+    movie->SetMovieData(bytes.data(), long(bytes.size()));
+    movie->SetMovieAudioClip(clip);
+    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+
 // The interleaved float samples of a downloaded Ogg Vorbis file (two
 // channels), or of its first bytes: what libvorbis decodes from them.
 std::vector<float> DownloadReference(const std::vector<uint8_t>& whole, size_t count = size_t(-1))
@@ -148,13 +160,9 @@ TEST_F(MovieSoundTest, SourcePlaysTheMoviesSoundSampleForSample)
     ASSERT_EQ(2, channels);
     ASSERT_GT(reference.size(), 44100u);
 
-    MovieTexture* movie = static_cast<MovieTexture*>(Object::Produce(kMovieTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    movie->Reset();
-    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    clip->Reset();
-    movie->SetMovieData(bytes.data(), long(bytes.size()));
-    movie->SetMovieAudioClip(clip);
-    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    MovieTexture* movie = nullptr;
+    AudioClip* clip = nullptr;
+    LoadMovieWithSound(bytes, movie, clip);
     ASSERT_TRUE(movie->IsLoaded());
     EXPECT_EQ(0, movie->GetDataWidth());  // sound only: an empty frame buffer
     scene.MakeListener();
@@ -234,13 +242,9 @@ TEST_F(MovieSoundTest, PicturesAfterTheSoundsEndShowWhenDueWithoutHoldingTheFram
     spec.frames = 20;
     spec.audioSeconds = 0.25;
     const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
-    MovieTexture* movie = static_cast<MovieTexture*>(Object::Produce(kMovieTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    movie->Reset();
-    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    clip->Reset();
-    movie->SetMovieData(bytes.data(), long(bytes.size()));
-    movie->SetMovieAudioClip(clip);
-    movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+    MovieTexture* movie = nullptr;
+    AudioClip* clip = nullptr;
+    LoadMovieWithSound(bytes, movie, clip);
     ASSERT_TRUE(movie->IsLoaded());
     scene.MakeListener();
     AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
@@ -315,13 +319,9 @@ TEST_F(MovieSoundTest, TheMoviesSoundTakesItsSourcesVolumePitchAndDistance)
     {
         SCOPED_TRACE(cases[c].name);
         AudioScene scene(&At44100);
-        MovieTexture* movie = static_cast<MovieTexture*>(Object::Produce(kMovieTextureClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        movie->Reset();
-        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(kAudioClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        clip->Reset();
-        movie->SetMovieData(bytes.data(), long(bytes.size()));
-        movie->SetMovieAudioClip(clip);
-        movie->AwakeFromLoad(kDefaultAwakeFromLoad);
+        MovieTexture* movie = nullptr;
+        AudioClip* clip = nullptr;
+        LoadMovieWithSound(bytes, movie, clip);
         scene.MakeListener();
         AudioSource* source = scene.MakeSource(Vector3f(0, 0, cases[c].distance), clip);
         source->SetVolume(cases[c].volume);
