@@ -16,12 +16,13 @@ namespace
         return result;
     }
 
-    uint32_t LoadAcquire(const uint32_t* value) { return __atomic_load_n(value, __ATOMIC_ACQUIRE); }
+    uint64_t LoadAcquire(const uint64_t* value) { return __atomic_load_n(value, __ATOMIC_ACQUIRE); }
 }
 
 MultiWriterSingleReaderAtomicCircularBuffer::MultiWriterSingleReaderAtomicCircularBuffer(uint32_t size)
     : m_Start(nullptr), m_End(nullptr), m_Size(RoundUpToPowerOfTwo(size)),
-      m_ReadOffset(0), m_PublishedOffset(0), m_ReservedOffset(0)
+      m_ReadOffset(0), m_PublishedOffset(0), m_ReservedOffset(0), m_ReserveHook(nullptr),
+      m_ReserveHookContext(nullptr)
 {
     m_Start = static_cast<char*>(VEZOD_MALLOC_ALIGNED(kMemThread, m_Size, 16));
     m_End = m_Start ? m_Start + m_Size : nullptr;
@@ -53,31 +54,33 @@ uint32_t MultiWriterSingleReaderAtomicCircularBuffer::PayloadSizeAt(uint32_t off
 
 AtomicCircularBufferHandle MultiWriterSingleReaderAtomicCircularBuffer::ReserveSpaceForData(uint32_t payloadSize)
 {
-    const uint32_t mask = m_Size - 1;
     const uint64_t needed = (uint64_t(payloadSize) + 7) & ~uint64_t(3);
     // A record as large as the ring can never fit; letting it through would wrap the
     // offsets past the reader and overwrite unread records.
     if (!m_Start || needed >= m_Size)
         return nullptr;
-    uint32_t reserved = LoadAcquire(&m_ReservedOffset);
+    uint64_t reserved;
     for (;;)
     {
-        const uint32_t read = LoadAcquire(&m_ReadOffset);
-        const uint64_t r = reserved;
-        // The ring keeps one gap: a reservation that would make the reserved offset
-        // equal to the read offset would make a full ring look empty.
-        if (read - reserved == 1 || (read == 0 && reserved == mask))
+        // The read offset first: the reader only passes what was published, which was
+        // reserved before, so the reserved offset loaded after it is never behind it.
+        // A stale read offset only makes the free space look smaller.
+        const uint64_t read = LoadAcquire(&m_ReadOffset);
+        reserved = LoadAcquire(&m_ReservedOffset);
+        const uint64_t used = reserved - read;
+        // The ring keeps one gap: a reservation that would leave no byte free would
+        // make a full ring look empty.
+        if (used >= m_Size || needed >= m_Size - used)
             return nullptr;
-        if (r < read && r + needed >= read)
-            return nullptr;
-        if (r >= read && r + needed >= m_Size && ((r + needed) & mask) >= read)
-            return nullptr;
-        const uint32_t next = uint32_t((r + needed) & mask);
-        if (__atomic_compare_exchange_n(&m_ReservedOffset, &reserved, next, false, __ATOMIC_SEQ_CST, __ATOMIC_ACQUIRE))
+        if (m_ReserveHook)
+            m_ReserveHook(m_ReserveHookContext);
+        if (__atomic_compare_exchange_n(&m_ReservedOffset, &reserved, reserved + needed, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_RELAXED))
             break;
     }
-    memcpy(m_Start + reserved, &payloadSize, sizeof(payloadSize));
-    return m_Start + reserved;
+    char* record = m_Start + (reserved & (m_Size - 1));
+    memcpy(record, &payloadSize, sizeof(payloadSize));
+    return record;
 }
 
 void MultiWriterSingleReaderAtomicCircularBuffer::CopyIn(uint32_t position, const void* source, uint32_t count)
@@ -120,35 +123,49 @@ void MultiWriterSingleReaderAtomicCircularBuffer::CopyDataAndMakeAvailableForRea
         return;
     CopyDataToBuffer(handle, source, offset, count);
     const uint32_t recordOffset = OffsetOf(handle);
-    const uint32_t next = (recordOffset + RecordSize(PayloadSizeAt(recordOffset))) & (m_Size - 1);
+    const uint64_t recordSize = RecordSize(PayloadSizeAt(recordOffset));
+    const uint64_t mask = m_Size - 1;
     for (;;)
     {
         // Records become readable in reservation order: wait for every earlier one.
-        while (LoadAcquire(&m_PublishedOffset) != recordOffset)
+        // The unpublished records lie within one lap after the published offset, so
+        // the first published offset that lands on this record is this record's.
+        uint64_t published;
+        while (((published = LoadAcquire(&m_PublishedOffset)) & mask) != recordOffset)
             Thread::Sleep(0.000001);
-        uint32_t expected = recordOffset;
-        if (__atomic_compare_exchange_n(&m_PublishedOffset, &expected, next, false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_ACQUIRE))
+        if (__atomic_compare_exchange_n(&m_PublishedOffset, &published, published + recordSize, false,
+                                        __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
             return;
     }
 }
 
 uint32_t MultiWriterSingleReaderAtomicCircularBuffer::GetNextPayloadSize() const
 {
-    const uint32_t read = m_ReadOffset;
+    const uint64_t read = m_ReadOffset;
     if (!m_Start || read == LoadAcquire(&m_PublishedOffset))
         return 0;
-    return PayloadSizeAt(read);
+    return PayloadSizeAt(uint32_t(read & (m_Size - 1)));
 }
 
-bool MultiWriterSingleReaderAtomicCircularBuffer::ReadNextPayload(void* destination, uint32_t /*size*/)
+bool MultiWriterSingleReaderAtomicCircularBuffer::ReadNextPayload(void* destination, uint32_t size)
 {
-    const uint32_t read = m_ReadOffset;
+    const uint64_t read = m_ReadOffset;
     if (!m_Start || read == LoadAcquire(&m_PublishedOffset))
         return false;
-    const uint32_t rounded = RecordSize(PayloadSizeAt(read)) - 4;
-    CopyOut(read + 4, destination, rounded);
+    const uint32_t position = uint32_t(read & (m_Size - 1));
+    const uint32_t payloadSize = PayloadSizeAt(position);
+    const uint32_t recordSize = RecordSize(payloadSize);
+    // The padding after the payload goes along only as far as the destination holds.
+    const uint32_t count = recordSize - 4 < size ? recordSize - 4 : size;
+    if (payloadSize > size || (!destination && count > 0))
+    {
+        ErrorString("MultiWriterSingleReaderAtomicCircularBuffer: the next record does not fit the reader's buffer; "
+                    "it is left unread");
+        return false;
+    }
+    if (count > 0)
+        CopyOut(position + 4, destination, count);
     // Release: writers may reuse the space only after the payload was copied out.
-    __atomic_store_n(&m_ReadOffset, (read + 4 + rounded) & (m_Size - 1), __ATOMIC_RELEASE);
+    __atomic_store_n(&m_ReadOffset, read + recordSize, __ATOMIC_RELEASE);
     return true;
 }

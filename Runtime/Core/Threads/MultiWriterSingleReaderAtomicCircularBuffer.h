@@ -35,12 +35,21 @@ public:
     // Reader side (one thread).
     // 0 when nothing is published, else the size of the next payload.
     uint32_t GetNextPayloadSize() const;
-    // Copies the next payload into destination, which must hold the payload size
-    // rounded up to a multiple of 4 (the size argument is not consulted). False
-    // when nothing is published.
+    // Copies the next payload into destination, which holds size bytes: the payload
+    // rounded up to a multiple of 4, or less when size is smaller, and never more than
+    // size bytes. False when nothing is published, or when the payload is larger than
+    // size: that record is left in place (GetNextPayloadSize tells how much it needs).
     bool ReadNextPayload(void* destination, uint32_t size);
 
     uint32_t GetSize() const { return m_Size; }
+
+    // Called by a writer once it has judged that its record fits and before it claims
+    // the space, so that a test can hold a writer at that point.
+    void SetReserveHookForTesting(void (*hook)(void* context), void* context)
+    {
+        m_ReserveHook = hook;
+        m_ReserveHookContext = context;
+    }
 
 private:
     static uint32_t RecordSize(uint32_t payloadSize);
@@ -52,7 +61,13 @@ private:
     char* m_Start;
     char* m_End;
     uint32_t m_Size;
-    uint32_t m_ReadOffset;
-    uint32_t m_PublishedOffset;
-    uint32_t m_ReservedOffset;
+    // Byte counts since construction, masked to the ring only to address it: they
+    // never come back to an earlier value, so a writer that judged the free space
+    // from a stale pair cannot claim it after the ring went round a whole lap.
+    // read <= published <= reserved <= read + size - 1.
+    uint64_t m_ReadOffset;
+    uint64_t m_PublishedOffset;
+    uint64_t m_ReservedOffset;
+    void (*m_ReserveHook)(void* context);
+    void* m_ReserveHookContext;
 };

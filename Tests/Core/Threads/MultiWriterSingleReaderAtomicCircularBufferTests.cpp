@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -71,19 +73,137 @@ TEST(AtomicCircularBuffer, RecordsWrapAroundTheEndBytewise)
     EXPECT_FALSE(ring.ReadNextPayload(out, sizeof(out)));
 }
 
-TEST(AtomicCircularBuffer, ReadCopiesThePayloadRoundedUpToFourBytes)
+// The reader copies the payload with its padding as far as its buffer holds, and
+// writes nothing when the payload itself does not fit: the record stays for a
+// larger buffer.
+TEST(AtomicCircularBuffer, ReadNeverWritesPastTheReadersBuffer)
+{
+    struct Case { uint32_t payload; uint32_t capacity; bool accepted; uint32_t copied; };
+    const Case cases[] = {
+        {5, 12, true, 8},    // payload and padding, the rest untouched
+        {5, 8, true, 8},
+        {5, 5, true, 5},     // exactly the payload: the padding stays behind
+        {10, 10, true, 10},
+        {5, 4, false, 0},    // one byte short
+        {40, 16, false, 0},  // a record far larger than the buffer
+        {5, 0, false, 0},
+        {0, 0, true, 0},     // an empty payload needs no room
+    };
+    for (const Case& c : cases)
+    {
+        Ring ring(64);
+        std::vector<unsigned char> payload((c.payload + 3) & ~3u);
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<unsigned char>(i + 1);
+        AtomicCircularBufferHandle handle = ring.ReserveSpaceForData(c.payload);
+        ASSERT_NE(handle, nullptr);
+        ring.CopyDataAndMakeAvailableForRead(handle, payload.data(), 0, int(payload.size()));
+
+        const unsigned char kGuard = 0xEE;
+        std::vector<unsigned char> out(c.capacity + 16, kGuard);
+        {
+            LogCapture log;
+            EXPECT_EQ(ring.ReadNextPayload(out.data(), c.capacity), c.accepted) << c.payload << " into " << c.capacity;
+            EXPECT_EQ(log.Errors().size(), c.accepted ? 0u : 1u) << c.payload << " into " << c.capacity;
+        }
+        EXPECT_EQ(memcmp(out.data(), payload.data(), c.copied), 0) << c.payload << " into " << c.capacity;
+        size_t touched = c.copied;
+        while (touched < out.size() && out[touched] == kGuard)
+            ++touched;
+        EXPECT_EQ(touched, out.size()) << "byte written past the copy: " << c.payload << " into " << c.capacity;
+
+        if (!c.accepted)
+        {
+            // The refused record is still the next one and reads whole into a buffer
+            // that holds it.
+            EXPECT_EQ(ring.GetNextPayloadSize(), c.payload);
+            std::vector<unsigned char> whole(payload.size());
+            ASSERT_TRUE(ring.ReadNextPayload(whole.data(), uint32_t(whole.size())));
+            EXPECT_EQ(whole, payload);
+        }
+        EXPECT_EQ(ring.GetNextPayloadSize(), 0u);
+    }
+}
+
+namespace
+{
+    // Holds the first writer that reaches the reservation hook until released;
+    // later calls pass straight through.
+    struct HeldWriter
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        bool arrived = false;
+        bool released = false;
+
+        static void Hook(void* context)
+        {
+            HeldWriter& held = *static_cast<HeldWriter*>(context);
+            std::unique_lock<std::mutex> lock(held.mutex);
+            if (held.calls++ > 0)
+                return;
+            held.arrived = true;
+            held.changed.notify_all();
+            held.changed.wait(lock, [&] { return held.released; });
+        }
+    };
+}
+
+// A writer judges the free space of an empty ring, then stalls while the others go
+// round one whole lap and leave half the ring unread: the reserved offset is where
+// it was, but the space it judged free is not. The stalled writer must see that
+// instead of claiming the unread records.
+TEST(AtomicCircularBuffer, WriterStalledForAWholeLapDoesNotOverwriteUnreadRecords)
 {
     Ring ring(64);
-    AtomicCircularBufferHandle handle = ring.ReserveSpaceForData(5);
-    ASSERT_NE(handle, nullptr);
-    ring.CopyDataAndMakeAvailableForRead(handle, "helloXYZ", 0, 8);
-    EXPECT_EQ(ring.GetNextPayloadSize(), 5u);
-    unsigned char out[12];
-    memset(out, 0xEE, sizeof(out));
-    ASSERT_TRUE(ring.ReadNextPayload(out, 5));
-    EXPECT_EQ(memcmp(out, "helloXYZ", 8), 0);
-    EXPECT_EQ(out[8], 0xEE);
-    EXPECT_EQ(out[11], 0xEE);
+    HeldWriter held;
+    ring.SetReserveHookForTesting(&HeldWriter::Hook, &held);
+
+    AtomicCircularBufferHandle stalledHandle = nullptr;
+    std::thread stalled([&] {
+        stalledHandle = ring.ReserveSpaceForData(48);  // 52 bytes: fits the empty ring
+        if (stalledHandle)
+        {
+            const std::vector<unsigned char> fill(48, 0xFF);
+            ring.CopyDataAndMakeAvailableForRead(stalledHandle, fill.data(), 0, int(fill.size()));
+        }
+    });
+    {
+        std::unique_lock<std::mutex> lock(held.mutex);
+        held.changed.wait(lock, [&] { return held.arrived; });
+    }
+
+    // Two 16-byte records written and read, two more left unread: the reserved
+    // offset is back at 0, the reader at 32.
+    const uint32_t values[4][3] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+    uint32_t out[3] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE(Write(ring, values[i], sizeof(values[i]))) << i;
+        if (i < 2)
+        {
+            ASSERT_TRUE(ring.ReadNextPayload(out, sizeof(out))) << i;
+        }
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(held.mutex);
+        held.released = true;
+    }
+    held.changed.notify_all();
+    stalled.join();
+    EXPECT_EQ(stalledHandle, nullptr);
+
+    for (int i = 2; i < 4; ++i)
+    {
+        ASSERT_EQ(ring.GetNextPayloadSize(), sizeof(values[i])) << i;
+        ASSERT_TRUE(ring.ReadNextPayload(out, sizeof(out))) << i;
+        EXPECT_EQ(memcmp(out, values[i], sizeof(out)), 0) << i;
+    }
+    EXPECT_EQ(ring.GetNextPayloadSize(), 0u);
+    // Drained, the ring takes the large record after all.
+    EXPECT_NE(ring.ReserveSpaceForData(48), nullptr);
 }
 
 TEST(AtomicCircularBuffer, WritePastTheReservedRecordIsRefused)
