@@ -615,6 +615,11 @@ struct RakPeerInterface::Impl
             }
             if (remote.state == Remote::Disconnecting && (!remote.layer->HasUnacknowledged() || now >= remote.lingerUntil))
             {
+                // A pass that comes only after the linger ran out (a thread
+                // that did not get to run on a loaded machine) still sends
+                // what was queued once: the notice that the connection closes.
+                if (remote.layer->HasQueued())
+                    FlushLayer(remote, now);
                 it = remotes.erase(it);
                 continue;
             }
@@ -777,6 +782,12 @@ void RakPeerInterface::Shutdown(unsigned blockDuration, unsigned char orderingCh
                     return false;
             return true;
         });
+        // The network thread may not have run within the block: the notices
+        // still waiting go out once before the socket closes.
+        const uint64_t end = GetTime();
+        for (auto& entry : impl.remotes)
+            if (entry.second.state == Remote::Disconnecting && entry.second.layer->HasQueued())
+                impl.FlushLayer(entry.second, end);
     }
     impl.running.store(false);
     impl.wakePending.store(false);

@@ -371,6 +371,22 @@ TEST(PeerTests, DisconnectionNoticesAndLostConnectionsAreReported)
     EXPECT_EQ(last.NextId(), ID_DISCONNECTION_NOTIFICATION);
 }
 
+// A block too short for the network thread to run in (or a thread that only
+// gets to run after the block, on a loaded machine) still sends the notice once.
+TEST(PeerTests, AShutdownWithAShortBlockStillTellsTheClients)
+{
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        Peer server(2, 2), client;
+        Connect(client, server);
+        ASSERT_EQ(client.NextId(), ID_CONNECTION_REQUEST_ACCEPTED);
+        ASSERT_EQ(server.NextId(), ID_NEW_INCOMING_CONNECTION);
+        server.peer.Shutdown(1);
+        EXPECT_EQ(client.NextId(), ID_DISCONNECTION_NOTIFICATION);
+    }
+}
+
 TEST(PeerTests, UnconnectedPingsAndConnectedPingTimes)
 {
     Peer server(2, 0), pinger;
