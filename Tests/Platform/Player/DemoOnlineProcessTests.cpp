@@ -1,153 +1,24 @@
-// The demo's online parts as Tools/run-player.sh runs them: the loopback
-// services (Tools/LoopbackServices, a collector and a game service on
-// 127.0.0.1) named to the player in VEZOD_DEMO_ONLINE_SERVICES and
-// VEZOD_GAME_SERVICE_URL. The demo's cloud service posts its session events
-// to the collector, and Game Center talks to the game service.
+// The demo's online parts as Tools/run-player.sh runs them, with the loopback
+// services (DemoOnlineSupport.h). The demo's cloud service posts its session
+// events to the collector, and Game Center talks to the game service.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Tests/Platform/Player/DemoOnlineSupport.h"
 #include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 
-extern char** environ;
-
 namespace demoonlinetest
 {
-// The loopback services in a process of their own; they stop when their
-// standard input closes.
-class LoopbackServices
-{
-public:
-    LoopbackServices()
-    {
-        int input[2], output[2];
-        if (pipe2(input, O_CLOEXEC) != 0)
-            return;
-        if (pipe2(output, O_CLOEXEC) != 0)
-        {
-            close(input[0]);
-            close(input[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        const std::string script = VEZOD_LOOPBACK_SERVICES_SCRIPT;
-        char* argv[] = {const_cast<char*>("python3"), const_cast<char*>("-u"), const_cast<char*>(script.c_str()), nullptr};
-        pid_t pid = -1;
-        const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        m_Input = input[1];
-        if (spawned != 0)
-        {
-            close(output[0]);
-            return;
-        }
-        m_Pid = pid;
-        // Its first line names the address.
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        {
-            pollfd readable = {output[0], POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t got = read(output[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            line.append(buffer, size_t(got));
-        }
-        close(output[0]);
-        std::smatch match;
-        if (std::regex_search(line, match, std::regex("^listening (http://127\\.0\\.0\\.1:([0-9]+))\n")))
-        {
-            m_Url = match[1];
-            m_Port = std::atoi(match[2].str().c_str());
-        }
-    }
-    ~LoopbackServices()
-    {
-        if (m_Input >= 0)
-            close(m_Input);
-        if (m_Pid <= 0)
-            return;
-        for (int i = 0; i < 600; ++i)
-        {
-            if (waitpid(m_Pid, nullptr, WNOHANG) == m_Pid)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(m_Pid, SIGKILL);
-        waitpid(m_Pid, nullptr, 0);
-    }
-    const std::string& Url() const { return m_Url; }
-
-    // The body of a GET, or "" (HTTP/1.0: the server closes after answering).
-    std::string Get(const std::string& path) const
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return std::string();
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(m_Port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::string reply;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        {
-            const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-            if (write(fd, request.data(), request.size()) == ssize_t(request.size()))
-            {
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (std::chrono::steady_clock::now() < deadline)
-                {
-                    pollfd readable = {fd, POLLIN, 0};
-                    if (poll(&readable, 1, 100) <= 0)
-                        continue;
-                    char buffer[4096];
-                    const ssize_t got = read(fd, buffer, sizeof buffer);
-                    if (got <= 0)
-                        break;
-                    reply.append(buffer, size_t(got));
-                }
-            }
-        }
-        close(fd);
-        const size_t body = reply.find("\r\n\r\n");
-        return body == std::string::npos ? std::string() : reply.substr(body + 4);
-    }
-
-private:
-    int m_Pid = -1;
-    int m_Input = -1;
-    int m_Port = 0;
-    std::string m_Url;
-};
-
 // The folders below one, or none when it cannot be read.
 std::vector<std::string> SubFolders(const std::string& folder)
 {
@@ -189,62 +60,12 @@ int FrameOf(const std::string& output, const std::string& start)
     return std::regex_search(line, match, std::regex(", frame ([0-9]+)$")) ? std::atoi(match[1].str().c_str()) : -1;
 }
 
-// The demo bundle as shipped, or built again from its description with the
-// lines added, with the bundle's identifier (which names the player's
-// persistent data folder) and that data in the test's own folders: the data
-// root, and the cache root where an older player kept it (used while it holds
-// the application's folder).
-struct OnlineDemoBundle
-{
-    explicit OnlineDemoBundle(const char* name, const std::string& addedLines = std::string())
-        : bundle(name), data(bundle.Path() + "/Contents/Resources/Data")
-    {
-        bundle.AddDemoData(data, true);
-        if (!addedLines.empty())
-        {
-            const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
-            const std::string copy = bundle.Root() + "/DemoSource";
-            EXPECT_EQ(system(("cp -R '" + golden.substr(0, golden.rfind('/')) + "' '" + copy + "'").c_str()), 0);
-            bundle.WriteFile(copy + "/DemoGame.txt", ReadPlayerFile(copy + "/DemoGame.txt") + "\n" + addedLines + "\n");
-            const std::string errors = bundle.Root() + "/build-errors.txt";
-            EXPECT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
-        }
-        const std::string info = ReadPlayerFile(std::string(VEZOD_DEMO_DATA_DIR) + "/../../Info.plist");
-        EXPECT_FALSE(info.empty()) << "the build writes the demo bundle's Info.plist";
-        bundle.WriteFile(bundle.Path() + "/Contents/Info.plist", info);
-        dataHome = bundle.Root() + "/data-home";
-        bundle.MakeFolder(dataHome);
-        bundle.MakeFolder(bundle.Root() + "/cache-home");
-    }
-
-    // Starts the player with the services named as Tools/run-player.sh names
-    // them, and the environment's other variables (name, value).
-    std::unique_ptr<PlayerProcess> Start(const LoopbackServices& services, const std::vector<std::string>& arguments,
-                                         const std::vector<std::pair<std::string, std::string>>& more = {})
-    {
-        std::vector<std::pair<std::string, std::string>> variables = {{"XDG_DATA_HOME", dataHome},
-                                                                      {"XDG_CACHE_HOME", bundle.Root() + "/cache-home"},
-                                                                      {"VEZOD_DEMO_ONLINE_SERVICES", services.Url()},
-                                                                      {"VEZOD_GAME_SERVICE_URL", services.Url()}};
-        variables.insert(variables.end(), more.begin(), more.end());
-        for (const auto& variable : variables)
-            setenv(variable.first.c_str(), variable.second.c_str(), 1);
-        std::unique_ptr<PlayerProcess> player(new PlayerProcess(bundle, arguments));
-        for (const auto& variable : variables)
-            unsetenv(variable.first.c_str());
-        return player;
-    }
-
-    PlayerBundle bundle;
-    std::string data;
-    std::string dataHome;
-};
-
 TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
 {
     LoopbackServices services;
     ASSERT_FALSE(services.Url().empty()) << "the loopback services did not start";
     OnlineDemoBundle demo("DemoOnline");
+    ASSERT_TRUE(demo.failure.empty()) << demo.failure;
     const std::string& dataHome = demo.dataHome;
     std::unique_ptr<PlayerProcess> started = demo.Start(services, {"-batchmode"});
     PlayerProcess& player = *started;
@@ -310,18 +131,11 @@ TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
 // right, 8 down; the rows 40 down and 22 apart, the rank, the player's alias
 // 34 pixels on, and the value at 62% of the inner width.
 // On both devices: the shipped demo's legacy GL one, and the GL core one of a
-// demo built for it.
-void ExpectTheLeaderboardWindow(bool core)
+// demo built for it (the run shared with the device's own test).
+void ExpectTheLeaderboardWindow(const DemoPictureRun& run, bool core)
 {
-    LoopbackServices services;
-    ASSERT_FALSE(services.Url().empty()) << "the loopback services did not start";
-    OnlineDemoBundle demo(core ? "DemoOnlineWindowCore" : "DemoOnlineWindow", core ? "graphics-apis 17" : "");
-    std::unique_ptr<PlayerProcess> started = demo.Start(services, {}, {{"SDL_VIDEODRIVER", "offscreen"}, {"VEZOD_DEMO_SCREENSHOT", "shot.png"}});
-    PlayerProcess& player = *started;
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << EndOfOutputFirst(player.Output());
-    const std::string output = player.Output();
-    ASSERT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    const std::string& output = run.output;
     EXPECT_EQ(output.find("(Core Profile)") != std::string::npos, core) << output;
     std::smatch match;
     ASSERT_TRUE(std::regex_search(output, match, std::regex("\nDemo: online: the high_scores leaderboard window over the screen: True, frame ([0-9]+), "
@@ -332,7 +146,7 @@ void ExpectTheLeaderboardWindow(bool core)
     EXPECT_EQ(output.find("leaderboard window shows over the screen until"), std::string::npos) << output;
 
     RgbPicture shot;
-    ASSERT_TRUE(ReadRgbPng(demo.data + "/shot-leaderboard.png", shot));
+    ASSERT_TRUE(ReadRgbPng(run.data + "/shot-leaderboard.png", shot));
     ASSERT_EQ(shot.width, 320);
     ASSERT_EQ(shot.height, 240);
     const int panel[3] = {38, 42, 54}, close[3] = {190, 60, 60}, titleText[3] = {255, 255, 255}, rowText[3] = {210, 214, 222};
@@ -404,10 +218,14 @@ void ExpectTheLeaderboardWindow(bool core)
 
 TEST(DemoOnlineProcess, TheLeaderboardWindowShowsTheBoardsRowsOverTheScreen)
 {
-    for (bool core : {false, true})
     {
-        SCOPED_TRACE(core ? "the GL core device" : "the legacy GL device");
-        ExpectTheLeaderboardWindow(core);
+        SCOPED_TRACE("the legacy GL device");
+        OnlineDemoBundle demo("DemoOnlineWindow");
+        ExpectTheLeaderboardWindow(RunOnlineDemoPictures(demo), false);
+    }
+    {
+        SCOPED_TRACE("the GL core device");
+        ExpectTheLeaderboardWindow(SharedGLCoreOnlineDemoPictureRun(), true);
     }
 }
 }  // namespace demoonlinetest

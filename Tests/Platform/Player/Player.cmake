@@ -11,5 +11,6 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DemoCurveArmProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoPoseArmProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoVRProcessTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DemoOnlineSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoOnlineProcessTests.cpp
 )

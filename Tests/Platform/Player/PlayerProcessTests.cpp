@@ -28,6 +28,7 @@
 #include "Runtime/Terrain/Heightmap.h"
 #include "Tests/Platform/Player/DemoBuilderRefusals.h"
 #include "Tests/Platform/Player/DemoCorner2D.h"
+#include "Tests/Platform/Player/DemoOnlineSupport.h"
 #include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 #include "Tools/NetServers/MasterServer.h"
@@ -3151,37 +3152,21 @@ TEST(PlayerProcess, TheDemoTerrainShotMatchesTheFullGridDrawnByPlainGL)
 
 // A build that asks for the GL core device (17) gets it: the demo, built
 // again from its description with "graphics-apis 17", runs headless on GL core
-// to its scripted end and renders its camera's screenshot.
+// to its scripted end and renders its camera's screenshot. The run is the one
+// the leaderboard window's test reads on this device (the loopback services
+// beside it, as the run command starts them).
 TEST(PlayerProcess, ADemoBuiltForGLCoreRunsOnTheGLCoreDevice)
 {
-    PlayerBundle bundle("DemoGLCore");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
-    const std::string source = golden.substr(0, golden.rfind('/'));
-    const std::string copy = bundle.Root() + "/DemoSource";
-    ASSERT_EQ(system(("cp -R '" + source + "' '" + copy + "'").c_str()), 0);
-    {
-        std::ofstream description(copy + "/DemoGame.txt", std::ios::app);
-        description << "\ngraphics-apis 17\n";
-    }
-    const std::string errors = bundle.Root() + "/build-errors.txt";
-    ASSERT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("VEZOD_DEMO_SCREENSHOT");
-    ASSERT_TRUE(player.Started());
-    ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << player.Output();
-    const std::string output = player.Output();
-    EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    const DemoPictureRun& run = SharedGLCoreOnlineDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    const std::string& output = run.output;
     EXPECT_EQ(output.find("NULL exception"), std::string::npos) << output;
     EXPECT_NE(output.find("(Core Profile)"), std::string::npos) << output;
+    EXPECT_NE(output.find("Lifecycle: quitting\n"), std::string::npos) << EndOfOutputFirst(output);
     EXPECT_EQ(LinesStartingWith(output, "Camera: screenshot once the movie shows").size(), 1u) << output;
-    EXPECT_TRUE(std::ifstream(data + "/shot.png").good()) << output;
+    EXPECT_TRUE(std::ifstream(run.data + "/shot.png").good()) << output;
     // The terrain's extra screenshot holds on this device as well.
-    ExpectTheTerrainShot(data, output, 320, 240);
+    ExpectTheTerrainShot(run.data, output, 320, 240);
 }
 
 // The demo's procedural cube, alone in a picture of its own taken after the
