@@ -51,7 +51,15 @@ bool WWW::IsDone()
 {
     if (VezodWebStream* stream = GetVezodWebStream())
         return stream->IsFinished();
-    return IsDownloadingDone();
+    if (!IsDownloadingDone())
+        return false;
+    // The download thread may have made the stream, fed it everything and ended since
+    // the look above (a small download can do all that at once). It makes the stream
+    // before it reports the end, so a second look finds it, and the stream answers: a
+    // download into the cache is done only once its entry is in place.
+    if (VezodWebStream* stream = GetVezodWebStream())
+        return stream->IsFinished();
+    return true;
 }
 
 std::string WWW::GetError()

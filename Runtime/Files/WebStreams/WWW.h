@@ -38,7 +38,9 @@ public:
     virtual void LockPartialData() = 0;
     virtual void UnlockPartialData() = 0;
     virtual void Cancel() = 0;
-    // With a web stream, the stream's IsFinished; without, IsDownloadingDone.
+    // With a web stream, the stream's IsFinished; without, IsDownloadingDone, unless the
+    // download made its stream meanwhile (then again the stream's IsFinished). A download
+    // must make its stream before IsDownloadingDone answers true.
     virtual bool IsDone();
     virtual float GetProgress() = 0;
     virtual float GetUploadProgress() = 0;

@@ -121,6 +121,39 @@ TEST_F(CachedBundleTest, AMissDownloadsIntoTheCacheAndLoadsFromIt)
     EXPECT_TRUE(TestDownload::Started().empty());
 }
 
+TEST_F(CachedBundleTest, ADownloadThatEndsWhileAPollAsksIsDoneOnlyWithItsEntryCached)
+{
+    // Each download makes its stream, feeds it everything and ends just after a poll has
+    // looked for the stream and before it asks the download: the stream has not unpacked
+    // into the cache yet, so the download is not done.
+    TestDownload::InstallFinishingWhenAsked();
+    TestDownload::Serve(kHeroesURL, CompressedTestStream(m_Files));
+    std::unique_ptr<WWW, ReleaseDownload> download(WWW::Create(kHeroesURL, nullptr, 0, WWW::HeaderMap(), false, true, Hash128(), 0));
+    ASSERT_NE(nullptr, download);
+    EXPECT_FALSE(download->IsDone());
+    ASSERT_NE(nullptr, download->GetVezodWebStream());
+    EXPECT_TRUE(download->IsCached());
+    EXPECT_GE(PumpFrames([&] {
+        VezodWebStream::UpdateAllVezodWebStreams();
+        return download->IsDone();
+    }), 0);
+    EXPECT_EQ("", download->GetError());
+    EXPECT_TRUE(GetCachingManager().IsCached(kHeroesURL, Hash128())) << "done, and the entry is there to load";
+    download.reset();
+
+    // A request through the cache loads the entry its one download made.
+    const char* const url = "http://bundles.test/v3/heroes-b.vezod3d";
+    TestDownload::ClearServed();
+    TestDownload::Serve(url, CompressedTestStream(m_Files));
+    CachedRequest request = Request(url);
+    AssetBundle* bundle = Finish(*request);
+    ASSERT_NE(nullptr, bundle) << request->GetError();
+    EXPECT_EQ(1u, TestDownload::Started().size());
+    EXPECT_NE(nullptr, bundle->m_CachedWebStream);
+    EXPECT_TRUE(GetCachingManager().IsCached(url, Hash128()));
+    UnloadAssetBundle(*bundle, true);
+}
+
 TEST_F(CachedBundleTest, WithCachingOffThePlainDownloadGivesTheBundle)
 {
     GetCachingManager().SetEnabled(false);

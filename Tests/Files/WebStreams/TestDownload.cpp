@@ -9,6 +9,7 @@ namespace
 std::mutex s_ServedMutex;
 std::map<std::string, std::vector<uint8_t> > s_Served;
 std::vector<std::pair<std::string, bool> > s_Started;
+std::atomic<bool> s_FinishWhenAsked{false};
 
 WWW* MakeTestDownload(const char* url, const char*, int, const WWW::HeaderMap&, bool cached, const Hash128& hash, uint32_t crc)
 {
@@ -25,14 +26,18 @@ WWW* MakeTestDownload(const char* url, const char*, int, const WWW::HeaderMap&, 
     TestDownload* download = new TestDownload(url, bytes, cached, hash, crc);
     if (!known)
         download->FailWith("404 Not Found");
-    download->Start();
+    if (s_FinishWhenAsked.load())
+        download->FinishWhenAsked();
+    else
+        download->Start();
     return download;
 }
 }  // namespace
 
 TestDownload::TestDownload(const std::string& url, const std::vector<uint8_t>& bytes, bool cached, const Hash128& hash, uint32_t crc,
                            size_t pieceSize)
-    : WWW(cached, hash, crc), m_URL(url), m_Source(bytes), m_PieceSize(pieceSize), m_Finished(false), m_Cancelled(false)
+    : WWW(cached, hash, crc), m_URL(url), m_Source(bytes), m_PieceSize(pieceSize), m_Finished(false), m_Cancelled(false),
+      m_RunWhenAsked(false)
 {
 }
 
@@ -82,8 +87,17 @@ float TestDownload::GetProgress()
     return m_Source.empty() ? 1.0f : float(m_Data.size()) / float(m_Source.size());
 }
 
+bool TestDownload::IsDownloadingDone()
+{
+    if (m_RunWhenAsked.exchange(false))
+        Run();
+    return m_Finished.load();
+}
+
 void TestDownload::BlockUntilDone()
 {
+    if (m_RunWhenAsked.exchange(false))
+        Run();
     if (m_Thread.joinable())
         m_Thread.join();
     if (VezodWebStream* stream = GetVezodWebStream())
@@ -92,12 +106,20 @@ void TestDownload::BlockUntilDone()
 
 void TestDownload::Install()
 {
+    s_FinishWhenAsked = false;
+    WWW::SetFactory(&MakeTestDownload);
+}
+
+void TestDownload::InstallFinishingWhenAsked()
+{
+    s_FinishWhenAsked = true;
     WWW::SetFactory(&MakeTestDownload);
 }
 
 void TestDownload::Uninstall()
 {
     WWW::SetFactory(nullptr);
+    s_FinishWhenAsked = false;
 }
 
 void TestDownload::Serve(const std::string& url, const std::vector<uint8_t>& bytes)

@@ -2,6 +2,10 @@
 // registered for its URL from a thread of its own, in pieces, through the same
 // hand-over to a web stream that a real download makes (WWW::FeedVezodWebStream).
 // Installed as the WWW factory, it also counts the downloads that were started.
+// Installed to finish when asked, its downloads start no thread: the first question
+// whether the download is done (or a wait for it) serves every byte on the asking
+// thread and then answers. That is a download thread that ran and ended between a
+// poll's look for the download's stream and its question to the download.
 #pragma once
 
 #include <atomic>
@@ -21,6 +25,8 @@ public:
 
     // Starts the feeding thread (the factory does so at once).
     void Start();
+    // Instead of Start: finishes when asked (see above).
+    void FinishWhenAsked() { m_RunWhenAsked = true; }
 
     const uint8_t* GetData() override;
     const uint8_t* GetPartialData() const override { return m_Data.data(); }
@@ -36,7 +42,7 @@ public:
     bool HasDownloadedOrMayBlock() override { return GetError().empty(); }
     void BlockUntilDone() override;
     int GetType() const override { return 1; }
-    bool IsDownloadingDone() override { return m_Finished.load(); }
+    bool IsDownloadingDone() override;
 
     // The transport failed with this text (set before Start).
     void FailWith(const std::string& error) { SetError(error); }
@@ -44,6 +50,7 @@ public:
     // The factory: serves the bytes registered for a URL; an unknown URL is a download
     // that fails with "404 Not Found".
     static void Install();
+    static void InstallFinishingWhenAsked();
     static void Uninstall();
     static void Serve(const std::string& url, const std::vector<uint8_t>& bytes);
     static void ClearServed();
@@ -64,4 +71,6 @@ private:
     std::thread m_Thread;
     std::atomic<bool> m_Finished;
     std::atomic<bool> m_Cancelled;
+    // Served on the first question instead of by a thread.
+    std::atomic<bool> m_RunWhenAsked;
 };
