@@ -13,6 +13,14 @@
 # VEZOD_FUZZ_WITHIN=<seconds> bounds the whole run's wall time on a machine with
 # few processors: each fuzzer then gets less than the seconds asked for, so
 # that they all fit in that time side by side, but never less than 3 s.
+# Each fuzzer's corpus is kept in the user's cache folder
+# (${XDG_CACHE_HOME:-$HOME/.cache}/vezod/fuzz/<fuzzer>, VEZOD_FUZZ_CORPUS_DIR
+# chooses another), so that every run, from any checkout, goes on from the
+# inputs the earlier runs found instead of starting again from the seeds. A
+# corpus that has grown past 500 inputs, or past half as many again as its
+# last merge kept, is merged down to a small set of inputs that reach all the
+# code it reached (libFuzzer's set cover merge). A run that finds another run
+# of the same fuzzer using the corpus works on a copy of it and keeps nothing.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 BUILD="${1:-build}"
@@ -44,17 +52,44 @@ if [ -n "${VEZOD_FUZZ_WITHIN:-}" ]; then
   [ "$fitting" -lt "$SECONDS_TO_RUN" ] && SECONDS_TO_RUN=$fitting
 fi
 
-BASE="$BUILD/Tests/Serialization/Fuzz"
-# A fuzzer that can write its own seeds does so into the corpus folder. The
-# engine fuzzers' log goes nowhere: the engine prints every refused input's
-# message, hundreds of thousands of lines a run; libFuzzer's own report is on
-# the error stream.
+BASE="$(cd "$BUILD" && pwd)/Tests/Serialization/Fuzz"
+CORPORA="${VEZOD_FUZZ_CORPUS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vezod/fuzz}"
+CORPUS_BOUND=500
+mkdir -p "$CORPORA"
+# A fuzzer that can write its own seeds does so into its corpus. The engine
+# fuzzers' log goes nowhere: the engine prints every refused input's message,
+# hundreds of thousands of lines a run; libFuzzer's own report is on the error
+# stream. A crashing input is left in the work folder, never in the corpus.
 run_one() {
-  local target="$1" work="$BASE/$1.work"
-  mkdir -p "$work/corpus"
-  ( cd "$work" && VEZOD_FUZZ_SEED_DIR=corpus "../bin/$target" corpus \
+  local target="$1" work="$BASE/$1.work" kept="$CORPORA/$1" corpus status=0
+  local fuzzer="$BASE/bin/$target"
+  rm -rf "$work/corpus"; mkdir -p "$work" "$kept"
+  exec {lock}>"$kept.lock"
+  if flock -n "$lock"; then
+    corpus="$kept"
+  else
+    corpus="$work/corpus"
+    cp -r "$kept" "$corpus" 2>/dev/null || mkdir -p "$corpus"
+  fi
+  ( cd "$work" && VEZOD_FUZZ_SEED_DIR="$corpus" "$fuzzer" "$corpus" \
       -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 >/dev/null 2>fuzz.log )
+      -print_final_stats=1 >/dev/null 2>fuzz.log ) || status=$?
+  local bound=$CORPUS_BOUND merged
+  merged=$(cat "$kept.merged-size" 2>/dev/null || echo 0)
+  [ $((merged * 3 / 2)) -gt "$bound" ] && bound=$((merged * 3 / 2))
+  if [ "$status" = 0 ] && [ "$corpus" = "$kept" ] &&
+     [ "$(find "$kept" -maxdepth 1 -type f | wc -l)" -gt "$bound" ]; then
+    rm -rf "$kept.merged"; mkdir -p "$kept.merged"
+    if ( cd "$work" && "$fuzzer" -set_cover_merge=1 "$kept.merged" "$kept" -max_len=4096 -rss_limit_mb=2048 \
+           -timeout=10 >/dev/null 2>merge.log ); then
+      rm -rf "$kept.old"; mv "$kept" "$kept.old"; mv "$kept.merged" "$kept"; rm -rf "$kept.old"
+      find "$kept" -maxdepth 1 -type f | wc -l >"$kept.merged-size"
+    else
+      rm -rf "$kept.merged"
+    fi
+  fi
+  exec {lock}>&-
+  return "$status"
 }
 
 declare -A PIDS=()
