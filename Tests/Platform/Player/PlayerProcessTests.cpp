@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <utility>
 
 #include "Runtime/Terrain/Heightmap.h"
 #include "Tests/Platform/Player/DemoBuilderRefusals.h"
@@ -1004,17 +1005,20 @@ void TakeSharedDemoShot(std::string& data, DemoShot& shot)
 }
 
 // Builds the demo's data folder again from a copy of its description in which
-// `from` (which must be there) is replaced by `to`.
-void RebuildDemo(const PlayerBundle& bundle, const std::string& data, const std::string& from, const std::string& to)
+// each change's first text (which must be there) is replaced by its second.
+void RebuildDemo(const PlayerBundle& bundle, const std::string& data, const std::vector<std::pair<std::string, std::string>>& changes)
 {
     const std::string golden = VEZOD_DEMO_GOLDEN_LOG;
     const std::string source = golden.substr(0, golden.rfind('/'));
     const std::string copy = bundle.Root() + "/DemoSource";
     ASSERT_EQ(system(("rm -rf '" + copy + "' && cp -R '" + source + "' '" + copy + "'").c_str()), 0);
     std::string description = ReadPlayerFile(copy + "/DemoGame.txt");
-    const size_t at = description.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    description.replace(at, from.size(), to);
+    for (const auto& change : changes)
+    {
+        const size_t at = description.find(change.first);
+        ASSERT_NE(at, std::string::npos) << change.first;
+        description.replace(at, change.first.size(), change.second);
+    }
     bundle.WriteFile(copy + "/DemoGame.txt", description);
     const std::string errors = bundle.Root() + "/build-errors.txt";
     ASSERT_EQ(RunDemoBuilder(copy + "/DemoGame.txt", data, errors), 0) << ReadPlayerFile(errors);
@@ -2457,26 +2461,53 @@ void ExpectTheBillboardsLineAndTrail(const DemoShot& shot)
               << skipped << " on edges\n";
 }
 
-// The demo's screenshot, with its camera "Eye" on the rendering path of the
-// given camera line (the shipped one, from the shared run, when empty),
-// against the reference.
-void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* eyeLine, const char* pathName)
+const char kForwardEyeLine[] = "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=1";
+const char kDeferredEyeLine[] = "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=3";
+
+// One picture run, for the two tests that read it, of the demo with its
+// camera "Eye" on the deferred shading path and its smoke fixed: the smoke's
+// own camera draws after the eye, forward, in a corner the sunlit reference
+// leaves out, so each test's checks hold of the same picture. Its failure
+// (empty when the run went well) is the first reader's; the next reads it.
+struct SharedShot
 {
     DemoShot shot;
-    if (eyeLine[0] == '\0')
+    std::string failure;
+};
+const SharedShot& SharedDeferredFixedSmokeShot()
+{
+    static PlayerBundle bundle("DemoDeferredFixedSmoke");
+    static const SharedShot run = [] {
+        SharedShot taken;
+        const std::string data = bundle.Path() + "/Contents/Resources/Data";
+        bundle.AddDemoData(data, true);
+        RebuildDemo(bundle, data, {{kForwardEyeLine, kDeferredEyeLine}, {kSmokeLine, kFixedSmokeLine}});
+        if (!::testing::Test::HasFatalFailure())
+            TakeDemoShot(bundle, data, taken.shot);
+        if (::testing::Test::HasFatalFailure())
+            taken.failure = "the picture run of the deferred demo with its smoke fixed failed (the first test that read it says why)";
+        return taken;
+    }();
+    return run;
+}
+
+// The demo's screenshot, with its camera "Eye" on the forward path (the
+// shipped demo, from the shared run) or the deferred one, against the
+// reference.
+void ExpectTheDemoShotMatchesTheReference(bool deferred)
+{
+    const char* pathName = deferred ? "DeferredShading" : "Forward";
+    DemoShot shot;
+    if (!deferred)
     {
         std::string data;
         TakeSharedDemoShot(data, shot);
     }
     else
     {
-        PlayerBundle bundle(bundleName);
-        const std::string data = bundle.Path() + "/Contents/Resources/Data";
-        bundle.AddDemoData(data, true);
-        RebuildDemo(bundle, data, "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=1", eyeLine);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        TakeDemoShot(bundle, data, shot);
+        const SharedShot& run = SharedDeferredFixedSmokeShot();
+        ASSERT_TRUE(run.failure.empty()) << run.failure;
+        shot = run.shot;
     }
     if (::testing::Test::HasFatalFailure())
         return;
@@ -2495,25 +2526,17 @@ void ExpectTheDemoShotMatchesTheReference(const char* bundleName, const char* ey
 // The run command's headless screenshot against the reference.
 TEST(PlayerProcess, TheDemoScreenshotMatchesTheSunlitReference)
 {
-    ExpectTheDemoShotMatchesTheReference("DemoReference", "", "Forward");
+    ExpectTheDemoShotMatchesTheReference(false);
 }
 
 // The demo's legacy smoke made deterministic (its random ranges closed) and
 // drawn in its viewport in the screenshot's bottom left corner as the
-// hand-placed squares of its particles.
+// hand-placed squares of its particles (in the deferred demo's run).
 TEST(PlayerProcess, TheFixedLegacySmokeMatchesItsHandPlacedSquares)
 {
-    PlayerBundle bundle("DemoSmoke");
-    const std::string data = bundle.Path() + "/Contents/Resources/Data";
-    bundle.AddDemoData(data, true);
-    RebuildDemo(bundle, data, kSmokeLine, kFixedSmokeLine);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    DemoShot shot;
-    TakeDemoShot(bundle, data, shot);
-    if (::testing::Test::HasFatalFailure())
-        return;
-    ExpectTheFixedSmoke(shot);
+    const SharedShot& run = SharedDeferredFixedSmokeShot();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    ExpectTheFixedSmoke(run.shot);
 }
 
 // The same demo with its camera "Eye" on the deferred shading path (3): the
@@ -2522,8 +2545,7 @@ TEST(PlayerProcess, TheFixedLegacySmokeMatchesItsHandPlacedSquares)
 // reference.
 TEST(PlayerProcess, TheDeferredDemoScreenshotMatchesTheSunlitReference)
 {
-    ExpectTheDemoShotMatchesTheReference("DemoDeferredReference",
-                                         "camera Eye clear=1:background=0.25,0.35,0.55,1:fov=60:near=0.3:far=200:path=3", "DeferredShading");
+    ExpectTheDemoShotMatchesTheReference(true);
 }
 
 namespace
