@@ -55,7 +55,6 @@ fi
 BASE="$(cd "$BUILD" && pwd)/Tests/Serialization/Fuzz"
 CORPORA="${VEZOD_FUZZ_CORPUS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vezod/fuzz}"
 CORPUS_BOUND=500
-mkdir -p "$CORPORA"
 # A fuzzer that can write its own seeds does so into its corpus. The engine
 # fuzzers' log goes nowhere: the engine prints every refused input's message,
 # hundreds of thousands of lines a run; libFuzzer's own report is on the error
