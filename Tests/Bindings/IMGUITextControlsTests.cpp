@@ -19,6 +19,7 @@
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Bindings/IMGUITestSupport.h"
 
 namespace
 {
@@ -33,14 +34,7 @@ class IMGUITextControls : public ::testing::Test
 protected:
     void SetUp() override
     {
-        StartBindingsRuntime();
-        if (GetIIMGUI() == nullptr)
-            InitializeModule_IMGUI();
-        m_OwnScreen = GetScreenManagerPtr() == nullptr;
-        if (m_OwnScreen)
-            InitScreenManager();
-        GetGUIEventManager().ClearEvents();
-        GetGUIManager().GetMasterGUIState().Reset();
+        m_OwnScreen = StartGUIRuntime();
         m_Object = &NewGameObject("text controls");
         ASSERT_NE(nullptr, MonoAddComponentWithType(*m_Object, TypeObjectOf(ProbeClass("TextControlProbe"))));
         // Its first GUI event makes it the probe the calls read.
@@ -81,15 +75,7 @@ protected:
     }
     static std::string Text() { return State()[0]; }
 
-    static InputEvent Mouse(int type, float x, float y, int modifiers = 0)
-    {
-        InputEvent event;
-        event.type = type;
-        event.mousePosition = Vector2f(x, y);
-        event.clickCount = 1;
-        event.modifiers = modifiers;
-        return event;
-    }
+    static InputEvent Mouse(int type, float x, float y) { return GUIMouseEvent(type, x, y); }
 
     // A key without a character, as the window system queues it.
     static InputEvent KeyCode(uint16_t key, int modifiers = 0)
@@ -121,6 +107,15 @@ protected:
         GetGUIManager().SendQueuedEvents();
         GetGUIManager().Repaint();
         GetGUIEventManager().ClearEvents();
+    }
+
+    // Notches over (50, 50); the view moves in the next frame.
+    static void TurnWheel(float notches)
+    {
+        InputEvent wheel = Mouse(InputEvent::kScrollWheel, 50, 50);
+        wheel.delta = Vector2f(0, notches);
+        Frame({wheel});
+        Frame({});
     }
 
     static void Click(float x, float y)
@@ -218,7 +213,9 @@ TEST_F(IMGUITextControls, KeysReachOnlyTheFocusedControl)
     Frame(typed);
     EXPECT_EQ("ab", Text());
     if (InputManager* input = GetInputManagerPtr())
+    {
         EXPECT_TRUE(input->GetTextFieldInput());
+    }
     Click(400, 300);
     Frame(typed);
     EXPECT_EQ("ab", Text());
@@ -234,10 +231,7 @@ TEST_F(IMGUITextControls, AScrollViewMovesByItsBarAndTheWheel)
     SetMode(6);
     Frame({});
     EXPECT_EQ("0,0", State()[1]);
-    InputEvent wheel = Mouse(InputEvent::kScrollWheel, 50, 50);
-    wheel.delta = Vector2f(0, 1);
-    Frame({wheel});
-    Frame({});
+    TurnWheel(1);
     EXPECT_EQ("0,20", State()[1]) << "the wheel's notch";
     Click(10 + 100 - 5, 10 + 100 - 5);
     EXPECT_EQ("0,30", State()[1]) << "the lower button's step";
@@ -263,10 +257,7 @@ TEST_F(IMGUITextControls, ALayoutScrollViewHoldsItsContents)
     Frame({});
     Frame({});
     EXPECT_EQ("0,0,120,100", State()[3]);
-    InputEvent wheel = Mouse(InputEvent::kScrollWheel, 50, 50);
-    wheel.delta = Vector2f(0, 3);
-    Frame({wheel});
-    Frame({});
+    TurnWheel(3);
     EXPECT_EQ("0,60", State()[1]);
     Click(40, 15);
     const std::string clicked = State()[2];
