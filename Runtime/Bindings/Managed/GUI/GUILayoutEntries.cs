@@ -465,15 +465,14 @@ namespace VezodEngine
             resetCoords = true;
         }
 
+        // The contents' size is kept; without the script's own size the view
+        // may shrink to nothing and takes what room it is given.
         public override void CalcWidth()
         {
             base.CalcWidth();
             clientWidth = minWidth;
             if (!m_UserWidth)
-            {
-                minWidth = 0;
-                stretchWidth = 1;
-            }
+                Unsize(ref minWidth, ref stretchWidth);
         }
 
         public override void CalcHeight()
@@ -481,10 +480,13 @@ namespace VezodEngine
             base.CalcHeight();
             clientHeight = minHeight;
             if (!m_UserHeight)
-            {
-                minHeight = 0;
-                stretchHeight = 1;
-            }
+                Unsize(ref minHeight, ref stretchHeight);
+        }
+
+        static void Unsize(ref float minimum, ref int stretch)
+        {
+            minimum = 0;
+            stretch = 1;
         }
 
         public override void SetHorizontal(float x, float width)

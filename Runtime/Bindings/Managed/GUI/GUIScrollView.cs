@@ -193,9 +193,7 @@ namespace VezodEngine
 
         public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle style)
         {
-            GUIUtility.CheckOnGUI();
-            return Scroller(position, value, size, leftValue, rightValue, Skinned(style), Skinned(s_Skin.horizontalScrollbarThumb),
-                            Skinned(s_Skin.horizontalScrollbarLeftButton), Skinned(s_Skin.horizontalScrollbarRightButton), true);
+            return SkinnedScroller(position, value, size, leftValue, rightValue, style, true);
         }
 
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue)
@@ -205,9 +203,17 @@ namespace VezodEngine
 
         public static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue, GUIStyle style)
         {
+            return SkinnedScroller(position, value, size, topValue, bottomValue, style, false);
+        }
+
+        // A bar with the skin's thumb and end buttons of its direction.
+        static float SkinnedScroller(Rect position, float value, float size, float start, float end, GUIStyle style, bool horizontal)
+        {
             GUIUtility.CheckOnGUI();
-            return Scroller(position, value, size, topValue, bottomValue, Skinned(style), Skinned(s_Skin.verticalScrollbarThumb),
-                            Skinned(s_Skin.verticalScrollbarUpButton), Skinned(s_Skin.verticalScrollbarDownButton), false);
+            GUIStyle thumb = horizontal ? s_Skin.horizontalScrollbarThumb : s_Skin.verticalScrollbarThumb;
+            GUIStyle low = horizontal ? s_Skin.horizontalScrollbarLeftButton : s_Skin.verticalScrollbarUpButton;
+            GUIStyle high = horizontal ? s_Skin.horizontalScrollbarRightButton : s_Skin.verticalScrollbarDownButton;
+            return Scroller(position, value, size, start, end, Skinned(style), Skinned(thumb), Skinned(low), Skinned(high), horizontal);
         }
 
         // A bar: a button at each end stepping the value, and between them a
@@ -304,10 +310,7 @@ namespace VezodEngine
                     evt.Use();
                     break;
                 case EventType.MouseUp:
-                    if (GUIUtility.hotControl != id)
-                        break;
-                    GUIUtility.hotControl = 0;
-                    evt.Use();
+                    ReleaseHotControl(id, evt);
                     break;
                 case EventType.Repaint:
                     track.Draw(trackRect, GUIContent.none, id);
@@ -333,11 +336,7 @@ namespace VezodEngine
                     evt.Use();
                     return true;
                 case EventType.MouseUp:
-                    if (GUIUtility.hotControl == id)
-                    {
-                        GUIUtility.hotControl = 0;
-                        evt.Use();
-                    }
+                    ReleaseHotControl(id, evt);
                     return false;
                 case EventType.Repaint:
                     style.Draw(position, GUIContent.none, id);

@@ -51,6 +51,15 @@ namespace VezodEngine
             return content.text;
         }
 
+        // A release ends the press of the control that took it.
+        static void ReleaseHotControl(int id, Event evt)
+        {
+            if (GUIUtility.hotControl != id)
+                return;
+            GUIUtility.hotControl = 0;
+            evt.Use();
+        }
+
         internal static void DoTextField(Rect position, int id, GUIContent content, bool multiline, int maxLength, GUIStyle style)
         {
             DoTextField(position, id, content, multiline, maxLength, style, '\0');
@@ -101,10 +110,7 @@ namespace VezodEngine
                     evt.Use();
                     break;
                 case EventType.MouseUp:
-                    if (GUIUtility.hotControl != id)
-                        break;
-                    GUIUtility.hotControl = 0;
-                    evt.Use();
+                    ReleaseHotControl(id, evt);
                     break;
                 case EventType.KeyDown:
                     if (!focused)
