@@ -1128,11 +1128,11 @@ double DemoFog(double value, int channel, double depth)
     return fogColor[channel] + (value - fogColor[channel]) * f;
 }
 
-// The GUI panel's window (36, 2, 120 x 88 pixels from the top left, drawn
+// The GUI panel's window (36, 2, 120 x 66 pixels from the top left, drawn
 // over the sky) and a margin: no sample of the scene.
 bool InTheGUIPanel(int x, int y)
 {
-    return x >= 34 && x < 158 && y < 92;
+    return x >= 34 && x < 158 && y < 70;
 }
 
 // The networked cube's camera's viewport (0.5, 0.8, 0.15, 0.2) at the top of
@@ -1919,10 +1919,10 @@ void ExpectTheTurningCube(const DemoShot& shot, const char* renderingPath)
 }
 
 // The demo's GUI panel (Tools/DemoGame/Scripts/Assets/Scripts/Panel.cs), drawn
-// with the built-in skin after the cameras: a window at (36, 2), 120 x 88
+// with the built-in skin after the cameras: a window at (36, 2), 120 x 66
 // pixels from the screen's top left, holding a label at (8, 20), 44 x 20, a
-// toggle (on) at (56, 20), 56 x 20, a button at (8, 42), 104 x 20, and an
-// empty text field at (8, 64), 104 x 20, of the window. Every skin background is 16 x 16 texels, a flat fill inside a
+// toggle (on) at (56, 20), 56 x 20, an empty text field at (8, 42), 44 x 20,
+// and a button "Go" at (56, 42), 56 x 20, of the window. Every skin background is 16 x 16 texels, a flat fill inside a
 // 2-texel edge, and its style's border is 4 pixels: the border columns and
 // rows show the texels one to one and the middle stretches only fill, so a
 // background shows its edge colour in its outer two pixels and its fill
@@ -1956,14 +1956,14 @@ void ExpectTheGUIPanel(const DemoShot& shot)
     };
     // Window, toggle on, button and the text field without the keyboard, as
     // the builder fills their textures.
-    const Background backgrounds[] = {{36, 2, 156, 90, {41, 46, 56}, {140, 148, 168}},
+    const Background backgrounds[] = {{36, 2, 156, 68, {41, 46, 56}, {140, 148, 168}},
                                       {92, 22, 148, 42, {64, 115, 89}, {140, 190, 160}},
-                                      {44, 44, 148, 64, {77, 87, 107}, {140, 150, 175}},
-                                      {44, 66, 148, 86, {26, 26, 31}, {95, 100, 115}}};
+                                      {44, 44, 88, 64, {26, 26, 31}, {95, 100, 115}},
+                                      {92, 44, 148, 64, {77, 87, 107}, {140, 150, 175}}};
     // Boxes text may cover (left, top, right, bottom), generous about the
-    // glyphs of the 16-pixel default font: the title "Panel", the label
-    // "Label", the toggle's "On" and the button's "Button".
-    const int textBoxes[][4] = {{68, 3, 124, 22}, {98, 23, 126, 42}, {68, 45, 124, 64}};
+    // glyphs of the 16-pixel default font: the title "Panel", the toggle's
+    // "On" and the button's "Go" (the label's is held to FreeType below).
+    const int textBoxes[][4] = {{68, 3, 124, 22}, {98, 23, 126, 42}, {104, 45, 136, 64}};
     const char* const kTextNames[] = {"title", "toggle", "button"};
     // The label's rectangle on screen, and FreeType's coverage of its text.
     const int labelLeft = 36 + 8, labelTop = 2 + 20, labelWidth = 44, labelHeight = 20;
@@ -1975,7 +1975,7 @@ void ExpectTheGUIPanel(const DemoShot& shot)
     int checked = 0, failed = 0;
     int inked[3] = {0, 0, 0};
     std::ostringstream failures;
-    for (int y = 2; y < 90; ++y)
+    for (int y = 2; y < 68; ++y)
         for (int x = 36; x < 156; ++x)
         {
             // The innermost background holding the pixel gives its colour.

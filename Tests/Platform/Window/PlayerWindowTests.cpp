@@ -239,7 +239,7 @@ TEST_F(PlayerWindowTest, TheDemoPlaysOnAfterItsChecksUntilEscQuitsIt)
 }
 
 // The demo's panel (a window at (36, 2) of the screen) holds a text field at
-// (8, 64), 104 x 20, of the window. A click gives it the keyboard; what the X
+// (8, 42), 44 x 20, of the window. A click gives it the keyboard; what the X
 // server types reaches it, as do Backspace, Home, Shift with the arrows and
 // the clipboard: another program's text is pasted with Ctrl+V, and the
 // field's selection copied with Ctrl+C is what another program reads.
@@ -263,7 +263,7 @@ TEST_F(PlayerWindowTest, TheDemoPanelsTextFieldTakesWhatIsTyped)
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);
     PlayerWindowEnv xdotoolDisplay("DISPLAY", DisplayName());
-    const std::string field = std::to_string(x + 36 + 8 + 90) + " " + std::to_string(y + 2 + 64 + 10);
+    const std::string field = std::to_string(x + 36 + 8 + 30) + " " + std::to_string(y + 2 + 42 + 10);
     ASSERT_EQ(system(("xdotool mousemove --sync " + field + " click 1").c_str()), 0);
     const auto reads = [&](const std::string& text) {
         return player.WaitForOutput("Demo: the panel's text field reads \"" + text + "\"\n", kPlayerWindowTimeout);
