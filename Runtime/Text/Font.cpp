@@ -28,6 +28,11 @@ constexpr int kAsciiTableSize = 256;
 // Grid fonts of old files: more cells than this are not converted, whatever the
 // stored counts claim.
 constexpr int64_t kMaxGridCells = 65536;
+// Bounds of the stored values that the glyph cache and the lookups compute
+// with in int: a larger gap than the largest glyph texture never fits, and an
+// offset beyond every character code maps no character.
+constexpr int kMaxStoredGap = 4096;
+constexpr int kMaxStoredStartOffset = 0x110000;
 
 void FontError(const char* message, int instanceID)
 {
@@ -39,6 +44,20 @@ int ClampFontSize(int size)
 {
     return std::min(std::max(size, 1), kMaxFontSize);
 }
+
+namespace
+{
+// A stored int outside its range is replaced by the field's default, with an
+// error naming the field, so that no later arithmetic overflows.
+void BoundStoredInt(int& value, int lowest, int highest, int fallback, const char* field, int instanceID)
+{
+    if (value >= lowest && value <= highest)
+        return;
+    FontError(Format("Font field \"%s\" holds %d, outside %d to %d; %d is used.", field, value, lowest, highest, fallback).c_str(),
+              instanceID);
+    value = fallback;
+}
+}  // namespace
 
 int NextPowerOfTwo(int n)
 {
@@ -183,7 +202,7 @@ void Font::TransferLegacyGrid(TransferFunction& transfer)
         info.vert = Rectf(0, 0, 1, -1);
         info.width = 1.0f;
         for (const std::pair<int, float>& entry : perCharacterKerning)
-            if (entry.first - m_AsciiStartOffset == i)
+            if (static_cast<int64_t>(entry.first) - m_AsciiStartOffset == i)
                 info.width = entry.second;
         m_CharacterRects.push_back(info);
     }
@@ -195,6 +214,9 @@ void Font::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(4);
     transfer.Transfer(m_AsciiStartOffset, "m_AsciiStartOffset");
+    // Bounded before the old grid's kerning entries are matched against it.
+    if (transfer.IsReading())
+        BoundStoredInt(m_AsciiStartOffset, -kMaxStoredStartOffset, kMaxStoredStartOffset, 0, "m_AsciiStartOffset", GetInstanceID());
     transfer.Transfer(m_Kerning, "m_Kerning");
     transfer.Transfer(m_LineSpacing, "m_LineSpacing");
     transfer.Transfer(m_CharacterSpacing, "m_CharacterSpacing");
@@ -237,6 +259,14 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Align();
     float fontSize = static_cast<float>(m_FontSize);
     transfer.Transfer(fontSize, "m_FontSize", kHideInEditor);
+    // The float is truncated to an int; one that is not a number or beyond
+    // the largest size would make the conversion and the cell size undefined.
+    if (transfer.IsReading() && !(fontSize > -1.0f && fontSize < static_cast<float>(kMaxFontSize + 1)))
+    {
+        FontError(Format("Font field \"m_FontSize\" holds %g, outside 0 to %d; 0 is used.", fontSize, kMaxFontSize).c_str(),
+                  GetInstanceID());
+        fontSize = 0;
+    }
     m_FontSize = static_cast<int>(fontSize);
     transfer.Transfer(m_Ascent, "m_Ascent", kHideInEditor);
     transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", kHideInEditor);
@@ -245,11 +275,12 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
 
-    // Negative gaps from a file would place glyphs at negative texture offsets.
+    // Negative gaps from a file would place glyphs at negative texture
+    // offsets; huge ones overflow the packing rectangle's size.
     if (transfer.IsReading())
     {
-        m_CharacterSpacing = std::max(m_CharacterSpacing, 0);
-        m_CharacterPadding = std::max(m_CharacterPadding, 0);
+        BoundStoredInt(m_CharacterSpacing, 0, kMaxStoredGap, 1, "m_CharacterSpacing", GetInstanceID());
+        BoundStoredInt(m_CharacterPadding, 0, kMaxStoredGap, 0, "m_CharacterPadding", GetInstanceID());
     }
 }
 
@@ -323,9 +354,12 @@ int Font::GetGlyphNo(unsigned int code) const
 
 bool Font::NormalizeLookup(int& size, unsigned int& style) const
 {
+    // The glyph cache records glyphs at sizes clamped to 1..500; a lookup
+    // clamps the same way, or a size outside that range finds nothing.
+    if (size != 0)
+        size = ClampFontSize(size);
     if (size == m_FontSize)
         size = 0;
-    size = std::min(size, kMaxFontSize);
     if (!IsDynamic() && (size != 0 || style != 0))
     {
         FontError("Font size and style overrides are only supported for dynamic fonts.", GetInstanceID());

@@ -19,6 +19,7 @@
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Bindings/IMGUITestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -58,15 +59,7 @@ class IMGUIEvents : public ::testing::Test
 protected:
     void SetUp() override
     {
-        StartBindingsRuntime();
-        if (GetIIMGUI() == nullptr)
-            InitializeModule_IMGUI();
-        // Automatic layout sizes the outermost group by the screen.
-        m_OwnScreen = GetScreenManagerPtr() == nullptr;
-        if (m_OwnScreen)
-            InitScreenManager();
-        GetGUIEventManager().ClearEvents();
-        GetGUIManager().GetMasterGUIState().Reset();
+        m_OwnScreen = StartGUIRuntime();
         CallProbe("GUIKeyboardControl");
         Trace();
     }
@@ -119,14 +112,7 @@ protected:
 
     static std::string Trace() { return CallProbe("GUITraceTake"); }
 
-    static InputEvent Mouse(int type, float x, float y)
-    {
-        InputEvent event;
-        event.type = type;
-        event.mousePosition = Vector2f(x, y);
-        event.clickCount = 1;
-        return event;
-    }
+    static InputEvent Mouse(int type, float x, float y) { return GUIMouseEvent(type, x, y); }
 
     static InputEvent Key(uint16_t character, int modifiers = 0)
     {

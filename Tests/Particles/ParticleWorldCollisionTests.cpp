@@ -75,7 +75,7 @@ TEST_F(WorldCollisionTest, QualityZeroMatchesTheRayCasterCalledDirectly)
     ASSERT_EQ(10u, particles.array_size());
     EXPECT_EQ(10000 - 10, state.rayBudget);
     particles.collisionEvents.SwapCollisionEventArrays();
-    const auto& events = particles.collisionEvents.GetScriptArray();
+    const auto& events = particles.collisionEvents.GetCollisionEventScriptArray();
     ASSERT_EQ(10u, events.size());
     for (size_t i = 0; i < 10; ++i)
     {

@@ -2,7 +2,9 @@
 // form (current, old grid fonts, hostile values).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -255,6 +257,8 @@ TEST(Font, HostileStoredValuesAreBounded)
         size_t records;
         size_t errors;
     } grids[] = {{65536, 65536, 65536, 1}, {-1, 16, 0, 1}, {16, 0, 0, 1}, {256, 256, 65536, 0}};
+    // Each grid row also stores negative gaps: two more errors, and the defaults.
+    const size_t gapErrors = 2;
     for (const auto& row : grids)
     {
         Font& font = *scene.MakeTextureFont();
@@ -266,13 +270,69 @@ TEST(Font, HostileStoredValuesAreBounded)
         LogCapture log;
         ReadStoredFont(stored, font);
         EXPECT_EQ(row.records, font.GetCharacterRects().size()) << row.countX << " x " << row.countY;
-        EXPECT_EQ(row.errors, log.Errors().size()) << row.countX << " x " << row.countY;
+        EXPECT_EQ(row.errors + gapErrors, log.Errors().size()) << row.countX << " x " << row.countY;
         EXPECT_EQ(0, font.GetCharacterPadding());
-        EXPECT_EQ(0, font.GetCharacterSpacing());
+        EXPECT_EQ(1, font.GetCharacterSpacing());
         // No texture: the grid keeps scale 1 rather than dividing by a width of 0.
         font.AwakeFromLoad(kDefaultAwakeFromLoad);
         EXPECT_GT(font.GetPixelScale(), 0.0f);
         EXPECT_TRUE(std::isfinite(font.GetLineSpacing()));
+    }
+}
+
+// Stored values whose int arithmetic would overflow in the glyph cache or the
+// lookups: each is replaced by its field's default with an error naming the
+// field, and a dynamic font read with it still packs a sane glyph.
+TEST(Font, StoredValuesOutOfRangeTakeTheirDefaults)
+{
+    TextScene scene;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* field;
+        float fontSize;
+        int padding, spacing, offset;
+    } cases[] = {
+        {"m_FontSize", nan, 0, 1, 0},
+        {"m_FontSize", 1e30f, 0, 1, 0},
+        {"m_FontSize", 3e8f, 0, 1, 0},
+        {"m_FontSize", 2147483647.0f, 0, 1, 0},
+        {"m_FontSize", -7.0f, 0, 1, 0},
+        {"m_CharacterPadding", 16, 1 << 30, 1, 0},
+        {"m_CharacterSpacing", 16, 0, INT_MAX, 0},
+        {"m_AsciiStartOffset", 16, 0, 1, INT_MIN},
+    };
+    for (const auto& row : cases)
+    {
+        Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+        StoredGridFont stored;
+        stored.gridFont = false;
+        stored.convertCase = Font::kDynamicFont;
+        stored.fontSize = row.fontSize;
+        stored.padding = row.padding;
+        stored.spacing = row.spacing;
+        stored.asciiStartOffset = row.offset;
+        LogCapture log;
+        ReadStoredFont(stored, font);
+        ASSERT_EQ(1u, log.Errors().size()) << row.field;
+        EXPECT_NE(std::string::npos, log.Errors()[0].find(row.field)) << log.Errors()[0];
+        const bool sizeCase = std::string(row.field) == "m_FontSize";
+        EXPECT_EQ(sizeCase ? 0 : 16, font.GetFontSize()) << row.field;
+        EXPECT_EQ(0, font.GetCharacterPadding()) << row.field;
+        EXPECT_EQ(1, font.GetCharacterSpacing()) << row.field;
+        EXPECT_EQ(0, font.GetAsciiStartOffset()) << row.field;
+
+        ASSERT_TRUE(font.ResetCachedTexture()) << row.field;
+        EXPECT_GT(font.GetPackingCellSize(), 0) << row.field;
+        EXPECT_LE(font.GetPackingCellSize(), font.GetTexWidth()) << row.field;
+        ASSERT_TRUE(font.CacheFontForText(reinterpret_cast<const uint16_t*>(u"W"), 1, 16, 0, {})) << row.field;
+        Rectf vert, uv;
+        bool flipped = false;
+        font.GetCharacterRenderInfo('W', 16, 0, vert, uv, flipped);
+        EXPECT_GT(vert.width, 0.0f) << row.field;
+        EXPECT_LT(vert.width, 64.0f) << row.field;
+        EXPECT_GT(uv.width, 0.0f) << row.field;
+        EXPECT_LE(uv.x + uv.width, 1.0f) << row.field;
     }
 }
 

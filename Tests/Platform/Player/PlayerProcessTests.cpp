@@ -1921,8 +1921,8 @@ void ExpectTheTurningCube(const DemoShot& shot, const char* renderingPath)
 // The demo's GUI panel (Tools/DemoGame/Scripts/Assets/Scripts/Panel.cs), drawn
 // with the built-in skin after the cameras: a window at (36, 2), 120 x 66
 // pixels from the screen's top left, holding a label at (8, 20), 44 x 20, a
-// toggle (on) at (56, 20), 56 x 20, and a button at (8, 42), 104 x 20, of the
-// window. Every skin background is 16 x 16 texels, a flat fill inside a
+// toggle (on) at (56, 20), 56 x 20, an empty text field at (8, 42), 44 x 20,
+// and a button "Go" at (56, 42), 56 x 20, of the window. Every skin background is 16 x 16 texels, a flat fill inside a
 // 2-texel edge, and its style's border is 4 pixels: the border columns and
 // rows show the texels one to one and the middle stretches only fill, so a
 // background shows its edge colour in its outer two pixels and its fill
@@ -1954,14 +1954,16 @@ void ExpectTheGUIPanel(const DemoShot& shot)
         int left, top, right, bottom;
         int fill[3], edge[3];
     };
-    // Window, toggle on and button, as the builder fills their textures.
+    // Window, toggle on, button and the text field without the keyboard, as
+    // the builder fills their textures.
     const Background backgrounds[] = {{36, 2, 156, 68, {41, 46, 56}, {140, 148, 168}},
                                       {92, 22, 148, 42, {64, 115, 89}, {140, 190, 160}},
-                                      {44, 44, 148, 64, {77, 87, 107}, {140, 150, 175}}};
+                                      {44, 44, 88, 64, {26, 26, 31}, {95, 100, 115}},
+                                      {92, 44, 148, 64, {77, 87, 107}, {140, 150, 175}}};
     // Boxes text may cover (left, top, right, bottom), generous about the
-    // glyphs of the 16-pixel default font: the title "Panel", the label
-    // "Label", the toggle's "On" and the button's "Button".
-    const int textBoxes[][4] = {{68, 3, 124, 22}, {98, 23, 126, 42}, {68, 45, 124, 64}};
+    // glyphs of the 16-pixel default font: the title "Panel", the toggle's
+    // "On" and the button's "Go" (the label's is held to FreeType below).
+    const int textBoxes[][4] = {{68, 3, 124, 22}, {98, 23, 126, 42}, {104, 45, 136, 64}};
     const char* const kTextNames[] = {"title", "toggle", "button"};
     // The label's rectangle on screen, and FreeType's coverage of its text.
     const int labelLeft = 36 + 8, labelTop = 2 + 20, labelWidth = 44, labelHeight = 20;
