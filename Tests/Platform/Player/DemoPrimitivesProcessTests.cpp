@@ -129,19 +129,15 @@ TEST(PlayerProcess, EveryPrimitiveDrawsItsShapeAndStopsARay)
     const std::string data = bundle.Path() + "/Contents/Resources/Data";
     bundle.AddDemoData(data, true);
     bundle.UseScriptAssembly(data, VEZOD_PRIMITIVE_SHAPES_SCRIPTS);
-    // Batch mode renders no camera: the player runs as it does without a
-    // display, on an off-screen window (the child keeps the variables).
-    const char* savedVideo = getenv("SDL_VIDEODRIVER");
-    const std::string savedVideoValue = savedVideo ? savedVideo : "";
+    // Batch mode renders no camera: the player runs on an off-screen window,
+    // as it does without a display (the variable is the child's alone).
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     PlayerProcess player(bundle, {});
-    if (savedVideo)
-        setenv("SDL_VIDEODRIVER", savedVideoValue.c_str(), 1);
-    else
-        unsetenv("SDL_VIDEODRIVER");
-    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();
-    EXPECT_EQ(0, player.ExitCode()) << EndOfOutputFirst(player.Output());
+    unsetenv("SDL_VIDEODRIVER");
+    const bool ended = player.WaitForExit(kPlayerRunTimeout);
     const std::string output = player.Output();
+    ASSERT_TRUE(ended) << output;
+    EXPECT_EQ(0, player.ExitCode()) << EndOfOutputFirst(output);
     EXPECT_EQ(std::string::npos, output.find("could not be loaded from the resource file")) << output;
     EXPECT_EQ(std::string::npos, output.find("holds no object with the identifier")) << output;
     ASSERT_NE(std::string::npos, output.find("Primitives: picture written")) << EndOfOutputFirst(output);

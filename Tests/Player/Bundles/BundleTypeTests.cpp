@@ -37,6 +37,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScriptingTestRuntime.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"
 #include "Tools/DataFolderBuilder/WebStreamWriter.h"
 
@@ -232,21 +233,10 @@ void StartOnce()
 {
     if (s_Manager != nullptr)
         return;
-    const std::string data = VEZOD_PLAYER_BUNDLES_TEST_DATA;
     FileSystem::Start();
     InitializeAsyncReadManager();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
-    SetApplicationPath(data);
-    File::SetCurrentDirectory(data);
-    ASSERT_TRUE(InitializeMonoFromMain({data + "/Managed"}, data + "/Managed/etc", 0, nullptr));
-    LogCapture capture;
-    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
-    ASSERT_EQ(MonoManager::kEverythingLoaded, manager->ReloadAssembly()) << capture.Console();
-    SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
+    MonoManager* manager = StartScriptingTestRuntime(VEZOD_PLAYER_BUNDLES_TEST_DATA);
+    ASSERT_NE(nullptr, manager);
     s_Manager = manager;
     InitPathNamePersistentManager();
     GetFileSystem().MountMemoryFileSystem();

@@ -21,12 +21,12 @@ const uint8_t kPropertiesHash[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 
 std::vector<Field> MonoScriptFields(Context&)
 {
     return NamedObjectFields("Walker") + std::vector<Field>{
-                                              Int("m_ExecutionOrder", -100),
+                                              Leaf("m_ExecutionOrder", "int", -100),
                                               Hash("m_PropertiesHash", kPropertiesHash),
                                               String("m_ClassName", "Walker").Aligned(),
                                               String("m_Namespace", "Game").Aligned(),
                                               String("m_AssemblyName", "Assembly-CSharp.dll").Aligned(),
-                                              Bool("m_IsEditorScript", true),
+                                              Leaf("m_IsEditorScript", "bool", true),
                                           };
 }
 
@@ -44,20 +44,20 @@ void CheckMonoScript(Object& object, Context&)
 std::vector<Field> AudioClipFields(Context&)
 {
     return NamedObjectFields("Bell") + std::vector<Field>{
-                                           Int("m_LoadType", 1),
-                                           Int("m_Channels", 2),
-                                           Int("m_Frequency", 44100),
-                                           Int("m_BitsPerSample", 16),
-                                           Float("m_Length", 1.5f),
-                                           Bool("m_IsTrackerFormat", false).Aligned(),
-                                           Int("m_SubsoundIndex", 3),
-                                           Bool("m_PreloadAudioData", true),
-                                           Bool("m_LoadInBackground", true),
-                                           Bool("m_Legacy3D", true).Aligned(),
+                                           Leaf("m_LoadType", "int", 1),
+                                           Leaf("m_Channels", "int", 2),
+                                           Leaf("m_Frequency", "int", 44100),
+                                           Leaf("m_BitsPerSample", "int", 16),
+                                           Leaf("m_Length", "float", 1.5f),
+                                           Leaf("m_IsTrackerFormat", "bool", false).Aligned(),
+                                           Leaf("m_SubsoundIndex", "int", 3),
+                                           Leaf("m_PreloadAudioData", "bool", true),
+                                           Leaf("m_LoadInBackground", "bool", true),
+                                           Leaf("m_Legacy3D", "bool", true).Aligned(),
                                            Struct("m_Resource", "StreamedResource",
-                                                  {String("m_Source", "sharedassets0.resource"), UInt64("m_Offset", 4096),
-                                                   UInt64("m_Size", 77777)}),
-                                           Int("m_CompressionFormat", 5).Aligned(),
+                                                  {String("m_Source", "sharedassets0.resource"), Leaf("m_Offset", "UInt64", 4096),
+                                                   Leaf("m_Size", "UInt64", 77777)}),
+                                           Leaf("m_CompressionFormat", "int", 5).Aligned(),
                                        };
 }
 
@@ -79,10 +79,10 @@ void CheckAudioClip(Object& object, Context&)
 std::vector<Field> MovieTextureFields(Context& context)
 {
     return NamedObjectFields("Intro") + std::vector<Field>{
-                                            Bool("m_Loop", true).Aligned(),
+                                            Leaf("m_Loop", "bool", true).Aligned(),
                                             Ref("m_AudioClip", "AudioClip", context.MakeID(kAudioClipClassID)),
                                             AlignedBytes("m_MovieData", {'O', 'g', 'g', 'S', 0}),
-                                            Int("m_ColorSpace", 1),
+                                            Leaf("m_ColorSpace", "int", 1),
                                         };
 }
 
@@ -121,15 +121,15 @@ std::vector<Field> MaterialFields(Context& context)
            std::vector<Field>{
                Ref("m_Shader", "Shader", 0),
                String("m_ShaderKeywords", "_EMISSION _NORMALMAP"),
-               UInt("m_LightmapFlags", 2),
-               Int("m_CustomRenderQueue", 2450),
+               Leaf("m_LightmapFlags", "unsigned int", 2),
+               Leaf("m_CustomRenderQueue", "int", 2450),
                Array("stringTagMap", "map", Pair(String("", ""), String("", "")), {Pair(String("", "RenderType"), String("", "Opaque"))}),
                Struct("m_SavedProperties", "VezodPropertySheet",
                       {
                           Array("m_TexEnvs", "map", Pair(PropertyName(""), TexEnv(0, 1, 0)),
                                 {Pair(PropertyName("_BumpMap"), TexEnv(0, 1, 0)), Pair(PropertyName("_MainTex"), TexEnv(texture, 2, 0.25f))}),
-                          Array("m_Floats", "map", Pair(PropertyName(""), Float("", 0)),
-                                {Pair(PropertyName("_Cutoff"), Float("", 0.5f)), Pair(PropertyName("_Shininess"), Float("", 0.078125f))}),
+                          Array("m_Floats", "map", Pair(PropertyName(""), Leaf("", "float", 0)),
+                                {Pair(PropertyName("_Cutoff"), Leaf("", "float", 0.5f)), Pair(PropertyName("_Shininess"), Leaf("", "float", 0.078125f))}),
                           Array("m_Colors", "map", Pair(PropertyName(""), Color("", 0, 0, 0, 0)),
                                 {Pair(PropertyName("_Color"), Color("", 1, 0.5f, 0.25f, 1))}),
                       }),

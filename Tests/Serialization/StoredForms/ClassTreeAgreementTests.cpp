@@ -20,14 +20,11 @@
 
 #include "Runtime/Objects/ClassTable.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Serialization/StoredForms/StoredFormEnvironment.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -199,28 +196,6 @@ struct TreeFill
     }
 };
 
-std::vector<uint8_t> Write(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter cacher(data);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    object.VirtualRedirectTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
-void ReadTolerantly(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)
-{
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign(bytes.begin(), bytes.end());
-    MemoryCacheReader cacher(array);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, array.size(), kNoTransferInstructionFlags, kMemBaseObject).InitRead(cacher, 0, array.size());
-    object.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
-}
-
 // Objects made here are destroyed when the test ends.
 class Made
 {
@@ -261,10 +236,12 @@ void ExpectTreeDescribesStream(Object& object, Made& made, const char* state)
 {
     SCOPED_TRACE(state);
     const int classID = object.GetClassID();
-    const std::vector<uint8_t> bytes = Write(object);
-    TypeTree tree(kMemTempAlloc);
-    GenerateTypeTree(object, tree);
-    ASSERT_FALSE(tree.Root().IsNull());
+    // The tree as a file stores it: a script component's with its fields.
+    StoredObject stored = StoreObject(object);
+    GenerateTypeTree(object, stored.tree);
+    ASSERT_FALSE(stored.tree.Root().IsNull());
+    const std::vector<uint8_t>& bytes = stored.bytes;
+    const TypeTree& tree = stored.tree;
 
     TreeWalk walk{bytes, {}};
     size_t position = 0;
@@ -280,9 +257,9 @@ void ExpectTreeDescribesStream(Object& object, Made& made, const char* state)
         // What the class makes of its values (an empty texture, say) is not
         // the question here.
         LogCapture refused;
-        ReadTolerantly(*tolerant, tree, bytes);
+        ReadTolerantly(*tolerant, stored);
     }
-    ExpectSameBytes(bytes, Write(*tolerant), walk, "the object read by the tree");
+    ExpectSameBytes(bytes, StoreObject(*tolerant).bytes, walk, "the object read by the tree");
 
     Object* streamed = made.Produce(classID);
     ASSERT_NE(nullptr, streamed);
@@ -292,7 +269,7 @@ void ExpectTreeDescribesStream(Object& object, Made& made, const char* state)
     EXPECT_FALSE(read.outOfBounds);
     EXPECT_EQ(bytes.size(), read.endPosition) << "the streamed reader stopped at byte " << read.endPosition << " (in "
                                               << walk.FieldAt(read.endPosition) << ")";
-    ExpectSameBytes(bytes, Write(*streamed), walk, "the object read by the streamed reader");
+    ExpectSameBytes(bytes, StoreObject(*streamed).bytes, walk, "the object read by the streamed reader");
 }
 
 std::vector<int> ProducibleClasses()
@@ -322,17 +299,18 @@ TEST_P(ClassTreeAgreement, TheTypeTreeDescribesTheStreamedBytes)
     ExpectTreeDescribesStream(*object, made, "as reset");
 
     // Every field set: the tree's own fill, read by the tree.
-    TypeTree tree(kMemTempAlloc);
-    GenerateTypeTree(*object, tree);
+    StoredObject filled;
+    GenerateTypeTree(*object, filled.tree);
     TreeFill fill;
-    fill.Fill(tree.Root(), "", 0);
+    fill.Fill(filled.tree.Root(), "", 0);
+    filled.bytes = fill.bytes;
     Object* populated = made.Produce(GetParam());
     ASSERT_NE(nullptr, populated);
     populated->Reset();
     {
         // Filled values are data like any file's: a class may refuse some.
         LogCapture refused;
-        ReadTolerantly(*populated, tree, fill.bytes);
+        ReadTolerantly(*populated, filled);
     }
     ExpectTreeDescribesStream(*populated, made, "with every field set");
 }

@@ -22,9 +22,9 @@ namespace
 std::vector<Field> GameObjectFields(Context& context)
 {
     const int32_t transform = context.MakeID(kTransformClassID);
-    auto component = [](int32_t classID, int32_t id) { return Struct("data", "pair", {Int("first", classID), Ref("second", "Component", id)}); };
-    return {Array("m_Component", "vector", component(0, 0), {component(kTransformClassID, transform)}), UInt("m_Layer", 9),
-            String("m_Name", "Lantern").Aligned(), UInt16("m_Tag", 5), Bool("m_IsActive", true)};
+    auto component = [](int32_t classID, int32_t id) { return Struct("data", "pair", {Leaf("first", "int", classID), Ref("second", "Component", id)}); };
+    return {Array("m_Component", "vector", component(0, 0), {component(kTransformClassID, transform)}), Leaf("m_Layer", "unsigned int", 9),
+            String("m_Name", "Lantern").Aligned(), Leaf("m_Tag", "UInt16", 5), Leaf("m_IsActive", "bool", true)};
 }
 
 // The rotation, position and scale, the children and the parent.
@@ -54,21 +54,21 @@ std::vector<Field> RendererFields(Context& context)
 {
     const int32_t material = context.MakeID(kMaterialClassID);
     return ComponentFields(0) + std::vector<Field>{
-                                    Bool("m_Enabled", true).Aligned(),
-                                    UInt8("m_CastShadows", 2),
-                                    Bool("m_ReceiveShadows", false).Aligned(),
-                                    UInt16("m_LightmapIndex", 3),
-                                    UInt16("m_LightmapIndexDynamic", 0xFFFF),
+                                    Leaf("m_Enabled", "bool", true).Aligned(),
+                                    Leaf("m_CastShadows", "UInt8", 2),
+                                    Leaf("m_ReceiveShadows", "bool", false).Aligned(),
+                                    Leaf("m_LightmapIndex", "UInt16", 3),
+                                    Leaf("m_LightmapIndexDynamic", "UInt16", 0xFFFF),
                                     Vector4("m_LightmapTilingOffset", 0.5f, 0.5f, 0.25f, 0),
                                     Vector4("m_LightmapTilingOffsetDynamic", 1, 1, 0, 0),
                                     References("m_Materials", "Material", {material, 0}),
-                                    Array("m_SubsetIndices", "vector", UInt("data", 0), {UInt("", 1), UInt("", 0)}),
+                                    Array("m_SubsetIndices", "vector", Leaf("data", "unsigned int", 0), {Leaf("", "unsigned int", 1), Leaf("", "unsigned int", 0)}),
                                     Ref("m_StaticBatchRoot", "Transform", 0),
-                                    Bool("m_UseLightProbes", true).Aligned(),
-                                    Int("m_ReflectionProbeUsage", 2),
+                                    Leaf("m_UseLightProbes", "bool", true).Aligned(),
+                                    Leaf("m_ReflectionProbeUsage", "int", 2),
                                     Ref("m_ProbeAnchor", "Transform", 0).Aligned(),
-                                    Int("m_SortingLayerID", 0),
-                                    SInt16("m_SortingOrder", -3).Aligned(),
+                                    Leaf("m_SortingLayerID", "int", 0),
+                                    Leaf("m_SortingOrder", "SInt16", -3).Aligned(),
                                 };
 }
 
@@ -83,25 +83,25 @@ std::vector<Field> CameraFields(Context& context)
 {
     return BehaviourFields(0, true) +
            std::vector<Field>{
-               UInt("m_ClearFlags", 2),
+               Leaf("m_ClearFlags", "unsigned int", 2),
                Color("m_BackGroundColor", 0.25f, 0.5f, 0.75f, 1),
-               Struct("m_NormalizedViewPortRect", "Rectf", {Float("x", 0.1f), Float("y", 0.2f), Float("width", 0.5f), Float("height", 0.25f)}),
-               Float("near clip plane", 0.5f),
-               Float("far clip plane", 250),
-               Float("field of view", 45),
-               Bool("orthographic", true).Aligned(),
-               Float("orthographic size", 7),
-               Float("m_Depth", 3),
+               Struct("m_NormalizedViewPortRect", "Rectf", {Leaf("x", "float", 0.1f), Leaf("y", "float", 0.2f), Leaf("width", "float", 0.5f), Leaf("height", "float", 0.25f)}),
+               Leaf("near clip plane", "float", 0.5f),
+               Leaf("far clip plane", "float", 250),
+               Leaf("field of view", "float", 45),
+               Leaf("orthographic", "bool", true).Aligned(),
+               Leaf("orthographic size", "float", 7),
+               Leaf("m_Depth", "float", 3),
                Mask("m_CullingMask", 0x00F0FFFF),
-               Int("m_RenderingPath", 1),
+               Leaf("m_RenderingPath", "int", 1),
                Ref("m_TargetTexture", "RenderTexture", context.MakeID(kRenderTextureClassID)),
-               UInt("m_TargetDisplay", 1),
-               Int("m_TargetEye", 2),
-               Bool("m_HDR", true),
-               Bool("m_OcclusionCulling", false).Aligned(),
-               Float("m_StereoConvergence", 12),
-               Float("m_StereoSeparation", 0.064f),
-               Bool("m_StereoMirrorMode", true),
+               Leaf("m_TargetDisplay", "unsigned int", 1),
+               Leaf("m_TargetEye", "int", 2),
+               Leaf("m_HDR", "bool", true),
+               Leaf("m_OcclusionCulling", "bool", false).Aligned(),
+               Leaf("m_StereoConvergence", "float", 12),
+               Leaf("m_StereoSeparation", "float", 0.064f),
+               Leaf("m_StereoMirrorMode", "bool", true),
            };
 }
 
@@ -109,23 +109,23 @@ std::vector<Field> CameraFields(Context& context)
 std::vector<Field> LightFields(Context&)
 {
     return BehaviourFields(0, true) + std::vector<Field>{
-                                          Int("m_Type", 0),
+                                          Leaf("m_Type", "int", 0),
                                           Color("m_Color", 1, 0.9f, 0.5f, 1),
-                                          Float("m_Intensity", 1.5f),
-                                          Float("m_Range", 20),
-                                          Float("m_SpotAngle", 40),
-                                          Float("m_CookieSize", 12),
+                                          Leaf("m_Intensity", "float", 1.5f),
+                                          Leaf("m_Range", "float", 20),
+                                          Leaf("m_SpotAngle", "float", 40),
+                                          Leaf("m_CookieSize", "float", 12),
                                           Struct("m_Shadows", "ShadowSettings",
-                                                 {Int("m_Type", 2), Int("m_Resolution", 3), Float("m_Strength", 0.75f), Float("m_Bias", 0.05f),
-                                                  Float("m_NormalBias", 0.4f)}),
+                                                 {Leaf("m_Type", "int", 2), Leaf("m_Resolution", "int", 3), Leaf("m_Strength", "float", 0.75f), Leaf("m_Bias", "float", 0.05f),
+                                                  Leaf("m_NormalBias", "float", 0.4f)}),
                                           Ref("m_Cookie", "Texture", 0),
-                                          Bool("m_DrawHalo", true),
-                                          Bool("m_ActuallyLightmapped", true).Aligned(),
+                                          Leaf("m_DrawHalo", "bool", true),
+                                          Leaf("m_ActuallyLightmapped", "bool", true).Aligned(),
                                           Ref("m_Flare", "Flare", 0),
-                                          Int("m_RenderMode", 1),
+                                          Leaf("m_RenderMode", "int", 1),
                                           Mask("m_CullingMask", 0xFFFFFF0F),
-                                          Int("m_Lightmapping", 2),
-                                          Float("m_BounceIntensity", 2),
+                                          Leaf("m_Lightmapping", "int", 2),
+                                          Leaf("m_BounceIntensity", "float", 2),
                                       };
 }
 
@@ -133,25 +133,25 @@ std::vector<Field> LightFields(Context&)
 // them; then the box's size and centre (version 2).
 std::vector<Field> BoxColliderFields(Context&)
 {
-    return ComponentFields(0) + std::vector<Field>{Ref("m_Material", "PhysicMaterial", 0), Bool("m_IsTrigger", true),
-                                                   Bool("m_Enabled", true).Aligned(), Vector3("m_Size", 2, 3, 4), Vector3("m_Center", 0, 0.5f, 0)};
+    return ComponentFields(0) + std::vector<Field>{Ref("m_Material", "PhysicMaterial", 0), Leaf("m_IsTrigger", "bool", true),
+                                                   Leaf("m_Enabled", "bool", true).Aligned(), Vector3("m_Size", 2, 3, 4), Vector3("m_Center", 0, 0.5f, 0)};
 }
 
 // Version 2: three floats, three bytes and one pad byte, two ints (24 bytes).
 std::vector<Field> RigidbodyFields(Context&)
 {
-    return ComponentFields(0) + std::vector<Field>{Float("m_Mass", 3), Float("m_Drag", 0.5f), Float("m_AngularDrag", 0.25f), Bool("m_UseGravity", false),
-                                                   Bool("m_IsKinematic", true), UInt8("m_Interpolate", 1).Aligned(), Int("m_Constraints", 112),
-                                                   Int("m_CollisionDetection", 1)};
+    return ComponentFields(0) + std::vector<Field>{Leaf("m_Mass", "float", 3), Leaf("m_Drag", "float", 0.5f), Leaf("m_AngularDrag", "float", 0.25f), Leaf("m_UseGravity", "bool", false),
+                                                   Leaf("m_IsKinematic", "bool", true), Leaf("m_Interpolate", "UInt8", 1).Aligned(), Leaf("m_Constraints", "int", 112),
+                                                   Leaf("m_CollisionDetection", "int", 1)};
 }
 
 Field Curve(const char* name, std::vector<std::array<float, 4>> keys)
 {
     std::vector<Field> elements;
     for (const auto& key : keys)
-        elements.push_back(Struct("data", "Keyframe", {Float("time", key[0]), Float("value", key[1]), Float("inSlope", key[2]), Float("outSlope", key[3])}));
-    const Field prototype = Struct("data", "Keyframe", {Float("time", 0), Float("value", 0), Float("inSlope", 0), Float("outSlope", 0)});
-    return Struct(name, "AnimationCurve", {Array("m_Curve", "vector", prototype, elements), Int("m_PreInfinity", 2), Int("m_PostInfinity", 2)});
+        elements.push_back(Struct("data", "Keyframe", {Leaf("time", "float", key[0]), Leaf("value", "float", key[1]), Leaf("inSlope", "float", key[2]), Leaf("outSlope", "float", key[3])}));
+    const Field prototype = Struct("data", "Keyframe", {Leaf("time", "float", 0), Leaf("value", "float", 0), Leaf("inSlope", "float", 0), Leaf("outSlope", "float", 0)});
+    return Struct(name, "AnimationCurve", {Array("m_Curve", "vector", prototype, elements), Leaf("m_PreInfinity", "int", 2), Leaf("m_PostInfinity", "int", 2)});
 }
 
 // Version 4, after the behaviour's fields; the curves come last.
@@ -160,21 +160,21 @@ std::vector<Field> AudioSourceFields(Context& context)
     return BehaviourFields(0, true) + std::vector<Field>{
                                           Ref("OutputAudioMixerGroup", "AudioMixerGroup", 0),
                                           Ref("m_audioClip", "AudioClip", context.MakeID(kAudioClipClassID)),
-                                          Bool("m_PlayOnAwake", true).Aligned(),
-                                          Float("m_Volume", 0.5f),
-                                          Float("m_Pitch", 1.25f),
-                                          Bool("Loop", true),
-                                          Bool("Mute", false),
-                                          Bool("Spatialize", true).Aligned(),
-                                          Int("Priority", 64),
-                                          Float("DopplerLevel", 2),
-                                          Float("MinDistance", 2),
-                                          Float("MaxDistance", 40),
-                                          Float("Pan2D", -0.5f),
-                                          Int("rolloffMode", 1),
-                                          Bool("BypassEffects", true),
-                                          Bool("BypassListenerEffects", false),
-                                          Bool("BypassReverbZones", true).Aligned(),
+                                          Leaf("m_PlayOnAwake", "bool", true).Aligned(),
+                                          Leaf("m_Volume", "float", 0.5f),
+                                          Leaf("m_Pitch", "float", 1.25f),
+                                          Leaf("Loop", "bool", true),
+                                          Leaf("Mute", "bool", false),
+                                          Leaf("Spatialize", "bool", true).Aligned(),
+                                          Leaf("Priority", "int", 64),
+                                          Leaf("DopplerLevel", "float", 2),
+                                          Leaf("MinDistance", "float", 2),
+                                          Leaf("MaxDistance", "float", 40),
+                                          Leaf("Pan2D", "float", -0.5f),
+                                          Leaf("rolloffMode", "int", 1),
+                                          Leaf("BypassEffects", "bool", true),
+                                          Leaf("BypassListenerEffects", "bool", false),
+                                          Leaf("BypassReverbZones", "bool", true).Aligned(),
                                           Curve("rolloffCustomCurve", {{0, 1, 0, 0}, {1, 0, -1, -1}}),
                                           Curve("panLevelCustomCurve", {{0, 0.5f, 0, 0}}),
                                           Curve("spreadCustomCurve", {{0, 0, 0, 0}}),
@@ -190,8 +190,8 @@ std::vector<Field> LineRendererFields(Context& context)
            std::vector<Field>{
                Array("m_Positions", "vector", Vector3("data", 0, 0, 0), {Vector3("", 0, 0, 0), Vector3("", 10, 0, 0), Vector3("", 10, 5, 0)}),
                Struct("m_Parameters", "LineParameters",
-                      {Float("startWidth", 0.5f), Float("endWidth", 0.25f), Color32("m_StartColor", 0xFF0000FFu), Color32("m_EndColor", 0x00FF00FFu)}),
-               Bool("m_UseWorldSpace", false),
+                      {Leaf("startWidth", "float", 0.5f), Leaf("endWidth", "float", 0.25f), Color32("m_StartColor", 0xFF0000FFu), Color32("m_EndColor", 0x00FF00FFu)}),
+               Leaf("m_UseWorldSpace", "bool", false),
            };
 }
 
@@ -209,12 +209,12 @@ std::vector<Field> ScriptComponentFields(Context& context)
     return BehaviourFields(0, true) + std::vector<Field>{
                                           Ref("m_Script", "MonoScript", script->GetInstanceID()),
                                           String("m_Name", ""),
-                                          Int("steps", 12),
-                                          Float("speed", 3.5f),
-                                          UInt8("running", 1).Aligned(),
+                                          Leaf("steps", "int", 12),
+                                          Leaf("speed", "float", 3.5f),
+                                          Leaf("running", "UInt8", 1).Aligned(),
                                           String("label", "north gate"),
                                           Vector3("offset", 1, 0, -2),
-                                          Int("mood", 2),
+                                          Leaf("mood", "int", 2),
                                           Ints("waypoints", {4, 8, 15}),
                                           code,
                                           Ref("target", "$GameObject", target),

@@ -8,27 +8,15 @@
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 
 namespace StoredForm
 {
 namespace
 {
-template<class T>
-Field Scalar(const char* name, const char* type, T value)
-{
-    Field field;
-    field.name = name;
-    field.type = type;
-    field.kind = FieldKind::kScalar;
-    field.value.resize(sizeof(T));
-    std::memcpy(field.value.data(), &value, sizeof(T));
-    return field;
-}
-
 class Writer
 {
 public:
@@ -110,7 +98,9 @@ void ExpectNode(const TypeTreeIterator& node, const Field& field, const std::str
     // alignment after it changes no byte, and the field lists do not always
     // tell the string's own padding from a further step.
     if (field.kind != FieldKind::kString)
+    {
         EXPECT_EQ(field.alignAfter, HasFlag(node, kMetaAlignAfter)) << "alignment after " << path;
+    }
     switch (field.kind)
     {
         case FieldKind::kScalar:
@@ -171,17 +161,6 @@ std::string Hex(const std::vector<uint8_t>& bytes, size_t begin, size_t end)
     return text.str();
 }
 
-std::vector<uint8_t> WriteNative(Object& object)
-{
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter cacher(data);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    object.VirtualRedirectTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(data.begin(), data.end());
-}
-
 template<bool kSwap>
 ReadResult ReadInto(Object& object, const std::vector<uint8_t>& bytes)
 {
@@ -239,53 +218,52 @@ int32_t Field::TreeByteSize() const
     return -1;
 }
 
-Field Bool(const char* name, bool value)
+Field Leaf(const std::string& name, const char* type, double value)
 {
-    return Scalar<uint8_t>(name, "bool", value ? 1 : 0);
-}
-Field UInt8(const char* name, uint8_t value)
-{
-    return Scalar(name, "UInt8", value);
-}
-Field SInt8(const char* name, int8_t value)
-{
-    return Scalar(name, "SInt8", value);
-}
-Field Char(const char* name, char value)
-{
-    return Scalar(name, "char", value);
-}
-Field SInt16(const char* name, int16_t value)
-{
-    return Scalar(name, "SInt16", value);
-}
-Field UInt16(const char* name, uint16_t value)
-{
-    return Scalar(name, "UInt16", value);
-}
-Field Int(const char* name, int32_t value)
-{
-    return Scalar(name, "int", value);
-}
-Field UInt(const char* name, uint32_t value)
-{
-    return Scalar(name, "unsigned int", value);
-}
-Field SInt64(const char* name, int64_t value)
-{
-    return Scalar(name, "SInt64", value);
-}
-Field UInt64(const char* name, uint64_t value)
-{
-    return Scalar(name, "UInt64", value);
-}
-Field Float(const char* name, float value)
-{
-    return Scalar(name, "float", value);
-}
-Field Double(const char* name, double value)
-{
-    return Scalar(name, "double", value);
+    // The basic types as stored: width, and how a value is encoded.
+    enum Encoding
+    {
+        kUnsigned,
+        kSigned,
+        kFloat,
+        kDouble
+    };
+    struct BasicType
+    {
+        const char* name;
+        size_t size;
+        Encoding encoding;
+    };
+    static const BasicType kTypes[] = {{"bool", 1, kUnsigned},         {"UInt8", 1, kUnsigned},   {"SInt8", 1, kSigned},   {"char", 1, kSigned},
+                                       {"UInt16", 2, kUnsigned},       {"SInt16", 2, kSigned},    {"int", 4, kSigned},     {"unsigned int", 4, kUnsigned},
+                                       {"UInt64", 8, kUnsigned},       {"SInt64", 8, kSigned},    {"float", 4, kFloat},    {"double", 8, kDouble}};
+    Field field;
+    field.name = name;
+    field.type = type;
+    for (const BasicType& basic : kTypes)
+    {
+        if (field.type != basic.name)
+            continue;
+        uint64_t bits = 0;
+        if (basic.encoding == kFloat)
+        {
+            const float single = static_cast<float>(value);
+            uint32_t word;
+            std::memcpy(&word, &single, 4);
+            bits = word;
+        }
+        else if (basic.encoding == kDouble)
+            std::memcpy(&bits, &value, 8);
+        else if (basic.encoding == kSigned)
+            bits = static_cast<uint64_t>(static_cast<int64_t>(value));
+        else
+            bits = static_cast<uint64_t>(value);
+        for (size_t i = 0; i < basic.size; ++i)
+            field.value.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        return field;
+    }
+    ADD_FAILURE() << "a table names the type \"" << type << "\", which is no basic type";
+    return field;
 }
 
 Field String(const char* name, const std::string& text)
@@ -328,52 +306,52 @@ Field AlignedBytes(const char* name, const std::vector<uint8_t>& bytes)
 {
     std::vector<Field> elements;
     for (uint8_t byte : bytes)
-        elements.push_back(UInt8("data", byte));
-    Field field = Array(name, "vector", UInt8("data", 0), elements);
+        elements.push_back(Leaf("data", "UInt8", byte));
+    Field field = Array(name, "vector", Leaf("data", "UInt8", 0), elements);
     field.alignInside = true;
     return field;
 }
 
 Field Vector2(const char* name, float x, float y)
 {
-    return Struct(name, "Vector2f", {Float("x", x), Float("y", y)});
+    return Struct(name, "Vector2f", {Leaf("x", "float", x), Leaf("y", "float", y)});
 }
 Field Vector3(const char* name, float x, float y, float z)
 {
-    return Struct(name, "Vector3f", {Float("x", x), Float("y", y), Float("z", z)});
+    return Struct(name, "Vector3f", {Leaf("x", "float", x), Leaf("y", "float", y), Leaf("z", "float", z)});
 }
 Field Vector4(const char* name, float x, float y, float z, float w)
 {
-    return Struct(name, "Vector4f", {Float("x", x), Float("y", y), Float("z", z), Float("w", w)});
+    return Struct(name, "Vector4f", {Leaf("x", "float", x), Leaf("y", "float", y), Leaf("z", "float", z), Leaf("w", "float", w)});
 }
 Field Quaternion(const char* name, float x, float y, float z, float w)
 {
-    return Struct(name, "Quaternionf", {Float("x", x), Float("y", y), Float("z", z), Float("w", w)});
+    return Struct(name, "Quaternionf", {Leaf("x", "float", x), Leaf("y", "float", y), Leaf("z", "float", z), Leaf("w", "float", w)});
 }
 Field Color(const char* name, float r, float g, float b, float a)
 {
-    return Struct(name, "ColorRGBA", {Float("r", r), Float("g", g), Float("b", b), Float("a", a)});
+    return Struct(name, "ColorRGBA", {Leaf("r", "float", r), Leaf("g", "float", g), Leaf("b", "float", b), Leaf("a", "float", a)});
 }
 Field Color32(const char* name, uint32_t rgba)
 {
     // The four bytes r, g, b, a keep their order in either byte order.
-    Field word = UInt("rgba", rgba);
+    Field word = Leaf("rgba", "unsigned int", rgba);
     word.bytesInMemoryOrder = true;
     return Struct(name, "ColorRGBA", {word});
 }
 Field Ref(const char* name, const char* className, int32_t instanceID)
 {
-    return Struct(name, (std::string("PPtr<") + className + ">").c_str(), {Int("m_FileID", instanceID), SInt64("m_PathID", 0)});
+    return Struct(name, (std::string("PPtr<") + className + ">").c_str(), {Leaf("m_FileID", "int", instanceID), Leaf("m_PathID", "SInt64", 0)});
 }
 Field Mask(const char* name, uint32_t bits)
 {
-    return Struct(name, "BitField", {UInt("m_Bits", bits)});
+    return Struct(name, "BitField", {Leaf("m_Bits", "unsigned int", bits)});
 }
 Field Hash(const char* name, const uint8_t (&bytes)[16])
 {
     std::vector<Field> fields;
     for (int i = 0; i < 16; ++i)
-        fields.push_back(UInt8(("bytes[" + std::to_string(i) + "]").c_str(), bytes[i]));
+        fields.push_back(Leaf("bytes[" + std::to_string(i) + "]", "UInt8", bytes[i]));
     return Struct(name, "Hash128", fields);
 }
 Field Strings(const char* name, const std::vector<std::string>& texts)
@@ -387,15 +365,15 @@ Field Floats(const char* name, const std::vector<float>& values)
 {
     std::vector<Field> elements;
     for (float value : values)
-        elements.push_back(Float("data", value));
-    return Array(name, "vector", Float("data", 0), elements);
+        elements.push_back(Leaf("data", "float", value));
+    return Array(name, "vector", Leaf("data", "float", 0), elements);
 }
 Field Ints(const char* name, const std::vector<int32_t>& values)
 {
     std::vector<Field> elements;
     for (int32_t value : values)
-        elements.push_back(Int("data", value));
-    return Array(name, "vector", Int("data", 0), elements);
+        elements.push_back(Leaf("data", "int", value));
+    return Array(name, "vector", Leaf("data", "int", 0), elements);
 }
 Field References(const char* name, const char* className, const std::vector<int32_t>& instanceIDs)
 {
@@ -415,7 +393,7 @@ std::vector<Field> ComponentFields(int32_t gameObjectID)
 }
 std::vector<Field> BehaviourFields(int32_t gameObjectID, bool enabled)
 {
-    return ComponentFields(gameObjectID) + std::vector<Field>{UInt8("m_Enabled", enabled ? 1 : 0).Aligned()};
+    return ComponentFields(gameObjectID) + std::vector<Field>{Leaf("m_Enabled", "UInt8", enabled ? 1 : 0).Aligned()};
 }
 std::vector<Field> operator+(std::vector<Field> first, const std::vector<Field>& second)
 {
@@ -491,7 +469,7 @@ void CheckStoredForm(const StoredFormClass& layout)
                                                   << bytes.size() << (read.endPosition < bytes.size() && SpanAt(spans, read.endPosition) != nullptr
                                                                           ? ", in field " + SpanAt(spans, read.endPosition)->path
                                                                           : std::string());
-        ExpectSameBytes(laid, WriteNative(*object), spans, bigEndian ? "big-endian" : "little-endian");
+        ExpectSameBytes(laid, StoreObject(*object).bytes, spans, bigEndian ? "big-endian" : "little-endian");
         if (layout.check != nullptr)
             layout.check(*object, context);
         if (bigEndian)

@@ -57,18 +57,10 @@ struct Field
     int32_t TreeByteSize() const;
 };
 
-Field Bool(const char* name, bool value);
-Field UInt8(const char* name, uint8_t value);
-Field SInt8(const char* name, int8_t value);
-Field Char(const char* name, char value);
-Field SInt16(const char* name, int16_t value);
-Field UInt16(const char* name, uint16_t value);
-Field Int(const char* name, int32_t value);
-Field UInt(const char* name, uint32_t value);
-Field SInt64(const char* name, int64_t value);
-Field UInt64(const char* name, uint64_t value);
-Field Float(const char* name, float value);
-Field Double(const char* name, double value);
+// A basic value under its stored type name: "bool", "UInt8", "SInt8", "char",
+// "UInt16", "SInt16", "int", "unsigned int", "UInt64", "SInt64" (held in a
+// double, so up to 2^53), "float" or "double", in the type's width.
+Field Leaf(const std::string& name, const char* type, double value);
 Field String(const char* name, const std::string& text);
 Field Struct(const char* name, const char* type, std::vector<Field> fields);
 // An array field of the given type name ("vector", "map", ...): the prototype
