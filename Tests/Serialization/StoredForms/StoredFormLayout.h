@@ -1,9 +1,9 @@
-// Stored forms written from the field lists of the classes' specifications, by
-// hand: a class's table names each field in stored order with its type name,
-// its value and whether the stream is aligned after it; the small writer here
-// lays the populated object out byte by byte from the table alone (none of the
-// engine's transfers runs), and the check reads those bytes with the player's
-// streamed reader.
+// Objects laid out by hand from tables of their stored fields, as files
+// written by any conforming writer hold them: a class's table names each field
+// in stored order with its type name, its value and whether the stream is
+// aligned after it; the small writer here lays the populated object out byte
+// by byte from the table alone (none of the engine's transfers runs), and the
+// check reads those bytes with the player's streamed reader.
 //
 // Adding a class is adding a table: a StoredFormClass whose Fields function
 // returns the class's fields (its bases' first, through the helpers below),
