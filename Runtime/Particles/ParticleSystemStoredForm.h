@@ -188,11 +188,14 @@ void TransferCollision(Module& m, TransferFunction& transfer)
     transfer.Transfer(m.energyLossOnCollision, "energyLossOnCollision");
     transfer.Transfer(m.minKillSpeed, "minKillSpeed");
     transfer.Transfer(m.particleRadius, "particleRadius");
+    transfer.Align();
     transfer.Transfer(m.collidesWith, "collidesWith");
     transfer.Transfer(m.quality, "quality");
-    transfer.Transfer(m.voxelSize, "voxelSize");
-    transfer.Transfer(m.collisionMessages, "collisionMessages");
     transfer.Align();
+    transfer.Transfer(m.voxelSize, "voxelSize");
+    // The last flag is not followed by padding: the sub-emitter block starts
+    // right after it.
+    transfer.Transfer(m.collisionMessages, "collisionMessages");
 }
 
 template<class Module, class TransferFunction>

@@ -319,8 +319,9 @@ TEST_F(LineTrailTest, StoredLineFieldsKeepTheirOrderAndPadding)
     bool worldSpace = true;
     StoredLine stored{&positions, &parameters, &worldSpace};
     const std::vector<uint8_t> bytes = WriteToBytes<false>(stored);
-    // Count, one position, two widths, two colours, the flag and its padding.
-    ASSERT_EQ(4u + 12 + 8 + 8 + 4, bytes.size());
+    // Count, one position, two widths, two colours and the flag, the stored
+    // form's last byte: no padding follows it.
+    ASSERT_EQ(4u + 12 + 8 + 8 + 1, bytes.size());
     EXPECT_EQ(1, bytes[0]);
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4}), std::vector<uint8_t>(bytes.begin() + 24, bytes.begin() + 28));
     EXPECT_EQ(1, bytes[32]);

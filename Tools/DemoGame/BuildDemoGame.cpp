@@ -16,11 +16,12 @@
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
 // Beside the data folder it writes the player's built-in resources file
-// ("vezod default resources") with the textures the engine asks for by name
-// (the render settings' default spot-light cookie "Soft.psd",
-// "EscToExit_back.png", "EscToExit_text.png" and "WarningSign.psd"), the
-// primitives' "Cube.fbx" and "New-Plane.fbx" meshes, and the error and clear
-// shaders.
+// ("vezod default resources") with every object of the built-in resource
+// table: the textures the engine asks for by name (the render settings'
+// default spot-light cookie "Soft.psd", "EscToExit_back.png",
+// "EscToExit_text.png" and "WarningSign.psd"), the primitives' meshes under
+// their old and new names and the light volumes, the built-in shaders, the
+// default font, the GUI skin, the sprite material and the script assets.
 // Exits 0 on success, 1 for a bad description or a write failure.
 #include <algorithm>
 #include <array>
@@ -4414,18 +4415,24 @@ bool WriteBuiltinResources(const std::string& path)
         if (!store(MakeTexture(spec, error), builtin.local, std::string("texture ") + builtin.name))
             return false;
     }
-    // The meshes of the primitives the builder can make: the unit cube and the
-    // ten-unit plane.
+    // The primitives' meshes under both of their names (the older files of a
+    // shape hold the same mesh), then the deferred paths' light volumes.
     struct BuiltinMesh
     {
         int64_t local;
         const char* name;
         const char* shape;
     };
-    // The deferred paths' light volumes follow them.
-    for (const BuiltinMesh& builtin : {BuiltinMesh{10202, "Cube", "cube"}, BuiltinMesh{10209, "New-Plane", "plane"},
-                                       BuiltinMesh{10211, "icosphere", "icosphere"}, BuiltinMesh{10212, "icosahedron", "icosahedron"},
-                                       BuiltinMesh{10213, "pyramid", "pyramid"}})
+    const BuiltinMesh meshes[] = {
+        {10200, "Sphere", "sphere"},         {10202, "Cube", "cube"},
+        {10203, "Cylinder", "cylinder"},     {10204, "Plane", "plane"},
+        {10205, "Capsule", "capsule"},       {10206, "New-Cylinder", "cylinder"},
+        {10207, "New-Sphere", "sphere"},     {10208, "New-Capsule", "capsule"},
+        {10209, "New-Plane", "plane"},       {10210, "Quad", "quad"},
+        {10211, "icosphere", "icosphere"},   {10212, "icosahedron", "icosahedron"},
+        {10213, "pyramid", "pyramid"},
+    };
+    for (const BuiltinMesh& builtin : meshes)
     {
         MeshSpec spec;
         spec.name = builtin.name;
@@ -4436,6 +4443,18 @@ bool WriteBuiltinResources(const std::string& path)
     // The error shader and the clear shader, as shader assets.
     if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))
         return Fail("the built-in shaders: " + error);
+    // The script assets of the developer console and of the permission
+    // dialog: classes of the engine's assembly, named as the GUI skin's is.
+    for (const std::pair<int64_t, const char*>& builtin : {std::make_pair(int64_t(11998), "DeveloperConsole"),
+                                                          std::make_pair(int64_t(11999), "UserAuthorizationDialog")})
+    {
+        MonoScript* script = Produce<MonoScript>(0);
+        script->Reset();
+        script->SetName(builtin.second);
+        script->SetNames(builtin.second, "VezodEngine", "VezodEngine.dll");
+        if (!store(script, builtin.first, std::string("script ") + builtin.second))
+            return false;
+    }
     if (!AddBuiltinFont(writer, path, error))
         return Fail("the built-in font: " + error);
     if (!AddBuiltinSkin(writer, path, error))
