@@ -308,7 +308,7 @@ const DemoPictureRun& SharedDemoPictureRun()
         bundle.AddDemoData(started.data, true);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-        PlayerProcess player(bundle, {});
+        PlayerProcess player(bundle, DemoPictureScreen());
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("VEZOD_DEMO_SCREENSHOT");
         if (!player.Started())

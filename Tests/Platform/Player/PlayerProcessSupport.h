@@ -13,6 +13,14 @@ constexpr char kPlayerFrameRan[] = "Demo: a frame has run";
 // build's player on a loaded machine takes minutes where it takes seconds alone.
 constexpr double kPlayerRunTimeout = 300.0;
 
+// The screen the references of the demo's pictures are drawn for, asked for on
+// the command line: the shipped demo opens a larger window for a person, and
+// the tests' runs share their preferences, which keep the last run's size.
+inline std::vector<std::string> DemoPictureScreen()
+{
+    return {"-screen-width", "320", "-screen-height", "240"};
+}
+
 class PlayerBundle
 {
 public:

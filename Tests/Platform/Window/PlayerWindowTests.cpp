@@ -165,6 +165,35 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=0"), std::string::npos) << stored;
 }
 
+// Without screen options and without preferences of an earlier run, the
+// shipped demo opens the window its data asks for, one a person sees on a
+// desktop, and keeps that size in the preferences for the next run.
+TEST_F(PlayerWindowTest, AFirstRunOpensTheShippedDemosWindowAtItsOwnSize)
+{
+    PlayerBundle bundle("FirstRun");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
+    const std::string config = bundle.Root() + "/config";
+    bundle.MakeFolder(config);
+    WindowedPlayerEnv environment(DisplayName(), config);
+
+    PlayerProcess player(bundle, {"-logfile"});
+    ASSERT_TRUE(player.Started());
+    Window window = 0;
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput("Demo: the game's scripts are loaded", kPlayerWindowTimeout)) << player.Output();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(s_Display, window, &attributes));
+    EXPECT_EQ(attributes.width, 960);
+    EXPECT_EQ(attributes.height, 540);
+
+    RequestClose(window);
+    ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+    const std::string stored = PlayerWindowReadPreferences(config);
+    EXPECT_NE(stored.find("Screenmanager Resolution Width=960"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Screenmanager Resolution Height=540"), std::string::npos) << stored;
+}
+
 // A window that another client destroys (as "xdotool windowclose" does) is a
 // quit request, not an X error that ends the process: the scripts hear the
 // quit (OnDestroy runs) and the player exits with 0.
