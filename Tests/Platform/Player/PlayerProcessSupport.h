@@ -102,6 +102,11 @@ struct DemoPictureRun
 };
 const DemoPictureRun& SharedDemoPictureRun();
 
+// The lines of a player's output that a person would take for a fault (a
+// failure, an error, an exception, a warning, something not found) without the
+// same line saying that it is expected.
+std::vector<std::string> UnexplainedFaultLines(const std::string& output);
+
 // A player's output for a failure message: its last lines first (where a
 // sanitizer's report or the last thing the player did stands, which a reader
 // of a long log's excerpt would otherwise miss), then the whole of it.

@@ -3805,6 +3805,19 @@ TEST(PlayerProcess, TheCarvingCratesPathGoesRoundItAsTheSystemsSearchOnTheCarved
         EXPECT_NEAR(logged[i], expected[i], 0.006) << "corner " << i / 3 << " coordinate " << i % 3;
 }
 
+// The demo run as the run command starts it without a display: it shows
+// failure paths on purpose (a log entry of each type, exceptions it catches, a
+// load of the wrong kind), and every line of the run that reads like a fault
+// says on the same line that it is expected, so that a person trying the
+// player does not take the demo's demonstrations for breakage.
+TEST(PlayerProcess, EveryLineOfTheDemosRunThatReadsLikeAFaultSaysItIsExpected)
+{
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    EXPECT_NE(run.output.find("Lifecycle: quitting\n"), std::string::npos) << EndOfOutputFirst(run.output);
+    EXPECT_EQ(UnexplainedFaultLines(run.output), std::vector<std::string>()) << run.output;
+}
+
 // The demo's scripts make and move objects, send messages, invoke, run
 // coroutines, draw seeded random numbers, keep a preference and log at every
 // level, hearing each entry's type back through the log callback; the log of a
