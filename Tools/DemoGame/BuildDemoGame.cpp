@@ -629,6 +629,11 @@ struct DemoDescription
     float fixedTimestep = 0.02f;
     float maximumTimestep = 1.0f / 3.0f;
     float timeScale = 1.0f;
+    // The window a first run opens (the preferences of an earlier run win).
+    // Small unless described, so the test scenes render quickly on a software
+    // rasteriser.
+    int32_t windowWidth = 320;
+    int32_t windowHeight = 240;
     std::vector<DemoObject> objects;
     std::vector<std::string> assemblies;
     std::vector<DemoInitializeOnLoad> initializeOnLoad;
@@ -1814,6 +1819,14 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!(words >> description.fixedTimestep >> description.maximumTimestep >> description.timeScale))
                 return Fail(where + "time needs three numbers");
         }
+        else if (statement == "window")
+        {
+            // From the smallest window the player's screen options take to
+            // the largest texture a GL device has to offer.
+            if (!(words >> description.windowWidth >> description.windowHeight) || description.windowWidth < 300 ||
+                description.windowHeight < 200 || description.windowWidth > 16384 || description.windowHeight > 16384)
+                return Fail(where + "window needs a width of 300 to 16384 and a height of 200 to 16384");
+        }
         else if (statement == "object")
         {
             DemoObject object;
@@ -2638,9 +2651,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     settings.Player().companyName = description.company;
     settings.Player().productName = description.product;
     settings.Player().defaultIsFullScreen = false;
-    // Small, so a headless run renders quickly on a software rasteriser.
-    settings.Player().defaultScreenWidth = 320;
-    settings.Player().defaultScreenHeight = 240;
+    settings.Player().defaultScreenWidth = description.windowWidth;
+    settings.Player().defaultScreenHeight = description.windowHeight;
     settings.Player().displayResolutionDialog = 0;
     settings.Build().m_Scenes = description.scenes;
     settings.Build().m_PreloadedPlugins = description.plugins;

@@ -171,7 +171,8 @@ DemoPictureRun RunOnlineDemoPictures(OnlineDemoBundle& demo)
         run.failure = "the loopback services did not start";
         return run;
     }
-    std::unique_ptr<PlayerProcess> player = demo.Start(services, {}, {{"SDL_VIDEODRIVER", "offscreen"}, {"VEZOD_DEMO_SCREENSHOT", "shot.png"}});
+    std::unique_ptr<PlayerProcess> player =
+        demo.Start(services, DemoPictureScreen(), {{"SDL_VIDEODRIVER", "offscreen"}, {"VEZOD_DEMO_SCREENSHOT", "shot.png"}});
     if (!player->Started())
     {
         run.failure = "the demo's picture run with the loopback services did not start";

@@ -610,7 +610,7 @@ TEST(PlayerProcess, ScriptImageEffectsRunInOrderAndAFrameIsSaved)
     const char* savedVideo = getenv("SDL_VIDEODRIVER");
     const std::string savedVideoValue = savedVideo ? savedVideo : "";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    PlayerProcess player(bundle, {});
+    PlayerProcess player(bundle, DemoPictureScreen());
     if (savedVideo)
         setenv("SDL_VIDEODRIVER", savedVideoValue.c_str(), 1);
     else
@@ -746,6 +746,13 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"terrain Holder pixel-error", "terrain takes \"tree"},
         {"terrain Holder lod 2", "terrain takes \"tree"},
         {"object Early locals 300000", "object: \"locals\" needs an identifier of 320000 or more"},
+        // The window: below the smallest the player's screen options take,
+        // beyond any texture, a size missing or not a number.
+        {"window 299 540", "window needs a width of 300 to 16384 and a height of 200 to 16384"},
+        {"window 960 199", "window needs a width of 300 to 16384 and a height of 200 to 16384"},
+        {"window 16385 540", "window needs a width of 300 to 16384"},
+        {"window 960", "window needs a width of 300 to 16384"},
+        {"window wide 540", "window needs a width of 300 to 16384"},
         {"object Late locals 390000\nobject Later locals 390001", "two objects would share the local identifier 390001"},
         // Billboards, lines and trails: hostile counts and indices, and
         // references to what is not described.
@@ -984,7 +991,7 @@ void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot&
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
+    PlayerProcess player(bundle, DemoPictureScreen());
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("VEZOD_DEMO_SCREENSHOT");
     ASSERT_TRUE(player.Started());
@@ -3800,6 +3807,19 @@ TEST(PlayerProcess, TheCarvingCratesPathGoesRoundItAsTheSystemsSearchOnTheCarved
         EXPECT_NEAR(logged[i], expected[i], 0.006) << "corner " << i / 3 << " coordinate " << i % 3;
 }
 
+// The demo run as the run command starts it without a display: it shows
+// failure paths on purpose (a log entry of each type, exceptions it catches, a
+// load of the wrong kind), and every line of the run that reads like a fault
+// says on the same line that it is expected, so that a person trying the
+// player does not take the demo's demonstrations for breakage.
+TEST(PlayerProcess, EveryLineOfTheDemosRunThatReadsLikeAFaultSaysItIsExpected)
+{
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    EXPECT_NE(run.output.find("Lifecycle: quitting\n"), std::string::npos) << EndOfOutputFirst(run.output);
+    EXPECT_EQ(UnexplainedFaultLines(run.output), std::vector<std::string>()) << run.output;
+}
+
 // The demo's scripts make and move objects, send messages, invoke, run
 // coroutines, draw seeded random numbers, keep a preference and log at every
 // level, hearing each entry's type back through the log callback; the log of a
@@ -3891,9 +3911,9 @@ TEST(PlayerProcess, TheNetworkedCubeLooksAlikeOnBothPlayers)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
     setenv("VEZOD_DEMO_MASTER_SERVER", address.c_str(), 1);
-    PlayerProcess server(serverBundle, {});
+    PlayerProcess server(serverBundle, DemoPictureScreen());
     setenv("VEZOD_DEMO_NET_ROLE", "client", 1);
-    PlayerProcess client(clientBundle, {});
+    PlayerProcess client(clientBundle, DemoPictureScreen());
     for (const char* name : {"SDL_VIDEODRIVER", "VEZOD_DEMO_SCREENSHOT", "VEZOD_DEMO_MASTER_SERVER", "VEZOD_DEMO_NET_ROLE"})
         unsetenv(name);
     const bool serverEnded = server.WaitForExit(kExitTimeout);
