@@ -18,6 +18,7 @@
 #include "Tests/Services/CloudTestSupport.h"
 #include "Tests/Services/CloudManagerSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LoopbackServices.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
 
 namespace
@@ -428,7 +429,7 @@ namespace
 // own SpookyHash (Python) and keeps the bodies as received.
 TEST_F(CloudHandlerTest, TheLoopbackCollectorReceivesTheBlocksWithTheirIds)
 {
-    LoopbackServicesProcess services;
+    LoopbackServices services;
     ASSERT_FALSE(services.Url().empty());
     CloudServiceHandler* handler = Analytics();
     CloudServiceConfig config;
