@@ -81,6 +81,16 @@ void LoadMovieWithSound(const std::vector<uint8_t>& bytes, MovieTexture*& movie,
     movie->AwakeFromLoad(kDefaultAwakeFromLoad);
 }
 
+// The movie's sound through a new source beside a listener, the movie playing.
+void PlayTheMovieThroughASource(AudioScene& scene, const std::vector<uint8_t>& bytes, MovieTexture*& movie, AudioClip*& clip)
+{
+    LoadMovieWithSound(bytes, movie, clip);
+    ASSERT_TRUE(movie->IsLoaded());
+    scene.MakeListener();
+    scene.MakeSource(Vector3f(0, 0, 0), clip)->Play();
+    movie->Play();
+}
+
 // The interleaved float samples of a downloaded Ogg Vorbis file (two
 // channels), or of its first bytes: what libvorbis decodes from them.
 std::vector<float> DownloadReference(const std::vector<uint8_t>& whole, size_t count = size_t(-1))
@@ -263,12 +273,9 @@ TEST_F(MovieSoundTest, EveryFrameOfTheSoundIsHeardToTheLastOne)
 
         MovieTexture* movie = nullptr;
         AudioClip* clip = nullptr;
-        LoadMovieWithSound(bytes, movie, clip);
-        ASSERT_TRUE(movie->IsLoaded());
-        scene.MakeListener();
-        AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
-        source->Play();
-        movie->Play();
+        PlayTheMovieThroughASource(scene, bytes, movie, clip);
+        if (HasFatalFailure())
+            return;
         MoviePlayback& playback = movie->GetMoviePlayback();
         std::vector<float> heard;
         size_t heardWhenTheMovieEnded = 0;
@@ -337,12 +344,9 @@ TEST_F(MovieSoundTest, PicturesAfterTheSoundsEndShowWhenDueWithoutHoldingTheFram
     const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
     MovieTexture* movie = nullptr;
     AudioClip* clip = nullptr;
-    LoadMovieWithSound(bytes, movie, clip);
-    ASSERT_TRUE(movie->IsLoaded());
-    scene.MakeListener();
-    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
-    source->Play();
-    movie->Play();
+    PlayTheMovieThroughASource(scene, bytes, movie, clip);
+    if (HasFatalFailure())
+        return;
     MoviePlayback& playback = movie->GetMoviePlayback();
     int shown = 0, shownAfterTheSound = 0, frame = 0;
     double soundEnded = -1.0;
