@@ -81,14 +81,21 @@ void LoadMovieWithSound(const std::vector<uint8_t>& bytes, MovieTexture*& movie,
     movie->AwakeFromLoad(kDefaultAwakeFromLoad);
 }
 
-// The movie's sound through a new source beside a listener, the movie playing.
-void PlayTheMovieThroughASource(AudioScene& scene, const std::vector<uint8_t>& bytes, MovieTexture*& movie, AudioClip*& clip)
+// The movie's sound through a new source beside a listener, the movie
+// playing; the movie, or null (a failure) when it did not load.
+MovieTexture* PlayTheMovieThroughASource(AudioScene& scene, const std::vector<uint8_t>& bytes, AudioClip*& clip)
 {
+    MovieTexture* movie = nullptr;
     LoadMovieWithSound(bytes, movie, clip);
-    ASSERT_TRUE(movie->IsLoaded());
+    if (!movie->IsLoaded())
+    {
+        ADD_FAILURE() << "the movie did not load";
+        return nullptr;
+    }
     scene.MakeListener();
     scene.MakeSource(Vector3f(0, 0, 0), clip)->Play();
     movie->Play();
+    return movie;
 }
 
 // The interleaved float samples of a downloaded Ogg Vorbis file (two
@@ -271,11 +278,9 @@ TEST_F(MovieSoundTest, EveryFrameOfTheSoundIsHeardToTheLastOne)
         ASSERT_EQ(2, channels);
         ASSERT_NE(0u, reference.size() % (MoviePlayback::kAudioBufferSize / 2)) << "a track of whole blocks has no tail";
 
-        MovieTexture* movie = nullptr;
         AudioClip* clip = nullptr;
-        PlayTheMovieThroughASource(scene, bytes, movie, clip);
-        if (HasFatalFailure())
-            return;
+        MovieTexture* movie = PlayTheMovieThroughASource(scene, bytes, clip);
+        ASSERT_NE(nullptr, movie);
         MoviePlayback& playback = movie->GetMoviePlayback();
         std::vector<float> heard;
         size_t heardWhenTheMovieEnded = 0;
@@ -342,11 +347,9 @@ TEST_F(MovieSoundTest, PicturesAfterTheSoundsEndShowWhenDueWithoutHoldingTheFram
     spec.frames = 20;
     spec.audioSeconds = 0.25;
     const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
-    MovieTexture* movie = nullptr;
     AudioClip* clip = nullptr;
-    PlayTheMovieThroughASource(scene, bytes, movie, clip);
-    if (HasFatalFailure())
-        return;
+    MovieTexture* movie = PlayTheMovieThroughASource(scene, bytes, clip);
+    ASSERT_NE(nullptr, movie);
     MoviePlayback& playback = movie->GetMoviePlayback();
     int shown = 0, shownAfterTheSound = 0, frame = 0;
     double soundEnded = -1.0;
