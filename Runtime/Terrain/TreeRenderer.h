@@ -31,6 +31,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/SceneNode.h"
+#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Terrain/TreeBillboardMesh.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
@@ -91,6 +92,15 @@ protected:
     TreeRenderer& m_TreeRenderer;
     int m_InstanceIndex;
     Mesh* m_Mesh;
+};
+
+// The property names the tree renderers intern once, at start-up (after the
+// property name table): they are looked up for every tree renderer made.
+struct TreeIntermediateRenderer_Static
+{
+    // "_WindQuality", saved by a material whose trees ask for wind.
+    static Rizuzev::FastPropertyName zOVIdavWindQuality;
+    static void StaticInitialize(void*);
 };
 
 // A material asks for tree wind when it saves a "_WindQuality" other than 0.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "Tests/Services/CloudTestSupport.h"
 #include "Tests/Services/CloudManagerSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LoopbackServices.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
 
 namespace
@@ -339,6 +342,54 @@ TEST_F(CloudHandlerTest, AnAsynchronousRestoreTellsTheListener)
     handler->SetICloudServiceHandlerListener(nullptr);
 }
 
+// A restore still running while its service stops, after every other
+// reference went (here the manager's own): the job's reference is the last,
+// and giving it back frees the handler, on the main thread's next frame (the
+// worker cannot free the service whose close is waiting for it).
+TEST_F(CloudHandlerTest, ARestoreRunningWhileItsServiceStopsGivesBackTheLastReference)
+{
+    struct Listener : ICloudServiceHandlerListener
+    {
+        void OnSaveFileFromServerDone(const std::string&, const std::string&, bool, uint32_t) override {}
+        void OnRestoreDataFileDone(void*, const std::string& contents, bool success) override
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            result = success ? contents : "failed";
+            entered = true;
+            changed.notify_all();
+            // Until the service has begun to close.
+            for (int i = 0; i < 60000 && handler->IsInitialized(); ++i)
+                changed.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        CloudServiceHandler* handler = nullptr;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        std::string result;
+    } listener;
+
+    CloudServiceHandler* handler = Analytics();
+    listener.handler = handler;
+    handler->SetICloudServiceHandlerListener(&listener);
+    ASSERT_TRUE(handler->SaveFile("saved.txt", std::string("level 4")));
+    ASSERT_TRUE(handler->RestoreDataFileAsync("saved.txt"));
+    {
+        std::unique_lock<std::mutex> lock(listener.mutex);
+        ASSERT_TRUE(listener.changed.wait_for(lock, std::chrono::seconds(60), [&] { return listener.entered; }));
+    }
+    EXPECT_EQ("level 4", listener.result);
+    EXPECT_EQ(2, handler->GetReferenceCount());
+    handler->Release();
+    // Closing waits for the job, which gives back the last reference.
+    EXPECT_TRUE(handler->CloseService());
+    // The handler must not be touched from here on: the next frame frees it.
+    CloudWebServicesUpdate();
+    CloudServiceHandler* fresh = GetCloudWebServicesManager().GetCloudService(ICloudServiceHandler::kAnalytics);
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(1, fresh->GetReferenceCount()) << "the old handler is still the manager's, with no reference left";
+    EXPECT_FALSE(fresh->IsInitialized());
+}
+
 TEST_F(CloudHandlerTest, ADownloadWithoutATransportEndsAndTheQueueMovesOn)
 {
     HttpAnswer answer;
@@ -428,7 +479,7 @@ namespace
 // own SpookyHash (Python) and keeps the bodies as received.
 TEST_F(CloudHandlerTest, TheLoopbackCollectorReceivesTheBlocksWithTheirIds)
 {
-    LoopbackServicesProcess services;
+    LoopbackServices services;
     ASSERT_FALSE(services.Url().empty());
     CloudServiceHandler* handler = Analytics();
     CloudServiceConfig config;
