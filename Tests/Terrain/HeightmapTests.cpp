@@ -272,6 +272,29 @@ TEST(HeightmapTest, NormalsAndSteepnessOfASlope)
     EXPECT_FLOAT_EQ(0.0f, map.GetSteepness(0.4f, 0.6f));
 }
 
+// Each Sobel slope is divided by its own axis's sample step: a terrain 2 m
+// a sample on x and 5 m on z, rising 0.6 m a sample along x and 0.3 m along
+// z, has slopes 0.3 and 0.06 and the normal (-0.3, 1, -0.06) normalized.
+TEST(HeightmapTest, SobelNormalsDivideEachSlopeByItsOwnStep)
+{
+    Heightmap map;
+    map.SetResolution(33);
+    map.SetScale(Vector3f(2.0f, 32.766f, 5.0f));
+    std::vector<float> heights(33 * 33);
+    for (int k = 0; k < 33; ++k)
+        for (int i = 0; i < 33; ++i)
+            heights[k * 33 + i] = (i * 600.0f + k * 300.0f) / 32766.0f;
+    map.SetHeights(0, 0, 33, 33, heights.data(), false);
+    const float length = std::sqrt(0.3f * 0.3f + 1.0f + 0.06f * 0.06f);
+    const Vector3f expected(-0.3f / length, 1.0f / length, -0.06f / length);
+    for (const Vector3f& normal : {map.CalculateNormalSobel(10, 20), map.GetInterpolatedNormal(0.4f, 0.6f)})
+    {
+        EXPECT_NEAR(expected.x, normal.x, 1e-4f);
+        EXPECT_NEAR(expected.y, normal.y, 1e-4f);
+        EXPECT_NEAR(expected.z, normal.z, 1e-4f);
+    }
+}
+
 TEST(HeightmapTest, StoredFormRoundTripsAndInconsistentLoadsAreEmptied)
 {
     Heightmap map;
