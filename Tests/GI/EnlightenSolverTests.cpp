@@ -7,6 +7,7 @@
 #include <cmath>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -28,15 +29,24 @@ MultithreadCpuUpdateManager* CreateKitManager(const UpdateManagerProperties& pro
 
 constexpr int kMaxUpdates = 2000;
 
+// The box room without its ceiling (the second quad): the floor and the walls
+// see the sky.
+PrecomputedSystem PrecomputeOpenRoom(const Geo::GeoGuid& guid, int n)
+{
+    std::vector<PrecomputeQuad> quads = BoxRoom(n);
+    quads.erase(quads.begin() + 1);
+    return PrecomputeSystem(guid, quads, {});
+}
+
 struct Scene
 {
-    PrecomputedSystem system = PrecomputeBoxRoom(TestGuid(1, 1), 3);
+    PrecomputedSystem system;
     RadProbeSetCore probes;
     std::vector<uint8_t> albedo, emission;
     InputLight light = {};
     InputLightFalloffTable table;
 
-    Scene()
+    explicit Scene(bool openTop = false) : system(openTop ? PrecomputeOpenRoom(TestGuid(1, 1), 3) : PrecomputeBoxRoom(TestGuid(1, 1), 3))
     {
         probes = PrecomputeProbeSet(TestGuid(2, 2), {0, 1, 0, 0.5f, 0.3f, -0.4f}, {&system}, {});
         size_t texels = system.albedo.texelCluster.size();
@@ -82,7 +92,9 @@ struct SolverRun
     std::vector<float> probeOutput;
     int updates = 0;
 
-    SolverRun(Scene& scene, int workers, bool untilStatic, int fixedUpdates = 0)
+    // setup: further commands queued before the first update.
+    SolverRun(Scene& scene, int workers, bool untilStatic, int fixedUpdates = 0,
+              const std::function<void(MultithreadCpuUpdateManager&, CpuSystem&)>& setup = nullptr)
     {
         HLRTThreadGroup* group = HLRTThreadGroup::Create(workers);
         manager.reset(CreateKitManager(MakeUpdateManagerProperties(nullptr, group)));
@@ -97,6 +109,8 @@ struct SolverRun
         EXPECT_TRUE(manager->EnqueueSetSystemAlbedoData(system->GetId(), &scene.system.albedo, data, scene.system.albedo.width,
                                                         scene.system.albedo.height));
         manager->EnqueueUpdateLight(TestGuid(3, 3), scene.light, true, false, 0, 1);
+        if (setup)
+            setup(*manager, *system);
         while (updates < kMaxUpdates)
         {
             manager->Update();
@@ -148,7 +162,43 @@ struct DenseSolution
     Eigen::MatrixXd exitance, irradiance;
 };
 
+// The environment's light at each cluster: the mean over its points of the
+// six face colours, each weighted by the squared cosine between the normal
+// and the face's axis and by the point's openness towards it.
+Eigen::MatrixXd EnvironmentLight(const Scene& s, const float faces[6][3])
+{
+    static const double kAxisOrder[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const auto& ws = s.system.workspace;
+    const auto* visibility = reinterpret_cast<const PrecomputedVisibilityData*>(s.system.visibility.data());
+    Eigen::MatrixXd e = Eigen::MatrixXd::Zero(s.system.core.numClusters, 3);
+    std::vector<int> count(size_t(s.system.core.numClusters), 0);
+    for (size_t i = 0; i < ws.points.size(); ++i)
+    {
+        const InputPoint& p = ws.points[i];
+        for (int a = 0; a < 6; ++a)
+        {
+            const double d = std::max(0.0, p.normal[0] * kAxisOrder[a][0] + p.normal[1] * kAxisOrder[a][1] + p.normal[2] * kAxisOrder[a][2]);
+            for (int k = 0; k < 3; ++k)
+                e(p.cluster, k) += faces[a][k] * d * d * (visibility->openness[i * 6 + a] / 255.0);
+        }
+        ++count[size_t(p.cluster)];
+    }
+    for (int c = 0; c < e.rows(); ++c)
+        e.row(c) /= count[size_t(c)];
+    return e;
+}
+
+// With bounce scale b and output scale o: (I - b diag(albedo) F) B =
+// E + albedo (D + S), and the irradiance output o (F B + S), S the
+// environment's light.
+DenseSolution SolveDense(const Scene& s, double bounce, double outputScale, const Eigen::MatrixXd& environment);
+
 DenseSolution SolveDense(const Scene& s)
+{
+    return SolveDense(s, 1.0, 1.0, Eigen::MatrixXd::Zero(s.system.core.numClusters, 3));
+}
+
+DenseSolution SolveDense(const Scene& s, double bounce, double outputScale, const Eigen::MatrixXd& environment)
 {
     const RadSystemCore& core = s.system.core;
     int n = core.numClusters;
@@ -170,10 +220,10 @@ DenseSolution SolveDense(const Scene& s)
     {
         std::vector<float> rho = ClusterAlbedo(s, k);
         Eigen::VectorXd r = Eigen::Map<Eigen::VectorXf>(rho.data(), n).cast<double>();
-        Eigen::MatrixXd A = Eigen::MatrixXd::Identity(n, n) - r.asDiagonal() * F;
-        Eigen::VectorXd rhs = E.col(k) + r.cwiseProduct(D.col(k));
+        Eigen::MatrixXd A = Eigen::MatrixXd::Identity(n, n) - bounce * r.asDiagonal() * F;
+        Eigen::VectorXd rhs = E.col(k) + r.cwiseProduct(D.col(k) + environment.col(k));
         out.exitance.col(k) = A.partialPivLu().solve(rhs);
-        out.irradiance.col(k) = F * out.exitance.col(k);
+        out.irradiance.col(k) = outputScale * (F * out.exitance.col(k) + environment.col(k));
     }
     return out;
 }
@@ -218,6 +268,50 @@ TEST(EnlightenSolver, ConvergedOutputMatchesADenseSolve)
                     expected += scene.probes.weights[w].basis[b] * dense.exitance(scene.probes.weights[w].cluster, ch);
                 EXPECT_NEAR(run.probeOutput[size_t(p) * 12 + ch * 4 + b], expected, 1e-3) << p << " " << ch << " " << b;
             }
+}
+
+// The bounce scale weighs the light gathered from other clusters in the
+// exitance; the environment lights the clusters it sees and its share is part
+// of the irradiance output; the output scale multiplies that output.
+TEST(EnlightenSolver, BounceScaleAndTheEnvironmentsShareReachTheOutput)
+{
+    LogCapture log;
+    Scene scene(true);
+    const float colour[3] = {0.3f, 0.4f, 0.5f};
+    float faces[6][3];
+    for (auto& face : faces)
+        std::copy(colour, colour + 3, face);
+    const double bounce = 0.6, outputScale = 1.5;
+    SolverRun run(scene, 2, true, 0, [&](MultithreadCpuUpdateManager& manager, CpuSystem& system) {
+        const int resolution = 2;
+        std::vector<float> texels(size_t(resolution) * resolution * 6 * 4, 1.0f);
+        for (size_t t = 0; t < texels.size() / 4; ++t)
+            std::copy(colour, colour + 3, &texels[t * 4]);
+        manager.EnqueueUpdateEmissiveEnvironment(TestGuid(4, 4), resolution, texels.data());
+        manager.EnqueueSetObjectParameter(system.GetId(), &BaseSystem::SetEmissiveEnvironment, TestGuid(4, 4));
+        UpdateManagerWorkerProperties properties = {1, float(outputScale), float(bounce), 0.75f, 1.0f, 0.2f, 1.0f, {false, false, true, true, true, false}};
+        manager.EnqueueSetWorkerProperties(properties);
+    });
+    ASSERT_LT(run.updates, kMaxUpdates);
+    const Eigen::MatrixXd environment = EnvironmentLight(scene, faces);
+    // The open room's points see the sky.
+    EXPECT_GT(environment.maxCoeff(), 0.1);
+    const DenseSolution dense = SolveDense(scene, bounce, outputScale, environment);
+    const RadSystemCore& core = scene.system.core;
+    const uint8_t* out = run.system->GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE);
+    ASSERT_NE(out, nullptr);
+    for (int y = 0; y < core.outputHeight; ++y)
+        for (int x = 0; x < core.outputWidth; ++x)
+        {
+            const int c = core.texelCluster[size_t(y) * core.outputWidth + x];
+            if (c < 0)
+                continue;
+            float rgb[3];
+            DecodeRgbm(out + size_t(y) * run.system->GetOutputPitchInBytes(0) + size_t(x) * 4, rgb);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(rgb[k], dense.irradiance(c, k), 2.0 / 255.0 * std::max(1.0, dense.irradiance(c, k)))
+                    << "cluster " << c << " channel " << k;
+        }
 }
 
 TEST(EnlightenSolver, OneTwoAndFourWorkersGiveEqualOutput)
