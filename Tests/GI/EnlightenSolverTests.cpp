@@ -5,10 +5,12 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <condition_variable>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 #include "External/Enlighten/EnlightenPrecompute.h"
@@ -92,12 +94,14 @@ struct SolverRun
     std::vector<float> probeOutput;
     int updates = 0;
 
-    // setup: further commands queued before the first update.
+    // setup: further commands queued before the first update; tasks: the task
+    // processor, the host's worker threads when none is given.
     SolverRun(Scene& scene, int workers, bool untilStatic, int fixedUpdates = 0,
-              const std::function<void(MultithreadCpuUpdateManager&, CpuSystem&)>& setup = nullptr)
+              const std::function<void(MultithreadCpuUpdateManager&, CpuSystem&)>& setup = nullptr, TaskProcessor* tasks = nullptr)
     {
-        HLRTThreadGroup* group = HLRTThreadGroup::Create(workers);
-        manager.reset(CreateKitManager(MakeUpdateManagerProperties(nullptr, group)));
+        if (!tasks)
+            tasks = HLRTThreadGroup::Create(workers);
+        manager.reset(CreateKitManager(MakeUpdateManagerProperties(nullptr, tasks)));
         system = manager->AllocateSystem(&scene.system.core, &scene.system.workspace,
                                          reinterpret_cast<const PrecomputedVisibilityData*>(scene.system.visibility.data()), 1);
         EXPECT_NE(system, nullptr);
@@ -333,6 +337,100 @@ TEST(EnlightenSolver, OneTwoAndFourWorkersGiveEqualOutput)
     EXPECT_EQ(outputs[0], outputs[2]);
     EXPECT_EQ(probes[0], probes[1]);
     EXPECT_EQ(probes[0], probes[2]);
+}
+
+// A task processor that runs a solve's tasks on the solver's command thread,
+// and holds them there while closed: a solve that takes as long as the test
+// wants.
+struct GatedTasks : TaskProcessor
+{
+    void Release() override { delete this; }
+    void Init() override {}
+    void Shutdown() override {}
+    int GetNumThreads() const override { return 1; }
+    void Run(TaskDescriptor* tasks, const wchar_t*) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++waiting;
+            changed.notify_all();
+            changed.wait(lock, [this] { return open; });
+            --waiting;
+        }
+        while (tasks[0].m_Worker->DoNextTask(tasks[0].m_ThreadIndex))
+        {
+        }
+    }
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = false;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    // Returns once a solve is held.
+    void WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return waiting > 0; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int waiting = 0;
+};
+
+std::vector<uint8_t> Output(const CpuSystem& system, const RadSystemCore& core)
+{
+    const uint8_t* out = system.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE);
+    return std::vector<uint8_t>(out, out + size_t(core.outputWidth) * core.outputHeight * 4);
+}
+
+// The solve runs beside the host's frames: an update queues it and returns
+// while it runs; the frames that come meanwhile show the last finished output
+// (the system's texels and the probes never change under them) and queue no
+// second solve; the update after it has ended publishes it.
+TEST(EnlightenSolver, FramesGoOnWhileASolveRunsAndTakeItOnceItIsDone)
+{
+    LogCapture log;
+    Scene scene;
+    GatedTasks* gate = new GatedTasks();
+    SolverRun run(scene, 1, false, 3, nullptr, gate);
+    MultithreadCpuUpdateManager& manager = *run.manager;
+    const RadSystemCore& core = scene.system.core;
+    const std::vector<uint8_t> shown = Output(*run.system, core);
+    const std::vector<float> probes = run.probeOutput;
+    const uint64_t solves = manager.GetSolveCount();
+    EXPECT_FALSE(manager.IsSolving());
+
+    gate->Close();
+    manager.Update();
+    gate->WaitUntilHeld();
+    EXPECT_TRUE(manager.IsSolving());
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        manager.Update();
+        EXPECT_EQ(shown, Output(*run.system, core)) << "frame " << frame;
+        EXPECT_EQ(probes, run.probeOutput) << "frame " << frame;
+        EXPECT_FALSE(run.system->IsUpdatePending(ENLIGHTEN_OUTPUT_IRRADIANCE));
+    }
+    EXPECT_EQ(solves, manager.GetSolveCount());
+
+    gate->Open();
+    // The solve that was held, and no other: the frames queued none.
+    manager.FlushCommands();
+    EXPECT_EQ(solves + 1, manager.GetSolveCount());
+    EXPECT_NE(shown, Output(*run.system, core)) << "three updates in, the lighting still changes";
+    EXPECT_NE(probes, run.probeOutput);
+    EXPECT_TRUE(run.system->IsUpdatePending(ENLIGHTEN_OUTPUT_IRRADIANCE));
+    manager.Update();
+    manager.FlushCommands();
+    EXPECT_EQ(solves + 2, manager.GetSolveCount());
 }
 
 TEST(EnlightenSolver, RgbmRoundTripsWithinItsStep)
