@@ -433,6 +433,43 @@ TEST(EnlightenSolver, FramesGoOnWhileASolveRunsAndTakeItOnceItIsDone)
     EXPECT_EQ(solves + 2, manager.GetSolveCount());
 }
 
+// An albedo record's images are taken when it is queued: the command runs
+// after whatever the solver is busy with, and the host goes on rewriting its
+// images meanwhile.
+TEST(EnlightenSolver, AnAlbedoRecordIsTakenWhenItIsQueued)
+{
+    LogCapture log;
+    Scene scene;
+    SolverRun run(scene, 1, false, 1);
+    MultithreadCpuUpdateManager& manager = *run.manager;
+    // The map the record is read by, as the host sets it.
+    run.system->SetAlbedoWorkspace(&scene.system.albedo);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    manager.EnqueueFunction([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return open; });
+    });
+    std::vector<uint8_t> albedo(scene.albedo.size(), 0);
+    for (size_t t = 0; t < albedo.size(); t += 4)
+        albedo[t] = albedo[t + 1] = albedo[t + 2] = 51;  // 0.2 grey
+    const SystemAlbedoData record = {0, albedo.data(), nullptr, 1.0f};
+    manager.EnqueueSetObjectParameter(run.system->GetId(), &BaseSystem::SetAlbedoData, record);
+    // Rewritten before the command runs.
+    std::fill(albedo.begin(), albedo.end(), uint8_t(255));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    manager.FlushCommands();
+    const std::vector<float>& clusters = run.system->GetClusterAlbedo();
+    ASSERT_FALSE(clusters.empty());
+    for (float value : clusters)
+        EXPECT_NEAR(0.2f, value, 1e-6f);
+}
+
 TEST(EnlightenSolver, RgbmRoundTripsWithinItsStep)
 {
     const float values[][3] = {{0, 0, 0}, {0.01f, 0.5f, 0.2f}, {1, 1, 1}, {4.9f, 0.1f, 2}, {9, 9, 9}};
