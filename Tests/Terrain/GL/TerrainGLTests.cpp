@@ -21,6 +21,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"
@@ -580,6 +581,117 @@ TEST_P(TerrainGLTest, FarTreesDrawAsQuadsWhereTheBillboardRulesPutThem)
     EXPECT_GT(treePixels, 40) << "both quads cover pixels";
     EXPECT_EQ(wrongInside, 0);
     EXPECT_EQ(wrongOutside, 0);
+}
+
+// 20,000 trees on one vertical line (no split separates them, so they make
+// one leaf) draw as billboards, more than one 16-bit mesh holds: far away as
+// the leaf's cached meshes, and nearer, with the leaf's box within the
+// billboard start and the trees beyond it, as the frame's individual
+// billboards. Either way the picture is the column of all their quads, from
+// the ground to the top of the highest tree.
+TEST_P(TerrainGLTest, TwentyThousandTreesOnOneLineAllDrawAsBillboards)
+{
+    TerrainData& data = MakeHeights([](double, double) { return 0.0; }, 65, Vector3f(64, 16, 64));
+    MakeCubeMesh(4.0f);
+    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
+    Track(prefab.GetMaterial(0).GetInstanceID());
+    TreePrototype prototype;
+    prototype.prefab = &prefab.GetGameObject();
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.SetTreePrototypes({prototype});
+    const ColorRGBA32 colour(60, 200, 90, 255);
+    constexpr int kTrees = 20000;
+    for (int i = 0; i < kTrees; ++i)
+    {
+        TreeInstance tree;
+        // Roots from the ground up to 16 m.
+        tree.position = Vector3f(0.5f, float(i) / float(kTrees - 1), 0.5f);
+        tree.widthScale = tree.heightScale = 1.0f;
+        tree.color = colour;
+        tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        trees.GetInstances().push_back(tree);
+    }
+    Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
+    terrain.SetTreeDistance(300.0f);
+    terrain.SetTreeCrossFadeLength(0.0f);
+    struct Case
+    {
+        const char* name;
+        float billboardStart;
+        bool individual;
+    };
+    // The column stands at (32, 32), 25 m from the eye; its box reaches 1.9 m
+    // nearer.
+    const Case cases[] = {{"the leaf's meshes", 20.0f, false}, {"individual billboards", 24.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        terrain.SetTreeBillboardDistance(c.billboardStart);
+        Camera& camera = Eye(Vector3f(32, 9, 7), 0.0f);
+        Render(camera, *m_Target);
+        Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->trees, nullptr);
+        const Matrix4x4f view = camera.GetCameraToWorldMatrix();
+        record->trees->SetImposterView(view, 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
+        record->trees->SetImposterTexture(&WhiteTexture());
+        const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
+        const TreeRenderer& renderer = *record->trees;
+        if (c.individual)
+        {
+            EXPECT_TRUE(renderer.GetBillboardBatches().empty());
+            EXPECT_EQ(size_t(kTrees), renderer.GetIndividualBillboards().size());
+            ASSERT_EQ(1u, renderer.GetMoreIndividualBillboardMeshes().size());
+            EXPECT_EQ(4u * 16383u, renderer.GetIndividualBillboardMesh()->GetVertexCount());
+            EXPECT_EQ(4u * (kTrees - 16383u), renderer.GetMoreIndividualBillboardMeshes()[0]->GetVertexCount());
+        }
+        else
+        {
+            ASSERT_EQ(1u, renderer.GetBillboardBatches().size());
+            const TreeBinaryTree& leaf = *renderer.GetBillboardBatches()[0];
+            EXPECT_EQ(size_t(kTrees), leaf.instances.size());
+            ASSERT_EQ(1u, leaf.moreBillboardMeshes.size());
+            EXPECT_EQ(4u * (kTrees - 16383u), leaf.moreBillboardMeshes[0]->GetVertexCount());
+        }
+
+        // The union of the quads: the prototype's 4 m cube (A = 1.9 x 2 wide,
+        // V = 2 above the root) at roots from 0 to 16 m: from the ground to
+        // 18 m, 3.8 m wide, facing the eye.
+        const Vector3f right(view.Get(0, 0), view.Get(1, 0), view.Get(2, 0)), up(view.Get(0, 1), view.Get(1, 1), view.Get(2, 1));
+        const Vector3f base(32.0f, 0.0f, 32.0f);
+        const Vector3f corners[4] = {base - right * 1.9f, base + right * 1.9f, base + right * 1.9f + up * 18.0f, base - right * 1.9f + up * 18.0f};
+        const Matrix4x4f& clip = camera.GetWorldToClipMatrix();
+        float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+        for (const Vector3f& corner : corners)
+        {
+            const Vector4f h = clip.MultiplyVector4(Vector4f(corner.x, corner.y, corner.z, 1.0f));
+            const float at[2] = {(h.x / h.w * 0.5f + 0.5f) * kWidth, (h.y / h.w * 0.5f + 0.5f) * kHeight};
+            for (int k = 0; k < 2; ++k)
+            {
+                low[k] = std::min(low[k], at[k]);
+                high[k] = std::max(high[k], at[k]);
+            }
+        }
+        ASSERT_LT(high[1], float(kHeight) - 2.0f) << "the column's top is in the picture";
+        int column = 0, missing = 0, stray = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const GLRenderPixel& p = pixels[size_t(y) * kWidth + size_t(x)];
+                const bool tree = std::abs(p.r - colour.r) <= 2 && std::abs(p.g - colour.g) <= 2 && std::abs(p.b - colour.b) <= 2;
+                const float px = x + 0.5f, py = y + 0.5f;
+                if (px > low[0] + 1.0f && px < high[0] - 1.0f && py > low[1] + 1.0f && py < high[1] - 1.0f)
+                {
+                    ++column;
+                    missing += tree ? 0 : 1;
+                }
+                else if (px < low[0] - 1.0f || px > high[0] + 1.0f || py < low[1] - 1.0f || py > high[1] + 1.0f)
+                    stray += tree ? 1 : 0;
+            }
+        EXPECT_GT(column, 150) << "the column covers pixels";
+        EXPECT_EQ(0, missing);
+        EXPECT_EQ(0, stray);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, TerrainGLTest, ::testing::Values(int32_t(kGfxRendererOpenGL), int32_t(kGfxRendererOpenGLCore)),
