@@ -14,18 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "External/Enlighten/EnlightenPrecompute.h"
+#include "Benchmarks/GI/GIBenchmarkScenes.h"
+#include "Benchmarks/Support/BenchmarkEngine.h"
 #include "Runtime/Core/Misc/SpookyHash.h"
-#include "Runtime/Files/FileSystem.h"
-#include "Runtime/GI/Enlighten/EnlightenConversions.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
-#include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
@@ -34,17 +29,6 @@ namespace
 {
 constexpr int kClustersPerSide = 32;
 constexpr size_t kFrameWorkBytes = 16u << 20;
-
-// An open-topped room of four faces, n x n clusters each.
-std::vector<Enlighten::PrecomputeQuad> Room(int n)
-{
-    return {
-        {{-1, 0, -1}, {0, 0, 2}, {2, 0, 0}, n, n},
-        {{-1, 0, -1}, {0, 2, 0}, {0, 0, 2}, n, n},
-        {{1, 0, -1}, {0, 0, 2}, {0, 2, 0}, n, n},
-        {{-1, 0, -1}, {2, 0, 0}, {0, 2, 0}, n, n},
-    };
-}
 
 struct FrameScene
 {
@@ -56,36 +40,20 @@ struct FrameScene
 
     FrameScene()
     {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        Vezod::GameObject::InitializeMessageIdentifiers();
-        RenderSettings::InitializeClass();
-        Light::InitializeClass();
-        Vezod::GameObject::InitializeMessageHandlers();
-        if (!FileSystemIsMounted())
-            FileSystem::Start();
+        StartBenchmarkEngine();
         if (GetLightManagerPtr() == nullptr)
             LightManager::InitializeClass();
         const Geo::GeoGuid guid{0x51, 0x52};
-        const Enlighten::PrecomputedSystem system = Enlighten::PrecomputeSystem(guid, Room(kClustersPerSide), {});
+        const Enlighten::PrecomputedSystem system = Enlighten::PrecomputeSystem(guid, OpenRoom(kClustersPerSide), {});
         char pattern[] = "/tmp/vezod-gi-frame-bench-XXXXXX";
         const std::string folder = mkdtemp(pattern);
         const Hash128 data = GuidToHash128(Geo::GeoGuid{0x61, 0x62});
         if (!WriteSystemFiles(folder, data, system))
             return;
-        LightmapSettings* settings = static_cast<LightmapSettings*>(Object::Produce(kLightmapSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        settings->Reset();
-        SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
         EnlightenSceneMapping mapping;
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = 256;
-        mapping.GetSystemAtlases().push_back(atlas);
-        EnlightenSystemInformation info;
-        info.inputSystemHash = GuidToHash128(guid);
-        info.radiositySystemHash = data;
-        mapping.GetSystems().push_back(info);
+        LightmapSettings& settings = MapOneSystem(mapping, 256, guid, data, 0);
         mapping.BuildRemapTables();
-        settings->SetEnlightenSceneMapping(mapping);
+        settings.SetEnlightenSceneMapping(mapping);
         Vezod::GameObject* owner = CreateGameObject("Lamp", "Transform", "Light", nullptr);
         Light* light = static_cast<Light*>(owner->QueryComponentImplementation(kLightClassID));
         light->SetType(kLightPoint);

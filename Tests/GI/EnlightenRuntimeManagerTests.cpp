@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -190,13 +188,8 @@ TEST_F(RuntimeFixture, TheFrameTakesWhatIsFinishedAndDoesNotWaitForTheSolve)
     Texture2D* irradiance = manager->GetSystemTexture(dataHash, kDynamicIrradiance);
     ASSERT_NE(irradiance, nullptr);
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    kit.EnqueueFunction([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return open; });
-    });
+    CommandGate gate;
+    kit.EnqueueFunction(gate.Command());
     // A frame on another thread, so that a frame that waited for the held
     // solver would be seen waiting rather than hang the test. It uploads the
     // last solve's output and queues the next solve behind the held command.
@@ -218,11 +211,7 @@ TEST_F(RuntimeFixture, TheFrameTakesWhatIsFinishedAndDoesNotWaitForTheSolve)
             EXPECT_EQ(0, memcmp(shown.data(), irradiance->GetRawImageData(0), bytes)) << "frame " << more;
             EXPECT_EQ(uploads, manager->GetOutputUpdateCount()) << "frame " << more;
         }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
+    gate.Open();
     frame.join();
     ASSERT_TRUE(frameReturned) << "the frame waited for the solver";
     kit.FlushCommands();

@@ -444,13 +444,8 @@ TEST(EnlightenSolver, AnAlbedoRecordIsTakenWhenItIsQueued)
     MultithreadCpuUpdateManager& manager = *run.manager;
     // The map the record is read by, as the host sets it.
     run.system->SetAlbedoWorkspace(&scene.system.albedo);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    manager.EnqueueFunction([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return open; });
-    });
+    CommandGate gate;
+    manager.EnqueueFunction(gate.Command());
     std::vector<uint8_t> albedo(scene.albedo.size(), 0);
     for (size_t t = 0; t < albedo.size(); t += 4)
         albedo[t] = albedo[t + 1] = albedo[t + 2] = 51;  // 0.2 grey
@@ -458,11 +453,7 @@ TEST(EnlightenSolver, AnAlbedoRecordIsTakenWhenItIsQueued)
     manager.EnqueueSetObjectParameter(run.system->GetId(), &BaseSystem::SetAlbedoData, record);
     // Rewritten before the command runs.
     std::fill(albedo.begin(), albedo.end(), uint8_t(255));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
+    gate.Open();
     manager.FlushCommands();
     const std::vector<float>& clusters = run.system->GetClusterAlbedo();
     ASSERT_FALSE(clusters.empty());

@@ -28,6 +28,16 @@ float Ramp(float x, float z)
     return 0.1f * x + 0.05f * z;
 }
 
+// One tile of four 4 m squares: area 3 at x 4 to 8, z 0 to 4 (polygon 1),
+// area 0 elsewhere.
+void BuildAreaSquares(Mesh& mesh)
+{
+    NavBuild::GridTileSpec spec;
+    spec.cells = 2;
+    spec.areas = {0, 3, 0, 0};
+    ASSERT_EQ(DT_SUCCESS, mesh.Add(NavBuild::MakeGridTile(spec)));
+}
+
 // Ramps rising across four tiles, with a few holes as walls.
 void BuildRamps(Mesh& mesh, bool tree = true)
 {
@@ -254,10 +264,7 @@ TEST_F(SpatialQueries, RaycastMatchesAMarchAlongTheSegment)
 TEST_F(SpatialQueries, RaycastEdgeCases)
 {
     Mesh mesh;
-    NavBuild::GridTileSpec spec;
-    spec.cells = 2;
-    spec.areas = {0, 3, 0, 0};
-    ASSERT_EQ(DT_SUCCESS, mesh.Add(NavBuild::MakeGridTile(spec)));
+    BuildAreaSquares(mesh);
     QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 64));
     dtQueryFilter filter;
     const dtPolyRef base = mesh.nav->getTileRefAt(1, 0, 0);
@@ -297,11 +304,7 @@ TEST_F(SpatialQueries, RaycastEdgeCases)
 TEST_F(SpatialQueries, RaycastPathCostWeighsEachPolygonByItsArea)
 {
     Mesh mesh;
-    NavBuild::GridTileSpec spec;
-    spec.cells = 2;
-    // Four 4 m squares: area 3 at x 4 to 8, z 0 to 4; area 0 elsewhere.
-    spec.areas = {0, 3, 0, 0};
-    ASSERT_EQ(DT_SUCCESS, mesh.Add(NavBuild::MakeGridTile(spec)));
+    BuildAreaSquares(mesh);
     QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 64));
     const dtPolyRef base = mesh.nav->getTileRefAt(1, 0, 0);
     struct Case

@@ -146,6 +146,56 @@ protected:
         const float clear[4] = {1, 0, 1, 1};
         reference.Draw(grids, camera.GetWorldToClipMatrix().m_Data, clear);
     }
+    // The terrain's trees of one prototype: the 4 m cube about its pivot
+    // (H = 4, V = 2, A = 1.9 x 2), its prefab far outside every view.
+    TreeDatabase& CubeTrees(TerrainData& data)
+    {
+        MakeCubeMesh(4.0f);
+        MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
+        Track(prefab.GetMaterial(0).GetInstanceID());
+        TreePrototype prototype;
+        prototype.prefab = &prefab.GetGameObject();
+        TreeDatabase& trees = data.GetTreeDatabase();
+        trees.SetTreePrototypes({prototype});
+        EXPECT_EQ(trees.GetPrototypes().at(0).type, TreeDatabase::Prototype::kMesh);
+        return trees;
+    }
+    static TreeInstance ColouredTree(const Vector3f& position, float scale, const ColorRGBA32& colour)
+    {
+        TreeInstance tree;
+        tree.position = position;
+        tree.widthScale = tree.heightScale = scale;
+        tree.color = colour;
+        tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        return tree;
+    }
+    // The terrain's trees drawn by the camera once the tree renderer has the
+    // imposter's view and texture (the camera's own axes and a white texture:
+    // billboards show their vertex colour).
+    TreeRenderer* DrawWithImposterOfTheCamera(Terrain& terrain, Camera& camera, std::vector<GLRenderPixel>& pixels)
+    {
+        Render(camera, *m_Target);
+        Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
+        if (record == nullptr || record->trees == nullptr)
+            return nullptr;
+        record->trees->SetImposterView(camera.GetCameraToWorldMatrix(), 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
+        record->trees->SetImposterTexture(&WhiteTexture());
+        pixels = Render(camera, *m_Target);
+        return record->trees;
+    }
+    // A quad's corners in window pixels: x, y of each.
+    static std::array<float, 8> WindowQuad(const Camera& camera, const Vector3f corners[4])
+    {
+        const Matrix4x4f& clip = camera.GetWorldToClipMatrix();
+        std::array<float, 8> quad;
+        for (int c = 0; c < 4; ++c)
+        {
+            const Vector4f h = clip.MultiplyVector4(Vector4f(corners[c].x, corners[c].y, corners[c].z, 1.0f));
+            quad[2 * c] = (h.x / h.w * 0.5f + 0.5f) * kWidth;
+            quad[2 * c + 1] = (h.y / h.w * 0.5f + 0.5f) * kHeight;
+        }
+        return quad;
+    }
     // The world point a pixel of a depth buffer (window depth) shows.
     static Vector3f Unproject(const Matrix4x4f& worldToClip, int x, int y, float depth)
     {
@@ -397,24 +447,10 @@ TEST_P(TerrainGLTest, SplatPassesBlendTheirLayersAndFarPatchesShowTheBaseMap)
 TEST_P(TerrainGLTest, NearMeshTreesStandWhereTheReferenceDrawsTheirMeshes)
 {
     TerrainData& data = MakeHeights(&Ridges);
-    MakeCubeMesh(4.0f);
-    // The prefab stands far outside the view.
-    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
-    Track(prefab.GetMaterial(0).GetInstanceID());
-    TreePrototype prototype;
-    prototype.prefab = &prefab.GetGameObject();
-    TreeDatabase& trees = data.GetTreeDatabase();
-    trees.SetTreePrototypes({prototype});
-    ASSERT_EQ(trees.GetPrototypes().at(0).type, TreeDatabase::Prototype::kMesh);
+    TreeDatabase& trees = CubeTrees(data);
     const float spots[3][2] = {{0.3f, 0.45f}, {0.62f, 0.4f}, {0.5f, 0.95f}};
     for (const auto& spot : spots)
-    {
-        TreeInstance tree;
-        tree.position = Vector3f(spot[0], 0.0f, spot[1]);
-        tree.widthScale = tree.heightScale = 1.0f;
-        tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
-        trees.GetInstances().push_back(tree);
-    }
+        trees.GetInstances().push_back(ColouredTree(Vector3f(spot[0], 0.0f, spot[1]), 1.0f, ColorRGBA32(255, 255, 255, 255)));
     // On the ground, as the terrain places them.
     trees.RecalculateTreePositions();
     Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
@@ -490,39 +526,21 @@ TEST_P(TerrainGLTest, NearMeshTreesStandWhereTheReferenceDrawsTheirMeshes)
 TEST_P(TerrainGLTest, FarTreesDrawAsQuadsWhereTheBillboardRulesPutThem)
 {
     TerrainData& data = MakeHeights([](double, double) { return 0.0; });
-    MakeCubeMesh(4.0f);
-    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
-    Track(prefab.GetMaterial(0).GetInstanceID());
-    TreePrototype prototype;
-    prototype.prefab = &prefab.GetGameObject();
-    TreeDatabase& trees = data.GetTreeDatabase();
-    trees.SetTreePrototypes({prototype});
-    ASSERT_EQ(trees.GetPrototypes().at(0).type, TreeDatabase::Prototype::kMesh);
+    TreeDatabase& trees = CubeTrees(data);
     const ColorRGBA32 colour(200, 100, 50, 255);
     for (float x : {0.3f, 0.7f})
-    {
-        TreeInstance tree;
-        tree.position = Vector3f(x, 0.0f, 0.8f);
-        tree.widthScale = tree.heightScale = 3.0f;
-        tree.color = colour;
-        tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
-        trees.GetInstances().push_back(tree);
-    }
+        trees.GetInstances().push_back(ColouredTree(Vector3f(x, 0.0f, 0.8f), 3.0f, colour));
     Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
     terrain.SetTreeBillboardDistance(20.0f);
     terrain.SetTreeCrossFadeLength(0.0f);
     Camera& camera = Eye(Vector3f(32, 6, -10), 5.0f);
-    Render(camera, *m_Target);
-    Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
-    ASSERT_NE(record, nullptr);
-    ASSERT_NE(record->trees, nullptr);
+    std::vector<GLRenderPixel> pixels;
+    const TreeRenderer* renderer = DrawWithImposterOfTheCamera(terrain, camera, pixels);
+    ASSERT_NE(renderer, nullptr);
     const Matrix4x4f view = camera.GetCameraToWorldMatrix();
-    record->trees->SetImposterView(view, 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
-    record->trees->SetImposterTexture(&WhiteTexture());
-    const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
     // Both trees are in one leaf, wholly beyond the billboard start.
-    ASSERT_EQ(record->trees->GetBillboardBatches().size(), 1u);
-    EXPECT_TRUE(record->trees->GetVisibleMeshTrees().empty());
+    ASSERT_EQ(renderer->GetBillboardBatches().size(), 1u);
+    EXPECT_TRUE(renderer->GetVisibleMeshTrees().empty());
 
     // The prototype: the 4 m cube about its pivot (H = 4, V = 2), A = 1.9 x 2;
     // scaled by 3: corners p + right x (-/+ 5.7) + up x (-6 / 6). The half
@@ -530,20 +548,12 @@ TEST_P(TerrainGLTest, FarTreesDrawAsQuadsWhereTheBillboardRulesPutThem)
     // against the picture run from the root up.
     const Vector3f right(view.Get(0, 0), view.Get(1, 0), view.Get(2, 0)), up(view.Get(0, 1), view.Get(1, 1), view.Get(2, 1));
     const float halfWidth = 0.5f * 3.0f * 3.8f, top = 2.0f * 3.0f;
-    const Matrix4x4f& clip = camera.GetWorldToClipMatrix();
     std::vector<std::array<float, 8>> quads;
     for (const TreeInstance& tree : trees.GetInstances())
     {
         const Vector3f p(tree.position.x * 64.0f, 0.0f, tree.position.z * 64.0f);
         const Vector3f corners[4] = {p - right * halfWidth, p + right * halfWidth, p + right * halfWidth + up * top, p - right * halfWidth + up * top};
-        std::array<float, 8> quad;
-        for (int c = 0; c < 4; ++c)
-        {
-            const Vector4f h = clip.MultiplyVector4(Vector4f(corners[c].x, corners[c].y, corners[c].z, 1.0f));
-            quad[2 * c] = (h.x / h.w * 0.5f + 0.5f) * kWidth;
-            quad[2 * c + 1] = (h.y / h.w * 0.5f + 0.5f) * kHeight;
-        }
-        quads.push_back(quad);
+        quads.push_back(WindowQuad(camera, corners));
     }
     // Signed distance in pixels from the point to the convex quad's edges
     // (positive inside).
@@ -592,25 +602,12 @@ TEST_P(TerrainGLTest, FarTreesDrawAsQuadsWhereTheBillboardRulesPutThem)
 TEST_P(TerrainGLTest, TwentyThousandTreesOnOneLineAllDrawAsBillboards)
 {
     TerrainData& data = MakeHeights([](double, double) { return 0.0; }, 65, Vector3f(64, 16, 64));
-    MakeCubeMesh(4.0f);
-    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
-    Track(prefab.GetMaterial(0).GetInstanceID());
-    TreePrototype prototype;
-    prototype.prefab = &prefab.GetGameObject();
-    TreeDatabase& trees = data.GetTreeDatabase();
-    trees.SetTreePrototypes({prototype});
+    TreeDatabase& trees = CubeTrees(data);
     const ColorRGBA32 colour(60, 200, 90, 255);
     constexpr int kTrees = 20000;
+    // Roots from the ground up to 16 m.
     for (int i = 0; i < kTrees; ++i)
-    {
-        TreeInstance tree;
-        // Roots from the ground up to 16 m.
-        tree.position = Vector3f(0.5f, float(i) / float(kTrees - 1), 0.5f);
-        tree.widthScale = tree.heightScale = 1.0f;
-        tree.color = colour;
-        tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
-        trees.GetInstances().push_back(tree);
-    }
+        trees.GetInstances().push_back(ColouredTree(Vector3f(0.5f, float(i) / float(kTrees - 1), 0.5f), 1.0f, colour));
     Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
     terrain.SetTreeDistance(300.0f);
     terrain.SetTreeCrossFadeLength(0.0f);
@@ -628,15 +625,11 @@ TEST_P(TerrainGLTest, TwentyThousandTreesOnOneLineAllDrawAsBillboards)
         SCOPED_TRACE(c.name);
         terrain.SetTreeBillboardDistance(c.billboardStart);
         Camera& camera = Eye(Vector3f(32, 9, 7), 0.0f);
-        Render(camera, *m_Target);
-        Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
-        ASSERT_NE(record, nullptr);
-        ASSERT_NE(record->trees, nullptr);
+        std::vector<GLRenderPixel> pixels;
+        const TreeRenderer* drawn = DrawWithImposterOfTheCamera(terrain, camera, pixels);
+        ASSERT_NE(drawn, nullptr);
+        const TreeRenderer& renderer = *drawn;
         const Matrix4x4f view = camera.GetCameraToWorldMatrix();
-        record->trees->SetImposterView(view, 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
-        record->trees->SetImposterTexture(&WhiteTexture());
-        const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
-        const TreeRenderer& renderer = *record->trees;
         if (c.individual)
         {
             EXPECT_TRUE(renderer.GetBillboardBatches().empty());
@@ -660,18 +653,14 @@ TEST_P(TerrainGLTest, TwentyThousandTreesOnOneLineAllDrawAsBillboards)
         const Vector3f right(view.Get(0, 0), view.Get(1, 0), view.Get(2, 0)), up(view.Get(0, 1), view.Get(1, 1), view.Get(2, 1));
         const Vector3f base(32.0f, 0.0f, 32.0f);
         const Vector3f corners[4] = {base - right * 1.9f, base + right * 1.9f, base + right * 1.9f + up * 18.0f, base - right * 1.9f + up * 18.0f};
-        const Matrix4x4f& clip = camera.GetWorldToClipMatrix();
+        const std::array<float, 8> quad = WindowQuad(camera, corners);
         float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
-        for (const Vector3f& corner : corners)
-        {
-            const Vector4f h = clip.MultiplyVector4(Vector4f(corner.x, corner.y, corner.z, 1.0f));
-            const float at[2] = {(h.x / h.w * 0.5f + 0.5f) * kWidth, (h.y / h.w * 0.5f + 0.5f) * kHeight};
+        for (int c = 0; c < 4; ++c)
             for (int k = 0; k < 2; ++k)
             {
-                low[k] = std::min(low[k], at[k]);
-                high[k] = std::max(high[k], at[k]);
+                low[k] = std::min(low[k], quad[2 * c + k]);
+                high[k] = std::max(high[k], quad[2 * c + k]);
             }
-        }
         ASSERT_LT(high[1], float(kHeight) - 2.0f) << "the column's top is in the picture";
         int column = 0, missing = 0, stray = 0;
         for (int y = 0; y < kHeight; ++y)
