@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
@@ -49,6 +50,10 @@ public:
                     Put(field.children[i], path + "[" + std::to_string(i - 1) + "]");
                 if (field.alignInside)
                     Align();
+                break;
+            case FieldKind::kTypeless:
+                Count(field.bytes.size());
+                m_Bytes.insert(m_Bytes.end(), field.bytes.begin(), field.bytes.end());
                 break;
         }
         if (field.alignAfter)
@@ -140,6 +145,19 @@ void ExpectNode(const TypeTreeIterator& node, const Field& field, const std::str
             ExpectNode(size.Next(), field.children[0], path + ".Array.data");
             break;
         }
+        case FieldKind::kTypeless:
+        {
+            EXPECT_EQ(1, node.GetNode()->m_IsArray) << path << " is no typeless data";
+            TypeTreeIterator size = node.Children();
+            ASSERT_FALSE(size.IsNull()) << path << " has no byte count";
+            EXPECT_EQ("size", Text(size.Name()));
+            EXPECT_EQ("int", Text(size.Type()));
+            TypeTreeIterator data = size.Next();
+            ASSERT_FALSE(data.IsNull()) << path << " has no data node";
+            EXPECT_EQ("data", Text(data.Name()));
+            EXPECT_EQ("UInt8", Text(data.Type()));
+            break;
+        }
     }
 }
 
@@ -201,6 +219,7 @@ int32_t Field::TreeByteSize() const
             return static_cast<int32_t>(value.size());
         case FieldKind::kString:
         case FieldKind::kArray:
+        case FieldKind::kTypeless:
             return -1;
         case FieldKind::kStruct:
         {
@@ -312,6 +331,17 @@ Field AlignedBytes(const char* name, const std::vector<uint8_t>& bytes)
     return field;
 }
 
+Field Typeless(const char* name, const std::vector<uint8_t>& bytes)
+{
+    Field field;
+    field.name = name;
+    field.type = "TypelessData";
+    field.kind = FieldKind::kTypeless;
+    field.bytes = bytes;
+    field.alignAfter = true;
+    return field;
+}
+
 Field Vector2(const char* name, float x, float y)
 {
     return Struct(name, "Vector2f", {Leaf("x", "float", x), Leaf("y", "float", y)});
@@ -383,6 +413,31 @@ Field References(const char* name, const char* className, const std::vector<int3
     return Array(name, "vector", Ref("data", className, 0), elements);
 }
 
+Field Curve(const char* name, const std::vector<std::array<float, 4>>& keys)
+{
+    auto key = [](const std::array<float, 4>& k) {
+        return Struct("data", "Keyframe", {Leaf("time", "float", k[0]), Leaf("value", "float", k[1]), Leaf("inSlope", "float", k[2]), Leaf("outSlope", "float", k[3])});
+    };
+    std::vector<Field> elements;
+    for (const auto& k : keys)
+        elements.push_back(key(k));
+    return Struct(name, "AnimationCurve", {Array("m_Curve", "vector", key({0, 0, 0, 0}), elements), Leaf("m_PreInfinity", "int", 2), Leaf("m_PostInfinity", "int", 2)});
+}
+
+Field Gradient(const char* name, uint32_t first, uint32_t second)
+{
+    std::vector<Field> fields;
+    for (int i = 0; i < 8; ++i)
+        fields.push_back(Color32(("key" + std::to_string(i)).c_str(), i == 0 ? first : i == 1 ? second : 0));
+    for (int i = 0; i < 8; ++i)
+        fields.push_back(Leaf("ctime" + std::to_string(i), "UInt16", i == 1 ? 65535 : 0));
+    for (int i = 0; i < 8; ++i)
+        fields.push_back(Leaf("atime" + std::to_string(i), "UInt16", i == 1 ? 65535 : 0));
+    fields.push_back(Leaf("m_NumColorKeys", "UInt8", 2));
+    fields.push_back(Leaf("m_NumAlphaKeys", "UInt8", 2).Aligned());
+    return Struct(name, "GradientNEW", fields);
+}
+
 std::vector<Field> NamedObjectFields(const char* name)
 {
     return {String("m_Name", name)};
@@ -395,6 +450,32 @@ std::vector<Field> BehaviourFields(int32_t gameObjectID, bool enabled)
 {
     return ComponentFields(gameObjectID) + std::vector<Field>{Leaf("m_Enabled", "UInt8", enabled ? 1 : 0).Aligned()};
 }
+// After the component's fields, the flags (each group aligned
+// after), the lightmaps, the materials, the batching fields, the probes and
+// the sorting.
+std::vector<Field> RendererFields(Context& context)
+{
+    const int32_t material = context.MakeID(kMaterialClassID);
+    return ComponentFields(0) + std::vector<Field>{
+                                    Leaf("m_Enabled", "bool", true).Aligned(),
+                                    Leaf("m_CastShadows", "UInt8", 2),
+                                    Leaf("m_ReceiveShadows", "bool", false).Aligned(),
+                                    Leaf("m_LightmapIndex", "UInt16", 3),
+                                    Leaf("m_LightmapIndexDynamic", "UInt16", 0xFFFF),
+                                    Vector4("m_LightmapTilingOffset", 0.5f, 0.5f, 0.25f, 0),
+                                    Vector4("m_LightmapTilingOffsetDynamic", 1, 1, 0, 0),
+                                    References("m_Materials", "Material", {material, 0}),
+                                    Array("m_SubsetIndices", "vector", Leaf("data", "unsigned int", 0), {Leaf("", "unsigned int", 1), Leaf("", "unsigned int", 0)}),
+                                    Ref("m_StaticBatchRoot", "Transform", 0),
+                                    Leaf("m_UseLightProbes", "bool", true).Aligned(),
+                                    Leaf("m_ReflectionProbeUsage", "int", 2),
+                                    Ref("m_ProbeAnchor", "Transform", 0).Aligned(),
+                                    Leaf("m_SortingLayerID", "int", 0),
+                                    Leaf("m_SortingOrder", "SInt16", -3).Aligned(),
+                                };
+}
+
+
 std::vector<Field> operator+(std::vector<Field> first, const std::vector<Field>& second)
 {
     first.insert(first.end(), second.begin(), second.end());

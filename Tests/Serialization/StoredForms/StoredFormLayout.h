@@ -10,6 +10,7 @@
 // listed in one of the *Layouts.cpp files with VEZOD_STORED_FORM_CLASSES.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,8 @@ enum class FieldKind
     kString,
     kStruct,
     kArray,
+    // Typeless data: a byte count, the bytes, then padding.
+    kTypeless,
 };
 
 // One stored field: a basic value, a string, a structure of fields, or an array
@@ -37,6 +40,8 @@ struct Field
     FieldKind kind = FieldKind::kScalar;
     std::vector<uint8_t> value;
     std::string text;
+    // Typeless data: its bytes.
+    std::vector<uint8_t> bytes;
     // Structure: its fields. Array: its elements (each named "data"), after the
     // prototype element that stands for the array's element node in the tree.
     std::vector<Field> children;
@@ -68,6 +73,9 @@ Field Struct(const char* name, const char* type, std::vector<Field> fields);
 Field Array(const char* name, const char* type, Field prototype, std::vector<Field> elements);
 // A vector of UInt8 whose own field ends with padding after the bytes.
 Field AlignedBytes(const char* name, const std::vector<uint8_t>& bytes);
+// Typeless data ("TypelessData": "size" and "data" nodes, no "Array" node):
+// the byte count, the bytes in memory order, padding after them.
+Field Typeless(const char* name, const std::vector<uint8_t>& bytes);
 
 // Value types with their stored fields.
 Field Vector2(const char* name, float x, float y);
@@ -90,10 +98,22 @@ Field Floats(const char* name, const std::vector<float>& values);
 Field Ints(const char* name, const std::vector<int32_t>& values);
 Field References(const char* name, const char* className, const std::vector<int32_t>& instanceIDs);
 
+// A float curve ("AnimationCurve", version 2): its keys (time, value, in and
+// out slope), then the two wrap modes (2 each).
+Field Curve(const char* name, const std::vector<std::array<float, 4>>& keys);
+// A gradient ("GradientNEW"): eight colour keys (the first two given, the
+// rest 0), eight colour and eight alpha times (the second key of each at the
+// end), the two key counts (2) and alignment.
+Field Gradient(const char* name, uint32_t first, uint32_t second);
+
+class Context;
+
 // The fields every object of a base class stores first.
 std::vector<Field> NamedObjectFields(const char* name);
 std::vector<Field> ComponentFields(int32_t gameObjectID);
 std::vector<Field> BehaviourFields(int32_t gameObjectID, bool enabled);
+// A renderer's fields (version 1), with one material made in the context.
+std::vector<Field> RendererFields(Context& context);
 // Appends the second list to the first.
 std::vector<Field> operator+(std::vector<Field> first, const std::vector<Field>& second);
 
