@@ -12,6 +12,7 @@ list(APPEND STORED_FORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ParticleSystemLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhysicsLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Physics2DLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsAssetLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextUILayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClassTreeAgreementTests.cpp
 )
