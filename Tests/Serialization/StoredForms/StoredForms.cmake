@@ -14,5 +14,6 @@ list(APPEND STORED_FORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Physics2DLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsAssetLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextUILayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClassTreeAgreementTests.cpp
 )
