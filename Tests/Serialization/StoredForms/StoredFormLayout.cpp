@@ -362,6 +362,10 @@ Field Color(const char* name, float r, float g, float b, float a)
 {
     return Struct(name, "ColorRGBA", {Leaf("r", "float", r), Leaf("g", "float", g), Leaf("b", "float", b), Leaf("a", "float", a)});
 }
+Field Rect(const char* name, float x, float y, float width, float height)
+{
+    return Struct(name, "Rectf", {Leaf("x", "float", x), Leaf("y", "float", y), Leaf("width", "float", width), Leaf("height", "float", height)});
+}
 Field Color32(const char* name, uint32_t rgba)
 {
     // The four bytes r, g, b, a keep their order in either byte order.
@@ -404,6 +408,13 @@ Field Ints(const char* name, const std::vector<int32_t>& values)
     for (int32_t value : values)
         elements.push_back(Leaf("data", "int", value));
     return Array(name, "vector", Leaf("data", "int", 0), elements);
+}
+Field UInt16s(const char* name, const std::vector<uint16_t>& values)
+{
+    std::vector<Field> elements;
+    for (uint16_t value : values)
+        elements.push_back(Leaf("data", "UInt16", value));
+    return Array(name, "vector", Leaf("data", "UInt16", 0), elements);
 }
 Field References(const char* name, const char* className, const std::vector<int32_t>& instanceIDs)
 {

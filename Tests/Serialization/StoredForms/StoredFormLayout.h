@@ -83,6 +83,7 @@ Field Vector3(const char* name, float x, float y, float z);
 Field Vector4(const char* name, float x, float y, float z, float w);
 Field Quaternion(const char* name, float x, float y, float z, float w);
 Field Color(const char* name, float r, float g, float b, float a);
+Field Rect(const char* name, float x, float y, float width, float height);
 // "rgba" as one unsigned int: the bytes r, g, b, a in memory order.
 Field Color32(const char* name, uint32_t rgba);
 // A reference: "PPtr<" class ">" with "m_FileID" (the instance ID without file
@@ -96,6 +97,7 @@ Field Hash(const char* name, const uint8_t (&bytes)[16]);
 Field Strings(const char* name, const std::vector<std::string>& texts);
 Field Floats(const char* name, const std::vector<float>& values);
 Field Ints(const char* name, const std::vector<int32_t>& values);
+Field UInt16s(const char* name, const std::vector<uint16_t>& values);
 Field References(const char* name, const char* className, const std::vector<int32_t>& instanceIDs);
 
 // A float curve ("AnimationCurve", version 2): its keys (time, value, in and

@@ -15,5 +15,7 @@ list(APPEND STORED_FORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsAssetLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextUILayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpriteParticleLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightingLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClassTreeAgreementTests.cpp
 )

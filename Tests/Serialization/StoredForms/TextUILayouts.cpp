@@ -9,11 +9,6 @@ using namespace StoredForm;
 
 namespace
 {
-Field Rect(const char* name, float x, float y, float width, float height)
-{
-    return Struct(name, "Rectf", {Leaf("x", "float", x), Leaf("y", "float", y), Leaf("width", "float", width), Leaf("height", "float", height)});
-}
-
 // A glyph record (version 2): 44 bytes with the padding after "flipped".
 Field Glyph(uint32_t index, float u, float width, bool flipped)
 {
