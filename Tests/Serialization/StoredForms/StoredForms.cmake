@@ -17,5 +17,6 @@ list(APPEND STORED_FORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpriteParticleLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightingLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NavigationTerrainLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClassTreeAgreementTests.cpp
 )
