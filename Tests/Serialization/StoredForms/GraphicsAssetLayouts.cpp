@@ -1,6 +1,7 @@
 // The stored forms of the graphics assets: text assets and shaders, the
 // shader name map and variant collections, the textures (2D, cube, volume,
-// sparse and render textures), meshes and the skinned mesh renderer, each
+// sparse, render and procedural textures), substance archives, meshes and the
+// skinned mesh renderer, each
 // transcribed from its class's field list.
 #include <gtest/gtest.h>
 
@@ -130,6 +131,41 @@ std::vector<Field> RenderTextureFields(Context&)
                                                             Leaf("m_DepthFormat", "int", 1), Leaf("m_ColorFormat", "int", 2), Leaf("m_MipMap", "bool", true),
                                                             Leaf("m_GenerateMips", "bool", false), Leaf("m_SRGB", "bool", true).Aligned(),
                                                             TextureSettings(0, 1, 0, 1)};
+}
+
+// The texture's name, the material, the output description, two flags and
+// alignment, the mip and format settings, the sampling settings, the baked
+// pixels followed by alignment, their size and format, the usage mode and the
+// colour space.
+std::vector<Field> ProceduralTextureFields(Context& context)
+{
+    Field baked = Array("m_BakedData", "vector", Leaf("data", "UInt8", 0), {Leaf("data", "UInt8", 1), Leaf("data", "UInt8", 2), Leaf("data", "UInt8", 3)});
+    baked.Aligned();
+    return NamedObjectFields("Rock_Diffuse") + std::vector<Field>{
+                                                   Ref("m_SubstanceMaterial", "ProceduralMaterial", context.MakeID(kProceduralMaterialClassID)),
+                                                   Leaf("m_SubstanceTextureUID", "UInt64", 0x0000000200000011ull),
+                                                   Leaf("Type", "int", 1),
+                                                   Leaf("AlphaSource", "int", 2),
+                                                   Leaf("m_AlphaSourceUID", "UInt64", 0x0000000300000004ull),
+                                                   Leaf("AlphaSourceIsGrayscale", "bool", false),
+                                                   Leaf("m_AlphaSourceIsInverted", "bool", true).Aligned(),
+                                                   Leaf("m_Mipmaps", "int", 1),
+                                                   Leaf("Format", "int", 3),
+                                                   TextureSettings(2, 1, 0, 0),
+                                                   baked,
+                                                   Struct("m_BakedParameters", "TextureParameters",
+                                                          {Leaf("width", "int", 1), Leaf("height", "int", 1), Leaf("mipLevels", "int", 1), Leaf("textureFormat", "int", 4)}),
+                                                   Leaf("m_LightmapFormat", "int", 0),
+                                                   Leaf("m_ColorSpace", "int", 1),
+                                               };
+}
+
+// The name, then the package's bytes followed by alignment.
+std::vector<Field> SubstanceArchiveFields(Context&)
+{
+    Field package = Array("m_PackageData", "vector", Leaf("data", "UInt8", 0), {Leaf("data", "UInt8", 'S'), Leaf("data", "UInt8", 'B'), Leaf("data", "UInt8", 'S')});
+    package.Aligned();
+    return NamedObjectFields("Rock") + std::vector<Field>{package};
 }
 
 Field Aabb(const char* name, float cx, float cy, float cz, float ex, float ey, float ez)
@@ -284,6 +320,8 @@ const StoredFormClass kGraphicsAssetLayouts[] = {
     {"Texture3D", kTexture3DClassID, Texture3DFields},
     {"SparseTexture", kSparseTextureClassID, SparseTextureFields},
     {"RenderTexture", kRenderTextureClassID, RenderTextureFields},
+    {"ProceduralTexture", kProceduralTextureClassID, ProceduralTextureFields},
+    {"SubstanceArchive", kSubstanceArchiveClassID, SubstanceArchiveFields},
     // The vertex block and the index bytes keep their order in either byte
     // order, which the table's scalars do not describe.
     {"Mesh", kMeshClassID, MeshFields, nullptr, nullptr, false},
