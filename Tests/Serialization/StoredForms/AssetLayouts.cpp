@@ -92,12 +92,6 @@ void CheckMovieTexture(Object& object, Context&)
     EXPECT_EQ(5u, movie.GetMovieData().size());
 }
 
-// A property name is its text, then alignment.
-Field PropertyName(const char* name)
-{
-    return Struct("first", "FastPropertyName", {String("name", name).Aligned()});
-}
-
 Field Pair(Field first, Field second)
 {
     first.name = "first";
@@ -126,12 +120,12 @@ std::vector<Field> MaterialFields(Context& context)
                Array("stringTagMap", "map", Pair(String("", ""), String("", "")), {Pair(String("", "RenderType"), String("", "Opaque"))}),
                Struct("m_SavedProperties", "VezodPropertySheet",
                       {
-                          Array("m_TexEnvs", "map", Pair(PropertyName(""), TexEnv(0, 1, 0)),
-                                {Pair(PropertyName("_BumpMap"), TexEnv(0, 1, 0)), Pair(PropertyName("_MainTex"), TexEnv(texture, 2, 0.25f))}),
-                          Array("m_Floats", "map", Pair(PropertyName(""), Leaf("", "float", 0)),
-                                {Pair(PropertyName("_Cutoff"), Leaf("", "float", 0.5f)), Pair(PropertyName("_Shininess"), Leaf("", "float", 0.078125f))}),
-                          Array("m_Colors", "map", Pair(PropertyName(""), Color("", 0, 0, 0, 0)),
-                                {Pair(PropertyName("_Color"), Color("", 1, 0.5f, 0.25f, 1))}),
+                          Array("m_TexEnvs", "map", Pair(PropertyName("first", ""), TexEnv(0, 1, 0)),
+                                {Pair(PropertyName("first", "_BumpMap"), TexEnv(0, 1, 0)), Pair(PropertyName("first", "_MainTex"), TexEnv(texture, 2, 0.25f))}),
+                          Array("m_Floats", "map", Pair(PropertyName("first", ""), Leaf("", "float", 0)),
+                                {Pair(PropertyName("first", "_Cutoff"), Leaf("", "float", 0.5f)), Pair(PropertyName("first", "_Shininess"), Leaf("", "float", 0.078125f))}),
+                          Array("m_Colors", "map", Pair(PropertyName("first", ""), Color("", 0, 0, 0, 0)),
+                                {Pair(PropertyName("first", "_Color"), Color("", 1, 0.5f, 0.25f, 1))}),
                       }),
            };
 }
@@ -178,8 +172,15 @@ std::vector<Field> ProceduralMaterialFields(Context& context)
                                      };
 }
 
+// The clip base stores the name alone.
+std::vector<Field> SampleClipFields(Context&)
+{
+    return NamedObjectFields("Chime");
+}
+
 const StoredFormClass kAssetLayouts[] = {
     {"MonoScript", kMonoScriptClassID, MonoScriptFields, nullptr, CheckMonoScript},
+    {"SampleClip", kSampleClipClassID, SampleClipFields},
     {"AudioClip", kAudioClipClassID, AudioClipFields, nullptr, CheckAudioClip},
     {"MovieTexture", kMovieTextureClassID, MovieTextureFields, nullptr, CheckMovieTexture},
     {"Material", kMaterialClassID, MaterialFields},

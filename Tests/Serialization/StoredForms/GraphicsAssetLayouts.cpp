@@ -24,6 +24,53 @@ std::vector<Field> TextAssetLayout(Context&)
     return TextAssetFields("Notes", std::string("line one\n\0two", 13));
 }
 
+// A program text stores what a text asset stores.
+std::vector<Field> CGProgramFields(Context&)
+{
+    return TextAssetFields("Program", "GLSLPROGRAM void main() {} ENDGLSL");
+}
+
+// The name, then the variants: each its target, kernels (the program bytes
+// followed by alignment), constant buffers and resolved flag followed by
+// alignment.
+std::vector<Field> ComputeShaderFields(Context&)
+{
+    auto resource = [](const char* name, const char* generated, int32_t bind) {
+        return Struct("data", "ComputeShaderResource",
+                      {PropertyName("name", name), PropertyName("generatedName", generated), Leaf("bindPoint", "int", bind), Leaf("secondaryBindPoint", "int", -1)});
+    };
+    auto resources = [&](const char* field, std::vector<Field> entries) { return Array(field, "vector", resource("", "", 0), entries); };
+    auto sampler = [](int32_t packed, int32_t bind) { return Struct("data", "ComputeShaderBuiltinSampler", {Leaf("sampler", "int", packed), Leaf("bindPoint", "int", bind)}); };
+    auto kernel = [&](const char* name, std::vector<uint8_t> code) {
+        std::vector<Field> bytes;
+        for (uint8_t byte : code)
+            bytes.push_back(Leaf("data", "UInt8", byte));
+        Field program = Array("code", "vector", Leaf("data", "UInt8", 0), bytes);
+        program.Aligned();
+        return Struct("data", "ComputeShaderKernel",
+                      {PropertyName("name", name), resources("cbs", {resource("Params", "Params", 0)}), resources("textures", {resource("_Input", "_Input", 1)}),
+                       Array("builtinSamplers", "vector", sampler(0, 0), {sampler(0x21, 1)}), resources("inBuffers", {}),
+                       resources("outBuffers", {resource("_Result", "_Result", 0)}), program});
+    };
+    auto param = [](const char* name, int32_t offset) {
+        return Struct("data", "ComputeShaderParam",
+                      {PropertyName("name", name), Leaf("type", "int", 0), Leaf("offset", "int", offset), Leaf("arraySize", "int", 0), Leaf("rowCount", "int", 1),
+                       Leaf("colCount", "int", 4)});
+    };
+    auto buffer = [&](const char* name, int32_t size, std::vector<Field> params) {
+        return Struct("data", "ComputeShaderCB",
+                      {PropertyName("name", name), Leaf("byteSize", "int", size), Array("params", "vector", param("", 0), params)});
+    };
+    auto variant = [&](int32_t renderer, std::vector<Field> kernels, std::vector<Field> buffers) {
+        return Struct("data", "ComputeShaderVariant",
+                      {Leaf("targetRenderer", "int", renderer), Leaf("targetLevel", "int", 2), Array("kernels", "vector", kernel("", {}), kernels),
+                       Array("constantBuffers", "vector", buffer("", 0, {}), buffers), Leaf("resourcesResolved", "bool", true).Aligned()});
+    };
+    return NamedObjectFields("Blur") + std::vector<Field>{Array("variants", "vector", variant(0, {}, {}),
+                                                                {variant(17, {kernel("CSMain", {'#', 'v', 'e', 'r', 's', 'i', 'o', 'n'})},
+                                                                         {buffer("Params", 32, {param("_Size", 0), param("_Tint", 16)})})})};
+}
+
 // The text asset's fields, the shaders it depends on, the baked flag (the
 // writer always stores true) and alignment.
 std::vector<Field> ShaderFields(Context& context)
@@ -313,6 +360,8 @@ std::vector<Field> SkinnedMeshRendererFields(Context& context)
 const StoredFormClass kGraphicsAssetLayouts[] = {
     {"TextAsset", kTextAssetClassID, TextAssetLayout},
     {"Shader", kShaderClassID, ShaderFields},
+    {"CGProgram", kCGProgramClassID, CGProgramFields},
+    {"ComputeShader", kComputeShaderClassID, ComputeShaderFields},
     {"ScriptMapper", kScriptMapperClassID, ScriptMapperFields},
     {"ShaderVariantCollection", kShaderVariantCollectionClassID, ShaderVariantCollectionFields},
     {"Texture2D", kTexture2DClassID, Texture2DFields},

@@ -174,8 +174,8 @@ std::vector<Field> VezodAnalyticsManagerFields(Context&)
             String("m_TestEventUrl", "http://127.0.0.1/events").Aligned(), String("m_TestConfigUrl", "http://127.0.0.1/config").Aligned()};
 }
 
-// The cloud services manager stores nothing beyond its base, which stores
-// nothing.
+// The cloud services and delayed call managers store nothing beyond their
+// base, which stores nothing.
 std::vector<Field> NothingStored(Context&)
 {
     return {};
@@ -193,6 +193,7 @@ const StoredFormClass kManagerLayouts[] = {
     {"VezodAdsSettings", kVezodAdsSettingsClassID, VezodAdsSettingsFields},
     {"VezodAnalyticsManager", kVezodAnalyticsManagerClassID, VezodAnalyticsManagerFields},
     {"CloudWebServicesManager", kCloudWebServicesManagerClassID, NothingStored},
+    {"DelayedCallManager", kDelayedCallManagerClassID, NothingStored},
 };
 VEZOD_STORED_FORM_CLASSES(kManagerLayouts);
 }  // namespace

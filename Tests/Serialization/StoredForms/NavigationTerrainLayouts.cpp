@@ -108,6 +108,12 @@ std::vector<Field> NavMeshDataFields(Context& context)
                                           };
 }
 
+// The retired navigation mesh stores its name alone.
+std::vector<Field> NavMeshObsoleteFields(Context&)
+{
+    return NamedObjectFields("Old");
+}
+
 // Version 2: the navigation data.
 std::vector<Field> NavMeshSettingsFields(Context& context)
 {
@@ -321,6 +327,7 @@ const StoredFormClass kNavigationTerrainLayouts[] = {
     // scalars do not describe.
     {"NavMeshData", kNavMeshDataClassID, NavMeshDataFields, nullptr, nullptr, false},
     {"NavMeshSettings", kNavMeshSettingsClassID, NavMeshSettingsFields},
+    {"NavMeshObsolete", kNavMeshObsoleteClassID, NavMeshObsoleteFields},
     {"SpeedTreeWindAsset", kSpeedTreeWindAssetClassID, SpeedTreeWindAssetFields},
     {"Tree", kTreeClassID, TreeFields},
     {"WindZone", kWindZoneClassID, WindZoneFields},

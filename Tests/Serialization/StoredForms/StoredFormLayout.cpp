@@ -377,6 +377,10 @@ Field Ref(const char* name, const char* className, int32_t instanceID)
 {
     return Struct(name, (std::string("PPtr<") + className + ">").c_str(), {Leaf("m_FileID", "int", instanceID), Leaf("m_PathID", "SInt64", 0)});
 }
+Field PropertyName(const char* name, const char* text)
+{
+    return Struct(name, "FastPropertyName", {String("name", text).Aligned()});
+}
 Field Mask(const char* name, uint32_t bits)
 {
     return Struct(name, "BitField", {Leaf("m_Bits", "unsigned int", bits)});

@@ -89,6 +89,9 @@ Field Color32(const char* name, uint32_t rgba);
 // A reference: "PPtr<" class ">" with "m_FileID" (the instance ID without file
 // references) and "m_PathID".
 Field Ref(const char* name, const char* className, int32_t instanceID);
+// A shader property name: "FastPropertyName" holding the text as "name",
+// followed by alignment.
+Field PropertyName(const char* name, const char* text);
 // A layer mask: "BitField" with "m_Bits".
 Field Mask(const char* name, uint32_t bits);
 // Sixteen "UInt8" fields "bytes[0]" to "bytes[15]", in memory order.
