@@ -25,6 +25,12 @@ std::vector<Field> GameObjectFields(Context& context)
             String("m_Name", "Lantern").Aligned(), Leaf("m_Tag", "UInt16", 5), Leaf("m_IsActive", "bool", true)};
 }
 
+// The component base: the game object alone.
+std::vector<Field> ComponentLayout(Context& context)
+{
+    return ComponentFields(context.MakeID(kGameObjectClassID));
+}
+
 // The rotation, position and scale, the children and the parent.
 std::vector<Field> TransformFields(Context&)
 {
@@ -201,6 +207,7 @@ void CheckScriptComponent(Object& object, Context&)
 
 const StoredFormClass kSceneLayouts[] = {
     {"GameObject", kGameObjectClassID, GameObjectFields},
+    {"Component", kComponentClassID, ComponentLayout},
     {"Transform", kTransformClassID, TransformFields, nullptr, CheckTransform},
     {"RectTransform", kRectTransformClassID, RectTransformFields},
     {"MeshFilter", kMeshFilterClassID, MeshFilterFields},

@@ -19,5 +19,6 @@ list(APPEND STORED_FORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LightingLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NavigationTerrainLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ManagerLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimationLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClassTreeAgreementTests.cpp
 )
