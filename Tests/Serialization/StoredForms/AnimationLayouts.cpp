@@ -69,14 +69,6 @@ Field StaticInts(const char* name, size_t count, int32_t base)
     return StaticVector(name, Leaf("data", "int", 0), elements);
 }
 
-Field Unsigned(const char* name, const std::vector<uint32_t>& values)
-{
-    std::vector<Field> elements;
-    for (uint32_t value : values)
-        elements.push_back(Leaf("data", "unsigned int", value));
-    return Array(name, "vector", Leaf("data", "unsigned int", 0), elements);
-}
-
 Field ValueConstant(uint32_t id, uint32_t typeID, uint32_t type, uint32_t index)
 {
     return Struct("data", "ValueConstant",
@@ -182,14 +174,14 @@ Field BlendNode(uint32_t type, std::vector<uint32_t> children, std::vector<float
                   {Leaf("m_BlendType", "unsigned int", type),
                    Leaf("m_BlendEventID", "unsigned int", type == 0 && !children.empty() ? 0xABCDu : 0xFFFFFFFFu),
                    Leaf("m_BlendEventYID", "unsigned int", 0xFFFFFFFFu),
-                   Unsigned("m_ChildIndices", children),
+                   UInts("m_ChildIndices", children),
                    Offset("m_Blend1dData", "Blend1dDataConstant", {Floats("m_ChildThresholdArray", thresholds)}),
                    Offset("m_Blend2dData", "Blend2dDataConstant",
                           {Array("m_ChildPositionArray", "vector", Vector2("data", 0, 0), {}), Floats("m_ChildMagnitudeArray", {}),
                            Array("m_ChildPairVectorArray", "vector", Vector2("data", 0, 0), {}), Floats("m_ChildPairAvgMagInvArray", {}),
-                           Array("m_ChildNeighborListArray", "vector", Struct("data", "MotionNeighborList", {Unsigned("m_NeighborArray", {})}), {})}),
+                           Array("m_ChildNeighborListArray", "vector", Struct("data", "MotionNeighborList", {UInts("m_NeighborArray", {})}), {})}),
                    Offset("m_BlendDirectData", "BlendDirectDataConstant",
-                          {Unsigned("m_ChildBlendEventIDArray", {}), Leaf("m_NormalizedBlendValues", "bool", false).Aligned()}),
+                          {UInts("m_ChildBlendEventIDArray", {}), Leaf("m_NormalizedBlendValues", "bool", false).Aligned()}),
                    Leaf("m_ClipID", "unsigned int", clip),
                    Leaf("m_Duration", "float", clip == 0xFFFFFFFFu ? 0 : 1.5f),
                    Leaf("m_CycleOffset", "float", 0),
@@ -274,7 +266,7 @@ std::vector<Field> AnimatorControllerFields(Context& context)
     };
     const Field description = Struct("m_StateMachineBehaviourVectorDescription", "StateMachineBehaviourVectorDescription",
                                      {Array("m_StateMachineBehaviourRanges", "map", range(0, -1, 0, 0), {range(0x1000, 0, 0, 1)}),
-                                      Unsigned("m_StateMachineBehaviourIndices", {0})});
+                                      UInts("m_StateMachineBehaviourIndices", {0})});
     Field behaviours = References("m_StateMachineBehaviours", "MonoBehaviour", {0});
     behaviours.Aligned();
     return NamedObjectFields("Locomotion") +
@@ -307,7 +299,7 @@ std::vector<Field> SkeletonFields(const std::vector<std::pair<int32_t, int32_t>>
     std::vector<Field> axesElements;
     if (axes)
         axesElements.push_back(Axes());
-    return {SkeletonNodes(nodes), Unsigned("m_ID", ids), Array("m_AxesArray", "vector", Axes(), axesElements)};
+    return {SkeletonNodes(nodes), UInts("m_ID", ids), Array("m_AxesArray", "vector", Axes(), axesElements)};
 }
 
 std::vector<Field> PoseFields(size_t count)
@@ -351,7 +343,7 @@ std::vector<Field> AvatarFields(Context&)
     const Field constant = Struct("m_Avatar", "AvatarConstant",
                                   {Offset("m_AvatarSkeleton", "Skeleton", SkeletonFields({{-1, -1}, {0, 0}}, {0x0, 0xC0FFEEu}, true)),
                                    Offset("m_AvatarSkeletonPose", "SkeletonPose", PoseFields(2)), Offset("m_DefaultPose", "SkeletonPose", PoseFields(2)),
-                                   Unsigned("m_SkeletonNameIDArray", {0x0, 0xC0FFEEu}), human, Ints("m_HumanSkeletonIndexArray", {}),
+                                   UInts("m_SkeletonNameIDArray", {0x0, 0xC0FFEEu}), human, Ints("m_HumanSkeletonIndexArray", {}),
                                    Ints("m_HumanSkeletonReverseIndexArray", {}), Leaf("m_RootMotionBoneIndex", "int", 1), Xform("m_RootMotionBoneX", 0.5f, 0.6f, 1),
                                    Offset("m_RootMotionSkeleton", "Skeleton", SkeletonFields({{-1, -1}}, {0xC0FFEEu}, false)),
                                    Offset("m_RootMotionSkeletonPose", "SkeletonPose", PoseFields(1)), rootMotionIndices});
@@ -480,20 +472,6 @@ Field Event(float time, const char* function, int32_t object)
                    Leaf("floatParameter", "float", 0.5f), Leaf("intParameter", "int", 3), Leaf("messageOptions", "int", 1)});
 }
 
-Field EmptyPacked(const char* name, bool floats, bool bitSize)
-{
-    std::vector<Field> fields{Leaf("m_NumItems", "unsigned int", 0)};
-    if (floats)
-    {
-        fields.push_back(Leaf("m_Range", "float", 0));
-        fields.push_back(Leaf("m_Start", "float", 0));
-    }
-    fields.push_back(Array("m_Data", "vector", Leaf("data", "UInt8", 0), {}).Aligned());
-    if (bitSize)
-        fields.push_back(Leaf("m_BitSize", "UInt8", 0).Aligned());
-    return Struct(name, "PackedBitVector", fields);
-}
-
 // Version 6, uncompressed rotation curves: the flags and alignment, the six
 // curve lists (the compressed one empty), the timing, bounds, the muscle clip
 // behind its size, the bindings and the events.
@@ -511,8 +489,8 @@ std::vector<Field> AnimationClipFields(Context& context)
                                           {Struct("data", "PPtrKeyframe", {Leaf("time", "float", 0.5f), Ref("value", "Object", sprite)})}),
                                     String("attribute", "m_Sprite"), String("path", "Body"), Leaf("classID", "int", 212), Ref("script", "MonoScript", 0)});
     const Field compressedPrototype = Struct("data", "CompressedAnimationCurve",
-                                             {String("m_Path", ""), EmptyPacked("m_Times", false, true), EmptyPacked("m_Values", false, false).Aligned(),
-                                              EmptyPacked("m_Slopes", true, true), Leaf("m_PreInfinity", "int", 0), Leaf("m_PostInfinity", "int", 0)});
+                                             {String("m_Path", ""), EmptyPackedVector("m_Times", false, true), EmptyPackedVector("m_Values", false, false).Aligned(),
+                                              EmptyPackedVector("m_Slopes", true, true), Leaf("m_PreInfinity", "int", 0), Leaf("m_PostInfinity", "int", 0)});
     return NamedObjectFields("Walk") + std::vector<Field>{
                                            Leaf("m_Legacy", "bool", false),
                                            Leaf("m_Compressed", "bool", false),

@@ -101,14 +101,6 @@ Field Guid(const char* name, uint32_t first)
                    Leaf("data[3]", "unsigned int", 0x33333333u)});
 }
 
-Field Unsigned(const char* name, const std::vector<uint32_t>& values)
-{
-    std::vector<Field> elements;
-    for (uint32_t value : values)
-        elements.push_back(Leaf("data", "unsigned int", value));
-    return Array(name, "vector", Leaf("data", "unsigned int", 0), elements);
-}
-
 Field Characters(const char* name, const std::string& text)
 {
     std::vector<Field> elements;
@@ -131,13 +123,13 @@ Field Effect(int32_t type, uint32_t group, uint32_t wet, const std::vector<uint3
     return Struct("data", "EffectConstant",
                   {Leaf("type", "int", type), Leaf("groupConstantIndex", "unsigned int", group), Leaf("sendTargetEffectIndex", "unsigned int", 0xFFFFFFFFu),
                    Leaf("wetMixLevelIndex", "unsigned int", wet), Leaf("prevEffectIndex", "unsigned int", 0xFFFFFFFFu), Leaf("bypass", "bool", false).Aligned(),
-                   Unsigned("parameterIndices", parameters)});
+                   UInts("parameterIndices", parameters)});
 }
 
 Field Snapshot(uint32_t nameHash, const std::vector<float>& values)
 {
     return Struct("data", "SnapshotConstant",
-                  {Leaf("nameHash", "unsigned int", nameHash), Floats("values", values), Unsigned("transitionTypes", {2}), Unsigned("transitionIndices", {0})});
+                  {Leaf("nameHash", "unsigned int", nameHash), Floats("values", values), UInts("transitionTypes", {2}), UInts("transitionIndices", {0})});
 }
 
 // No version: the output and master groups, the snapshots, the start
@@ -160,8 +152,8 @@ std::vector<Field> AudioMixerFields(Context& context)
                 Characters("groupNameBuffer", std::string("Master\0Music\0", 13)),
                 Characters("snapshotNameBuffer", std::string("Snapshot\0", 9)),
                 Characters("pluginEffectNameBuffer", ""),
-                Unsigned("exposedParameterNames", {0x0BADF00Du}),
-                Unsigned("exposedParameterIndices", {2})});
+                UInts("exposedParameterNames", {0x0BADF00Du}),
+                UInts("exposedParameterIndices", {2})});
     Field storedConstant = constant;
     storedConstant.Aligned();
     return NamedObjectFields("Main") + std::vector<Field>{

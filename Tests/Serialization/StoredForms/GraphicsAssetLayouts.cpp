@@ -42,10 +42,7 @@ std::vector<Field> ComputeShaderFields(Context&)
     auto resources = [&](const char* field, std::vector<Field> entries) { return Array(field, "vector", resource("", "", 0), entries); };
     auto sampler = [](int32_t packed, int32_t bind) { return Struct("data", "ComputeShaderBuiltinSampler", {Leaf("sampler", "int", packed), Leaf("bindPoint", "int", bind)}); };
     auto kernel = [&](const char* name, std::vector<uint8_t> code) {
-        std::vector<Field> bytes;
-        for (uint8_t byte : code)
-            bytes.push_back(Leaf("data", "UInt8", byte));
-        Field program = Array("code", "vector", Leaf("data", "UInt8", 0), bytes);
+        Field program = Bytes("code", code);
         program.Aligned();
         return Struct("data", "ComputeShaderKernel",
                       {PropertyName("name", name), resources("cbs", {resource("Params", "Params", 0)}), resources("textures", {resource("_Input", "_Input", 1)}),
@@ -186,7 +183,7 @@ std::vector<Field> RenderTextureFields(Context&)
 // colour space.
 std::vector<Field> ProceduralTextureFields(Context& context)
 {
-    Field baked = Array("m_BakedData", "vector", Leaf("data", "UInt8", 0), {Leaf("data", "UInt8", 1), Leaf("data", "UInt8", 2), Leaf("data", "UInt8", 3)});
+    Field baked = Bytes("m_BakedData", {1, 2, 3});
     baked.Aligned();
     return NamedObjectFields("Rock_Diffuse") + std::vector<Field>{
                                                    Ref("m_SubstanceMaterial", "ProceduralMaterial", context.MakeID(kProceduralMaterialClassID)),
@@ -210,7 +207,7 @@ std::vector<Field> ProceduralTextureFields(Context& context)
 // The name, then the package's bytes followed by alignment.
 std::vector<Field> SubstanceArchiveFields(Context&)
 {
-    Field package = Array("m_PackageData", "vector", Leaf("data", "UInt8", 0), {Leaf("data", "UInt8", 'S'), Leaf("data", "UInt8", 'B'), Leaf("data", "UInt8", 'S')});
+    Field package = Bytes("m_PackageData", {'S', 'B', 'S'});
     package.Aligned();
     return NamedObjectFields("Rock") + std::vector<Field>{package};
 }
@@ -218,21 +215,6 @@ std::vector<Field> SubstanceArchiveFields(Context&)
 Field Aabb(const char* name, float cx, float cy, float cz, float ex, float ey, float ez)
 {
     return Struct(name, "AABB", {Vector3("m_Center", cx, cy, cz), Vector3("m_Extent", ex, ey, ez)});
-}
-
-// An empty packed vector: the count, the range and start of a float vector,
-// the bytes followed by alignment, the bit size followed by alignment.
-Field PackedVector(const char* name, bool floats)
-{
-    std::vector<Field> fields{Leaf("m_NumItems", "unsigned int", 0)};
-    if (floats)
-    {
-        fields.push_back(Leaf("m_Range", "float", 0));
-        fields.push_back(Leaf("m_Start", "float", 0));
-    }
-    fields.push_back(Array("m_Data", "vector", Leaf("data", "UInt8", 0), {}).Aligned());
-    fields.push_back(Leaf("m_BitSize", "UInt8", 0).Aligned());
-    return Struct(name, "PackedBitVector", fields);
 }
 
 Field Matrix(const char* name, const float (&rows)[16])
@@ -312,10 +294,10 @@ std::vector<Field> MeshFields(Context&)
                                Array("m_Channels", "vector", Channel(0, 0, 0, 0), channels), Typeless("m_DataSize", block)});
     vertexData.Aligned();
     const Field compressed = Struct("m_CompressedMesh", "CompressedMesh",
-                                    {PackedVector("m_Vertices", true), PackedVector("m_UV", true), PackedVector("m_Normals", true),
-                                     PackedVector("m_Tangents", true), PackedVector("m_Weights", false), PackedVector("m_NormalSigns", false),
-                                     PackedVector("m_TangentSigns", false), PackedVector("m_FloatColors", true), PackedVector("m_BoneIndices", false),
-                                     PackedVector("m_Triangles", false), Leaf("m_UVInfo", "unsigned int", 0)});
+                                    {EmptyPackedVector("m_Vertices", true), EmptyPackedVector("m_UV", true), EmptyPackedVector("m_Normals", true),
+                                     EmptyPackedVector("m_Tangents", true), EmptyPackedVector("m_Weights", false), EmptyPackedVector("m_NormalSigns", false),
+                                     EmptyPackedVector("m_TangentSigns", false), EmptyPackedVector("m_FloatColors", true), EmptyPackedVector("m_BoneIndices", false),
+                                     EmptyPackedVector("m_Triangles", false), Leaf("m_UVInfo", "unsigned int", 0)});
     return NamedObjectFields("Triangle") + std::vector<Field>{
                                                Array("m_SubMeshes", "vector", submeshPrototype, {submesh}),
                                                shapes,

@@ -245,7 +245,7 @@ std::vector<Field> GraphicsSettingsFields(Context& context)
 // after, then the renderers and portals it was baked from.
 std::vector<Field> SceneSettingsFields(Context& context)
 {
-    Field tome = Array("m_PVSData", "vector", Leaf("data", "UInt8", 0), {});
+    Field tome = Bytes("m_PVSData", {});
     tome.Aligned();
     return {tome, References("m_PVSObjectsArray", "Renderer", {context.MakeID(kMeshRendererClassID), 0}),
             References("m_PVSPortalsArray", "OcclusionPortal", {context.MakeID(kOcclusionPortalClassID)})};

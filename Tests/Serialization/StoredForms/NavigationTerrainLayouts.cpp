@@ -72,10 +72,7 @@ std::vector<Field> NavMeshDataFields(Context& context)
 {
     // A tile's bytes are stored as they are; the test only needs their framing.
     auto tile = [](const std::vector<uint8_t>& bytes) {
-        std::vector<Field> elements;
-        for (uint8_t byte : bytes)
-            elements.push_back(Leaf("data", "UInt8", byte));
-        Field data = Array("m_MeshData", "vector", Leaf("data", "UInt8", 0), elements);
+        Field data = Bytes("m_MeshData", bytes);
         data.Aligned();
         return Struct("data", "NavMeshTileData", {data});
     };
@@ -261,14 +258,7 @@ std::vector<Field> TerrainDataFields(Context& context)
                                 {Array("m_Splats", "vector", splat(0), {splat(texture)}), References("m_AlphaTextures", "Texture2D", {texture}),
                                  Leaf("m_AlphamapResolution", "int", 64), Leaf("m_BaseMapResolution", "int", 256), Leaf("m_ColorSpace", "int", 1),
                                  Leaf("m_MaterialRequiresMetallic", "bool", false), Leaf("m_MaterialRequiresSmoothness", "bool", true).Aligned()});
-    auto bytes = [](const char* name, const std::vector<uint8_t>& values) {
-        std::vector<Field> elements;
-        for (uint8_t value : values)
-            elements.push_back(Leaf("data", "UInt8", value));
-        Field field = Array(name, "vector", Leaf("data", "UInt8", 0), elements);
-        field.Aligned();
-        return field;
-    };
+    auto bytes = [](const char* name, const std::vector<uint8_t>& values) { return Bytes(name, values).Aligned(); };
     auto patch = [&](const std::vector<uint8_t>& layers, const std::vector<uint8_t>& counts) {
         return Struct("data", "DetailPatch",
                       {Struct("bounds", "AABB", {Vector3("m_Center", 0, 0, 0), Vector3("m_Extent", 0, 0, 0)}), bytes("layerIndices", layers),

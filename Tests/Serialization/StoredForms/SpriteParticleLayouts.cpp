@@ -38,7 +38,7 @@ std::vector<Field> SpriteRendererFields(Context& context)
 // the cut-out polygon (its indices followed by padding) and the material.
 std::vector<Field> BillboardAssetFields(Context& context)
 {
-    Field rotated = Array("rotated", "vector", Leaf("data", "UInt8", 0), {Leaf("data", "UInt8", 0), Leaf("data", "UInt8", 1)});
+    Field rotated = Bytes("rotated", {0, 1});
     rotated.Aligned();
     return NamedObjectFields("Pine") + std::vector<Field>{
                                            Leaf("width", "float", 4),

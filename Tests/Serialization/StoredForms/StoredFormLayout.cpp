@@ -209,6 +209,16 @@ Object* Produce(int classID)
 {
     return Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
 }
+
+// A vector of basic values of one type.
+template<class T>
+Field Scalars(const char* name, const char* type, const std::vector<T>& values)
+{
+    std::vector<Field> elements;
+    for (T value : values)
+        elements.push_back(Leaf("data", type, static_cast<double>(value)));
+    return Array(name, "vector", Leaf("data", type, 0), elements);
+}
 }  // namespace
 
 int32_t Field::TreeByteSize() const
@@ -321,14 +331,30 @@ Field Array(const char* name, const char* type, Field prototype, std::vector<Fie
     return field;
 }
 
+Field Bytes(const char* name, const std::vector<uint8_t>& bytes)
+{
+    return Scalars(name, "UInt8", bytes);
+}
+
 Field AlignedBytes(const char* name, const std::vector<uint8_t>& bytes)
 {
-    std::vector<Field> elements;
-    for (uint8_t byte : bytes)
-        elements.push_back(Leaf("data", "UInt8", byte));
-    Field field = Array(name, "vector", Leaf("data", "UInt8", 0), elements);
+    Field field = Bytes(name, bytes);
     field.alignInside = true;
     return field;
+}
+
+Field EmptyPackedVector(const char* name, bool floats, bool bitSize)
+{
+    std::vector<Field> fields{Leaf("m_NumItems", "unsigned int", 0)};
+    if (floats)
+    {
+        fields.push_back(Leaf("m_Range", "float", 0));
+        fields.push_back(Leaf("m_Start", "float", 0));
+    }
+    fields.push_back(Bytes("m_Data", {}).Aligned());
+    if (bitSize)
+        fields.push_back(Leaf("m_BitSize", "UInt8", 0).Aligned());
+    return Struct(name, "PackedBitVector", fields);
 }
 
 Field Typeless(const char* name, const std::vector<uint8_t>& bytes)
@@ -401,24 +427,19 @@ Field Strings(const char* name, const std::vector<std::string>& texts)
 }
 Field Floats(const char* name, const std::vector<float>& values)
 {
-    std::vector<Field> elements;
-    for (float value : values)
-        elements.push_back(Leaf("data", "float", value));
-    return Array(name, "vector", Leaf("data", "float", 0), elements);
+    return Scalars(name, "float", values);
 }
 Field Ints(const char* name, const std::vector<int32_t>& values)
 {
-    std::vector<Field> elements;
-    for (int32_t value : values)
-        elements.push_back(Leaf("data", "int", value));
-    return Array(name, "vector", Leaf("data", "int", 0), elements);
+    return Scalars(name, "int", values);
+}
+Field UInts(const char* name, const std::vector<uint32_t>& values)
+{
+    return Scalars(name, "unsigned int", values);
 }
 Field UInt16s(const char* name, const std::vector<uint16_t>& values)
 {
-    std::vector<Field> elements;
-    for (uint16_t value : values)
-        elements.push_back(Leaf("data", "UInt16", value));
-    return Array(name, "vector", Leaf("data", "UInt16", 0), elements);
+    return Scalars(name, "UInt16", values);
 }
 Field References(const char* name, const char* className, const std::vector<int32_t>& instanceIDs)
 {

@@ -71,8 +71,14 @@ Field Struct(const char* name, const char* type, std::vector<Field> fields);
 // An array field of the given type name ("vector", "map", ...): the prototype
 // describes the element node, the elements are stored (and may be none).
 Field Array(const char* name, const char* type, Field prototype, std::vector<Field> elements);
-// A vector of UInt8 whose own field ends with padding after the bytes.
+// A vector of UInt8, and one whose own field ends with padding after the
+// bytes.
+Field Bytes(const char* name, const std::vector<uint8_t>& bytes);
 Field AlignedBytes(const char* name, const std::vector<uint8_t>& bytes);
+// An empty packed bit vector ("PackedBitVector"): the count, the range and
+// start of a float vector, the bytes followed by alignment and, but for a
+// quaternion vector, the bit size followed by alignment.
+Field EmptyPackedVector(const char* name, bool floats, bool bitSize = true);
 // Typeless data ("TypelessData": "size" and "data" nodes, no "Array" node):
 // the byte count, the bytes in memory order, padding after them.
 Field Typeless(const char* name, const std::vector<uint8_t>& bytes);
@@ -100,6 +106,7 @@ Field Hash(const char* name, const uint8_t (&bytes)[16]);
 Field Strings(const char* name, const std::vector<std::string>& texts);
 Field Floats(const char* name, const std::vector<float>& values);
 Field Ints(const char* name, const std::vector<int32_t>& values);
+Field UInts(const char* name, const std::vector<uint32_t>& values);
 Field UInt16s(const char* name, const std::vector<uint16_t>& values);
 Field References(const char* name, const char* className, const std::vector<int32_t>& instanceIDs);
 
