@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -33,6 +34,16 @@ constexpr int64_t kMaxGridCells = 65536;
 // offset beyond every character code maps no character.
 constexpr int kMaxStoredGap = 4096;
 constexpr int kMaxStoredStartOffset = 0x110000;
+// Bounds of the stored distances and factors the layout multiplies by sizes
+// and sums along lines: a negative spacing stacks lines upwards and a huge
+// one, a huge advance factor or pair kerning drives the cursor, and every
+// vertex after it, to infinity. Thirty-two lines of the largest font size are
+// more than any font's spacing or kerning. The layout also divides by the
+// spacing to find the size of a grown line: one of 0 it passes over, but a
+// tiny one overflows, so a spacing is 0 or at least the default of a new font.
+constexpr float kMaxStoredDistance = 32.0f * kMaxFontSize;
+constexpr float kMaxStoredKerningFactor = 32.0f;
+constexpr float kMinStoredLineSpacing = 0.1f;
 
 void FontError(const char* message, int instanceID)
 {
@@ -54,6 +65,15 @@ void BoundStoredInt(int& value, int lowest, int highest, int fallback, const cha
     if (value >= lowest && value <= highest)
         return;
     FontError(Format("Font field \"%s\" holds %d, outside %d to %d; %d is used.", field, value, lowest, highest, fallback).c_str(),
+              instanceID);
+    value = fallback;
+}
+
+void BoundStoredFloat(float& value, float lowest, float highest, float fallback, const char* field, int instanceID)
+{
+    if (value >= lowest && value <= highest)
+        return;
+    FontError(Format("Font field \"%s\" holds %g, outside %g to %g; %g is used.", field, value, lowest, highest, fallback).c_str(),
               instanceID);
     value = fallback;
 }
@@ -246,8 +266,21 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_KerningValues, "m_KerningValues", kHideInEditor);
     if (transfer.IsOldVersion(1))
         m_LineSpacing += 1.0f;
+    if (transfer.IsReading())
+        BoundStoredDistances();
     transfer.Transfer(m_PixelScale, "m_PixelScale", kHideInEditor);
     transfer.Align();
+    // A negative scale is the cell count of a grid font that the awake divides
+    // the font's distances by: it is a whole count of at least one.
+    if (transfer.IsReading() && !(m_PixelScale >= 0.0f ? m_PixelScale <= std::numeric_limits<float>::max()
+                                                         : m_PixelScale <= -1.0f && m_PixelScale >= -static_cast<float>(kMaxGridCells)))
+    {
+        FontError(Format("Font field \"m_PixelScale\" holds %g, neither a scale of 0 or more nor a grid of 1 to %d cells; 0.1 is used.",
+                         m_PixelScale, static_cast<int>(kMaxGridCells))
+                      .c_str(),
+                  GetInstanceID());
+        m_PixelScale = 0.1f;
+    }
     // Old grid fonts: their cells become records, and the pixel scale carries
     // the grid's width until the awake converts it.
     if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(3))
@@ -269,6 +302,9 @@ void Font::Transfer(TransferFunction& transfer)
     }
     m_FontSize = static_cast<int>(fontSize);
     transfer.Transfer(m_Ascent, "m_Ascent", kHideInEditor);
+    // Inline images take the ascent as their height, and grown lines move by it.
+    if (transfer.IsReading())
+        BoundStoredFloat(m_Ascent, 0.0f, kMaxStoredDistance, 0.0f, "m_Ascent", GetInstanceID());
     transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", kHideInEditor);
     transfer.Transfer(m_FontNames, "m_FontNames", kHideInEditor);
     transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kHideInEditor);
@@ -281,10 +317,58 @@ void Font::Transfer(TransferFunction& transfer)
     {
         BoundStoredInt(m_CharacterSpacing, 0, kMaxStoredGap, 1, "m_CharacterSpacing", GetInstanceID());
         BoundStoredInt(m_CharacterPadding, 0, kMaxStoredGap, 0, "m_CharacterPadding", GetInstanceID());
+        BoundStoredRecords();
     }
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Font)
+
+void Font::BoundStoredDistances()
+{
+    BoundStoredFloat(m_Kerning, 0.0f, kMaxStoredKerningFactor, 1.0f, "m_Kerning", GetInstanceID());
+    if (m_LineSpacing != 0.0f)
+        BoundStoredFloat(m_LineSpacing, kMinStoredLineSpacing, kMaxStoredDistance, 0.1f, "m_LineSpacing", GetInstanceID());
+    // One message for the whole table: a damaged file may hold thousands of pairs.
+    int outside = 0;
+    for (KerningValues::value_type& pair : m_KerningValues)
+        if (!(pair.second >= -kMaxStoredDistance && pair.second <= kMaxStoredDistance))
+        {
+            pair.second = 0.0f;
+            ++outside;
+        }
+    if (outside != 0)
+        FontError(Format("Font field \"m_KerningValues\" holds %d values outside %g to %g; 0 is used for them.", outside, -kMaxStoredDistance,
+                         kMaxStoredDistance)
+                      .c_str(),
+                  GetInstanceID());
+}
+
+void Font::BoundStoredRecords()
+{
+    // A texture font's records place its quads and advance the cursor as
+    // they are: one message for all of them, a damaged file may hold many.
+    const auto inRange = [](float value) { return value >= -kMaxStoredDistance && value <= kMaxStoredDistance; };
+    int outside = 0;
+    for (CharacterInfo& info : m_CharacterRects)
+    {
+        const float values[] = {info.vert.x, info.vert.y, info.vert.width, info.vert.height, info.width,
+                                info.uv.x,   info.uv.y,   info.uv.width,   info.uv.height};
+        bool sound = true;
+        for (float value : values)
+            sound = sound && inRange(value);
+        if (sound)
+            continue;
+        info.vert = Rectf(0, 0, 0, 0);
+        info.uv = Rectf(0, 0, 0, 0);
+        info.width = 0;
+        ++outside;
+    }
+    if (outside != 0)
+        FontError(Format("Font field \"m_CharacterRects\" holds %d records with values outside %g to %g; empty records are used for them.",
+                         outside, -kMaxStoredDistance, kMaxStoredDistance)
+                      .c_str(),
+                  GetInstanceID());
+}
 
 void Font::ConvertGridFont()
 {
