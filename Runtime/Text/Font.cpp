@@ -58,22 +58,26 @@ int ClampFontSize(int size)
 
 namespace
 {
-// A stored int outside its range is replaced by the field's default, with an
-// error naming the field, so that no later arithmetic overflows.
-void BoundStoredInt(int& value, int lowest, int highest, int fallback, const char* field, int instanceID)
+std::string Describe(int value)
 {
-    if (value >= lowest && value <= highest)
-        return;
-    FontError(Format("Font field \"%s\" holds %d, outside %d to %d; %d is used.", field, value, lowest, highest, fallback).c_str(),
-              instanceID);
-    value = fallback;
+    return Format("%d", value);
+}
+std::string Describe(float value)
+{
+    return Format("%g", value);
 }
 
-void BoundStoredFloat(float& value, float lowest, float highest, float fallback, const char* field, int instanceID)
+// A stored value outside its range (a float that is not a number among them)
+// is replaced by the field's default, with an error naming the field, so that
+// no later arithmetic overflows.
+template<class T>
+void BoundStored(T& value, T lowest, T highest, T fallback, const char* field, int instanceID)
 {
     if (value >= lowest && value <= highest)
         return;
-    FontError(Format("Font field \"%s\" holds %g, outside %g to %g; %g is used.", field, value, lowest, highest, fallback).c_str(),
+    FontError(Format("Font field \"%s\" holds %s, outside %s to %s; %s is used.", field, Describe(value).c_str(), Describe(lowest).c_str(),
+                     Describe(highest).c_str(), Describe(fallback).c_str())
+                  .c_str(),
               instanceID);
     value = fallback;
 }
@@ -236,7 +240,7 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AsciiStartOffset, "m_AsciiStartOffset");
     // Bounded before the old grid's kerning entries are matched against it.
     if (transfer.IsReading())
-        BoundStoredInt(m_AsciiStartOffset, -kMaxStoredStartOffset, kMaxStoredStartOffset, 0, "m_AsciiStartOffset", GetInstanceID());
+        BoundStored(m_AsciiStartOffset, -kMaxStoredStartOffset, kMaxStoredStartOffset, 0, "m_AsciiStartOffset", GetInstanceID());
     transfer.Transfer(m_Kerning, "m_Kerning");
     transfer.Transfer(m_LineSpacing, "m_LineSpacing");
     transfer.Transfer(m_CharacterSpacing, "m_CharacterSpacing");
@@ -304,7 +308,7 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Ascent, "m_Ascent", kHideInEditor);
     // Inline images take the ascent as their height, and grown lines move by it.
     if (transfer.IsReading())
-        BoundStoredFloat(m_Ascent, 0.0f, kMaxStoredDistance, 0.0f, "m_Ascent", GetInstanceID());
+        BoundStored(m_Ascent, 0.0f, kMaxStoredDistance, 0.0f, "m_Ascent", GetInstanceID());
     transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", kHideInEditor);
     transfer.Transfer(m_FontNames, "m_FontNames", kHideInEditor);
     transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kHideInEditor);
@@ -315,8 +319,8 @@ void Font::Transfer(TransferFunction& transfer)
     // offsets; huge ones overflow the packing rectangle's size.
     if (transfer.IsReading())
     {
-        BoundStoredInt(m_CharacterSpacing, 0, kMaxStoredGap, 1, "m_CharacterSpacing", GetInstanceID());
-        BoundStoredInt(m_CharacterPadding, 0, kMaxStoredGap, 0, "m_CharacterPadding", GetInstanceID());
+        BoundStored(m_CharacterSpacing, 0, kMaxStoredGap, 1, "m_CharacterSpacing", GetInstanceID());
+        BoundStored(m_CharacterPadding, 0, kMaxStoredGap, 0, "m_CharacterPadding", GetInstanceID());
         BoundStoredRecords();
     }
 }
@@ -325,9 +329,9 @@ VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Font)
 
 void Font::BoundStoredDistances()
 {
-    BoundStoredFloat(m_Kerning, 0.0f, kMaxStoredKerningFactor, 1.0f, "m_Kerning", GetInstanceID());
+    BoundStored(m_Kerning, 0.0f, kMaxStoredKerningFactor, 1.0f, "m_Kerning", GetInstanceID());
     if (m_LineSpacing != 0.0f)
-        BoundStoredFloat(m_LineSpacing, kMinStoredLineSpacing, kMaxStoredDistance, 0.1f, "m_LineSpacing", GetInstanceID());
+        BoundStored(m_LineSpacing, kMinStoredLineSpacing, kMaxStoredDistance, 0.1f, "m_LineSpacing", GetInstanceID());
     // One message for the whole table: a damaged file may hold thousands of pairs.
     int outside = 0;
     for (KerningValues::value_type& pair : m_KerningValues)

@@ -42,9 +42,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/KinetraAllocator.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
 #include "Tools/AnimTool/AnimationScene.h"
@@ -113,22 +111,6 @@ void Build()
         tree.AssignNameString(field, "m_AnimationType");
         tree.GetNode(field).m_ByteSize = 4;
     }
-}
-
-// The tolerant read over the given tree, from an allocation of exactly the bytes.
-void ReadTolerant(AnimationClip& clip, const std::vector<uint8_t>& bytes, TypeTree& tree, bool swap)
-{
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(exact.get(), bytes.data(), bytes.size());
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    array.assign_external(exact.get(), exact.get() + bytes.size());
-    MemoryCacheReader cacher(array);
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, bytes.size(), swap ? kTransferSwapBytes : kNoTransferInstructionFlags, kMemTempAlloc)
-        .InitRead(cacher, 0, bytes.size());
-    clip.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
 }
 
 void CheckClip(AnimationClip& clip, size_t size)
@@ -259,7 +241,7 @@ void ReadOne(int reader, const uint8_t* data, size_t size, bool cut)
     }
     else
     {
-        ReadTolerant(clip, record, *c.trees[reader - 1], kSwap);
+        EngineFuzz::ReadTolerant(clip, record, kSwap, *c.trees[reader - 1]);
         CheckClip(clip, record.size());
     }
     UseClip(clip);
