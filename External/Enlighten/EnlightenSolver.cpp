@@ -903,8 +903,8 @@ void MultithreadCpuUpdateManager::Solve()
             s.m_StagedReady[ENLIGHTEN_OUTPUT_IRRADIANCE] = true;
         if (dir)
             s.m_StagedReady[ENLIGHTEN_OUTPUT_DIRECTIONAL] = true;
-        if (s.m_UpdateCounter > 0)
-            --s.m_UpdateCounter;
+        if (s.m_UpdateCounter > 0 && --s.m_UpdateCounter == 0)
+            s.m_UpdateCounter = s.m_StandingCounter;
     });
 
     // Probes gather the clusters' exitance through their basis weights.

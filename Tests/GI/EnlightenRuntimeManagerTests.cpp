@@ -169,6 +169,44 @@ TEST_F(RuntimeFixture, SynchronisedSystemsSolveIntoTheirAtlasTexture)
     EXPECT_EQ(pixels[0] | pixels[1] | pixels[2] | pixels[3], 0);
 }
 
+// Waiting for convergence owes each system solves only while it waits: the
+// frames after it go on solving, so a light changed later reaches the atlas.
+TEST_F(RuntimeFixture, FramesAfterConvergingStillSolveChangedLighting)
+{
+    MapSystem(32, 3, 5);
+    LogCapture log;
+    manager->SyncRuntimeData(folder.Path());
+    AddLight();
+    manager->UpdateUntilLightingHasConverged();
+    ASSERT_TRUE(manager->IsConverged());
+    Texture2D* irradiance = manager->GetSystemTexture(dataHash, kDynamicIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+    const size_t bytes = size_t(32) * 32 * 4;
+    const std::vector<uint8_t> converged(irradiance->GetRawImageData(0), irradiance->GetRawImageData(0) + bytes);
+    const int uploads = manager->GetOutputUpdateCount();
+
+    InputLight brighter = {};
+    brighter.m_Type = LIGHT_TYPE_POINT_LIGHT;
+    brighter.m_Enabled = 1;
+    brighter.m_Position[1] = 1.0f;
+    brighter.m_Colour[0] = brighter.m_Colour[1] = brighter.m_Colour[2] = 4.0f;
+    brighter.m_Radius = 5.0f;
+    HLRTManager& kit = *manager->GetUpdateManager();
+    kit.EnqueueUpdateLight(TestGuid(9, 9), brighter, true, false, 0, 1);
+    // Asynchronous frames: one queues a solve, the next publishes it.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        manager->Update();
+        kit.FlushCommands();
+    }
+    manager->Update();
+    EXPECT_GT(manager->GetOutputUpdateCount(), uploads);
+    EXPECT_NE(0, memcmp(converged.data(), irradiance->GetRawImageData(0), bytes));
+    for (const auto& entry : manager->GetSystems())
+        EXPECT_EQ(entry.second->GetUpdateCounter(), -1);
+    EXPECT_TRUE(log.Errors().empty());
+}
+
 // The frame does not wait for the solve: with the solver's command thread
 // held (a command that waits for the test), frames go on, each showing and
 // uploading only what a finished solve published; once the solve has run,
