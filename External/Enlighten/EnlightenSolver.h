@@ -454,6 +454,9 @@ private:
     std::deque<std::function<void()>> m_Queue;
     bool m_Quit = false;
     bool m_Busy = false;
+    // Commands queued and not yet executed, readable without the queue's
+    // lock, so that a thread about to wait for the queue can watch it first.
+    std::atomic<int> m_Unfinished{0};
     // Set by Update when it queues a solve, cleared when the solve ends: the
     // staged outputs belong to the solver until then.
     std::atomic<bool> m_SolveInFlight{false};
