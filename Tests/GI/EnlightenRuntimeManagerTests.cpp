@@ -104,15 +104,16 @@ struct RuntimeFixture : ::testing::Test
         settings->SetEnlightenSceneMapping(mapping);
     }
 
-    void AddLight()
+    // The one point light of these tests, of the given colour.
+    void AddLight(float red = 1.5f, float green = 1.0f, float blue = 0.5f)
     {
         InputLight light = {};
         light.m_Type = LIGHT_TYPE_POINT_LIGHT;
         light.m_Enabled = 1;
         light.m_Position[1] = 1.0f;
-        light.m_Colour[0] = 1.5f;
-        light.m_Colour[1] = 1.0f;
-        light.m_Colour[2] = 0.5f;
+        light.m_Colour[0] = red;
+        light.m_Colour[1] = green;
+        light.m_Colour[2] = blue;
         light.m_Radius = 5.0f;
         manager->GetUpdateManager()->EnqueueUpdateLight(TestGuid(9, 9), light, true, false, 0, 1);
     }
@@ -185,14 +186,8 @@ TEST_F(RuntimeFixture, FramesAfterConvergingStillSolveChangedLighting)
     const std::vector<uint8_t> converged(irradiance->GetRawImageData(0), irradiance->GetRawImageData(0) + bytes);
     const int uploads = manager->GetOutputUpdateCount();
 
-    InputLight brighter = {};
-    brighter.m_Type = LIGHT_TYPE_POINT_LIGHT;
-    brighter.m_Enabled = 1;
-    brighter.m_Position[1] = 1.0f;
-    brighter.m_Colour[0] = brighter.m_Colour[1] = brighter.m_Colour[2] = 4.0f;
-    brighter.m_Radius = 5.0f;
+    AddLight(4.0f, 4.0f, 4.0f);
     HLRTManager& kit = *manager->GetUpdateManager();
-    kit.EnqueueUpdateLight(TestGuid(9, 9), brighter, true, false, 0, 1);
     // Asynchronous frames: one queues a solve, the next publishes it.
     for (int frame = 0; frame < 2; ++frame)
     {
