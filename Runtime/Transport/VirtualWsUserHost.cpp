@@ -185,6 +185,8 @@ VirtualWsUserHost::~VirtualWsUserHost()
     if (m_Context != nullptr)
         lws_context_destroy(m_Context);
     m_Context = nullptr;
+    m_Bridges.clear();
+    m_Closing.clear();
     if (m_ListenSocket >= 0)
         close(m_ListenSocket);
     if (m_Connections)
@@ -441,12 +443,18 @@ int VirtualWsUserHost::AddDescriptors(fd_set& readable, int highest)
         FD_SET(m_ListenSocket, &readable);
         highest = std::max(highest, m_ListenSocket);
     }
-    for (const auto& handed : m_Descriptors)
-        if (handed.second >= 0 && handed.second < FD_SETSIZE)
-        {
-            FD_SET(handed.second, &readable);
-            highest = std::max(highest, handed.second);
-        }
+    auto add = [&](const WsSocketBridge& bridge) {
+        for (int handle : {bridge.ClientSocket(), bridge.OurEnd()})
+            if (handle >= 0 && handle < FD_SETSIZE)
+            {
+                FD_SET(handle, &readable);
+                highest = std::max(highest, handle);
+            }
+    };
+    for (const auto& bridge : m_Bridges)
+        add(*bridge.second);
+    for (const std::unique_ptr<WsSocketBridge>& bridge : m_Closing)
+        add(*bridge);
     return highest;
 }
 
@@ -457,13 +465,55 @@ void VirtualWsUserHost::AcceptConnections()
         const int handle = accept4(m_ListenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (handle < 0)
             return;
-        lws* wsi = lws_adopt_socket_vhost(m_Vhost, handle);
-        if (wsi == nullptr)
+        std::unique_ptr<WsSocketBridge> bridge(new (std::nothrow) WsSocketBridge(handle));
+        if (!bridge)
         {
             close(handle);
             continue;
         }
-        m_Descriptors[wsi] = handle;
+        if (!bridge->Valid())
+            continue;
+        lws* wsi = lws_adopt_socket_vhost(m_Vhost, bridge->LibraryEnd());
+        if (wsi == nullptr)
+            continue;
+        bridge->Handed();
+        m_Bridges[wsi] = std::move(bridge);
+    }
+}
+
+void VirtualWsUserHost::PumpBridges(bool inbound)
+{
+    for (const auto& bridge : m_Bridges)
+        inbound ? bridge.second->PumpInbound() : bridge.second->PumpOutbound();
+    for (size_t i = 0; i < m_Closing.size();)
+    {
+        WsSocketBridge& bridge = *m_Closing[i];
+        inbound ? bridge.PumpInbound() : bridge.PumpOutbound();
+        if (bridge.Finished())
+            m_Closing.erase(m_Closing.begin() + long(i));
+        else
+            ++i;
+    }
+}
+
+void VirtualWsUserHost::CloseViolators()
+{
+    for (const auto& bridge : m_Bridges)
+    {
+        if (!bridge.second->Violated() || bridge.second->violationHandled)
+            continue;
+        bridge.second->violationHandled = true;
+        WsConnection** slot = static_cast<WsConnection**>(lws_wsi_user(bridge.first));
+        WsConnection* entry = slot != nullptr ? *slot : nullptr;
+        if (entry == nullptr)
+        {
+            // Not established here: libwebsockets closes what it never took.
+            shutdown(bridge.second->OurEnd(), SHUT_WR);
+            continue;
+        }
+        ErrorString(Format("Web socket frame from connection {%d} is not masked, connection closed", int(entry->connectionId)).c_str());
+        entry->protocolError = true;
+        lws_callback_on_writable(bridge.first);
     }
 }
 
@@ -472,8 +522,10 @@ void VirtualWsUserHost::Update()
     if (m_Context == nullptr)
         return;
     AcceptConnections();
+    PumpBridges(true);
     DeliverHeld();
     lws_service(m_Context, -1);
+    CloseViolators();
     // Messages and disconnect requests from the script, at most a pool's worth a pass.
     const uint32_t limit = m_Topology.SentMessagePoolSize;
     for (uint32_t taken = 0; taken < limit; ++taken)
@@ -509,6 +561,7 @@ void VirtualWsUserHost::Update()
     HandleTimers();
     // The writable callbacks asked for above run now rather than a pass later.
     lws_service(m_Context, -1);
+    PumpBridges(false);
 }
 
 void VirtualWsUserHost::HandleTimers()
@@ -663,7 +716,16 @@ int VirtualWsUserHost::HandleCallback(lws* wsi, int reason, WsConnection** slot,
                 ResetPingTimer(*entry);
             return 0;
         case LWS_CALLBACK_WSI_DESTROY:
-            m_Descriptors.erase(wsi);
+        {
+            // Its last bytes may still be on their way to the client.
+            auto bridge = m_Bridges.find(wsi);
+            if (bridge != m_Bridges.end())
+            {
+                if (!m_Destroying)
+                    m_Closing.push_back(std::move(bridge->second));
+                m_Bridges.erase(bridge);
+            }
+        }
             if (entry != nullptr)
                 ReportDisconnect(*entry);
             return 0;
@@ -696,6 +758,7 @@ int VirtualWsUserHost::Established(lws* wsi, WsConnection** slot)
     entry.partial = nullptr;
     entry.discarding = false;
     entry.pingDue = false;
+    entry.protocolError = false;
     entry.held.clear();
     entry.partial = m_Library.buses.received.TakeBuffer();
     entry.state.store(kConnConnectPending, std::memory_order_seq_cst);
@@ -711,6 +774,13 @@ int VirtualWsUserHost::Writable(lws* wsi, WsConnection* entry)
 {
     if (entry == nullptr)
         return -1;
+    if (entry->protocolError)
+    {
+        // libwebsockets sends the close frame with this status as it closes.
+        lws_close_reason(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR, nullptr, 0);
+        ReportDisconnect(*entry);
+        return -1;
+    }
     if (entry->state.load(std::memory_order_acquire) == kConnDisconnectRequested)
     {
         ReportDisconnect(*entry);

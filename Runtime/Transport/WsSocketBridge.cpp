@@ -1,0 +1,204 @@
+#include "Runtime/Transport/WsSocketBridge.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace VNET
+{
+bool WsClientFrameGuard::Accept(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+{
+    static const char kRequestEnd[] = "\r\n\r\n";
+    size_t at = 0;
+    while (at < size)
+    {
+        switch (m_State)
+        {
+            case State::kViolated:
+                return false;
+            case State::kHandshake:
+            {
+                const char c = char(data[at]);
+                m_LineEnd = c == kRequestEnd[m_LineEnd] ? m_LineEnd + 1 : c == '\r' ? 1 : 0;
+                out.push_back(data[at++]);
+                if (m_LineEnd == 4)
+                    m_State = State::kHeader;
+                break;
+            }
+            case State::kHeader:
+            {
+                m_Header[m_HeaderHave++] = data[at++];
+                if (m_HeaderHave == 1)
+                    break;  // held until the mask bit shows
+                if (m_HeaderHave == 2)
+                {
+                    if ((m_Header[1] & 0x80) == 0)
+                    {
+                        m_State = State::kViolated;
+                        return false;
+                    }
+                    out.push_back(m_Header[0]);
+                }
+                out.push_back(m_Header[m_HeaderHave - 1]);
+                const uint32_t length7 = m_Header[1] & 0x7F;
+                const uint32_t extended = length7 == 126 ? 2 : length7 == 127 ? 8 : 0;
+                if (m_HeaderHave < 2 + extended + 4)
+                    break;
+                uint64_t payload = length7;
+                if (extended != 0)
+                {
+                    payload = 0;
+                    for (uint32_t i = 0; i < extended; ++i)
+                        payload = (payload << 8) | m_Header[2 + i];
+                }
+                m_HeaderHave = 0;
+                m_PayloadLeft = payload;
+                if (payload != 0)
+                    m_State = State::kPayload;
+                break;
+            }
+            case State::kPayload:
+            {
+                const size_t take = size_t(std::min<uint64_t>(m_PayloadLeft, size - at));
+                out.insert(out.end(), data + at, data + at + take);
+                at += take;
+                m_PayloadLeft -= take;
+                if (m_PayloadLeft == 0)
+                    m_State = State::kHeader;
+                break;
+            }
+        }
+    }
+    return m_State != State::kViolated;
+}
+
+WsSocketBridge::WsSocketBridge(int clientSocket) : m_Client(clientSocket)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0)
+    {
+        CloseClient();
+        return;
+    }
+    m_Ours = ends[0];
+    m_Theirs = ends[1];
+}
+
+WsSocketBridge::~WsSocketBridge()
+{
+    CloseClient();
+    if (m_Ours >= 0)
+        close(m_Ours);
+    if (m_Theirs >= 0)
+        close(m_Theirs);
+}
+
+void WsSocketBridge::CloseClient()
+{
+    if (m_Client >= 0)
+        close(m_Client);
+    m_Client = -1;
+}
+
+void WsSocketBridge::Close()
+{
+    CloseClient();
+    if (m_Ours >= 0)
+        close(m_Ours);
+    m_Ours = -1;
+}
+
+void WsSocketBridge::PumpInbound()
+{
+    if (m_Client < 0 || m_Ours < 0)
+        return;
+    for (;;)
+    {
+        if (!m_Inbound.empty())
+        {
+            const ssize_t written = send(m_Ours, m_Inbound.data(), m_Inbound.size(), MSG_NOSIGNAL);
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    m_Inbound.clear();  // libwebsockets' end is gone
+                return;
+            }
+            m_Inbound.erase(m_Inbound.begin(), m_Inbound.begin() + written);
+            if (!m_Inbound.empty())
+                return;
+        }
+        if (m_ClientEnded || m_Guard.Violated())
+            return;
+        uint8_t chunk[kChunk];
+        const ssize_t got = recv(m_Client, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (got <= 0)
+        {
+            // The client stopped sending: libwebsockets hears the end of the
+            // stream and closes its side, which ends the bridge.
+            m_ClientEnded = true;
+            shutdown(m_Ours, SHUT_WR);
+            return;
+        }
+        m_Guard.Accept(chunk, size_t(got), m_Inbound);
+        if (m_Inbound.empty())
+            return;
+    }
+}
+
+void WsSocketBridge::PumpOutbound()
+{
+    if (m_Client < 0)
+        return;
+    for (;;)
+    {
+        if (!m_Outbound.empty())
+        {
+            const ssize_t written = send(m_Client, m_Outbound.data(), m_Outbound.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    return;
+                // The client is gone: what is left has nowhere to go, and
+                // libwebsockets hears the end of the stream.
+                m_Outbound.clear();
+                shutdown(m_Ours, SHUT_WR);
+                CloseClient();
+                return;
+            }
+            m_Outbound.erase(m_Outbound.begin(), m_Outbound.begin() + written);
+            if (!m_Outbound.empty())
+                return;
+        }
+        if (m_LibraryEnded || m_Ours < 0)
+        {
+            // Everything libwebsockets wrote went out: the client's
+            // connection ends with the stream's own end.
+            shutdown(m_Client, SHUT_WR);
+            CloseClient();
+            return;
+        }
+        uint8_t chunk[kChunk];
+        const ssize_t got = recv(m_Ours, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (got <= 0)
+        {
+            m_LibraryEnded = true;
+            continue;
+        }
+        m_Outbound.assign(chunk, chunk + got);
+    }
+}
+}  // namespace VNET
