@@ -553,6 +553,21 @@ struct RakPeerInterface::Impl
                 }
             }
         }
+        if (remote.layer->Overrun())
+        {
+            // The peer withholds a message and keeps sending what has to wait
+            // for it: the connection ends before it pins more memory.
+            PeerLog("Peer: closed the connection to %s: it sent more than %zu bytes of messages that wait for one it never sent", from.ToString().c_str(),
+                    kMaximumHeldBytes);
+            const uint8_t notice = kControlDisconnect;
+            remote.layer->Send(&notice, 1, SYSTEM_PRIORITY, UNRELIABLE, 0, true);
+            FlushLayer(remote, now, true);
+            const RakNetGUID sender = remote.guid;
+            const bool wasConnected = remote.state == Remote::Connected;
+            remotes.erase(found);
+            if (wasConnected)
+                Post(ID_CONNECTION_LOST, from, sender);
+        }
     }
 
     void FlushLayer(Remote& remote, uint64_t now, bool forceAcks = false)
