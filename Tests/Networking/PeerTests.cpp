@@ -494,3 +494,33 @@ TEST(PeerTests, APeerThatWithholdsAMessageIsDisconnectedBeforeItPinsTooMuch)
                                      ": it sent more than 33554432 bytes of messages that wait for one it never sent") != std::string::npos;
     EXPECT_TRUE(logged);
 }
+
+// The 7 bytes of a disconnection notice, sent by anyone from a connected
+// peer's address: without security the unauthenticated protocol cannot tell
+// them from the peer's own and the connection ends; with security on they are
+// refused and the connection stays.
+TEST(PeerTests, AForgedDisconnectionEndsAConnectionOnlyWithoutSecurity)
+{
+    const std::vector<uint8_t> forged = {0xB0, 0, 0, 0x10, 0, 1, 0x01};
+    for (bool secure : {false, true})
+    {
+        SCOPED_TRACE(secure);
+        Peer server(4, 4);
+        if (secure)
+            ASSERT_TRUE(server.peer.InitializeSecurity());
+        Forwarder forwarder(server.Port());
+        Peer client;
+        ASSERT_TRUE(client.peer.Connect("127.0.0.1", forwarder.Port(), nullptr, 0, 0, 12, 100));
+        ASSERT_EQ(client.NextId(), ID_CONNECTION_REQUEST_ACCEPTED);
+        ASSERT_EQ(server.NextId(), ID_NEW_INCOMING_CONNECTION);
+        forwarder.InjectToServer(forged);
+        EXPECT_EQ(server.NextId(), secure ? ID_MODIFIED_PACKET : ID_DISCONNECTION_NOTIFICATION);
+        EXPECT_EQ(server.peer.NumberOfConnections(), secure ? 1u : 0u);
+        if (secure)
+        {
+            const char message[] = {char(ID_USER_PACKET_ENUM), 9};
+            ASSERT_TRUE(client.peer.Send(message, 2, HIGH_PRIORITY, RELIABLE, 0, SystemAddress(htonl(INADDR_LOOPBACK), forwarder.Port()), false));
+            EXPECT_EQ(server.Next(), std::vector<uint8_t>(message, message + 2));
+        }
+    }
+}
