@@ -110,36 +110,65 @@ void WsSocketBridge::Close()
     m_Ours = -1;
 }
 
+namespace
+{
+enum class Io
+{
+    kDone,     // all written, or bytes read
+    kBlocked,  // the socket takes or has nothing now
+    kEnded,    // the other end is gone (or sent its end)
+};
+
+// Writes what the socket takes of pending.
+Io Flush(int handle, std::vector<uint8_t>& pending)
+{
+    while (!pending.empty())
+    {
+        const ssize_t written = send(handle, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? Io::kBlocked : Io::kEnded;
+        pending.erase(pending.begin(), pending.begin() + written);
+    }
+    return Io::kDone;
+}
+
+// Reads what came into chunk (got bytes) without waiting.
+Io Take(int handle, uint8_t* chunk, size_t size, size_t& got)
+{
+    for (;;)
+    {
+        const ssize_t read = recv(handle, chunk, size, MSG_DONTWAIT);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Io::kBlocked;
+        if (read <= 0)
+            return Io::kEnded;
+        got = size_t(read);
+        return Io::kDone;
+    }
+}
+}  // namespace
+
 void WsSocketBridge::PumpInbound()
 {
     if (m_Client < 0 || m_Ours < 0)
         return;
     for (;;)
     {
-        if (!m_Inbound.empty())
-        {
-            const ssize_t written = send(m_Ours, m_Inbound.data(), m_Inbound.size(), MSG_NOSIGNAL);
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                if (errno != EAGAIN && errno != EWOULDBLOCK)
-                    m_Inbound.clear();  // libwebsockets' end is gone
-                return;
-            }
-            m_Inbound.erase(m_Inbound.begin(), m_Inbound.begin() + written);
-            if (!m_Inbound.empty())
-                return;
-        }
-        if (m_ClientEnded || m_Guard.Violated())
+        const Io written = Flush(m_Ours, m_Inbound);
+        if (written == Io::kEnded)
+            m_Inbound.clear();  // libwebsockets' end is gone
+        if (written != Io::kDone || m_ClientEnded || m_Guard.Violated())
             return;
         uint8_t chunk[kChunk];
-        const ssize_t got = recv(m_Client, chunk, sizeof(chunk), MSG_DONTWAIT);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        size_t got = 0;
+        const Io read = Take(m_Client, chunk, sizeof(chunk), got);
+        if (read == Io::kBlocked)
             return;
-        if (got <= 0)
+        if (read == Io::kEnded)
         {
             // The client stopped sending: libwebsockets hears the end of the
             // stream and closes its side, which ends the bridge.
@@ -147,7 +176,7 @@ void WsSocketBridge::PumpInbound()
             shutdown(m_Ours, SHUT_WR);
             return;
         }
-        m_Guard.Accept(chunk, size_t(got), m_Inbound);
+        m_Guard.Accept(chunk, got, m_Inbound);
         if (m_Inbound.empty())
             return;
     }
@@ -159,26 +188,18 @@ void WsSocketBridge::PumpOutbound()
         return;
     for (;;)
     {
-        if (!m_Outbound.empty())
+        const Io written = Flush(m_Client, m_Outbound);
+        if (written == Io::kEnded)
         {
-            const ssize_t written = send(m_Client, m_Outbound.data(), m_Outbound.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK)
-                    return;
-                // The client is gone: what is left has nowhere to go, and
-                // libwebsockets hears the end of the stream.
-                m_Outbound.clear();
-                shutdown(m_Ours, SHUT_WR);
-                CloseClient();
-                return;
-            }
-            m_Outbound.erase(m_Outbound.begin(), m_Outbound.begin() + written);
-            if (!m_Outbound.empty())
-                return;
+            // The client is gone: what is left has nowhere to go, and
+            // libwebsockets hears the end of the stream.
+            m_Outbound.clear();
+            shutdown(m_Ours, SHUT_WR);
+            CloseClient();
+            return;
         }
+        if (written == Io::kBlocked)
+            return;
         if (m_LibraryEnded || m_Ours < 0)
         {
             // Everything libwebsockets wrote went out: the client's
@@ -188,17 +209,14 @@ void WsSocketBridge::PumpOutbound()
             return;
         }
         uint8_t chunk[kChunk];
-        const ssize_t got = recv(m_Ours, chunk, sizeof(chunk), MSG_DONTWAIT);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        size_t got = 0;
+        const Io read = Take(m_Ours, chunk, sizeof(chunk), got);
+        if (read == Io::kBlocked)
             return;
-        if (got <= 0)
-        {
+        if (read == Io::kEnded)
             m_LibraryEnded = true;
-            continue;
-        }
-        m_Outbound.assign(chunk, chunk + got);
+        else
+            m_Outbound.assign(chunk, chunk + got);
     }
 }
 }  // namespace VNET
