@@ -25,6 +25,8 @@ namespace
 constexpr uint32_t kMaxWheelSlots = 1u << 20;
 constexpr char kPingText[] = "ping";  // sent with its terminating zero
 constexpr int kMaxWritesPerCallback = 256;
+// Service passes at the end of an update while the bridges keep taking bytes.
+constexpr int kMaxServiceRounds = 8;
 
 int ProtocolCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length)
 {
@@ -481,19 +483,26 @@ void VirtualWsUserHost::AcceptConnections()
     }
 }
 
-void VirtualWsUserHost::PumpBridges(bool inbound)
+bool VirtualWsUserHost::PumpBridges(bool inbound)
 {
+    bool drained = false;
+    const auto pump = [&](WsSocketBridge& bridge) {
+        if (inbound)
+            bridge.PumpInbound();
+        else
+            drained = bridge.PumpOutbound() || drained;
+    };
     for (const auto& bridge : m_Bridges)
-        inbound ? bridge.second->PumpInbound() : bridge.second->PumpOutbound();
+        pump(*bridge.second);
     for (size_t i = 0; i < m_Closing.size();)
     {
-        WsSocketBridge& bridge = *m_Closing[i];
-        inbound ? bridge.PumpInbound() : bridge.PumpOutbound();
-        if (bridge.Finished())
+        pump(*m_Closing[i]);
+        if (m_Closing[i]->Finished())
             m_Closing.erase(m_Closing.begin() + long(i));
         else
             ++i;
     }
+    return drained;
 }
 
 void VirtualWsUserHost::CloseViolators()
@@ -559,9 +568,15 @@ void VirtualWsUserHost::Update()
         m_SentEvents.ReturnItem(event);
     }
     HandleTimers();
-    // The writable callbacks asked for above run now rather than a pass later.
-    lws_service(m_Context, -1);
-    PumpBridges(false);
+    // The writable callbacks asked for above run now rather than a pass later;
+    // while the bridges take what libwebsockets wrote, it may write more (the
+    // reactor waits only for readable sockets, not for room to write).
+    for (int round = 0; round < kMaxServiceRounds; ++round)
+    {
+        lws_service(m_Context, -1);
+        if (!PumpBridges(false))
+            break;
+    }
 }
 
 void VirtualWsUserHost::HandleTimers()

@@ -139,7 +139,8 @@ private:
     // libwebsockets, and the script hears of it.
     void ReportDisconnect(WsConnection& entry);
     void AcceptConnections();
-    void PumpBridges(bool inbound);
+    // True when an outbound pump took bytes from libwebsockets.
+    bool PumpBridges(bool inbound);
     // Clients that sent an unmasked frame are closed with 1002.
     void CloseViolators();
     void DropOutgoing(WsConnection& entry);

@@ -84,6 +84,15 @@ WsSocketBridge::WsSocketBridge(int clientSocket) : m_Client(clientSocket)
     }
     m_Ours = ends[0];
     m_Theirs = ends[1];
+    // A stream socket pair queues far less than loopback TCP, and what
+    // libwebsockets cannot hand over waits in the host's event pool: as much
+    // room as the system allows, both ways.
+    for (int handle : {m_Ours, m_Theirs})
+    {
+        const int bytes = 4 << 20;
+        setsockopt(handle, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes));
+        setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    }
 }
 
 WsSocketBridge::~WsSocketBridge()
@@ -182,10 +191,11 @@ void WsSocketBridge::PumpInbound()
     }
 }
 
-void WsSocketBridge::PumpOutbound()
+bool WsSocketBridge::PumpOutbound()
 {
+    bool drained = false;
     if (m_Client < 0)
-        return;
+        return drained;
     for (;;)
     {
         const Io written = Flush(m_Client, m_Outbound);
@@ -196,27 +206,30 @@ void WsSocketBridge::PumpOutbound()
             m_Outbound.clear();
             shutdown(m_Ours, SHUT_WR);
             CloseClient();
-            return;
+            return drained;
         }
         if (written == Io::kBlocked)
-            return;
+            return drained;
         if (m_LibraryEnded || m_Ours < 0)
         {
             // Everything libwebsockets wrote went out: the client's
             // connection ends with the stream's own end.
             shutdown(m_Client, SHUT_WR);
             CloseClient();
-            return;
+            return drained;
         }
         uint8_t chunk[kChunk];
         size_t got = 0;
         const Io read = Take(m_Ours, chunk, sizeof(chunk), got);
         if (read == Io::kBlocked)
-            return;
+            return drained;
         if (read == Io::kEnded)
             m_LibraryEnded = true;
         else
+        {
             m_Outbound.assign(chunk, chunk + got);
+            drained = true;
+        }
     }
 }
 }  // namespace VNET

@@ -61,9 +61,11 @@ public:
     int OurEnd() const { return m_Ours; }
 
     // The client's bytes towards libwebsockets, and libwebsockets' bytes
-    // towards the client, as far as each side takes them now.
+    // towards the client, as far as each side takes them now. PumpOutbound
+    // is true when it took bytes from libwebsockets' end, which leaves room
+    // for libwebsockets to write more.
     void PumpInbound();
-    void PumpOutbound();
+    bool PumpOutbound();
     // The client sent an unmasked frame: nothing of it reached libwebsockets.
     bool Violated() const { return m_Guard.Violated(); }
     // Both ends are done: libwebsockets closed its end and every byte it
