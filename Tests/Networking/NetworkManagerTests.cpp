@@ -771,6 +771,14 @@ public:
             m_Pending.append(buffer, size_t(got));
         }
     }
+    // The port of the command's "<program>: listening on 127.0.0.1:<port>"
+    // line, or 0 when none came.
+    int AwaitListeningPort(const std::string& program)
+    {
+        const std::string prefix = program + ": listening on 127.0.0.1:";
+        const std::string listening = AwaitLine(prefix);
+        return listening.rfind(prefix, 0) == 0 ? std::atoi(listening.c_str() + prefix.size()) : 0;
+    }
     // What the command printed so far, for a failure's message.
     const std::string& Seen() const { return m_Seen; }
 
@@ -786,11 +794,8 @@ TEST_F(NetworkManagerTests, TheFacilitatorCommandPunchesAClientThroughToAServer)
 {
     ServerCommand command(VEZOD_NAT_FACILITATOR_COMMAND);
     ASSERT_TRUE(command.Started());
-    const std::string prefix = "vezod-nat-facilitator: listening on 127.0.0.1:";
-    const std::string listening = command.AwaitLine(prefix);
-    ASSERT_EQ(listening.rfind(prefix, 0), 0u) << command.Seen();
-    const int port = std::stoi(listening.substr(prefix.size()));
-    ASSERT_GT(port, 0);
+    const int port = command.AwaitListeningPort("vezod-nat-facilitator");
+    ASSERT_GT(port, 0) << command.Seen();
     const RakNet::SystemAddress facilitator(htonl(INADDR_LOOPBACK), uint16_t(port));
 
     NetworkManager& server = Manager();
@@ -827,11 +832,8 @@ TEST_F(NetworkManagerTests, TheRelayProxyCommandRegistersAServerAndEndsOnSigterm
 {
     ServerCommand command(VEZOD_RELAY_PROXY_COMMAND, {"--password", "proxy word", "--first-relay-port", "43000"});
     ASSERT_TRUE(command.Started());
-    const std::string prefix = "vezod-relay-proxy: listening on 127.0.0.1:";
-    const std::string listening = command.AwaitLine(prefix);
-    ASSERT_EQ(listening.rfind(prefix, 0), 0u) << command.Seen();
-    const int port = std::stoi(listening.substr(prefix.size()));
-    ASSERT_GT(port, 0);
+    const int port = command.AwaitListeningPort("vezod-relay-proxy");
+    ASSERT_GT(port, 0) << command.Seen();
 
     NetworkManager& server = Manager();
     server.SetUseProxy(true);

@@ -102,6 +102,25 @@ protected:
         for (const Event& event : Drain(1))
             events.push_back(event);
     }
+    // From the raw peer: on each of the first `channels` channels, `messages`
+    // reliable fragmented messages of 18 fragments, each without its last
+    // but with every reliable ID sent (so the window never stalls). What the
+    // script got meanwhile.
+    std::vector<Event> SendUnfinishedMessages(uint8_t channels, uint8_t messages)
+    {
+        std::vector<Event> events;
+        uint16_t reliableId = 0;
+        for (uint8_t channel = 0; channel < channels; ++channel)
+            for (uint8_t message = 1; message <= messages; ++message)
+                for (uint8_t index = 0; index < 17; ++index)
+                {
+                    SendFragment(channel, VNET::ReliableFragmented, message, index, 18, Pattern(500, index), ++reliableId);
+                    Paced(events);
+                }
+        for (const Event& event : Drain(5))
+            events.push_back(event);
+        return events;
+    }
     static bool Delivered(const std::vector<Event>& events, uint16_t connection, uint8_t channel, const Bytes& bytes)
     {
         for (const Event& event : events)
@@ -444,17 +463,7 @@ TEST_F(UserHostTest, UnfinishedReliableMessagesCannotHoldThePool)
     RawPeer honest(m_Host->Port());
     const uint16_t honestSlot = ConnectPeer(honest);
     LogCapture log;
-    std::vector<Event> events;
-    uint16_t reliableId = 0;
-    for (uint8_t message = 1; message <= 64; ++message)
-        for (uint8_t index = 0; index < 17; ++index)
-        {
-            SendFragment(0, VNET::ReliableFragmented, message, index, 18, Pattern(500, index), ++reliableId);
-            Paced(events);
-        }
-    for (const Event& event : Drain(5))
-        events.push_back(event);
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(SendUnfinishedMessages(1, 64).empty());
     // The rest of a message that lost a fragment and a window's worth behind it.
     EXPECT_LE(m_Host->User().ReceiveBuffersHeld(hostile), 127u + 63u);
     EXPECT_TRUE(log.Contains("Connection {" + std::to_string(hostile) + "} channel {0} holds more fragments than a peer can have in flight"))
@@ -477,18 +486,7 @@ TEST_F(UserHostTest, AConnectionCannotHoldMoreThanItsShareOfThePool)
     RawPeer honest(m_Host->Port());
     const uint16_t honestSlot = ConnectPeer(honest);
     LogCapture log;
-    std::vector<Event> events;
-    uint16_t reliableId = 0;
-    for (uint8_t channel = 0; channel < 6; ++channel)
-        for (uint8_t message = 1; message <= 11; ++message)
-            for (uint8_t index = 0; index < 17; ++index)
-            {
-                SendFragment(channel, VNET::ReliableFragmented, message, index, 18, Pattern(500, index), ++reliableId);
-                Paced(events);
-            }
-    for (const Event& event : Drain(5))
-        events.push_back(event);
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(SendUnfinishedMessages(6, 11).empty());
     const VNET::BufferBus& pool = m_Library->Context().buses.received;
     EXPECT_LE(m_Host->User().ReceiveBuffersHeld(hostile), pool.ShareCap());
     EXPECT_TRUE(log.Contains("Warning: connection {" + std::to_string(hostile) + "} holds {" + std::to_string(pool.ShareCap()) +

@@ -63,6 +63,26 @@ void PrintHosts(const MasterServer& server, std::map<std::string, std::string>& 
         std::fflush(stdout);
     }
 }
+// Says where the server listens, then polls it (and runs afterPoll) until
+// SIGINT or SIGTERM; 1 when it could not listen.
+template <typename Server, typename AfterPoll>
+int Serve(Server& server, const std::string& program, int port, AfterPoll afterPoll)
+{
+    if (!server.Valid())
+    {
+        std::fprintf(stderr, "%s: cannot listen at 127.0.0.1:%d\n", program.c_str(), port);
+        return 1;
+    }
+    std::printf("%s: listening on 127.0.0.1:%u\n", program.c_str(), unsigned(server.Port()));
+    std::fflush(stdout);
+    while (g_Stop == 0)
+    {
+        server.Poll();
+        afterPoll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -110,73 +130,24 @@ int main(int argc, char** argv)
     if (proxy)
     {
         RelayProxy server(uint16_t(port), password, uint16_t(firstRelayPort));
-        if (!server.Valid())
-        {
-            std::fprintf(stderr, "%s: cannot listen at 127.0.0.1:%d\n", program.c_str(), port);
-            return 1;
-        }
         server.SetReport(print);
-        std::printf("%s: listening on 127.0.0.1:%u\n", program.c_str(), unsigned(server.Port()));
-        std::fflush(stdout);
-        while (g_Stop == 0)
-        {
-            server.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return 0;
+        return Serve(server, program, port, [] {});
     }
     if (facilitator)
     {
         NatFacilitator server{uint16_t(port)};
-        if (!server.Valid())
-        {
-            std::fprintf(stderr, "%s: cannot listen at 127.0.0.1:%d\n", program.c_str(), port);
-            return 1;
-        }
         server.SetReport(print);
-        std::printf("%s: listening on 127.0.0.1:%u\n", program.c_str(), unsigned(server.Port()));
-        std::fflush(stdout);
-        while (g_Stop == 0)
-        {
-            server.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return 0;
+        return Serve(server, program, port, [] {});
     }
     if (tester)
     {
         ConnectionTesterServer server{uint16_t(port)};
-        if (!server.Valid())
-        {
-            std::fprintf(stderr, "%s: cannot listen at 127.0.0.1:%d\n", program.c_str(), port);
-            return 1;
-        }
         server.SetAnsweredNatKind(natKind);
-        std::printf("%s: listening on 127.0.0.1:%u\n", program.c_str(), unsigned(server.Port()));
-        std::fflush(stdout);
-        while (g_Stop == 0)
-        {
-            server.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return 0;
+        return Serve(server, program, port, [] {});
     }
     MasterServer server{uint16_t(port)};
-    if (!server.Valid())
-    {
-        std::fprintf(stderr, "%s: cannot listen at 127.0.0.1:%d\n", program.c_str(), port);
-        return 1;
-    }
-    std::printf("%s: listening on 127.0.0.1:%u\n", program.c_str(), unsigned(server.Port()));
-    std::fflush(stdout);
     server.SetWelcomeText(message);
     server.SetReport(print);
     std::map<std::string, std::string> printed;
-    while (g_Stop == 0)
-    {
-        server.Poll();
-        PrintHosts(server, printed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return 0;
+    return Serve(server, program, port, [&] { PrintHosts(server, printed); });
 }
