@@ -164,8 +164,6 @@ TEST(ContactReports, ABoxOnAFloorFollowsPlainBullet)
     Vezod::GameObject& crate = scene.MakeObject("crate", Vector3f(0, 2, 0));
     Rigidbody& body = scene.AddBody(crate);
     body.SetAngularDrag(0.0f);
-    // Neither body sleeps, so both keep settling.
-    body.SetSleepThreshold(0.0f);
     scene.AddBoxCollider(crate, Vector3f(1, 1, 1));
 
     btDefaultCollisionConfiguration configuration;
