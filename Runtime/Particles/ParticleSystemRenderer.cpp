@@ -16,6 +16,7 @@
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -306,6 +307,8 @@ void ParticleSystemRenderer::UpdateRenderer()
 
 void ParticleSystemRenderer::RendererBecameVisible()
 {
+    // The system is told after the game object's scripts.
+    DeferImmediateDestruction deferred;
     Super::RendererBecameVisible();
     if (ParticleSystem* system = GetSystem())
         system->RendererBecameVisible();
@@ -313,6 +316,7 @@ void ParticleSystemRenderer::RendererBecameVisible()
 
 void ParticleSystemRenderer::RendererBecameInvisible()
 {
+    DeferImmediateDestruction deferred;
     Super::RendererBecameInvisible();
     if (ParticleSystem* system = GetSystem())
         system->RendererBecameInvisible();
