@@ -13,9 +13,7 @@
 
 #include <SDL.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,8 +55,6 @@
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/Serialization/PersistentManager.h"
-#include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/Shader.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -289,16 +285,6 @@ public:
         mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
         mesh->RecalculateBounds();
         assets.push_back(mesh);
-        std::ifstream in(VEZOD_BLIT_SHADER_FILE);
-        std::stringstream text;
-        text << in.rdbuf();
-        Shader* shader = static_cast<Shader*>(Object::Produce(kShaderClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        shader->Reset();
-        shader->SetScript(text.str(), false);
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        assets.push_back(shader);
-        material = Vezod::Material::CreateMaterial(*shader, 0);
-        assets.push_back(material);
     }
 
     // The camera at z = -5 looking at the quad at the origin, off screen.
@@ -311,10 +297,7 @@ public:
         MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(quadObject, kMeshFilterClassID, nullptr, &error));
         ASSERT_NE(nullptr, filter) << error;
         filter->SetSharedMesh(PPtr<Mesh>(mesh));
-        Renderer* renderer = static_cast<Renderer*>(AddComponent(quadObject, kMeshRendererClassID, nullptr, &error));
-        ASSERT_NE(nullptr, renderer) << error;
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(MaterialReference(material->GetInstanceID()), 0);
+        ASSERT_NE(nullptr, AddComponent(quadObject, kMeshRendererClassID, nullptr, &error)) << error;
     }
 
     // A frame's rendering of the off-screen cameras, as the player loop runs it.
@@ -326,7 +309,6 @@ public:
 
     RenderTexture* target = nullptr;
     Mesh* mesh = nullptr;
-    Vezod::Material* material = nullptr;
     Camera* camera = nullptr;
 };
 
@@ -380,7 +362,7 @@ TEST_F(DestroyInCallbacks, CameraAndRendererCallbacks)
         {
             SCOPED_TRACE(std::string(c.message) + ", destroying " + VictimName(victim));
             // The test's data has no built-in resource file, whose error
-            // shader the forward path asks for; a camera destroyed right
+            // shader draws the quad without a material; a camera destroyed right
             // after it drew releases its target while that is still active
             // (said once when the camera goes, once when the next frame
             // finds the target gone).
