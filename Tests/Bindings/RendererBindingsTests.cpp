@@ -209,17 +209,6 @@ Mesh& MakeBoundsQuad()
     return *mesh;
 }
 
-// Width 2, height 4, bottom -1: the box a billboard stands in.
-BillboardAsset& MakeBoundsBillboard()
-{
-    BillboardAsset* asset = static_cast<BillboardAsset*>(Object::Produce(kBillboardAssetClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    asset->Reset();
-    asset->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    asset->SetWidth(2);
-    asset->SetHeight(4);
-    asset->SetBottom(-1);
-    return *asset;
-}
 }  // namespace
 
 // Every kind of renderer answers its world bounds through the script's
@@ -242,7 +231,7 @@ TEST_F(RendererBindings, EveryRendererKindAnswersItsWorldBoundsToScripts)
     }
     Mesh& quad = MakeBoundsQuad();
     m_Owned.push_back(&quad);
-    BillboardAsset& billboard = MakeBoundsBillboard();
+    BillboardAsset& billboard = MakeSquareBillboard();
     m_Owned.push_back(&billboard);
     struct Case
     {
