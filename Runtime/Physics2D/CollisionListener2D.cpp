@@ -156,14 +156,16 @@ void CollisionListener2D::BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bo
             mode = Collision2D::Stay;
             reported = record.m_Reported;
         }
-        // Made again below, perhaps with other bodies.
-        IndexRecord(found->first, record, false);
     }
     else
     {
         found = m_Records.emplace(MakeColliderPairKey(a, b), Collision2D()).first;
     }
     Collision2D& record = found->second;
+    // A record made again keeps its index entries unless its bodies changed.
+    const bool indexed = record.m_Collider != nullptr || record.m_OtherCollider != nullptr;
+    Rigidbody2D* const oldBody = record.m_Rigidbody;
+    Rigidbody2D* const oldOtherBody = record.m_OtherRigidbody;
     record = Collision2D();
     record.m_Rigidbody = a != nullptr ? a->GetRigidbody() : nullptr;
     record.m_OtherRigidbody = b != nullptr ? b->GetRigidbody() : nullptr;
@@ -174,7 +176,18 @@ void CollisionListener2D::BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bo
     record.m_Enabled = enabled;
     record.m_ContactMode = mode;
     record.m_Reported = reported;
-    IndexRecord(found->first, record, true);
+    if (!indexed)
+    {
+        IndexRecord(found->first, record, true);
+    }
+    else if (oldBody != record.m_Rigidbody || oldOtherBody != record.m_OtherRigidbody)
+    {
+        Collision2D old = record;
+        old.m_Rigidbody = oldBody;
+        old.m_OtherRigidbody = oldOtherBody;
+        IndexRecord(found->first, old, false);
+        IndexRecord(found->first, record, true);
+    }
 }
 
 void CollisionListener2D::EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB)
@@ -301,14 +314,14 @@ void CollisionListener2D::IndexRecord(const ColliderPairKey& key, const Collisio
             keys.push_back(key);
             continue;
         }
+        // An emptied list stays (records come and go all the time in a heap);
+        // its owner's entry goes when the owner does.
         auto found = std::find(keys.begin(), keys.end(), key);
         if (found != keys.end())
         {
             *found = keys.back();
             keys.pop_back();
         }
-        if (keys.empty())
-            m_RecordsOf.erase(owners[i]);
     }
 }
 
@@ -347,6 +360,7 @@ void CollisionListener2D::DestroyColliderCollisions(Collider2D* collider)
 {
     for (const ColliderPairKey& key : RecordsOf(collider))
         EraseRecord(m_Records.find(key));
+    m_RecordsOf.erase(collider);
     for (Collision2D& copy : m_Reports)
     {
         if (NamesCollider(copy, collider))
@@ -358,6 +372,7 @@ void CollisionListener2D::DestroyRigidbodyCollisions(Rigidbody2D* body)
 {
     for (const ColliderPairKey& key : RecordsOf(body))
         EraseRecord(m_Records.find(key));
+    m_RecordsOf.erase(body);
     for (Collision2D& copy : m_Reports)
     {
         if (NamesRigidbody(copy, body))
