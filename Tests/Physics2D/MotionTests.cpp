@@ -393,9 +393,13 @@ TEST(Physics2DMotion, NonFiniteVelocitiesAreRefusedWithAMessage)
         const std::vector<std::string> errors = log.Errors();
         ASSERT_EQ((linearBad ? 1u : 0u) + (angularBad ? 1u : 0u), errors.size()) << c.name;
         if (linearBad)
+        {
             EXPECT_EQ(0u, errors[0].find("Rigidbody2D.velocity assign attempt for 'body' is not valid. Input is (")) << errors[0];
+        }
         if (angularBad)
+        {
             EXPECT_EQ(0u, errors.back().find("Rigidbody2D.angularVelocity assign attempt for 'body' is not valid. Input is ")) << errors.back();
+        }
         EXPECT_EQ(Vector2f(1.0f, 2.0f), f.body.GetVelocity()) << c.name;
         EXPECT_NEAR(30.0f, f.body.GetAngularVelocity(), 1e-4f) << c.name;
         scene.Step();
