@@ -75,11 +75,18 @@ if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
 fi
 
+echo "install-dependencies: ${#missing[@]} of the ${#PACKAGES[@]} Debian packages the player, its tests and tools" \
+  "need are missing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null 2>&1 && SUDO="sudo" || { echo "install-dependencies: need root for: ${missing[*]}" >&2; exit 1; }
+  command -v sudo >/dev/null 2>&1 && SUDO="sudo" || {
+    echo "install-dependencies: installing them needs root (apt-get writes the system's folders and package" \
+      "database), and sudo is not installed: run this as root, or install them yourself with apt-get" >&2
+    exit 1
+  }
+  echo "install-dependencies: apt-get installs system packages, which needs root: sudo may ask for your password"
 fi
-echo "install-dependencies: installing ${missing[*]}"
+echo "install-dependencies: installing them with apt-get (on a fresh machine this downloads and unpacks for some minutes)"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q "${PACKAGES[@]}"

@@ -20,6 +20,9 @@
 # The demo's message transport gets two peers of its own, the second player
 # over UDP and vezod-websocket-peer over WebSockets; their lines are printed
 # at the end too.
+# The player's whole log goes to build/player.log; the terminal shows it as it
+# grows, with the GL driver's extension list (one line of thousands of
+# characters) shortened to its count.
 # Extra arguments go to the demo's player.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +30,17 @@ bash Tools/install-dependencies.sh
 # The compiler cache the test command and CI share (in the user's cache folder).
 source Tools/compiler-cache.sh
 export MONO_DEBUG="${MONO_DEBUG:-no-gdb-backtrace}"
+targets=(demo-game vezod-master-server vezod-websocket-peer)
+# Said before a build, which a first run spends minutes on (grep reads all of
+# ninja's dry run, so that it does not end early under pipefail).
+if [ ! -f build/build.ninja ] || ! ninja -C build -n "${targets[@]}" 2>/dev/null | grep "^ninja: no work to do" >/dev/null; then
+  # Measured with an empty compiler cache: 12 processor-minutes of compiling.
+  echo "run-player: building the player and the demo game into build/. A first build compiles the whole engine," \
+    "about 12 processor-minutes: some 3 minutes on 4 processors, 6 on 2, less with a warm compiler cache" \
+    "($CCACHE_DIR). Later builds compile only what changed; with nothing to build the demo starts in seconds."
+fi
 cmake -G Ninja -S . -B build >/dev/null
-ninja -C build demo-game vezod-master-server
+ninja -C build "${targets[@]}"
 screenshot=
 second_screenshot=
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -43,6 +55,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export VEZOD_DEMO_SCREENSHOT=demo-screenshot.png
   screenshot=build/VezodDemo.app/Contents/Resources/Data/$VEZOD_DEMO_SCREENSHOT
   rm -f "$screenshot" "${screenshot%.png}"-*.png
+  echo "run-player: no display (DISPLAY and WAYLAND_DISPLAY are unset): the demo renders off screen, takes its" \
+    "pictures and quits once its checks are done; its sound goes to $SDL_DISKAUDIOFILE through SDL's disk driver" \
+    "(which says so). Under a display, or xvfb-run -a, it opens a window and plays until it is closed or Esc is pressed."
+else
+  echo "run-player: the demo opens a window and plays on until the window is closed or Esc is pressed; the" \
+    "high-score board it shows first takes the keys and the mouse until its red close button is clicked."
 fi
 # The master server, on an ephemeral port it prints; it stops with this script.
 master_log=build/master-server.log
@@ -105,7 +123,6 @@ fi
 # the second player connects to the UDP one and vezod-websocket-peer (our
 # RFC 6455 client) to the WebSocket one, and both echo three ticks. The peer
 # tries again until the demo's host is open and ends once it has echoed.
-ninja -C build vezod-websocket-peer >/dev/null
 read -r transport_udp_port transport_ws_port < <(python3 -c '
 import socket
 udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); udp.bind(("127.0.0.1", 0))
@@ -116,26 +133,40 @@ websocket_peer_log=build/websocket-peer.log
 build/Tools/TransportPeer/vezod-websocket-peer "$transport_ws_port" > "$websocket_peer_log" 2>&1 &
 websocket_peer=$!
 # The second player: always headless, with its own screenshot, preferences
-# and log; its sound goes nowhere.
+# and log; its sound goes nowhere, and its window is small (nobody watches it,
+# and a software rasteriser draws a small one sooner).
 second_log=build/second-player.log
 second_screenshot=build/VezodDemo.app/Contents/Resources/Data/second-player-screenshot.png
 rm -f "$second_screenshot"
 mkdir -p build/second-player-config
 VEZOD_DEMO_NET_ROLE=client SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$PWD/build/second-player-config" \
-  VEZOD_DEMO_SCREENSHOT=second-player-screenshot.png build/VezodDemo.app/Contents/MacOS/vezod-player -logfile > "$second_log" 2>&1 &
+  VEZOD_DEMO_SCREENSHOT=second-player-screenshot.png build/VezodDemo.app/Contents/MacOS/vezod-player \
+  -screen-width 320 -screen-height 240 -logfile > "$second_log" 2>&1 &
 second=$!
 # "-logfile" without a value keeps the log on standard output.
+# The demo's player writes its log into a file of its own, which the terminal
+# follows (a "-logfile" among the extra arguments comes first and wins).
 # Ctrl-C and SIGTERM to this script reach the player too (a background
 # command of a script ignores Ctrl-C by itself).
+player_log="$PWD/build/player.log"
+: > "$player_log"
 VEZOD_DEMO_WEB_SERVER="$web_address" VEZOD_DEMO_ONLINE_SERVICES="$services_url" VEZOD_GAME_SERVICE_URL="$services_url" \
-  build/VezodDemo.app/Contents/MacOS/vezod-player "$@" -logfile &
+  build/VezodDemo.app/Contents/MacOS/vezod-player "$@" -logfile "$player_log" &
 player=$!
+# The log as it grows, until the player has ended; the GL report's extension
+# list, a single line of some 8,000 characters, is counted instead of shown.
+tail -n +1 -s 0.2 -f --pid="$player" "$player_log" 2>/dev/null |
+  awk -v logfile="$player_log" '/^    Extensions: / { print "    Extensions: " NF - 1 " names (the whole list is in " logfile ")"; fflush(); next }
+                            { print; fflush() }' &
+follower=$!
 trap 'kill -INT "$player" "$second" 2>/dev/null' INT
 trap 'kill -TERM "$player" "$second" 2>/dev/null' TERM
 status=0
 while kill -0 "$player" 2>/dev/null; do
   wait "$player" && status=0 || status=$?
 done
+# The follower shows the last lines and ends a moment after the player.
+wait "$follower" 2>/dev/null || true
 # The second player ends by itself once its cube is painted, or gives up a
 # minute after it started without a host.
 second_status=0
@@ -143,7 +174,7 @@ while kill -0 "$second" 2>/dev/null; do
   wait "$second" && second_status=0 || second_status=$?
 done
 echo "run-player: the master server's host list:"
-sed -n 's/^vezod-master-server: /  /p' "$master_log" | grep -v "^  listening on"
+sed -n 's/^vezod-master-server: /  /p' "$master_log" | grep -v "^  listening on" || true
 echo "run-player: the web server's requests:"
 grep -E '"GET ' "$web_log" | sed 's/^/  /' || true
 echo "run-player: the collector's blocks (from the loopback services at $services_url):"
@@ -153,7 +184,7 @@ for block in json.load(urllib.request.urlopen(sys.argv[1] + "/received", timeout
     print("  status %s, block id checked %s: %s" % (block["status"], block["id_ok"], block["body"]))
 PY
 echo "run-player: the second player (exit $second_status, its whole log in $PWD/$second_log):"
-grep -E "^Demo: .*(networked cube|host list|master server)" "$second_log" | sed 's/^/  /'
+grep -E "^Demo: .*(networked cube|host list|master server)" "$second_log" | sed 's/^/  /' || true
 # The transport's peers: the second player's echoes over UDP, and the
 # WebSocket peer's (which is done once the demo has quit, at the latest).
 grep -E "^Demo: .*(transport|the second player)" "$second_log" | sed 's/^/  /' || true
@@ -175,4 +206,5 @@ fi
 if [ -f "$second_screenshot" ]; then
   echo "run-player: the second player's: $PWD/$second_screenshot"
 fi
+echo "run-player: the demo's whole log (exit $status): $player_log"
 exit "$status"

@@ -195,14 +195,17 @@ void AudioClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Frequency, "m_Frequency");
     transfer.Transfer(m_BitsPerSample, "m_BitsPerSample");
     transfer.Transfer(m_Length, "m_Length");
-    transfer.Transfer(m_IsTrackerFormat, "m_IsTrackerFormat", kMetaAlignAfter);
+    transfer.Transfer(m_IsTrackerFormat, "m_IsTrackerFormat");
+    transfer.Align();
     transfer.Transfer(m_SubsoundIndex, "m_SubsoundIndex");
     transfer.Transfer(m_PreloadAudioData, "m_PreloadAudioData");
     transfer.Transfer(m_LoadInBackground, "m_LoadInBackground");
-    transfer.Transfer(m_Legacy3D, "m_Legacy3D", kMetaAlignAfter);
+    transfer.Transfer(m_Legacy3D, "m_Legacy3D");
+    transfer.Align();
     StoredResource resource{m_Resource};
     transfer.Transfer(resource, "m_Resource");
-    transfer.Transfer(m_CompressionFormat, "m_CompressionFormat", kMetaAlignAfter);
+    transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
+    transfer.Align();
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(AudioClip)

@@ -257,8 +257,9 @@ void AudioManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
     transfer.Transfer(m_VirtualVoiceCount, "m_VirtualVoiceCount");
     transfer.Transfer(m_RealVoiceCount, "m_RealVoiceCount");
-    transfer.Transfer(m_SpatializerPlugin, "m_SpatializerPlugin", kMetaAlignAfter);
-    transfer.Transfer(m_DisableAudio, "m_DisableAudio", kMetaAlignAfter);
+    transfer.Transfer(m_SpatializerPlugin, "m_SpatializerPlugin");
+    transfer.Transfer(m_DisableAudio, "m_DisableAudio");
+    transfer.Align();
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(AudioManager)

@@ -26,17 +26,20 @@ int GameObjectID(int bodyInstanceID)
 }
 }  // namespace
 
+bool SortCollisionEventsByGameObject(const ParticleCollisionEvent& a, const ParticleCollisionEvent& b)
+{
+    return a.componentInstanceID < b.componentInstanceID;
+}
+
 void CollisionEvents::SortCollisionEventThreadArray()
 {
-    dynamic_array<ParticleCollisionEvent, 4>& events = GetWriteArray();
-    std::sort(events.begin(), events.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
-        return a.componentInstanceID < b.componentInstanceID;
-    });
+    dynamic_array<ParticleCollisionEvent, 4>& events = GetCollisionEventThreadArray();
+    std::sort(events.begin(), events.end(), SortCollisionEventsByGameObject);
 }
 
 void CollisionEvents::SendCollisionEvents(Vezod::Component& system) const
 {
-    const dynamic_array<ParticleCollisionEvent, 4>& events = GetScriptArray();
+    const dynamic_array<ParticleCollisionEvent, 4>& events = GetCollisionEventScriptArray();
     // A handler may destroy the system (with these events) or the body: each
     // is looked up again by instance ID after every message, never read
     // through a pointer taken before it.
@@ -74,7 +77,7 @@ void CollisionEvents::SendCollisionEvents(Vezod::Component& system) const
 
 int CollisionEvents::GetCollisionEvents(int gameObjectInstanceID, MonoParticleCollisionEvent* out, int capacity) const
 {
-    const dynamic_array<ParticleCollisionEvent, 4>& events = GetScriptArray();
+    const dynamic_array<ParticleCollisionEvent, 4>& events = GetCollisionEventScriptArray();
     size_t i = 0;
     while (i < events.size() && GameObjectID(events[i].componentInstanceID) != gameObjectInstanceID)
         ++i;

@@ -778,7 +778,7 @@ void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* particles, int
 
 int ParticleSystem::GetSafeCollisionEventSize() const
 {
-    return static_cast<int>(m_Particles.collisionEvents.GetScriptArray().size());
+    return static_cast<int>(m_Particles.collisionEvents.GetCollisionEventScriptArray().size());
 }
 
 float ParticleSystem::CalculateMaxActiveParticles() const

@@ -40,6 +40,9 @@ namespace Vezod
 class Component;
 }
 
+// The order of the thread array: by the hit body's instance ID (signed).
+bool SortCollisionEventsByGameObject(const ParticleCollisionEvent& a, const ParticleCollisionEvent& b);
+
 // The events of one system: the array the collision step writes and the one
 // scripts read; the end hook swaps them. Not per particle.
 struct CollisionEvents
@@ -52,21 +55,21 @@ struct CollisionEvents
         collisionEvents[0].clear_dealloc();
         collisionEvents[1].clear_dealloc();
     }
-    dynamic_array<ParticleCollisionEvent, 4>& GetWriteArray() { return collisionEvents[currentCollisionEventThreadArray]; }
-    dynamic_array<ParticleCollisionEvent, 4>& GetScriptArray() { return collisionEvents[currentCollisionEventThreadArray ^ 1]; }
-    const dynamic_array<ParticleCollisionEvent, 4>& GetScriptArray() const { return collisionEvents[currentCollisionEventThreadArray ^ 1]; }
+    dynamic_array<ParticleCollisionEvent, 4>& GetCollisionEventThreadArray() { return collisionEvents[currentCollisionEventThreadArray]; }
+    dynamic_array<ParticleCollisionEvent, 4>& GetCollisionEventScriptArray() { return collisionEvents[currentCollisionEventThreadArray ^ 1]; }
+    const dynamic_array<ParticleCollisionEvent, 4>& GetCollisionEventScriptArray() const { return collisionEvents[currentCollisionEventThreadArray ^ 1]; }
     // The written array becomes the script array; the new write array starts empty.
     void SwapCollisionEventArrays()
     {
         currentCollisionEventThreadArray ^= 1;
-        GetWriteArray().clear_dealloc();
+        GetCollisionEventThreadArray().clear_dealloc();
     }
     bool AddEvent(const ParticleCollisionEvent& event)
     {
-        GetWriteArray().push_back(event);
+        GetCollisionEventThreadArray().push_back(event);
         return true;
     }
-    int GetCollisionEventCount() const { return static_cast<int>(GetScriptArray().size()); }
+    int GetCollisionEventCount() const { return static_cast<int>(GetCollisionEventScriptArray().size()); }
     // By the hit body's instance ID, so each body's events lie together.
     void SortCollisionEventThreadArray();
     // "OnParticleCollision" once per hit body of the script array: to the

@@ -3,11 +3,8 @@
 // type are the module's class name and which begins with "enabled" and an
 // alignment step.
 //
-// The templates work on any type with the members named here, so the fuzz
-// target (which has no object model) reads the same bytes through the same
-// code over stand-ins whose object references are plain numbers. Files rely
-// on the field order and the alignment steps: they are written exactly as
-// they are read.
+// Files rely on the field order and the alignment steps: they are written
+// exactly as they are read.
 #pragma once
 
 #include "Runtime/Particles/MinMaxCurveTransfer.h"
@@ -188,11 +185,14 @@ void TransferCollision(Module& m, TransferFunction& transfer)
     transfer.Transfer(m.energyLossOnCollision, "energyLossOnCollision");
     transfer.Transfer(m.minKillSpeed, "minKillSpeed");
     transfer.Transfer(m.particleRadius, "particleRadius");
+    transfer.Align();
     transfer.Transfer(m.collidesWith, "collidesWith");
     transfer.Transfer(m.quality, "quality");
-    transfer.Transfer(m.voxelSize, "voxelSize");
-    transfer.Transfer(m.collisionMessages, "collisionMessages");
     transfer.Align();
+    transfer.Transfer(m.voxelSize, "voxelSize");
+    // The last flag is not followed by padding: the sub-emitter block starts
+    // right after it.
+    transfer.Transfer(m.collisionMessages, "collisionMessages");
 }
 
 template<class Module, class TransferFunction>

@@ -240,6 +240,9 @@ private:
     Object* ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID);
     void ReadAndCompleteEntry(SerializedFile& file, const SerializedObjectIdentifier& identifier, int instanceID, bool persistent);
     void LoadRemainingPreallocatedObjectsInternal();
+    // Logs, once per object, a reference into the built-in resources file to
+    // an object that file does not hold.
+    void ReportMissingBuiltinObject(const SerializedObjectIdentifier& identifier);
     // Whether a bulk load reads the object before the rest of its batch.
     static bool IsReadFirst(SerializedFile& file, int64_t localIdentifier);
     void ResetActivationQueue();
@@ -259,6 +262,8 @@ private:
     Mutex m_MemoryLoadedOrCachedPathsMutex;
     ActivationQueue m_ThreadedObjectActivationQueue;
     bool m_CancelLoading;
+    // The built-in objects already reported missing.
+    std::set<int64_t> m_ReportedMissingBuiltins;
 };
 
 class PathNamePersistentManager : public PersistentManager

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
@@ -114,7 +115,10 @@ Object* PersistentManager::ReadObjectThreaded(int instanceID)
         return nullptr;
     SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(identifier);
     if (file == nullptr)
+    {
+        ReportMissingBuiltinObject(identifier);
         return nullptr;
+    }
     ThreadedAwakeData* entry = CreateThreadActivationQueueEntry(*file, identifier, instanceID, true);
     if (entry == nullptr)
         return nullptr;
@@ -122,6 +126,28 @@ Object* PersistentManager::ReadObjectThreaded(int instanceID)
     Object* object = entry->object;
     ReadAndCompleteEntry(*file, identifier, instanceID, true);
     return object;
+}
+
+// A game's files name built-in objects by their identifiers in the file the
+// player ships; one the shipped file lacks is the player's fault, not the
+// game's, and would otherwise leave a silent null (a mesh filter that draws
+// nothing). A missing file is reported where it fails to open, and an object
+// destroyed at run time is no fault.
+void PersistentManager::ReportMissingBuiltinObject(const SerializedObjectIdentifier& identifier)
+{
+    if (identifier.serializedFileIndex < 0 || static_cast<size_t>(identifier.serializedFileIndex) >= m_Streams.size())
+        return;
+    const std::string path = PathIDToPathNameInternal(identifier.serializedFileIndex);
+    if (StrICmp(path.c_str(), kResourcePath) != 0)
+        return;
+    StreamNameSpace& nameSpace = GetStreamNameSpaceInternal(identifier.serializedFileIndex);
+    if (nameSpace.stream == nullptr || nameSpace.IsDestroyed(identifier.localIdentifierInFile))
+        return;
+    if (!m_ReportedMissingBuiltins.insert(identifier.localIdentifierInFile).second)
+        return;
+    ErrorString(Format("The built-in resources file '%s' holds no object with the identifier %lld: the reference to it stays empty.",
+                       path.c_str(), static_cast<long long>(identifier.localIdentifierInFile))
+                    .c_str());
 }
 
 Object* PersistentManager::ReadObject(int instanceID, AwakeFromLoadMode)

@@ -224,6 +224,31 @@ struct SerializeTraits<std::basic_string<char, CharTraits, Allocator>>
     }
 };
 
+// A container whose own field ends with alignment to 4 after its elements, as
+// a string's does: the alignment belongs to the container's "Array" node, not
+// to the field after it, which is where the type trees of such fields carry
+// the flag. Class code names the wrapper and transfers it under the field's
+// name: `AlignedArray<Container> aligned{m_Data}; transfer.Transfer(aligned, "m_Data");`
+template<class Container>
+struct AlignedArray
+{
+    Container& elements;
+};
+
+template<class Container>
+struct SerializeTraits<AlignedArray<Container>> : SerializeTraitsBase<AlignedArray<Container>>
+{
+    static constexpr size_t kMinimumStreamedSize = 4;
+    static const char* GetTypeString(const void* = nullptr) { return SerializeTraits<Container>::GetTypeString(); }
+
+    template<class TransferFunction>
+    static void Transfer(AlignedArray<Container>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data.elements);
+        transfer.Align();
+    }
+};
+
 template<class First, class Second>
 struct SerializeTraits<std::pair<First, Second>> : SerializeTraitsBase<std::pair<First, Second>>
 {

@@ -36,8 +36,8 @@ void TransferLineFields(TransferFunction& transfer, dynamic_array<Vector3f>& pos
 {
     transfer.Transfer(positions, "m_Positions", kStyleFlags);
     transfer.Transfer(parameters, "m_Parameters", kStyleFlags);
+    // The flag is the stored form's last byte: no padding follows it.
     transfer.Transfer(useWorldSpace, "m_UseWorldSpace");
-    transfer.Align();
 }
 
 template<class TransferFunction>

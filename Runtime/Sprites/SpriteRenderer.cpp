@@ -294,7 +294,10 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             ++i;
             continue;
         }
-        if (indexTotal + indexCount <= kMaxBatchIndices)
+        // The batch's indices are 16 bits wide and offset by the vertices
+        // before them: past 65,536 vertices a later sprite's indices would
+        // wrap onto an earlier sprite's vertices.
+        if (indexTotal + indexCount <= kMaxBatchIndices && vertexTotal + vertexCount <= kMaxBatchVertices)
         {
             indexTotal += indexCount;
             vertexTotal += vertexCount;
@@ -308,7 +311,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
             batchStart = i;
             continue;
         }
-        // This sprite alone is past the limit: a batch of its own.
+        // This sprite alone is past a limit: a batch of its own.
         RenderBatch(data.instances + i, 1, indexCount, vertexCount, channels, sprites.data() + i);
         ++i;
         batchStart = i;

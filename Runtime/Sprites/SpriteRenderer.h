@@ -25,6 +25,7 @@ class SpriteRenderer : public Renderer
 
 public:
     static constexpr uint32_t kMaxBatchIndices = 2048;
+    static constexpr uint32_t kMaxBatchVertices = 65536;
 
     SpriteRenderer(MemLabelId label, ObjectCreationMode mode);
     ~SpriteRenderer() override;

@@ -77,7 +77,7 @@ float NativeTextGenerator::LineHeightForSize(int size) const
 {
     float height = m_Font->GetLineSpacing();
     if (size != 0 && m_Font->GetFontSize() != 0)
-        height = std::min(size, kMaxFontSize) * m_Font->GetLineSpacing() / m_Font->GetFontSize();
+        height = ClampFontSize(size) * m_Font->GetLineSpacing() / m_Font->GetFontSize();
     return Roundf(height * m_LineSpacing);
 }
 
@@ -208,7 +208,17 @@ void NativeTextGenerator::ProcessFormatForPosition()
                 iw = 1;
                 ih = 1;
             }
-            const float w = h * iw / ih;
+            float w = h * iw / ih;
+            // Each value may be finite while the width they give is not: the
+            // cursor and every later vertex would follow it to infinity.
+            if (!std::isfinite(w))
+            {
+                ix = 0;
+                iy = 0;
+                iw = 1;
+                ih = 1;
+                w = h;
+            }
             const int k = end - 1;
             UI::UIVertex* quad = m_VertexBegin + 4 * k;
             const float x = m_Cursor.x, y = m_Cursor.y, z = m_Cursor.z;

@@ -50,7 +50,7 @@ float LineHeightOfSize(const Font& font, int size, bool pixelCorrect)
 {
     float height = font.GetLineSpacing();
     if (size != 0 && font.GetFontSize() != 0)
-        height = std::min(size, kMaxFontSize) * font.GetLineSpacing() / font.GetFontSize();
+        height = ClampFontSize(size) * font.GetLineSpacing() / font.GetFontSize();
     return PixelCorrectRound(height, pixelCorrect);
 }
 
@@ -112,7 +112,8 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, T
         fontSize = 0;
         fontStyle = 0;
     }
-    fontSize = std::min(fontSize, kMaxFontSize);
+    if (fontSize != 0)
+        fontSize = ClampFontSize(fontSize);
     if (alignment == kAuto && anchor >= 0 && anchor <= 8)
         alignment = kTextAnchorToAlignment[anchor];
 

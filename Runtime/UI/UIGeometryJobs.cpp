@@ -75,7 +75,7 @@ void ExpandBlockJob(void* userData, unsigned block)
     GenerateRenderableUIInstruction(data, block);
 }
 
-void CombineExpansionJob(void* userData)
+void GenerateRenderableUIInstructionCombineJob(void* userData)
 {
     PreprocessUIInstructionsData* data = static_cast<PreprocessUIInstructionsData*>(userData);
     CompactExpandedRenderables(*data);
@@ -216,7 +216,7 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 1024));
 
     JobFence expanded, sorted;
-    ScheduleJobForEachInternal(expanded, &ExpandBlockJob, expansion, static_cast<int>(expansion->blockCount), &CombineExpansionJob);
+    ScheduleJobForEachInternal(expanded, &ExpandBlockJob, expansion, static_cast<int>(expansion->blockCount), &GenerateRenderableUIInstructionCombineJob);
     SortingJobData* sorting = NewJobRecord<SortingJobData>();
     sorting->build = build;
     ScheduleJobDependsInternal(sorted, &SortForBatchingJob, sorting, expanded);

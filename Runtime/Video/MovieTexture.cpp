@@ -245,10 +245,13 @@ void MovieTexture::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     bool loop = m_MoviePlayback.GetLoop();
-    transfer.Transfer(loop, "m_Loop", kMetaAlignAfter);
+    transfer.Transfer(loop, "m_Loop");
+    transfer.Align();
     m_MoviePlayback.SetLoop(loop);
     transfer.Transfer(m_AudioClip, "m_AudioClip", kStrongPPtr);
-    transfer.Transfer(m_MovieData, "m_MovieData", kHideInEditor | kMetaAlignAfter);
+    // The movie's bytes end with the padding to 4 inside the field.
+    AlignedArray<std::vector<uint8_t>> movieData{m_MovieData};
+    transfer.Transfer(movieData, "m_MovieData", kHideInEditor);
     int colorSpace = int(GetStoredColorSpace());
     transfer.Transfer(colorSpace, "m_ColorSpace", kHideInEditor);
     if (transfer.IsReading())

@@ -15,6 +15,9 @@
 
 #include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/AnimationClips/AnimationEvent.h"
+#include "Runtime/AnimationClips/AnimationState.h"
+#include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/AnimationClips/AnimationCurveUtility.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
@@ -248,6 +251,74 @@ TEST_F(LegacyAnimationBindings, TheLegacyComponentsStatesFromAScript)
     EXPECT_EQ(Animation::kCullingAlwaysAnimate, animation.GetCullingType());
     EXPECT_EQ(kWrapModeClampForever, animation.GetWrapMode());
     EXPECT_FALSE(animation.IsPlaying());
+}
+
+// A one-second clip "Beat" with events calling a script's OnBeat on the
+// playing object, played by the legacy component at 50 frames a second, each
+// event heard with the state's time in the frame that fired it: the first
+// event of a looping clip fires in every cycle, the backward half of a
+// ping-pong fires its events in reverse, an event at the clip's end fires once
+// per pass, and a handler that pauses or reverses its state is obeyed.
+TEST_F(LegacyAnimationBindings, AScriptHearsTheEventsOfAPlayingLegacyState)
+{
+    struct Beat
+    {
+        float time;
+        const char* what;
+    };
+    const struct Case
+    {
+        const char* name;
+        int wrapMode;
+        std::vector<Beat> beats;
+        int frames;
+        const char* heard;
+        float timeAfter;  // < 0: not checked
+        float length = 1.0f;
+    } cases[] = {
+        {"a loop fires its first event in every cycle", kWrapModeLoop, {{0.0f, "first"}, {0.5f, "mid"}}, 120,
+         "first@0.02 mid@0.5 first@1.02 mid@1.5 first@2.02 ", -1},
+        // 0.985 seconds long: the bounce falls inside the frame that ends at
+        // 1 s, whose forward part fires "c" and whose backward part fires it
+        // again in that same frame.
+        {"a ping-pong fires its backward half in reverse", kWrapModePingPong, {{0.25f, "a"}, {0.75f, "b"}, {0.98f, "c"}}, 100,
+         "a@0.26 b@0.76 c@1 c@1 b@1.22 a@1.74 ", -1, 0.985f},
+        {"an event at the end of a loop fires once a cycle", kWrapModeLoop, {{1.0f, "end"}}, 120, "end@1.02 end@2.02 ", -1},
+        {"an event at the end of a clamped clip fires once", kWrapModeClampForever, {{1.0f, "end"}}, 100, "end@1 ", -1},
+        // Inside a frame: the state stays at the event, not at the frame's end.
+        {"a handler that pauses", kWrapModeClampForever, {{0.51f, "pause"}, {0.8f, "late"}}, 100, "pause@0.52 ", 0.51f},
+        {"a handler that reverses", kWrapModeClampForever, {{0.2f, "a"}, {0.5f, "reverse"}}, 100, "a@0.22 reverse@0.5 a@0.2 ", 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Vezod::GameObject& actor = scene->MakeObject("Actor");
+        AnimationClip& beat = Slide("Beat", c.length);
+        beat.SetWrapMode(c.wrapMode);
+        std::vector<AnimationEvent> events;
+        for (const Beat& b : c.beats)
+        {
+            AnimationEvent event;
+            event.time = b.time;
+            event.functionName = "OnBeat";
+            event.data = b.what;
+            events.push_back(event);
+        }
+        beat.SetRuntimeEvents(events);
+        Animation& animation = scene->AddAnimation(actor, {&beat});
+        ASSERT_NE(nullptr, MonoAddComponentWithType(actor, TypeObjectOf(ProbeClass("LegacyEventReceiver"))));
+        CallProbe("LegacyEventLogTake");
+        ASSERT_TRUE(animation.Play("Beat", Animation::kPlayModeStopSameLayer)) << c.name;
+        for (int frame = 0; frame < c.frames; ++frame)
+            scene->RunFrame();
+        EXPECT_EQ(c.heard, CallProbe("LegacyEventLogTake")) << c.name;
+        if (c.timeAfter >= 0)
+        {
+            AnimationState* state = animation.GetState("Beat");
+            ASSERT_NE(nullptr, state) << c.name;
+            EXPECT_NEAR(c.timeAfter, state->GetWrappedTime(), 1e-4f) << c.name;
+        }
+        DestroyObjectHighLevel(&actor);
+    }
 }
 
 TEST_F(LegacyAnimationBindings, ClipsAddedAndRemovedByAScript)

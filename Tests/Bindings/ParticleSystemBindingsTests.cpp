@@ -109,8 +109,8 @@ TEST(ParticleSystemBindings, ScriptsReadOneBodysCollisionEvents)
     ParticleCollisionEvent hit = {Vector3f(1, 2, 3), Vector3f(0, 1, 0), Vector3f(0, 0, -4), made.collider->GetInstanceID(),
                                   made.collider->GetInstanceID()};
     ParticleCollisionEvent other = {Vector3f(9, 9, 9), Vector3f(1, 0, 0), Vector3f(0, 0, 0), 0, made.system->GetInstanceID()};
-    events.GetWriteArray().push_back(hit);
-    events.GetWriteArray().push_back(other);
+    events.GetCollisionEventThreadArray().push_back(hit);
+    events.GetCollisionEventThreadArray().push_back(other);
     events.SwapCollisionEventArrays();
     const int systemID = made.system->GetInstanceID();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
@@ -133,6 +134,18 @@ TEST_F(TextBindings, TextMeshPropertiesAndTheColourClamp)
 TEST_F(TextBindings, CharacterInfoAfterRequest)
 {
     EXPECT_EQ("False True 81 31 1 True True True True False True 90", CallProbe("CharacterInfoAfterRequest", FontWrapper()));
+}
+
+// Scripts are told when a request rebuilds the glyph texture, once per
+// rebuilding request, with the font whose glyphs moved.
+TEST_F(TextBindings, ScriptsAreToldOfARebuiltGlyphTexture)
+{
+    // As a device of today allows: the rebuild grows the texture past the
+    // 256 pixels that the runtime without a device reports.
+    const int savedMaximum = gGraphicsCaps.maxTextureSize;
+    gGraphicsCaps.maxTextureSize = 4096;
+    EXPECT_EQ("0 1 True True 1", CallProbe("FontTextureRebuilt", FontWrapper()));
+    gGraphicsCaps.maxTextureSize = savedMaximum;
 }
 
 // Two requested glyphs in the table; a script's table replaces a font's, with

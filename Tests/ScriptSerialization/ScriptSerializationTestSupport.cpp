@@ -8,17 +8,11 @@
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Files/ApplicationFolders.h"
-#include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
-#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
@@ -29,7 +23,7 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
-#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScriptingTestRuntime.h"
 
 namespace ScriptSerializationTest
 {
@@ -149,30 +143,22 @@ MonoObject* Invoke(MonoMethod* method, void* target, void** arguments, bool& thr
     threw = exception != nullptr;
     return result;
 }
+
+void RegisterProbeCalls()
+{
+    RegisterInternalCall("Game.Probe::CurveText", reinterpret_cast<const void*>(&Probe_CurveText));
+    RegisterInternalCall("Game.Probe::GradientText", reinterpret_cast<const void*>(&Probe_GradientText));
+    RegisterInternalCall("Game.Probe::StyleText", reinterpret_cast<const void*>(&Probe_StyleText));
+    RegisterInternalCall("Game.Probe::RectOffsetText", reinterpret_cast<const void*>(&Probe_RectOffsetText));
+}
 }  // namespace
 
 void StartRuntime()
 {
     if (s_Manager != nullptr)
         return;
-    const std::string data = VEZOD_SCRIPT_SERIALIZATION_TEST_DATA;
-    FileSystem::Start();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    SetApplicationPath(data);
-    File::SetCurrentDirectory(data);
-    ASSERT_TRUE(InitializeMonoFromMain({data + "/Managed"}, data + "/Managed/etc", 0, nullptr));
-    RegisterInternalCall("Game.Probe::CurveText", reinterpret_cast<const void*>(&Probe_CurveText));
-    RegisterInternalCall("Game.Probe::GradientText", reinterpret_cast<const void*>(&Probe_GradientText));
-    RegisterInternalCall("Game.Probe::StyleText", reinterpret_cast<const void*>(&Probe_StyleText));
-    RegisterInternalCall("Game.Probe::RectOffsetText", reinterpret_cast<const void*>(&Probe_RectOffsetText));
-    LogCapture capture;
-    s_Manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    s_Manager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
-    int result = s_Manager->ReloadAssembly();
-    ASSERT_EQ(MonoManager::kEverythingLoaded, result) << capture.Console();
-    SetManagerPtrInContext(ManagerContext::kMonoManager, s_Manager);
+    s_Manager = StartScriptingTestRuntime(VEZOD_SCRIPT_SERIALIZATION_TEST_DATA, RegisterProbeCalls);
+    ASSERT_NE(nullptr, s_Manager);
 }
 
 MonoClass* ScriptClass(const char* name)

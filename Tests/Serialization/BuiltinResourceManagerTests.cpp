@@ -103,6 +103,39 @@ TEST_F(BuiltinResources, ResourcesLoadFromTheRemappedFileOnFirstRequest)
     EXPECT_EQ(nullptr, Object::IDToPointer(instanceID));
 }
 
+// A game's reference into the built-in resources file to an object that file
+// lacks names the identifier, once; a held object, a missing object of another
+// file and a built-in file that is not there say nothing.
+TEST_F(BuiltinResources, AReferenceToAnObjectTheFileLacksNamesItsIdentifier)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    const int beforeTheFile = persistent.GetInstanceIDFromPathAndFileID(kResourcePath, 10205);
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, ReadObjectFromPersistentManager(beforeTheFile));
+        EXPECT_TRUE(log.Errors().empty()) << "no built-in file yet";
+    }
+    ASSERT_TRUE(WriteTestFile(Path("vezod default resources"), {{20001, 5, 0, 0}}));
+    ASSERT_TRUE(WriteTestFile(Path("level0"), {{1, 7, 0, 0}}));
+    persistent.SetPathRemap("library/vezod default resources", Path("vezod default resources"));
+    const int held = persistent.GetInstanceIDFromPathAndFileID(kResourcePath, 20001);
+    const int lacking = persistent.GetInstanceIDFromPathAndFileID(kResourcePath, 10210);
+    const int elsewhere = persistent.GetInstanceIDFromPathAndFileID(Path("level0"), 10210);
+
+    LogCapture log;
+    Object* object = ReadObjectFromPersistentManager(held);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(nullptr, ReadObjectFromPersistentManager(elsewhere));
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(nullptr, ReadObjectFromPersistentManager(lacking));
+    EXPECT_EQ(nullptr, ReadObjectFromPersistentManager(lacking));
+    ASSERT_EQ(1u, log.Errors().size());
+    EXPECT_EQ("The built-in resources file 'Library/vezod default resources' holds no object with the identifier 10210: the reference to it "
+              "stays empty.",
+              log.Errors()[0]);
+    DestroySingleObject(object);
+}
+
 TEST_F(BuiltinResources, BeforeRegistrationOnlyTheEarlyNamesReportTheirAbsence)
 {
     BuiltinResourceManager& manager = *GetBuiltinResourceManager();

@@ -319,8 +319,9 @@ TEST_F(LineTrailTest, StoredLineFieldsKeepTheirOrderAndPadding)
     bool worldSpace = true;
     StoredLine stored{&positions, &parameters, &worldSpace};
     const std::vector<uint8_t> bytes = WriteToBytes<false>(stored);
-    // Count, one position, two widths, two colours, the flag and its padding.
-    ASSERT_EQ(4u + 12 + 8 + 8 + 4, bytes.size());
+    // Count, one position, two widths, two colours and the flag, the stored
+    // form's last byte: no padding follows it.
+    ASSERT_EQ(4u + 12 + 8 + 8 + 1, bytes.size());
     EXPECT_EQ(1, bytes[0]);
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4}), std::vector<uint8_t>(bytes.begin() + 24, bytes.begin() + 28));
     EXPECT_EQ(1, bytes[32]);
@@ -335,16 +336,20 @@ TEST_F(LineTrailTest, ATrailRecordsAPointOnceTheObjectMovedTheMinimumDistance)
     {
         float step;
         std::vector<size_t> counts;   // after each of six frames
+        float minimum = 0.1f;
     };
     const Case cases[] = {
         {1.0f, {1, 2, 3, 4, 5, 6}},
         // Measured from the newest point, not from the previous frame.
         {0.04f, {1, 1, 1, 2, 2, 2}},
+        // Only beyond the minimum: a move of exactly the minimum records nothing.
+        {0.5f, {1, 1, 2, 2, 3, 3}, 0.5f},
     };
     for (const Case& c : cases)
     {
         TrailRenderer& trail = Make<TrailRenderer>(kTrailRendererClassID, "TrailRenderer");
         EXPECT_FLOAT_EQ(0.1f, trail.GetMinVertexDistance());
+        trail.SetMinVertexDistance(c.minimum);
         std::vector<size_t> counts;
         for (int frame = 0; frame < 6; ++frame)
         {

@@ -211,6 +211,39 @@ TEST_F(SpriteRendererTest, RunsAreCutIntoBatchesOfAtMost2048Indices)
     }
 }
 
+// A batch's 16-bit indices are offset by the vertices before them: sprites of
+// 40,000 vertices each go into batches of their own, and every drawn index
+// reaches the sprite's own vertex (the second sprite is moved one unit right).
+TEST_F(SpriteRendererTest, RunsAreCutBefore65536Vertices)
+{
+    m_Texture = &MakeTexture(16, 16, std::vector<ColorRGBA32>(256, ColorRGBA32(255, 255, 255, 255)));
+    const size_t vertexCount = 40000;
+    std::vector<SpriteRenderer*> renderers;
+    for (int n = 0; n < 2; ++n)
+    {
+        Sprite& sprite = MakeSprite(m_Texture, Rectf(0, 0, 16, 16), Vector2f(0.5f, 0.5f), 16.0f, kSpriteMeshTypeFullRect);
+        SpriteRenderData& rd = sprite.GetRenderData();
+        rd.vertices.resize_initialized(vertexCount);
+        for (size_t v = 0; v < vertexCount; ++v)
+            rd.vertices[v].position = Vector3f(float(v), 0, 0);
+        const uint16_t last = uint16_t(vertexCount - 1);
+        const uint16_t quad[] = {uint16_t(last - 3), uint16_t(last - 2), uint16_t(last - 1), uint16_t(last - 1), uint16_t(last - 2), last};
+        rd.indices.resize_uninitialized(6);
+        for (size_t e = 0; e < 6; ++e)
+            rd.indices[e] = quad[e];
+        renderers.push_back(&MakeRenderer(&sprite));
+    }
+    m_Device->draws.clear();
+    RenderRun(renderers);
+    ASSERT_EQ(2u, m_Device->draws.size());
+    for (size_t d = 0; d < 2; ++d)
+    {
+        const RecordedDraw& draw = m_Device->draws[d];
+        ASSERT_EQ(6u, draw.indices.size());
+        EXPECT_FLOAT_EQ(float(vertexCount - 1) + float(d), draw.VertexAttribute<float>(5, 0)) << "batch " << d;
+    }
+}
+
 TEST_F(SpriteRendererTest, ABatchCarriesEachSpriteWithItsMatrixAndColour)
 {
     m_Texture = &MakeTexture(16, 16, std::vector<ColorRGBA32>(256, ColorRGBA32(255, 255, 255, 255)));

@@ -224,7 +224,8 @@ TEST(NativeTextGenerator, HostileInputIsBounded)
 
     // Quads with sizes that give no finite aspect take the default rectangle.
     Font& dynamic = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
-    for (const char* text : {"<quad height=0>", "<quad x=nan>", "<quad width=-1>", "<material=9>m</material>"})
+    for (const char* text : {"<quad height=0>", "<quad x=nan>", "<quad width=-1>", "<material=9>m</material>",
+                             "<quad width=1e38 height=1e-38>ab\ncd"})
     {
         std::unique_ptr<Layout> quad = LayOut(dynamic, text);
         for (int v = 0; v < quad->generator->GetVertexCount(); ++v)
@@ -234,6 +235,31 @@ TEST(NativeTextGenerator, HostileInputIsBounded)
         }
     }
     EXPECT_TRUE(log.Contains("Only 8 materials are allowed per TextMesh."));
+}
+
+// A negative size is cached at the smallest size; the layout looks glyphs and
+// line heights up with the same clamp, so the glyph has its advance and an
+// empty line of that size keeps a positive height.
+TEST(NativeTextGenerator, NegativeSizesLayOutAtTheSmallestSize)
+{
+    TextScene scene;
+    Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+    std::unique_ptr<Layout> tagged = LayOut(font, "<size=-5>W</size>");
+    const int w = static_cast<int>(std::string("<size=-5>").size());
+    EXPECT_GT(tagged->Cursor(w + 1).x, tagged->Cursor(w).x) << "the glyph at size -5 has an advance";
+
+    std::unique_ptr<Layout> lines = LayOut(font, "a\n<size=-5></size>\nb");
+    for (float height : lines->generator->GetLineHeights())
+        EXPECT_GT(height, 0.0f);
+    const int b = static_cast<int>(std::string("a\n<size=-5></size>\n").size());
+    EXPECT_GT(lines->Cursor(b).y, lines->Cursor(2).y) << "a later line sits below the empty one";
+
+    Settings negative;
+    negative.fontSize = -5;
+    std::unique_ptr<Layout> whole = LayOut(font, "WW", negative);
+    EXPECT_GT(whole->Cursor(2).x, 0.0f);
+    for (float height : whole->generator->GetLineHeights())
+        EXPECT_GT(height, 0.0f);
 }
 
 TEST(NativeTextGenerator, GlyphsSitWhereFreeTypesMetricsPutThem)

@@ -50,6 +50,108 @@ struct Geometry
     }
 };
 
+// A surface of revolution about the y axis: each profile point (its distance
+// from the axis, its height, its normal in the profile plane and its V) makes
+// a ring of segments + 1 vertices (the last repeats the first, so U runs from
+// 0 to 1 around), and neighbouring rings are joined by quads. U grows with
+// the angle from +x towards +z; the tangent follows it.
+struct ProfilePoint
+{
+    float radius, y, normalRadius, normalY, v;
+};
+
+void AddLathe(Geometry& geometry, const std::vector<ProfilePoint>& profile, int segments)
+{
+    const uint32_t first = static_cast<uint32_t>(geometry.positions.size());
+    const uint32_t ring = static_cast<uint32_t>(segments) + 1;
+    for (const ProfilePoint& p : profile)
+    {
+        for (int j = 0; j <= segments; ++j)
+        {
+            const float angle = 2.0f * float(M_PI) * float(j) / float(segments);
+            const float c = std::cos(angle), s = std::sin(angle);
+            geometry.positions.push_back(Vector3f(p.radius * c, p.y, p.radius * s));
+            geometry.normals.push_back(Normalize(Vector3f(p.normalRadius * c, p.normalY, p.normalRadius * s)));
+            // The binormal (V, up the profile) is normal x tangent.
+            geometry.tangents.push_back(Vector4f(Vector3f(-s, 0, c), -1.0f));
+            geometry.uvs.push_back(Vector2f(float(j) / float(segments), p.v));
+        }
+    }
+    // (a, c, b) and (b, c, d): with b along the ring and c up the profile,
+    // (c - a) x (b - a) points away from the axis.
+    for (uint32_t i = 0; i + 1 < profile.size(); ++i)
+        for (uint32_t j = 0; j < ring - 1; ++j)
+        {
+            const uint32_t a = first + i * ring + j, b = a + 1, c = a + ring, d = c + 1;
+            geometry.triangles.insert(geometry.triangles.end(), {a, c, b, b, c, d});
+        }
+}
+
+// A flat disc at height y facing up (+y) or down, its UVs laid over it from
+// above.
+void AddDisc(Geometry& geometry, float radius, float y, bool up, int segments)
+{
+    const uint32_t centre = static_cast<uint32_t>(geometry.positions.size());
+    const Vector3f normal(0, up ? 1.0f : -1.0f, 0);
+    for (int j = -1; j <= segments; ++j)
+    {
+        const float angle = 2.0f * float(M_PI) * float(std::max(j, 0)) / float(segments);
+        const float c = j < 0 ? 0.0f : std::cos(angle), s = j < 0 ? 0.0f : std::sin(angle);
+        geometry.positions.push_back(Vector3f(radius * c, y, radius * s));
+        geometry.normals.push_back(normal);
+        geometry.tangents.push_back(Vector4f(1, 0, 0, up ? -1.0f : 1.0f));
+        geometry.uvs.push_back(Vector2f(0.5f + 0.5f * c, 0.5f + 0.5f * s));
+    }
+    for (uint32_t j = 1; j <= static_cast<uint32_t>(segments); ++j)
+    {
+        if (up)
+            geometry.triangles.insert(geometry.triangles.end(), {centre, centre + j + 1, centre + j});
+        else
+            geometry.triangles.insert(geometry.triangles.end(), {centre, centre + j, centre + j + 1});
+    }
+}
+
+// The sphere of diameter 1, the capsule and the cylinder 2 high and 1 wide,
+// all about the y axis and centred on the origin.
+constexpr int kRoundSegments = 24;
+constexpr int kSphereRings = 16;
+
+void AddSphere(Geometry& geometry)
+{
+    std::vector<ProfilePoint> profile;
+    for (int i = 0; i <= kSphereRings; ++i)
+    {
+        const float latitude = float(M_PI) * (float(i) / float(kSphereRings) - 0.5f);
+        const float r = std::cos(latitude), y = std::sin(latitude);
+        profile.push_back({0.5f * r, 0.5f * y, r, y, float(i) / float(kSphereRings)});
+    }
+    AddLathe(geometry, profile, kRoundSegments);
+}
+
+void AddCapsule(Geometry& geometry)
+{
+    // Two half spheres of radius 0.5 whose centres are 1 apart; the quads
+    // between their equators are the side. V is the height, 0 at the bottom.
+    std::vector<ProfilePoint> profile;
+    const int half = kSphereRings / 2;
+    for (int cap = 0; cap < 2; ++cap)
+        for (int i = 0; i <= half; ++i)
+        {
+            const float latitude = 0.5f * float(M_PI) * (float(i) / float(half) - (cap == 0 ? 1.0f : 0.0f));
+            const float r = std::cos(latitude), y = std::sin(latitude);
+            const float height = (cap == 0 ? -0.5f : 0.5f) + 0.5f * y;
+            profile.push_back({0.5f * r, height, r, y, 0.5f * (height + 1.0f)});
+        }
+    AddLathe(geometry, profile, kRoundSegments);
+}
+
+void AddCylinder(Geometry& geometry)
+{
+    AddLathe(geometry, {{0.5f, -1.0f, 1, 0, 0}, {0.5f, 1.0f, 1, 0, 1}}, kRoundSegments);
+    AddDisc(geometry, 0.5f, 1.0f, true, kRoundSegments);
+    AddDisc(geometry, 0.5f, -1.0f, false, kRoundSegments);
+}
+
 // The light volumes: closed meshes around the unit sphere (an icosahedron, or
 // one subdivided once) with their vertices pushed out until every face lies
 // at least one unit from the centre, and the spot cone's pyramid (apex at the
@@ -172,6 +274,19 @@ Object* MakeShapeMesh(const MeshSpec& spec, std::string& error, int instanceID)
         geometry.AddFace(Vector3f(0, h, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), size, 1);
         geometry.AddFace(Vector3f(0, -h, 0), Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, -1), size, 1);
     }
+    else if (spec.shape == "quad")
+    {
+        // A unit square in the x-y plane facing -z, the way a camera looking
+        // along +z sees it: U to the right, V up.
+        const float size = spec.size > 0.0f ? spec.size : 1.0f;
+        geometry.AddFace(Vector3f(0, 0, 0), Vector3f(0, 0, -1), Vector3f(1, 0, 0), Vector3f(0, 1, 0), size, 1);
+    }
+    else if (spec.shape == "sphere")
+        AddSphere(geometry);
+    else if (spec.shape == "capsule")
+        AddCapsule(geometry);
+    else if (spec.shape == "cylinder")
+        AddCylinder(geometry);
     else if (spec.shape == "icosahedron" || spec.shape == "icosphere")
         AddSphereVolume(geometry, spec.shape == "icosphere" ? 1 : 0);
     else if (spec.shape == "pyramid")

@@ -5,9 +5,13 @@
 //            the origin and facing +y, in 10 x 10 cells (121 vertices);
 //   "cube":  a cube of side SIZE (default 1) centred on the origin, four
 //            vertices of its own per face (24 vertices).
+// and, for the built-in resources, the primitives' other shapes: "quad" (a
+// unit square facing -z), "sphere" (diameter 1, 24 segments by 16 rings),
+// "capsule" and "cylinder" (2 high and 1 wide about the y axis, the cylinder
+// with its two caps).
 //
-// Both have positions, normals, tangents (w the binormal's sign) and one UV set
-// running from 0 to 1 over each face, one submesh of triangles whose winding
+// All have positions, normals, tangents (w the binormal's sign) and one UV set
+// running from 0 to 1 over each face (around and up a round shape), one submesh of triangles whose winding
 // agrees with their normals, and computed bounds. They stay readable by scripts.
 #pragma once
 
@@ -18,7 +22,9 @@ class Object;
 struct MeshSpec
 {
     std::string name;
-    std::string shape;   // "plane" or "cube"; the built-in light volumes "icosahedron", "icosphere", "pyramid"
+    // "plane" or "cube"; the built-in "quad", "sphere", "capsule", "cylinder"
+    // and light volumes "icosahedron", "icosphere", "pyramid"
+    std::string shape;
     float size = 0.0f;   // 0: the shape's default
 };
 

@@ -43,6 +43,8 @@ bool AddBuiltinShaders(SerializedFileWriter& writer, const std::string& folder, 
                                 {"Internal-PrePassCollectShadows.shader", 64}, {"Internal-CombineDepthNormals.shader", 65},
                                 {"CubeBlend.shader", 10770},           {"CubeCopy.shader", 10771},                  {"CubeBlur.shader", 10772},
                                 {"Internal-BlitCopy.shader", 66},
+                                // The scripts' immediate-mode lines and shapes.
+                                {"Internal-Colored.shader", 69},
                                 // The halo and lens-flare materials' shaders.
                                 {"Internal-Flare.shader", 102}, {"Internal-Halo.shader", 105},
                                 // The text material's shader.

@@ -16,11 +16,12 @@
 // "sharedassets0.assets" (the first scene's assets; none yet), written through
 // the data-folder builder with type trees, so the player reads them tolerantly.
 // Beside the data folder it writes the player's built-in resources file
-// ("vezod default resources") with the textures the engine asks for by name
-// (the render settings' default spot-light cookie "Soft.psd",
-// "EscToExit_back.png", "EscToExit_text.png" and "WarningSign.psd"), the
-// primitives' "Cube.fbx" and "New-Plane.fbx" meshes, and the error and clear
-// shaders.
+// ("vezod default resources") with every object of the built-in resource
+// table: the textures the engine asks for by name (the render settings'
+// default spot-light cookie "Soft.psd", "EscToExit_back.png",
+// "EscToExit_text.png" and "WarningSign.psd"), the primitives' meshes under
+// their old and new names and the light volumes, the built-in shaders, the
+// default font, the GUI skin, the sprite material and the script assets.
 // Exits 0 on success, 1 for a bad description or a write failure.
 #include <algorithm>
 #include <array>
@@ -628,6 +629,11 @@ struct DemoDescription
     float fixedTimestep = 0.02f;
     float maximumTimestep = 1.0f / 3.0f;
     float timeScale = 1.0f;
+    // The window a first run opens (the preferences of an earlier run win).
+    // Small unless described, so the test scenes render quickly on a software
+    // rasteriser.
+    int32_t windowWidth = 320;
+    int32_t windowHeight = 240;
     std::vector<DemoObject> objects;
     std::vector<std::string> assemblies;
     std::vector<DemoInitializeOnLoad> initializeOnLoad;
@@ -1813,6 +1819,14 @@ bool ReadDescription(const std::string& path, DemoDescription& description)
             if (!(words >> description.fixedTimestep >> description.maximumTimestep >> description.timeScale))
                 return Fail(where + "time needs three numbers");
         }
+        else if (statement == "window")
+        {
+            // From the smallest window the player's screen options take to
+            // the largest texture a GL device has to offer.
+            if (!(words >> description.windowWidth >> description.windowHeight) || description.windowWidth < 300 ||
+                description.windowHeight < 200 || description.windowWidth > 16384 || description.windowHeight > 16384)
+                return Fail(where + "window needs a width of 300 to 16384 and a height of 200 to 16384");
+        }
         else if (statement == "object")
         {
             DemoObject object;
@@ -2637,9 +2651,8 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     settings.Player().companyName = description.company;
     settings.Player().productName = description.product;
     settings.Player().defaultIsFullScreen = false;
-    // Small, so a headless run renders quickly on a software rasteriser.
-    settings.Player().defaultScreenWidth = 320;
-    settings.Player().defaultScreenHeight = 240;
+    settings.Player().defaultScreenWidth = description.windowWidth;
+    settings.Player().defaultScreenHeight = description.windowHeight;
     settings.Player().displayResolutionDialog = 0;
     settings.Build().m_Scenes = description.scenes;
     settings.Build().m_PreloadedPlugins = description.plugins;
@@ -2985,7 +2998,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         // The rig lives only while the avatar is built from it.
         const std::vector<animatortest::RigJoint> joints = spec.humanoid ? animatortest::HumanoidJoints() : animatortest::ChainJoints(4);
         HumanDescription human = spec.humanoid ? animatortest::HumanoidDescription(joints) : HumanDescription();
-        human.m_RootMotionBoneName = spec.rootMotionBone;
+        human.rootMotionBoneName = spec.rootMotionBone;
         Vezod::GameObject& rig = animatortest::BuildRig(joints);
         const std::string error = AvatarBuilder::BuildAvatar(
             *avatar, rig, human,
@@ -4414,18 +4427,24 @@ bool WriteBuiltinResources(const std::string& path)
         if (!store(MakeTexture(spec, error), builtin.local, std::string("texture ") + builtin.name))
             return false;
     }
-    // The meshes of the primitives the builder can make: the unit cube and the
-    // ten-unit plane.
+    // The primitives' meshes under both of their names (the older files of a
+    // shape hold the same mesh), then the deferred paths' light volumes.
     struct BuiltinMesh
     {
         int64_t local;
         const char* name;
         const char* shape;
     };
-    // The deferred paths' light volumes follow them.
-    for (const BuiltinMesh& builtin : {BuiltinMesh{10202, "Cube", "cube"}, BuiltinMesh{10209, "New-Plane", "plane"},
-                                       BuiltinMesh{10211, "icosphere", "icosphere"}, BuiltinMesh{10212, "icosahedron", "icosahedron"},
-                                       BuiltinMesh{10213, "pyramid", "pyramid"}})
+    const BuiltinMesh meshes[] = {
+        {10200, "Sphere", "sphere"},         {10202, "Cube", "cube"},
+        {10203, "Cylinder", "cylinder"},     {10204, "Plane", "plane"},
+        {10205, "Capsule", "capsule"},       {10206, "New-Cylinder", "cylinder"},
+        {10207, "New-Sphere", "sphere"},     {10208, "New-Capsule", "capsule"},
+        {10209, "New-Plane", "plane"},       {10210, "Quad", "quad"},
+        {10211, "icosphere", "icosphere"},   {10212, "icosahedron", "icosahedron"},
+        {10213, "pyramid", "pyramid"},
+    };
+    for (const BuiltinMesh& builtin : meshes)
     {
         MeshSpec spec;
         spec.name = builtin.name;
@@ -4436,6 +4455,18 @@ bool WriteBuiltinResources(const std::string& path)
     // The error shader and the clear shader, as shader assets.
     if (!AddBuiltinShaders(writer, VEZOD_BUILTIN_SHADERS_DIR, error))
         return Fail("the built-in shaders: " + error);
+    // The script assets of the developer console and of the permission
+    // dialog: classes of the engine's assembly, named as the GUI skin's is.
+    for (const std::pair<int64_t, const char*>& builtin : {std::make_pair(int64_t(11998), "DeveloperConsole"),
+                                                          std::make_pair(int64_t(11999), "UserAuthorizationDialog")})
+    {
+        MonoScript* script = Produce<MonoScript>(0);
+        script->Reset();
+        script->SetName(builtin.second);
+        script->SetNames(builtin.second, "VezodEngine", "VezodEngine.dll");
+        if (!store(script, builtin.first, std::string("script ") + builtin.second))
+            return false;
+    }
     if (!AddBuiltinFont(writer, path, error))
         return Fail("the built-in font: " + error);
     if (!AddBuiltinSkin(writer, path, error))

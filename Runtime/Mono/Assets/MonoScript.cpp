@@ -79,8 +79,8 @@ void MonoScript::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_AssemblyName, "m_AssemblyName", kScriptNameMetaFlags);
     transfer.Align();
+    // No alignment after the flag: it is the last byte of the stored form.
     transfer.Transfer(m_IsEditorScript, "m_IsEditorScript", kEditorScriptMetaFlags);
-    transfer.Align();
     ReadOldAssemblyIdentifier(transfer, m_AssemblyName, m_Namespace);
 }
 

@@ -209,6 +209,40 @@ void MeshParticleEmitter::SetupOnTriangle(Particle& p, const Source& source, uin
     SetupParticle(p, source, position, source.normals != nullptr ? &normal : nullptr, velocity, rotation, dt);
 }
 
+void MeshParticleEmitter::SetupParticleTri(Particle& p, const Source& source, const uint16_t* idx, uint32_t triangleCount,
+                                           const Vector3f& velocity, const Matrix3x3f& rotation, float dt)
+{
+    Rand& rand = GetMeshEmitterRand();
+    InitParticleEnergy(rand, p, dt);
+    const uint32_t t = triangleCount > 0 ? RangedRandomInt(rand, triangleCount) : 0;
+    SetupOnTriangle(p, source, idx[3 * t], idx[3 * t + 1], idx[3 * t + 2], velocity, rotation, dt);
+}
+
+void MeshParticleEmitter::SetupParticleStrip(Particle& p, const Source& source, const uint16_t* idx, uint32_t indexCount,
+                                             const Vector3f& velocity, const Matrix3x3f& rotation, float dt)
+{
+    Rand& rand = GetMeshEmitterRand();
+    InitParticleEnergy(rand, p, dt);
+    const uint32_t L = indexCount;
+    uint32_t k = RangedRandomInt(rand, L - 2) + 2;
+    bool found = !IsDegenerate(idx[k - 2], idx[k - 1], idx[k]);
+    // The strip holds a proper triangle (checked when it was read) and a
+    // draw of j = 0 scans the whole strip, so this ends.
+    while (!found)
+    {
+        const uint32_t j = RangedRandomInt(rand, L - 2);
+        for (k = j + 2; k < L; ++k)
+        {
+            if (!IsDegenerate(idx[k - 2], idx[k - 1], idx[k]))
+            {
+                found = true;
+                break;
+            }
+        }
+    }
+    SetupOnTriangle(p, source, idx[k - 2], idx[k - 1], idx[k], velocity, rotation, dt);
+}
+
 void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocity, const Matrix3x3f& rotation, uint32_t firstIndex)
 {
     Rand& rand = GetMeshEmitterRand();
@@ -257,41 +291,18 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
         const uint16_t* idx = source.indices;
         if (source.topology == kPrimitiveTriangleStrip)
         {
-            const uint32_t L = source.indexCount;
             for (size_t i = firstIndex; i < end; ++i)
             {
-                Particle& p = particles[i];
-                InitParticleEnergy(rand, p, dt);
-                uint32_t k = RangedRandomInt(rand, L - 2) + 2;
-                bool found = !IsDegenerate(idx[k - 2], idx[k - 1], idx[k]);
-                // The strip holds a proper triangle (checked when it was read)
-                // and a draw of j = 0 scans the whole strip, so this ends.
-                while (!found)
-                {
-                    const uint32_t j = RangedRandomInt(rand, L - 2);
-                    for (k = j + 2; k < L; ++k)
-                    {
-                        if (!IsDegenerate(idx[k - 2], idx[k - 1], idx[k]))
-                        {
-                            found = true;
-                            break;
-                        }
-                    }
-                }
-                SetupOnTriangle(p, source, idx[k - 2], idx[k - 1], idx[k], velocity, rotation, dt);
-                m_PrivateInfo.aabb.Encapsulate(p.position);
+                SetupParticleStrip(particles[i], source, idx, source.indexCount, velocity, rotation, dt);
+                m_PrivateInfo.aabb.Encapsulate(particles[i].position);
             }
         }
         else if (source.topology == kPrimitiveTriangles)
         {
-            const uint32_t triangles = source.indexCount / 3;
             for (size_t i = firstIndex; i < end; ++i)
             {
-                Particle& p = particles[i];
-                InitParticleEnergy(rand, p, dt);
-                const uint32_t t = triangles > 0 ? RangedRandomInt(rand, triangles) : 0;
-                SetupOnTriangle(p, source, idx[3 * t], idx[3 * t + 1], idx[3 * t + 2], velocity, rotation, dt);
-                m_PrivateInfo.aabb.Encapsulate(p.position);
+                SetupParticleTri(particles[i], source, idx, source.indexCount / 3, velocity, rotation, dt);
+                m_PrivateInfo.aabb.Encapsulate(particles[i].position);
             }
         }
         return;

@@ -45,6 +45,12 @@ private:
     void SetupAtVertex(Particle& p, const Source& source, uint32_t vertex, const Vector3f& velocity, const Matrix3x3f& rotation, float dt);
     void SetupOnTriangle(Particle& p, const Source& source, uint32_t i0, uint32_t i1, uint32_t i2, const Vector3f& velocity,
                          const Matrix3x3f& rotation, float dt);
+    // A particle on a random triangle of a triangle list, or of a strip
+    // (skipping its degenerate triangles).
+    void SetupParticleTri(Particle& p, const Source& source, const uint16_t* idx, uint32_t triangleCount, const Vector3f& velocity,
+                          const Matrix3x3f& rotation, float dt);
+    void SetupParticleStrip(Particle& p, const Source& source, const uint16_t* idx, uint32_t indexCount, const Vector3f& velocity,
+                            const Matrix3x3f& rotation, float dt);
 
     int m_VertexIndex;
 };

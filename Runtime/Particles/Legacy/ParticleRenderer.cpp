@@ -9,7 +9,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -148,11 +150,21 @@ void ParticleRenderer::GenerateUVFrames()
     m_UVAnimation.xTile = std::max(m_UVAnimation.xTile, 1);
     m_UVAnimation.yTile = std::max(m_UVAnimation.yTile, 1);
     FreeUVFrames();
-    // Both counts come from files: a product past the int range is no sheet
-    // anyone can draw, so it stays a single frame.
+    // Both counts come from files and scripts. A sheet of more frames than the
+    // bound would cost its rectangles' memory (16 bytes a frame) and a fill of
+    // them at every load for frames no texture can show apart: it draws as a
+    // single frame, and says so.
     const int64_t n = int64_t(m_UVAnimation.xTile) * int64_t(m_UVAnimation.yTile);
-    if (n == 1 || n > (int64_t(1) << 24))
+    if (n == 1)
         return;
+    if (n > kMaxUVFrames)
+    {
+        DebugStringToFile(Format("The particle renderer's texture sheet of %d x %d tiles has more than %d frames; it is drawn as one frame.",
+                                 m_UVAnimation.xTile, m_UVAnimation.yTile, kMaxUVFrames)
+                              .c_str(),
+                          0, __FILE__, __LINE__, kError, GetInstanceID());
+        return;
+    }
     m_UVFrames = static_cast<RectT<float>*>(VEZOD_MALLOC_ALIGNED(kMemParticles, sizeof(RectT<float>) * size_t(n), 16));
     m_NumUVFrames = static_cast<int>(n);
     const int x = m_UVAnimation.xTile;

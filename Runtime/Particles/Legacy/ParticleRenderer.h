@@ -59,6 +59,10 @@ public:
     void UpdateRenderer() override;
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
 
+    // The most frames a texture sheet gets (a 1024 x 1024 sheet); a sheet of
+    // more tiles is drawn as one frame, with an error.
+    static constexpr int kMaxUVFrames = 1 << 20;
+
     void UpdateParticleRenderer() { UpdateManagerState(true); }
     void GenerateUVFrames();
     void SetUVAnimationXTile(int value);

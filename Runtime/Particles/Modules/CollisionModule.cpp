@@ -30,7 +30,7 @@ constexpr float kNoCandidate = std::numeric_limits<float>::max();
 constexpr uint64_t kCacheSeed = (static_cast<uint64_t>(0xdeadbeefu) << 32) | 409413374u;
 
 
-struct CollisionParameters
+struct ParticleSystemCollisionParameters
 {
     float oneMinusBounce;
     float energyLoss;
@@ -109,7 +109,7 @@ bool CellCoordinate(float value, int32_t& out)
 }
 
 void PlaneCollision(CollisionInfo& info, const ParticleSystemState& state, const ParticleSystemParticles& particles, size_t fromIndex,
-                    const CollisionParameters& parameters)
+                    const ParticleSystemCollisionParameters& parameters)
 {
     const size_t count = particles.array_size();
     for (size_t i = fromIndex; i < count; ++i)
@@ -132,7 +132,7 @@ void PlaneCollision(CollisionInfo& info, const ParticleSystemState& state, const
 }
 
 void ReadCache(CollisionInfo& info, const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
-               const ParticleSystemParticles& particles, size_t from, size_t to, float dt, const CollisionParameters& parameters)
+               const ParticleSystemParticles& particles, size_t from, size_t to, float dt, const ParticleSystemCollisionParameters& parameters)
 {
     for (size_t i = from; i < to; ++i)
     {
@@ -159,7 +159,7 @@ void ReadCache(CollisionInfo& info, const ParticleSystemReadOnlyState& roState, 
 
 void WorldCollision(CollisionInfo& info, const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                     const ParticleSystemParticles& particles, size_t fromIndex, float dt, uint32_t layerMask,
-                    const CollisionParameters& parameters)
+                    const ParticleSystemCollisionParameters& parameters)
 {
     const size_t count = particles.array_size();
     const bool cached = parameters.cache != nullptr;
@@ -228,7 +228,7 @@ void WorldCollision(CollisionInfo& info, const ParticleSystemReadOnlyState& roSt
 }
 
 void CalculateCollisionResponse(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& particles,
-                                size_t i, const CollisionParameters& parameters, const Vector3f& hit, const Vector3f& n, int colliderID,
+                                size_t i, const ParticleSystemCollisionParameters& parameters, const Vector3f& hit, const Vector3f& n, int colliderID,
                                 int componentID)
 {
     const Vector3f velocityBefore = particles.velocity[i] + particles.animatedVelocity[i];
@@ -263,7 +263,7 @@ void CalculateCollisionResponse(const ParticleSystemReadOnlyState& roState, Part
 }
 
 void PerformPlaneCollisions(bool world, const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
-                            ParticleSystemParticles& particles, const CollisionParameters& parameters, CollisionInfo& info, size_t fromIndex,
+                            ParticleSystemParticles& particles, const ParticleSystemCollisionParameters& parameters, CollisionInfo& info, size_t fromIndex,
                             float dt)
 {
     size_t count = particles.array_size();
@@ -456,7 +456,7 @@ void CollisionModule::Update(const ParticleSystemReadOnlyState& roState, Particl
     if (fromIndex >= count)
         return;
     particles.SetUsesCollisionEvents(collisionMessages);
-    CollisionParameters parameters;
+    ParticleSystemCollisionParameters parameters;
     parameters.oneMinusBounce = 1.0f - bounce;
     parameters.energyLoss = energyLossOnCollision;
     parameters.minKillSpeedSqr = minKillSpeed * minKillSpeed;

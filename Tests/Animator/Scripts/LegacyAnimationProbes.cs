@@ -11,12 +11,37 @@ namespace BindingProbes
         public float amount;
     }
 
+    // Receives the events of a legacy clip, noting each with the state's time
+    // (so the frame that fired it shows); "pause" stops the state where it is
+    // and "reverse" turns it.
+    public class LegacyEventReceiver : MonoBehaviour
+    {
+        public static string log = "";
+
+        void OnBeat(string what)
+        {
+            AnimationState state = GetComponent<Animation>()["Beat"];
+            log += what + "@" + state.time.ToString("0.###", CultureInfo.InvariantCulture) + " ";
+            if (what == "pause")
+                state.speed = 0;
+            else if (what == "reverse")
+                state.speed = -state.speed;
+        }
+    }
+
     // The probes of the clip, curve and legacy animation calls: each calls the
     // engine the way a script does and returns what it read back, exceptions
     // as "Type:message".
     public static partial class Calls
     {
         static AnimationState s_KeptState;
+
+        public static string LegacyEventLogTake(object a, object b)
+        {
+            string text = LegacyEventReceiver.log;
+            LegacyEventReceiver.log = "";
+            return text;
+        }
 
         static string F(float value)
         {

@@ -134,6 +134,33 @@ namespace BindingProbes
         // 'Q' at size 31 bold is in no texture until requested; then its record
         // carries the code, size, style, a positive advance, a glyph box and the
         // font's ascent, as the default-size overload does after its own request.
+        // A handler of Font.textureRebuilt: no call while the glyphs fit, one
+        // call with the font when a request fills the texture, and none once
+        // it is removed. The glyph kept from before the rebuild has moved.
+        public static string FontTextureRebuilt(object font, object unused)
+        {
+            Font f = (Font)font;
+            int calls = 0;
+            bool sameFont = false;
+            System.Action<Font> handler = delegate(Font rebuilt)
+            {
+                calls++;
+                sameFont = rebuilt == f;
+            };
+            Font.textureRebuilt += handler;
+            f.RequestCharactersInTexture("A", 100);
+            CharacterInfo kept;
+            f.GetCharacterInfo('A', out kept, 100);
+            int whileFitting = calls;
+            f.RequestCharactersInTexture("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 100);
+            int afterFilling = calls;
+            CharacterInfo moved;
+            f.GetCharacterInfo('A', out moved, 100);
+            Font.textureRebuilt -= handler;
+            f.RequestCharactersInTexture("abcdefghijklmnopqrstuvwxyz0123456789", 120);
+            return whileFitting + " " + afterFilling + " " + sameFont + " " + (kept.uv.x != moved.uv.x || kept.uv.y != moved.uv.y || kept.uv.width != moved.uv.width) + " " + calls;
+        }
+
         public static string CharacterInfoAfterRequest(object font, object unused)
         {
             Font f = (Font)font;

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/ScriptSerialization/BitField.h"
 #include "Tests/Particles/Legacy/LegacyParticleTestSupport.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -68,9 +70,12 @@ TEST_F(LegacyStoredFormTest, HostileFieldsReadAndRunSafely)
     const std::vector<uint8_t> colliderBytes = WriteStreamed(collider);
     const std::vector<uint8_t> rendererBytes = WriteStreamed(renderer);
     ASSERT_EQ(base + emitterFields + 16, ellipsoidBytes.size());
-    ASSERT_EQ(base + 84, animatorBytes.size());
+    // The animator's fields end with its two flags, not followed by padding.
+    ASSERT_EQ(base + 82, animatorBytes.size());
     const size_t rendererFields = 32;
 
+    // Scrambled sheets past the frame bound log their error.
+    LogCapture expectedErrors;
     Rand rand(99);
     for (int round = 0; round < 30; ++round)
     {
@@ -91,10 +96,8 @@ TEST_F(LegacyStoredFormTest, HostileFieldsReadAndRunSafely)
         const UVAnimation& sheet = renderer.GetUVAnimation();
         ASSERT_GE(sheet.xTile, 1);
         ASSERT_GE(sheet.yTile, 1);
-        if (int64_t(sheet.xTile) * sheet.yTile <= (1 << 24) && int64_t(sheet.xTile) * sheet.yTile > 1)
-        {
-            ASSERT_EQ(int64_t(sheet.xTile) * sheet.yTile, renderer.GetNumUVFrames());
-        }
+        const int64_t tiles = int64_t(sheet.xTile) * sheet.yTile;
+        ASSERT_EQ(tiles > 1 && tiles <= ParticleRenderer::kMaxUVFrames ? tiles : 0, renderer.GetNumUVFrames());
         ASSERT_GE(animator.m_Damping, 0.0f);
         ASSERT_LE(animator.m_Damping, 1.0f);
         for (float dt : {0.02f, 0.5f})
@@ -179,6 +182,38 @@ struct StoredColliderWithMaskVersion1
     }
 };
 }  // namespace
+
+// The sheet's two tile counts are the stored record's last ints but one: a
+// file can ask for 4096 x 4096 tiles, 256 MB of frame rectangles. Past a
+// million frames the sheet draws as one frame and the load says why; at the
+// bound the frames are made.
+TEST_F(LegacyStoredFormTest, ASheetPastTheFrameBoundLoadsAsOneFrameWithAnError)
+{
+    EllipsoidParticleEmitter& emitter = MakeEmitter<EllipsoidParticleEmitter>("sheet");
+    ParticleRenderer& renderer = AddPartner<ParticleRenderer>(emitter);
+    struct SheetCase
+    {
+        int32_t x, y;
+        int frames;
+        bool logged;
+    };
+    for (const SheetCase& c : {SheetCase{4096, 4096, 0, true}, SheetCase{1024, 1025, 0, true}, SheetCase{1024, 1024, 1 << 20, false},
+                               SheetCase{3, 5, 15, false}})
+    {
+        // "x Tile", "y Tile" and "cycles" end the record.
+        std::vector<uint8_t> bytes = WriteStreamed(renderer);
+        std::memcpy(bytes.data() + bytes.size() - 12, &c.x, 4);
+        std::memcpy(bytes.data() + bytes.size() - 8, &c.y, 4);
+        ASSERT_FALSE(ReadStreamed(renderer, bytes).outOfBounds);
+        LogCapture log;
+        renderer.AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(c.frames, renderer.GetNumUVFrames()) << c.x << " x " << c.y;
+        const std::string message = "The particle renderer's texture sheet of " + std::to_string(c.x) + " x " + std::to_string(c.y) +
+                                    " tiles has more than 1048576 frames; it is drawn as one frame.";
+        EXPECT_EQ(c.logged, log.Contains(message)) << c.x << " x " << c.y;
+        EXPECT_EQ(c.logged ? 1u : 0u, log.Errors().size()) << c.x << " x " << c.y;
+    }
+}
 
 // Files of the older versions, read by name: the emitter's share of its own
 // velocity was stored 40 times larger; the renderer's sheet was one count of

@@ -75,6 +75,10 @@ TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
     EXPECT_EQ(player.TermSignal(), 0) << EndOfOutputFirst(output);
     EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
     EXPECT_NE(output.find("Lifecycle: quitting\n"), std::string::npos) << EndOfOutputFirst(output);
+    // The online parts ask nothing whose answer the engine logs as a
+    // failure (a board the service lacks: the service tests ask for one), and
+    // the refused answer the demo provokes says it is expected.
+    EXPECT_EQ(UnexplainedFaultLines(output), std::vector<std::string>()) << output;
 
     // The cloud service: two blocks, as the collector received them.
     EXPECT_NE(output.find("Demo: online: queued 3 session events for " + services.Url() + "/collect: True\n"), std::string::npos) << output;
@@ -100,9 +104,12 @@ TEST(DemoOnlineProcess, TheDemoPostsItsSessionEventsAndTalksToTheGameService)
     // Game Center: each answer on a frame of its own, in the order asked; the
     // three asked at once come one a frame at the most (an answer the service
     // has not sent yet, on a loaded machine, leaves a frame without one).
-    const char* const answers[] = {"signed in True as Ada (G:1)",           "friends True: Bo, Cy",
-                                   "achievement first_steps at 50%: True",  "achievement first_steps at 40%: False",
-                                   "score 1200 on high_scores: True",       "leaderboard no_such_board: False"};
+    const char* const answers[] = {"signed in True as Ada (G:1)",
+                                   "friends True: Bo, Cy",
+                                   "achievement first_steps at 50%: True",
+                                   "achievement first_steps at 40%: False, as expected below the 50% reported",
+                                   "score 1200 on high_scores: True",
+                                   "today's top three on high_scores: True"};
     int previous = -1;
     std::vector<int> frames;
     for (const char* answer : answers)

@@ -65,12 +65,14 @@ TEST(DemoVRProcess, TheDemoRendersBothEyesOfEveryCameraToItsEnd)
     ASSERT_NO_FATAL_FAILURE(AddDemoWithHeadset(bundle));
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    // The headset's eyes as large as the demo's window, so that the window
+    // The headset's eyes as large as the window asked for, so that the window
     // mirrors eye 0 uncropped; the headset writes each frame's eye 0 as the
     // reference for the mirror.
     setenv("OVRSUB_EYE_TEXTURE_SIZE", "320x240", 1);
     setenv("OVRSUB_EYE_PNG", (bundle.Root() + "/eye").c_str(), 1);
-    PlayerProcess player(bundle, {"-vrmode", "oculus"});
+    std::vector<std::string> arguments = DemoPictureScreen();
+    arguments.insert(arguments.end(), {"-vrmode", "oculus"});
+    PlayerProcess player(bundle, arguments);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("VEZOD_DEMO_SCREENSHOT");
     unsetenv("OVRSUB_EYE_TEXTURE_SIZE");
@@ -82,7 +84,7 @@ TEST(DemoVRProcess, TheDemoRendersBothEyesOfEveryCameraToItsEnd)
     EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
     EXPECT_NE(output.find("[VRDevice] Successfully created device oculus.\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Lifecycle: quitting\n"), std::string::npos) << EndOfOutputFirst(output);
-    // The screen keeps the demo's 320 x 240. The headset's start turns vsync
+    // The screen keeps the 320 x 240 asked for. The headset's start turns vsync
     // off while graphics start, which asks for the screen's mode again before
     // it has one; that request once shrank the screen to the placeholder mode
     // a frame later.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -60,6 +61,25 @@ std::string EndOfOutputFirst(const std::string& output, int lines)
     if (start > 0)
         ++start;
     return "--- the player's last lines ---\n" + output.substr(start) + "\n--- the player's whole output ---\n" + output;
+}
+
+std::vector<std::string> UnexplainedFaultLines(const std::string& output)
+{
+    static const std::regex fault("fail|error|exception|warning|assert|out of bounds|could not|cannot|not found|missing|refused|denied|"
+                                  "crash|abort|invalid",
+                                  std::regex::icase);
+    // "expected" as a word of its own, so that "unexpected" is not taken for it;
+    // a download's "error none" names no error, and the GL report's extension
+    // list is names ("GL_KHR_no_error").
+    static const std::regex explained("\\bexpected\\b|error none|\\(this message is harmless\\)|^    Extensions: ", std::regex::icase);
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+    {
+        if (std::regex_search(line, fault) && !std::regex_search(line, explained))
+            lines.push_back(line);
+    }
+    return lines;
 }
 
 namespace
@@ -308,7 +328,7 @@ const DemoPictureRun& SharedDemoPictureRun()
         bundle.AddDemoData(started.data, true);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-        PlayerProcess player(bundle, {});
+        PlayerProcess player(bundle, DemoPictureScreen());
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("VEZOD_DEMO_SCREENSHOT");
         if (!player.Started())

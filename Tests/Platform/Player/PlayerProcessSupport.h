@@ -13,6 +13,14 @@ constexpr char kPlayerFrameRan[] = "Demo: a frame has run";
 // build's player on a loaded machine takes minutes where it takes seconds alone.
 constexpr double kPlayerRunTimeout = 300.0;
 
+// The screen the references of the demo's pictures are drawn for, asked for on
+// the command line: the shipped demo opens a larger window for a person, and
+// the tests' runs share their preferences, which keep the last run's size.
+inline std::vector<std::string> DemoPictureScreen()
+{
+    return {"-screen-width", "320", "-screen-height", "240"};
+}
+
 class PlayerBundle
 {
 public:
@@ -93,6 +101,11 @@ struct DemoPictureRun
     std::string failure;
 };
 const DemoPictureRun& SharedDemoPictureRun();
+
+// The lines of a player's output that a person would take for a fault (a
+// failure, an error, an exception, a warning, something not found) without the
+// same line saying that it is expected.
+std::vector<std::string> UnexplainedFaultLines(const std::string& output);
 
 // A player's output for a failure message: its last lines first (where a
 // sanitizer's report or the last thing the player did stands, which a reader

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -610,7 +609,7 @@ TEST(PlayerProcess, ScriptImageEffectsRunInOrderAndAFrameIsSaved)
     const char* savedVideo = getenv("SDL_VIDEODRIVER");
     const std::string savedVideoValue = savedVideo ? savedVideo : "";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    PlayerProcess player(bundle, {});
+    PlayerProcess player(bundle, DemoPictureScreen());
     if (savedVideo)
         setenv("SDL_VIDEODRIVER", savedVideoValue.c_str(), 1);
     else
@@ -746,6 +745,13 @@ TEST(PlayerProcess, TheDemoBuilderRefusesBadStatements)
         {"terrain Holder pixel-error", "terrain takes \"tree"},
         {"terrain Holder lod 2", "terrain takes \"tree"},
         {"object Early locals 300000", "object: \"locals\" needs an identifier of 320000 or more"},
+        // The window: below the smallest the player's screen options take,
+        // beyond any texture, a size missing or not a number.
+        {"window 299 540", "window needs a width of 300 to 16384 and a height of 200 to 16384"},
+        {"window 960 199", "window needs a width of 300 to 16384 and a height of 200 to 16384"},
+        {"window 16385 540", "window needs a width of 300 to 16384"},
+        {"window 960", "window needs a width of 300 to 16384"},
+        {"window wide 540", "window needs a width of 300 to 16384"},
         {"object Late locals 390000\nobject Later locals 390001", "two objects would share the local identifier 390001"},
         // Billboards, lines and trails: hostile counts and indices, and
         // references to what is not described.
@@ -984,7 +990,7 @@ void TakeDemoShot(const PlayerBundle& bundle, const std::string& data, DemoShot&
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
-    PlayerProcess player(bundle, {});
+    PlayerProcess player(bundle, DemoPictureScreen());
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("VEZOD_DEMO_SCREENSHOT");
     ASSERT_TRUE(player.Started());
@@ -1697,7 +1703,8 @@ void ExpectTheEffectorsCorner(const DemoShot& shot)
         {
             const uint8_t* got = &shot.cornerPixels[(size_t(y) * width + x) * 3];
             // The colours this pixel may show: a square's alone deep inside
-            // it, the clear colour far from every square, either near an edge.
+            // it, the clear colour far from every square, and near an edge
+            // the mean of four samples of either (the screen is multisampled).
             std::vector<const int(*)[3]> allowed;
             int deepIn = -1;
             bool nearEdge = false;
@@ -1727,6 +1734,7 @@ void ExpectTheEffectorsCorner(const DemoShot& shot)
             bool matched = false;
             for (const int(*colour)[3] : allowed)
                 matched = matched || same(got, *colour);
+            matched = matched || (nearEdge && deepIn < 0 && IsMeanOfSamplesOf(got, allowed, 1));
             if (!matched && ++failed <= 40)
                 failures << " (" << x << "," << y << "): " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << "\n";
         }
@@ -1921,8 +1929,8 @@ void ExpectTheTurningCube(const DemoShot& shot, const char* renderingPath)
 // The demo's GUI panel (Tools/DemoGame/Scripts/Assets/Scripts/Panel.cs), drawn
 // with the built-in skin after the cameras: a window at (36, 2), 120 x 66
 // pixels from the screen's top left, holding a label at (8, 20), 44 x 20, a
-// toggle (on) at (56, 20), 56 x 20, and a button at (8, 42), 104 x 20, of the
-// window. Every skin background is 16 x 16 texels, a flat fill inside a
+// toggle (on) at (56, 20), 56 x 20, an empty text field at (8, 42), 44 x 20,
+// and a button "Go" at (56, 42), 56 x 20, of the window. Every skin background is 16 x 16 texels, a flat fill inside a
 // 2-texel edge, and its style's border is 4 pixels: the border columns and
 // rows show the texels one to one and the middle stretches only fill, so a
 // background shows its edge colour in its outer two pixels and its fill
@@ -1954,14 +1962,16 @@ void ExpectTheGUIPanel(const DemoShot& shot)
         int left, top, right, bottom;
         int fill[3], edge[3];
     };
-    // Window, toggle on and button, as the builder fills their textures.
+    // Window, toggle on, button and the text field without the keyboard, as
+    // the builder fills their textures.
     const Background backgrounds[] = {{36, 2, 156, 68, {41, 46, 56}, {140, 148, 168}},
                                       {92, 22, 148, 42, {64, 115, 89}, {140, 190, 160}},
-                                      {44, 44, 148, 64, {77, 87, 107}, {140, 150, 175}}};
+                                      {44, 44, 88, 64, {26, 26, 31}, {95, 100, 115}},
+                                      {92, 44, 148, 64, {77, 87, 107}, {140, 150, 175}}};
     // Boxes text may cover (left, top, right, bottom), generous about the
-    // glyphs of the 16-pixel default font: the title "Panel", the label
-    // "Label", the toggle's "On" and the button's "Button".
-    const int textBoxes[][4] = {{68, 3, 124, 22}, {98, 23, 126, 42}, {68, 45, 124, 64}};
+    // glyphs of the 16-pixel default font: the title "Panel", the toggle's
+    // "On" and the button's "Go" (the label's is held to FreeType below).
+    const int textBoxes[][4] = {{68, 3, 124, 22}, {98, 23, 126, 42}, {104, 45, 136, 64}};
     const char* const kTextNames[] = {"title", "toggle", "button"};
     // The label's rectangle on screen, and FreeType's coverage of its text.
     const int labelLeft = 36 + 8, labelTop = 2 + 20, labelWidth = 44, labelHeight = 20;
@@ -3382,13 +3392,15 @@ double OutsideFountainSquare(const FountainParticle& p, double wx, double wy, do
 // holds the cone's random start, within 0.01 m (1.2 pixels) of the emitter.
 // Nothing else is drawn there. A particle's pixels are centred within that
 // start (and half a pixel) of its reference, and spread along its sides
-// within 0.75 pixel of its size, which the margin alone would not hold.
+// within 0.75 pixel of its size (less the reach of a pixel's samples: the
+// screen is multisampled), which the margin alone would not hold.
 //   The floor band (the particles below the emitter: slowed by the limit,
 // bounced by the floor, and the spray of the dying ones) is checked through
 // the counts the fountain's script logs on the picture's frame: the particles
 // alive, rising above the emitter and in the band follow from the particles'
 // ages; the band's pixels are the clear colour, the spray's white or the
-// colours of the band's particles, each of which shows (a particle's colour
+// colours of the band's particles (or, where they meet, the mean of four
+// samples of those), each of which shows (a particle's colour
 // gives its age: ages 0.05 s apart differ by 10 in blue), none larger than
 // its square, and the spray's white covers no more than its squares (0.05 m
 // wide) can. The spray's count is 4 for each of the 10 or 11 deaths of its
@@ -3466,6 +3478,22 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
         return d;
     };
     std::vector<int> corePixels(particles.size(), 0), bandPixels(particles.size(), 0);
+    // Where squares meet in the band, a pixel is the mean of four samples
+    // (the screen is multisampled) of the clear colour, the spray's white and
+    // the colours of the particles that may be there.
+    const int clearColour[3] = {clear, clear, clear}, white[3] = {255, 255, 255};
+    struct Colour
+    {
+        int rgb[3];
+    };
+    std::vector<Colour> particleColours(particles.size());
+    for (size_t k = 0; k < particles.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            particleColours[k].rgb[c] = int(std::lround(particles[k].colour[c]));
+    std::vector<const int(*)[3]> bandColours = {&clearColour, &white};
+    for (size_t k = 0; k < particles.size(); ++k)
+        if (particles[k].freeFlight || std::find(bandParticles.begin(), bandParticles.end(), &particles[k]) != bandParticles.end())
+            bandColours.push_back(&particleColours[k].rgb);
     int clearPixels = 0, whitePixels = 0, failed = 0;
     std::ostringstream failures;
     const auto fail = [&](int px, int py, const uint8_t* got, const std::string& what) {
@@ -3510,10 +3538,10 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
                 }
                 const bool bandOne = std::find(bandParticles.begin(), bandParticles.end(), &particles[best]) != bandParticles.end();
                 const bool reaching = particles[best].freeFlight && OutsideFountainSquare(particles[best], wx, wy, ppm) <= margin;
-                if (bestDistance > 4.0 || !(bandOne || reaching))
-                    fail(px, py, got, "not a colour of the floor band");
-                else
+                if (bestDistance <= 4.0 && (bandOne || reaching))
                     ++bandPixels[best];
+                else if (!IsMeanOfSamplesOf(got, bandColours, 4))
+                    fail(px, py, got, "not a colour of the floor band");
                 continue;
             }
             // Outside the band: the squares of the particles in free flight.
@@ -3571,8 +3599,16 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
             // lies within the start's 1.2 pixels (and half a pixel of
             // sampling) of the reference, and their spread along the square's
             // sides is its size less under three quarters of a pixel (the
-            // pixel centres inside reach that close to its edges), which the
+            // pixel centres inside reach that close to its edges) and less
+            // the reach of a pixel's samples at each end (a pixel shows the
+            // colour alone when its four samples lie inside), which the
             // margins above do not hold closely.
+            // The farthest of a pixel's samples from its centre along a side
+            // of a square turned by 1 radian.
+            double sampleReach = 0.0;
+            for (const auto& position : kScreenSamplePositions)
+                for (const double angle : {1.0, 1.0 + M_PI / 2})
+                    sampleReach = std::max(sampleReach, std::fabs((position[0] - 0.5) * std::cos(angle) + (position[1] - 0.5) * std::sin(angle)));
             double sumX = 0.0, sumY = 0.0, lowU = 1e9, highU = -1e9, lowV = 1e9, highV = -1e9;
             int count = 0;
             const int cx = static_cast<int>(160.0 + (p.x - 501.15) * ppm), cy = static_cast<int>(120.0 - (p.y - 0.3) * ppm);
@@ -3597,7 +3633,7 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
             EXPECT_LE(std::hypot(sumX / count, sumY / count), 1.7) << "particle " << p.hundredths;
             for (const double spread : {highU - lowU, highV - lowV})
             {
-                EXPECT_GE(spread, side - 0.75) << "particle " << p.hundredths;
+                EXPECT_GE(spread, side - 0.75 - 2 * sampleReach) << "particle " << p.hundredths;
                 EXPECT_LE(spread, side + 0.05) << "particle " << p.hundredths;
             }
         }
@@ -3798,6 +3834,19 @@ TEST(PlayerProcess, TheCarvingCratesPathGoesRoundItAsTheSystemsSearchOnTheCarved
         EXPECT_NEAR(logged[i], expected[i], 0.006) << "corner " << i / 3 << " coordinate " << i % 3;
 }
 
+// The demo run as the run command starts it without a display: it shows
+// failure paths on purpose (a log entry of each type, exceptions it catches, a
+// load of the wrong kind), and every line of the run that reads like a fault
+// says on the same line that it is expected, so that a person trying the
+// player does not take the demo's demonstrations for breakage.
+TEST(PlayerProcess, EveryLineOfTheDemosRunThatReadsLikeAFaultSaysItIsExpected)
+{
+    const DemoPictureRun& run = SharedDemoPictureRun();
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    EXPECT_NE(run.output.find("Lifecycle: quitting\n"), std::string::npos) << EndOfOutputFirst(run.output);
+    EXPECT_EQ(UnexplainedFaultLines(run.output), std::vector<std::string>()) << run.output;
+}
+
 // The demo's scripts make and move objects, send messages, invoke, run
 // coroutines, draw seeded random numbers, keep a preference and log at every
 // level, hearing each entry's type back through the log callback; the log of a
@@ -3889,9 +3938,9 @@ TEST(PlayerProcess, TheNetworkedCubeLooksAlikeOnBothPlayers)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
     setenv("VEZOD_DEMO_MASTER_SERVER", address.c_str(), 1);
-    PlayerProcess server(serverBundle, {});
+    PlayerProcess server(serverBundle, DemoPictureScreen());
     setenv("VEZOD_DEMO_NET_ROLE", "client", 1);
-    PlayerProcess client(clientBundle, {});
+    PlayerProcess client(clientBundle, DemoPictureScreen());
     for (const char* name : {"SDL_VIDEODRIVER", "VEZOD_DEMO_SCREENSHOT", "VEZOD_DEMO_MASTER_SERVER", "VEZOD_DEMO_NET_ROLE"})
         unsetenv(name);
     const bool serverEnded = server.WaitForExit(kExitTimeout);

@@ -204,7 +204,8 @@ TEST_F(NScreenHostTest, TheMirroredFrameIsThePlayersScreenshotOfIt)
     // The demo's script takes its screenshot into the file this names.
     PlayerWindowEnv screenshot("VEZOD_DEMO_SCREENSHOT", "shot.png");
     const std::string log = bundle.Root() + "/player.txt";
-    NScreenHostProcess host(bundle, NScreenTestId(), {"-screen-fullscreen", "0", "-logfile", log});
+    NScreenHostProcess host(bundle, NScreenTestId(),
+                            {"-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0", "-logfile", log});
     ASSERT_TRUE(host.Started());
     ASSERT_TRUE(host.WaitForOutput("host: player started", kHostTimeout)) << host.Output();
 
@@ -257,7 +258,8 @@ TEST_F(NScreenHostTest, TheHostsInputReachesTheScriptsAndHostileValuesAreHeld)
     bundle.MakeFolder(config);
     WindowedPlayerEnv environment(DisplayName(), config);
     const std::string log = bundle.Root() + "/player.txt";
-    NScreenHostProcess host(bundle, NScreenTestId(), {"-screen-fullscreen", "0", "-logfile", log});
+    NScreenHostProcess host(bundle, NScreenTestId(),
+                            {"-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0", "-logfile", log});
     ASSERT_TRUE(host.Started());
     const auto playerSays = [&](const std::string& text) {
         return PlayerWindowPoll(kHostTimeout, [&] { return ReadPlayerFile(log).find(text) != std::string::npos; });

@@ -123,46 +123,65 @@ std::string PlayerWindowReadPreferences(const std::string& folder)
 }
 }  // namespace
 
+// The window at the size asked for on the command line, or without screen
+// options on a first run (no preferences of an earlier one) at the shipped
+// demo's own, one a person sees on a desktop; either is kept in the
+// preferences for the next run.
 TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
 {
-    PlayerBundle bundle("Windowed");
-    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
-    const std::string config = bundle.Root() + "/config";
-    bundle.MakeFolder(config);
-    WindowedPlayerEnv environment(DisplayName(), config);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"Windowed", {"-screen-width", "800", "-screen-height", "600", "-screen-fullscreen", "0", "-logfile"}, 800, 600},
+        {"FirstRun", {"-logfile"}, 960, 540},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayerBundle bundle(c.name);
+        bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
+        const std::string config = bundle.Root() + "/config";
+        bundle.MakeFolder(config);
+        WindowedPlayerEnv environment(DisplayName(), config);
 
-    PlayerProcess player(bundle, {"-screen-width", "800", "-screen-height", "600", "-screen-fullscreen", "0", "-logfile"});
-    ASSERT_TRUE(player.Started());
-    Window window = 0;
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+        PlayerProcess player(bundle, c.arguments);
+        ASSERT_TRUE(player.Started());
+        Window window = 0;
+        ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
 
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(s_Display, window, &attributes));
-    EXPECT_EQ(attributes.width, 800);
-    EXPECT_EQ(attributes.height, 600);
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(s_Display, window, DefaultRootWindow(s_Display), 0, 0, &x, &y, &child);
-    // Centred across the 1280-pixel screen, 50 pixels below its top.
-    EXPECT_EQ(x, 240);
-    EXPECT_EQ(y, 50);
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(s_Display, window, &attributes));
+        EXPECT_EQ(attributes.width, c.width);
+        EXPECT_EQ(attributes.height, c.height);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(s_Display, window, DefaultRootWindow(s_Display), 0, 0, &x, &y, &child);
+        // Centred across the 1280-pixel screen, 50 pixels below its top.
+        EXPECT_EQ(x, (1280 - c.width) / 2);
+        EXPECT_EQ(y, 50);
 
-    // The demo's camera clears the whole window with its sky, which shows above
-    // the floor and the cubes; outside the window the root stays black.
-    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return IsDemoSky(RootPixel(x + 100, y + 100), 100, 100, 800, 600); }))
-        << std::hex << RootPixel(x + 100, y + 100);
-    EXPECT_TRUE(IsDemoSky(RootPixel(x + 5, y + 5), 5, 5, 800, 600)) << std::hex << RootPixel(x + 5, y + 5);
-    EXPECT_EQ(RootPixel(x - 1, y + 300), 0u);
+        // The demo's camera clears the whole window with its sky, which shows
+        // above the floor and the cubes; outside the window the root stays black.
+        EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout,
+                                     [&] { return IsDemoSky(RootPixel(x + 100, y + 100), 100, 100, c.width, c.height); }))
+            << std::hex << RootPixel(x + 100, y + 100);
+        EXPECT_TRUE(IsDemoSky(RootPixel(x + 5, y + 5), 5, 5, c.width, c.height)) << std::hex << RootPixel(x + 5, y + 5);
+        EXPECT_EQ(RootPixel(x - 1, y + 300), 0u);
 
-    RequestClose(window);
-    ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
-    EXPECT_EQ(player.TermSignal(), 0) << player.Output();
-    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
+        RequestClose(window);
+        ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
+        EXPECT_EQ(player.TermSignal(), 0) << player.Output();
+        EXPECT_EQ(player.ExitCode(), 0) << player.Output();
 
-    const std::string stored = PlayerWindowReadPreferences(config);
-    EXPECT_NE(stored.find("Screenmanager Resolution Width=800"), std::string::npos) << stored;
-    EXPECT_NE(stored.find("Screenmanager Resolution Height=600"), std::string::npos) << stored;
-    EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=0"), std::string::npos) << stored;
+        const std::string stored = PlayerWindowReadPreferences(config);
+        EXPECT_NE(stored.find("Screenmanager Resolution Width=" + std::to_string(c.width)), std::string::npos) << stored;
+        EXPECT_NE(stored.find("Screenmanager Resolution Height=" + std::to_string(c.height)), std::string::npos) << stored;
+        EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=0"), std::string::npos) << stored;
+    }
 }
 
 // A window that another client destroys (as "xdotool windowclose" does) is a
@@ -236,6 +255,59 @@ TEST_F(PlayerWindowTest, TheDemoPlaysOnAfterItsChecksUntilEscQuitsIt)
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();
     EXPECT_NE(player.Output().find("Lifecycle: Esc pressed: quitting"), std::string::npos) << player.Output();
     EXPECT_NE(player.Output().find("Lifecycle: OnDestroy"), std::string::npos) << player.Output();
+}
+
+// The demo's panel (a window at (36, 2) of the screen) holds a text field at
+// (8, 42), 44 x 20, of the window. A click gives it the keyboard; what the X
+// server types reaches it, as do Backspace, Home, Shift with the arrows and
+// the clipboard: another program's text is pasted with Ctrl+V, and the
+// field's selection copied with Ctrl+C is what another program reads.
+TEST_F(PlayerWindowTest, TheDemoPanelsTextFieldTakesWhatIsTyped)
+{
+    PlayerBundle bundle("PanelTyping");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    const std::string config = bundle.Root() + "/config";
+    bundle.MakeFolder(config);
+    WindowedPlayerEnv environment(DisplayName(), config);
+
+    PlayerProcess player(bundle, {"-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0", "-logfile"});
+    ASSERT_TRUE(player.Started());
+    Window window = 0;
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    ASSERT_TRUE(player.WaitForOutput("Demo: the panel's first GUI event", kPlayerWindowTimeout)) << player.Output();
+
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(s_Display, window, DefaultRootWindow(s_Display), 0, 0, &x, &y, &child);
+    XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
+    XSync(s_Display, False);
+    PlayerWindowEnv xdotoolDisplay("DISPLAY", DisplayName());
+    const std::string field = std::to_string(x + 36 + 8 + 30) + " " + std::to_string(y + 2 + 42 + 10);
+    ASSERT_EQ(system(("xdotool mousemove --sync " + field + " click 1").c_str()), 0);
+    const auto reads = [&](const std::string& text) {
+        return player.WaitForOutput("Demo: the panel's text field reads \"" + text + "\"\n", kPlayerWindowTimeout);
+    };
+    ASSERT_EQ(system("xdotool type --delay 40 'hello'"), 0);
+    ASSERT_TRUE(reads("hello")) << player.Output();
+    ASSERT_EQ(system("xdotool key --delay 40 BackSpace Home x"), 0);
+    ASSERT_TRUE(reads("xhell")) << player.Output();
+    // Served until the player's copy below takes the clipboard over (the
+    // check here reads it once too).
+    ASSERT_EQ(system("printf ' world' | xclip -selection clipboard -loops 10 &"), 0);
+    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return system("xclip -selection clipboard -o 2>/dev/null | grep -q world") == 0; }));
+    ASSERT_EQ(system("xdotool key --delay 40 End ctrl+v"), 0);
+    ASSERT_TRUE(reads("xhell world")) << player.Output();
+    // Shift with Left selects "world"; copying it hands it to the X server.
+    ASSERT_EQ(system("xdotool key --delay 40 shift+Left shift+Left shift+Left shift+Left shift+Left ctrl+c"), 0);
+    EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
+        return system("test \"$(xclip -selection clipboard -o 2>/dev/null)\" = world") == 0;
+    }));
+    ASSERT_EQ(system("xdotool key --delay 40 BackSpace"), 0);
+    ASSERT_TRUE(reads("xhell ")) << player.Output();
+
+    RequestClose(window);
+    ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
+    EXPECT_EQ(player.ExitCode(), 0) << player.Output();
 }
 
 TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)

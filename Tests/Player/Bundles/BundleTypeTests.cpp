@@ -15,28 +15,24 @@
 
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoading.h"
 #include "Runtime/Files/AssetBundles/AssetBundleServices.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
-#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScriptingTestRuntime.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"
 #include "Tools/DataFolderBuilder/WebStreamWriter.h"
 
@@ -232,21 +228,10 @@ void StartOnce()
 {
     if (s_Manager != nullptr)
         return;
-    const std::string data = VEZOD_PLAYER_BUNDLES_TEST_DATA;
     FileSystem::Start();
     InitializeAsyncReadManager();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
-    SetApplicationPath(data);
-    File::SetCurrentDirectory(data);
-    ASSERT_TRUE(InitializeMonoFromMain({data + "/Managed"}, data + "/Managed/etc", 0, nullptr));
-    LogCapture capture;
-    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
-    ASSERT_EQ(MonoManager::kEverythingLoaded, manager->ReloadAssembly()) << capture.Console();
-    SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
+    MonoManager* manager = StartScriptingTestRuntime(VEZOD_PLAYER_BUNDLES_TEST_DATA);
+    ASSERT_NE(nullptr, manager);
     s_Manager = manager;
     InitPathNamePersistentManager();
     GetFileSystem().MountMemoryFileSystem();

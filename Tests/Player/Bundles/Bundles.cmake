@@ -18,7 +18,7 @@ vezod_add_managed_assembly(PlayerBundlesTestScripts
 
 # Sanitizers: address (bundles are read from stored data); not thread (the whole engine).
 vezod_add_test_binary(PlayerBundlesTests LABEL PlayerBundles SANITIZE address SOURCES ${CMAKE_CURRENT_LIST_DIR}/BundleTypeTests.cpp)
-target_link_libraries(PlayerBundlesTests PRIVATE VezodDataFolderBuilder VezodScriptingTestSupport)
+target_link_libraries(PlayerBundlesTests PRIVATE VezodDataFolderBuilder VezodScriptingTestSupport VezodScriptingTestRuntime)
 vezod_build_path(player_bundles_test_data ${player_bundles_data})
 vezod_build_path(build_data_tool $<TARGET_FILE:vezod-build-data>)
 target_compile_definitions(PlayerBundlesTests PRIVATE VEZOD_PLAYER_BUNDLES_TEST_DATA=${player_bundles_test_data}

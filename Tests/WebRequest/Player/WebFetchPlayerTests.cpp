@@ -106,7 +106,7 @@ TEST(WebFetchPlayer, TheDemoDownloadsATextAndAPictureFromALoopbackServer)
     const std::string savedVideoValue = savedVideo ? savedVideo : "";
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_WEB_DEMO_URL", server.Url("").c_str(), 1);
-    PlayerProcess player(bundle, {});
+    PlayerProcess player(bundle, DemoPictureScreen());
     unsetenv("VEZOD_WEB_DEMO_URL");
     if (savedVideo)
         setenv("SDL_VIDEODRIVER", savedVideoValue.c_str(), 1);
@@ -215,7 +215,7 @@ TEST(WebFetchPlayer, TheDemoDownloadsFromTheWebServerItIsToldOf)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("VEZOD_DEMO_SCREENSHOT", "shot.png", 1);
     setenv("VEZOD_DEMO_WEB_SERVER", address.c_str(), 1);
-    PlayerProcess player(bundle, {});
+    PlayerProcess player(bundle, DemoPictureScreen());
     for (const char* name : {"SDL_VIDEODRIVER", "VEZOD_DEMO_SCREENSHOT", "VEZOD_DEMO_WEB_SERVER"})
         unsetenv(name);
     ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();

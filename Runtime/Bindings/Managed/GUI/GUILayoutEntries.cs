@@ -166,7 +166,7 @@ namespace VezodEngine
         public bool isWindow;
         public int windowID = -1;
         int m_Cursor;
-        bool m_UserWidth, m_UserHeight;
+        internal bool m_UserWidth, m_UserHeight;
         float m_UserMinWidth, m_UserMaxWidth, m_UserMinHeight, m_UserMaxHeight;
         int m_PadLeft, m_PadRight, m_PadTop, m_PadBottom;
 
@@ -450,6 +450,57 @@ namespace VezodEngine
             {
                 Distribute(entries, false, origin, inner, spacing);
             }
+        }
+    }
+
+    // The group of a scroll view: its contents are laid out at their own
+    // size from the view's origin, while the group itself takes what room the
+    // parent gives it (any, unless the script sized it).
+    internal sealed class GUIScrollGroup : GUILayoutGroup
+    {
+        public float clientWidth, clientHeight;
+
+        public GUIScrollGroup()
+        {
+            resetCoords = true;
+        }
+
+        // The contents' size is kept; without the script's own size the view
+        // may shrink to nothing and takes what room it is given.
+        public override void CalcWidth()
+        {
+            base.CalcWidth();
+            clientWidth = minWidth;
+            if (!m_UserWidth)
+                Unsize(ref minWidth, ref stretchWidth);
+        }
+
+        public override void CalcHeight()
+        {
+            base.CalcHeight();
+            clientHeight = minHeight;
+            if (!m_UserHeight)
+                Unsize(ref minHeight, ref stretchHeight);
+        }
+
+        static void Unsize(ref float minimum, ref int stretch)
+        {
+            minimum = 0;
+            stretch = 1;
+        }
+
+        public override void SetHorizontal(float x, float width)
+        {
+            base.SetHorizontal(x, Math.Max(width, clientWidth));
+            this.x = x;
+            this.width = width;
+        }
+
+        public override void SetVertical(float y, float height)
+        {
+            base.SetVertical(y, Math.Max(height, clientHeight));
+            this.y = y;
+            this.height = height;
         }
     }
 }

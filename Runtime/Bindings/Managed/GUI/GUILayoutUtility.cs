@@ -154,12 +154,17 @@ namespace VezodEngine
 
         internal static GUILayoutGroup BeginLayoutGroup(GUIStyle style, GUILayoutOption[] options, bool isVertical)
         {
+            return BeginLayoutGroup(style, options, isVertical, false);
+        }
+
+        internal static GUILayoutGroup BeginLayoutGroup(GUIStyle style, GUILayoutOption[] options, bool isVertical, bool scrollView)
+        {
             GUILayoutGroup g;
             switch (Event.current.type)
             {
                 case EventType.Used:
                 case EventType.Layout:
-                    g = new GUILayoutGroup();
+                    g = scrollView ? new GUIScrollGroup() : new GUILayoutGroup();
                     g.isVertical = isVertical;
                     g.style = style ?? GUIStyle.none;
                     g.ApplyOptions(options);

@@ -49,5 +49,18 @@ namespace VezodEngine
         {
             return GetCharacterInfo(ch, out info, size, FontStyle.Normal);
         }
+
+        // Raised after a dynamic font's glyph texture was rebuilt: every glyph
+        // moved, so vertices a script keeps sample old places until it lays
+        // its text out again.
+        public static event System.Action<Font> textureRebuilt;
+
+        // Called by the engine with the font whose texture was rebuilt.
+        static void InvokeTextureRebuilt_Internal(Font font)
+        {
+            System.Action<Font> handlers = textureRebuilt;
+            if (handlers != null)
+                handlers(font);
+        }
     }
 }

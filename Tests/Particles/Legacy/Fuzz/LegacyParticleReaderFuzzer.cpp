@@ -129,17 +129,13 @@ void RunEffect()
     e.renderer->CheckConsistency();
     const UVAnimation& sheet = e.renderer->GetUVAnimation();
     Check(sheet.xTile >= 1 && sheet.yTile >= 1, "a sheet has fewer than one tile");
-    // Sheets past a million frames (up to the renderer's 2^24, 256 MB of
-    // rectangles) take seconds an input under the sanitizers and trip the
-    // fuzzer's time limit on a loaded machine; they go through the same fill
-    // as the smaller ones, and the frames here stay as they were.
+    // A sheet past the renderer's bound draws as one frame (with an error).
     const int64_t tiles = int64_t(sheet.xTile) * sheet.yTile;
-    if (tiles <= (1 << 20))
-    {
-        e.renderer->GenerateUVFrames();
-        if (tiles > 1)
-            Check(tiles == e.renderer->GetNumUVFrames(), "the sheet's frames do not match its tiles");
-    }
+    e.renderer->GenerateUVFrames();
+    if (tiles > 1 && tiles <= ParticleRenderer::kMaxUVFrames)
+        Check(tiles == e.renderer->GetNumUVFrames(), "the sheet's frames do not match its tiles");
+    else
+        Check(e.renderer->GetNumUVFrames() == 0, "a sheet of one tile or past the bound has frames");
     Check(e.animator->m_Damping >= 0.0f && e.animator->m_Damping <= 1.0f, "the animator's damping is outside 0 to 1");
     for (float dt : {0.02f, 0.5f})
     {

@@ -61,7 +61,7 @@ namespace Demo
                 outOfRange = e.Message;
             }
             Console.WriteLine("Demo: cross-fading to Hover, Hover is enabled " + hover.enabled + " and Rise " + rise.enabled + "; " +
-                              animation.GetStateCount() + " states, one past them: " + outOfRange);
+                              animation.GetStateCount() + " states, one past them raises the expected error: " + outOfRange);
         }
     }
 }

@@ -132,10 +132,15 @@ namespace Demo
 
         void AskThreeAtOnce()
         {
-            GameCenterPlatform.ReportProgress("first_steps", 40.0, ok => Answer("achievement first_steps at 40%: " + ok));
+            // Below the progress reported already: refused without a word to
+            // the service, which the line says is expected.
+            GameCenterPlatform.ReportProgress("first_steps", 40.0, ok => Answer("achievement first_steps at 40%: " + ok + ", as expected below the 50% reported"));
             GameCenterPlatform.ReportScore(1200, "high_scores", ok => Answer("score 1200 on high_scores: " + ok));
+            // A board the service has (one it lacks would make the engine log a
+            // failure that a person reading the run takes for a fault; the
+            // service tests ask for one).
             m_Board = new GcLeaderboard();
-            m_Board.LoadScores("no_such_board", 1, 10, 0, 0, ok => Answer("leaderboard no_such_board: " + ok));
+            m_Board.LoadScores("high_scores", 1, 3, 0, 0, ok => Answer("today's top three on high_scores: " + ok));
         }
 
         void Answer(string what)

@@ -4,13 +4,14 @@ using VezodEngine;
 namespace Demo
 {
     // The demo's immediate-mode panel, drawn with the built-in skin's styles:
-    // a window with a label, a button and a toggle, dragged by its title
-    // strip. Its first GUI event logs what the default skin gave it; a batch
+    // a window with a label, a toggle, a text field and a button, dragged by
+    // its title strip; what is typed into the field is logged. Its first GUI event logs what the default skin gave it; a batch
     // run (no repaint, no input) sends it none, so Start logs the window.
     public class Panel : MonoBehaviour
     {
         Rect m_Window = new Rect(36, 2, 120, 66);
         bool m_Toggle = true;
+        string m_Text = "";
         bool m_Logged;
 
         void Start()
@@ -53,7 +54,13 @@ namespace Demo
         {
             GUI.Label(new Rect(8, 20, 44, 20), "Label");
             m_Toggle = GUI.Toggle(new Rect(56, 20, 56, 20), m_Toggle, "On");
-            if (GUI.Button(new Rect(8, 42, 104, 20), "Button"))
+            string typed = GUI.TextField(new Rect(8, 42, 44, 20), m_Text, 24);
+            if (typed != m_Text)
+            {
+                m_Text = typed;
+                Console.WriteLine("Demo: the panel's text field reads \"" + m_Text + "\"");
+            }
+            if (GUI.Button(new Rect(56, 42, 56, 20), "Go"))
                 Console.WriteLine("Demo: the panel's button was clicked");
             GUI.DragWindow(new Rect(0, 0, 120, 20));
         }

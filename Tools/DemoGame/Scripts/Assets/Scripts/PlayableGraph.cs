@@ -56,7 +56,7 @@ namespace Demo
             }
             catch (NullReferenceException e)
             {
-                Console.WriteLine("Demo: the released root raises " + e.GetType().Name + " \"" + e.Message + "\"");
+                Console.WriteLine("Demo: the released root raises the expected " + e.GetType().Name + " \"" + e.Message + "\"");
             }
             left.Dispose();
             right.Dispose();

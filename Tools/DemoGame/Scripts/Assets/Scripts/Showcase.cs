@@ -60,16 +60,18 @@ namespace Demo
             Invoke("Later", 0.0f);
             StartCoroutine(Steps());
 
-            Debug.LogWarning("Showcase: a warning");
-            Debug.LogError("Showcase: an error");
-            Debug.LogAssertion("Showcase: an assertion");
+            // One entry of each type on purpose: each says so on its own line,
+            // so that a person reading the log does not take it for a fault.
+            Debug.LogWarning("Showcase: an expected warning, logged to show the warning type");
+            Debug.LogError("Showcase: an expected error, logged to show the error type");
+            Debug.LogAssertion("Showcase: an expected assertion, logged to show the assertion type");
             try
             {
                 transform.GetChild(5);
             }
             catch (VezodException e)
             {
-                Say("caught: " + e.Message);
+                Say("caught the expected exception of a child index out of range: " + e.Message);
             }
         }
 

@@ -1,0 +1,25 @@
+cmake_minimum_required(VERSION 3.16)
+# Every tool the tools' page names is built by the command that page gives
+# ("ninja -C build tools"), and the README leads to the page. Called by ctest
+# with -DREADME=<path>, -DTOOLS_PAGE=<path> and -DTOOLS=<the tools target's
+# tools, separated by commas>.
+file(READ ${README} readme)
+if(NOT readme MATCHES "\\(docs/tools\\.md\\)")
+  message(FATAL_ERROR "the README has no link to docs/tools.md")
+endif()
+file(READ ${TOOLS_PAGE} page)
+if(NOT page MATCHES "`ninja -C build tools`")
+  message(FATAL_ERROR "${TOOLS_PAGE} does not say how its tools are built")
+endif()
+string(REPLACE "," ";" built "${TOOLS}")
+string(REGEX MATCHALL "`vezod-[a-z0-9-]+" named "${page}")
+list(REMOVE_DUPLICATES named)
+if(NOT named)
+  message(FATAL_ERROR "${TOOLS_PAGE} names no tool")
+endif()
+foreach(entry IN LISTS named)
+  string(SUBSTRING "${entry}" 1 -1 tool)
+  if(NOT tool IN_LIST built)
+    message(FATAL_ERROR "${TOOLS_PAGE} names ${tool}, which \"ninja -C build tools\" does not build (it builds ${built})")
+  endif()
+endforeach()
