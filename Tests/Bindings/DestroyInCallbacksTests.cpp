@@ -503,7 +503,7 @@ TEST_F(DestroyInCallbacks, ParticleCollisionMessages)
             {
                 ParticleCollisionEvent hit = {Vector3f(0, 0, 1.5f), Vector3f(0, 0, -1), Vector3f(0, 0, 3), collider->GetInstanceID(),
                                               collider->GetInstanceID()};
-                system->GetParticles().collisionEvents.GetWriteArray().push_back(hit);
+                system->GetParticles().collisionEvents.AddEvent(hit);
             }
             Vezod::GameObject& receiver = systemReceives ? fountain : wall;
             Vezod::GameObject& sender = systemReceives ? wall : fountain;
