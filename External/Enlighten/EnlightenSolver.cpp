@@ -324,10 +324,46 @@ void MultithreadCpuUpdateManager::ThreadMain()
 
 void MultithreadCpuUpdateManager::FlushCommands()
 {
-    if (!m_Thread.joinable())
+    if (m_Thread.joinable())
+    {
+        std::unique_lock<std::mutex> lock(m_QueueMutex);
+        m_IdleSignal.wait(lock, [this] { return m_Queue.empty() && !m_Busy; });
+    }
+    Publish();
+}
+
+void MultithreadCpuUpdateManager::Publish()
+{
+    if (m_SolveInFlight.load(std::memory_order_acquire))
         return;
-    std::unique_lock<std::mutex> lock(m_QueueMutex);
-    m_IdleSignal.wait(lock, [this] { return m_Queue.empty() && !m_Busy; });
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    for (auto& entry : m_Systems)
+    {
+        CpuSystem& s = *entry.second;
+        const size_t row = size_t(s.m_Core->outputWidth) * 4;
+        for (int type = 0; type < 2; ++type)
+        {
+            if (!s.m_StagedReady[type])
+                continue;
+            s.m_StagedReady[type] = false;
+            uint8_t* out = s.GetOutputPointer(type);
+            if (!out || s.m_Staged[type].size() < row * size_t(s.m_Core->outputHeight))
+                continue;
+            const int pitch = s.GetOutputPitchInBytes(type);
+            for (int y = 0; y < s.m_Core->outputHeight; ++y)
+                memcpy(out + size_t(y) * size_t(pitch), s.m_Staged[type].data() + size_t(y) * row, row);
+            s.MarkUpdate(type, true);
+        }
+    }
+    for (auto& entry : m_ProbeSets)
+    {
+        BaseProbeSet& set = *entry.second;
+        if (!set.m_StagedReady)
+            continue;
+        set.m_StagedReady = false;
+        memcpy(set.m_Output, set.m_Staged.data(), set.m_Staged.size() * sizeof(float));
+        set.m_Updated.store(true);
+    }
 }
 
 void MultithreadCpuUpdateManager::StopWorking()
@@ -363,6 +399,11 @@ void MultithreadCpuUpdateManager::DestroyRemoved()
 void MultithreadCpuUpdateManager::Update()
 {
     DestroyRemoved();
+    // Read once: a solve that ends after this is published by the next call,
+    // never half way through the one queued below.
+    const bool solving = m_SolveInFlight.load(std::memory_order_acquire);
+    if (!solving)
+        Publish();
     {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         for (auto& s : m_Systems)
@@ -370,6 +411,11 @@ void MultithreadCpuUpdateManager::Update()
     }
     if (!m_Thread.joinable())
         m_Thread = std::thread([this] { ThreadMain(); });
+    // One solve at a time: a frame that comes while it runs queues nothing, so
+    // solves slower than frames never pile up in the queue.
+    if (solving)
+        return;
+    m_SolveInFlight.store(true);
     Execute([this] { Solve(); });
 }
 
@@ -377,6 +423,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddSystem(CpuSystem* system)
 {
     if (!system || !system->GetCore())
         return false;
+    m_HostSystems[system->GetId()] = system;
     Execute([this, system] {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         auto it = m_Systems.find(system->GetId());
@@ -411,6 +458,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddProbeSet(BaseProbeSet* set)
 
 void MultithreadCpuUpdateManager::EnqueueRemoveSystem(Geo::GeoGuid guid, int)
 {
+    m_HostSystems.erase(guid);
     Execute([this, guid] {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         auto it = m_Systems.find(guid);
@@ -475,11 +523,22 @@ void MultithreadCpuUpdateManager::EnqueueSetObjectParameter(Geo::GeoGuid guid, v
 void MultithreadCpuUpdateManager::EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseSystem::*setter)(const SystemAlbedoData&),
                                                             const SystemAlbedoData& value)
 {
-    Execute([this, guid, setter, value] {
+    // A system the host has not queued for adding has nothing to map the
+    // images by (and the command would find no system): no texels are taken.
+    size_t bytes = 0;
+    auto known = m_HostSystems.find(guid);
+    if (known != m_HostSystems.end() && known->second->GetAlbedoWorkspace())
+        bytes = known->second->GetAlbedoWorkspace()->texelCluster.size() * 4;
+    auto copy = [bytes](const uint8_t* image) { return image && bytes ? std::vector<uint8_t>(image, image + bytes) : std::vector<uint8_t>(); };
+    std::vector<uint8_t> albedo = copy(value.m_Albedo), emissive = copy(value.m_Emissive);
+    SystemAlbedoData record = value;
+    Execute([this, guid, setter, record, albedo, emissive]() mutable {
+        record.m_Albedo = albedo.empty() ? nullptr : albedo.data();
+        record.m_Emissive = emissive.empty() ? nullptr : emissive.data();
         std::lock_guard<std::mutex> lock(m_StateMutex);
         auto it = m_Systems.find(guid);
         if (it != m_Systems.end())
-            (it->second->*setter)(value);
+            (it->second->*setter)(record);
     });
 }
 
@@ -794,10 +853,22 @@ void MultithreadCpuUpdateManager::Solve()
                 s.m_Irradiance[c * 3 + k] = scale * (s.m_Incident[c * 3 + k] + s.m_Lighting.m_Environment[c * 3 + k]);
         if (settled && s.m_UpdateCounter < 0)
             return;
-        uint8_t* irr = s.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE);
-        uint8_t* dir = s.GetOutputPointer(ENLIGHTEN_OUTPUT_DIRECTIONAL);
-        int irrPitch = s.GetOutputPitchInBytes(ENLIGHTEN_OUTPUT_IRRADIANCE);
-        int dirPitch = s.GetOutputPitchInBytes(ENLIGHTEN_OUTPUT_DIRECTIONAL);
+        // Into the staging buffers of the outputs the host gave memory for;
+        // Publish copies them there once the solve has ended.
+        const size_t texels = size_t(core.outputWidth) * size_t(core.outputHeight);
+        uint8_t* irr = nullptr;
+        uint8_t* dir = nullptr;
+        if (s.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE))
+        {
+            s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].resize(texels * 4);
+            irr = s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].data();
+        }
+        if (s.GetOutputPointer(ENLIGHTEN_OUTPUT_DIRECTIONAL))
+        {
+            s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].resize(texels * 4);
+            dir = s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].data();
+        }
+        const int irrPitch = core.outputWidth * 4, dirPitch = core.outputWidth * 4;
         for (int y = 0; y < core.outputHeight; ++y)
             for (int x = 0; x < core.outputWidth; ++x)
             {
@@ -829,9 +900,9 @@ void MultithreadCpuUpdateManager::Solve()
                     memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, d, 4);
             }
         if (irr)
-            s.MarkUpdate(ENLIGHTEN_OUTPUT_IRRADIANCE, true);
+            s.m_StagedReady[ENLIGHTEN_OUTPUT_IRRADIANCE] = true;
         if (dir)
-            s.MarkUpdate(ENLIGHTEN_OUTPUT_DIRECTIONAL, true);
+            s.m_StagedReady[ENLIGHTEN_OUTPUT_DIRECTIONAL] = true;
         if (s.m_UpdateCounter > 0)
             --s.m_UpdateCounter;
     });
@@ -847,6 +918,7 @@ void MultithreadCpuUpdateManager::Solve()
             sources[k] = it == m_Systems.end() ? nullptr : it->second;
         }
         bool any = false;
+        set.m_Staged.resize(size_t(core.numProbes) * 12);
         for (int p = 0; p < core.numProbes; ++p)
         {
             float sh[12] = {};
@@ -860,16 +932,15 @@ void MultithreadCpuUpdateManager::Solve()
                     for (int b = 0; b < 4; ++b)
                         sh[ch * 4 + b] += pw.basis[b] * src->m_Exitance[pw.cluster * 3 + ch];
             }
-            float* out = set.m_Output + size_t(p) * 12;
-            if (memcmp(out, sh, sizeof(sh)) != 0)
-            {
-                memcpy(out, sh, sizeof(sh));
+            // The output holds what was last published: the host only reads
+            // it while the solve runs.
+            if (memcmp(set.m_Output + size_t(p) * 12, sh, sizeof(sh)) != 0)
                 any = true;
-            }
+            memcpy(set.m_Staged.data() + size_t(p) * 12, sh, sizeof(sh));
         }
-        if (any)
-            set.m_Updated.store(true);
+        set.m_StagedReady = any;
     });
     m_SolveCount.fetch_add(1);
+    m_SolveInFlight.store(false, std::memory_order_release);
 }
 }  // namespace Enlighten

@@ -43,21 +43,30 @@ struct NavMeshTileData
 
     static const char* GetTypeString() { return "NavMeshTileData"; }
 
-    // A blob is bytes, so the readers leave it in the stored byte order; data of
-    // the other order is brought to this machine's order here, header first.
-    // A blob that is not a tile in either order keeps its bytes, and the tile
-    // reader refuses it later.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if (transfer.IsReading() && transfer.ConvertEndianess())
+        {
+            TransferMeshDataByteSwap(transfer);
+            return;
+        }
         transfer.Transfer(m_MeshData, "m_MeshData");
         transfer.Align();
-        if (transfer.IsReading() && transfer.ConvertEndianess() && !m_MeshData.empty())
-            SwapMeshData();
     }
 
-    void SwapMeshData()
+    // A blob is bytes, so the readers leave it in the stored byte order: data
+    // of the other order is read as usual and then brought to this machine's
+    // order, header first (the body swap reads the counts from it). A blob
+    // that is not a tile in either order keeps its bytes, and the tile reader
+    // refuses it later.
+    template<class TransferFunction>
+    void TransferMeshDataByteSwap(TransferFunction& transfer)
     {
+        transfer.Transfer(m_MeshData, "m_MeshData");
+        transfer.Align();
+        if (m_MeshData.empty())
+            return;
         if (m_MeshData.size() < sizeof(Nav::dtTileHeader) || !Nav::dtNavMeshHeaderSwapEndian(&m_MeshData[0]))
             DebugStringToFile("!dtNavMeshHeaderSwapEndian (&data[0])", 0, __FILE__, __LINE__, kError);
         if (m_MeshData.size() > 0x7fffffffu || !Nav::dtNavMeshDataSwapEndian(&m_MeshData[0], static_cast<int>(m_MeshData.size())))

@@ -72,7 +72,7 @@ void RemoveDense(dynamic_array<T>& entries, int& index, SetIndex setIndex)
     index = -1;
 }
 
-void UpdateTransformsGetMessagesJob(void* userData, unsigned index)
+void UpdateTransformsGetMessagesMultiThreaded(void* userData, unsigned index)
 {
     const NavMeshManager::UpdateTransformGetMessagesInfo& info = static_cast<NavMeshManager::UpdateTransformGetMessagesInfo*>(userData)[index];
     for (int i = 0; i < info.count; ++i)
@@ -1046,7 +1046,7 @@ void NavMeshManager::WriteBackAgentPoses(float dt)
         first += counts[j];
     }
     JobFence fence;
-    ScheduleJobForEachInternal(fence, &UpdateTransformsGetMessagesJob, s_infos, jobs, nullptr);
+    ScheduleJobForEachInternal(fence, &UpdateTransformsGetMessagesMultiThreaded, s_infos, jobs, nullptr);
     CompleteFenceInternal(fence);
 
     // A send can destroy objects whose transforms come later, so they are

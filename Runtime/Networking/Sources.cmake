@@ -3,7 +3,6 @@
 # remote call arguments and the instantiation payload.
 list(APPEND NETWORKING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Sockets/Sockets.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Sockets/StreamRingbuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sockets/SocketStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkUtility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PingReply.cpp

@@ -67,6 +67,21 @@ struct ContactUpdate : b2Contact
         (contact->*update)(listener);
     }
 };
+
+// The library's contact factory (protected in b2Contact), for the sensor pairs
+// the library never makes a contact for. The contact is of the kind the
+// library would make (ours for chains), never enters the world's list and is
+// never updated: it stands for the pair in the effectors' records, which find
+// and remove records by contact, and in what their callbacks ask of a contact
+// (a sensor pair has no manifold points).
+struct ContactFactory : b2Contact
+{
+    static b2Contact* Make(b2Fixture* a, int32 childA, b2Fixture* b, int32 childB, b2BlockAllocator* allocator)
+    {
+        return Create(a, childA, b, childB, allocator);
+    }
+    static void Free(b2Contact* contact, b2BlockAllocator* allocator) { Destroy(contact, allocator); }
+};
 }  // namespace
 
 CollisionListener2D::CollisionListener2D() = default;
@@ -376,7 +391,7 @@ bool CollisionListener2D::IsKeepDisabled(b2Contact* contact) const
 // ---------------------------------------------------------------------------
 // Sensor pairs
 
-void CollisionListener2D::VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB)
+void CollisionListener2D::VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB, bool ownContact)
 {
     if (!b2TestOverlap(a->GetShape(), childA, b->GetShape(), childB, a->GetBody()->GetTransform(), b->GetBody()->GetTransform()))
         return;
@@ -384,11 +399,28 @@ void CollisionListener2D::VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixtur
     auto found = m_SensorPairs.find(key);
     if (found != m_SensorPairs.end())
     {
-        found->second = m_SensorPass;
+        found->second.pass = m_SensorPass;
         return;
     }
-    m_SensorPairs.emplace(key, m_SensorPass);
+    // A zone on a static or kinematic body acts on kinematic bodies too (drag
+    // slows them): the effectors hear this pair's begin as they hear the
+    // library's, through a contact of its own.
+    b2Contact* contact = ownContact ? ContactFactory::Make(a, childA, b, childB, &m_ContactAllocator) : nullptr;
+    m_SensorPairs.emplace(key, SensorPair{m_SensorPass, contact});
+    if (contact != nullptr)
+        Effector2D::BeginContact(contact);
     BeginPair(a, b, true);
+}
+
+void CollisionListener2D::EndSensorPair(b2Fixture* a, b2Fixture* b, b2Contact* contact)
+{
+    if (contact != nullptr)
+    {
+        Effector2D::EndContact(contact);
+        m_KeepDisabled.erase(std::remove(m_KeepDisabled.begin(), m_KeepDisabled.end(), contact), m_KeepDisabled.end());
+        ContactFactory::Free(contact, &m_ContactAllocator);
+    }
+    EndPair(a, b);
 }
 
 class SensorQuery : public b2QueryCallback
@@ -416,7 +448,7 @@ public:
         for (int32 child = 0; child < other->GetShape()->GetChildCount(); ++child)
         {
             if (b2TestOverlap(box, other->GetAABB(child)))
-                m_Listener.VisitSensorPair(m_Sensor, m_Child, other, child);
+                m_Listener.VisitSensorPair(m_Sensor, m_Child, other, child, true);
         }
         return true;
     }
@@ -440,7 +472,7 @@ void CollisionListener2D::UpdateSensorContacts(b2World& world)
         // A sensor's update only tests the overlap and calls begin or end; the
         // effectors hear them through BeginContact and EndContact.
         ContactUpdate::Run(contact, this);
-        VisitSensorPair(a, contact->GetChildIndexA(), b, contact->GetChildIndexB());
+        VisitSensorPair(a, contact->GetChildIndexA(), b, contact->GetChildIndexB(), false);
     }
     // The library never pairs two bodies that are not dynamic; their sensor
     // overlaps are found here.
@@ -461,15 +493,16 @@ void CollisionListener2D::UpdateSensorContacts(b2World& world)
     }
     for (auto it = m_SensorPairs.begin(); it != m_SensorPairs.end();)
     {
-        if (it->second == m_SensorPass)
+        if (it->second.pass == m_SensorPass)
         {
             ++it;
             continue;
         }
         b2Fixture* a = it->first.fixtureA;
         b2Fixture* b = it->first.fixtureB;
+        b2Contact* contact = it->second.contact;
         it = m_SensorPairs.erase(it);
-        EndPair(a, b);
+        EndSensorPair(a, b, contact);
     }
 }
 
@@ -484,7 +517,8 @@ void CollisionListener2D::ForgetFixture(b2Fixture* fixture)
         }
         b2Fixture* a = it->first.fixtureA;
         b2Fixture* b = it->first.fixtureB;
+        b2Contact* contact = it->second.contact;
         it = m_SensorPairs.erase(it);
-        EndPair(a, b);
+        EndSensorPair(a, b, contact);
     }
 }

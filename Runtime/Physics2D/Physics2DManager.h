@@ -117,9 +117,22 @@ private:
     {
         size_t operator()(const SensorPairKey& key) const;
     };
-    typedef std::unordered_map<SensorPairKey, uint32_t, SensorPairHash> SensorPairMap;
+    // A touching sensor pair: the pass that last saw it overlap, and for a pair
+    // the library never pairs up (neither body dynamic) a contact of our own,
+    // outside the world's list, through which the effectors record and hear
+    // the pair as they do the library's contacts (null for the library's own
+    // pairs and for shape pairs the library has no contact kind for).
+    struct SensorPair
+    {
+        uint32_t pass;
+        b2Contact* contact;
+    };
+    typedef std::unordered_map<SensorPairKey, SensorPair, SensorPairHash> SensorPairMap;
     static SensorPairKey MakeSensorKey(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB);
-    void VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB);
+    // ownContact: the pair comes from our query, not from a library contact.
+    void VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB, bool ownContact);
+    // Ends a pair leaving the map: its own contact's effector records first.
+    void EndSensorPair(b2Fixture* a, b2Fixture* b, b2Contact* contact);
 
     RecordMap m_Records;
     std::vector<Collision2D> m_Reports;
@@ -127,6 +140,8 @@ private:
     // Touching sensor pairs and the pass that last saw them overlap.
     SensorPairMap m_SensorPairs;
     uint32_t m_SensorPass = 0;
+    // Storage of the sensor pairs' own contacts.
+    b2BlockAllocator m_ContactAllocator;
     friend class SensorQuery;
 };
 

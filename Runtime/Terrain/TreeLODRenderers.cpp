@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Objects/GameObject.h"
@@ -55,12 +56,22 @@ BillboardAsset* BillboardAssetOf(const TreeDatabase::Prototype& prototype)
 }
 }  // namespace
 
+Rizuzev::FastPropertyName TreeIntermediateRenderer_Static::zOVIdavWindQuality;
+
+void TreeIntermediateRenderer_Static::StaticInitialize(void*)
+{
+    zOVIdavWindQuality.Init("_WindQuality");
+}
+
+// Order 1: after the property name table (order 0) is set up.
+static RegisterRuntimeInitializeAndCleanup s_TreeRendererNamesRegistration(&TreeIntermediateRenderer_Static::StaticInitialize, nullptr, 1);
+
 bool TreeMaterialWantsWind(const Vezod::Material* material)
 {
     if (material == nullptr)
         return false;
     const auto& floats = material->GetSavedProperties().m_Floats;
-    const auto found = floats.find(TerrainPropertyName("_WindQuality"));
+    const auto found = floats.find(TreeIntermediateRenderer_Static::zOVIdavWindQuality);
     return found != floats.end() && found->second != 0.0f;
 }
 

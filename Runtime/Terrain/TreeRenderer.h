@@ -31,6 +31,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/SceneNode.h"
+#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Terrain/TreeBillboardMesh.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
@@ -91,6 +92,15 @@ protected:
     TreeRenderer& m_TreeRenderer;
     int m_InstanceIndex;
     Mesh* m_Mesh;
+};
+
+// The property names the tree renderers intern once, at start-up (after the
+// property name table): they are looked up for every tree renderer made.
+struct TreeIntermediateRenderer_Static
+{
+    // "_WindQuality", saved by a material whose trees ask for wind.
+    static Rizuzev::FastPropertyName zOVIdavWindQuality;
+    static void StaticInitialize(void*);
 };
 
 // A material asks for tree wind when it saves a "_WindQuality" other than 0.
@@ -230,6 +240,7 @@ public:
     const dynamic_array<TreeBinaryTree*>& GetBillboardBatches() const { return m_BillboardBatches; }
     const dynamic_array<uint32_t>& GetIndividualBillboards() const { return m_IndividualBillboards; }
     Mesh* GetIndividualBillboardMesh() const { return m_IndividualBillboardMesh; }
+    const dynamic_array<Mesh*>& GetMoreIndividualBillboardMeshes() const { return m_MoreIndividualBillboardMeshes; }
     LegacyTreeInstanceRenderer* GetMeshTreeRenderer(int instanceIndex) const;
     // The scene nodes of the LOD-group trees and their bounds.
     const dynamic_array<SceneNode>& GetLODNodes() const { return m_LODNodes; }
@@ -292,6 +303,14 @@ public:
     // caller writes them). False, with the mesh left empty and the error
     // logged once, when the list has more trees than a mesh holds vertices for.
     bool GenerateBillboardMesh(Mesh& mesh, const dynamic_array<uint32_t>& trees, bool withIndices);
+    // The most trees one billboard mesh takes (its 16-bit indices).
+    static constexpr size_t kMaxTreesPerBillboardMesh = 16383;
+    // The billboards of a list of any length, in runs of at most
+    // kMaxTreesPerBillboardMesh trees in list order, into the first mesh and
+    // as many more as needed (made when missing, dynamic when asked for,
+    // meshes past the last run destroyed). False when a mesh could not be
+    // made or filled.
+    bool GenerateBillboardMeshes(Mesh*& first, dynamic_array<Mesh*>& more, const dynamic_array<uint32_t>& trees, bool withIndices, bool dynamic);
     // The billboard camera values of the frame, attached to every billboard mesh drawn.
     void UpdateShaderProps(const Vector3f& cameraPosition, float treeDistanceSqr);
     const MaterialPropertyBlock& GetBillboardProperties() const { return m_BillboardProperties; }
@@ -389,6 +408,8 @@ private:
     dynamic_array<TreeBinaryTree*> m_BillboardBatches;
     dynamic_array<uint32_t> m_IndividualBillboards;
     Mesh* m_IndividualBillboardMesh = nullptr;
+    // Meshes past the first when the list is longer than one mesh takes.
+    dynamic_array<Mesh*> m_MoreIndividualBillboardMeshes;
     // Per prototype: the wind asset of an LOD-group prototype, and its object
     // as last resolved.
     std::vector<PPtr<SpeedTreeWindAsset>> m_PrototypeWindAssets;

@@ -33,7 +33,8 @@ MoviePlayback::MoviePlayback()
       m_NoMoreData(false), m_Data(nullptr), m_DataSize(0), m_DataReadPos(0), m_StartTime(0.0), m_LastMovieTime(0.0), m_IsPlaying(false),
       m_Loop(false), m_Initialized(false), m_HasAudio(false), m_VorbisStreamFound(false), m_HasVideo(false), m_TheoraStreamFound(false),
       m_Duration(-1.0f), m_Texture(nullptr), m_AudioClip(nullptr), m_DataStream(nullptr), m_TheoraHeaders(0), m_VorbisHeaders(0),
-      m_TheoraDecoderReady(false), m_VorbisDecoderReady(false)
+      m_TheoraDecoderReady(false), m_VorbisDecoderReady(false), m_AudioTrackEnded(false), m_AudioBufferPadding(0),
+      m_AudioVoiceFrames(0), m_AudioPlayingOut(false)
 {
     ogg_sync_init(&m_OggSync);
     std::memset(&m_OggPage, 0, sizeof(m_OggPage));
@@ -317,6 +318,8 @@ bool MoviePlayback::LoadMovieData(unsigned char* data, long size)
     m_NoMoreData = false;
     m_LastMovieTime = 0.0;
     m_LastAudioTime = 0.0;
+    m_AudioTrackEnded = false;
+    m_AudioBufferPadding = 0;
     if (m_AudioClip != nullptr && m_AudioChannel.IsValid())
     {
         m_AudioClip->SetMoviePlayback(this);
@@ -373,6 +376,7 @@ int MoviePlayback::GetMovieBitrate() const
 void MoviePlayback::Play()
 {
     m_IsPlaying = true;
+    m_AudioPlayingOut = false;
     if (m_AudioClip != nullptr && m_AudioChannel.IsValid())
     {
         m_AudioChannel->m_Paused = false;
@@ -398,6 +402,8 @@ void MoviePlayback::Pause()
 void MoviePlayback::Stop()
 {
     m_IsPlaying = false;
+    m_AudioPlayingOut = false;
+    m_AudioVoiceFrames = 0;
     if (m_AudioChannel.IsValid())
     {
         m_AudioChannel->Stop();
@@ -438,6 +444,8 @@ void MoviePlayback::SetLoop(bool loop)
 
 void MoviePlayback::SetAudioChannel(SoundChannel channel)
 {
+    if (channel.GetRaw() != m_AudioChannel.GetRaw())
+        m_AudioVoiceFrames = 0;
     m_AudioChannel = channel;
     if (m_AudioChannel.IsValid())
         m_AudioChannel->SetLoop(m_Loop);
@@ -518,6 +526,11 @@ bool MoviePlayback::MovieStreamImage()
                     vorbis_synthesis_blockin(&m_VorbisDSP, &m_VorbisBlock);
                 continue;
             }
+            if (AudioTrackEnded())
+            {
+                progressed = true;
+                EndAudioTrack();
+            }
             break;
         }
         // Pictures: decode until one is due, dropping late ones.
@@ -563,12 +576,8 @@ bool MoviePlayback::MovieStreamImage()
         }
         if (m_PlaybackStarted)
         {
-            if (audioPlaying && m_AudioBufferReady && m_AudioClip != nullptr &&
-                m_AudioClip->QueueAudioData(m_AudioBuffer, unsigned(kAudioBufferSize)))
-            {
-                m_AudioBufferFill = 0;
-                m_AudioBufferReady = false;
-            }
+            if (audioPlaying && OfferAudioBuffer())
+                progressed = true;
             if (m_VideoBufferReady && GetMovieTime(audioPlaying) >= m_VideoBufferTime)
             {
                 if (TextureKeepsFrameBuffer())
@@ -593,20 +602,21 @@ bool MoviePlayback::MovieStreamImage()
                 m_VideoBufferReady = false;
                 shown = true;
             }
-            const bool audioNeedsData = audioPlaying && m_HasAudio && !m_AudioBufferReady;
-            // A sound track whose data has run out while a picture waits (it
-            // ends before the pictures, and its last buffer never fills) can
-            // get no more: going round again would only spin, holding the
-            // frame until that picture falls due. The pass ends; the pass of
-            // the frame in which the picture is due shows it.
-            if (audioNeedsData && !progressed && m_VideoBufferReady && !shown)
+            const bool audioNeedsData = audioPlaying && m_HasAudio && !m_AudioBufferReady && !m_AudioTrackEnded;
+            // A round that decoded, read and queued nothing leaves the next
+            // one where it was (a sound track that ended before the pictures,
+            // a full queue, the next picture not yet due): going round again
+            // would only spin, holding the frame until that picture falls
+            // due. The pass ends; the pass of the frame in which the picture
+            // is due shows it.
+            if (!progressed && !shown)
                 return false;
             if ((audioNeedsData || (m_HasVideo && !m_VideoBufferReady)) && !shown)
                 continue;
             return shown;
         }
         const bool videoPrimed = !m_HasVideo || m_VideoBufferReady;
-        const bool audioPrimed = !(m_HasAudio && audioPlaying) || m_AudioBufferReady;
+        const bool audioPrimed = !(m_HasAudio && audioPlaying) || m_AudioBufferReady || m_AudioTrackEnded;
         if ((videoPrimed && audioPrimed) || m_DataReadPos >= m_DataSize)
         {
             m_StartTime = RealTime();
@@ -622,6 +632,11 @@ bool MoviePlayback::MovieStreamImage()
 
 bool MoviePlayback::Update()
 {
+    if (!m_IsPlaying && m_AudioPlayingOut)
+    {
+        PlayOutAudio();
+        return false;
+    }
     if ((!m_HasAudio && !m_HasVideo) || !m_IsPlaying)
         return false;
     if (m_DataStream != nullptr)
@@ -646,11 +661,82 @@ bool MoviePlayback::Update()
             m_IsPlaying = false;
             if (m_AudioChannel.IsValid())
             {
-                PauseAudio();
-                if (m_AudioClip != nullptr)
-                    m_AudioClip->ClearQueue();
+                // The sound decoded before the end is still to be heard: the
+                // voice pauses, and the queue empties, once it has played.
+                if (m_HasAudio && m_AudioClip != nullptr)
+                {
+                    if (!m_AudioTrackEnded)
+                        EndAudioTrack();  // a track cut short, without its last page
+                    m_AudioPlayingOut = true;
+                    PlayOutAudio();
+                }
+                else
+                {
+                    PauseAudio();
+                    if (m_AudioClip != nullptr)
+                        m_AudioClip->ClearQueue();
+                }
             }
         }
     }
     return shown;
+}
+
+// The sound track has given all it has: its last page came and every packet
+// and sample of it was taken.
+bool MoviePlayback::AudioTrackEnded() const
+{
+    if (m_AudioTrackEnded || !m_VorbisStream.e_o_s)
+        return false;
+    ogg_packet packet;
+    return ogg_stream_packetpeek(const_cast<ogg_stream_state*>(&m_VorbisStream), &packet) <= 0;
+}
+
+void MoviePlayback::EndAudioTrack()
+{
+    m_AudioTrackEnded = true;
+    if (m_AudioBufferFill > 0 && !m_AudioBufferReady)
+    {
+        m_AudioBufferPadding = kAudioBufferSize - m_AudioBufferFill;
+        std::memset(m_AudioBuffer + m_AudioBufferFill, 0, size_t(m_AudioBufferPadding));
+        m_AudioBufferFill = kAudioBufferSize;
+        m_AudioBufferReady = true;
+    }
+}
+
+// Offers the full buffer to the clip's queue; true when it was taken.
+bool MoviePlayback::OfferAudioBuffer()
+{
+    if (m_AudioClip == nullptr)
+        return false;
+    if (!m_AudioBufferReady || !m_AudioClip->QueueAudioData(m_AudioBuffer, unsigned(kAudioBufferSize)))
+        return false;
+    const int channels = std::max(1, m_VorbisInfo.channels);
+    m_AudioVoiceFrames += uint64_t((kAudioBufferSize - m_AudioBufferPadding) / 2 / channels);
+    m_AudioBufferFill = 0;
+    m_AudioBufferPadding = 0;
+    m_AudioBufferReady = false;
+    return true;
+}
+
+// After the end: queues what is left of the track, and once the voice has
+// played every frame queued for it, pauses it and empties the queue (the
+// silence left in it).
+void MoviePlayback::PlayOutAudio()
+{
+    if (!m_AudioChannel.IsValid() || m_AudioClip == nullptr)
+    {
+        m_AudioPlayingOut = false;
+        return;
+    }
+    if (m_AudioBufferReady && !OfferAudioBuffer())
+        return;
+    bool playing = false;
+    unsigned position = 0;
+    m_AudioChannel->isPlaying(&playing);
+    if (playing && m_AudioChannel->GetPositionPCM(&position) == FMOD_OK && uint64_t(position) < m_AudioVoiceFrames)
+        return;
+    m_AudioPlayingOut = false;
+    PauseAudio();
+    m_AudioClip->ClearQueue();
 }

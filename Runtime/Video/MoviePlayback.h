@@ -78,6 +78,9 @@ public:
     int64_t GetAudioBufferGranulePos() const { return m_AudioBufferGranulePos; }
     bool IsPlaybackStarted() const { return m_PlaybackStarted; }
     bool NoMoreData() const { return m_NoMoreData; }
+    // The movie has ended without looping and its voice still plays the
+    // sound queued before the end; it pauses once that has been heard.
+    bool IsAudioPlayingOut() const { return m_AudioPlayingOut; }
 
     // One decoded Vorbis sample as the queue holds it: scaled by 32767,
     // rounded half away from zero (almost), clamped to 16 bits.
@@ -94,6 +97,10 @@ private:
     bool TextureKeepsFrameBuffer() const;
     double Now() const;
     double RealTime() const;
+    bool AudioTrackEnded() const;
+    void EndAudioTrack();
+    bool OfferAudioBuffer();
+    void PlayOutAudio();
 
     ogg_sync_state m_OggSync;
     ogg_page m_OggPage;
@@ -137,4 +144,15 @@ private:
     int m_VorbisHeaders;
     bool m_TheoraDecoderReady;
     bool m_VorbisDecoderReady;
+    // The end of the sound track. Its last block is rarely full: it is padded
+    // with silence to a whole block, because the stream reads the queue in
+    // whole pieces (of a size that divides the block), and a piece reaching
+    // past the queued bytes is never taken: the last samples would never be
+    // heard.
+    bool m_AudioTrackEnded;
+    int32_t m_AudioBufferPadding;   // bytes of silence at the end of the buffer
+    // Frames of sound (silence not counted) queued for the current voice: the
+    // voice's position once it has played them all.
+    uint64_t m_AudioVoiceFrames;
+    bool m_AudioPlayingOut;
 };

@@ -94,6 +94,75 @@ void ExpectSameFields(const NavMeshData::Fields& a, const NavMeshData::Fields& b
     EXPECT_EQ(2, b.m_OffMeshLinks[0].m_Area);
     EXPECT_EQ(6.0f, b.m_OffMeshLinks[0].m_End.z);
 }
+
+// Bytes laid out by hand from the stored form's field list, in either byte
+// order: what a machine of that order writes.
+struct HandBytes
+{
+    bool bigEndian;
+    std::vector<uint8_t> bytes;
+
+    void Put(uint64_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(uint8_t(value >> (8 * (bigEndian ? size - 1 - i : i))));
+    }
+    void U32(uint32_t value) { Put(value, 4); }
+    void U16(uint16_t value) { Put(value, 2); }
+    void U8(uint8_t value) { bytes.push_back(value); }
+    void F32(float value)
+    {
+        uint32_t bits;
+        memcpy(&bits, &value, 4);
+        U32(bits);
+    }
+    void Vec(float x, float y, float z)
+    {
+        F32(x);
+        F32(y);
+        F32(z);
+    }
+};
+
+// A one-triangle tile at (2, 3): the 72-byte header, three vertices, one
+// polygon, its detail sub-mesh and detail triangle, no tree (160 bytes).
+std::vector<uint8_t> HandTile(bool bigEndian)
+{
+    HandBytes b{bigEndian, {}};
+    b.U32(0x444E4156);  // "DNAV"
+    b.U32(16);
+    b.U32(2);            // x
+    b.U32(3);            // y
+    b.U32(0xA5A5A5A5u);  // reserved, carried
+    b.U32(1);            // polygons
+    b.U32(3);            // vertices
+    b.U32(1);            // detail sub-meshes
+    b.U32(0);            // detail vertices
+    b.U32(1);            // detail triangles
+    b.U32(0);            // tree nodes
+    b.Vec(16.0f, 0.0f, 24.0f);
+    b.Vec(24.0f, 1.0f, 32.0f);
+    b.F32(5.0f);
+    b.Vec(16.0f, 0.5f, 24.0f);
+    b.Vec(16.0f, 0.5f, 32.0f);
+    b.Vec(24.0f, 0.5f, 24.0f);
+    for (uint16_t v : {0, 1, 2, 0, 0, 0})
+        b.U16(v);
+    for (int e = 0; e < 6; ++e)
+        b.U16(0);
+    b.U32(1);  // flags
+    b.U8(3);   // vertex count
+    b.U8(0);   // area
+    b.U8(0);
+    b.U8(0);
+    b.U32(0);  // first detail vertex
+    b.U32(0);  // first detail triangle
+    b.U16(0);
+    b.U16(1);
+    for (uint16_t v : {0, 1, 2, 0})
+        b.U16(v);
+    return b.bytes;
+}
 }  // namespace
 
 TEST(NavMeshData, StreamedFormPadsBlobsToFourBytes)
@@ -156,6 +225,57 @@ TEST(NavMeshData, FileOfTheOtherByteOrderGivesNativeBlobs)
         NavTest::Mesh mesh;
         EXPECT_EQ(Nav::DT_SUCCESS, mesh.AddBlob(std::vector<unsigned char>(streamed.m_NavMeshTiles[0].m_MeshData.begin(),
                                                                         streamed.m_NavMeshTiles[0].m_MeshData.end())));
+    }
+    Nav::dtAllocSetCustom(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A navigation mesh written by a big-endian machine, laid out by hand: the
+// stream's counts, floats and link fields big-endian, and the tile blob in
+// that order too. Read on this machine, every field comes out right and the
+// blob equals the same tile laid out in this machine's order, so it loads.
+TEST(NavMeshData, AMeshStoredBigEndianIsReadRight)
+{
+    HandBytes file{true, {}};
+    const std::vector<uint8_t> tile = HandTile(true);
+    file.U32(1);  // m_NavMeshTiles
+    file.U32(uint32_t(tile.size()));
+    file.bytes.insert(file.bytes.end(), tile.begin(), tile.end());
+    for (float value : {8.0f, 2.0f, 0.5f, 0.4f, 0.2f})  // m_NavMeshParams
+        file.F32(value);
+    file.U32(0);  // m_Heightmaps
+    file.U32(0);  // m_HeightMeshes
+    file.U32(1);  // m_OffMeshLinks
+    file.Vec(1.0f, 2.0f, 3.0f);
+    file.Vec(4.0f, 5.0f, 6.0f);
+    file.F32(0.75f);
+    file.U16(513);
+    file.U8(7);
+    file.U8(1);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(file.bytes.begin(), file.bytes.end());
+
+    LogCapture capture;
+    NavMeshData::Fields read;
+    ASSERT_TRUE(Read<true>(read, bytes));
+    EXPECT_TRUE(capture.Errors().empty());
+    ASSERT_EQ(1u, read.m_NavMeshTiles.size());
+    const std::vector<uint8_t> native = HandTile(false);
+    const dynamic_array<uint8_t>& blob = read.m_NavMeshTiles[0].m_MeshData;
+    ASSERT_EQ(native.size(), blob.size());
+    EXPECT_TRUE(std::equal(native.begin(), native.end(), blob.begin())) << "the blob in this machine's order";
+    EXPECT_EQ(2.0f, read.m_NavMeshParams.walkableHeight);
+    EXPECT_EQ(0.2f, read.m_NavMeshParams.cellSize);
+    ASSERT_EQ(1u, read.m_OffMeshLinks.size());
+    EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), read.m_OffMeshLinks[0].m_End);
+    EXPECT_EQ(0.75f, read.m_OffMeshLinks[0].m_Radius);
+    EXPECT_EQ(513, read.m_OffMeshLinks[0].m_LinkType);
+    EXPECT_EQ(7, read.m_OffMeshLinks[0].m_Area);
+    EXPECT_EQ(1, read.m_OffMeshLinks[0].m_LinkDirection);
+
+    NavTest::InstallFailingHooks(-1);
+    {
+        NavTest::Mesh mesh;
+        EXPECT_EQ(Nav::DT_SUCCESS, mesh.AddBlob(std::vector<unsigned char>(blob.begin(), blob.end())));
     }
     Nav::dtAllocSetCustom(nullptr, nullptr, nullptr, nullptr, nullptr);
 }

@@ -350,19 +350,19 @@ std::string DescriptionText(const std::vector<RigJoint>& joints, bool onlyHips)
 {
     const HumanDescription description = HumanoidDescription(joints);
     std::string text;
-    for (const HumanBone& bone : description.m_Human)
+    for (const HumanBone& bone : description.human)
     {
-        if (onlyHips && bone.m_HumanName != "Hips")
+        if (onlyHips && bone.humanName != "Hips")
             continue;
-        text += (text.empty() ? "" : ";") + bone.m_HumanName + "=" + bone.m_BoneName;
+        text += (text.empty() ? "" : ";") + bone.humanName + "=" + bone.boneName;
     }
     text += "|";
-    for (size_t i = 0; i < description.m_Skeleton.size(); ++i)
+    for (size_t i = 0; i < description.skeleton.size(); ++i)
     {
-        const SkeletonBone& bone = description.m_Skeleton[i];
+        const SkeletonBone& bone = description.skeleton[i];
         char entry[160];
-        std::snprintf(entry, sizeof(entry), "%s%s,%.6f,%.6f,%.6f", i == 0 ? "" : ";", bone.m_Name.c_str(), bone.m_Position.x, bone.m_Position.y,
-                      bone.m_Position.z);
+        std::snprintf(entry, sizeof(entry), "%s%s,%.6f,%.6f,%.6f", i == 0 ? "" : ";", bone.name.c_str(), bone.position.x, bone.position.y,
+                      bone.position.z);
         text += entry;
     }
     return text;

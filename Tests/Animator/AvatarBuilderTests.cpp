@@ -68,8 +68,8 @@ public:
     }
     HumanBone* Bone(const char* humanName)
     {
-        for (HumanBone& bone : description.m_Human)
-            if (bone.m_HumanName == humanName)
+        for (HumanBone& bone : description.human)
+            if (bone.humanName == humanName)
                 return &bone;
         return nullptr;
     }
@@ -157,8 +157,8 @@ TEST_F(AvatarBuilderTest, AHumanoidGetsOneNodePerTransformAndAHumanOfItsBones)
     EXPECT_EQ(humanSkeleton->m_Node[helper].m_AxesId, -1);
     EXPECT_EQ(humanSkeleton->m_Node[helper].m_ParentId, HumanTrait::GetBoneId(*avatar, kinetra::human::kChest));
     // The description's settings, and a human that stands above the ground.
-    EXPECT_EQ(human->m_ArmTwist, description.m_ArmTwist);
-    EXPECT_EQ(human->m_LegStretch, description.m_LegStretch);
+    EXPECT_EQ(human->m_ArmTwist, description.armTwist);
+    EXPECT_EQ(human->m_LegStretch, description.legStretch);
     EXPECT_GT(avatar->GetHumanScale(), 0.5f);
     EXPECT_LT(avatar->GetHumanScale(), 1.5f);
     std::string problem;
@@ -197,9 +197,9 @@ TEST_F(AvatarBuilderTest, PoseMatchReportsMovedBones)
 TEST_F(AvatarBuilderTest, AuthorLimitsReplaceTheDefaultsInRadians)
 {
     HumanBone& leg = *Bone("LeftUpperLeg");
-    leg.m_Limit.m_Modified = true;
-    leg.m_Limit.m_Min = Vector3f(-10.0f, -20.0f, -30.0f);
-    leg.m_Limit.m_Max = Vector3f(10.0f, 20.0f, 30.0f);
+    leg.limit.modified = true;
+    leg.limit.min = Vector3f(-10.0f, -20.0f, -30.0f);
+    leg.limit.max = Vector3f(10.0f, 20.0f, 30.0f);
     ASSERT_EQ(Build(), "");
     const kinetra::human::Human* human = avatar->GetAsset()->m_Human.Get();
     const kinetra::skeleton::Skeleton* skeleton = human->m_Skeleton.Get();
@@ -227,42 +227,42 @@ TEST_F(AvatarBuilderTest, FailingDescriptionsGiveTheirMessageAndChangeNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"no head", [](AvatarBuilderTest& t) { t.Bone("Head")->m_HumanName = "Crown"; },
+        {"no head", [](AvatarBuilderTest& t) { t.Bone("Head")->humanName = "Crown"; },
          "AvatarBuilder 'Character': Required human bone 'Head' not found"},
         {"two left hands",
          [](AvatarBuilderTest& t) {
              HumanBone second("LeftHand");
-             second.m_BoneName = "rig_LeftThumbProximal";
-             t.description.m_Human.push_back(second);
+             second.boneName = "rig_LeftThumbProximal";
+             t.description.human.push_back(second);
          },
          "AvatarBuilder 'Character': Found duplicate human bone 'LeftHand' with transform 'rig_LeftThumbProximal' and 'rig_LeftHand'"},
-        {"one transform for two bones", [](AvatarBuilderTest& t) { t.Bone("Neck")->m_BoneName = "rig_Chest"; },
+        {"one transform for two bones", [](AvatarBuilderTest& t) { t.Bone("Neck")->boneName = "rig_Chest"; },
          "AvatarBuilder 'Character': Found duplicate transform 'rig_Chest' for human bone 'Neck' and 'Chest'"},
-        {"head transform missing", [](AvatarBuilderTest& t) { t.Bone("Head")->m_BoneName = "nowhere"; },
+        {"head transform missing", [](AvatarBuilderTest& t) { t.Bone("Head")->boneName = "nowhere"; },
          "AvatarBuilder 'Character': Transform 'nowhere' for human bone 'Head' not found"},
-        {"hips transform missing", [](AvatarBuilderTest& t) { t.Bone("Hips")->m_BoneName = "nowhere"; },
+        {"hips transform missing", [](AvatarBuilderTest& t) { t.Bone("Hips")->boneName = "nowhere"; },
          "AvatarBuilder 'Character': Transform 'nowhere' for human bone 'Hips' not found"},
-        {"hips at the root", [](AvatarBuilderTest& t) { t.Bone("Hips")->m_BoneName = "Character"; },
+        {"hips at the root", [](AvatarBuilderTest& t) { t.Bone("Hips")->boneName = "Character"; },
          "AvatarBuilder 'Character': Hips bone 'Character' must have a parent"},
         {"knees swapped",
          [](AvatarBuilderTest& t) {
-             t.Bone("LeftLowerLeg")->m_BoneName = "rig_RightLowerLeg";
-             t.Bone("RightLowerLeg")->m_BoneName = "rig_LeftLowerLeg";
+             t.Bone("LeftLowerLeg")->boneName = "rig_RightLowerLeg";
+             t.Bone("RightLowerLeg")->boneName = "rig_LeftLowerLeg";
          },
          "AvatarBuilder 'Character': Transform 'rig_LeftUpperLeg' is not an ancestor of 'rig_RightLowerLeg'"},
         {"a gap in the skeleton filter",
          [](AvatarBuilderTest& t) {
-             auto& bones = t.description.m_Skeleton;
+             auto& bones = t.description.skeleton;
              for (size_t i = 0; i < bones.size(); ++i)
-                 if (bones[i].m_Name == "rig_UpperChestHelper")
+                 if (bones[i].name == "rig_UpperChestHelper")
                      bones.erase(bones.begin() + long(i));
          },
          "AvatarBuilder 'Character': Transform 'rig_Neck' parent 'rig_UpperChestHelper' must be included in the HumanDescription Skeleton"},
         {"hips at the origin",
          [](AvatarBuilderTest& t) {
-             for (SkeletonBone& bone : t.description.m_Skeleton)
-                 if (bone.m_Name == "rig_Hips")
-                     bone.m_Position = Vector3f(0.0f, -1.0f, 0.0f);
+             for (SkeletonBone& bone : t.description.skeleton)
+                 if (bone.name == "rig_Hips")
+                     bone.position = Vector3f(0.0f, -1.0f, 0.0f);
          },
          "AvatarBuilder 'Character': the set-up pose puts the centre of mass at height"},
         {"an empty description", [](AvatarBuilderTest& t) { t.description = HumanDescription(); },
@@ -286,10 +286,10 @@ TEST_F(AvatarBuilderTest, FailingDescriptionsGiveTheirMessageAndChangeNothing)
 TEST_F(AvatarBuilderTest, EmptyNamesAndAnEmptyFilter)
 {
     HumanBone unnamed("Jaw");
-    description.m_Human.push_back(unnamed);
-    description.m_Human.push_back(unnamed);
+    description.human.push_back(unnamed);
+    description.human.push_back(unnamed);
     EXPECT_EQ(Build(), "");
-    description.m_Skeleton.clear();
+    description.skeleton.clear();
     AvatarBuilder::NamedTransforms list;
     EXPECT_EQ(AvatarBuilder::GenerateAvatarMap(Rig(), list, description, AvatarBuilder::kAvatarTypeHuman, true), "");
     EXPECT_EQ(list.size(), joints.size());
@@ -306,8 +306,8 @@ TEST_F(AvatarBuilderTest, ARootWithAParent)
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list[0].path, "Character");
     EXPECT_EQ(list[1].path, "Character/Armature");
-    description.m_Skeleton.clear();
-    Bone("Hips")->m_BoneName = "Character";
+    description.skeleton.clear();
+    Bone("Hips")->boneName = "Character";
     EXPECT_EQ(Build(), "AvatarBuilder 'Character': Hips bone parent 'World' must be included in the HumanDescription Skeleton");
     root = nullptr;
     animatortest::DestroyRig(*world);
@@ -320,7 +320,7 @@ TEST_F(AvatarBuilderTest, TheLaterOfTwoSameNamedTransformsIsTheHips)
     // Beside the armature, so that its path differs from the first one's.
     joints.push_back({"rig_Hips", 0, Vector3f(0.0f, 1.0f, 0.5f), -1});
     description = animatortest::HumanoidDescription(joints);
-    description.m_Skeleton.clear();
+    description.skeleton.clear();
     ASSERT_EQ(Build(AvatarBuilder::Options(AvatarBuilder::kAvatarTypeHuman, true, true)), "");
     const kinetra::human::Human* human = avatar->GetAsset()->m_Human.Get();
     const int hips = human->m_HumanBoneIndex[kinetra::human::kHips];
@@ -334,7 +334,7 @@ TEST_F(AvatarBuilderTest, AGenericAvatarWithAndWithoutItsRootMotionBone)
 {
     joints = animatortest::ChainJoints(4);
     description = HumanDescription();
-    description.m_RootMotionBoneName = "link_2";
+    description.rootMotionBoneName = "link_2";
     const AvatarBuilder::Options generic(AvatarBuilder::kAvatarTypeGeneric, true, false);
     ASSERT_EQ(Build(generic), "");
     const kinetra::animation::AvatarConstant* constant = avatar->GetAsset();
@@ -355,7 +355,7 @@ TEST_F(AvatarBuilderTest, AGenericAvatarWithAndWithoutItsRootMotionBone)
     EXPECT_EQ(constant->m_RootMotionSkeletonIndexArray[4], 4);
 
     // A name that matches nothing fails for the generic type only.
-    description.m_RootMotionBoneName = "missing";
+    description.rootMotionBoneName = "missing";
     EXPECT_EQ(Build(generic), "AvatarBuilder 'Machine': Cannot find root motion transform 'missing'");
     EXPECT_EQ(Build(AvatarBuilder::Options(1, true, false)), "");
     EXPECT_FALSE(avatar->HasRootMotion());

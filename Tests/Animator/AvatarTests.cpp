@@ -89,9 +89,9 @@ protected:
         std::vector<animatortest::RigJoint> joints = animatortest::HumanoidJoints();
         HumanDescription description = animatortest::HumanoidDescription(joints);
         if (!leftFingers)
-            for (size_t i = description.m_Human.size(); i-- > 0;)
-                if (description.m_Human[i].m_HumanName.compare(0, 5, "Left ") == 0)
-                    description.m_Human.erase(description.m_Human.begin() + long(i));
+            for (size_t i = description.human.size(); i-- > 0;)
+                if (description.human[i].humanName.compare(0, 5, "Left ") == 0)
+                    description.human.erase(description.human.begin() + long(i));
         Vezod::GameObject& rig = animatortest::BuildRig(joints);
         Avatar& avatar = MakeAvatar("Hero");
         EXPECT_EQ(AvatarBuilder::BuildAvatar(avatar, rig, description, AvatarBuilder::Options()), "");

@@ -6,60 +6,31 @@
 #include <sstream>
 
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
-#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/TagManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
+#include "Tools/DataFolderBuilder/ToolRuntime.h"
 
 namespace
 {
 MonoManager* s_BindingsManager = nullptr;
 
-template<class T>
-T* MakeManager(int classID, ManagerContext::Slot slot)
-{
-    T* manager = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    SetManagerPtrInContext(slot, manager);
-    return manager;
-}
 }  // namespace
 
 void StartBindingsRuntime()
 {
     if (s_BindingsManager != nullptr)
         return;
-    std::string dataFolder = VEZOD_BINDINGS_TEST_DATA;
-    FileSystem::Start();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
-    File::SetCurrentDirectory(dataFolder);
-    bool started = InitializeMonoFromMain({dataFolder + "/Managed"}, dataFolder + "/Managed/etc", 0, nullptr);
-    ASSERT_TRUE(started);
-    MakeManager<TagManager>(kTagManagerClassID, ManagerContext::kTagManager)->RegisterDefaultTagsAndLayerMasks();
-    MakeManager<DelayedCallManager>(kDelayedCallManagerClassID, ManagerContext::kDelayedCallManager);
-    MakeManager<TimeManager>(kTimeManagerClassID, ManagerContext::kTimeManager);
-    MakeManager<InputManager>(kInputManagerClassID, ManagerContext::kInputManager);
-    s_BindingsManager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    s_BindingsManager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
-    ASSERT_EQ(0, s_BindingsManager->ReloadAssembly());
-    SetManagerPtrInContext(ManagerContext::kMonoManager, s_BindingsManager);
+    std::string error;
+    s_BindingsManager = StartScriptedEngineForTools(VEZOD_BINDINGS_TEST_DATA, error);
+    ASSERT_NE(nullptr, s_BindingsManager) << error;
 }
 
 MonoManager& BindingsScriptManager()

@@ -1,8 +1,6 @@
-// The byte streams over a loopback TCP pair: the ring buffer against a plain queue,
-// buffered copies and pumping, the peer's close with bytes still buffered, and the
+// The byte streams over a loopback TCP pair: buffered copies and pumping, the peer's close with bytes still buffered, and the
 // threaded stream's two pumps with a receive buffer smaller than the transfer.
 #include <chrono>
-#include <deque>
 #include <random>
 #include <thread>
 #include <vector>
@@ -83,63 +81,6 @@ void WritePlain(int handle, const std::vector<char>& bytes)
 }
 }  // namespace
 
-TEST(StreamRingbufferTests, MatchesAQueueAndFreesPassedBlocks)
-{
-    StreamRingbuffer buffer(8192);
-    size_t contiguous = 0;
-    char* at = buffer.WritePointer(&contiguous);
-    ASSERT_EQ(contiguous, 1024u);
-    memset(at, 1, 1024);
-    buffer.WritePtrUpdate(1024);
-    EXPECT_EQ(buffer.GetCapacity(), 2048u);  // full block: a 1,024-byte one appended
-    at = buffer.WritePointer(&contiguous);
-    ASSERT_EQ(contiguous, 1024u);
-    buffer.WritePtrUpdate(1024);
-    EXPECT_EQ(buffer.GetCapacity(), 4096u);  // then 2,048
-    buffer.ReadPointer(&contiguous);
-    ASSERT_EQ(contiguous, 1024u);
-    buffer.ReadPtrUpdate(1024);
-    EXPECT_EQ(buffer.GetCapacity(), 3072u);  // the passed block is freed
-    buffer.ReadPointer(&contiguous);
-    buffer.ReadPtrUpdate(contiguous);
-    EXPECT_TRUE(buffer.IsEmpty());
-
-    // Random piece sizes on both sides against a plain queue.
-    StreamRingbuffer ring(3000);
-    std::deque<char> model;
-    std::mt19937 random(7);
-    char next = 0;
-    for (int step = 0; step < 4000; ++step)
-    {
-        if (random() % 2)
-        {
-            size_t room = 0;
-            char* to = ring.WritePointer(&room);
-            const size_t count = std::min<size_t>(room, random() % 700);
-            for (size_t i = 0; i < count; ++i)
-            {
-                to[i] = next;
-                model.push_back(next++);
-            }
-            ring.WritePtrUpdate(count);
-        }
-        else
-        {
-            size_t available = 0;
-            const char* from = ring.ReadPointer(&available);
-            const size_t count = std::min<size_t>(available, random() % 700);
-            for (size_t i = 0; i < count; ++i)
-            {
-                ASSERT_EQ(from[i], model.front()) << step;
-                model.pop_front();
-            }
-            ring.ReadPtrUpdate(count);
-        }
-        ASSERT_EQ(ring.GetHeld(), model.size());
-        ASSERT_LE(ring.GetHeld(), 3000u);
-    }
-}
-
 TEST(BufferedSocketStreamTests, SendCopiesTheContiguousPieceOnly)
 {
     TcpPair pair;
@@ -154,8 +95,8 @@ TEST(BufferedSocketStreamTests, SendCopiesTheContiguousPieceOnly)
 
     // Poll with no budget touches nothing; with one, the bytes reach the peer.
     EXPECT_TRUE(stream.Poll(0));
-    EXPECT_EQ(stream.GetSendBuffer().GetHeld(), 3000u);
-    for (int i = 0; i < 1000 && stream.GetSendBuffer().GetHeld() > 0; ++i)
+    EXPECT_EQ(stream.GetSendBuffer().GetQueuedBytes(), 3000u);
+    for (int i = 0; i < 1000 && stream.GetSendBuffer().GetQueuedBytes() > 0; ++i)
         ASSERT_TRUE(stream.Poll(10));
     EXPECT_EQ(ReadPlain(pair.peer, 3000), bytes);
 

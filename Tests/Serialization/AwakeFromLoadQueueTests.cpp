@@ -176,53 +176,7 @@ TEST(AwakeFromLoadQueueReserve, LeavesTheManagersGroupAlone)
 }
 
 // ---------------------------------------------------------------------------------
-// The growing ring buffer and time-sliced integration
-
-TEST(GrowingRingbuffer, BlocksDoubleTheTotalWithoutMovingQueuedValues)
-{
-    GrowingRingbuffer buffer(kMemSerialization);
-    for (uint32_t i = 0; i < 1024; ++i)
-        ASSERT_TRUE(buffer.WriteUInt32(i));
-    ASSERT_TRUE(buffer.WriteUInt32(1024));
-    EXPECT_EQ(8192u, buffer.GetTotalCapacity()) << "second block of 4096";
-    EXPECT_EQ(4096u, buffer.GetWriteBlock()->capacity);
-    for (uint32_t i = 1025; i < 2049; ++i)
-        ASSERT_TRUE(buffer.WriteUInt32(i));
-    EXPECT_EQ(8192u, buffer.GetWriteBlock()->capacity) << "third block of 8192";
-    EXPECT_EQ(16384u, buffer.GetTotalCapacity());
-
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < 2049; ++i)
-    {
-        ASSERT_TRUE(RingbufferTemplates::ConsumeValueFromRingBuffer(buffer, value));
-        ASSERT_EQ(i, value);
-    }
-    EXPECT_FALSE(RingbufferTemplates::ConsumeValueFromRingBuffer(buffer, value));
-    EXPECT_EQ(0u, buffer.GetQueuedBytes());
-    EXPECT_EQ(8192u, buffer.GetTotalCapacity()) << "finished blocks are freed";
-}
-
-TEST(GrowingRingbuffer, OneWriterAndOneReaderOnTwoThreadsSeeEveryValueInOrder)
-{
-    GrowingRingbuffer buffer(kMemSerialization);
-    const uint32_t kCount = 200000;
-    std::thread writer([&]() {
-        for (uint32_t i = 0; i < kCount; ++i)
-            buffer.WriteUInt32(i);
-    });
-    uint32_t expected = 0;
-    uint32_t value = 0;
-    while (expected < kCount)
-    {
-        if (RingbufferTemplates::ConsumeValueFromRingBuffer(buffer, value))
-        {
-            ASSERT_EQ(expected, value);
-            ++expected;
-        }
-    }
-    writer.join();
-    EXPECT_EQ(0u, buffer.GetQueuedBytes());
-}
+// Time-sliced integration
 
 class TimeSlicedIntegration : public PersistentManagerFixture
 {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "Tests/Services/CloudTestSupport.h"
 #include "Tests/Services/CloudManagerSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LoopbackServices.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
 
 namespace
@@ -209,6 +212,61 @@ TEST_F(CloudHandlerTest, FailedBlocksAreRetriedUnchangedOnTheDelaySchedule)
     EXPECT_EQ(0, dispatcher.GetRetryDelay());
 }
 
+// The delay each failure waits, and the index it is read at: the index moves
+// on until the list's last entry, which then repeats; a list of one entry
+// waits that entry every time; a negative entry retries at the next frame,
+// with the clock standing still, and an entry of 0 never retries.
+TEST_F(CloudHandlerTest, EachFailureWaitsItsEntryAndTheLastRepeats)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> delays;
+        std::vector<int> waits;         // per failure
+        std::vector<uint32_t> indices;  // per failure
+    };
+    const Case cases[] = {
+        {"three entries", {5, 30, 120}, {30, 120, 120, 120}, {1, 2, 2, 2}},
+        {"one entry", {7}, {7, 7, 7}, {0, 0, 0}},
+        {"a last entry of 0", {5, 0}, {0}, {1}},
+        {"a negative last entry", {5, -1}, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CloudServiceHandler* handler = Analytics(std::string("retry") + std::to_string(&c - cases));
+        DataDispatcher& dispatcher = handler->GetDataDispatcher();
+        status.store(503);
+        const size_t before = Posts().size();
+        ASSERT_TRUE(handler->StartEventHandler("", 1, 1000));
+        ASSERT_TRUE(handler->StartEventDispatcher(Config(10, c.delays), WWWRestHeaderMap()));
+        ASSERT_TRUE(Queue(handler, "{\"retry\":2}"));
+        if (c.waits.empty())
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Posts().size() >= before + 4; }));
+            EXPECT_EQ(1u, dispatcher.GetRetryIndex());
+        }
+        for (size_t failure = 0; failure < c.waits.size(); ++failure)
+        {
+            const int wait = c.waits[failure];
+            const size_t posted = before + failure + 1;
+            // The failure is in once the post was answered and its delay set.
+            ASSERT_TRUE(PumpUntil(
+                [&] { return Posts().size() == posted && dispatcher.GetRetryIndex() == c.indices[failure] && dispatcher.GetRetryDelay() == wait; }, 10.0))
+                << "failure " << failure << ": index " << dispatcher.GetRetryIndex() << ", delay " << dispatcher.GetRetryDelay();
+            const double failedAt = FakeTime();
+            // Not a second early; never for a delay of 0.
+            SetFakeTime(failedAt + (wait > 0 ? wait - 1 : 100000));
+            for (int frame = 0; frame < 20; ++frame)
+                CloudWebServicesUpdate();
+            EXPECT_EQ(posted, Posts().size()) << "failure " << failure;
+            SetFakeTime(failedAt + wait);
+        }
+        status.store(200);
+        EXPECT_TRUE(handler->CloseService());
+    }
+}
+
 TEST_F(CloudHandlerTest, AnEmptyDelayListWaitsSixtySeconds)
 {
     CloudServiceHandler* handler = Analytics();
@@ -339,6 +397,54 @@ TEST_F(CloudHandlerTest, AnAsynchronousRestoreTellsTheListener)
     handler->SetICloudServiceHandlerListener(nullptr);
 }
 
+// A restore still running while its service stops, after every other
+// reference went (here the manager's own): the job's reference is the last,
+// and giving it back frees the handler, on the main thread's next frame (the
+// worker cannot free the service whose close is waiting for it).
+TEST_F(CloudHandlerTest, ARestoreRunningWhileItsServiceStopsGivesBackTheLastReference)
+{
+    struct Listener : ICloudServiceHandlerListener
+    {
+        void OnSaveFileFromServerDone(const std::string&, const std::string&, bool, uint32_t) override {}
+        void OnRestoreDataFileDone(void*, const std::string& contents, bool success) override
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            result = success ? contents : "failed";
+            entered = true;
+            changed.notify_all();
+            // Until the service has begun to close.
+            for (int i = 0; i < 60000 && handler->IsInitialized(); ++i)
+                changed.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        CloudServiceHandler* handler = nullptr;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        std::string result;
+    } listener;
+
+    CloudServiceHandler* handler = Analytics();
+    listener.handler = handler;
+    handler->SetICloudServiceHandlerListener(&listener);
+    ASSERT_TRUE(handler->SaveFile("saved.txt", std::string("level 4")));
+    ASSERT_TRUE(handler->RestoreDataFileAsync("saved.txt"));
+    {
+        std::unique_lock<std::mutex> lock(listener.mutex);
+        ASSERT_TRUE(listener.changed.wait_for(lock, std::chrono::seconds(60), [&] { return listener.entered; }));
+    }
+    EXPECT_EQ("level 4", listener.result);
+    EXPECT_EQ(2, handler->GetReferenceCount());
+    handler->Release();
+    // Closing waits for the job, which gives back the last reference.
+    EXPECT_TRUE(handler->CloseService());
+    // The handler must not be touched from here on: the next frame frees it.
+    CloudWebServicesUpdate();
+    CloudServiceHandler* fresh = GetCloudWebServicesManager().GetCloudService(ICloudServiceHandler::kAnalytics);
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(1, fresh->GetReferenceCount()) << "the old handler is still the manager's, with no reference left";
+    EXPECT_FALSE(fresh->IsInitialized());
+}
+
 TEST_F(CloudHandlerTest, ADownloadWithoutATransportEndsAndTheQueueMovesOn)
 {
     HttpAnswer answer;
@@ -428,7 +534,7 @@ namespace
 // own SpookyHash (Python) and keeps the bodies as received.
 TEST_F(CloudHandlerTest, TheLoopbackCollectorReceivesTheBlocksWithTheirIds)
 {
-    LoopbackServicesProcess services;
+    LoopbackServices services;
     ASSERT_FALSE(services.Url().empty());
     CloudServiceHandler* handler = Analytics();
     CloudServiceConfig config;

@@ -36,21 +36,3 @@ std::string DataBlockId(const std::string& body);
 // Every folder directly below a folder (names only), sorted.
 std::vector<std::string> SubFolders(const std::string& folder);
 
-// The loopback collector and game service of Tools/LoopbackServices, started as
-// a child process on 127.0.0.1 and a free port; it stops when its input closes.
-class LoopbackServicesProcess
-{
-public:
-    LoopbackServicesProcess();
-    ~LoopbackServicesProcess();
-    // Empty when the server did not start.
-    const std::string& Url() const { return m_Url; }
-    // One request to the server with libcurl: the body it answered, "" on failure.
-    std::string Get(const std::string& path) const;
-    std::string Post(const std::string& path, const std::string& body) const;
-
-private:
-    int m_Pid = -1;
-    int m_Input = -1;
-    std::string m_Url;
-};

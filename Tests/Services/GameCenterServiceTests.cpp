@@ -23,6 +23,7 @@
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Services/CloudTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LoopbackServices.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ std::vector<std::string> FramesUntil(size_t answers)
 
 TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
 {
-    LoopbackServicesProcess services;
+    LoopbackServices services;
     ASSERT_FALSE(services.Url().empty());
     GameKit::SetServiceUrl(services.Url());
     StartBindingsRuntime();
@@ -141,7 +142,7 @@ TEST(GameCenterService, ScriptsReachTheGameServiceAndGetOneQueuedResultPerFrame)
 // wrapper (the next show makes a new one) and calls no script.
 TEST(GameCenterService, WindowsArePresentedOverTheScreenAndClosedByTheUser)
 {
-    LoopbackServicesProcess services;
+    LoopbackServices services;
     ASSERT_FALSE(services.Url().empty());
     GameKit::SetServiceUrl(services.Url());
     StartBindingsRuntime();
@@ -215,7 +216,7 @@ InputEvent Mouse(int type, float x, float y)
 // closes the window, and the frame's key states are cleared.
 TEST(GameCenterService, TheWindowShowsTheLoadedRowsAndItsCloseButtonClosesIt)
 {
-    LoopbackServicesProcess services;
+    LoopbackServices services;
     ASSERT_FALSE(services.Url().empty());
     GameKit::SetServiceUrl(services.Url());
     StartBindingsRuntime();

@@ -3,8 +3,11 @@
 // them back, and the JSON data blocks.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -276,8 +279,8 @@ TEST_F(SessionEventTest, ArchivedContainersRestoreTheirEventsAndHeader)
     EXPECT_FALSE(missing.Restore(container.archiveName, nullptr, 0) && missing.events.Count() > 0);
 }
 
-// A container archived again after a block went out: its files are rewritten in
-// place and keep only what is left, never a tail of the longer first write.
+// A container archived again after a block went out: its files are replaced
+// and keep only what is left, never a tail of the longer first write.
 TEST_F(SessionEventTest, ArchivingAgainReplacesTheFilesWithTheEventsLeft)
 {
     SessionContainer container;
@@ -298,6 +301,58 @@ TEST_F(SessionEventTest, ArchivingAgainReplacesTheFilesWithTheEventsLeft)
     ASSERT_TRUE(container.Archive());
     EXPECT_EQ("{\"third\":3}\n", ReadRawFile(folder + "/e"));
     EXPECT_EQ("{\"s\":2}", ReadRawFile(folder + "/s"));
+}
+
+// A container archived again when its new events file cannot be written (here
+// a file size limit stands for a full disk): the events archived before stay
+// on disk whole, the archive says it failed and the container stays dirty; the
+// next archive that can write puts every event in place.
+TEST_F(SessionEventTest, ArchivingAgainThatCannotWriteKeepsTheEventsArchivedBefore)
+{
+    SessionContainer container;
+    container.archiveFolder = scratch.Path();
+    container.header.text = "{\"s\":1}";
+    auto add = [&](const std::string& text) {
+        CloudEventInfo* info = new CloudEventInfo(text, 0);
+        container.AddEvent(info);
+        info->Release();
+    };
+    for (const char* text : {"{\"first\":1}", "{\"second\":2}", "{\"third\":3}"})
+        add(text);
+    ASSERT_TRUE(container.Archive());
+    const std::string folder = scratch / container.archiveName;
+    const std::string archived = "{\"first\":1}\n{\"second\":2}\n{\"third\":3}\n";
+    ASSERT_EQ(archived, ReadRawFile(folder + "/e"));
+
+    for (int i = 0; i < 200; ++i)
+        add("{\"later\":\"" + std::string(40, char('a' + i % 26)) + "\"}");
+    {
+        // Writes past 1,024 bytes fail (EFBIG) instead of raising SIGXFSZ.
+        void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous;
+        ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &previous));
+        rlimit limited = previous;
+        limited.rlim_cur = 1024;
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+        const bool archivedAgain = container.Archive();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(archivedAgain);
+    }
+    EXPECT_TRUE(container.dirty);
+    EXPECT_EQ(archived, ReadRawFile(folder + "/e")) << "the archived events were lost";
+    SessionContainer restored;
+    restored.archiveFolder = scratch.Path();
+    char buffer[2048];
+    ASSERT_TRUE(restored.Restore(container.archiveName, buffer, sizeof(buffer)));
+    EXPECT_EQ(3u, restored.events.Count());
+
+    ASSERT_TRUE(container.Archive());
+    EXPECT_FALSE(container.dirty);
+    ASSERT_TRUE(restored.Restore(container.archiveName, buffer, sizeof(buffer)));
+    EXPECT_EQ(203u, restored.events.Count());
+    EXPECT_FALSE(IsFileCreated(folder + "/e.new")) << "no new file is left behind";
+    EXPECT_FALSE(IsFileCreated(folder + "/s.new"));
 }
 
 TEST_F(SessionEventTest, JsonDataBlocks)

@@ -81,6 +81,23 @@ void LoadMovieWithSound(const std::vector<uint8_t>& bytes, MovieTexture*& movie,
     movie->AwakeFromLoad(kDefaultAwakeFromLoad);
 }
 
+// The movie's sound through a new source beside a listener, the movie
+// playing; the movie, or null (a failure) when it did not load.
+MovieTexture* PlayTheMovieThroughASource(AudioScene& scene, const std::vector<uint8_t>& bytes, AudioClip*& clip)
+{
+    MovieTexture* movie = nullptr;
+    LoadMovieWithSound(bytes, movie, clip);
+    if (!movie->IsLoaded())
+    {
+        ADD_FAILURE() << "the movie did not load";
+        return nullptr;
+    }
+    scene.MakeListener();
+    scene.MakeSource(Vector3f(0, 0, 0), clip)->Play();
+    movie->Play();
+    return movie;
+}
+
 // The interleaved float samples of a downloaded Ogg Vorbis file (two
 // channels), or of its first bytes: what libvorbis decodes from them.
 std::vector<float> DownloadReference(const std::vector<uint8_t>& whole, size_t count = size_t(-1))
@@ -230,6 +247,94 @@ TEST_F(MovieSoundTest, SourcePlaysTheMoviesSoundSampleForSample)
     DestroySingleObject(clip);
 }
 
+// The end of a movie's sound: its last block is rarely full, and a movie that
+// ends without looping still has sound queued. Every sample of the track is
+// heard, to the last one, then silence, and only then is the voice paused and
+// the queue emptied; also for a sound that ends long before the pictures (its
+// tail is heard at its own end, not at the movie's).
+TEST_F(MovieSoundTest, EveryFrameOfTheSoundIsHeardToTheLastOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool video;
+        double audioSeconds;
+    };
+    const Case cases[] = {
+        {"sound only", false, 0.5},
+        {"sound ending before the pictures", true, 0.25},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AudioScene scene(&At44100);
+        movieenc::MovieSpec spec;
+        spec.video = c.video;
+        spec.frames = 20;
+        spec.audioSeconds = c.audioSeconds;
+        const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
+        int channels = 0;
+        const std::vector<float> reference = ReferenceSound(bytes, channels);
+        ASSERT_EQ(2, channels);
+        ASSERT_NE(0u, reference.size() % (MoviePlayback::kAudioBufferSize / 2)) << "a track of whole blocks has no tail";
+
+        AudioClip* clip = nullptr;
+        MovieTexture* movie = PlayTheMovieThroughASource(scene, bytes, clip);
+        ASSERT_NE(nullptr, movie);
+        MoviePlayback& playback = movie->GetMoviePlayback();
+        std::vector<float> heard;
+        size_t heardWhenTheMovieEnded = 0;
+        int frame = 0;
+        for (; frame < 400 && (movie->IsMoviePlaying() || playback.IsAudioPlayingOut()); ++frame)
+        {
+            m_Clock.Advance(1024.0 / 44100.0);
+            BaseVideoTexture::UpdateVideoTextures();
+            if (!movie->IsMoviePlaying() && heardWhenTheMovieEnded == 0)
+                heardWhenTheMovieEnded = heard.size();
+            scene.Frame();
+            const std::vector<float> block = scene.Mix(1024);
+            heard.insert(heard.end(), block.begin(), block.end());
+        }
+        ASSERT_FALSE(movie->IsMoviePlaying()) << "within " << frame << " frames";
+        ASSERT_FALSE(playback.IsAudioPlayingOut()) << "within " << frame << " frames";
+        for (int more = 0; more < 10; ++more)
+        {
+            scene.Frame();
+            const std::vector<float> block = scene.Mix(1024);
+            heard.insert(heard.end(), block.begin(), block.end());
+        }
+
+        size_t onset = 0;
+        while (onset < heard.size() && heard[onset] == 0.0f)
+            ++onset;
+        onset -= onset % 2;
+        ASSERT_LT(onset, heard.size());
+        ASSERT_GE(heard.size() - onset, reference.size()) << "the sound heard is cut short";
+        size_t wrong = 0, firstWrong = 0;
+        for (size_t i = 0; i < reference.size(); ++i)
+            if (std::fabs(heard[onset + i] - reference[i]) > 1e-5f && wrong++ == 0)
+                firstWrong = i;
+        EXPECT_EQ(0u, wrong) << "of " << reference.size() << " samples, the first at " << firstWrong;
+        size_t loud = 0;
+        for (size_t i = onset + reference.size(); i < heard.size(); ++i)
+            loud += heard[i] != 0.0f ? 1 : 0;
+        EXPECT_EQ(0u, loud) << "after the sound's end";
+        if (c.video)
+        {
+            EXPECT_GE(heardWhenTheMovieEnded, onset + reference.size()) << "the sound's tail waited for the pictures' end";
+        }
+        // Once heard, the voice is paused and the queue holds nothing.
+        ASSERT_TRUE(playback.GetAudioChannel().IsValid());
+        EXPECT_TRUE(playback.GetAudioChannel()->m_Paused);
+        std::vector<uint8_t> probe(4);
+        void* target = probe.data();
+        EXPECT_FALSE(clip->GetQueuedAudioData(&target, 1));
+        movie->Stop();
+        DestroySingleObject(movie);
+        DestroySingleObject(clip);
+    }
+}
+
 // Sound that ends before the pictures: its last buffer never fills, so the
 // decoding pass would go round for more sound that no data can bring while a
 // picture waits, until the clock reached that picture (with the test's clock,
@@ -242,14 +347,9 @@ TEST_F(MovieSoundTest, PicturesAfterTheSoundsEndShowWhenDueWithoutHoldingTheFram
     spec.frames = 20;
     spec.audioSeconds = 0.25;
     const std::vector<uint8_t> bytes = movieenc::EncodeMovie(spec);
-    MovieTexture* movie = nullptr;
     AudioClip* clip = nullptr;
-    LoadMovieWithSound(bytes, movie, clip);
-    ASSERT_TRUE(movie->IsLoaded());
-    scene.MakeListener();
-    AudioSource* source = scene.MakeSource(Vector3f(0, 0, 0), clip);
-    source->Play();
-    movie->Play();
+    MovieTexture* movie = PlayTheMovieThroughASource(scene, bytes, clip);
+    ASSERT_NE(nullptr, movie);
     MoviePlayback& playback = movie->GetMoviePlayback();
     int shown = 0, shownAfterTheSound = 0, frame = 0;
     double soundEnded = -1.0;

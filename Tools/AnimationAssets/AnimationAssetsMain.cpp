@@ -399,14 +399,14 @@ void RunAvatar(std::vector<Object*>& made)
     const std::vector<animatortest::RigJoint> chain = animatortest::ChainJoints(6);
     Vezod::GameObject& machineRig = animatortest::BuildRig(chain);
     HumanDescription generic;
-    generic.m_RootMotionBoneName = "link_3";
+    generic.rootMotionBoneName = "link_3";
     Avatar& machine = Make<Avatar>(made, "Machine");
     const std::string genericBuilt =
         AvatarBuilder::BuildAvatar(machine, machineRig, generic, AvatarBuilder::Options(AvatarBuilder::kAvatarTypeGeneric, true, false));
     Check(genericBuilt.empty(), "the generic avatar builds: " + genericBuilt);
     if (genericBuilt.empty())
         PrintAvatar(machine);
-    generic.m_RootMotionBoneName = "missing";
+    generic.rootMotionBoneName = "missing";
     std::printf("  %s\n", AvatarBuilder::BuildAvatar(machine, machineRig, generic, AvatarBuilder::Options(2, true, false)).c_str());
 
     struct Failing
@@ -415,38 +415,38 @@ void RunAvatar(std::vector<Object*>& made)
         std::function<void(HumanDescription&)> change;
     };
     auto bone = [](HumanDescription& d, const char* name) -> HumanBone& {
-        for (HumanBone& b : d.m_Human)
-            if (b.m_HumanName == name)
+        for (HumanBone& b : d.human)
+            if (b.humanName == name)
                 return b;
-        return d.m_Human.front();
+        return d.human.front();
     };
     const Failing failing[] = {
-        {"no head", [&](HumanDescription& d) { bone(d, "Head").m_HumanName = "Crown"; }},
+        {"no head", [&](HumanDescription& d) { bone(d, "Head").humanName = "Crown"; }},
         {"two left hands",
          [&](HumanDescription& d) {
              HumanBone second("LeftHand");
-             second.m_BoneName = "rig_LeftThumbProximal";
-             d.m_Human.push_back(second);
+             second.boneName = "rig_LeftThumbProximal";
+             d.human.push_back(second);
          }},
-        {"one transform for two bones", [&](HumanDescription& d) { bone(d, "Neck").m_BoneName = "rig_Chest"; }},
-        {"a missing transform", [&](HumanDescription& d) { bone(d, "Head").m_BoneName = "nowhere"; }},
-        {"hips at the root", [&](HumanDescription& d) { bone(d, "Hips").m_BoneName = "Character"; }},
+        {"one transform for two bones", [&](HumanDescription& d) { bone(d, "Neck").boneName = "rig_Chest"; }},
+        {"a missing transform", [&](HumanDescription& d) { bone(d, "Head").boneName = "nowhere"; }},
+        {"hips at the root", [&](HumanDescription& d) { bone(d, "Hips").boneName = "Character"; }},
         {"knees swapped",
          [&](HumanDescription& d) {
-             bone(d, "LeftLowerLeg").m_BoneName = "rig_RightLowerLeg";
-             bone(d, "RightLowerLeg").m_BoneName = "rig_LeftLowerLeg";
+             bone(d, "LeftLowerLeg").boneName = "rig_RightLowerLeg";
+             bone(d, "RightLowerLeg").boneName = "rig_LeftLowerLeg";
          }},
         {"a gap in the skeleton",
          [&](HumanDescription& d) {
-             for (size_t i = 0; i < d.m_Skeleton.size(); ++i)
-                 if (d.m_Skeleton[i].m_Name == "rig_UpperChestHelper")
-                     d.m_Skeleton.erase(d.m_Skeleton.begin() + long(i));
+             for (size_t i = 0; i < d.skeleton.size(); ++i)
+                 if (d.skeleton[i].name == "rig_UpperChestHelper")
+                     d.skeleton.erase(d.skeleton.begin() + long(i));
          }},
         {"hips at the origin",
          [&](HumanDescription& d) {
-             for (SkeletonBone& b : d.m_Skeleton)
-                 if (b.m_Name == "rig_Hips")
-                     b.m_Position = Vector3f(0.0f, -1.0f, 0.0f);
+             for (SkeletonBone& b : d.skeleton)
+                 if (b.name == "rig_Hips")
+                     b.position = Vector3f(0.0f, -1.0f, 0.0f);
          }},
         {"an empty description", [&](HumanDescription& d) { d = HumanDescription(); }},
     };

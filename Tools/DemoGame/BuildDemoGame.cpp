@@ -2998,7 +2998,7 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
         // The rig lives only while the avatar is built from it.
         const std::vector<animatortest::RigJoint> joints = spec.humanoid ? animatortest::HumanoidJoints() : animatortest::ChainJoints(4);
         HumanDescription human = spec.humanoid ? animatortest::HumanoidDescription(joints) : HumanDescription();
-        human.m_RootMotionBoneName = spec.rootMotionBone;
+        human.rootMotionBoneName = spec.rootMotionBone;
         Vezod::GameObject& rig = animatortest::BuildRig(joints);
         const std::string error = AvatarBuilder::BuildAvatar(
             *avatar, rig, human,

@@ -1,31 +1,13 @@
 #include "Tools/DirectorGraph/DirectorScripting.h"
 
-#include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem.h"
-#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/TagManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Tools/DataFolderBuilder/ToolRuntime.h"
 #include "Tools/DirectorGraph/DirectorScene.h"
 
 namespace
 {
 MonoManager* s_Manager = nullptr;
-
-template<class T>
-T* MakeManager(int classID, ManagerContext::Slot slot)
-{
-    T* manager = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    SetManagerPtrInContext(slot, manager);
-    return manager;
-}
 
 std::string DescribeManagedException(MonoObject* exception)
 {
@@ -41,31 +23,9 @@ bool StartDirectorScripting(const std::string& dataFolder, std::string& error)
 {
     if (s_Manager != nullptr)
         return true;
-    FileSystem::Start();
     RegisterTestDirectorPlayer();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
-    File::SetCurrentDirectory(dataFolder);
-    if (!InitializeMonoFromMain({dataFolder + "/Managed"}, dataFolder + "/Managed/etc", 0, nullptr))
-    {
-        error = "the managed runtime did not start";
-        return false;
-    }
-    MakeManager<TagManager>(kTagManagerClassID, ManagerContext::kTagManager)->RegisterDefaultTagsAndLayerMasks();
-    MakeManager<DelayedCallManager>(kDelayedCallManagerClassID, ManagerContext::kDelayedCallManager);
-    MakeManager<TimeManager>(kTimeManagerClassID, ManagerContext::kTimeManager);
-    MakeManager<InputManager>(kInputManagerClassID, ManagerContext::kInputManager);
-    s_Manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    s_Manager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
-    if (s_Manager->ReloadAssembly() != 0)
-    {
-        error = "the assemblies of " + dataFolder + " did not load";
-        return false;
-    }
-    SetManagerPtrInContext(ManagerContext::kMonoManager, s_Manager);
-    return true;
+    s_Manager = StartScriptedEngineForTools(dataFolder, error);
+    return s_Manager != nullptr;
 }
 
 MonoClass* DirectorProbeClass(const char* name)

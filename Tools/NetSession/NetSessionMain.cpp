@@ -26,10 +26,7 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
-#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
@@ -41,15 +38,14 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
+#include "Tools/DataFolderBuilder/ToolRuntime.h"
 
 namespace
 {
@@ -98,16 +94,6 @@ NetworkManager& MakeManager()
 
 MonoManager* s_Scripts = nullptr;
 
-template<class T>
-T* MakeGlobalManager(int classID, ManagerContext::Slot slot)
-{
-    T* manager = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    SetManagerPtrInContext(slot, manager);
-    return manager;
-}
-
 std::string DataBesideTheExecutable()
 {
     char path[4096];
@@ -116,24 +102,6 @@ std::string DataBesideTheExecutable()
         return "Data";
     const std::string executable(path, size_t(length));
     return executable.substr(0, executable.rfind('/') + 1) + "Data";
-}
-
-bool StartScripting(const std::string& dataFolder)
-{
-    FileSystem::Start();
-    File::SetCurrentDirectory(dataFolder);
-    if (!InitializeMonoFromMain({dataFolder + "/Managed"}, dataFolder + "/Managed/etc", 0, nullptr))
-        return false;
-    MakeGlobalManager<TagManager>(kTagManagerClassID, ManagerContext::kTagManager)->RegisterDefaultTagsAndLayerMasks();
-    MakeGlobalManager<DelayedCallManager>(kDelayedCallManagerClassID, ManagerContext::kDelayedCallManager);
-    MakeGlobalManager<TimeManager>(kTimeManagerClassID, ManagerContext::kTimeManager);
-    MakeGlobalManager<InputManager>(kInputManagerClassID, ManagerContext::kInputManager);
-    s_Scripts = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    s_Scripts->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
-    if (s_Scripts->ReloadAssembly() != 0)
-        return false;
-    SetManagerPtrInContext(ManagerContext::kMonoManager, s_Scripts);
-    return true;
 }
 
 MonoObject* CallSessionScript(const char* method, std::vector<void*> arguments)
@@ -274,17 +242,20 @@ bool RunViews(const std::vector<NetworkManager*>& managers)
 int Run(int clientCount, bool views)
 {
     RegisterInitializeClassCallback(kSessionListenerClassID, &SessionListener::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
     if (views)
     {
-        Object::CallInitializeClass();
-        ManagerContextInitializeClasses();
-        if (!StartScripting(DataBesideTheExecutable()))
+        std::string error;
+        s_Scripts = StartScriptedEngineForTools(DataBesideTheExecutable(), error);
+        if (s_Scripts == nullptr)
         {
-            std::fprintf(stderr, "vezod-net-session: the scripts did not load\n");
+            std::fprintf(stderr, "vezod-net-session: the scripts did not load (%s)\n", error.c_str());
             return 1;
         }
+    }
+    else
+    {
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
     }
     Vezod::GameObject::InitializeMessageIdentifiers();
     Vezod::GameObject::RegisterAllMessagesHandler(kSessionListenerClassID, PrintEvent, AcceptAll);

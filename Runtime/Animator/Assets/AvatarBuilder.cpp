@@ -62,8 +62,8 @@ const std::vector<std::string>& AllBoneNames()
 
 const HumanBone* FindHumanBone(const HumanDescription& description, const std::string& humanName)
 {
-    for (const HumanBone& bone : description.m_Human)
-        if (bone.m_HumanName == humanName)
+    for (const HumanBone& bone : description.human)
+        if (bone.humanName == humanName)
             return &bone;
     return nullptr;
 }
@@ -132,9 +132,9 @@ math::xform LocalTransform(const Transform& transform)
 math::xform BoneTransform(const SkeletonBone& bone)
 {
     math::xform x;
-    x.t = math::float4Make(bone.m_Position.x, bone.m_Position.y, bone.m_Position.z, 0.0f);
-    x.q = math::float4Make(bone.m_Rotation.x, bone.m_Rotation.y, bone.m_Rotation.z, bone.m_Rotation.w);
-    x.s = math::float4Make(bone.m_Scale.x, bone.m_Scale.y, bone.m_Scale.z, 1.0f);
+    x.t = math::float4Make(bone.position.x, bone.position.y, bone.position.z, 0.0f);
+    x.q = math::float4Make(bone.rotation.x, bone.rotation.y, bone.rotation.z, bone.rotation.w);
+    x.s = math::float4Make(bone.scale.x, bone.scale.y, bone.scale.z, 1.0f);
     return x;
 }
 
@@ -164,7 +164,7 @@ void MarkGroup(const HumanDescription& description, const NamedTransforms& list,
         if (human == nullptr)
             continue;
         for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].name == human->m_BoneName)
+            if (list[i].name == human->boneName)
                 nodes[i] = bone;
     }
 }
@@ -228,12 +228,12 @@ bool BuildAvatarSkeleton(Build& build, const NamedTransforms& list, const HumanD
     }
     // The description's skeleton overrides the pose: its first bone only ever
     // names node 0, the others are found among the nodes after it.
-    const std::vector<SkeletonBone>& bones = description.m_Skeleton;
-    if (!bones.empty() && count > 0 && bones[0].m_Name == list[0].name)
+    const std::vector<SkeletonBone>& bones = description.skeleton;
+    if (!bones.empty() && count > 0 && bones[0].name == list[0].name)
         build.local->m_X[0] = BoneTransform(bones[0]);
     for (size_t k = 1; k < bones.size(); ++k)
         for (uint32_t i = 1; i < count; ++i)
-            if (list[i].name == bones[k].m_Name)
+            if (list[i].name == bones[k].name)
             {
                 build.local->m_X[i] = BoneTransform(bones[k]);
                 break;
@@ -250,17 +250,17 @@ void ApplyLimits(const HumanDescription& description, const kinetra::human::Huma
     {
         const HumanBone* described = FindHumanBone(description, name(bone));
         const int32_t node = boneIndex[bone];
-        if (described == nullptr || !described->m_Limit.m_Modified || node < 0)
+        if (described == nullptr || !described->limit.modified || node < 0)
             continue;
         const int32_t axes = skeleton->m_Node[node].m_AxesId;
         if (axes < 0)
             continue;
-        const SkeletonBoneLimit& limit = described->m_Limit;
+        const SkeletonBoneLimit& limit = described->limit;
         math::Limit& target = skeleton->m_AxesArray[axes].m_Limit;
-        target.m_Min = math::float4Make(limit.m_Min.x * kBuilderDegreesToRadians, limit.m_Min.y * kBuilderDegreesToRadians,
-                                        limit.m_Min.z * kBuilderDegreesToRadians, 0.0f);
-        target.m_Max = math::float4Make(limit.m_Max.x * kBuilderDegreesToRadians, limit.m_Max.y * kBuilderDegreesToRadians,
-                                        limit.m_Max.z * kBuilderDegreesToRadians, 0.0f);
+        target.m_Min = math::float4Make(limit.min.x * kBuilderDegreesToRadians, limit.min.y * kBuilderDegreesToRadians,
+                                        limit.min.z * kBuilderDegreesToRadians, 0.0f);
+        target.m_Max = math::float4Make(limit.max.x * kBuilderDegreesToRadians, limit.max.y * kBuilderDegreesToRadians,
+                                        limit.max.z * kBuilderDegreesToRadians, 0.0f);
     }
 }
 
@@ -337,14 +337,14 @@ std::string BuildHuman(Build& build, const NamedTransforms& list, const HumanDes
         if (bones.right[i] != -1)
             rightHand->m_HandBoneIndex[bones.right[i]] = humanNode[i];
     }
-    human->m_ArmTwist = description.m_ArmTwist;
-    human->m_ForeArmTwist = description.m_ForeArmTwist;
-    human->m_UpperLegTwist = description.m_UpperLegTwist;
-    human->m_LegTwist = description.m_LegTwist;
-    human->m_ArmStretch = description.m_ArmStretch;
-    human->m_LegStretch = description.m_LegStretch;
-    human->m_FeetSpacing = description.m_FeetSpacing;
-    human->m_HasTDoF = description.m_HasTranslationDoF;
+    human->m_ArmTwist = description.armTwist;
+    human->m_ForeArmTwist = description.foreArmTwist;
+    human->m_UpperLegTwist = description.upperLegTwist;
+    human->m_LegTwist = description.legTwist;
+    human->m_ArmStretch = description.armStretch;
+    human->m_LegStretch = description.legStretch;
+    human->m_FeetSpacing = description.feetSpacing;
+    human->m_HasTDoF = description.hasTranslationDoF;
 
     // The reference pose: the avatar's global pose by node identifiers, the
     // human's root at the origin.
@@ -380,7 +380,7 @@ std::string BuildHuman(Build& build, const NamedTransforms& list, const HumanDes
 bool BuildRootMotion(Build& build, const NamedTransforms& list, const HumanDescription& description)
 {
     using namespace kinetra;
-    const NamedTransform* found = FindNamed(list, description.m_RootMotionBoneName);
+    const NamedTransform* found = FindNamed(list, description.rootMotionBoneName);
     if (found == nullptr)
         return true;
     const int32_t r = int32_t(found - list.data());
@@ -434,7 +434,7 @@ Transform* GetTransform(int bone, const HumanDescription& description, const Nam
     if (bone < 0 || size_t(bone) >= boneNames.size())
         return nullptr;
     const HumanBone* human = FindHumanBone(description, boneNames[size_t(bone)]);
-    const NamedTransform* entry = human != nullptr ? FindNamed(list, human->m_BoneName) : nullptr;
+    const NamedTransform* entry = human != nullptr ? FindNamed(list, human->boneName) : nullptr;
     return entry != nullptr ? entry->transform : nullptr;
 }
 
@@ -445,7 +445,7 @@ Transform* GetHipsNode(const HumanDescription& description, const NamedTransform
 
 Transform* GetRootMotionNode(const HumanDescription& description, const NamedTransforms& list)
 {
-    const NamedTransform* entry = FindNamed(list, description.m_RootMotionBoneName);
+    const NamedTransform* entry = FindNamed(list, description.rootMotionBoneName);
     return entry != nullptr ? entry->transform : nullptr;
 }
 
@@ -457,28 +457,28 @@ bool IsValidHumanDescription(const HumanDescription& description, std::string& e
             error = Format("Required human bone '%s' not found", HumanTrait::Body::GetBoneName(bone).c_str());
             return false;
         }
-    const std::vector<HumanBone>& human = description.m_Human;
+    const std::vector<HumanBone>& human = description.human;
     for (size_t i = 0; i < human.size(); ++i)
     {
-        if (human[i].m_BoneName.empty())
+        if (human[i].boneName.empty())
             continue;
         for (size_t j = i + 1; j < human.size(); ++j)
-            if (!human[j].m_BoneName.empty() && human[j].m_HumanName == human[i].m_HumanName)
+            if (!human[j].boneName.empty() && human[j].humanName == human[i].humanName)
             {
-                error = Format("Found duplicate human bone '%s' with transform '%s' and '%s'", human[i].m_HumanName.c_str(),
-                               human[j].m_BoneName.c_str(), human[i].m_BoneName.c_str());
+                error = Format("Found duplicate human bone '%s' with transform '%s' and '%s'", human[i].humanName.c_str(),
+                               human[j].boneName.c_str(), human[i].boneName.c_str());
                 return false;
             }
     }
     for (size_t i = 0; i < human.size(); ++i)
     {
-        if (human[i].m_BoneName.empty())
+        if (human[i].boneName.empty())
             continue;
         for (size_t j = i + 1; j < human.size(); ++j)
-            if (human[j].m_BoneName == human[i].m_BoneName)
+            if (human[j].boneName == human[i].boneName)
             {
-                error = Format("Found duplicate transform '%s' for human bone '%s' and '%s'", human[i].m_BoneName.c_str(),
-                               human[j].m_HumanName.c_str(), human[i].m_HumanName.c_str());
+                error = Format("Found duplicate transform '%s' for human bone '%s' and '%s'", human[i].boneName.c_str(),
+                               human[j].humanName.c_str(), human[i].humanName.c_str());
                 return false;
             }
     }
@@ -498,9 +498,9 @@ bool IsValidHuman(const HumanDescription& description, const NamedTransforms& li
             error = Format("Required human bone '%s' not found", names[size_t(bone)].c_str());
             return false;
         }
-        if (FindNamed(list, human->m_BoneName) == nullptr)
+        if (FindNamed(list, human->boneName) == nullptr)
         {
-            error = Format("Transform '%s' for human bone '%s' not found", human->m_BoneName.c_str(), names[size_t(bone)].c_str());
+            error = Format("Transform '%s' for human bone '%s' not found", human->boneName.c_str(), names[size_t(bone)].c_str());
             return false;
         }
     }
@@ -564,18 +564,18 @@ std::string GenerateAvatarMap(Vezod::GameObject& root, NamedTransforms& list, co
     GetAllChildren(*rootTransform, all, std::vector<std::string>());
     if (!humanoid)
     {
-        if (avatarType == kAvatarTypeGeneric && !description.m_RootMotionBoneName.empty() && GetRootMotionNode(description, all) == nullptr)
-            return Format("Cannot find root motion transform '%s'", description.m_RootMotionBoneName.c_str());
+        if (avatarType == kAvatarTypeGeneric && !description.rootMotionBoneName.empty() && GetRootMotionNode(description, all) == nullptr)
+            return Format("Cannot find root motion transform '%s'", description.rootMotionBoneName.c_str());
     }
     else if (GetHipsNode(description, all) == nullptr)
     {
         const HumanBone* hips = FindHumanBone(description, HumanTrait::Body::GetBoneName(kinetra::human::kHips));
-        return Format("Transform '%s' for human bone '%s' not found", hips != nullptr ? hips->m_BoneName.c_str() : "", "Hips");
+        return Format("Transform '%s' for human bone '%s' not found", hips != nullptr ? hips->boneName.c_str() : "", "Hips");
     }
     std::vector<std::string> filter;
     if (skeletonFilter)
-        for (const SkeletonBone& bone : description.m_Skeleton)
-            filter.push_back(bone.m_Name);
+        for (const SkeletonBone& bone : description.skeleton)
+            filter.push_back(bone.name);
     GetAllChildren(*rootTransform, list, filter);
     if (humanoid && !IsValidHuman(description, list, *rootTransform, error))
         return error;
@@ -632,8 +632,8 @@ bool RemoveAllNoneHumanLeaf(NamedTransforms& list, const HumanDescription& descr
         for (int i = 0; i < entry.transform->GetChildrenCount() && !hasListedChild; ++i)
             hasListedChild = FindNamed(before, entry.transform->GetChild(i).GetName()) != nullptr;
         bool playsBone = false;
-        for (const HumanBone& bone : description.m_Human)
-            playsBone = playsBone || bone.m_BoneName == entry.name;
+        for (const HumanBone& bone : description.human)
+            playsBone = playsBone || bone.boneName == entry.name;
         if (hasListedChild || playsBone)
             kept.push_back(entry);
     }

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Math/Quaternion.h"
-#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/AnimationClips/HumanDescription.h"
 
 class Avatar;
 class Transform;
@@ -31,53 +30,6 @@ namespace animation
 struct AvatarConstant;
 }
 }
-
-struct SkeletonBoneLimit
-{
-    Vector3f m_Min = Vector3f(0.0f, 0.0f, 0.0f);
-    Vector3f m_Max = Vector3f(0.0f, 0.0f, 0.0f);
-    Vector3f m_Value = Vector3f(0.0f, 0.0f, 0.0f);
-    float m_Length = 0.0f;
-    // Set by the author: false keeps the model's default limits.
-    bool m_Modified = false;
-};
-
-struct HumanBone
-{
-    HumanBone() {}
-    explicit HumanBone(const std::string& humanName) : m_HumanName(humanName) {}
-
-    // The name of the Transform that plays the bone, and the HumanTrait name.
-    std::string m_BoneName;
-    std::string m_HumanName;
-    SkeletonBoneLimit m_Limit;
-};
-
-struct SkeletonBone
-{
-    std::string m_Name;
-    Vector3f m_Position = Vector3f(0.0f, 0.0f, 0.0f);
-    Quaternionf m_Rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    Vector3f m_Scale = Vector3f(1.0f, 1.0f, 1.0f);
-    // Carried; the builder does not read it.
-    bool m_TransformModified = false;
-};
-
-struct HumanDescription
-{
-    std::vector<HumanBone> m_Human;
-    std::vector<SkeletonBone> m_Skeleton;
-    float m_ArmTwist = 0.5f;
-    float m_ForeArmTwist = 0.5f;
-    float m_UpperLegTwist = 0.5f;
-    float m_LegTwist = 0.5f;
-    float m_ArmStretch = 0.05f;
-    float m_LegStretch = 0.05f;
-    float m_FeetSpacing = 0.0f;
-    // The root-motion bone of a non-human avatar.
-    std::string m_RootMotionBoneName;
-    bool m_HasTranslationDoF = false;
-};
 
 namespace AvatarBuilder
 {

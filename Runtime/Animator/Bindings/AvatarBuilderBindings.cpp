@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Runtime/AnimationClips/HierarchyOptimization.h"
+#include "Runtime/AnimationClips/HumanDescription.h"
 #include "Runtime/Animator/Assets/Avatar.h"
 #include "Runtime/Animator/Assets/AvatarBuilder.h"
-#include "Runtime/Animator/Bindings/ManagedHumanDescription.h"
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -25,43 +25,6 @@ using Bindings::Resolve;
 
 namespace
 {
-// The builder's description from the managed one read by the converters.
-HumanDescription BuilderDescription(const animationbindings::ManagedHumanDescription& managed)
-{
-    HumanDescription description;
-    for (const animationbindings::ManagedHumanBone& bone : managed.human)
-    {
-        HumanBone copy;
-        copy.m_BoneName = bone.boneName;
-        copy.m_HumanName = bone.humanName;
-        copy.m_Limit.m_Min = bone.min;
-        copy.m_Limit.m_Max = bone.max;
-        copy.m_Limit.m_Value = bone.center;
-        copy.m_Limit.m_Length = bone.axisLength;
-        copy.m_Limit.m_Modified = bone.modified;
-        description.m_Human.push_back(copy);
-    }
-    for (const animationbindings::ManagedSkeletonBone& bone : managed.skeleton)
-    {
-        SkeletonBone copy;
-        copy.m_Name = bone.name;
-        copy.m_Position = bone.position;
-        copy.m_Rotation = bone.rotation;
-        copy.m_Scale = bone.scale;
-        copy.m_TransformModified = bone.transformModified;
-        description.m_Skeleton.push_back(copy);
-    }
-    description.m_ArmTwist = managed.tuning[0];
-    description.m_ForeArmTwist = managed.tuning[1];
-    description.m_UpperLegTwist = managed.tuning[2];
-    description.m_LegTwist = managed.tuning[3];
-    description.m_ArmStretch = managed.tuning[4];
-    description.m_LegStretch = managed.tuning[5];
-    description.m_FeetSpacing = managed.tuning[6];
-    description.m_HasTranslationDoF = managed.hasTranslationDoF;
-    return description;
-}
-
 Avatar* NewAvatar()
 {
     Avatar* avatar = static_cast<Avatar*>(Object::Produce(kAvatarClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -82,8 +45,8 @@ MonoObject* FinishAvatar(Avatar& avatar, const std::string& error)
 MonoObject* AvatarBuilder_CUSTOM_INTERNAL_CALL_BuildHumanAvatarMono(ReadOnlyScriptingObjectOfType<Vezod::GameObject> go,
                                                                    ScriptingHumanDescription& monoHumanDescription)
 {
-    animationbindings::ManagedHumanDescription managed;
-    animationbindings::ReadManagedHumanDescription(&monoHumanDescription, managed);
+    HumanDescription description;
+    HumanDescriptionFromMono(&monoHumanDescription, description);
     Vezod::GameObject* root = go.GetPtr();
     if (root == nullptr)
     {
@@ -94,7 +57,7 @@ MonoObject* AvatarBuilder_CUSTOM_INTERNAL_CALL_BuildHumanAvatarMono(ReadOnlyScri
     if (avatar == nullptr)
         return nullptr;
     const std::string error =
-        AvatarBuilder::BuildAvatar(*avatar, *root, BuilderDescription(managed), AvatarBuilder::Options(AvatarBuilder::kAvatarTypeHuman, false, true));
+        AvatarBuilder::BuildAvatar(*avatar, *root, description, AvatarBuilder::Options(AvatarBuilder::kAvatarTypeHuman, false, true));
     return FinishAvatar(*avatar, error);
 }
 
@@ -109,7 +72,7 @@ MonoObject* AvatarBuilder_CUSTOM_BuildGenericAvatar(ReadOnlyScriptingObjectOfTyp
     if (avatar == nullptr)
         return nullptr;
     HumanDescription description;
-    description.m_RootMotionBoneName = rootMotionTransformName.AsUTF8();
+    description.rootMotionBoneName = rootMotionTransformName.AsUTF8();
     // Making the avatar may have run code that destroyed the game object.
     Vezod::GameObject* root = Resolve(go);
     if (root == nullptr)

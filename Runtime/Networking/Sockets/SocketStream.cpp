@@ -111,6 +111,17 @@ bool SocketStream::RecvAll(void* buffer, size_t count, int timeoutMs)
 // ---------------------------------------------------------------------------------------
 // BufferedSocketStream
 
+namespace
+{
+// Each direction starts with a block of 1,024 bytes.
+const uint32_t kFirstBlockSize = 1024;
+
+uint32_t StreamBufferMaximum(size_t bytes)
+{
+    return uint32_t(std::min<size_t>(bytes, GrowingRingbuffer::kUnlimited));
+}
+}  // namespace
+
 BufferedSocketStream::BufferedSocketStream(int handle, size_t sendBufferMax, size_t recvBufferMax)
     : BufferedSocketStream(handle, sendBufferMax, recvBufferMax, false)
 {
@@ -118,8 +129,8 @@ BufferedSocketStream::BufferedSocketStream(int handle, size_t sendBufferMax, siz
 
 BufferedSocketStream::BufferedSocketStream(int handle, size_t sendBufferMax, size_t recvBufferMax, bool blocking)
     : SocketStream(handle, blocking)
-    , m_SendBuffer(sendBufferMax)
-    , m_RecvBuffer(recvBufferMax)
+    , m_SendBuffer(kMemNetwork, kFirstBlockSize, StreamBufferMaximum(sendBufferMax))
+    , m_RecvBuffer(kMemNetwork, kFirstBlockSize, StreamBufferMaximum(recvBufferMax))
 {
 }
 
@@ -161,7 +172,7 @@ int BufferedSocketStream::Recv(void* buffer, size_t size)
 
 bool BufferedSocketStream::CanSendNonblocking(size_t count)
 {
-    return m_SendBuffer.GetMaxSize() - std::min(m_SendBuffer.GetHeld(), m_SendBuffer.GetMaxSize()) >= count;
+    return size_t(m_SendBuffer.GetMaxSize()) - std::min(m_SendBuffer.GetQueuedBytes(), m_SendBuffer.GetMaxSize()) >= count;
 }
 
 bool BufferedSocketStream::FillRecvbuffer()

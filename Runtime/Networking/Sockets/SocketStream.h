@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Networking/Sockets/StreamRingbuffer.h"
+#include "Runtime/Core/Threads/GrowingRingbuffer.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
 
 class SocketStream : public Socket
@@ -61,13 +61,13 @@ public:
     bool FillRecvbuffer();
     bool FlushSendbuffer();
 
-    StreamRingbuffer& GetSendBuffer() { return m_SendBuffer; }
-    StreamRingbuffer& GetRecvBuffer() { return m_RecvBuffer; }
+    GrowingRingbuffer& GetSendBuffer() { return m_SendBuffer; }
+    GrowingRingbuffer& GetRecvBuffer() { return m_RecvBuffer; }
 
 protected:
     std::atomic<bool> m_IsArtificiallyConnected {false};
-    StreamRingbuffer m_SendBuffer;
-    StreamRingbuffer m_RecvBuffer;
+    GrowingRingbuffer m_SendBuffer;
+    GrowingRingbuffer m_RecvBuffer;
     Mutex m_PollMutex;
 };
 

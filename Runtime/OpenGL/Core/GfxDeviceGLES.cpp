@@ -570,8 +570,29 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
     // The frame the engine set up must be bound (and its don't-care loads done) before it is read.
     GfxFramebufferGLES& framebuffer = GetFramebuffer();
     framebuffer.Prepare();
-    m_ApiGLES.BindFramebuffer(gl::kReadFramebuffer, m_ApiGLES.GetFramebufferBinding(gl::kDrawFramebuffer));
-    m_ApiGLES.glReadPixels(left, bottom, width, height, RGBA, UNSIGNED_BYTE, rgba32);
+    const GLuint drawn = m_ApiGLES.GetFramebufferBinding(gl::kDrawFramebuffer);
+    m_ApiGLES.BindFramebuffer(gl::kReadFramebuffer, drawn);
+    // A multisampled screen is resolved here, by a blit that averages its
+    // samples: read directly, the resolve is the driver's, and Mesa's
+    // software renderer hands back one sample of each pixel (its first, an
+    // eighth of a pixel left of and three eighths below the centre), so every
+    // picture would land off the pixels' centres.
+    GLint sampleBuffers = 0;
+    m_ApiGLES.glGetIntegerv(SAMPLE_BUFFERS, &sampleBuffers);
+    if (sampleBuffers == 0 || !gGraphicsCaps.gles.hasBlitFramebuffer)
+    {
+        m_ApiGLES.glReadPixels(left, bottom, width, height, RGBA, UNSIGNED_BYTE, rgba32);
+        return true;
+    }
+    GLuint colour = m_ApiGLES.CreateRenderbuffer(1, RGBA8, width, height);
+    const AttachmentDescGLES attachment = {COLOR_ATTACHMENT0, RENDERBUFFER, colour, 0, 1};
+    GLuint resolved = m_ApiGLES.CreateFramebuffer(1, &attachment);
+    m_ApiGLES.BlitFramebuffer(drawn, gl::kReadKeep, resolved, 0, left, bottom, width, height, 0, 0, width, height, gl::kMaskColor);
+    m_ApiGLES.BindFramebuffer(gl::kReadFramebuffer, resolved);
+    m_ApiGLES.glReadPixels(0, 0, width, height, RGBA, UNSIGNED_BYTE, rgba32);
+    m_ApiGLES.BindFramebuffer(gl::kReadFramebuffer, drawn);
+    m_ApiGLES.DeleteFramebuffer(resolved);
+    m_ApiGLES.DeleteRenderbuffer(colour);
     return true;
 }
 

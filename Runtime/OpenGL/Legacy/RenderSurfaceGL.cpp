@@ -674,7 +674,16 @@ bool GLReadPixelsWrapper(int x, int y, int width, int height, uint32_t format, u
         AttachDeferredDepthGL();
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-    if (gDefaultFBOGL == 0 || static_cast<uint32_t>(bound) != gDefaultFBOGL)
+    const bool defaultFramebuffer = gDefaultFBOGL != 0 && static_cast<uint32_t>(bound) == gDefaultFBOGL;
+    // The window's own multisampled buffer is resolved here as well: read
+    // directly, the resolve is the driver's, and Mesa's software renderer
+    // hands back one sample of each pixel (its first, an eighth of a pixel
+    // left of and three eighths below the centre) instead of their mean, so
+    // every picture lands off the pixels' centres. The blit averages them.
+    GLint sampleBuffers = 0;
+    if (bound == 0 && format != GL_DEPTH_COMPONENT && format != GL_STENCIL_INDEX && format != GL_DEPTH_STENCIL_EXT)
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (!defaultFramebuffer && sampleBuffers == 0)
     {
         glReadPixels(x, y, width, height, format, type, destination);
         return true;
@@ -700,13 +709,13 @@ bool GLReadPixelsWrapper(int x, int y, int width, int height, uint32_t format, u
     glGenFramebuffersEXT(1, &framebuffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, gDefaultFBOGL);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
     glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, framebuffer);
     glBlitFramebufferEXT(x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
     glReadPixels(0, 0, width, height, format, type, destination);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gDefaultFBOGL);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
     glDeleteFramebuffersEXT(1, &framebuffer);
     glDeleteTextures(1, &texture);
     return true;

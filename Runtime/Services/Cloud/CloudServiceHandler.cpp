@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -71,6 +72,29 @@ void CloudServiceHandler::Release()
         CloudServiceHandler* self = this;
         VEZOD_DELETE(self, kMemCloudService);
     }
+}
+
+void CloudServiceHandler::ReleaseFromJob()
+{
+    if (m_RefCount.fetch_sub(1) != 1)
+        return;
+    if (CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr())
+    {
+        manager->QueueReleasedHandler(this);
+        return;
+    }
+    // No manager: no main-thread list knows the handler any more, and only the
+    // wait for this worker stands in the way, so another thread closes it.
+    std::thread([this] { DestroyIfUnreferenced(); }).detach();
+}
+
+void CloudServiceHandler::DestroyIfUnreferenced()
+{
+    if (m_RefCount.load() > 0)
+        return;
+    CloseService();
+    CloudServiceHandler* self = this;
+    VEZOD_DELETE(self, kMemCloudService);
 }
 
 bool CloudServiceHandler::InitServiceFolder()
@@ -364,7 +388,7 @@ void CloudServiceHandler::RestoreDataFileJob(void* data)
     if (handler->m_Listener != nullptr)
         handler->m_Listener->OnRestoreDataFileDone(request, contents, success);
     delete request;
-    handler->m_RefCount.fetch_sub(1);
+    handler->ReleaseFromJob();
 }
 
 bool CloudServiceHandler::PlayerLoopHandler()
@@ -463,6 +487,8 @@ void CloudWebServicesManager::RemoveCloudServiceHandler(CloudServiceHandler* han
     if (it != m_Handlers.end() && it->second == handler)
         m_Handlers.erase(it);
     UnregisterPlayerLoopHandler(handler);
+    std::lock_guard<std::mutex> lock(m_ReleasedLock);
+    m_ReleasedHandlers.erase(std::remove(m_ReleasedHandlers.begin(), m_ReleasedHandlers.end(), handler), m_ReleasedHandlers.end());
 }
 
 void CloudWebServicesManager::RegisterPlayerLoopHandler(CloudServiceHandler* handler)
@@ -476,8 +502,34 @@ void CloudWebServicesManager::UnregisterPlayerLoopHandler(CloudServiceHandler* h
                                m_PlayerLoopHandlers.end());
 }
 
+void CloudWebServicesManager::QueueReleasedHandler(CloudServiceHandler* handler)
+{
+    std::lock_guard<std::mutex> lock(m_ReleasedLock);
+    m_ReleasedHandlers.push_back(handler);
+}
+
+void CloudWebServicesManager::DestroyReleasedHandlers()
+{
+    // One at a time from the list itself: a freed handler leaves the list
+    // (RemoveCloudServiceHandler), so no entry outlives its handler. One
+    // referenced again since is dropped from the list: its own release frees it.
+    for (;;)
+    {
+        CloudServiceHandler* handler = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_ReleasedLock);
+            if (m_ReleasedHandlers.empty())
+                break;
+            handler = m_ReleasedHandlers.back();
+            m_ReleasedHandlers.pop_back();
+        }
+        handler->DestroyIfUnreferenced();
+    }
+}
+
 void CloudWebServicesManager::PlayerLoopHandler()
 {
+    DestroyReleasedHandlers();
     // A copy that holds a reference to each handler: a script callback run by
     // one handler may close or release another (or itself).
     std::vector<CloudServiceHandler*> pass = m_PlayerLoopHandlers;
@@ -516,6 +568,9 @@ void CloudWebServicesManager::ThreadedCleanup()
         entry.second->CloseService();
         entry.second->Release();
     }
+    // Closing waited for the workers: a job that gave back a last reference
+    // has queued its handler by now.
+    DestroyReleasedHandlers();
     m_Handlers.clear();
     m_PlayerLoopHandlers.clear();
 }

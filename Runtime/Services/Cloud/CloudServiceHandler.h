@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,14 @@ public:
 
     void Retain() { m_RefCount.fetch_add(1); }
     void Release();
+    // Gives back a job's reference on the service's own worker. The last one
+    // cannot be dropped there: closing the service waits for this very worker,
+    // and the manager's lists are the main thread's. The manager's next frame
+    // (or its teardown) closes and frees the handler instead.
+    void ReleaseFromJob();
+    // Main thread: closes and frees a handler whose last reference went on its
+    // worker, unless a reference was taken again since.
+    void DestroyIfUnreferenced();
     int GetReferenceCount() const { return m_RefCount.load(); }
     // True: the manager drops the handler from its per-frame list.
     bool PlayerLoopHandler();
@@ -156,6 +165,9 @@ public:
     void OnExitPlayMode();
     void OnDidReloadMonoDomain();
     size_t GetPlayerLoopHandlerCount() const { return m_PlayerLoopHandlers.size(); }
+    // Any thread: a handler whose last reference went on its job worker, to be
+    // closed and freed on the main thread.
+    void QueueReleasedHandler(CloudServiceHandler* handler);
 
     static void PlayerLoopHandlerStatic();
     static void OnExitPlayModeStatic();
@@ -163,8 +175,11 @@ public:
 
 private:
     void ThreadedCleanup();
+    void DestroyReleasedHandlers();
     std::map<int, CloudServiceHandler*> m_Handlers;
     std::vector<CloudServiceHandler*> m_PlayerLoopHandlers;
+    std::mutex m_ReleasedLock;
+    std::vector<CloudServiceHandler*> m_ReleasedHandlers;
 };
 
 // The manager of the context's slot, or null when there is none.

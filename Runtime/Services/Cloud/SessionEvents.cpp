@@ -10,6 +10,7 @@
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Misc/SpookyHash.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystemEntry.h"
 #include "Runtime/Services/Cloud/CloudJobScheduler.h"
 
 namespace
@@ -17,16 +18,35 @@ namespace
 CloudClockFunction s_Clock = nullptr;
 CloudSystemTimeFunction s_SystemTime = nullptr;
 
-// The open creates a new file itself. Creating it empty first and then opening
-// it for writing would truncate an existing file, and ext4 answers a truncation
-// followed by a close with an immediate write-back of the file: every archive
-// would wait on the disk. A container archived again still truncates its files.
-bool OpenArchiveFile(File& file, const std::string& path)
+// A file of an archive is replaced whole, never rewritten in place: the new
+// contents go to a new file beside it, which one rename then puts in its
+// place. A write that fails (a full disk, a file size limit) leaves the events
+// archived before as they were, and the file is not counted as written. The
+// open creates the new file itself: creating it empty first and then opening
+// it for writing would truncate it, and ext4 answers a truncation followed by
+// a close with an immediate write-back (every archive would wait on the disk).
+template<class Write>
+bool ReplaceArchiveFile(const std::string& path, Write write)
 {
-    if (!file.Open(path, kFilePermissionWrite))
-        return false;
-    SetFileFlags(path, 10, 10);
-    return true;
+    const std::string temporary = path + ".new";
+    bool complete = false;
+    {
+        File file;
+        if (!file.Open(temporary, kFilePermissionWrite))
+            return false;
+        SetFileFlags(temporary, 10, 10);
+        complete = write(file);
+        complete = file.Close() && complete;
+    }
+    if (complete)
+    {
+        FileSystemEntry from(temporary.c_str());
+        FileSystemEntry to(path.c_str());
+        complete = from.AtomicMove(to);
+    }
+    if (!complete)
+        DeleteFile(temporary);
+    return complete;
 }
 }  // namespace
 
@@ -57,9 +77,8 @@ bool SessionEventQueue::SaveToFile(File& file) const
     std::string lines;
     for (const CloudEventInfo* event : m_Events)
         lines += FormatEventLine(*event);
-    if (!lines.empty())
-        file.Write(lines.data(), lines.size());
-    return !m_Events.empty();
+    // Lines that did not all reach the file are not an archive of them.
+    return !m_Events.empty() && file.Write(lines.data(), lines.size());
 }
 
 bool SessionEventQueue::RestoreFromFile(File& file, char* buffer, size_t bufferSize)
@@ -158,18 +177,15 @@ bool SessionContainer::Archive()
     const std::string folder = AppendPathName(archiveFolder, archiveName);
     if (!IsDirectoryCreated(folder) && !CreateDirectoryRecursive(folder))
         return false;
-    bool eventsWritten = false, headerWritten = false;
-    {
-        File file;
-        if (OpenArchiveFile(file, AppendPathName(folder, "e")))
-            eventsWritten = events.SaveToFile(file);
-    }
-    {
-        File file;
-        if (OpenArchiveFile(file, AppendPathName(folder, "s")))
-            headerWritten = header.SaveToFile(file);
-    }
-    if (!eventsWritten && !headerWritten)
+    // An empty queue replaces the file by an empty one, which does not count
+    // as written. Events that could not be written are not archived, whatever
+    // became of the header: the container stays dirty.
+    const bool eventsReplaced =
+        ReplaceArchiveFile(AppendPathName(folder, "e"), [this](File& file) { return events.SaveToFile(file) || events.Count() == 0; });
+    const bool headerWritten = ReplaceArchiveFile(AppendPathName(folder, "s"), [this](File& file) { return header.SaveToFile(file); });
+    if (!eventsReplaced && events.Count() > 0)
+        return false;
+    if (events.Count() == 0 && !headerWritten)
         return false;
     dirty = false;
     return true;

@@ -221,7 +221,7 @@ Avatar& MakeGenericAvatar(AnimationScene& scene, Vezod::GameObject& root, const 
     Avatar* avatar = static_cast<Avatar*>(Object::Produce(kAvatarClassID, 0, kMemBaseObject, kCreateObjectDefault));
     avatar->SetName("Generic");
     HumanDescription description;
-    description.m_RootMotionBoneName = rootMotionBone;
+    description.rootMotionBoneName = rootMotionBone;
     const std::string error =
         AvatarBuilder::BuildAvatar(*avatar, root, description, AvatarBuilder::Options(AvatarBuilder::kAvatarTypeGeneric, true, false));
     if (!error.empty())

@@ -100,14 +100,14 @@ HumanDescription HumanoidDescription(const std::vector<RigJoint>& joints)
         if (joint.humanBone >= 0)
         {
             HumanBone bone(HumanName(joint.humanBone));
-            bone.m_BoneName = joint.name;
-            description.m_Human.push_back(bone);
+            bone.boneName = joint.name;
+            description.human.push_back(bone);
         }
         SkeletonBone skeleton;
-        skeleton.m_Name = joint.name;
+        skeleton.name = joint.name;
         const Vector3f parent = joint.parent >= 0 ? joints[size_t(joint.parent)].global : Vector3f(0.0f, 0.0f, 0.0f);
-        skeleton.m_Position = joint.global - parent;
-        description.m_Skeleton.push_back(skeleton);
+        skeleton.position = joint.global - parent;
+        description.skeleton.push_back(skeleton);
     }
     return description;
 }

@@ -65,6 +65,28 @@ TEST(AudioListenerScene, ItReportsItsPlaceAndHangsItsFiltersOnTheFXGroup)
     EXPECT_EQ(scene.Manager().GetAudioListener(), first);
 }
 
+// The listener's velocity (for Doppler) is measured from where it was at the
+// previous update, not from where it started: moved a constant step each
+// frame, it has a constant velocity. Without a time manager a frame lasts a
+// second, so a step of 5 m is 5 m/s.
+TEST(AudioListenerScene, AListenerMovedAConstantStepEachFrameHasAConstantVelocity)
+{
+    AudioScene scene;
+    AudioListener* listener = scene.MakeListener(Vector3f(0, 0, 0));
+    Transform* transform = static_cast<Transform*>(listener->GetGameObject().QueryComponentTransform());
+    FMOD::System* system = scene.Manager().GetFMODSystem();
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        transform->SetPosition(Vector3f(0, 0, 5.0f * float(frame)));
+        scene.Frame();
+        FMOD_VECTOR position, velocity, forward, up;
+        system->get3DListenerAttributes(0, &position, &velocity, &forward, &up);
+        EXPECT_EQ(position.z, 5.0f * float(frame)) << "frame " << frame;
+        EXPECT_NEAR(velocity.z, 5.0f, 1e-4f) << "frame " << frame;
+        EXPECT_EQ(velocity.x, 0.0f);
+    }
+}
+
 TEST(AudioFilterComponents, RangesDefaultsAndTheUnitsTheyDrive)
 {
     AudioScene scene;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -162,6 +163,56 @@ TEST_F(SoundFilesTest, AVoiceAskedForWhileLoadingStartsWithItsBufferedParameters
     const float centre = 0.70710677f * 0.5f;
     EXPECT_NEAR(out[2 * 1000], (expected[0] + expected[1]) * centre, 1e-6);
     EXPECT_NEAR(out[2 * 1000 + 1], (expected[0] + expected[1]) * centre, 1e-6);
+}
+
+// Loop set on a voice while its sound still loads reaches the channel once the
+// sound is ready, whatever else changed with it: a sound that would end goes
+// round again, and one that loops by its mode plays once.
+TEST_F(SoundFilesTest, LoopSetWhileTheSoundLoadsReachesTheVoiceWhenItIsReady)
+{
+    struct Case
+    {
+        const char* name;
+        FMOD_MODE loopMode;
+        bool loop;
+    } cases[] = {{"looping a sound that ends", FMOD_LOOP_OFF, true}, {"ending a sound that loops", FMOD_LOOP_NORMAL, false}};
+    const std::vector<float> expected = WriteWav("round.wav", 1500);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestAudioManager manager;
+        SoundManager& sounds = *manager->GetSoundManager();
+        const FMOD_MODE mode = c.loopMode | FMOD_2D | FMOD_SOFTWARE | FMOD_CREATESAMPLE | FMOD_NONBLOCKING;
+        SoundHandle handle = sounds.GetHandle(Resource("round.wav"), 0, mode, 0, nullptr, false);
+        ASSERT_TRUE(handle.IsValid());
+        SoundChannel voice = handle.CreateChannel(true);
+        ASSERT_TRUE(voice.IsValid());
+        ASSERT_EQ(voice->GetFMODChannel(), nullptr) << "the sound is still loading";
+        voice->SetLoop(c.loop);
+        voice->setPriority(10);
+        voice->setMute(false);
+        voice->setPan(0.0f);
+        voice->m_Paused = false;
+        for (int i = 0; i < 2000 && !voice->GetFMODChannel(); ++i)
+        {
+            sounds.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_NE(voice->GetFMODChannel(), nullptr);
+        std::vector<float> out(2 * 3000);
+        manager.Mix(3000, out.data());
+        // The first round as it was written; the second again or silence.
+        size_t wrong = 0;
+        for (size_t i = 0; i < 2 * 3000; ++i)
+        {
+            const float want = i < expected.size() || c.loop ? expected[i % expected.size()] : 0.0f;
+            wrong += std::fabs(out[i] - want) > 1e-6f ? 1 : 0;
+        }
+        EXPECT_EQ(0u, wrong);
+        bool playing = true;
+        voice->isPlaying(&playing);
+        EXPECT_EQ(c.loop, playing);
+    }
 }
 
 TEST_F(SoundFilesTest, WhenEveryWaitingVoiceWasStoppedTheSoundIsDisposed)

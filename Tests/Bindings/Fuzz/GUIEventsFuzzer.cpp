@@ -22,26 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
-#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Tools/DataFolderBuilder/ToolRuntime.h"
 
 namespace
 {
@@ -52,16 +44,6 @@ MonoMethod* s_Configure = nullptr;
 constexpr size_t kMaxScripts = 3;
 constexpr size_t kMaxEvents = 96;
 constexpr int kMaxFrames = 24;
-
-template<class T>
-T* MakeManager(int classID, ManagerContext::Slot slot)
-{
-    T* manager = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    SetManagerPtrInContext(slot, manager);
-    return manager;
-}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -86,23 +68,10 @@ std::string DataFolder()
 void StartRuntime()
 {
     const std::string dataFolder = DataFolder();
-    FileSystem::Start();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
-    File::SetCurrentDirectory(dataFolder);
-    if (!InitializeMonoFromMain({dataFolder + "/Managed"}, dataFolder + "/Managed/etc", 0, nullptr))
-        Fail("the managed runtime did not start");
-    MakeManager<TagManager>(kTagManagerClassID, ManagerContext::kTagManager)->RegisterDefaultTagsAndLayerMasks();
-    MakeManager<DelayedCallManager>(kDelayedCallManagerClassID, ManagerContext::kDelayedCallManager);
-    MakeManager<TimeManager>(kTimeManagerClassID, ManagerContext::kTimeManager);
-    MakeManager<InputManager>(kInputManagerClassID, ManagerContext::kInputManager);
-    s_Manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    s_Manager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
-    if (s_Manager->ReloadAssembly() != 0)
-        Fail("the assemblies did not load");
-    SetManagerPtrInContext(ManagerContext::kMonoManager, s_Manager);
+    std::string error;
+    s_Manager = StartScriptedEngineForTools(dataFolder, error);
+    if (s_Manager == nullptr)
+        Fail(error.c_str());
     if (GetIIMGUI() == nullptr)
         InitializeModule_IMGUI();
     InitScreenManager();

@@ -20,34 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem.h"
-#include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/TagManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Tools/DataFolderBuilder/ToolRuntime.h"
 
 namespace
 {
 MonoManager* s_Manager = nullptr;
 MonoMethod* s_Run = nullptr;
 TerrainData* s_Data = nullptr;
-
-template<class T>
-T* MakeManager(int classID, ManagerContext::Slot slot)
-{
-    T* manager = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-    SetManagerPtrInContext(slot, manager);
-    return manager;
-}
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -96,22 +79,10 @@ TerrainData* MakeTerrain()
 void StartRuntime()
 {
     const std::string dataFolder = DataFolder();
-    FileSystem::Start();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
-    ManagerContextInitializeClasses();
-    File::SetCurrentDirectory(dataFolder);
-    if (!InitializeMonoFromMain({dataFolder + "/Managed"}, dataFolder + "/Managed/etc", 0, nullptr))
-        Fail("the managed runtime did not start");
-    MakeManager<TagManager>(kTagManagerClassID, ManagerContext::kTagManager)->RegisterDefaultTagsAndLayerMasks();
-    MakeManager<DelayedCallManager>(kDelayedCallManagerClassID, ManagerContext::kDelayedCallManager);
-    MakeManager<TimeManager>(kTimeManagerClassID, ManagerContext::kTimeManager);
-    s_Manager = static_cast<MonoManager*>(Object::Produce(kMonoManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    s_Manager->SetAssemblyNames({"VezodEngine.dll", "", "Assembly-CSharp.dll"});
-    if (s_Manager->ReloadAssembly() != 0)
-        Fail("the assemblies did not load");
-    SetManagerPtrInContext(ManagerContext::kMonoManager, s_Manager);
+    std::string error;
+    s_Manager = StartScriptedEngineForTools(dataFolder, error);
+    if (s_Manager == nullptr)
+        Fail(error.c_str());
     MonoClass* calls = s_Manager->GetMonoClassWithAssemblyName("Calls", "TerrainFuzz", "Assembly-CSharp.dll");
     s_Run = calls != nullptr ? mono_class_get_method_from_name(calls, "Run", 2) : nullptr;
     if (s_Run == nullptr)

@@ -10,28 +10,7 @@
 #include <vector>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
-
-// The loopback services in a process of their own; they stop when their
-// standard input closes.
-class LoopbackServices
-{
-public:
-    LoopbackServices();
-    ~LoopbackServices();
-    LoopbackServices(const LoopbackServices&) = delete;
-    LoopbackServices& operator=(const LoopbackServices&) = delete;
-
-    // Empty when the services did not start.
-    const std::string& Url() const { return m_Url; }
-    // The body of a GET, or "" (HTTP/1.0: the server closes after answering).
-    std::string Get(const std::string& path) const;
-
-private:
-    int m_Pid = -1;
-    int m_Input = -1;
-    int m_Port = 0;
-    std::string m_Url;
-};
+#include "Tests/Support/LoopbackServices.h"
 
 // The demo bundle as shipped, or built again from its description with the
 // lines added, with the bundle's identifier (which names the player's

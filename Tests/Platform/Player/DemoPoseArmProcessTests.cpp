@@ -11,9 +11,11 @@
 // first frame to its last. The elbow sits 1.5 units along the shoulder's x.
 // Each joint is a cube of side 0.5 whose front face the orthographic eye
 // (1, 0.4) from the arm's root, 2 units half high on 240 pixels) sees as a
-// square, 60 pixels a unit; the label's eye covers the bottom 30 pixels.
+// square, 60 pixels a unit; the label's eye covers the bottom 30 pixels. The
+// screen is multisampled: each pixel is the mean of its four samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -114,34 +116,35 @@ TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
     const Square joints[2] = {square(0, 0, shoulder, 0.2, 0.7, 0.3), square(elbowX, elbowY, elbowWorld, 0.3, 0.4, 0.9)};
     const int background[3] = {Byte(0.1), Byte(0.1), Byte(0.14)};
     const int labelTop = 240 - 30;
+    // The colour at a point of the screen: a square's inside it (they lie
+    // apart), else the clear colour.
+    auto colourAt = [&](double px, double py) -> const int(*)[3] {
+        const int(*colour)[3] = &background;
+        for (int j = 0; j < 2; ++j)
+        {
+            const Square& s = joints[j];
+            const double dx = px - s.centreX, dy = py - s.centreY;
+            // The point in the square's own axes (the second axis a quarter
+            // turn from the first, upwards on screen).
+            const double u = dx * s.axisX + dy * s.axisY, v = -dx * s.axisY + dy * s.axisX;
+            if (std::fabs(u) < half && std::fabs(v) < half)
+                colour = &s.colour;
+        }
+        return colour;
+    };
+    // Every pixel, its edges too, is the mean of its four samples.
     int failed = 0, seen[2] = {0, 0};
     std::ostringstream failures;
     for (int y = 0; y < labelTop; ++y)
         for (int x = 0; x < shot.width; ++x)
         {
-            const int* want = background;
-            bool onEdge = false;
+            const int(*samples[kScreenSampleCount])[3];
+            for (int k = 0; k < kScreenSampleCount; ++k)
+                samples[k] = colourAt(x + kScreenSamplePositions[k][0], y + kScreenSamplePositions[k][1]);
             for (int j = 0; j < 2; ++j)
-            {
-                const Square& s = joints[j];
-                const double dx = x + 0.5 - s.centreX, dy = y + 0.5 - s.centreY;
-                // The pixel centre in the square's own axes (the second axis a
-                // quarter turn from the first, upwards on screen).
-                const double u = dx * s.axisX + dy * s.axisY, v = -dx * s.axisY + dy * s.axisX;
-                const double inside = std::fmin(half - std::fabs(u), half - std::fabs(v));
-                // Centres within half a pixel of an edge may fall to either
-                // side: the picture's geometry lands a fraction of a pixel off
-                // the pixel-centre model (measured: 0.1 across, 0.4 down).
-                if (std::fabs(inside) < 0.5)
-                    onEdge = true;
-                else if (inside > 0)
-                {
-                    want = s.colour;
-                    ++seen[j];
-                }
-            }
-            if (onEdge)
-                continue;
+                seen[j] += std::all_of(samples, samples + kScreenSampleCount, [&](const int(*c)[3]) { return c == &joints[j].colour; }) ? 1 : 0;
+            int want[3];
+            MeanOfSamples(samples, want);
             const uint8_t* pixel = shot.At(x, y);
             for (int c = 0; c < 3; ++c)
                 if (std::abs(pixel[c] - want[c]) > 1)
@@ -152,11 +155,12 @@ TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
                     break;
                 }
         }
-    // A 30-pixel square covers about 900 pixel centres, less the band along
-    // its edges left out above.
-    EXPECT_GT(seen[0], 800);
-    EXPECT_GT(seen[1], 800);
-    // Each joint's drawn pixels centre on its reference square.
+    // A 30-pixel square has about 900 pixels, some 30 of them along its
+    // edges with samples on both sides.
+    EXPECT_GT(seen[0], 830);
+    EXPECT_GT(seen[1], 830);
+    // The pixels each joint fills alone centre on its reference square: the
+    // samples around each pixel's centre keep the picture on the centres.
     for (int j = 0; j < 2; ++j)
     {
         double sumX = 0, sumY = 0;
@@ -174,9 +178,9 @@ TEST(DemoPoseArm, TheLayeredPoseAndItsLabelShowAsTheirReferences)
                 }
             }
         ASSERT_GT(count, 0) << "joint " << j;
-        EXPECT_NEAR(sumX / count, joints[j].centreX, 0.5) << "joint " << j;
-        EXPECT_NEAR(sumY / count, joints[j].centreY, 0.5) << "joint " << j;
-        EXPECT_NEAR(count, 900, 20) << "joint " << j;
+        EXPECT_NEAR(sumX / count, joints[j].centreX, 0.1) << "joint " << j;
+        EXPECT_NEAR(sumY / count, joints[j].centreY, 0.1) << "joint " << j;
+        EXPECT_EQ(count, seen[j]) << "joint " << j;
     }
     EXPECT_EQ(failed, 0) << "pose arm pixels off the pose's squares (the first 40):\n" << failures.str();
 

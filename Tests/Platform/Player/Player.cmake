@@ -13,5 +13,6 @@ list(APPEND PLATFORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DemoPoseArmProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoVRProcessTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoOnlineSupport.cpp
+  ${PROJECT_SOURCE_DIR}/Tests/Support/LoopbackServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DemoOnlineProcessTests.cpp
 )

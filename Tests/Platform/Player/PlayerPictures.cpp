@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <cstdlib>
 
 bool ReadRgbPng(const std::string& path, RgbPicture& picture)
 {
@@ -72,4 +73,33 @@ std::vector<int> FreeTypeCoverage(const char* text, int boxWidth, int boxHeight,
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return coverage;
+}
+
+void MeanOfSamples(const int (*const samples[kScreenSampleCount])[3], int out[3])
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        int sum = 0;
+        for (int s = 0; s < kScreenSampleCount; ++s)
+            sum += (*samples[s])[c];
+        out[c] = (2 * sum + kScreenSampleCount) / (2 * kScreenSampleCount);
+    }
+}
+
+bool IsMeanOfSamplesOf(const uint8_t* pixel, const std::vector<const int (*)[3]>& colours, int tolerance)
+{
+    // Every multiset of four of the colours (their order does not matter).
+    const size_t n = colours.size();
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = a; b < n; ++b)
+            for (size_t c = b; c < n; ++c)
+                for (size_t d = c; d < n; ++d)
+                {
+                    const int(*const samples[kScreenSampleCount])[3] = {colours[a], colours[b], colours[c], colours[d]};
+                    int mean[3];
+                    MeanOfSamples(samples, mean);
+                    if (std::abs(pixel[0] - mean[0]) <= tolerance && std::abs(pixel[1] - mean[1]) <= tolerance && std::abs(pixel[2] - mean[2]) <= tolerance)
+                        return true;
+                }
+    return false;
 }

@@ -19,3 +19,17 @@ bool ReadRgbPng(const std::string& path, RgbPicture& picture);
 // from FreeType's own metrics, with the text's top left corner at (left, top)
 // of a box of the size.
 std::vector<int> FreeTypeCoverage(const char* text, int boxWidth, int boxHeight, int left, int top);
+
+// The demo's screen is multisampled (its quality level's two samples, which
+// Mesa's software renderer gives as four) and its pictures are read back
+// resolved: each pixel is the mean of four samples at these positions, in
+// pixels from its top left corner (the standard four-sample pattern, as the
+// renderer reports it, rows growing downwards).
+constexpr int kScreenSampleCount = 4;
+constexpr double kScreenSamplePositions[kScreenSampleCount][2] = {{0.375, 0.125}, {0.875, 0.375}, {0.125, 0.625}, {0.625, 0.875}};
+// The resolved colour of four samples showing the colours given, rounded as
+// the resolve rounds.
+void MeanOfSamples(const int (*const samples[kScreenSampleCount])[3], int out[3]);
+// Whether a pixel, within the tolerance on every channel, is the mean of four
+// samples each showing one of the colours.
+bool IsMeanOfSamplesOf(const uint8_t* pixel, const std::vector<const int (*)[3]>& colours, int tolerance);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -1762,7 +1761,8 @@ void ExpectTheEffectorsCorner(const DemoShot& shot)
         {
             const uint8_t* got = &shot.cornerPixels[(size_t(y) * width + x) * 3];
             // The colours this pixel may show: a square's alone deep inside
-            // it, the clear colour far from every square, either near an edge.
+            // it, the clear colour far from every square, and near an edge
+            // the mean of four samples of either (the screen is multisampled).
             std::vector<const int(*)[3]> allowed;
             int deepIn = -1;
             bool nearEdge = false;
@@ -1792,6 +1792,7 @@ void ExpectTheEffectorsCorner(const DemoShot& shot)
             bool matched = false;
             for (const int(*colour)[3] : allowed)
                 matched = matched || same(got, *colour);
+            matched = matched || (nearEdge && deepIn < 0 && IsMeanOfSamplesOf(got, allowed, 1));
             if (!matched && ++failed <= 40)
                 failures << " (" << x << "," << y << "): " << int(got[0]) << " " << int(got[1]) << " " << int(got[2]) << "\n";
         }
@@ -3449,13 +3450,15 @@ double OutsideFountainSquare(const FountainParticle& p, double wx, double wy, do
 // holds the cone's random start, within 0.01 m (1.2 pixels) of the emitter.
 // Nothing else is drawn there. A particle's pixels are centred within that
 // start (and half a pixel) of its reference, and spread along its sides
-// within 0.75 pixel of its size, which the margin alone would not hold.
+// within 0.75 pixel of its size (less the reach of a pixel's samples: the
+// screen is multisampled), which the margin alone would not hold.
 //   The floor band (the particles below the emitter: slowed by the limit,
 // bounced by the floor, and the spray of the dying ones) is checked through
 // the counts the fountain's script logs on the picture's frame: the particles
 // alive, rising above the emitter and in the band follow from the particles'
 // ages; the band's pixels are the clear colour, the spray's white or the
-// colours of the band's particles, each of which shows (a particle's colour
+// colours of the band's particles (or, where they meet, the mean of four
+// samples of those), each of which shows (a particle's colour
 // gives its age: ages 0.05 s apart differ by 10 in blue), none larger than
 // its square, and the spray's white covers no more than its squares (0.05 m
 // wide) can. The spray's count is 4 for each of the 10 or 11 deaths of its
@@ -3533,6 +3536,22 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
         return d;
     };
     std::vector<int> corePixels(particles.size(), 0), bandPixels(particles.size(), 0);
+    // Where squares meet in the band, a pixel is the mean of four samples
+    // (the screen is multisampled) of the clear colour, the spray's white and
+    // the colours of the particles that may be there.
+    const int clearColour[3] = {clear, clear, clear}, white[3] = {255, 255, 255};
+    struct Colour
+    {
+        int rgb[3];
+    };
+    std::vector<Colour> particleColours(particles.size());
+    for (size_t k = 0; k < particles.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            particleColours[k].rgb[c] = int(std::lround(particles[k].colour[c]));
+    std::vector<const int(*)[3]> bandColours = {&clearColour, &white};
+    for (size_t k = 0; k < particles.size(); ++k)
+        if (particles[k].freeFlight || std::find(bandParticles.begin(), bandParticles.end(), &particles[k]) != bandParticles.end())
+            bandColours.push_back(&particleColours[k].rgb);
     int clearPixels = 0, whitePixels = 0, failed = 0;
     std::ostringstream failures;
     const auto fail = [&](int px, int py, const uint8_t* got, const std::string& what) {
@@ -3577,10 +3596,10 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
                 }
                 const bool bandOne = std::find(bandParticles.begin(), bandParticles.end(), &particles[best]) != bandParticles.end();
                 const bool reaching = particles[best].freeFlight && OutsideFountainSquare(particles[best], wx, wy, ppm) <= margin;
-                if (bestDistance > 4.0 || !(bandOne || reaching))
-                    fail(px, py, got, "not a colour of the floor band");
-                else
+                if (bestDistance <= 4.0 && (bandOne || reaching))
                     ++bandPixels[best];
+                else if (!IsMeanOfSamplesOf(got, bandColours, 4))
+                    fail(px, py, got, "not a colour of the floor band");
                 continue;
             }
             // Outside the band: the squares of the particles in free flight.
@@ -3638,8 +3657,16 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
             // lies within the start's 1.2 pixels (and half a pixel of
             // sampling) of the reference, and their spread along the square's
             // sides is its size less under three quarters of a pixel (the
-            // pixel centres inside reach that close to its edges), which the
+            // pixel centres inside reach that close to its edges) and less
+            // the reach of a pixel's samples at each end (a pixel shows the
+            // colour alone when its four samples lie inside), which the
             // margins above do not hold closely.
+            // The farthest of a pixel's samples from its centre along a side
+            // of a square turned by 1 radian.
+            double sampleReach = 0.0;
+            for (const auto& position : kScreenSamplePositions)
+                for (const double angle : {1.0, 1.0 + M_PI / 2})
+                    sampleReach = std::max(sampleReach, std::fabs((position[0] - 0.5) * std::cos(angle) + (position[1] - 0.5) * std::sin(angle)));
             double sumX = 0.0, sumY = 0.0, lowU = 1e9, highU = -1e9, lowV = 1e9, highV = -1e9;
             int count = 0;
             const int cx = static_cast<int>(160.0 + (p.x - 501.15) * ppm), cy = static_cast<int>(120.0 - (p.y - 0.3) * ppm);
@@ -3664,7 +3691,7 @@ TEST(PlayerProcess, TheDemoShowsItsFountainAloneInAPictureOfItsOwn)
             EXPECT_LE(std::hypot(sumX / count, sumY / count), 1.7) << "particle " << p.hundredths;
             for (const double spread : {highU - lowU, highV - lowV})
             {
-                EXPECT_GE(spread, side - 0.75) << "particle " << p.hundredths;
+                EXPECT_GE(spread, side - 0.75 - 2 * sampleReach) << "particle " << p.hundredths;
                 EXPECT_LE(spread, side + 0.05) << "particle " << p.hundredths;
             }
         }

@@ -179,8 +179,13 @@ TEST_F(MaterialWriterFile, AWrittenMaterialReadsBackWithItsReferencesAndTheShade
     for (int64_t local : {3, 2, 1})
         if (Object* object = Object::IDToPointer(manager.GetInstanceIDFromPathAndFileID(path, local)))
             DestroySingleObject(object);
+    // This binary has no built-in resources file, so the only errors are the
+    // error shader's absence, told by the resource manager and by the
+    // reference into the built-in file.
     for (const std::string& line : log.Errors())
-        EXPECT_NE(std::string::npos, line.find("Internal-ErrorShader.shader could not be loaded")) << line;
+        EXPECT_TRUE(line.find("Internal-ErrorShader.shader could not be loaded") != std::string::npos ||
+                    line.find("holds no object with the identifier 17:") != std::string::npos)
+            << line;
 }
 
 TEST_F(MaterialWriterFile, AMaterialWhoseShaderIsNoShaderIsRefused)

@@ -355,6 +355,7 @@ TEST_F(TreeLODBillboardTest, TreeWindIsTickedOnceACollectionForSeenTreesIntoTheM
 
 TEST_F(TreeLODBillboardTest, AMaterialWithoutWindQualityNeverAsksForWind)
 {
+    EXPECT_STREQ("_WindQuality", TreeIntermediateRenderer_Static::zOVIdavWindQuality.GetName()) << "interned at start-up";
     SpeedTreeWindAsset& wind = LoadedWindAsset();
     Renderer *trunk = nullptr, *crown = nullptr, *low = nullptr;
     Vezod::GameObject& pine = Pine(trunk, crown, low, nullptr, 0.0f);
