@@ -291,6 +291,7 @@ void MultithreadCpuUpdateManager::Execute(std::function<void()> command)
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         m_Queue.push_back(std::move(command));
+        m_Unfinished.fetch_add(1);
     }
     m_QueueSignal.notify_one();
 }
@@ -304,6 +305,12 @@ void MultithreadCpuUpdateManager::ThreadMain()
     std::unique_lock<std::mutex> lock(m_QueueMutex);
     for (;;)
     {
+        if (m_Queue.empty() && !m_Quit)
+        {
+            lock.unlock();
+            Geo::SpinBriefly([this] { return m_Unfinished.load() > 0; });
+            lock.lock();
+        }
         m_QueueSignal.wait(lock, [this] { return m_Quit || !m_Queue.empty(); });
         if (m_Queue.empty() && m_Quit)
             break;
@@ -314,6 +321,7 @@ void MultithreadCpuUpdateManager::ThreadMain()
         command();
         lock.lock();
         m_Busy = false;
+        m_Unfinished.fetch_sub(1);
         if (m_Queue.empty())
             m_IdleSignal.notify_all();
     }
@@ -326,6 +334,7 @@ void MultithreadCpuUpdateManager::FlushCommands()
 {
     if (m_Thread.joinable())
     {
+        Geo::SpinBriefly([this] { return m_Unfinished.load() == 0; });
         std::unique_lock<std::mutex> lock(m_QueueMutex);
         m_IdleSignal.wait(lock, [this] { return m_Queue.empty() && !m_Busy; });
     }
@@ -710,6 +719,9 @@ void MultithreadCpuUpdateManager::ComputeDirect(CpuSystem& s)
                 faces[f][k] /= float(perFace);
         }
     }
+    // Built once: a light without a table of its own uses the default one
+    // at every point.
+    const InputLightFalloffTable fallback;
     for (size_t i = 0; i < ws.points.size(); ++i)
     {
         const InputPoint& p = ws.points[i];
@@ -741,7 +753,6 @@ void MultithreadCpuUpdateManager::ComputeDirect(CpuSystem& s)
                     continue;
                 for (float& v : toLight)
                     v /= dist;
-                InputLightFalloffTable fallback;
                 const InputLightFalloffTable& table = l.m_FalloffTable ? *l.m_FalloffTable : fallback;
                 attenuation = table.Lookup(dist / l.m_Radius);
                 if (l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
@@ -817,13 +828,19 @@ void MultithreadCpuUpdateManager::Solve()
         const RadSystemCore& core = *s.m_Core;
         for (int c = ranges[r].begin; c < ranges[r].end; ++c)
         {
-            float incident[3] = {0, 0, 0};
+            // Three running sums rather than an array of them, so that they
+            // stay in registers over the row (the same sums in the same order).
+            const float* exitance = s.m_Exitance.data();
+            float r = 0, g = 0, b = 0;
             for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
             {
                 const FormFactor& ff = core.formFactors[f];
-                for (int k = 0; k < 3; ++k)
-                    incident[k] += ff.value * s.m_Exitance[ff.target * 3 + k];
+                const float* source = exitance + size_t(ff.target) * 3;
+                r += ff.value * source[0];
+                g += ff.value * source[1];
+                b += ff.value * source[2];
             }
+            const float incident[3] = {r, g, b};
             for (int k = 0; k < 3; ++k)
             {
                 s.m_Incident[c * 3 + k] = incident[k];
@@ -868,43 +885,54 @@ void MultithreadCpuUpdateManager::Solve()
             s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].resize(texels * 4);
             dir = s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].data();
         }
+        // Every texel of a cluster shows the cluster's values: they are
+        // encoded once per cluster, not once per texel.
+        std::vector<uint8_t> clusterRgbm(size_t(core.numClusters) * 4), clusterDirection(size_t(core.numClusters) * 4);
+        for (int c = 0; c < core.numClusters; ++c)
+        {
+            uint8_t* rgbm = &clusterRgbm[size_t(c) * 4];
+            uint8_t* d = &clusterDirection[size_t(c) * 4];
+            EncodeRgbm(&s.m_Irradiance[c * 3], rgbm);
+            d[0] = d[1] = d[2] = 128;
+            d[3] = 0;
+            const float* exitance = s.m_Exitance.data();
+            float sx = 0, sy = 0, sz = 0, total = 0;
+            for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
+            {
+                const FormFactor& ff = core.formFactors[f];
+                float w = ff.value * Luminance(exitance + size_t(ff.target) * 3);
+                total += w;
+                sx += w * ff.direction[0];
+                sy += w * ff.direction[1];
+                sz += w * ff.direction[2];
+            }
+            const float sum[3] = {sx, sy, sz};
+            float len = std::sqrt(Dot(sum, sum));
+            if (len > 0 && total > 0)
+            {
+                for (int k = 0; k < 3; ++k)
+                    d[k] = uint8_t((sum[k] / len * 0.5f + 0.5f) * 255.0f + 0.5f);
+                d[3] = uint8_t(std::min(1.0f, len / total) * 255.0f + 0.5f);
+            }
+        }
+        const uint8_t kOutside[4] = {0, 0, 0, 0}, kNoDirection[4] = {128, 128, 128, 0};
         const int irrPitch = core.outputWidth * 4, dirPitch = core.outputWidth * 4;
         for (int y = 0; y < core.outputHeight; ++y)
             for (int x = 0; x < core.outputWidth; ++x)
             {
                 int c = core.texelCluster[size_t(y) * core.outputWidth + x];
-                uint8_t rgbm[4] = {0, 0, 0, 0}, d[4] = {128, 128, 128, 0};
-                if (c >= 0)
-                {
-                    EncodeRgbm(&s.m_Irradiance[c * 3], rgbm);
-                    float sum[3] = {0, 0, 0}, total = 0;
-                    for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
-                    {
-                        const FormFactor& ff = core.formFactors[f];
-                        float w = ff.value * Luminance(&s.m_Exitance[ff.target * 3]);
-                        total += w;
-                        for (int k = 0; k < 3; ++k)
-                            sum[k] += w * ff.direction[k];
-                    }
-                    float len = std::sqrt(Dot(sum, sum));
-                    if (len > 0 && total > 0)
-                    {
-                        for (int k = 0; k < 3; ++k)
-                            d[k] = uint8_t((sum[k] / len * 0.5f + 0.5f) * 255.0f + 0.5f);
-                        d[3] = uint8_t(std::min(1.0f, len / total) * 255.0f + 0.5f);
-                    }
-                }
+                const bool inside = c >= 0 && c < core.numClusters;
                 if (irr)
-                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, rgbm, 4);
+                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, inside ? &clusterRgbm[size_t(c) * 4] : kOutside, 4);
                 if (dir)
-                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, d, 4);
+                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, inside ? &clusterDirection[size_t(c) * 4] : kNoDirection, 4);
             }
         if (irr)
             s.m_StagedReady[ENLIGHTEN_OUTPUT_IRRADIANCE] = true;
         if (dir)
             s.m_StagedReady[ENLIGHTEN_OUTPUT_DIRECTIONAL] = true;
-        if (s.m_UpdateCounter > 0)
-            --s.m_UpdateCounter;
+        if (s.m_UpdateCounter > 0 && --s.m_UpdateCounter == 0)
+            s.m_UpdateCounter = s.m_StandingCounter;
     });
 
     // Probes gather the clusters' exitance through their basis weights.

@@ -213,7 +213,16 @@ public:
     // Called on the host's main thread inside the manager's Update: turns the
     // finished outputs into uploads. The default just clears the flags.
     virtual void UpdateGpuTexture();
-    virtual void SetUpdateCounter(int counter) { m_UpdateCounter = counter; }
+    // A counter above 0 is the number of solves still owed to a host that
+    // waits for them (its synchronous update); once they have run, the system
+    // goes back to the standing counter last set (-1: every solve, 0: none),
+    // so a host that waited once does not leave it out of every later solve.
+    virtual void SetUpdateCounter(int counter)
+    {
+        m_UpdateCounter = counter;
+        if (counter <= 0)
+            m_StandingCounter = counter;
+    }
     int GetUpdateCounter() const { return m_UpdateCounter; }
     virtual InputLightingBuffer* GetInputLightingBuffer() { return &m_Lighting; }
     virtual const InputLightingBuffer* GetInputLightingBuffer() const { return &m_Lighting; }
@@ -256,6 +265,7 @@ private:
     std::vector<uint8_t> m_Staged[2];
     bool m_StagedReady[2] = {false, false};
     int m_UpdateCounter = -1;
+    int m_StandingCounter = -1;
     bool m_InputsChanged = true;
     float m_LastChange = 0;
 };
@@ -444,6 +454,9 @@ private:
     std::deque<std::function<void()>> m_Queue;
     bool m_Quit = false;
     bool m_Busy = false;
+    // Commands queued and not yet executed, readable without the queue's
+    // lock, so that a thread about to wait for the queue can watch it first.
+    std::atomic<int> m_Unfinished{0};
     // Set by Update when it queues a solve, cleared when the solve ends: the
     // staged outputs belong to the solver until then.
     std::atomic<bool> m_SolveInFlight{false};

@@ -104,15 +104,16 @@ struct RuntimeFixture : ::testing::Test
         settings->SetEnlightenSceneMapping(mapping);
     }
 
-    void AddLight()
+    // The one point light of these tests, of the given colour.
+    void AddLight(float red = 1.5f, float green = 1.0f, float blue = 0.5f)
     {
         InputLight light = {};
         light.m_Type = LIGHT_TYPE_POINT_LIGHT;
         light.m_Enabled = 1;
         light.m_Position[1] = 1.0f;
-        light.m_Colour[0] = 1.5f;
-        light.m_Colour[1] = 1.0f;
-        light.m_Colour[2] = 0.5f;
+        light.m_Colour[0] = red;
+        light.m_Colour[1] = green;
+        light.m_Colour[2] = blue;
         light.m_Radius = 5.0f;
         manager->GetUpdateManager()->EnqueueUpdateLight(TestGuid(9, 9), light, true, false, 0, 1);
     }
@@ -167,6 +168,38 @@ TEST_F(RuntimeFixture, SynchronisedSystemsSolveIntoTheirAtlasTexture)
     EXPECT_GT(lit, 0);
     // Texels outside the system's rectangle stay black.
     EXPECT_EQ(pixels[0] | pixels[1] | pixels[2] | pixels[3], 0);
+}
+
+// Waiting for convergence owes each system solves only while it waits: the
+// frames after it go on solving, so a light changed later reaches the atlas.
+TEST_F(RuntimeFixture, FramesAfterConvergingStillSolveChangedLighting)
+{
+    MapSystem(32, 3, 5);
+    LogCapture log;
+    manager->SyncRuntimeData(folder.Path());
+    AddLight();
+    manager->UpdateUntilLightingHasConverged();
+    ASSERT_TRUE(manager->IsConverged());
+    Texture2D* irradiance = manager->GetSystemTexture(dataHash, kDynamicIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+    const size_t bytes = size_t(32) * 32 * 4;
+    const std::vector<uint8_t> converged(irradiance->GetRawImageData(0), irradiance->GetRawImageData(0) + bytes);
+    const int uploads = manager->GetOutputUpdateCount();
+
+    AddLight(4.0f, 4.0f, 4.0f);
+    HLRTManager& kit = *manager->GetUpdateManager();
+    // Asynchronous frames: one queues a solve, the next publishes it.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        manager->Update();
+        kit.FlushCommands();
+    }
+    manager->Update();
+    EXPECT_GT(manager->GetOutputUpdateCount(), uploads);
+    EXPECT_NE(0, memcmp(converged.data(), irradiance->GetRawImageData(0), bytes));
+    for (const auto& entry : manager->GetSystems())
+        EXPECT_EQ(entry.second->GetUpdateCounter(), -1);
+    EXPECT_TRUE(log.Errors().empty());
 }
 
 // The frame does not wait for the solve: with the solver's command thread
