@@ -273,10 +273,13 @@ private:
     bool m_BothWays = false;
 };
 
-// Angular bounds on frame 1's rotation relative to frame 0, measured as the
-// kit measures them: the rotation split as swing · twist, the twist about x;
-// the swing's tangents of a quarter angle on y and z. A limit is the twist
-// pair, one swing's pair or the swing cone (an ellipse in those tangents).
+// Angular bounds on the two frames' relative rotation, measured as the kit
+// measures them: frame 1's rotation relative to frame 0 split as swing ·
+// twist; the twist pair bounds the twist the other way round (frame 0's turn
+// about x relative to frame 1, the negated twist angle of that split: the
+// kit's sense of its limits, opposite to its drives'); the swing's tangents
+// of a quarter angle on y and z, whose bounds are symmetric. A limit is the
+// twist pair, one swing's pair or the swing cone (an ellipse in those tangents).
 // Each bound within its contact distance is a row about the direction that
 // turns the measure fastest, hard (bouncing with the restitution) or, with a
 // stiffness, an implicit spring.
@@ -379,7 +382,7 @@ private:
             twist = btQuaternion(q.x() / twistLength, 0, 0, q.w() / twistLength);
         if (limit.kind == kTwist)
         {
-            const float angle = WrapAngle(2.0f * std::atan2(twist.x(), twist.w()));
+            const float angle = -WrapAngle(2.0f * std::atan2(twist.x(), twist.w()));
             return side > 0 ? angle - limit.high : limit.low - angle;
         }
         btQuaternion swing = q * twist.inverse();
@@ -573,11 +576,13 @@ class RevoluteJoint final : public JointOf<PxRevoluteJoint>
 public:
     RevoluteJoint() : m_Limit(-kHalfPi, kHalfPi, kDefaultContactDistance) {}
     PxU32 getConcreteType() const override { return PxJointConcreteType::eREVOLUTE; }
+    // Actor 0's frame relative to actor 1's: the turn the limit pair bounds.
     PxReal getAngle() const override
     {
-        const PxQuat relative = WorldFrame(0).q.getConjugate() * WorldFrame(1).q;
+        const PxQuat relative = WorldFrame(1).q.getConjugate() * WorldFrame(0).q;
         return WrapAngle(2.0f * std::atan2(relative.x, relative.w));
     }
+    // In the drive's sense, actor 1's spin relative to actor 0's.
     PxReal getVelocity() const override
     {
         auto spin = [](RigidActor* actor) {
@@ -671,12 +676,13 @@ private:
         btHingeConstraint* hinge = Hinge();
         if (hinge == nullptr)
             return;
-        // A hard limit is the hinge's: Bullet's hinge angle is the kit's
-        // negated, so are its bounds; the relaxation factor is Bullet's limit
-        // restitution. A soft one (a stiffness) is a spring row of our own.
+        // A hard limit is the hinge's: Bullet's hinge angle is frame 0's turn
+        // relative to frame 1, the kit's angle, so its bounds are the pair's;
+        // the relaxation factor is Bullet's limit restitution. A soft one (a
+        // stiffness) is a spring row of our own.
         const bool limited = (m_Flags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0;
         if (limited && !m_Limit.isSoft())
-            hinge->setLimit(-m_Limit.upper, -m_Limit.lower, 0.9f, 0.3f, m_Limit.restitution);
+            hinge->setLimit(m_Limit.lower, m_Limit.upper, 0.9f, 0.3f, m_Limit.restitution);
         else
             hinge->setLimit(1.0f, -1.0f);
         m_Soft->limits.clear();

@@ -222,15 +222,13 @@ void HingeJoint::WriteJointLimits()
         return;
     const float low = ClampJoint(m_Limits.min, -177.0f, 177.0f);
     const float high = ClampJoint(m_Limits.max, -177.0f, 177.0f);
-    // In the kit's sense of turn (the connected side's relative to the own
-    // body), the sense of the motor's velocity, of the spring's target and of
-    // the velocity the hinge reports. Sent negated, the limits turned the
-    // other way than the drives: a motor or a spring towards a target inside
-    // the limits pushed the door into its other limit instead (limits [0, 60]
-    // kept a door driven to 45 at 0).
+    // Negated, so the hinge's minimum becomes the kit's upper bound: the kit
+    // bounds the own body's turn relative to the connected one, the opposite
+    // sense of its drives, in which the motor's velocity, the spring's target
+    // and the hinge's velocity are given.
     physx::PxJointAngularLimitPair pair;
-    pair.lower = Rad(low);
-    pair.upper = Rad(high);
+    pair.upper = -Rad(low);
+    pair.lower = -Rad(high);
     const float range = pair.upper - pair.lower;
     pair.restitution = m_Limits.bounciness;
     pair.bounceThreshold = m_Limits.bounceMinVelocity;
