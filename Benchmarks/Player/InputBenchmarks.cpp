@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Input/InputManager.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/GUIEventManager.h"
 
 #include "Runtime/Core/Startup/RuntimeStatic.h"
 

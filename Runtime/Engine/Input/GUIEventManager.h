@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <deque>
 
+#include "Runtime/Engine/Input/InputEvent.h"
 #include "Runtime/Objects/LabelAllocator.h"
-#include "Runtime/Player/Input/InputEvent.h"
 
 class GUIEventManager
 {

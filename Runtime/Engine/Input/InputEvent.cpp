@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Engine/Input/InputEvent.h"
 
 #include <cstring>
 #include <string>

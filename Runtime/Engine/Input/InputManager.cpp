@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/FNVHash.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Player/Settings/SettingsManagerTransfer.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(InputManager, kObjectClassFlagsNone)
 

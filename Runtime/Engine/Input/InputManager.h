@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Engine/Input/KeyNames.h"
 #include "Runtime/Objects/DynamicBitset.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
 
 class InputManager;
 

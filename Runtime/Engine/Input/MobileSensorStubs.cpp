@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/MobileSensorStubs.h"
+#include "Runtime/Engine/Input/MobileSensorStubs.h"
 
 LocationInfo LocationService::GetLastLocation()
 {

@@ -1,11 +1,11 @@
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 #include <ctime>
 
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 
 namespace
 {

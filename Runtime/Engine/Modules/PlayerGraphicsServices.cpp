@@ -1,8 +1,8 @@
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
-#include "Runtime/Player/Plugins/PluginInterfaces.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Plugins/PluginInterfaces.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 
 #include <dlfcn.h>
 
@@ -12,9 +12,9 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Objects/LabelAllocator.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 
 namespace
 {

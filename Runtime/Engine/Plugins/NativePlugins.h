@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/Plugins/Interfaces/IVezodGraphics.h"
+#include "Runtime/Engine/Plugins/Interfaces/IVezodGraphics.h"
 
 struct VezodAudioEffectDefinition;
 

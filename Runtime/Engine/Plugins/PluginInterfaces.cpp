@@ -1,11 +1,11 @@
-#include "Runtime/Player/Plugins/PluginInterfaces.h"
+#include "Runtime/Engine/Plugins/PluginInterfaces.h"
 
 #include <map>
 #include <mutex>
 
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/Objects/LabelAllocator.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
 
 bool VezodInterfaceGUIDLess(const VezodInterfaceGUID& a, const VezodInterfaceGUID& b)
 {

@@ -6,7 +6,7 @@
 // Interfaces/IVezodGraphics.h, which plug-ins compile against.
 #pragma once
 
-#include "Runtime/Player/Plugins/Interfaces/IVezodGraphics.h"
+#include "Runtime/Engine/Plugins/Interfaces/IVezodGraphics.h"
 
 // The table handed to every plug-in's load entry point. Its registry is made by
 // the runtime's ordered start-up; before it (and after shutdown) look-ups find

@@ -1,9 +1,9 @@
 // The build settings' preloaded plug-ins, loaded when the engine's start without
 // graphics runs its initializedPreloadedPlugins callbacks.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Player/Loop/PlayerManagerAccess.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Engine/Loop/PlayerManagerAccess.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 
 void PluginsInitializePreloadedPlugins()
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "Runtime/Player/Screen/HeadlessScreenManager.h"
+#include "Runtime/Engine/Screen/HeadlessScreenManager.h"
 
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 
 bool HeadlessScreenManager::SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate)
 {

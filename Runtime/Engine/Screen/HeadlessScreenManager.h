@@ -3,7 +3,7 @@
 // they come, because there is no display to refuse them.
 #pragma once
 
-#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 
 class HeadlessScreenManager : public ScreenManager
 {

@@ -1,4 +1,4 @@
-list(APPEND PLAYER_SOURCES
+list(APPEND ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HeadlessScreenManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenManager.cpp
 )

@@ -1,12 +1,12 @@
-#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 
 #include <cstdlib>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Player/Screen/HeadlessScreenManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/HeadlessScreenManager.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Engine/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Player/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Serialization/TransferCoreTypes.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(BuildSettings, kObjectClassFlagsNone)

@@ -1,11 +1,11 @@
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Player/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 #include "Runtime/Serialization/TransferCoreTypes.h"
 

@@ -1,12 +1,12 @@
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 
 #include <algorithm>
 
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Player/Settings/SettingsManagerTransfer.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialization/TransferCoreTypes.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(QualitySettings, kObjectClassFlagsNone)

@@ -1,4 +1,4 @@
-#include "Runtime/Player/SystemInfo/CPUInfo.h"
+#include "Runtime/Engine/SystemInfo/CPUInfo.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

@@ -1,4 +1,4 @@
-#include "Runtime/Player/SystemInfo/HardwareReport.h"
+#include "Runtime/Engine/SystemInfo/HardwareReport.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Player/SystemInfo/CPUInfo.h"
+#include "Runtime/Engine/SystemInfo/CPUInfo.h"
 
 // The service's escaping: a space becomes "+"; control bytes, bytes above 0x7e
 // and @ & ; : < > = ? " ' / \ ! # % + become "%" and two lower-case hex digits;

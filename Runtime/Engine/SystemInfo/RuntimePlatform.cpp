@@ -1,4 +1,4 @@
-#include "Runtime/Player/SystemInfo/RuntimePlatform.h"
+#include "Runtime/Engine/SystemInfo/RuntimePlatform.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 
 #include <algorithm>
 #include <climits>

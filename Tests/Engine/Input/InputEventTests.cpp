@@ -1,5 +1,5 @@
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/InputEvent.h"
 
 #include <gtest/gtest.h>
 

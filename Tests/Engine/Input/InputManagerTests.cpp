@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
 
 #include <gtest/gtest.h>
 

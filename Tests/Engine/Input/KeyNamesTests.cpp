@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/KeyNames.h"
+#include "Runtime/Engine/Input/KeyNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/TouchPhaseEmulation.h"
+#include "Runtime/Engine/Input/TouchPhaseEmulation.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 namespace
 {

@@ -1,1 +1,1 @@
-list(APPEND PLAYER_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ModuleInterfacesTests.cpp)
+list(APPEND ENGINE_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ModuleInterfacesTests.cpp)

@@ -2,8 +2,8 @@
  * engine's public plug-in headers only. It looks the graphics interface up by
  * its GUID when it loads, and records every device event with the renderer the
  * interface reports at that moment. */
-#include "Runtime/Player/Plugins/Interfaces/IVezodGraphics.h"
-#include "Tests/Player/Plugins/GraphicsEventsPlugin.h"
+#include "Runtime/Engine/Plugins/Interfaces/IVezodGraphics.h"
+#include "Tests/Engine/Plugins/GraphicsEventsPlugin.h"
 
 static GraphicsEventsPluginLog s_Log;
 static IVezodGraphics* s_Graphics;

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Files/ApplicationFolders.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
-#include "Tests/Player/Plugins/PluginTestSupport.h"
-#include "Tests/Player/Plugins/RecordingPlugin.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Tests/Engine/Plugins/PluginTestSupport.h"
+#include "Tests/Engine/Plugins/RecordingPlugin.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"

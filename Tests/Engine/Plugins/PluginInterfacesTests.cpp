@@ -6,13 +6,13 @@
 #include <string>
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Plugins/PluginInterfaces.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
-#include "Runtime/Player/Plugins/PluginInterfaces.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
-#include "Tests/Player/Plugins/GraphicsEventsPlugin.h"
-#include "Tests/Player/Plugins/PluginTestSupport.h"
+#include "Tests/Engine/Plugins/GraphicsEventsPlugin.h"
+#include "Tests/Engine/Plugins/PluginTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 // Plug-ins compare the renderer with the public header's numbers.

@@ -1,7 +1,7 @@
 // A native plug-in built for the tests: it records every entry point the
 // engine calls, and says so on the console (the player's log) for the tests
 // that run the player itself. Built twice, as two libraries with their own records.
-#include "Tests/Player/Plugins/RecordingPlugin.h"
+#include "Tests/Engine/Plugins/RecordingPlugin.h"
 
 #include <cstdio>
 

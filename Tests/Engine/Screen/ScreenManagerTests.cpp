@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Runtime/Player/Screen/HeadlessScreenManager.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Engine/Screen/HeadlessScreenManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 
 #include <gtest/gtest.h>
 

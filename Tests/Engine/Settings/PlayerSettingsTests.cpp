@@ -1,4 +1,4 @@
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/SystemInfo/RuntimePlatform.h"
+#include "Runtime/Engine/SystemInfo/RuntimePlatform.h"
 
 TEST(RuntimePlatform, PlayerPlatformAndNames)
 {

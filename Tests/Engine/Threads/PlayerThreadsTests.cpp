@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/FileSystem.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
-#include "Tests/Player/Plugins/PluginTestSupport.h"
+#include "Tests/Engine/Plugins/PluginTestSupport.h"
 
 TEST(PlayerThreads, PluginLookupsFromManyThreads)
 {
