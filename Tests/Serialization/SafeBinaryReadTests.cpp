@@ -451,3 +451,202 @@ TEST_F(SafeBinaryReadTest, HostileCountsAllocateNothingAndReportOnce)
     }
 }
 }
+
+// ---------------------------------------------------------------------------
+// Nested data of variable size: where a field lies depends on walking every
+// field stored before it, however much of those the class read.
+
+namespace
+{
+struct DeepLeaf
+{
+    std::vector<std::string> words;
+    int32_t code = 0;
+    static const char* GetTypeString() { return "DeepLeaf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(words, "words");
+        transfer.Transfer(code, "code");
+    }
+};
+
+struct DeepItem
+{
+    std::string name;
+    std::vector<DeepLeaf> leaves;
+    int32_t id = 0;
+    static const char* GetTypeString() { return "DeepItem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        transfer.Transfer(leaves, "leaves");
+        transfer.Transfer(id, "id");
+    }
+};
+
+struct Deep
+{
+    std::vector<DeepItem> items;
+    int32_t tail = 0;
+    static const char* GetTypeString() { return "Deep"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(items, "items");
+        transfer.Transfer(tail, "tail");
+    }
+};
+
+Deep MakeDeep(int seed)
+{
+    Deep deep;
+    for (int i = 0; i < 4 + seed % 3; ++i)
+    {
+        DeepItem item;
+        item.name = std::string(size_t(i * 3 + seed % 5), char('a' + i));
+        for (int j = 0; j < (i + seed) % 4; ++j)
+        {
+            DeepLeaf leaf;
+            for (int k = 0; k < (j + seed) % 3 + 1; ++k)
+                leaf.words.push_back(std::string(size_t(k + j + 1), char('p' + k)));
+            leaf.code = 1000 * i + 10 * j + seed;
+            item.leaves.push_back(leaf);
+        }
+        item.id = 100 + i + seed;
+        deep.items.push_back(item);
+    }
+    deep.tail = 4242 + seed;
+    return deep;
+}
+
+// Reads the same stored layout asking for a part of it, in some order.
+struct DeepLeafCodeOnly
+{
+    int32_t code = -1;
+    static const char* GetTypeString() { return "DeepLeaf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(code, "code"); }
+};
+struct DeepItemPart
+{
+    int32_t id = -1;
+    std::vector<DeepLeafCodeOnly> leaves;
+    static const char* GetTypeString() { return "DeepItem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(leaves, "leaves");
+    }
+};
+struct DeepItemIdOnly
+{
+    int32_t id = -1;
+    static const char* GetTypeString() { return "DeepItem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(id, "id"); }
+};
+template<class Item, bool kTailFirst>
+struct DeepView
+{
+    std::vector<Item> items;
+    int32_t tail = -1;
+    static const char* GetTypeString() { return "Deep"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (kTailFirst)
+            transfer.Transfer(tail, "tail");
+        transfer.Transfer(items, "items");
+        if (!kTailFirst)
+            transfer.Transfer(tail, "tail");
+    }
+};
+struct DeepTailOnly
+{
+    int32_t tail = -1;
+    static const char* GetTypeString() { return "Deep"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(tail, "tail"); }
+};
+
+template<class T>
+void ReadWith(SafeBinaryRead& reader, const Stored& stored, dynamic_array<uint8_t>& data, T& value)
+{
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    MemoryCacheReader cacher(data);
+    reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    reader.Transfer(value, "Base");
+    reader.GetCachedReader().End();
+}
+}  // namespace
+
+// One reader reads objects of one stored layout one after the other, as a
+// file's objects are read, each asked for in part, in stored or other order:
+// every field is found where the previous object's bytes would not have put it.
+TEST_F(SafeBinaryReadTest, NestedVariableDataIsWalkedAsEachObjectStoresIt)
+{
+    SafeBinaryRead reader;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    LogCapture log;
+    for (int seed = 0; seed < 6; ++seed)
+    {
+        Deep old = MakeDeep(seed);
+        Stored stored = Store(old);
+
+        Deep whole;
+        ReadWith(reader, stored, data, whole);
+        ASSERT_EQ(whole.items.size(), old.items.size()) << seed;
+        for (size_t i = 0; i < old.items.size(); ++i)
+        {
+            EXPECT_EQ(whole.items[i].name, old.items[i].name) << seed << " " << i;
+            EXPECT_EQ(whole.items[i].id, old.items[i].id) << seed << " " << i;
+            ASSERT_EQ(whole.items[i].leaves.size(), old.items[i].leaves.size()) << seed << " " << i;
+            for (size_t j = 0; j < old.items[i].leaves.size(); ++j)
+            {
+                EXPECT_EQ(whole.items[i].leaves[j].words, old.items[i].leaves[j].words) << seed << " " << i << " " << j;
+                EXPECT_EQ(whole.items[i].leaves[j].code, old.items[i].leaves[j].code) << seed << " " << i << " " << j;
+            }
+        }
+        EXPECT_EQ(whole.tail, old.tail) << seed;
+
+        DeepTailOnly tail;
+        ReadWith(reader, stored, data, tail);
+        EXPECT_EQ(tail.tail, old.tail) << seed;
+
+        DeepView<DeepItemIdOnly, false> ids;
+        ReadWith(reader, stored, data, ids);
+        DeepView<DeepItemPart, true> parts;
+        ReadWith(reader, stored, data, parts);
+        EXPECT_EQ(ids.tail, old.tail) << seed;
+        EXPECT_EQ(parts.tail, old.tail) << seed;
+        ASSERT_EQ(ids.items.size(), old.items.size()) << seed;
+        ASSERT_EQ(parts.items.size(), old.items.size()) << seed;
+        for (size_t i = 0; i < old.items.size(); ++i)
+        {
+            EXPECT_EQ(ids.items[i].id, old.items[i].id) << seed << " " << i;
+            EXPECT_EQ(parts.items[i].id, old.items[i].id) << seed << " " << i;
+            ASSERT_EQ(parts.items[i].leaves.size(), old.items[i].leaves.size()) << seed << " " << i;
+            for (size_t j = 0; j < old.items[i].leaves.size(); ++j)
+                EXPECT_EQ(parts.items[i].leaves[j].code, old.items[i].leaves[j].code) << seed << " " << i << " " << j;
+        }
+    }
+    EXPECT_TRUE(log.Errors().empty());
+
+    // A count that does not fit, in an object read after good ones of the same
+    // layout, is found out again.
+    Deep old = MakeDeep(1);
+    Stored stored = Store(old);
+    DeepTailOnly good;
+    ReadWith(reader, stored, data, good);
+    // The first item's name length.
+    const uint32_t hostile = 0x7FFFFFF0u;
+    memcpy(stored.bytes.data() + 4, &hostile, 4);
+    DeepTailOnly bad;
+    ReadWith(reader, stored, data, bad);
+    EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
+    EXPECT_EQ(bad.tail, -1);
+    EXPECT_EQ(log.Errors().size(), 1u);
+}
