@@ -6,6 +6,7 @@
 
 #include "External/Enlighten/EnlightenPrecompute.h"
 #include "External/Enlighten/EnlightenSolver.h"
+#include "Benchmarks/GI/GIBenchmarkScenes.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/GI/Enlighten/GIDataWriter.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
@@ -21,23 +22,12 @@ MultithreadCpuUpdateManager* CreateKitManager(const UpdateManagerProperties& pro
     return new (Geo::AlignedMalloc(sizeof(MultithreadCpuUpdateManager), 16)) MultithreadCpuUpdateManager(properties);
 }
 
-// An open-topped room of four faces, n x n clusters each.
-std::vector<PrecomputeQuad> Room(int n)
-{
-    return {
-        {{-1, 0, -1}, {0, 0, 2}, {2, 0, 0}, n, n},
-        {{-1, 0, -1}, {0, 2, 0}, {0, 0, 2}, n, n},
-        {{1, 0, -1}, {0, 0, 2}, {0, 2, 0}, n, n},
-        {{-1, 0, -1}, {2, 0, 0}, {0, 2, 0}, n, n},
-    };
-}
-
 struct Solver
 {
     PrecomputedSystem system;
     std::unique_ptr<MultithreadCpuUpdateManager, void (*)(MultithreadCpuUpdateManager*)> manager{nullptr, [](MultithreadCpuUpdateManager* m) { m->Release(); }};
 
-    Solver(int n, int workers) : system(PrecomputeSystem(Geo::GeoGuid{1, 2}, Room(n), {}))
+    Solver(int n, int workers) : system(PrecomputeSystem(Geo::GeoGuid{1, 2}, OpenRoom(n), {}))
     {
         manager.reset(CreateKitManager(MakeUpdateManagerProperties(nullptr, HLRTThreadGroup::Create(workers))));
         CpuSystem* s = manager->AllocateSystem(&system.core, &system.workspace,
@@ -76,7 +66,7 @@ BENCHMARK(BM_SolverUpdate64Clusters);
 // Anchor: the same Jacobi step as a plain loop over the dense form-factor matrix.
 void BM_PlainJacobiStep64Clusters(benchmark::State& state)
 {
-    PrecomputedSystem system = PrecomputeSystem(Geo::GeoGuid{1, 2}, Room(4), {});
+    PrecomputedSystem system = PrecomputeSystem(Geo::GeoGuid{1, 2}, OpenRoom(4), {});
     int n = system.core.numClusters;
     std::vector<float> F(size_t(n) * n, 0.0f), B(size_t(n) * 3, 0.1f), next(size_t(n) * 3), D(size_t(n) * 3, 0.5f), rho(size_t(n) * 3, 0.5f);
     for (int i = 0; i < n; ++i)
@@ -119,7 +109,7 @@ struct Files
         folder = mkdtemp(pattern);
         for (int i = 0; i < 16; ++i)
             hash.hashData.bytes[i] = uint8_t(i * 13 + 7);
-        WriteSystemFiles(folder, hash, PrecomputeSystem(Geo::GeoGuid{1, 2}, Room(8), {}));
+        WriteSystemFiles(folder, hash, PrecomputeSystem(Geo::GeoGuid{1, 2}, OpenRoom(8), {}));
         paths = {GetHashedDataPath<InputWorkspace>(hash, -1), GetHashedDataPath<PrecomputedVisibilityData>(hash, -1),
                  GetHashedDataPath<RadSystemCore>(hash, -1), GetHashedDataPath<TextureAlbedoWorkspaceMaterialData>(hash, -1),
                  GetHashedDataPath<RadiosityNormalTexture>(hash, -1), GetHashedDataPath<ChartMask>(hash, -1)};

@@ -48,6 +48,7 @@
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
+#include "Benchmarks/GI/GIBenchmarkScenes.h"
 #include "Tools/DemoGame/DemoGIRoom.h"
 
 namespace
@@ -155,17 +156,8 @@ struct AlbedoScene
         const Hash128 data = GuidToHash128(Geo::GeoGuid{9, 9});
         if (!WriteSystemFiles(folder, data, system))
             return;
-        LightmapSettings* settings = static_cast<LightmapSettings*>(Object::Produce(kLightmapSettingsClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        settings->Reset();
-        SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
         EnlightenSceneMapping mapping;
-        EnlightenSystemAtlasInformation atlas;
-        atlas.atlasSize = kAlbedoSize;
-        mapping.GetSystemAtlases().push_back(atlas);
-        EnlightenSystemInformation info;
-        info.inputSystemHash = GuidToHash128(guid);
-        info.radiositySystemHash = data;
-        info.rendererSize = kGrid * kGrid;
+        LightmapSettings& settings = MapOneSystem(mapping, kAlbedoSize, guid, data, kGrid * kGrid);
         DemoGIQuad quad;
         quad.edgeU = Vector3f(1, 0, 0);
         quad.edgeV = Vector3f(0, 1, 0);
@@ -188,9 +180,8 @@ struct AlbedoScene
                 mapping.GetRenderers().push_back(record);
             }
         Renderer::UpdateAllRenderersInternal(true);
-        mapping.GetSystems().push_back(info);
         mapping.BuildRemapTables();
-        settings->SetEnlightenSceneMapping(mapping);
+        settings.SetEnlightenSceneMapping(mapping);
         manager.reset(new EnlightenRuntimeManager(4));
         manager->SyncRuntimeData(folder);
         GetGfxDevice()->BeginFrame();

@@ -1,8 +1,8 @@
 // 2D physics beside its anchors: the fixed step of 1,000 boxes falling into a
 // pile against the same scene in a plain Box2D world (the same bodies,
 // fixtures and mass data, so both run the same trajectory step for step), and
-// the rebuild of a 200-point polygon collider against GLU's tessellation of
-// the same path alone.
+// the rebuild of a 200-point polygon collider and of finely sampled circles
+// against GLU's tessellation of the same path alone.
 #include <benchmark/benchmark.h>
 
 #include <GL/glu.h>
@@ -115,10 +115,10 @@ void GLAPIENTRY Combine(GLdouble[3], void* data[4], GLfloat[4], void** out, void
     *out = data[0];
 }
 
-void BM_PolygonRebuild_Anchor_GLUTessellation(benchmark::State& state)
+// GLU's tessellation of one path alone, as the anchor of a rebuild.
+void GLUTessellation(benchmark::State& state, const std::vector<Vector2f>& path)
 {
     // Paused and resumed as the rebuild's measure is, so both carry the same overhead.
-    const std::vector<Vector2f> path = WavyOutline();
     std::vector<GLdouble> coordinates;
     for (const Vector2f& p : path)
         coordinates.insert(coordinates.end(), {p.x, p.y, 0.0});
@@ -145,13 +145,13 @@ void BM_PolygonRebuild_Anchor_GLUTessellation(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PolygonRebuild_Anchor_GLUTessellation)->Unit(benchmark::kMicrosecond);
 
-void BM_PolygonRebuild_Physics2D(benchmark::State& state)
+// The rebuild of a collider of one path.
+void PolygonRebuild(benchmark::State& state, const std::vector<Vector2f>& path)
 {
     Physics2DScene scene;
     Vezod::GameObject& object = scene.MakeObject("outline", Vector3f(0.0f, 0.0f, 0.0f));
-    PolygonCollider2D& collider = scene.AddPolygon(object, {WavyOutline()});
+    PolygonCollider2D& collider = scene.AddPolygon(object, {path});
     for (auto _ : state)
     {
         collider.RefreshPoly();
@@ -164,5 +164,43 @@ void BM_PolygonRebuild_Physics2D(benchmark::State& state)
     }
     state.counters["pieces"] = collider.GetShapeCount();
 }
+
+// A circle of radius 50 with state.range(0) points, 1 cm apart or more (the
+// collider keeps every one).
+std::vector<Vector2f> Circle(int points)
+{
+    std::vector<Vector2f> path;
+    for (int k = 0; k < points; ++k)
+    {
+        const double a = 6.283185307179586 * k / points;
+        path.push_back(Vector2f(float(50.0 * std::cos(a)), float(50.0 * std::sin(a))));
+    }
+    return path;
+}
+
+void BM_PolygonRebuild_Anchor_GLUTessellation(benchmark::State& state)
+{
+    GLUTessellation(state, WavyOutline());
+}
+BENCHMARK(BM_PolygonRebuild_Anchor_GLUTessellation)->Unit(benchmark::kMicrosecond);
+
+void BM_PolygonRebuild_Physics2D(benchmark::State& state)
+{
+    PolygonRebuild(state, WavyOutline());
+}
 BENCHMARK(BM_PolygonRebuild_Physics2D)->Unit(benchmark::kMicrosecond);
+
+// A finely sampled circle: one convex path, which the collider splits without
+// GLU's sweep.
+void BM_CircleRebuild_Anchor_GLUTessellation(benchmark::State& state)
+{
+    GLUTessellation(state, Circle(int(state.range(0))));
+}
+BENCHMARK(BM_CircleRebuild_Anchor_GLUTessellation)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+
+void BM_CircleRebuild_Physics2D(benchmark::State& state)
+{
+    PolygonRebuild(state, Circle(int(state.range(0))));
+}
+BENCHMARK(BM_CircleRebuild_Physics2D)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 }  // namespace

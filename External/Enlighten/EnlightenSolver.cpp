@@ -291,6 +291,7 @@ void MultithreadCpuUpdateManager::Execute(std::function<void()> command)
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
         m_Queue.push_back(std::move(command));
+        m_Unfinished.fetch_add(1);
     }
     m_QueueSignal.notify_one();
 }
@@ -304,6 +305,12 @@ void MultithreadCpuUpdateManager::ThreadMain()
     std::unique_lock<std::mutex> lock(m_QueueMutex);
     for (;;)
     {
+        if (m_Queue.empty() && !m_Quit)
+        {
+            lock.unlock();
+            Geo::SpinBriefly([this] { return m_Unfinished.load() > 0; });
+            lock.lock();
+        }
         m_QueueSignal.wait(lock, [this] { return m_Quit || !m_Queue.empty(); });
         if (m_Queue.empty() && m_Quit)
             break;
@@ -314,6 +321,7 @@ void MultithreadCpuUpdateManager::ThreadMain()
         command();
         lock.lock();
         m_Busy = false;
+        m_Unfinished.fetch_sub(1);
         if (m_Queue.empty())
             m_IdleSignal.notify_all();
     }
@@ -324,10 +332,47 @@ void MultithreadCpuUpdateManager::ThreadMain()
 
 void MultithreadCpuUpdateManager::FlushCommands()
 {
-    if (!m_Thread.joinable())
+    if (m_Thread.joinable())
+    {
+        Geo::SpinBriefly([this] { return m_Unfinished.load() == 0; });
+        std::unique_lock<std::mutex> lock(m_QueueMutex);
+        m_IdleSignal.wait(lock, [this] { return m_Queue.empty() && !m_Busy; });
+    }
+    Publish();
+}
+
+void MultithreadCpuUpdateManager::Publish()
+{
+    if (m_SolveInFlight.load(std::memory_order_acquire))
         return;
-    std::unique_lock<std::mutex> lock(m_QueueMutex);
-    m_IdleSignal.wait(lock, [this] { return m_Queue.empty() && !m_Busy; });
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    for (auto& entry : m_Systems)
+    {
+        CpuSystem& s = *entry.second;
+        const size_t row = size_t(s.m_Core->outputWidth) * 4;
+        for (int type = 0; type < 2; ++type)
+        {
+            if (!s.m_StagedReady[type])
+                continue;
+            s.m_StagedReady[type] = false;
+            uint8_t* out = s.GetOutputPointer(type);
+            if (!out || s.m_Staged[type].size() < row * size_t(s.m_Core->outputHeight))
+                continue;
+            const int pitch = s.GetOutputPitchInBytes(type);
+            for (int y = 0; y < s.m_Core->outputHeight; ++y)
+                memcpy(out + size_t(y) * size_t(pitch), s.m_Staged[type].data() + size_t(y) * row, row);
+            s.MarkUpdate(type, true);
+        }
+    }
+    for (auto& entry : m_ProbeSets)
+    {
+        BaseProbeSet& set = *entry.second;
+        if (!set.m_StagedReady)
+            continue;
+        set.m_StagedReady = false;
+        memcpy(set.m_Output, set.m_Staged.data(), set.m_Staged.size() * sizeof(float));
+        set.m_Updated.store(true);
+    }
 }
 
 void MultithreadCpuUpdateManager::StopWorking()
@@ -363,6 +408,11 @@ void MultithreadCpuUpdateManager::DestroyRemoved()
 void MultithreadCpuUpdateManager::Update()
 {
     DestroyRemoved();
+    // Read once: a solve that ends after this is published by the next call,
+    // never half way through the one queued below.
+    const bool solving = m_SolveInFlight.load(std::memory_order_acquire);
+    if (!solving)
+        Publish();
     {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         for (auto& s : m_Systems)
@@ -370,6 +420,11 @@ void MultithreadCpuUpdateManager::Update()
     }
     if (!m_Thread.joinable())
         m_Thread = std::thread([this] { ThreadMain(); });
+    // One solve at a time: a frame that comes while it runs queues nothing, so
+    // solves slower than frames never pile up in the queue.
+    if (solving)
+        return;
+    m_SolveInFlight.store(true);
     Execute([this] { Solve(); });
 }
 
@@ -377,6 +432,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddSystem(CpuSystem* system)
 {
     if (!system || !system->GetCore())
         return false;
+    m_HostSystems[system->GetId()] = system;
     Execute([this, system] {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         auto it = m_Systems.find(system->GetId());
@@ -411,6 +467,7 @@ bool MultithreadCpuUpdateManager::EnqueueAddProbeSet(BaseProbeSet* set)
 
 void MultithreadCpuUpdateManager::EnqueueRemoveSystem(Geo::GeoGuid guid, int)
 {
+    m_HostSystems.erase(guid);
     Execute([this, guid] {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         auto it = m_Systems.find(guid);
@@ -475,11 +532,22 @@ void MultithreadCpuUpdateManager::EnqueueSetObjectParameter(Geo::GeoGuid guid, v
 void MultithreadCpuUpdateManager::EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseSystem::*setter)(const SystemAlbedoData&),
                                                             const SystemAlbedoData& value)
 {
-    Execute([this, guid, setter, value] {
+    // A system the host has not queued for adding has nothing to map the
+    // images by (and the command would find no system): no texels are taken.
+    size_t bytes = 0;
+    auto known = m_HostSystems.find(guid);
+    if (known != m_HostSystems.end() && known->second->GetAlbedoWorkspace())
+        bytes = known->second->GetAlbedoWorkspace()->texelCluster.size() * 4;
+    auto copy = [bytes](const uint8_t* image) { return image && bytes ? std::vector<uint8_t>(image, image + bytes) : std::vector<uint8_t>(); };
+    std::vector<uint8_t> albedo = copy(value.m_Albedo), emissive = copy(value.m_Emissive);
+    SystemAlbedoData record = value;
+    Execute([this, guid, setter, record, albedo, emissive]() mutable {
+        record.m_Albedo = albedo.empty() ? nullptr : albedo.data();
+        record.m_Emissive = emissive.empty() ? nullptr : emissive.data();
         std::lock_guard<std::mutex> lock(m_StateMutex);
         auto it = m_Systems.find(guid);
         if (it != m_Systems.end())
-            (it->second->*setter)(value);
+            (it->second->*setter)(record);
     });
 }
 
@@ -651,6 +719,9 @@ void MultithreadCpuUpdateManager::ComputeDirect(CpuSystem& s)
                 faces[f][k] /= float(perFace);
         }
     }
+    // Built once: a light without a table of its own uses the default one
+    // at every point.
+    const InputLightFalloffTable fallback;
     for (size_t i = 0; i < ws.points.size(); ++i)
     {
         const InputPoint& p = ws.points[i];
@@ -682,7 +753,6 @@ void MultithreadCpuUpdateManager::ComputeDirect(CpuSystem& s)
                     continue;
                 for (float& v : toLight)
                     v /= dist;
-                InputLightFalloffTable fallback;
                 const InputLightFalloffTable& table = l.m_FalloffTable ? *l.m_FalloffTable : fallback;
                 attenuation = table.Lookup(dist / l.m_Radius);
                 if (l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
@@ -758,13 +828,19 @@ void MultithreadCpuUpdateManager::Solve()
         const RadSystemCore& core = *s.m_Core;
         for (int c = ranges[r].begin; c < ranges[r].end; ++c)
         {
-            float incident[3] = {0, 0, 0};
+            // Three running sums rather than an array of them, so that they
+            // stay in registers over the row (the same sums in the same order).
+            const float* exitance = s.m_Exitance.data();
+            float r = 0, g = 0, b = 0;
             for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
             {
                 const FormFactor& ff = core.formFactors[f];
-                for (int k = 0; k < 3; ++k)
-                    incident[k] += ff.value * s.m_Exitance[ff.target * 3 + k];
+                const float* source = exitance + size_t(ff.target) * 3;
+                r += ff.value * source[0];
+                g += ff.value * source[1];
+                b += ff.value * source[2];
             }
+            const float incident[3] = {r, g, b};
             for (int k = 0; k < 3; ++k)
             {
                 s.m_Incident[c * 3 + k] = incident[k];
@@ -794,46 +870,69 @@ void MultithreadCpuUpdateManager::Solve()
                 s.m_Irradiance[c * 3 + k] = scale * (s.m_Incident[c * 3 + k] + s.m_Lighting.m_Environment[c * 3 + k]);
         if (settled && s.m_UpdateCounter < 0)
             return;
-        uint8_t* irr = s.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE);
-        uint8_t* dir = s.GetOutputPointer(ENLIGHTEN_OUTPUT_DIRECTIONAL);
-        int irrPitch = s.GetOutputPitchInBytes(ENLIGHTEN_OUTPUT_IRRADIANCE);
-        int dirPitch = s.GetOutputPitchInBytes(ENLIGHTEN_OUTPUT_DIRECTIONAL);
+        // Into the staging buffers of the outputs the host gave memory for;
+        // Publish copies them there once the solve has ended.
+        const size_t texels = size_t(core.outputWidth) * size_t(core.outputHeight);
+        uint8_t* irr = nullptr;
+        uint8_t* dir = nullptr;
+        if (s.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE))
+        {
+            s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].resize(texels * 4);
+            irr = s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].data();
+        }
+        if (s.GetOutputPointer(ENLIGHTEN_OUTPUT_DIRECTIONAL))
+        {
+            s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].resize(texels * 4);
+            dir = s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].data();
+        }
+        // Every texel of a cluster shows the cluster's values: they are
+        // encoded once per cluster, not once per texel.
+        std::vector<uint8_t> clusterRgbm(size_t(core.numClusters) * 4), clusterDirection(size_t(core.numClusters) * 4);
+        for (int c = 0; c < core.numClusters; ++c)
+        {
+            uint8_t* rgbm = &clusterRgbm[size_t(c) * 4];
+            uint8_t* d = &clusterDirection[size_t(c) * 4];
+            EncodeRgbm(&s.m_Irradiance[c * 3], rgbm);
+            d[0] = d[1] = d[2] = 128;
+            d[3] = 0;
+            const float* exitance = s.m_Exitance.data();
+            float sx = 0, sy = 0, sz = 0, total = 0;
+            for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
+            {
+                const FormFactor& ff = core.formFactors[f];
+                float w = ff.value * Luminance(exitance + size_t(ff.target) * 3);
+                total += w;
+                sx += w * ff.direction[0];
+                sy += w * ff.direction[1];
+                sz += w * ff.direction[2];
+            }
+            const float sum[3] = {sx, sy, sz};
+            float len = std::sqrt(Dot(sum, sum));
+            if (len > 0 && total > 0)
+            {
+                for (int k = 0; k < 3; ++k)
+                    d[k] = uint8_t((sum[k] / len * 0.5f + 0.5f) * 255.0f + 0.5f);
+                d[3] = uint8_t(std::min(1.0f, len / total) * 255.0f + 0.5f);
+            }
+        }
+        const uint8_t kOutside[4] = {0, 0, 0, 0}, kNoDirection[4] = {128, 128, 128, 0};
+        const int irrPitch = core.outputWidth * 4, dirPitch = core.outputWidth * 4;
         for (int y = 0; y < core.outputHeight; ++y)
             for (int x = 0; x < core.outputWidth; ++x)
             {
                 int c = core.texelCluster[size_t(y) * core.outputWidth + x];
-                uint8_t rgbm[4] = {0, 0, 0, 0}, d[4] = {128, 128, 128, 0};
-                if (c >= 0)
-                {
-                    EncodeRgbm(&s.m_Irradiance[c * 3], rgbm);
-                    float sum[3] = {0, 0, 0}, total = 0;
-                    for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
-                    {
-                        const FormFactor& ff = core.formFactors[f];
-                        float w = ff.value * Luminance(&s.m_Exitance[ff.target * 3]);
-                        total += w;
-                        for (int k = 0; k < 3; ++k)
-                            sum[k] += w * ff.direction[k];
-                    }
-                    float len = std::sqrt(Dot(sum, sum));
-                    if (len > 0 && total > 0)
-                    {
-                        for (int k = 0; k < 3; ++k)
-                            d[k] = uint8_t((sum[k] / len * 0.5f + 0.5f) * 255.0f + 0.5f);
-                        d[3] = uint8_t(std::min(1.0f, len / total) * 255.0f + 0.5f);
-                    }
-                }
+                const bool inside = c >= 0 && c < core.numClusters;
                 if (irr)
-                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, rgbm, 4);
+                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, inside ? &clusterRgbm[size_t(c) * 4] : kOutside, 4);
                 if (dir)
-                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, d, 4);
+                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, inside ? &clusterDirection[size_t(c) * 4] : kNoDirection, 4);
             }
         if (irr)
-            s.MarkUpdate(ENLIGHTEN_OUTPUT_IRRADIANCE, true);
+            s.m_StagedReady[ENLIGHTEN_OUTPUT_IRRADIANCE] = true;
         if (dir)
-            s.MarkUpdate(ENLIGHTEN_OUTPUT_DIRECTIONAL, true);
-        if (s.m_UpdateCounter > 0)
-            --s.m_UpdateCounter;
+            s.m_StagedReady[ENLIGHTEN_OUTPUT_DIRECTIONAL] = true;
+        if (s.m_UpdateCounter > 0 && --s.m_UpdateCounter == 0)
+            s.m_UpdateCounter = s.m_StandingCounter;
     });
 
     // Probes gather the clusters' exitance through their basis weights.
@@ -847,6 +946,7 @@ void MultithreadCpuUpdateManager::Solve()
             sources[k] = it == m_Systems.end() ? nullptr : it->second;
         }
         bool any = false;
+        set.m_Staged.resize(size_t(core.numProbes) * 12);
         for (int p = 0; p < core.numProbes; ++p)
         {
             float sh[12] = {};
@@ -860,16 +960,15 @@ void MultithreadCpuUpdateManager::Solve()
                     for (int b = 0; b < 4; ++b)
                         sh[ch * 4 + b] += pw.basis[b] * src->m_Exitance[pw.cluster * 3 + ch];
             }
-            float* out = set.m_Output + size_t(p) * 12;
-            if (memcmp(out, sh, sizeof(sh)) != 0)
-            {
-                memcpy(out, sh, sizeof(sh));
+            // The output holds what was last published: the host only reads
+            // it while the solve runs.
+            if (memcmp(set.m_Output + size_t(p) * 12, sh, sizeof(sh)) != 0)
                 any = true;
-            }
+            memcpy(set.m_Staged.data() + size_t(p) * 12, sh, sizeof(sh));
         }
-        if (any)
-            set.m_Updated.store(true);
+        set.m_StagedReady = any;
     });
     m_SolveCount.fetch_add(1);
+    m_SolveInFlight.store(false, std::memory_order_release);
 }
 }  // namespace Enlighten

@@ -213,7 +213,16 @@ public:
     // Called on the host's main thread inside the manager's Update: turns the
     // finished outputs into uploads. The default just clears the flags.
     virtual void UpdateGpuTexture();
-    virtual void SetUpdateCounter(int counter) { m_UpdateCounter = counter; }
+    // A counter above 0 is the number of solves still owed to a host that
+    // waits for them (its synchronous update); once they have run, the system
+    // goes back to the standing counter last set (-1: every solve, 0: none),
+    // so a host that waited once does not leave it out of every later solve.
+    virtual void SetUpdateCounter(int counter)
+    {
+        m_UpdateCounter = counter;
+        if (counter <= 0)
+            m_StandingCounter = counter;
+    }
     int GetUpdateCounter() const { return m_UpdateCounter; }
     virtual InputLightingBuffer* GetInputLightingBuffer() { return &m_Lighting; }
     virtual const InputLightingBuffer* GetInputLightingBuffer() const { return &m_Lighting; }
@@ -250,7 +259,13 @@ private:
     std::vector<float> m_Incident;
     InputLightingBuffer m_Lighting;
     std::vector<uint8_t> m_OwnOutput[2];
+    // A solve's texels of the two outputs, tightly packed, and whether the
+    // last solve wrote them: written by the solve, copied into the output
+    // memory by the host thread when no solve runs (Publish).
+    std::vector<uint8_t> m_Staged[2];
+    bool m_StagedReady[2] = {false, false};
     int m_UpdateCounter = -1;
+    int m_StandingCounter = -1;
     bool m_InputsChanged = true;
     float m_LastChange = 0;
 };
@@ -270,6 +285,10 @@ private:
     friend class MultithreadCpuUpdateManager;
     const RadProbeSetCore* m_Core = nullptr;
     float* m_Output = nullptr;         // 12 floats per probe, channel-major
+    // A solve's coefficients and whether they differ from the output, as the
+    // systems' staged texels are.
+    std::vector<float> m_Staged;
+    bool m_StagedReady = false;
     Geo::GeoGuid m_Environment = Geo::GeoGuid::Invalid;
     std::atomic<bool> m_Updated{false};
 };
@@ -338,10 +357,17 @@ public:
     // Destroys the manager; the task processor it was given goes with it.
     void Release();
 
-    // On the host's main thread: destroys removed objects, turns finished
-    // outputs into uploads, starts the command thread and queues a solve.
+    // On the host's main thread: destroys removed objects, publishes the
+    // outputs of a finished solve (Publish) and turns them into uploads,
+    // starts the command thread and queues the next solve, unless the last
+    // one is still running: the solve runs beside the host's frames, which
+    // take what is finished, and never queue up behind it.
     virtual void Update();
+    // Returns once every command queued before it has run; the outputs of a
+    // solve that ran are then published.
     void FlushCommands();
+    // A queued solve has not finished.
+    bool IsSolving() const { return m_SolveInFlight.load(); }
     void StopWorking();
     bool IsCommandThreadRunning() const { return m_Thread.joinable(); }
 
@@ -358,8 +384,9 @@ public:
     void EnqueueSetAllUpdateCounters(int counter);
     void EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseSystem::*setter)(Geo::GeoGuid), Geo::GeoGuid value);
     void EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseProbeSet::*setter)(Geo::GeoGuid), Geo::GeoGuid value);
-    // The record's images are read when the command runs: they must stay
-    // alive and unchanged until the commands are flushed.
+    // The record's images are copied (as many texels as the system's albedo
+    // workspace maps): the command runs after a solve still in flight, while
+    // the host goes on rewriting its images.
     void EnqueueSetObjectParameter(Geo::GeoGuid guid, void (BaseSystem::*setter)(const SystemAlbedoData&), const SystemAlbedoData& value);
     // A value that is not finite in the record (position, direction, colour,
     // range, angles) becomes 0, with one warning per light.
@@ -399,6 +426,11 @@ private:
     void ComputeDirect(CpuSystem& system);
     void MarkAllInputsChanged();
     void DestroyRemoved();
+    // On the host thread, when no solve runs: the staged outputs of the last
+    // solve are copied into the systems' output memory (marking the updates
+    // pending) and the probe sets' outputs. The host reads those at any time
+    // of its frame, so the solver never writes them while it solves.
+    void Publish();
 
     UpdateManagerProperties m_Properties;
     UpdateManagerWorkerProperties m_Worker;
@@ -408,6 +440,9 @@ private:
     std::map<Geo::GeoGuid, std::vector<float>> m_Environments;
     std::map<Geo::GeoGuid, int> m_EnvironmentResolution;
     std::vector<Geo::GeoGuid> m_WarnedLights;  // caller's thread: lights whose values were corrected
+    // Caller's thread: the systems queued for adding and not removed since, so
+    // that a command's data can be sized when it is queued.
+    std::map<Geo::GeoGuid, CpuSystem*> m_HostSystems;
     std::vector<CpuSystem*> m_RemovedSystems;
     std::vector<BaseProbeSet*> m_RemovedProbeSets;
     std::mutex m_StateMutex;  // the two object maps and the removed lists
@@ -419,6 +454,12 @@ private:
     std::deque<std::function<void()>> m_Queue;
     bool m_Quit = false;
     bool m_Busy = false;
+    // Commands queued and not yet executed, readable without the queue's
+    // lock, so that a thread about to wait for the queue can watch it first.
+    std::atomic<int> m_Unfinished{0};
+    // Set by Update when it queues a solve, cleared when the solve ends: the
+    // staged outputs belong to the solver until then.
+    std::atomic<bool> m_SolveInFlight{false};
     std::atomic<uint64_t> m_SolveCount{0};
     std::atomic<uint64_t> m_LightCommands{0};
 };

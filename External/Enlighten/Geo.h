@@ -3,12 +3,35 @@
 // types and its wide strings.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace Geo
 {
+// Asks ready() for a moment before the caller goes to sleep on its own wait,
+// and says whether it became true. A hand-off between the solver's threads
+// costs the side that slept a wake-up, tens of microseconds on a loaded
+// machine and more than a small system's whole solve; a solve is a burst of
+// short phases, so the next hand-off mostly comes within the moment. Yielding
+// rather than spinning hard leaves the processor to the thread doing the work
+// when there are more threads than processors.
+template<class Ready>
+bool SpinBriefly(Ready ready)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (unsigned i = 0;; ++i)
+    {
+        if (ready())
+            return true;
+        if ((i & 15) == 15 && std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::yield();
+    }
+}
+
 // A 128-bit identifier: two unsigned 64-bit halves, ordered first half first.
 struct GeoGuid
 {

@@ -508,6 +508,14 @@ public:
     // feedback, breaks and projection. PostStep answers true on a new break.
     virtual void PreStep(float dt);
     bool PostStep(float dt);
+    // A joint that drives its bodies (a motor, a drive towards a target, a
+    // spring, a soft limit) keeps them awake while the coordinates it acts on
+    // move, and wakes them when a drive or target changes. The sleep test
+    // alone sums a body's velocities over the end of its counter, and a body
+    // turning back under a spring (or creeping under a weak one) looked at
+    // rest there: it slept short of its target. Runs before the bodies' own
+    // stage, so that a body woken here is stepped in full.
+    void KeepDrivenBodiesAwake();
     // The Bullet frames of the two sides (body space: through the mass frame).
     btTransform BulletFrame(int index) const;
     btRigidBody& BulletBody(int index) const;
@@ -537,6 +545,11 @@ protected:
     virtual int LockedAngular() const { return 2; }
     virtual PxReal ProjectionLinearTolerance() const { return 1e10f; }
     virtual PxReal ProjectionAngularTolerance() const { return 3.14159274f; }
+    // The coordinates a drive or a soft limit of the kind acts on now (angles
+    // in radians, distances in metres); none while nothing drives the joint.
+    virtual void DrivenCoordinates(std::vector<float>&) const {}
+    // A drive, a target or a soft limit was set: the bodies wake at the next step.
+    void DriveChanged() { m_DriveChanged = true; }
     std::vector<std::unique_ptr<btTypedConstraint>> m_Constraints;
     btJointFeedback m_Feedback[2];
     // The frames' origins in Bullet's body space, as last built.
@@ -544,6 +557,9 @@ protected:
 
 private:
     void Project();
+    // The driven coordinates when the bodies were last kept awake, and now.
+    std::vector<float> m_DriveReference, m_DriveNow;
+    bool m_DriveChanged = false;
 };
 
 // One cloth's step as a task of its own, made by the first stage for every

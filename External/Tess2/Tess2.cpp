@@ -26,6 +26,7 @@ struct TESStesselator
     // order such a vertex and reads out of its own structures.
     bool nonFiniteInput = false;
     int polySize = 3;
+    int status = TESS_STATUS_OK;
 };
 
 namespace
@@ -217,6 +218,163 @@ std::vector<Piece> MergeTriangles(const std::vector<double>& c, const std::vecto
     }
     return result;
 }
+
+// ---------------------------------------------------------------------------
+// A single convex contour
+
+// The corners of the tessellator's one contour when it is the only one with
+// vertices and it is convex and simple: counter-clockwise, repeated corners
+// and corners on a straight run dropped. False otherwise (the general path
+// then takes it).
+bool SingleConvexRing(const TESStesselator& tess, std::vector<int>& ring)
+{
+    int contour = -1;
+    for (size_t c = 0; c < tess.contourCounts.size(); ++c)
+    {
+        if (tess.contourCounts[c] == 0)
+            continue;
+        if (contour >= 0)
+            return false;
+        contour = static_cast<int>(c);
+    }
+    if (contour < 0 || tess.contourCounts[size_t(contour)] < 3)
+        return false;
+    const std::vector<double>& c = tess.coordinates;
+    const int start = tess.contourStarts[size_t(contour)], count = tess.contourCounts[size_t(contour)];
+    auto same = [&c](int a, int b) { return c[size_t(a) * 3] == c[size_t(b) * 3] && c[size_t(a) * 3 + 1] == c[size_t(b) * 3 + 1]; };
+    ring.clear();
+    for (int i = start; i < start + count; ++i)
+        if (ring.empty() || !same(ring.back(), i))
+            ring.push_back(i);
+    while (ring.size() > 1 && same(ring.back(), ring.front()))
+        ring.pop_back();
+    if (ring.size() < 3)
+        return false;
+    double area = 0.0;
+    for (size_t i = 0; i < ring.size(); ++i)
+        area += Cross(c, ring[0], ring[i], ring[(i + 1) % ring.size()]);
+    if (!(area != 0.0))
+        return false;
+    if (area < 0.0)
+        std::reverse(ring.begin(), ring.end());
+    // Every turn to the left (or none), and once round in all: a star turns
+    // the same way at every corner but goes round twice. The corners came as
+    // floats: a finely sampled circle turns by less than their rounding, so a
+    // turn to the right within the rounding of its corners still counts as
+    // straight on.
+    std::vector<int> kept;
+    kept.reserve(ring.size());
+    double turning = 0.0;
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int a = ring[(i + n - 1) % n], b = ring[i], d = ring[(i + 1) % n];
+        const double ex = c[size_t(b) * 3] - c[size_t(a) * 3], ey = c[size_t(b) * 3 + 1] - c[size_t(a) * 3 + 1];
+        const double fx = c[size_t(d) * 3] - c[size_t(b) * 3], fy = c[size_t(d) * 3 + 1] - c[size_t(b) * 3 + 1];
+        const double cross = ex * fy - ey * fx, dot = ex * fx + ey * fy;
+        double magnitude = 0.0;
+        for (int corner : {a, b, d})
+            magnitude = std::max({magnitude, std::fabs(c[size_t(corner) * 3]), std::fabs(c[size_t(corner) * 3 + 1])});
+        // Eight float steps of the largest coordinate, over both edges.
+        const double rounding = (std::sqrt(ex * ex + ey * ey) + std::sqrt(fx * fx + fy * fy)) * magnitude * 0x1p-21;
+        if (cross < -rounding || (cross <= rounding && dot < 0.0))
+            return false;
+        turning += std::atan2(cross, dot);
+        // A corner exactly on the line of its neighbours adds nothing.
+        if (cross != 0.0)
+            kept.push_back(b);
+    }
+    if (std::fabs(turning - 2.0 * 3.14159265358979323846) > 1e-3 || kept.size() < 3)
+        return false;
+    ring.swap(kept);
+    return true;
+}
+
+// How many edges of the outline each of `branches` stretches must be able to
+// cover for all of them to cover `edges`: a piece of `size` corners covers
+// size - 1 edges, and each level below it multiplies that by size - 1.
+size_t StretchReach(size_t edges, int size, size_t branches)
+{
+    size_t reach = size_t(size - 1);
+    while (reach * branches < edges)
+        reach *= size_t(size - 1);
+    return reach;
+}
+
+// Corners at `count` + 1 positions from `from` to `to`, the edges between
+// them shared out evenly.
+void SpreadPicks(size_t from, size_t to, size_t count, size_t* picks)
+{
+    const size_t edges = to - from;
+    for (size_t k = 0; k <= count; ++k)
+        picks[k] = from + edges / count * k + std::min(k, edges % count);
+}
+
+// The corners ring[from..to] (to may be the ring's size, standing for its
+// first corner again) and the chord that closes them, in pieces of at most
+// `size` corners: one piece of corners spread from `from` to `to`, as few as
+// let the stretches between them be covered by the levels below, and those
+// stretches the same way.
+void SplitConvexArc(const std::vector<int>& ring, size_t from, size_t to, int size, std::vector<Piece>& pieces)
+{
+    const size_t edges = to - from;
+    if (edges < 2)
+        return;
+    size_t picks[kMaxCorners + 1];
+    size_t stretches = edges;
+    if (edges + 1 > size_t(size))
+    {
+        const size_t reach = StretchReach(edges, size, size_t(size - 1));
+        stretches = (edges + reach - 1) / reach;
+    }
+    SpreadPicks(from, to, stretches, picks);
+    Piece piece;
+    piece.count = static_cast<int>(stretches + 1);
+    for (size_t k = 0; k <= stretches; ++k)
+        piece.corners[k] = ring[picks[k] % ring.size()];
+    pieces.push_back(piece);
+    if (stretches == edges)
+        return;
+    for (size_t k = 0; k < stretches; ++k)
+        SplitConvexArc(ring, picks[k], picks[k + 1], size, pieces);
+}
+
+// A convex counter-clockwise ring in pieces of at most `size` corners, in time
+// linear in its corners. Every piece is a run of the ring's corners in order,
+// so it is convex; the pieces tile the ring, in about as few pieces as a fan
+// would take. Pieces shrink towards the outline (the first spans the whole
+// ring), so a finely sampled circle keeps wide pieces inside where a fan or a
+// strip would leave only slivers.
+std::vector<Piece> SplitConvexRing(const std::vector<int>& ring, int size)
+{
+    std::vector<Piece> pieces;
+    const size_t n = ring.size();
+    size = std::min(size, kMaxCorners);
+    Piece piece;
+    if (n <= size_t(size) || n <= size_t(2 * size - 2))
+    {
+        // One piece, or two: the first `size` corners and the rest.
+        piece.count = static_cast<int>(std::min(n, size_t(size)));
+        std::copy(ring.begin(), ring.begin() + piece.count, piece.corners);
+        pieces.push_back(piece);
+        if (n > size_t(size))
+            SplitConvexArc(ring, size_t(size - 1), n, size, pieces);
+        return pieces;
+    }
+    pieces.reserve(n / size_t(size - 2) + 1);
+    // The first piece spans the whole ring: its stretches meet at corner 0.
+    const size_t reach = StretchReach(n, size, size_t(size));
+    const size_t stretches = std::max<size_t>(3, (n + reach - 1) / reach);
+    size_t picks[kMaxCorners + 1];
+    SpreadPicks(0, n, stretches, picks);
+    piece.count = static_cast<int>(stretches);
+    for (size_t k = 0; k < stretches; ++k)
+        piece.corners[k] = ring[picks[k]];
+    pieces.push_back(piece);
+    for (size_t k = 0; k < stretches; ++k)
+        SplitConvexArc(ring, picks[k], picks[k + 1], size, pieces);
+    return pieces;
+}
 }  // namespace
 
 TESStesselator* tessNewTess(TESSalloc*)
@@ -248,6 +406,29 @@ void tessAddContour(TESStesselator* tess, int size, const void* pointer, int str
 
 namespace
 {
+// The pieces as the output vertices and elements.
+void WriteOutput(TESStesselator* tess, const std::vector<Piece>& pieces, int polySize)
+{
+    // Output vertices: only those the pieces use, renumbered.
+    std::vector<int> renumber(tess->coordinates.size() / 3, -1);
+    for (const Piece& piece : pieces)
+    {
+        for (int k = 0; k < piece.count; ++k)
+        {
+            const size_t corner = static_cast<size_t>(piece.corners[k]);
+            if (renumber[corner] < 0)
+            {
+                renumber[corner] = static_cast<int>(tess->outVertices.size() / 2);
+                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[corner * 3]));
+                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[corner * 3 + 1]));
+            }
+        }
+        for (int k = 0; k < polySize; ++k)
+            tess->outElements.push_back(k < piece.count ? renumber[static_cast<size_t>(piece.corners[k])] : TESS_UNDEF);
+    }
+    tess->elementCount = static_cast<int>(pieces.size());
+}
+
 int TesselateContours(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize)
 {
     if (tess == nullptr)
@@ -257,16 +438,36 @@ int TesselateContours(TESStesselator* tess, int windingRule, int elementType, in
     tess->elementCount = 0;
     tess->triangleCorners.clear();
     tess->failed = false;
+    tess->status = TESS_STATUS_OK;
     if (elementType != TESS_POLYGONS || vertexSize != 2 || polySize < 3 || tess->nonFiniteInput)
+    {
+        tess->status = TESS_STATUS_INVALID_INPUT;
         return 0;
+    }
     tess->polySize = polySize;
+
+    // One contour alone is the inside under both of these rules.
+    std::vector<int> ring;
+    if ((windingRule == TESS_WINDING_ODD || windingRule == TESS_WINDING_NONZERO) && SingleConvexRing(*tess, ring))
+    {
+        WriteOutput(tess, SplitConvexRing(ring, polySize), polySize);
+        return 1;
+    }
+    if (tess->coordinates.size() / 3 > size_t(TESS_MAX_SWEEP_VERTICES))
+    {
+        tess->status = TESS_STATUS_TOO_MANY_VERTICES;
+        return 0;
+    }
 
     static const GLdouble kRules[] = {GLU_TESS_WINDING_ODD, GLU_TESS_WINDING_NONZERO, GLU_TESS_WINDING_POSITIVE, GLU_TESS_WINDING_NEGATIVE,
                                       GLU_TESS_WINDING_ABS_GEQ_TWO};
     const GLdouble rule = windingRule >= 0 && windingRule <= 4 ? kRules[windingRule] : GLU_TESS_WINDING_ODD;
     GLUtesselator* glu = gluNewTess();
     if (glu == nullptr)
+    {
+        tess->status = TESS_STATUS_FAILED;
         return 0;
+    }
     Context context{tess};
     gluTessProperty(glu, GLU_TESS_WINDING_RULE, rule);
     gluTessNormal(glu, 0.0, 0.0, 1.0);
@@ -296,28 +497,10 @@ int TesselateContours(TESStesselator* tess, int windingRule, int elementType, in
     if (tess->failed)
     {
         tess->triangleCorners.clear();
+        tess->status = TESS_STATUS_FAILED;
         return 0;
     }
-
-    const std::vector<Piece> pieces = MergeTriangles(tess->coordinates, tess->triangleCorners, polySize);
-    // Output vertices: only those the pieces use, renumbered.
-    std::vector<int> renumber(tess->coordinates.size() / 3, -1);
-    for (const Piece& piece : pieces)
-    {
-        for (int k = 0; k < piece.count; ++k)
-        {
-            const size_t corner = static_cast<size_t>(piece.corners[k]);
-            if (renumber[corner] < 0)
-            {
-                renumber[corner] = static_cast<int>(tess->outVertices.size() / 2);
-                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[corner * 3]));
-                tess->outVertices.push_back(static_cast<TESSreal>(tess->coordinates[corner * 3 + 1]));
-            }
-        }
-        for (int k = 0; k < polySize; ++k)
-            tess->outElements.push_back(k < piece.count ? renumber[static_cast<size_t>(piece.corners[k])] : TESS_UNDEF);
-    }
-    tess->elementCount = static_cast<int>(pieces.size());
+    WriteOutput(tess, MergeTriangles(tess->coordinates, tess->triangleCorners, polySize), polySize);
     return 1;
 }
 }  // namespace
@@ -335,6 +518,11 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
         tess->nonFiniteInput = false;
     }
     return result;
+}
+
+int tessGetStatus(TESStesselator* tess)
+{
+    return tess != nullptr ? tess->status : TESS_STATUS_INVALID_INPUT;
 }
 
 int tessGetVertexCount(TESStesselator* tess)

@@ -30,6 +30,11 @@ namespace
 const float kInfiniteYaw = std::numeric_limits<float>::infinity();
 const float kMinimumSize = 0.00001f;
 const float kMaximumSpeed = 1e15f;
+// The largest radius the crowd receives: avoidance and collision square sums
+// of radii and distances, which overflow to infinity past about 1.8e19 and
+// then turn this agent's and its neighbours' positions to NaN. The bound is the
+// reach the crowd allows an avoided obstacle (NavMeshManager).
+const float kMaximumRadius = 1e9f;
 const float kTwoPi = 6.2831855f;
 const float kPi = 3.1415927f;
 
@@ -48,6 +53,25 @@ float AtLeast(float value, float floor)
 NavMeshManager* Manager()
 {
     return GetNavMeshManagerPtr();
+}
+
+// A value a script hands the agent that is not a finite number (NaN, an
+// infinity) is refused where it enters, with an error: in the crowd one
+// agent's NaN spreads to its neighbours through avoidance.
+bool RefusedAsNotFinite(const char* what, float value)
+{
+    if (IsFinite(value))
+        return false;
+    ErrorString(Format("NavMeshAgent.%s must be a finite number; %f is ignored.", what, value).c_str());
+    return true;
+}
+
+bool RefusedAsNotFinite(const char* what, const Vector3f& value)
+{
+    if (IsFinite(value))
+        return false;
+    ErrorString(Format("NavMeshAgent.%s must be a finite point; (%f, %f, %f) is ignored.", what, value.x, value.y, value.z).c_str());
+    return true;
 }
 
 void ClearLinkData(OffMeshLinkData* data)
@@ -152,7 +176,7 @@ void NavMeshAgent::CheckConsistency()
     m_Acceleration = AtLeast(m_Acceleration, 0.0f);
     m_AngularSpeed = AtLeast(m_AngularSpeed, 0.0f);
     m_Height = AtLeast(m_Height, kMinimumSize);
-    m_Radius = AtLeast(m_Radius, kMinimumSize);
+    m_Radius = std::min(AtLeast(m_Radius, kMinimumSize), kMaximumRadius);
     // The offset places the Transform: one that is not finite would put it at NaN.
     if (!IsFinite(m_BaseOffset))
         m_BaseOffset = 0.0f;
@@ -251,7 +275,8 @@ void NavMeshAgent::FillAgentParams(dtCrowdAgentParams& params) const
 {
     float radiusScale = 1.0f, heightScale = 1.0f;
     CalculateDimensionScales(&radiusScale, &heightScale);
-    params.radius = AtLeast(radiusScale * m_Radius, kMinimumSize);
+    // The scale can carry a bounded radius past the bound.
+    params.radius = std::min(AtLeast(radiusScale * m_Radius, kMinimumSize), kMaximumRadius);
     params.height = AtLeast(heightScale * m_Height, kMinimumSize);
     params.maxAcceleration = m_Acceleration;
     params.maxSpeed = m_Speed;
@@ -393,19 +418,23 @@ void NavMeshAgent::PlaceTransformOnAgent()
 
 void NavMeshAgent::SetRadius(float radius)
 {
+    if (RefusedAsNotFinite("radius", radius))
+        return;
     m_Radius = radius;
     Push();
 }
 
 void NavMeshAgent::SetHeight(float height)
 {
+    if (RefusedAsNotFinite("height", height))
+        return;
     m_Height = height;
     Push();
 }
 
 void NavMeshAgent::SetBaseOffset(float offset)
 {
-    if (!IsFinite(offset))
+    if (RefusedAsNotFinite("baseOffset", offset))
         return;
     m_BaseOffset = offset;
     PlaceTransformOnAgent();
@@ -413,24 +442,32 @@ void NavMeshAgent::SetBaseOffset(float offset)
 
 void NavMeshAgent::SetSpeed(float speed)
 {
+    if (RefusedAsNotFinite("speed", speed))
+        return;
     m_Speed = speed;
     Push();
 }
 
 void NavMeshAgent::SetAngularSpeed(float speed)
 {
+    if (RefusedAsNotFinite("angularSpeed", speed))
+        return;
     m_AngularSpeed = speed;
     Push();
 }
 
 void NavMeshAgent::SetAcceleration(float acceleration)
 {
+    if (RefusedAsNotFinite("acceleration", acceleration))
+        return;
     m_Acceleration = acceleration;
     Push();
 }
 
 void NavMeshAgent::SetStoppingDistance(float distance)
 {
+    if (RefusedAsNotFinite("stoppingDistance", distance))
+        return;
     m_StoppingDistance = distance;
     Push();
 }
@@ -518,6 +555,9 @@ bool NavMeshAgent::SetDestination(const Vector3f& target)
         PlacementError("SetDestination");
         return false;
     }
+    // The crowd would place a NaN target on some polygon and steer to it.
+    if (RefusedAsNotFinite("destination", target))
+        return false;
     return GetCrowdSystem()->requestMoveTarget(m_AgentHandle, target.GetPtr());
 }
 
@@ -601,8 +641,11 @@ Vector3f NavMeshAgent::GetEndPositionOfCurrentPath() const
 
 bool NavMeshAgent::Warp(const Vector3f& position)
 {
+    // Refused before anything changes: the agent keeps its crowd agent.
+    if (RefusedAsNotFinite("Warp position", position))
+        return false;
     RemoveFromCrowdSystem();
-    if (!IsFinite(position) || !IsAttached())
+    if (!IsAttached())
         return false;
     GetTransform().SetPosition(position);
     AddToCrowdSystem();
@@ -617,6 +660,8 @@ void NavMeshAgent::Move(const Vector3f& offset)
         PlacementError("Move");
         return;
     }
+    if (RefusedAsNotFinite("Move offset", offset))
+        return;
     const Vector3f target = Vector3f(agent->position) + offset;
     if (!IsFinite(target))
         return;
@@ -656,7 +701,7 @@ Vector3f NavMeshAgent::GetPosition() const
 
 void NavMeshAgent::SetPosition(const Vector3f& position)
 {
-    if (!m_AgentHandle.IsValid())
+    if (!m_AgentHandle.IsValid() || RefusedAsNotFinite("nextPosition", position))
         return;
     const Vector3f ground = GetTransform().TransformPointWithLocalOffset(position, Vector3f(0.0f, m_BaseOffset, 0.0f));
     if (!IsFinite(ground))
@@ -673,7 +718,7 @@ Vector3f NavMeshAgent::GetVelocity() const
 
 void NavMeshAgent::SetVelocity(const Vector3f& velocity)
 {
-    if (m_AgentHandle.IsValid() && IsFinite(velocity))
+    if (m_AgentHandle.IsValid() && !RefusedAsNotFinite("velocity", velocity))
         GetCrowdSystem()->updateAgentVelocity(m_AgentHandle, velocity.GetPtr());
 }
 

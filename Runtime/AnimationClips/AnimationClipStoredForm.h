@@ -1,7 +1,5 @@
 // The stored form of an AnimationClip after its name, as templates over the
-// clip and its records, so that the fuzz target reads and checks clips with
-// exactly the clip's own code (it brings records of its own for the parts
-// that need the object model: references and scripts).
+// clip and its records.
 //
 // Field order (version 6): "m_Legacy", "m_Compressed", "m_UseHighQualityCurve",
 // align, "m_RotationCurves", "m_CompressedRotationCurves", "m_PositionCurves",

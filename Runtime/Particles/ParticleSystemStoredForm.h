@@ -3,11 +3,8 @@
 // type are the module's class name and which begins with "enabled" and an
 // alignment step.
 //
-// The templates work on any type with the members named here, so the fuzz
-// target (which has no object model) reads the same bytes through the same
-// code over stand-ins whose object references are plain numbers. Files rely
-// on the field order and the alignment steps: they are written exactly as
-// they are read.
+// Files rely on the field order and the alignment steps: they are written
+// exactly as they are read.
 #pragma once
 
 #include "Runtime/Particles/MinMaxCurveTransfer.h"

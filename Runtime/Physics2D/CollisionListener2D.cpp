@@ -67,6 +67,21 @@ struct ContactUpdate : b2Contact
         (contact->*update)(listener);
     }
 };
+
+// The library's contact factory (protected in b2Contact), for the sensor pairs
+// the library never makes a contact for. The contact is of the kind the
+// library would make (ours for chains), never enters the world's list and is
+// never updated: it stands for the pair in the effectors' records, which find
+// and remove records by contact, and in what their callbacks ask of a contact
+// (a sensor pair has no manifold points).
+struct ContactFactory : b2Contact
+{
+    static b2Contact* Make(b2Fixture* a, int32 childA, b2Fixture* b, int32 childB, b2BlockAllocator* allocator)
+    {
+        return Create(a, childA, b, childB, allocator);
+    }
+    static void Free(b2Contact* contact, b2BlockAllocator* allocator) { Destroy(contact, allocator); }
+};
 }  // namespace
 
 CollisionListener2D::CollisionListener2D() = default;
@@ -162,6 +177,10 @@ void CollisionListener2D::BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bo
         found = m_Records.emplace(MakeColliderPairKey(a, b), Collision2D()).first;
     }
     Collision2D& record = found->second;
+    // A record made again keeps its index entries unless its bodies changed.
+    const bool indexed = record.m_Collider != nullptr || record.m_OtherCollider != nullptr;
+    Rigidbody2D* const oldBody = record.m_Rigidbody;
+    Rigidbody2D* const oldOtherBody = record.m_OtherRigidbody;
     record = Collision2D();
     record.m_Rigidbody = a != nullptr ? a->GetRigidbody() : nullptr;
     record.m_OtherRigidbody = b != nullptr ? b->GetRigidbody() : nullptr;
@@ -172,6 +191,18 @@ void CollisionListener2D::BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bo
     record.m_Enabled = enabled;
     record.m_ContactMode = mode;
     record.m_Reported = reported;
+    if (!indexed)
+    {
+        IndexRecord(found->first, record, true);
+    }
+    else if (oldBody != record.m_Rigidbody || oldOtherBody != record.m_OtherRigidbody)
+    {
+        Collision2D old = record;
+        old.m_Rigidbody = oldBody;
+        old.m_OtherRigidbody = oldOtherBody;
+        IndexRecord(found->first, old, false);
+        IndexRecord(found->first, record, true);
+    }
 }
 
 void CollisionListener2D::EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB)
@@ -192,7 +223,7 @@ void CollisionListener2D::EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB)
         if (record.m_Reported)
             record.m_ContactMode = Collision2D::Exit;
         else
-            m_Records.erase(found);
+            EraseRecord(found);
         return;
     }
     record.m_ContactMode = Collision2D::None;
@@ -207,16 +238,16 @@ void CollisionListener2D::ReportCollisions()
         switch (record.m_ContactMode)
         {
             case Collision2D::None:
-                it = m_Records.erase(it);
+                it = EraseRecord(it);
                 continue;
             case Collision2D::Exit:
                 m_Reports.push_back(record);
-                it = m_Records.erase(it);
+                it = EraseRecord(it);
                 continue;
             case Collision2D::Recreating:
                 record.m_ContactMode = Collision2D::Exit;
                 m_Reports.push_back(record);
-                it = m_Records.erase(it);
+                it = EraseRecord(it);
                 continue;
             default:
             {
@@ -285,12 +316,53 @@ void CollisionListener2D::ReportCollisions()
     m_Reports.clear();
 }
 
+void CollisionListener2D::IndexRecord(const ColliderPairKey& key, const Collision2D& record, bool add)
+{
+    const void* owners[4] = {key.first, key.second, record.m_Rigidbody, record.m_OtherRigidbody};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (owners[i] == nullptr || std::find(owners, owners + i, owners[i]) != owners + i)
+            continue;
+        std::vector<ColliderPairKey>& keys = m_RecordsOf[owners[i]];
+        if (add)
+        {
+            keys.push_back(key);
+            continue;
+        }
+        // An emptied list stays (records come and go all the time in a heap);
+        // its owner's entry goes when the owner does.
+        auto found = std::find(keys.begin(), keys.end(), key);
+        if (found != keys.end())
+        {
+            *found = keys.back();
+            keys.pop_back();
+        }
+    }
+}
+
+CollisionListener2D::RecordMap::iterator CollisionListener2D::EraseRecord(RecordMap::iterator record)
+{
+    IndexRecord(record->first, record->second, false);
+    return m_Records.erase(record);
+}
+
+std::vector<ColliderPairKey> CollisionListener2D::RecordsOf(const void* owner) const
+{
+    auto found = m_RecordsOf.find(owner);
+    return found != m_RecordsOf.end() ? found->second : std::vector<ColliderPairKey>();
+}
+
 void CollisionListener2D::SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode)
 {
-    for (auto& entry : m_Records)
+    auto found = m_RecordsOf.find(collider);
+    if (found != m_RecordsOf.end())
     {
-        if ((entry.first.first == collider || entry.first.second == collider) && entry.second.m_ContactMode != Collision2D::None)
-            entry.second.m_ContactMode = mode;
+        for (const ColliderPairKey& key : found->second)
+        {
+            Collision2D& record = m_Records.find(key)->second;
+            if (record.m_ContactMode != Collision2D::None)
+                record.m_ContactMode = mode;
+        }
     }
     for (Collision2D& copy : m_Reports)
     {
@@ -301,13 +373,9 @@ void CollisionListener2D::SetColliderCollisions(Collider2D* collider, Collision2
 
 void CollisionListener2D::DestroyColliderCollisions(Collider2D* collider)
 {
-    for (auto it = m_Records.begin(); it != m_Records.end();)
-    {
-        if (it->first.first == collider || it->first.second == collider)
-            it = m_Records.erase(it);
-        else
-            ++it;
-    }
+    for (const ColliderPairKey& key : RecordsOf(collider))
+        EraseRecord(m_Records.find(key));
+    m_RecordsOf.erase(collider);
     for (Collision2D& copy : m_Reports)
     {
         if (NamesCollider(copy, collider))
@@ -317,13 +385,9 @@ void CollisionListener2D::DestroyColliderCollisions(Collider2D* collider)
 
 void CollisionListener2D::DestroyRigidbodyCollisions(Rigidbody2D* body)
 {
-    for (auto it = m_Records.begin(); it != m_Records.end();)
-    {
-        if (NamesRigidbody(it->second, body))
-            it = m_Records.erase(it);
-        else
-            ++it;
-    }
+    for (const ColliderPairKey& key : RecordsOf(body))
+        EraseRecord(m_Records.find(key));
+    m_RecordsOf.erase(body);
     for (Collision2D& copy : m_Reports)
     {
         if (NamesRigidbody(copy, body))
@@ -376,7 +440,7 @@ bool CollisionListener2D::IsKeepDisabled(b2Contact* contact) const
 // ---------------------------------------------------------------------------
 // Sensor pairs
 
-void CollisionListener2D::VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB)
+void CollisionListener2D::VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB, bool ownContact)
 {
     if (!b2TestOverlap(a->GetShape(), childA, b->GetShape(), childB, a->GetBody()->GetTransform(), b->GetBody()->GetTransform()))
         return;
@@ -384,11 +448,28 @@ void CollisionListener2D::VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixtur
     auto found = m_SensorPairs.find(key);
     if (found != m_SensorPairs.end())
     {
-        found->second = m_SensorPass;
+        found->second.pass = m_SensorPass;
         return;
     }
-    m_SensorPairs.emplace(key, m_SensorPass);
+    // A zone on a static or kinematic body acts on kinematic bodies too (drag
+    // slows them): the effectors hear this pair's begin as they hear the
+    // library's, through a contact of its own.
+    b2Contact* contact = ownContact ? ContactFactory::Make(a, childA, b, childB, &m_ContactAllocator) : nullptr;
+    m_SensorPairs.emplace(key, SensorPair{m_SensorPass, contact});
+    if (contact != nullptr)
+        Effector2D::BeginContact(contact);
     BeginPair(a, b, true);
+}
+
+void CollisionListener2D::EndSensorPair(b2Fixture* a, b2Fixture* b, b2Contact* contact)
+{
+    if (contact != nullptr)
+    {
+        Effector2D::EndContact(contact);
+        m_KeepDisabled.erase(std::remove(m_KeepDisabled.begin(), m_KeepDisabled.end(), contact), m_KeepDisabled.end());
+        ContactFactory::Free(contact, &m_ContactAllocator);
+    }
+    EndPair(a, b);
 }
 
 class SensorQuery : public b2QueryCallback
@@ -416,7 +497,7 @@ public:
         for (int32 child = 0; child < other->GetShape()->GetChildCount(); ++child)
         {
             if (b2TestOverlap(box, other->GetAABB(child)))
-                m_Listener.VisitSensorPair(m_Sensor, m_Child, other, child);
+                m_Listener.VisitSensorPair(m_Sensor, m_Child, other, child, true);
         }
         return true;
     }
@@ -440,7 +521,7 @@ void CollisionListener2D::UpdateSensorContacts(b2World& world)
         // A sensor's update only tests the overlap and calls begin or end; the
         // effectors hear them through BeginContact and EndContact.
         ContactUpdate::Run(contact, this);
-        VisitSensorPair(a, contact->GetChildIndexA(), b, contact->GetChildIndexB());
+        VisitSensorPair(a, contact->GetChildIndexA(), b, contact->GetChildIndexB(), false);
     }
     // The library never pairs two bodies that are not dynamic; their sensor
     // overlaps are found here.
@@ -461,15 +542,16 @@ void CollisionListener2D::UpdateSensorContacts(b2World& world)
     }
     for (auto it = m_SensorPairs.begin(); it != m_SensorPairs.end();)
     {
-        if (it->second == m_SensorPass)
+        if (it->second.pass == m_SensorPass)
         {
             ++it;
             continue;
         }
         b2Fixture* a = it->first.fixtureA;
         b2Fixture* b = it->first.fixtureB;
+        b2Contact* contact = it->second.contact;
         it = m_SensorPairs.erase(it);
-        EndPair(a, b);
+        EndSensorPair(a, b, contact);
     }
 }
 
@@ -484,7 +566,8 @@ void CollisionListener2D::ForgetFixture(b2Fixture* fixture)
         }
         b2Fixture* a = it->first.fixtureA;
         b2Fixture* b = it->first.fixtureB;
+        b2Contact* contact = it->second.contact;
         it = m_SensorPairs.erase(it);
-        EndPair(a, b);
+        EndSensorPair(a, b, contact);
     }
 }

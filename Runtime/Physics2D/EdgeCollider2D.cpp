@@ -3,6 +3,7 @@
 #include <box2d/b2_contact.h>
 
 #include <cmath>
+#include <utility>
 #include <new>
 #include <vector>
 
@@ -25,7 +26,8 @@ using Physics2DStoredForm::kEdgeWeldSquared;
 // 1999 bytes of stack: 8 a point and 23 of alignment slack.
 constexpr int kStackPoints = 247;
 
-// The library's chain contacts, with the child edge made two-sided.
+// The library's chain contacts, with the child edge turned towards the other
+// shape (GetFacingChainEdge).
 template<class Other>
 class TwoSidedChainContact : public b2Contact
 {
@@ -61,17 +63,19 @@ private:
 template<>
 void TwoSidedChainContact<b2CircleShape>::Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB)
 {
+    const b2CircleShape* circle = static_cast<b2CircleShape*>(m_fixtureB->GetShape());
     b2EdgeShape edge;
-    GetTwoSidedChainEdge(*static_cast<b2ChainShape*>(m_fixtureA->GetShape()), m_indexA, edge);
-    b2CollideEdgeAndCircle(manifold, &edge, xfA, static_cast<b2CircleShape*>(m_fixtureB->GetShape()), xfB);
+    GetFacingChainEdge(*static_cast<b2ChainShape*>(m_fixtureA->GetShape()), m_indexA, b2MulT(xfA, b2Mul(xfB, circle->m_p)), edge);
+    b2CollideEdgeAndCircle(manifold, &edge, xfA, circle, xfB);
 }
 
 template<>
 void TwoSidedChainContact<b2PolygonShape>::Evaluate(b2Manifold* manifold, const b2Transform& xfA, const b2Transform& xfB)
 {
+    const b2PolygonShape* polygon = static_cast<b2PolygonShape*>(m_fixtureB->GetShape());
     b2EdgeShape edge;
-    GetTwoSidedChainEdge(*static_cast<b2ChainShape*>(m_fixtureA->GetShape()), m_indexA, edge);
-    b2CollideEdgeAndPolygon(manifold, &edge, xfA, static_cast<b2PolygonShape*>(m_fixtureB->GetShape()), xfB);
+    GetFacingChainEdge(*static_cast<b2ChainShape*>(m_fixtureA->GetShape()), m_indexA, b2MulT(xfA, b2Mul(xfB, polygon->m_centroid)), edge);
+    b2CollideEdgeAndPolygon(manifold, &edge, xfA, polygon, xfB);
 }
 }  // namespace
 
@@ -89,6 +93,32 @@ void GetTwoSidedChainEdge(const b2ChainShape& chain, int32 child, b2EdgeShape& e
 {
     chain.GetChildEdge(&edge, child);
     edge.m_oneSided = false;
+}
+
+void GetFacingChainEdge(const b2ChainShape& chain, int32 child, const b2Vec2& otherCentre, b2EdgeShape& edge)
+{
+    // One-sided, with the neighbouring vertices: the library then keeps a body
+    // that slides or rolls across an inner vertex from catching on the next
+    // edge's end (a two-sided edge knows no neighbours and bumps it).
+    chain.GetChildEdge(&edge, child);
+    // The chain's ends have no neighbour. The library's ghost vertices there
+    // would hand the region beyond an end to an edge that does not exist, and
+    // a body meeting the end point from outside would pass through; the end
+    // point itself as its own neighbour smooths nothing, so the ends collide
+    // as a single edge's do.
+    if (child == 0)
+        edge.m_vertex0 = edge.m_vertex1;
+    if (child == chain.GetChildCount() - 1)
+        edge.m_vertex3 = edge.m_vertex2;
+    // The library's edge faces right of its direction. A centre on the other
+    // side gets the edge reversed, neighbours and all, so both sides collide
+    // with the same smoothing.
+    const b2Vec2 along = edge.m_vertex2 - edge.m_vertex1;
+    if (b2Dot(b2Vec2(along.y, -along.x), otherCentre - edge.m_vertex1) < 0.0f)
+    {
+        std::swap(edge.m_vertex1, edge.m_vertex2);
+        std::swap(edge.m_vertex0, edge.m_vertex3);
+    }
 }
 
 void RegisterClass_EdgeCollider2D()

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "External/Tess2/Tess2.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/GameObjectBounds.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
@@ -397,6 +399,7 @@ b2PolygonShape* PolygonCollider2D::ExtractConvexShapes(std::vector<b2Shape*>& sh
     shapes.clear();
     TESStesselator* tess = tessNewTess(nullptr);
     bool anyPath = false;
+    int contourPoints = 0;
     b2Vec2 stackScratch[kStackPoints];
     std::vector<b2Vec2> heapScratch;
     for (int p = 0; p < m_Polygon.GetPathCount(); ++p)
@@ -413,6 +416,7 @@ b2PolygonShape* PolygonCollider2D::ExtractConvexShapes(std::vector<b2Shape*>& sh
         }
         const int written = TransformPoints(path, matrix, GetOffset(), scratch);
         tessAddContour(tess, 2, scratch, sizeof(b2Vec2), written);
+        contourPoints += written;
     }
     if (!anyPath)
     {
@@ -423,6 +427,15 @@ b2PolygonShape* PolygonCollider2D::ExtractConvexShapes(std::vector<b2Shape*>& sh
     const int elementCount = tessGetElementCount(tess);
     if (elementCount <= 0)
     {
+        // The tessellator's work grows with the square of a general outline's
+        // points, so a stored or scripted outline past its bound is refused:
+        // said here, as the collider is left without a shape for it.
+        if (tessGetStatus(tess) == TESS_STATUS_TOO_MANY_VERTICES)
+            DebugStringToFile(Format("PolygonCollider2D: an outline of %d points that is not a single convex path is more than the %d points "
+                                     "it may have; the collider has no shape.",
+                                     contourPoints, TESS_MAX_SWEEP_VERTICES)
+                                  .c_str(),
+                              0, __FILE__, __LINE__, kError, GetInstanceID());
         tessDeleteTess(tess);
         return nullptr;
     }

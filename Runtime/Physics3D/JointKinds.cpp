@@ -222,10 +222,15 @@ void HingeJoint::WriteJointLimits()
         return;
     const float low = ClampJoint(m_Limits.min, -177.0f, 177.0f);
     const float high = ClampJoint(m_Limits.max, -177.0f, 177.0f);
-    // Negated: the hinge's minimum is the kit's upper bound.
+    // In the kit's sense of turn (the connected side's relative to the own
+    // body), the sense of the motor's velocity, of the spring's target and of
+    // the velocity the hinge reports. Sent negated, the limits turned the
+    // other way than the drives: a motor or a spring towards a target inside
+    // the limits pushed the door into its other limit instead (limits [0, 60]
+    // kept a door driven to 45 at 0).
     physx::PxJointAngularLimitPair pair;
-    pair.upper = -Rad(low);
-    pair.lower = -Rad(high);
+    pair.lower = Rad(low);
+    pair.upper = Rad(high);
     const float range = pair.upper - pair.lower;
     pair.restitution = m_Limits.bounciness;
     pair.bounceThreshold = m_Limits.bounceMinVelocity;

@@ -158,18 +158,18 @@ void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
     Renderer::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_Quality, "m_Quality", kSimpleEditorField);
+    // No padding anywhere in the renderer's own fields: the reference after the
+    // off-screen flag starts at the flag's next byte, and nothing follows the
+    // closing dirty flag.
     transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen", kSimpleEditorField);
-    transfer.Align();
     transfer.Transfer(m_Mesh, "m_Mesh");
     transfer.Transfer(m_Bones, "m_Bones", kSkinnedHiddenInEditor);
-    transfer.Align();
     transfer.Transfer(m_BlendShapeWeights, "m_BlendShapeWeights");
     transfer.Transfer(m_RootBone, "m_RootBone");
     StoredLocalBounds bounds{m_AABB};
     transfer.Transfer(bounds, "m_AABB");
     m_AABB = bounds.box;
     transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", kSkinnedHiddenInEditor);
-    transfer.Align();
     // Any other count would pick no influences and leave the skinned buffer
     // unwritten; automatic lets the quality settings decide.
     if (transfer.IsReading() && !IsStoredQuality(m_Quality))

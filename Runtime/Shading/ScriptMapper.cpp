@@ -141,8 +141,8 @@ void ScriptMapper::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     if ((static_cast<uint32_t>(transfer.GetFlags()) & kSkipShadersFlag) == 0 || m_PreloadShaders)
         transfer.Transfer(m_Shaders, "m_Shaders");
+    // The closing flag is the object's last byte: no padding follows it.
     transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
-    transfer.Align();
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(ScriptMapper)

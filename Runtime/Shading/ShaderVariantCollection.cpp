@@ -143,7 +143,10 @@ void ShaderVariantCollection::ShaderInfo::Transfer(TransferFunction& transfer)
             stored.push_back(s);
         }
     }
-    transfer.Transfer(stored, "variants");
+    // Stored as the set it is in memory: a file's type tree names it "set",
+    // and a tree that differs from ours sends the file to the slower
+    // tolerant reader.
+    transfer.TransferWithTypeString(stored, "variants", "set");
     if (transfer.IsReading())
     {
         std::vector<ShaderVariantInfo>& read = variants.StoredVariants();

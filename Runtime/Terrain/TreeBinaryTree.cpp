@@ -12,12 +12,29 @@ const Vector3f kTreeSortDirections[9] = {
     Vector3f(-1.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f),  Vector3f(1.0f, 0.0f, 0.0f),
     Vector3f(-1.0f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, -1.0f), Vector3f(1.0f, 0.0f, -1.0f)};
 
-TreeBinaryTree::TreeBinaryTree(TreeDatabase* owner) : database(owner), instances(kMemTerrain), splittingPlane(0.0f, 0.0f, 0.0f, 0.0f) {}
+TreeBinaryTree::TreeBinaryTree(TreeDatabase* owner)
+    : database(owner), instances(kMemTerrain), moreBillboardMeshes(kMemTerrain), splittingPlane(0.0f, 0.0f, 0.0f, 0.0f)
+{
+}
+
+void DestroyBillboardMeshes(Mesh*& first, dynamic_array<Mesh*>& more)
+{
+    if (first != nullptr)
+        DestroySingleObject(first);
+    first = nullptr;
+    for (Mesh* mesh : more)
+        DestroySingleObject(mesh);
+    more.resize_uninitialized(0);
+}
+
+void TreeBinaryTree::DestroyBillboardMeshes()
+{
+    ::DestroyBillboardMeshes(billboardMesh, moreBillboardMeshes);
+}
 
 TreeBinaryTree::~TreeBinaryTree()
 {
-    if (billboardMesh != nullptr)
-        DestroySingleObject(billboardMesh);
+    DestroyBillboardMeshes();
     if (left != nullptr)
         VEZOD_DELETE(left, kMemTerrain);
     if (right != nullptr)
@@ -163,9 +180,7 @@ bool AddLastTree(TreeBinaryTree& root, const Vector3f& terrainPosition, const Ve
     if (node->meshState != 0)
     {
         node->meshState = 0;
-        if (node->billboardMesh != nullptr)
-            DestroySingleObject(node->billboardMesh);
-        node->billboardMesh = nullptr;
+        node->DestroyBillboardMeshes();
     }
     if (!node->instances.empty())
     {

@@ -24,6 +24,8 @@ struct TreeBinaryTree
     TreeBinaryTree& operator=(const TreeBinaryTree&) = delete;
 
     bool IsLeaf() const { return left == nullptr; }
+    // Destroys the leaf's billboard meshes.
+    void DestroyBillboardMeshes();
 
     TreeDatabase* database;
     // A leaf's instance indices in database order; empty for interior nodes.
@@ -31,6 +33,10 @@ struct TreeBinaryTree
     MinMaxAABB bounds;
     // The leaf's cached far-image mesh; owned.
     Mesh* billboardMesh = nullptr;
+    // Meshes past the first, owned, for a leaf of more trees than one mesh's
+    // 16-bit indices reach (only trees on one vertical line, which no split
+    // separates, make such a leaf).
+    dynamic_array<Mesh*> moreBillboardMeshes;
     int sortedSector = 0;
     int viewSector = 0;
     int meshState = 0;
@@ -39,6 +45,9 @@ struct TreeBinaryTree
     TreeBinaryTree* left = nullptr;
     TreeBinaryTree* right = nullptr;
 };
+
+// Destroys the meshes and empties the pointers.
+void DestroyBillboardMeshes(Mesh*& first, dynamic_array<Mesh*>& more);
 
 namespace TreeBinaryTreeBuilder
 {

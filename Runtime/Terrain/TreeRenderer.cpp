@@ -224,6 +224,7 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& position)
     , m_ColorSpace(GetActiveColorSpace())
     , m_BillboardBatches(kMemTerrain)
     , m_IndividualBillboards(kMemTerrain)
+    , m_MoreIndividualBillboardMeshes(kMemTerrain)
 {
     bool usable = false;
     for (const TreeDatabase::Prototype& prototype : database.GetPrototypes())
@@ -253,8 +254,7 @@ TreeRenderer::~TreeRenderer()
     ClearRenderers();
     if (m_BillboardMaterial != nullptr)
         DestroySingleObject(m_BillboardMaterial);
-    if (m_IndividualBillboardMesh != nullptr)
-        DestroySingleObject(m_IndividualBillboardMesh);
+    DestroyBillboardMeshes(m_IndividualBillboardMesh, m_MoreIndividualBillboardMeshes);
     if (m_TreeBinaryTree != nullptr)
         VEZOD_DELETE(m_TreeBinaryTree, kMemTerrain);
     VEZOD_DELETE(m_LODGroupManager, kMemTerrain);
@@ -696,9 +696,7 @@ void TreeRenderer::RenderFrom(const Vector3f& cameraPosition, const Vector3f& ca
     for (TreeBinaryTree* leaf : previous)
         if (leaf->meshState == -1)
         {
-            if (leaf->billboardMesh != nullptr)
-                DestroySingleObject(leaf->billboardMesh);
-            leaf->billboardMesh = nullptr;
+            leaf->DestroyBillboardMeshes();
             leaf->meshState = 0;
         }
     // Farthest first: the list order is the drawing order.
@@ -940,22 +938,57 @@ void TreeRenderer::RenderBatch(TreeBinaryTree& leaf)
 {
     if (leaf.meshState == 0)
     {
-        if (leaf.billboardMesh == nullptr)
-            leaf.billboardMesh = NewBillboardMesh();
-        if (leaf.billboardMesh != nullptr)
-            GenerateBillboardMesh(*leaf.billboardMesh, leaf.instances, false);
+        // A leaf that fits one mesh gets its indices from the sort; a larger
+        // one is drawn in list order (see SortBatch).
+        const bool oneMesh = leaf.instances.size() <= kMaxTreesPerBillboardMesh;
+        GenerateBillboardMeshes(leaf.billboardMesh, leaf.moreBillboardMeshes, leaf.instances, !oneMesh, false);
         leaf.sortedSector = -1;
     }
     leaf.meshState = 1;
     m_BillboardBatches.push_back(&leaf);
 }
 
+static_assert(TreeRenderer::kMaxTreesPerBillboardMesh == Mesh::kMaxVertexCount / 4, "four vertices a tree, 16-bit indices");
+
+bool TreeRenderer::GenerateBillboardMeshes(Mesh*& first, dynamic_array<Mesh*>& more, const dynamic_array<uint32_t>& trees, bool withIndices,
+                                           bool dynamic)
+{
+    // As many meshes as 16-bit indices need: the mesh and device layers index
+    // at most 65,535 vertices, four a tree.
+    const size_t meshes = std::max<size_t>(1, (trees.size() + kMaxTreesPerBillboardMesh - 1) / kMaxTreesPerBillboardMesh);
+    while (more.size() + 1 > meshes)
+    {
+        DestroySingleObject(more.back());
+        more.pop_back();
+    }
+    dynamic_array<uint32_t> run(kMemTempAlloc);
+    bool all = true;
+    for (size_t m = 0; m < meshes; ++m)
+    {
+        Mesh*& mesh = m == 0 ? first : (m - 1 < more.size() ? more[m - 1] : more.emplace_back(nullptr));
+        if (mesh == nullptr)
+        {
+            mesh = NewBillboardMesh();
+            if (mesh == nullptr)
+                return false;
+            if (dynamic)
+                mesh->MarkDynamic();
+        }
+        const size_t begin = m * kMaxTreesPerBillboardMesh, end = std::min(trees.size(), begin + kMaxTreesPerBillboardMesh);
+        run.assign(trees.begin() + begin, trees.begin() + end);
+        all = GenerateBillboardMesh(*mesh, run, withIndices) && all;
+    }
+    return all;
+}
+
 void TreeRenderer::SortBatch(TreeBinaryTree& leaf)
 {
     Mesh* mesh = leaf.billboardMesh;
     const size_t count = leaf.instances.size();
-    // A leaf of more trees than a mesh holds has no vertices to index.
-    if (mesh == nullptr || mesh->GetVertexCount() != 4 * count)
+    // A leaf too large for one mesh keeps its list order: no split separates
+    // its trees because they stand on one vertical line, so the sort's keys
+    // (horizontal directions) are all equal anyway.
+    if (mesh == nullptr || !leaf.moreBillboardMeshes.empty() || mesh->GetVertexCount() != 4 * count)
         return;
     struct Item
     {
@@ -995,15 +1028,11 @@ void TreeRenderer::CleanupBillboardMeshes()
 {
     for (TreeBinaryTree* leaf : m_BillboardBatches)
     {
-        if (leaf->billboardMesh != nullptr)
-            DestroySingleObject(leaf->billboardMesh);
-        leaf->billboardMesh = nullptr;
+        leaf->DestroyBillboardMeshes();
         leaf->meshState = 0;
     }
     m_BillboardBatches.resize_uninitialized(0);
-    if (m_IndividualBillboardMesh != nullptr)
-        DestroySingleObject(m_IndividualBillboardMesh);
-    m_IndividualBillboardMesh = nullptr;
+    DestroyBillboardMeshes(m_IndividualBillboardMesh, m_MoreIndividualBillboardMeshes);
 }
 
 void TreeRenderer::QueueBillboardMeshes(Camera& camera, int layer)
@@ -1018,24 +1047,26 @@ void TreeRenderer::QueueBillboardMeshes(Camera& camera, int layer)
             renderer->SetPropertyBlock(m_BillboardProperties);
     };
     for (TreeBinaryTree* leaf : m_BillboardBatches)
+    {
         queue(leaf->billboardMesh);
+        for (Mesh* mesh : leaf->moreBillboardMeshes)
+            queue(mesh);
+    }
     if (m_IndividualBillboards.empty())
         return;
-    if (m_IndividualBillboardMesh == nullptr)
-    {
-        m_IndividualBillboardMesh = NewBillboardMesh();
-        if (m_IndividualBillboardMesh == nullptr)
-            return;
-        m_IndividualBillboardMesh->MarkDynamic();
-    }
-    if (GenerateBillboardMesh(*m_IndividualBillboardMesh, m_IndividualBillboards, true))
-        queue(m_IndividualBillboardMesh);
+    // Farthest first across the meshes too: they are queued in list order.
+    if (!GenerateBillboardMeshes(m_IndividualBillboardMesh, m_MoreIndividualBillboardMeshes, m_IndividualBillboards, true, true))
+        return;
+    queue(m_IndividualBillboardMesh);
+    for (Mesh* mesh : m_MoreIndividualBillboardMeshes)
+        queue(mesh);
 }
 
 bool TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const dynamic_array<uint32_t>& trees, bool withIndices)
 {
     const uint32_t channels = kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 | kShaderChannelMaskTexCoord1;
-    // A mesh holds at most 65,535 vertices, 16,383 trees.
+    // A mesh holds at most 65,535 vertices, 16,383 trees: longer lists are
+    // split over several meshes (GenerateBillboardMeshes).
     if (4 * uint64_t(trees.size()) > Mesh::kMaxVertexCount)
     {
         if (!m_BillboardOverflowLogged)

@@ -240,6 +240,7 @@ public:
     const dynamic_array<TreeBinaryTree*>& GetBillboardBatches() const { return m_BillboardBatches; }
     const dynamic_array<uint32_t>& GetIndividualBillboards() const { return m_IndividualBillboards; }
     Mesh* GetIndividualBillboardMesh() const { return m_IndividualBillboardMesh; }
+    const dynamic_array<Mesh*>& GetMoreIndividualBillboardMeshes() const { return m_MoreIndividualBillboardMeshes; }
     LegacyTreeInstanceRenderer* GetMeshTreeRenderer(int instanceIndex) const;
     // The scene nodes of the LOD-group trees and their bounds.
     const dynamic_array<SceneNode>& GetLODNodes() const { return m_LODNodes; }
@@ -302,6 +303,14 @@ public:
     // caller writes them). False, with the mesh left empty and the error
     // logged once, when the list has more trees than a mesh holds vertices for.
     bool GenerateBillboardMesh(Mesh& mesh, const dynamic_array<uint32_t>& trees, bool withIndices);
+    // The most trees one billboard mesh takes (its 16-bit indices).
+    static constexpr size_t kMaxTreesPerBillboardMesh = 16383;
+    // The billboards of a list of any length, in runs of at most
+    // kMaxTreesPerBillboardMesh trees in list order, into the first mesh and
+    // as many more as needed (made when missing, dynamic when asked for,
+    // meshes past the last run destroyed). False when a mesh could not be
+    // made or filled.
+    bool GenerateBillboardMeshes(Mesh*& first, dynamic_array<Mesh*>& more, const dynamic_array<uint32_t>& trees, bool withIndices, bool dynamic);
     // The billboard camera values of the frame, attached to every billboard mesh drawn.
     void UpdateShaderProps(const Vector3f& cameraPosition, float treeDistanceSqr);
     const MaterialPropertyBlock& GetBillboardProperties() const { return m_BillboardProperties; }
@@ -399,6 +408,8 @@ private:
     dynamic_array<TreeBinaryTree*> m_BillboardBatches;
     dynamic_array<uint32_t> m_IndividualBillboards;
     Mesh* m_IndividualBillboardMesh = nullptr;
+    // Meshes past the first when the list is longer than one mesh takes.
+    dynamic_array<Mesh*> m_MoreIndividualBillboardMeshes;
     // Per prototype: the wind asset of an LOD-group prototype, and its object
     // as last resolved.
     std::vector<PPtr<SpeedTreeWindAsset>> m_PrototypeWindAssets;

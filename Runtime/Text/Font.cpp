@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -33,6 +34,16 @@ constexpr int64_t kMaxGridCells = 65536;
 // offset beyond every character code maps no character.
 constexpr int kMaxStoredGap = 4096;
 constexpr int kMaxStoredStartOffset = 0x110000;
+// Bounds of the stored distances and factors the layout multiplies by sizes
+// and sums along lines: a negative spacing stacks lines upwards and a huge
+// one, a huge advance factor or pair kerning drives the cursor, and every
+// vertex after it, to infinity. Thirty-two lines of the largest font size are
+// more than any font's spacing or kerning. The layout also divides by the
+// spacing to find the size of a grown line: one of 0 it passes over, but a
+// tiny one overflows, so a spacing is 0 or at least the default of a new font.
+constexpr float kMaxStoredDistance = 32.0f * kMaxFontSize;
+constexpr float kMaxStoredKerningFactor = 32.0f;
+constexpr float kMinStoredLineSpacing = 0.1f;
 
 void FontError(const char* message, int instanceID)
 {
@@ -47,13 +58,26 @@ int ClampFontSize(int size)
 
 namespace
 {
-// A stored int outside its range is replaced by the field's default, with an
-// error naming the field, so that no later arithmetic overflows.
-void BoundStoredInt(int& value, int lowest, int highest, int fallback, const char* field, int instanceID)
+std::string Describe(int value)
+{
+    return Format("%d", value);
+}
+std::string Describe(float value)
+{
+    return Format("%g", value);
+}
+
+// A stored value outside its range (a float that is not a number among them)
+// is replaced by the field's default, with an error naming the field, so that
+// no later arithmetic overflows.
+template<class T>
+void BoundStored(T& value, T lowest, T highest, T fallback, const char* field, int instanceID)
 {
     if (value >= lowest && value <= highest)
         return;
-    FontError(Format("Font field \"%s\" holds %d, outside %d to %d; %d is used.", field, value, lowest, highest, fallback).c_str(),
+    FontError(Format("Font field \"%s\" holds %s, outside %s to %s; %s is used.", field, Describe(value).c_str(), Describe(lowest).c_str(),
+                     Describe(highest).c_str(), Describe(fallback).c_str())
+                  .c_str(),
               instanceID);
     value = fallback;
 }
@@ -216,7 +240,7 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AsciiStartOffset, "m_AsciiStartOffset");
     // Bounded before the old grid's kerning entries are matched against it.
     if (transfer.IsReading())
-        BoundStoredInt(m_AsciiStartOffset, -kMaxStoredStartOffset, kMaxStoredStartOffset, 0, "m_AsciiStartOffset", GetInstanceID());
+        BoundStored(m_AsciiStartOffset, -kMaxStoredStartOffset, kMaxStoredStartOffset, 0, "m_AsciiStartOffset", GetInstanceID());
     transfer.Transfer(m_Kerning, "m_Kerning");
     transfer.Transfer(m_LineSpacing, "m_LineSpacing");
     transfer.Transfer(m_CharacterSpacing, "m_CharacterSpacing");
@@ -246,8 +270,21 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_KerningValues, "m_KerningValues", kHideInEditor);
     if (transfer.IsOldVersion(1))
         m_LineSpacing += 1.0f;
+    if (transfer.IsReading())
+        BoundStoredDistances();
     transfer.Transfer(m_PixelScale, "m_PixelScale", kHideInEditor);
     transfer.Align();
+    // A negative scale is the cell count of a grid font that the awake divides
+    // the font's distances by: it is a whole count of at least one.
+    if (transfer.IsReading() && !(m_PixelScale >= 0.0f ? m_PixelScale <= std::numeric_limits<float>::max()
+                                                         : m_PixelScale <= -1.0f && m_PixelScale >= -static_cast<float>(kMaxGridCells)))
+    {
+        FontError(Format("Font field \"m_PixelScale\" holds %g, neither a scale of 0 or more nor a grid of 1 to %d cells; 0.1 is used.",
+                         m_PixelScale, static_cast<int>(kMaxGridCells))
+                      .c_str(),
+                  GetInstanceID());
+        m_PixelScale = 0.1f;
+    }
     // Old grid fonts: their cells become records, and the pixel scale carries
     // the grid's width until the awake converts it.
     if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(3))
@@ -269,6 +306,9 @@ void Font::Transfer(TransferFunction& transfer)
     }
     m_FontSize = static_cast<int>(fontSize);
     transfer.Transfer(m_Ascent, "m_Ascent", kHideInEditor);
+    // Inline images take the ascent as their height, and grown lines move by it.
+    if (transfer.IsReading())
+        BoundStored(m_Ascent, 0.0f, kMaxStoredDistance, 0.0f, "m_Ascent", GetInstanceID());
     transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", kHideInEditor);
     transfer.Transfer(m_FontNames, "m_FontNames", kHideInEditor);
     transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kHideInEditor);
@@ -279,12 +319,60 @@ void Font::Transfer(TransferFunction& transfer)
     // offsets; huge ones overflow the packing rectangle's size.
     if (transfer.IsReading())
     {
-        BoundStoredInt(m_CharacterSpacing, 0, kMaxStoredGap, 1, "m_CharacterSpacing", GetInstanceID());
-        BoundStoredInt(m_CharacterPadding, 0, kMaxStoredGap, 0, "m_CharacterPadding", GetInstanceID());
+        BoundStored(m_CharacterSpacing, 0, kMaxStoredGap, 1, "m_CharacterSpacing", GetInstanceID());
+        BoundStored(m_CharacterPadding, 0, kMaxStoredGap, 0, "m_CharacterPadding", GetInstanceID());
+        BoundStoredRecords();
     }
 }
 
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(Font)
+
+void Font::BoundStoredDistances()
+{
+    BoundStored(m_Kerning, 0.0f, kMaxStoredKerningFactor, 1.0f, "m_Kerning", GetInstanceID());
+    if (m_LineSpacing != 0.0f)
+        BoundStored(m_LineSpacing, kMinStoredLineSpacing, kMaxStoredDistance, 0.1f, "m_LineSpacing", GetInstanceID());
+    // One message for the whole table: a damaged file may hold thousands of pairs.
+    int outside = 0;
+    for (KerningValues::value_type& pair : m_KerningValues)
+        if (!(pair.second >= -kMaxStoredDistance && pair.second <= kMaxStoredDistance))
+        {
+            pair.second = 0.0f;
+            ++outside;
+        }
+    if (outside != 0)
+        FontError(Format("Font field \"m_KerningValues\" holds %d values outside %g to %g; 0 is used for them.", outside, -kMaxStoredDistance,
+                         kMaxStoredDistance)
+                      .c_str(),
+                  GetInstanceID());
+}
+
+void Font::BoundStoredRecords()
+{
+    // A texture font's records place its quads and advance the cursor as
+    // they are: one message for all of them, a damaged file may hold many.
+    const auto inRange = [](float value) { return value >= -kMaxStoredDistance && value <= kMaxStoredDistance; };
+    int outside = 0;
+    for (CharacterInfo& info : m_CharacterRects)
+    {
+        const float values[] = {info.vert.x, info.vert.y, info.vert.width, info.vert.height, info.width,
+                                info.uv.x,   info.uv.y,   info.uv.width,   info.uv.height};
+        bool sound = true;
+        for (float value : values)
+            sound = sound && inRange(value);
+        if (sound)
+            continue;
+        info.vert = Rectf(0, 0, 0, 0);
+        info.uv = Rectf(0, 0, 0, 0);
+        info.width = 0;
+        ++outside;
+    }
+    if (outside != 0)
+        FontError(Format("Font field \"m_CharacterRects\" holds %d records with values outside %g to %g; empty records are used for them.",
+                         outside, -kMaxStoredDistance, kMaxStoredDistance)
+                      .c_str(),
+                  GetInstanceID());
+}
 
 void Font::ConvertGridFont()
 {

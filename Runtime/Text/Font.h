@@ -197,6 +197,12 @@ private:
     const CharacterInfo* FindCharacter(unsigned int code, int size, unsigned int style) const;
     CharacterInfo* FindCharacterForUse(unsigned int code, int size, unsigned int style);
     void ConvertGridFont();
+    // After a read: a spacing, advance factor or pair kerning outside its
+    // range takes its default, with an error naming the field.
+    void BoundStoredDistances();
+    // After a read: a texture font's record whose quad, advance or texture
+    // rectangle is out of range becomes an empty record, with one error.
+    void BoundStoredRecords();
     template<class TransferFunction>
     void TransferLegacyGrid(TransferFunction& transfer);
 

@@ -162,8 +162,8 @@ void VRDevice::UpdateInputAndCameraTransforms(unsigned int frameIndex)
     if (manager == nullptr)
         return;
     // A copy: moving a camera may change the list.
-    const std::vector<PPtr<Camera> > cameras(manager->GetOnscreenCameras().begin(), manager->GetOnscreenCameras().end());
-    for (const PPtr<Camera>& pointer : cameras)
+    m_FrameCameras.assign(manager->GetOnscreenCameras().begin(), manager->GetOnscreenCameras().end());
+    for (const PPtr<Camera>& pointer : m_FrameCameras)
     {
         Camera* camera = pointer;
         if (camera == nullptr)
@@ -171,10 +171,11 @@ void VRDevice::UpdateInputAndCameraTransforms(unsigned int frameIndex)
         Transform* transform = QueryTransform(camera->GetGameObject());
         if (transform == nullptr)
             continue;
-        const PPtr<Transform> reference(transform);
-        m_Input->InsertReferenceTransformIfNecessary(reference);
-        transform->SetLocalPosition(m_Input->GetLocalPosition(kVRNodeHead, reference));
-        transform->SetLocalRotation(m_Input->GetLocalRotation(kVRNodeHead, reference));
+        Vector3f position;
+        Quaternionf rotation;
+        m_Input->PlaceNodeOnReference(kVRNodeHead, *transform, position, rotation);
+        transform->SetLocalPosition(position);
+        transform->SetLocalRotation(rotation);
     }
 }
 

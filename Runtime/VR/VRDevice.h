@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 class VRInput;
@@ -86,6 +88,9 @@ protected:
 
     VRInput* m_Input;
     Camera* m_ActiveCamera;
+    // The frame's copy of the on-screen cameras, kept so that the copy made
+    // every frame allocates nothing once it has grown.
+    std::vector<PPtr<Camera> > m_FrameCameras;
     // The headset device clears it from the graphics thread while the main
     // thread waits on a fence.
     std::atomic<bool> m_Enabled;

@@ -22,6 +22,25 @@ Transform* Resolve(PPtr<Transform> transform)
     return transform.GetInstanceID() != 0 ? static_cast<Transform*>(transform) : nullptr;
 }
 
+Vector3f PositionOnReference(const VRInput::ReferenceTransform& reference, const Vector3f& position)
+{
+    return reference.localPosition + RotateVectorByQuat(reference.localRotation, position);
+}
+
+Quaternionf RotationOnReference(const VRInput::ReferenceTransform& reference, const Quaternionf& rotation)
+{
+    return reference.localRotation * rotation;
+}
+
+VRInput::ReferenceTransform CaptureReference(const Transform& transform)
+{
+    VRInput::ReferenceTransform reference;
+    reference.localPosition = transform.GetLocalPosition();
+    reference.localRotation = transform.GetLocalRotation();
+    reference.inverseLocalMatrix.SetTRInverse(reference.localPosition, reference.localRotation);
+    return reference;
+}
+
 bool IsFinite(const ovrpPosef& pose)
 {
     const float values[] = {pose.qx, pose.qy, pose.qz, pose.qw, pose.px, pose.py, pose.pz};
@@ -62,11 +81,23 @@ void VRInput::InsertReferenceTransformIfNecessary(PPtr<Transform> pointer)
     Transform* transform = Resolve(pointer);
     if (transform == nullptr || m_ReferenceTransforms.count(pointer) != 0)
         return;
-    ReferenceTransform reference;
-    reference.localPosition = transform->GetLocalPosition();
-    reference.localRotation = transform->GetLocalRotation();
-    reference.inverseLocalMatrix.SetTRInverse(reference.localPosition, reference.localRotation);
-    m_ReferenceTransforms.insert(std::make_pair(pointer, reference));
+    m_ReferenceTransforms.insert(std::make_pair(pointer, CaptureReference(*transform)));
+}
+
+void VRInput::PlaceNodeOnReference(VRNode node, Transform& transform, Vector3f& position, Quaternionf& rotation)
+{
+    const PPtr<Transform> pointer(&transform);
+    auto it = m_ReferenceTransforms.lower_bound(pointer);
+    if (it == m_ReferenceTransforms.end() || it->first != pointer)
+        it = m_ReferenceTransforms.emplace_hint(it, pointer, CaptureReference(transform));
+    if (!IsNode(node))
+    {
+        position = Vector3f(0.0f, 0.0f, 0.0f);
+        rotation = kIdentityRotation;
+        return;
+    }
+    position = PositionOnReference(it->second, m_Positions[node]);
+    rotation = RotationOnReference(it->second, m_Rotations[node]);
 }
 
 const VRInput::ReferenceTransform& VRInput::GetReferenceTransform(PPtr<Transform> transform) const
@@ -81,8 +112,7 @@ Vector3f VRInput::GetLocalPosition(VRNode node, PPtr<Transform> transform) const
         return Vector3f(0.0f, 0.0f, 0.0f);
     if (Resolve(transform) == nullptr)
         return m_Positions[node];
-    const ReferenceTransform& reference = GetReferenceTransform(transform);
-    return reference.localPosition + RotateVectorByQuat(reference.localRotation, m_Positions[node]);
+    return PositionOnReference(GetReferenceTransform(transform), m_Positions[node]);
 }
 
 Quaternionf VRInput::GetLocalRotation(VRNode node, PPtr<Transform> transform) const
@@ -91,7 +121,7 @@ Quaternionf VRInput::GetLocalRotation(VRNode node, PPtr<Transform> transform) co
         return kIdentityRotation;
     if (Resolve(transform) == nullptr)
         return m_Rotations[node];
-    return GetReferenceTransform(transform).localRotation * m_Rotations[node];
+    return RotationOnReference(GetReferenceTransform(transform), m_Rotations[node]);
 }
 
 Matrix4x4f VRInput::GetWorldToCameraMatrix(VRNode node, PPtr<Transform> pointer) const

@@ -46,6 +46,13 @@ public:
     Matrix4x4f GetWorldToCameraMatrix(VRNode node, PPtr<Transform> transform) const;
     float GetEyeSeparation() const;
 
+    // InsertReferenceTransformIfNecessary, then GetLocalPosition and
+    // GetLocalRotation of the node, for a Transform already resolved: the
+    // device does this for every on-screen camera every frame, so it finds
+    // the reference once rather than resolving the Transform and searching
+    // the map for each of the three calls.
+    void PlaceNodeOnReference(VRNode node, Transform& transform, Vector3f& position, Quaternionf& rotation);
+
     // For tests and devices: the raw node poses.
     void SetNodePose(VRNode node, const Vector3f& position, const Quaternionf& rotation);
     size_t GetReferenceCount() const { return m_ReferenceTransforms.size(); }

@@ -109,8 +109,6 @@ TEST_F(NavMeshAgentTest, DefaultsAndClampsAsTheCrowdReceivesThem)
          [](const dtCrowdAgentParams& p) { return p.maxSpeed; }},
         {"speed 1e20", [](NavMeshAgent& a) { a.SetSpeed(1e20f); }, 1e15f, [](const NavMeshAgent& a) { return a.GetSpeed(); }, 1e15f,
          [](const dtCrowdAgentParams& p) { return p.maxSpeed; }},
-        {"speed NaN", [](NavMeshAgent& a) { a.SetSpeed(kNaN); }, 0.0f, [](const NavMeshAgent& a) { return a.GetSpeed(); }, 0.0f,
-         [](const dtCrowdAgentParams& p) { return p.maxSpeed; }},
         {"priority 150", [](NavMeshAgent& a) { a.SetAvoidancePriority(150); }, 99.0f,
          [](const NavMeshAgent& a) { return float(a.GetAvoidancePriority()); }, 0.0f, [](const dtCrowdAgentParams& p) { return float(p.priority); }},
         {"priority -4", [](NavMeshAgent& a) { a.SetAvoidancePriority(-4); }, 0.0f,
@@ -145,7 +143,11 @@ TEST_F(NavMeshAgentTest, DefaultsAndClampsAsTheCrowdReceivesThem)
     // An offset that is not finite would put the Transform at NaN: a script's
     // is refused, a loaded one becomes 0.
     agent.SetBaseOffset(0.5f);
-    agent.SetBaseOffset(kNaN);
+    {
+        LogCapture log;
+        agent.SetBaseOffset(kNaN);
+        EXPECT_EQ(1u, log.Errors().size());
+    }
     EXPECT_EQ(0.5f, agent.GetBaseOffset());
     EXPECT_TRUE(IsFinite(TransformOf(agent.GetGameObject()).GetPosition()));
 
@@ -161,6 +163,104 @@ TEST_F(NavMeshAgentTest, DefaultsAndClampsAsTheCrowdReceivesThem)
     // A scale change reaches the crowd through the transform's message.
     TransformOf(scaled).SetLocalScale(Vector3f(1, 1, 1));
     EXPECT_EQ(0.5f, CrowdAgent(big).params.radius);
+}
+
+// What a script hands the agent that the crowd cannot use is refused where it
+// enters, with an error, and nothing changes: values that are not finite
+// numbers, destinations and positions that are not finite points. A radius
+// past the bound is brought down to it, in the component and as the scale
+// carries it into the crowd. Two agents walking side by side, one of them
+// given all of these, stay finite, and so does the one beside it.
+TEST_F(NavMeshAgentTest, ValuesTheCrowdCannotUseAreRefusedWhereTheyEnter)
+{
+    LoadFloor();
+    NavMeshAgent& agent = Agent(Vector3f(4, 0, 4));
+    NavMeshAgent& neighbour = Agent(Vector3f(4, 0, 5), "Neighbour");
+    ASSERT_TRUE(agent.IsOnNavMesh() && neighbour.IsOnNavMesh());
+    ASSERT_TRUE(agent.SetDestination(Vector3f(12, 0, 4)));
+    ASSERT_TRUE(neighbour.SetDestination(Vector3f(12, 0, 5)));
+    Frames(5);
+
+    struct Setting
+    {
+        const char* name;
+        void (*set)(NavMeshAgent&, float);
+        float (*get)(const NavMeshAgent&);
+    };
+    const Setting settings[] = {
+        {"radius", [](NavMeshAgent& a, float v) { a.SetRadius(v); }, [](const NavMeshAgent& a) { return a.GetRadius(); }},
+        {"height", [](NavMeshAgent& a, float v) { a.SetHeight(v); }, [](const NavMeshAgent& a) { return a.GetHeight(); }},
+        {"speed", [](NavMeshAgent& a, float v) { a.SetSpeed(v); }, [](const NavMeshAgent& a) { return a.GetSpeed(); }},
+        {"angularSpeed", [](NavMeshAgent& a, float v) { a.SetAngularSpeed(v); }, [](const NavMeshAgent& a) { return a.GetAngularSpeed(); }},
+        {"acceleration", [](NavMeshAgent& a, float v) { a.SetAcceleration(v); }, [](const NavMeshAgent& a) { return a.GetAcceleration(); }},
+        {"stoppingDistance", [](NavMeshAgent& a, float v) { a.SetStoppingDistance(v); },
+         [](const NavMeshAgent& a) { return a.GetStoppingDistance(); }},
+        {"baseOffset", [](NavMeshAgent& a, float v) { a.SetBaseOffset(v); }, [](const NavMeshAgent& a) { return a.GetBaseOffset(); }},
+    };
+    LogCapture log;
+    for (const Setting& setting : settings)
+        for (const float bad : {kNaN, kInf, -kInf})
+        {
+            log.Clear();
+            const float before = setting.get(agent);
+            setting.set(agent, bad);
+            EXPECT_EQ(before, setting.get(agent)) << setting.name << " " << bad;
+            ASSERT_EQ(1u, log.Errors().size()) << setting.name << " " << bad;
+            EXPECT_NE(std::string::npos, log.Errors()[0].find("NavMeshAgent." + std::string(setting.name) + " must be a finite number"));
+        }
+    EXPECT_EQ(0.5f, CrowdAgent(agent).params.radius);
+    EXPECT_EQ(3.5f, CrowdAgent(agent).params.maxSpeed);
+
+    const Vector3f destination = agent.GetDestination();
+    const Vector3f transformBefore = TransformOf(agent.GetGameObject()).GetPosition();
+    struct Point
+    {
+        const char* name;
+        bool (*call)(NavMeshAgent&, const Vector3f&);
+    };
+    const Point points[] = {
+        {"destination", [](NavMeshAgent& a, const Vector3f& p) { return a.SetDestination(p); }},
+        {"Warp position", [](NavMeshAgent& a, const Vector3f& p) { return a.Warp(p); }},
+        {"Move offset", [](NavMeshAgent& a, const Vector3f& p) { return a.Move(p), false; }},
+        {"nextPosition", [](NavMeshAgent& a, const Vector3f& p) { return a.SetPosition(p), false; }},
+        {"velocity", [](NavMeshAgent& a, const Vector3f& p) { return a.SetVelocity(p), false; }},
+    };
+    for (const Point& point : points)
+        for (const Vector3f& bad : {Vector3f(kNaN, 0, 4), Vector3f(8, kInf, 4), Vector3f(8, 0, -kInf)})
+        {
+            log.Clear();
+            EXPECT_FALSE(point.call(agent, bad)) << point.name;
+            ASSERT_EQ(1u, log.Errors().size()) << point.name;
+            EXPECT_NE(std::string::npos, log.Errors()[0].find("NavMeshAgent." + std::string(point.name) + " must be a finite point"));
+            EXPECT_TRUE(agent.IsOnNavMesh()) << point.name;
+            EXPECT_EQ(destination, agent.GetDestination()) << point.name;
+            EXPECT_EQ(transformBefore, TransformOf(agent.GetGameObject()).GetPosition()) << point.name;
+            EXPECT_TRUE(IsFinite(Vector3f(CrowdAgent(agent).velocity))) << point.name;
+        }
+
+    // A radius whose square overflows, in the component and through a scale.
+    log.Clear();
+    agent.SetRadius(1e20f);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(1e9f, agent.GetRadius());
+    EXPECT_FLOAT_EQ(1e9f, CrowdAgent(agent).params.radius);
+    EXPECT_LE(CrowdAgent(agent).params.radius, 1e9f);
+    neighbour.SetRadius(2.0f);
+    TransformOf(neighbour.GetGameObject()).SetLocalScale(Vector3f(1e19f, 1, 1e19f));
+    EXPECT_EQ(1e9f, CrowdAgent(neighbour).params.radius);
+    // With speed 0, a destination, and the crowd's avoidance between them.
+    agent.SetSpeed(0.0f);
+    ASSERT_TRUE(agent.SetDestination(Vector3f(12, 0, 12)));
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        Frame();
+        for (NavMeshAgent* each : {&agent, &neighbour})
+        {
+            ASSERT_TRUE(IsFinite(Vector3f(CrowdAgent(*each).position))) << "frame " << frame;
+            ASSERT_TRUE(IsFinite(Vector3f(CrowdAgent(*each).velocity))) << "frame " << frame;
+            ASSERT_TRUE(IsFinite(TransformOf(each->GetGameObject()).GetPosition())) << "frame " << frame;
+        }
+    }
 }
 
 TEST_F(NavMeshAgentTest, WithoutACrowdAgentItAnswersWithFixedValuesAndErrors)
@@ -378,7 +478,11 @@ TEST_F(NavMeshAgentTest, WarpFarFromTheMeshLeavesTheAgentOutOfTheCrowd)
     EXPECT_EQ(Vector3f(100, 0, 100), TransformOf(agent.GetGameObject()).GetPosition());
     EXPECT_EQ(Vector3f::infinityVec, agent.GetDestination());
     EXPECT_EQ(kPathInvalid, agent.GetPathStatus());
-    EXPECT_FALSE(agent.Warp(Vector3f(kNaN, 0, 0)));
+    {
+        LogCapture log;
+        EXPECT_FALSE(agent.Warp(Vector3f(kNaN, 0, 0)));
+        EXPECT_EQ(1u, log.Errors().size());
+    }
     // Back onto the mesh, with nothing of the old crowd agent.
     EXPECT_TRUE(agent.Warp(Vector3f(5, 0.3f, 6)));
     EXPECT_EQ(Vector3f(5, 0, 6), Vector3f(CrowdAgent(agent).position));

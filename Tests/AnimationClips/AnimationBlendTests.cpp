@@ -87,6 +87,59 @@ TEST_F(BlendTest, LayersTakeTheirWeightFromTheTopAndTheResultSumsToOne)
     }
 }
 
+// A synchronised layer keeps one normalised time and one normalised speed,
+// the averages weighted by the states' weights, before the states advance;
+// other layers keep their own, and a layer of zero weights is left alone.
+TEST_F(BlendTest, ASynchronisedLayerKeepsItsStatesTimesAndSpeedsInStep)
+{
+    Vezod::GameObject& object = scene.MakeObject("Actor");
+    const auto clipOfLength = [&](const char* name, float length) -> AnimationClip& {
+        AnimationClip& clip = scene.MakeClip(name, kWrapModeLoop);
+        AddPositionCurve(clip, "", {FlatKey(0.0f, Vector3f(0, 0, 0)), FlatKey(length, Vector3f(1, 0, 0))});
+        return clip;
+    };
+    Animation& animation = scene.AddAnimation(object, {&clipOfLength("Walk", 1), &clipOfLength("Run", 2), &clipOfLength("Wave", 2),
+                                                       &clipOfLength("Idle", 1), &clipOfLength("Rest", 2)});
+    animation.BuildAnimationStates();
+    scene.Time().SetTime(0.0);
+    Set(animation, "Walk", 0.75f);
+    Set(animation, "Run", 0.25f);
+    Set(animation, "Wave", 1.0f, 1);
+    Set(animation, "Idle", 0.0f, 2);
+    Set(animation, "Rest", 0.0f, 2);
+    AnimationState& walk = *animation.GetState("Walk");
+    AnimationState& run = *animation.GetState("Run");
+    AnimationState& wave = *animation.GetState("Wave");
+    AnimationState& idle = *animation.GetState("Idle");
+    walk.SetTime(0.5f);
+    run.SetTime(0.25f);
+    wave.SetTime(0.25f);
+    idle.SetTime(0.5f);
+    animation.SyncLayer(0);
+    animation.SyncLayer(2);
+
+    scene.Time().SetTime(0.25);
+    animation.UpdateAnimation(0.25);
+    // Normalised times 0.5 and 0.125, speeds 1 and 0.5: T = 0.40625 and
+    // S = 0.875, then 0.25 s at the synced speeds.
+    EXPECT_EQ(0.875f, walk.GetSyncedSpeed());
+    EXPECT_EQ(1.75f, run.GetSyncedSpeed());
+    EXPECT_EQ(0.625, walk.GetTime());
+    EXPECT_EQ(1.25, run.GetTime());
+    EXPECT_EQ(1.0f, wave.GetSyncedSpeed()) << "a layer that is not synchronised";
+    EXPECT_EQ(0.5, wave.GetTime());
+    EXPECT_EQ(1.0f, idle.GetSyncedSpeed()) << "a synchronised layer of zero weights is left alone";
+    EXPECT_EQ(0.75, idle.GetTime());
+
+    // They stay in step frame after frame.
+    for (double t = 0.5; t < 2.0; t += 0.25)
+    {
+        scene.Time().SetTime(t);
+        animation.UpdateAnimation(t);
+        EXPECT_FLOAT_EQ(walk.GetWrappedTime() / 1.0f, run.GetWrappedTime() / 2.0f) << t;
+    }
+}
+
 TEST_F(BlendTest, ThirtyThreeStatesBlendGenericallyAndThirtyTwoOptimised)
 {
     for (int count : {32, 33})

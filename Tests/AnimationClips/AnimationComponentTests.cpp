@@ -142,6 +142,38 @@ TEST_F(ComponentTest, AQueuedEntryWaitsForTheRemainingTimeOfItsLayer)
     EXPECT_TRUE(animation.IsPlaying("Next")) << "0.15 s left";
 }
 
+// With play mode 4 an entry waits for the longest-running state of every
+// layer; with play mode 0 only for the states of its own layer.
+TEST_F(ComponentTest, AnEntryThatStopsAllLayersWaitsForEveryLayer)
+{
+    struct Case
+    {
+        int playMode;
+        bool startsAtOnce;
+    };
+    for (const Case& c : {Case{Animation::kPlayModeStopAll, false}, Case{Animation::kPlayModeStopSameLayer, true}})
+    {
+        Vezod::GameObject& object = scene.MakeObject("Layered");
+        Animation& animation = scene.AddAnimation(object, {&Slide("Upper", kWrapModeOnce), &Slide("Next", kWrapModeOnce)});
+        scene.Time().SetTime(0.0);
+        animation.GetState("Upper")->SetLayer(1);
+        animation.Play("Upper", Animation::kPlayModeStopSameLayer);
+        animation.QueueCrossFade("Next", 0.2f, Animation::kQueueModeCompleteOthers, c.playMode);
+        // Layer 0 has nothing running; layer 1 has 0.75 s left, then 0.25 s.
+        scene.Time().SetTime(0.25);
+        animation.UpdateAnimation(0.25);
+        EXPECT_EQ(c.startsAtOnce, animation.IsPlaying("Next")) << c.playMode;
+        scene.Time().SetTime(0.75);
+        animation.UpdateAnimation(0.75);
+        EXPECT_EQ(c.startsAtOnce, animation.IsPlaying("Next")) << c.playMode << ": 0.25 s left on layer 1";
+        scene.Time().SetTime(0.85);
+        animation.UpdateAnimation(0.85);
+        EXPECT_TRUE(animation.IsPlaying("Next")) << c.playMode << ": 0.15 s left on layer 1";
+        EXPECT_EQ(c.playMode == Animation::kPlayModeStopAll, animation.GetState("Upper")->GetStopWhenFadedOut())
+            << c.playMode << ": stopping all layers fades the other layer out";
+    }
+}
+
 TEST_F(ComponentTest, QueueingToPlayNowStartsAtOnceAndDropsTheLayersEntries)
 {
     Animation& animation = scene.AddAnimation(Actor(), {&Slide("Loop", kWrapModeLoop), &Slide("Next", kWrapModeOnce)});

@@ -254,8 +254,9 @@ TEST_F(LegacyAnimationBindings, TheLegacyComponentsStatesFromAScript)
 }
 
 // A one-second clip "Beat" with events calling a script's OnBeat on the
-// playing object, played by the legacy component at 50 frames a second: the
-// first event of a looping clip fires in every cycle, the backward half of a
+// playing object, played by the legacy component at 50 frames a second, each
+// event heard with the state's time in the frame that fired it: the first
+// event of a looping clip fires in every cycle, the backward half of a
 // ping-pong fires its events in reverse, an event at the clip's end fires once
 // per pass, and a handler that pauses or reverses its state is obeyed.
 TEST_F(LegacyAnimationBindings, AScriptHearsTheEventsOfAPlayingLegacyState)
@@ -276,16 +277,17 @@ TEST_F(LegacyAnimationBindings, AScriptHearsTheEventsOfAPlayingLegacyState)
         float length = 1.0f;
     } cases[] = {
         {"a loop fires its first event in every cycle", kWrapModeLoop, {{0.0f, "first"}, {0.5f, "mid"}}, 120,
-         "first mid first mid first ", -1},
-        // 0.985 seconds long: the bounce falls inside a frame, whose backward
-        // part fires "c" again.
+         "first@0.02 mid@0.5 first@1.02 mid@1.5 first@2.02 ", -1},
+        // 0.985 seconds long: the bounce falls inside the frame that ends at
+        // 1 s, whose forward part fires "c" and whose backward part fires it
+        // again in that same frame.
         {"a ping-pong fires its backward half in reverse", kWrapModePingPong, {{0.25f, "a"}, {0.75f, "b"}, {0.98f, "c"}}, 100,
-         "a b c c b a ", -1, 0.985f},
-        {"an event at the end of a loop fires once a cycle", kWrapModeLoop, {{1.0f, "end"}}, 120, "end end ", -1},
-        {"an event at the end of a clamped clip fires once", kWrapModeClampForever, {{1.0f, "end"}}, 100, "end ", -1},
+         "a@0.26 b@0.76 c@1 c@1 b@1.22 a@1.74 ", -1, 0.985f},
+        {"an event at the end of a loop fires once a cycle", kWrapModeLoop, {{1.0f, "end"}}, 120, "end@1.02 end@2.02 ", -1},
+        {"an event at the end of a clamped clip fires once", kWrapModeClampForever, {{1.0f, "end"}}, 100, "end@1 ", -1},
         // Inside a frame: the state stays at the event, not at the frame's end.
-        {"a handler that pauses", kWrapModeClampForever, {{0.51f, "pause"}, {0.8f, "late"}}, 100, "pause ", 0.51f},
-        {"a handler that reverses", kWrapModeClampForever, {{0.2f, "a"}, {0.5f, "reverse"}}, 100, "a reverse a ", 0.0f},
+        {"a handler that pauses", kWrapModeClampForever, {{0.51f, "pause"}, {0.8f, "late"}}, 100, "pause@0.52 ", 0.51f},
+        {"a handler that reverses", kWrapModeClampForever, {{0.2f, "a"}, {0.5f, "reverse"}}, 100, "a@0.22 reverse@0.5 a@0.2 ", 0.0f},
     };
     for (const Case& c : cases)
     {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIWindows/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
@@ -523,6 +524,31 @@ TEST_F(IMGUIEvents, NullContentAndACleanedUpMasterEventAreSurvived)
     const std::vector<std::string> after = Words(Trace(), "after:");
     EXPECT_EQ(8u, after.size()) << "every pass of both frames went on";
     EXPECT_NE(after.end(), std::find(after.begin(), after.end(), "after:Repaint"));
+}
+
+// Two windows made in one pass, the first in front: a press on the part of
+// the back window that the front one leaves free reaches the back window,
+// focuses it and brings it to the front, so the next press where they overlap
+// reaches it too.
+TEST_F(IMGUIEvents, AClickedBackWindowComesToTheFront)
+{
+    ProbeSettings settings;
+    settings.manyWindows = 2;
+    AddScript(settings);
+    Frame({Key('a')});
+    Trace();
+    // Window 100 covers (0, 0, 20, 20), window 101 (0.03, 0.03, 20, 20).
+    Frame({Mouse(InputEvent::kMouseDown, 10, 10)}, false);
+    EXPECT_EQ(std::vector<std::string>{"pressed100"}, Words(Trace(), "pressed"));
+    Frame({Mouse(InputEvent::kMouseDown, 20.01f, 20.01f)}, false);
+    EXPECT_EQ(std::vector<std::string>{"pressed101"}, Words(Trace(), "pressed"));
+    const IMGUI::GUIWindowState* windows = GetGUIManager().GetMasterGUIState().m_Windows;
+    ASSERT_NE(nullptr, windows);
+    EXPECT_EQ(101, windows->m_FocusedWindow);
+    ASSERT_EQ(2u, windows->m_WindowList.size());
+    EXPECT_EQ(101, windows->m_WindowList[0]->m_ID) << "the list runs front to back";
+    Frame({Mouse(InputEvent::kMouseDown, 10, 10)}, false);
+    EXPECT_EQ(std::vector<std::string>{"pressed101"}, Words(Trace(), "pressed")) << "now in front of 100";
 }
 
 // Ten thousand windows: every pass runs; windows made in the same pass keep

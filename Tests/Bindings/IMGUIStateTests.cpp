@@ -210,6 +210,31 @@ TEST_F(IMGUIState, ClipsCutAtTheirParentKeepTheirScreenPosition)
     EXPECT_EQ(1u, clips.GetClipCount());
 }
 
+// A clip holds its left and top edges and not its right and bottom ones: a
+// mouse exactly on the right or bottom edge is outside it.
+TEST_F(IMGUIState, AClipsRightAndBottomEdgesAreOutsideIt)
+{
+    struct Case
+    {
+        float x, y;
+        bool inside;
+    };
+    // The clip covers (10, 20) to (110, 70).
+    const Case cases[] = {{10, 20, true}, {109.99f, 69.99f, true}, {110, 40, false}, {50, 70, false}, {9.99f, 40, false}, {50, 19.99f, false}};
+    for (const Case& c : cases)
+    {
+        GUIClipState clips;
+        InputEvent event;
+        event.type = InputEvent::kLayout;
+        event.mousePosition = Vector2f(c.x, c.y);
+        clips.BeginOnGUI(event);
+        clips.Push(event, Rectf(10, 20, 100, 50), Vector2f(0, 0), Vector2f(0, 0), false);
+        EXPECT_EQ(c.inside, clips.IsClipEnabled()) << c.x << "," << c.y;
+        clips.Pop(event);
+        clips.EndOnGUI(event);
+    }
+}
+
 // Unbalanced stacks and a singular matrix get their messages and leave the
 // state usable; a used event's unbalanced end says nothing.
 TEST_F(IMGUIState, UnbalancedClipsAndSingularMatricesAreReported)

@@ -2,7 +2,11 @@
 // recording device and GI data folders written by the precompute.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "Runtime/GI/Enlighten/EnlightenConversions.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
@@ -100,15 +104,16 @@ struct RuntimeFixture : ::testing::Test
         settings->SetEnlightenSceneMapping(mapping);
     }
 
-    void AddLight()
+    // The one point light of these tests, of the given colour.
+    void AddLight(float red = 1.5f, float green = 1.0f, float blue = 0.5f)
     {
         InputLight light = {};
         light.m_Type = LIGHT_TYPE_POINT_LIGHT;
         light.m_Enabled = 1;
         light.m_Position[1] = 1.0f;
-        light.m_Colour[0] = 1.5f;
-        light.m_Colour[1] = 1.0f;
-        light.m_Colour[2] = 0.5f;
+        light.m_Colour[0] = red;
+        light.m_Colour[1] = green;
+        light.m_Colour[2] = blue;
         light.m_Radius = 5.0f;
         manager->GetUpdateManager()->EnqueueUpdateLight(TestGuid(9, 9), light, true, false, 0, 1);
     }
@@ -163,6 +168,90 @@ TEST_F(RuntimeFixture, SynchronisedSystemsSolveIntoTheirAtlasTexture)
     EXPECT_GT(lit, 0);
     // Texels outside the system's rectangle stay black.
     EXPECT_EQ(pixels[0] | pixels[1] | pixels[2] | pixels[3], 0);
+}
+
+// Waiting for convergence owes each system solves only while it waits: the
+// frames after it go on solving, so a light changed later reaches the atlas.
+TEST_F(RuntimeFixture, FramesAfterConvergingStillSolveChangedLighting)
+{
+    MapSystem(32, 3, 5);
+    LogCapture log;
+    manager->SyncRuntimeData(folder.Path());
+    AddLight();
+    manager->UpdateUntilLightingHasConverged();
+    ASSERT_TRUE(manager->IsConverged());
+    Texture2D* irradiance = manager->GetSystemTexture(dataHash, kDynamicIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+    const size_t bytes = size_t(32) * 32 * 4;
+    const std::vector<uint8_t> converged(irradiance->GetRawImageData(0), irradiance->GetRawImageData(0) + bytes);
+    const int uploads = manager->GetOutputUpdateCount();
+
+    AddLight(4.0f, 4.0f, 4.0f);
+    HLRTManager& kit = *manager->GetUpdateManager();
+    // Asynchronous frames: one queues a solve, the next publishes it.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        manager->Update();
+        kit.FlushCommands();
+    }
+    manager->Update();
+    EXPECT_GT(manager->GetOutputUpdateCount(), uploads);
+    EXPECT_NE(0, memcmp(converged.data(), irradiance->GetRawImageData(0), bytes));
+    for (const auto& entry : manager->GetSystems())
+        EXPECT_EQ(entry.second->GetUpdateCounter(), -1);
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+// The frame does not wait for the solve: with the solver's command thread
+// held (a command that waits for the test), frames go on, each showing and
+// uploading only what a finished solve published; once the solve has run,
+// the next frame uploads its output.
+TEST_F(RuntimeFixture, TheFrameTakesWhatIsFinishedAndDoesNotWaitForTheSolve)
+{
+    MapSystem(32, 3, 5);
+    LogCapture log;
+    manager->SyncRuntimeData(folder.Path());
+    AddLight();
+    HLRTManager& kit = *manager->GetUpdateManager();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        manager->Update();
+        kit.FlushCommands();
+    }
+    Texture2D* irradiance = manager->GetSystemTexture(dataHash, kDynamicIrradiance);
+    ASSERT_NE(irradiance, nullptr);
+
+    CommandGate gate;
+    kit.EnqueueFunction(gate.Command());
+    // A frame on another thread, so that a frame that waited for the held
+    // solver would be seen waiting rather than hang the test. It uploads the
+    // last solve's output and queues the next solve behind the held command.
+    std::atomic<bool> returned{false};
+    std::thread frame([&] {
+        manager->Update();
+        returned.store(true);
+    });
+    for (int i = 0; i < 5000000 && !returned.load(); ++i)
+        std::this_thread::yield();
+    const bool frameReturned = returned.load();
+    const size_t bytes = size_t(32) * 32 * 4;
+    const std::vector<uint8_t> shown(irradiance->GetRawImageData(0), irradiance->GetRawImageData(0) + bytes);
+    const int uploads = manager->GetOutputUpdateCount();
+    if (frameReturned)
+        for (int more = 0; more < 5; ++more)
+        {
+            manager->Update();
+            EXPECT_EQ(0, memcmp(shown.data(), irradiance->GetRawImageData(0), bytes)) << "frame " << more;
+            EXPECT_EQ(uploads, manager->GetOutputUpdateCount()) << "frame " << more;
+        }
+    gate.Open();
+    frame.join();
+    ASSERT_TRUE(frameReturned) << "the frame waited for the solver";
+    kit.FlushCommands();
+    manager->Update();
+    EXPECT_EQ(uploads + 1, manager->GetOutputUpdateCount());
+    EXPECT_NE(0, memcmp(shown.data(), irradiance->GetRawImageData(0), bytes));
+    EXPECT_TRUE(log.Errors().empty());
 }
 
 TEST_F(RuntimeFixture, SynchronisingAgainChangesNothingAndUnloadingRemovesEverything)

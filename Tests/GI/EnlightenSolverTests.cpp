@@ -5,9 +5,12 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <condition_variable>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 #include "External/Enlighten/EnlightenPrecompute.h"
@@ -28,15 +31,24 @@ MultithreadCpuUpdateManager* CreateKitManager(const UpdateManagerProperties& pro
 
 constexpr int kMaxUpdates = 2000;
 
+// The box room without its ceiling (the second quad): the floor and the walls
+// see the sky.
+PrecomputedSystem PrecomputeOpenRoom(const Geo::GeoGuid& guid, int n)
+{
+    std::vector<PrecomputeQuad> quads = BoxRoom(n);
+    quads.erase(quads.begin() + 1);
+    return PrecomputeSystem(guid, quads, {});
+}
+
 struct Scene
 {
-    PrecomputedSystem system = PrecomputeBoxRoom(TestGuid(1, 1), 3);
+    PrecomputedSystem system;
     RadProbeSetCore probes;
     std::vector<uint8_t> albedo, emission;
     InputLight light = {};
     InputLightFalloffTable table;
 
-    Scene()
+    explicit Scene(bool openTop = false) : system(openTop ? PrecomputeOpenRoom(TestGuid(1, 1), 3) : PrecomputeBoxRoom(TestGuid(1, 1), 3))
     {
         probes = PrecomputeProbeSet(TestGuid(2, 2), {0, 1, 0, 0.5f, 0.3f, -0.4f}, {&system}, {});
         size_t texels = system.albedo.texelCluster.size();
@@ -82,10 +94,14 @@ struct SolverRun
     std::vector<float> probeOutput;
     int updates = 0;
 
-    SolverRun(Scene& scene, int workers, bool untilStatic, int fixedUpdates = 0)
+    // setup: further commands queued before the first update; tasks: the task
+    // processor, the host's worker threads when none is given.
+    SolverRun(Scene& scene, int workers, bool untilStatic, int fixedUpdates = 0,
+              const std::function<void(MultithreadCpuUpdateManager&, CpuSystem&)>& setup = nullptr, TaskProcessor* tasks = nullptr)
     {
-        HLRTThreadGroup* group = HLRTThreadGroup::Create(workers);
-        manager.reset(CreateKitManager(MakeUpdateManagerProperties(nullptr, group)));
+        if (!tasks)
+            tasks = HLRTThreadGroup::Create(workers);
+        manager.reset(CreateKitManager(MakeUpdateManagerProperties(nullptr, tasks)));
         system = manager->AllocateSystem(&scene.system.core, &scene.system.workspace,
                                          reinterpret_cast<const PrecomputedVisibilityData*>(scene.system.visibility.data()), 1);
         EXPECT_NE(system, nullptr);
@@ -97,6 +113,8 @@ struct SolverRun
         EXPECT_TRUE(manager->EnqueueSetSystemAlbedoData(system->GetId(), &scene.system.albedo, data, scene.system.albedo.width,
                                                         scene.system.albedo.height));
         manager->EnqueueUpdateLight(TestGuid(3, 3), scene.light, true, false, 0, 1);
+        if (setup)
+            setup(*manager, *system);
         while (updates < kMaxUpdates)
         {
             manager->Update();
@@ -148,7 +166,43 @@ struct DenseSolution
     Eigen::MatrixXd exitance, irradiance;
 };
 
+// The environment's light at each cluster: the mean over its points of the
+// six face colours, each weighted by the squared cosine between the normal
+// and the face's axis and by the point's openness towards it.
+Eigen::MatrixXd EnvironmentLight(const Scene& s, const float faces[6][3])
+{
+    static const double kAxisOrder[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const auto& ws = s.system.workspace;
+    const auto* visibility = reinterpret_cast<const PrecomputedVisibilityData*>(s.system.visibility.data());
+    Eigen::MatrixXd e = Eigen::MatrixXd::Zero(s.system.core.numClusters, 3);
+    std::vector<int> count(size_t(s.system.core.numClusters), 0);
+    for (size_t i = 0; i < ws.points.size(); ++i)
+    {
+        const InputPoint& p = ws.points[i];
+        for (int a = 0; a < 6; ++a)
+        {
+            const double d = std::max(0.0, p.normal[0] * kAxisOrder[a][0] + p.normal[1] * kAxisOrder[a][1] + p.normal[2] * kAxisOrder[a][2]);
+            for (int k = 0; k < 3; ++k)
+                e(p.cluster, k) += faces[a][k] * d * d * (visibility->openness[i * 6 + a] / 255.0);
+        }
+        ++count[size_t(p.cluster)];
+    }
+    for (int c = 0; c < e.rows(); ++c)
+        e.row(c) /= count[size_t(c)];
+    return e;
+}
+
+// With bounce scale b and output scale o: (I - b diag(albedo) F) B =
+// E + albedo (D + S), and the irradiance output o (F B + S), S the
+// environment's light.
+DenseSolution SolveDense(const Scene& s, double bounce, double outputScale, const Eigen::MatrixXd& environment);
+
 DenseSolution SolveDense(const Scene& s)
+{
+    return SolveDense(s, 1.0, 1.0, Eigen::MatrixXd::Zero(s.system.core.numClusters, 3));
+}
+
+DenseSolution SolveDense(const Scene& s, double bounce, double outputScale, const Eigen::MatrixXd& environment)
 {
     const RadSystemCore& core = s.system.core;
     int n = core.numClusters;
@@ -170,10 +224,10 @@ DenseSolution SolveDense(const Scene& s)
     {
         std::vector<float> rho = ClusterAlbedo(s, k);
         Eigen::VectorXd r = Eigen::Map<Eigen::VectorXf>(rho.data(), n).cast<double>();
-        Eigen::MatrixXd A = Eigen::MatrixXd::Identity(n, n) - r.asDiagonal() * F;
-        Eigen::VectorXd rhs = E.col(k) + r.cwiseProduct(D.col(k));
+        Eigen::MatrixXd A = Eigen::MatrixXd::Identity(n, n) - bounce * r.asDiagonal() * F;
+        Eigen::VectorXd rhs = E.col(k) + r.cwiseProduct(D.col(k) + environment.col(k));
         out.exitance.col(k) = A.partialPivLu().solve(rhs);
-        out.irradiance.col(k) = F * out.exitance.col(k);
+        out.irradiance.col(k) = outputScale * (F * out.exitance.col(k) + environment.col(k));
     }
     return out;
 }
@@ -220,6 +274,50 @@ TEST(EnlightenSolver, ConvergedOutputMatchesADenseSolve)
             }
 }
 
+// The bounce scale weighs the light gathered from other clusters in the
+// exitance; the environment lights the clusters it sees and its share is part
+// of the irradiance output; the output scale multiplies that output.
+TEST(EnlightenSolver, BounceScaleAndTheEnvironmentsShareReachTheOutput)
+{
+    LogCapture log;
+    Scene scene(true);
+    const float colour[3] = {0.3f, 0.4f, 0.5f};
+    float faces[6][3];
+    for (auto& face : faces)
+        std::copy(colour, colour + 3, face);
+    const double bounce = 0.6, outputScale = 1.5;
+    SolverRun run(scene, 2, true, 0, [&](MultithreadCpuUpdateManager& manager, CpuSystem& system) {
+        const int resolution = 2;
+        std::vector<float> texels(size_t(resolution) * resolution * 6 * 4, 1.0f);
+        for (size_t t = 0; t < texels.size() / 4; ++t)
+            std::copy(colour, colour + 3, &texels[t * 4]);
+        manager.EnqueueUpdateEmissiveEnvironment(TestGuid(4, 4), resolution, texels.data());
+        manager.EnqueueSetObjectParameter(system.GetId(), &BaseSystem::SetEmissiveEnvironment, TestGuid(4, 4));
+        UpdateManagerWorkerProperties properties = {1, float(outputScale), float(bounce), 0.75f, 1.0f, 0.2f, 1.0f, {false, false, true, true, true, false}};
+        manager.EnqueueSetWorkerProperties(properties);
+    });
+    ASSERT_LT(run.updates, kMaxUpdates);
+    const Eigen::MatrixXd environment = EnvironmentLight(scene, faces);
+    // The open room's points see the sky.
+    EXPECT_GT(environment.maxCoeff(), 0.1);
+    const DenseSolution dense = SolveDense(scene, bounce, outputScale, environment);
+    const RadSystemCore& core = scene.system.core;
+    const uint8_t* out = run.system->GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE);
+    ASSERT_NE(out, nullptr);
+    for (int y = 0; y < core.outputHeight; ++y)
+        for (int x = 0; x < core.outputWidth; ++x)
+        {
+            const int c = core.texelCluster[size_t(y) * core.outputWidth + x];
+            if (c < 0)
+                continue;
+            float rgb[3];
+            DecodeRgbm(out + size_t(y) * run.system->GetOutputPitchInBytes(0) + size_t(x) * 4, rgb);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(rgb[k], dense.irradiance(c, k), 2.0 / 255.0 * std::max(1.0, dense.irradiance(c, k)))
+                    << "cluster " << c << " channel " << k;
+        }
+}
+
 TEST(EnlightenSolver, OneTwoAndFourWorkersGiveEqualOutput)
 {
     Scene scene;
@@ -239,6 +337,128 @@ TEST(EnlightenSolver, OneTwoAndFourWorkersGiveEqualOutput)
     EXPECT_EQ(outputs[0], outputs[2]);
     EXPECT_EQ(probes[0], probes[1]);
     EXPECT_EQ(probes[0], probes[2]);
+}
+
+// A task processor that runs a solve's tasks on the solver's command thread,
+// and holds them there while closed: a solve that takes as long as the test
+// wants.
+struct GatedTasks : TaskProcessor
+{
+    void Release() override { delete this; }
+    void Init() override {}
+    void Shutdown() override {}
+    int GetNumThreads() const override { return 1; }
+    void Run(TaskDescriptor* tasks, const wchar_t*) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++waiting;
+            changed.notify_all();
+            changed.wait(lock, [this] { return open; });
+            --waiting;
+        }
+        while (tasks[0].m_Worker->DoNextTask(tasks[0].m_ThreadIndex))
+        {
+        }
+    }
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = false;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    // Returns once a solve is held.
+    void WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return waiting > 0; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int waiting = 0;
+};
+
+std::vector<uint8_t> Output(const CpuSystem& system, const RadSystemCore& core)
+{
+    const uint8_t* out = system.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE);
+    return std::vector<uint8_t>(out, out + size_t(core.outputWidth) * core.outputHeight * 4);
+}
+
+// The solve runs beside the host's frames: an update queues it and returns
+// while it runs; the frames that come meanwhile show the last finished output
+// (the system's texels and the probes never change under them) and queue no
+// second solve; the update after it has ended publishes it.
+TEST(EnlightenSolver, FramesGoOnWhileASolveRunsAndTakeItOnceItIsDone)
+{
+    LogCapture log;
+    Scene scene;
+    GatedTasks* gate = new GatedTasks();
+    SolverRun run(scene, 1, false, 3, nullptr, gate);
+    MultithreadCpuUpdateManager& manager = *run.manager;
+    const RadSystemCore& core = scene.system.core;
+    const std::vector<uint8_t> shown = Output(*run.system, core);
+    const std::vector<float> probes = run.probeOutput;
+    const uint64_t solves = manager.GetSolveCount();
+    EXPECT_FALSE(manager.IsSolving());
+
+    gate->Close();
+    manager.Update();
+    gate->WaitUntilHeld();
+    EXPECT_TRUE(manager.IsSolving());
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        manager.Update();
+        EXPECT_EQ(shown, Output(*run.system, core)) << "frame " << frame;
+        EXPECT_EQ(probes, run.probeOutput) << "frame " << frame;
+        EXPECT_FALSE(run.system->IsUpdatePending(ENLIGHTEN_OUTPUT_IRRADIANCE));
+    }
+    EXPECT_EQ(solves, manager.GetSolveCount());
+
+    gate->Open();
+    // The solve that was held, and no other: the frames queued none.
+    manager.FlushCommands();
+    EXPECT_EQ(solves + 1, manager.GetSolveCount());
+    EXPECT_NE(shown, Output(*run.system, core)) << "three updates in, the lighting still changes";
+    EXPECT_NE(probes, run.probeOutput);
+    EXPECT_TRUE(run.system->IsUpdatePending(ENLIGHTEN_OUTPUT_IRRADIANCE));
+    manager.Update();
+    manager.FlushCommands();
+    EXPECT_EQ(solves + 2, manager.GetSolveCount());
+}
+
+// An albedo record's images are taken when it is queued: the command runs
+// after whatever the solver is busy with, and the host goes on rewriting its
+// images meanwhile.
+TEST(EnlightenSolver, AnAlbedoRecordIsTakenWhenItIsQueued)
+{
+    LogCapture log;
+    Scene scene;
+    SolverRun run(scene, 1, false, 1);
+    MultithreadCpuUpdateManager& manager = *run.manager;
+    // The map the record is read by, as the host sets it.
+    run.system->SetAlbedoWorkspace(&scene.system.albedo);
+    CommandGate gate;
+    manager.EnqueueFunction(gate.Command());
+    std::vector<uint8_t> albedo(scene.albedo.size(), 0);
+    for (size_t t = 0; t < albedo.size(); t += 4)
+        albedo[t] = albedo[t + 1] = albedo[t + 2] = 51;  // 0.2 grey
+    const SystemAlbedoData record = {0, albedo.data(), nullptr, 1.0f};
+    manager.EnqueueSetObjectParameter(run.system->GetId(), &BaseSystem::SetAlbedoData, record);
+    // Rewritten before the command runs.
+    std::fill(albedo.begin(), albedo.end(), uint8_t(255));
+    gate.Open();
+    manager.FlushCommands();
+    const std::vector<float>& clusters = run.system->GetClusterAlbedo();
+    ASSERT_FALSE(clusters.empty());
+    for (float value : clusters)
+        EXPECT_NEAR(0.2f, value, 1e-6f);
 }
 
 TEST(EnlightenSolver, RgbmRoundTripsWithinItsStep)

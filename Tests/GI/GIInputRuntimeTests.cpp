@@ -144,7 +144,14 @@ struct InputsFixture : ::testing::Test
         return light;
     }
 
-    HLRTManager& Kit() { return *manager->GetUpdateManager(); }
+    // The kit's state as its commands left it: they run on its command
+    // thread, beside the frame.
+    HLRTManager& Kit()
+    {
+        HLRTManager& kit = *manager->GetUpdateManager();
+        kit.FlushCommands();
+        return kit;
+    }
 };
 
 TEST_F(InputsFixture, ADirectionalLightsPositionDoesNotCountButAPointLightsDoes)

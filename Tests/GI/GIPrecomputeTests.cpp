@@ -242,3 +242,28 @@ TEST(GIPrecompute, FormFactorsBetweenMeshesMatchTheClosedForm)
     ASSERT_TRUE(PrecomputeGISystem(TestHash(2), {floor, ceiling}, {blocker}, result, error)) << error;
     EXPECT_EQ(GatheredFactor(result.system, 0, 1), 0.0);
 }
+
+// Between two single-cluster squares facing each other across their common
+// axis, the one form factor is the point-to-disc term A / (pi h^2 + A): the
+// area in the denominator keeps near neighbours bounded (a 1 m square 0.4 m
+// away gathers 0.67, where A / (pi h^2) would pass 1).
+TEST(GIPrecompute, NearClustersGatherThePointToDiscFactor)
+{
+    for (const float h : {0.4f, 1.0f, 2.0f})
+    {
+        const GIPrecomputeRenderer floor = SquareAt("Floor", 0, true, 1.0f), ceiling = SquareAt("Ceiling", h, false, 1.0f);
+        GIPrecomputeResult result;
+        std::string error;
+        ASSERT_TRUE(PrecomputeGISystem(TestHash(2), {floor, ceiling}, {}, result, error)) << error;
+        const Enlighten::RadSystemCore& core = result.system.core;
+        ASSERT_EQ(2, core.numClusters) << h;
+        const double expected = 1.0 / (3.14159265358979323846 * h * h + 1.0);
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_EQ(1, core.rowStart[i + 1] - core.rowStart[i]) << h;
+            const Enlighten::FormFactor& factor = core.formFactors[size_t(core.rowStart[i])];
+            EXPECT_EQ(1 - i, factor.target);
+            EXPECT_NEAR(expected, factor.value, 1e-6 * expected + 1e-7) << h;
+        }
+    }
+}

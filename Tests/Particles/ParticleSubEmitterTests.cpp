@@ -1,6 +1,7 @@
 // Sub-emitters: the module's getters, the lifetime of a tree with cycles,
 // death emissions recorded in a bounded buffer and played on the main
-// thread, and a whole frame of a parent whose particles die into a child.
+// thread, a whole frame of a parent whose particles die into a child, and the
+// child's time of an emission.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -158,4 +159,41 @@ TEST_F(ParticleTest, SystemsThatEmitIntoThemselvesOrEachOtherStop)
     EXPECT_GT(a.GetParticleCount() + b.GetParticleCount(), 4);
     // At most the buffer's 1024 commands of 3 particles per frame.
     EXPECT_LE(self.GetParticleCount(), before + 3 * 1024 * 3);
+}
+
+// A command's time is the child's cycle time of the emission: a looping child
+// takes it modulo its cycle, one that does not loop as it is (its time never
+// passes its duration). The child's start size rises from 0 to 1 over its
+// cycle and shows the time.
+TEST_F(ParticleTest, ALoopingChildTakesTheCommandsTimeModuloItsCycle)
+{
+    struct Case
+    {
+        bool looping;
+        float parentT;
+        float size;
+    };
+    const Case cases[] = {{true, 5.0f, 0.5f}, {true, 1.0f, 0.5f}, {true, 3.5f, 0.75f}, {false, 1.0f, 0.5f}, {false, 1.5f, 0.75f}};
+    for (const Case& c : cases)
+    {
+        ParticleSystem& child = MakeIdleSystem("child", 2.0f);
+        child.SetLoop(c.looping);
+        child.GetShapeModule().enabled = false;
+        MinMaxCurve& size = child.GetInitialModule().startSize;
+        size.SetState(kMMCCurve);
+        KeyframeFloat keys[] = {KeyframeFloat(0.0f, 0.0f), KeyframeFloat(1.0f, 1.0f)};
+        for (KeyframeFloat& key : keys)
+            key.inSlope = key.outSlope = 1.0f;
+        size.GetMaxCurve().Assign(keys, 2);
+        size.SetScalar(1.0f);
+        size.RebuildOptimized();
+        SubEmitterEmitCommand command = {};
+        command.velocity = Vector3f(0, 1, 0);
+        command.particlesToEmit = 1;
+        command.parentT = c.parentT;
+        ParticleSystem::Emit(child, command, 0);
+        ASSERT_EQ(1, child.GetParticleCount());
+        EXPECT_NEAR(c.size, child.GetParticles().size[0], 1e-5f) << c.looping << " " << c.parentT;
+        scene.Destroy(ParticleScene::GameObjectOf(child));
+    }
 }

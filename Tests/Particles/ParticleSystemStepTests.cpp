@@ -1,12 +1,16 @@
 // The time stepping of one system against a brute-force integrator in double
 // precision: sub-step lengths, kills, the start delay, cycles and catch-up of
-// large jumps; and the step's guards against hostile times and speeds.
+// large jumps; new particles of a moving emitter, the bounds margin; and the
+// step's guards against hostile times and speeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
 namespace
@@ -152,6 +156,100 @@ TEST_F(ParticleStepTest, CyclesWrapAndNonLoopingSystemsStopEmittingAtTheirDurati
     EXPECT_TRUE(once.GetState().restartPending);
     EXPECT_EQ(0.25f, once.GetSecPosition()) << "clamped to the duration";
     EXPECT_NEAR(0.4f, once.GetParticles().position[0].y, 1e-4) << "its particles keep simulating";
+
+    // A cycle that reaches its duration exactly has not wrapped yet: it
+    // wraps in the step that passes it, by the duration.
+    ParticleSystem& exact = MakeIdleSystem("exact", 1.0f);
+    ParticleScene::PutParticles(exact, 1, 100.0f);
+    exact.Play();
+    exact.SetSecPosition(0.96875f);
+    // Two sub-steps of 1/64 s, all exact in binary.
+    ParticleSystem::Update1(exact, exact.GetParticles(), 0.03125f, false, false, 0);
+    ASSERT_EQ(2, exact.GetLastSubStepCount());
+    EXPECT_EQ(1.0f, exact.GetSecPosition());
+    EXPECT_EQ(0, exact.GetState().numLoops);
+    ParticleSystem::Update1(exact, exact.GetParticles(), 0.03125f, false, false, 0);
+    EXPECT_EQ(0.03125f, exact.GetSecPosition());
+    EXPECT_EQ(1, exact.GetState().numLoops);
+}
+
+// An emitter moving in world space: each new particle starts where the
+// emitter was when it was emitted within the frame (its age back along the
+// path, across the frame's sub-steps), and takes the emitter's velocity
+// times the inherit factor, with its sign.
+TEST_F(ParticleStepTest, NewParticlesOfAMovingEmitterLieAlongItsPathAndInheritItsVelocity)
+{
+    struct Case
+    {
+        float inherit;
+        float velocityX;  // of the new particles
+        float gap;        // between neighbours, 0.01 s of emission apart
+    };
+    // The emitter moves 3 units in a frame of 0.1 s: 30 units a second.
+    const Case cases[] = {{0.0f, 0.0f, 0.3f}, {0.5f, 15.0f, 0.15f}, {-1.0f, -30.0f, 0.6f}};
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeIdleSystem("trail");
+        system.SetSimulationSpace(1);
+        system.GetShapeModule().enabled = false;
+        system.GetEmissionModule().GetEmissionDataRef().rate.SetScalar(100.0f);
+        system.GetInitialModule().startSpeed.SetScalar(0.0f);
+        system.GetInitialModule().startLifetime.SetScalar(100.0f);
+        system.GetInitialModule().inheritVelocity = c.inherit;
+        system.Play();
+        scene.RunFrame(0.1f);
+        const size_t before = system.GetParticles().array_size();
+        QueryTransform(ParticleScene::GameObjectOf(system))->SetPosition(Vector3f(3, 0, 0));
+        scene.RunFrame(0.1f);
+        ExpectVector(Vector3f(30, 0, 0), system.GetState().emitterVelocity, 1e-3f);
+        const ParticleSystemParticles& p = system.GetParticles();
+        ASSERT_GE(p.array_size(), before + 9) << c.inherit;
+        std::vector<float> xs;
+        for (size_t i = before; i < p.array_size(); ++i)
+        {
+            ExpectVector(Vector3f(c.velocityX, 0, 0), p.velocity[i], 1e-3f);
+            xs.push_back(p.position[i].x);
+        }
+        std::sort(xs.begin(), xs.end());
+        EXPECT_NEAR(3.0f, xs.back(), 1e-3f) << c.inherit << ": the newest particle is at the emitter";
+        for (size_t i = 1; i < xs.size(); ++i)
+            EXPECT_NEAR(c.gap, xs[i] - xs[i - 1], 2e-3f) << c.inherit << ": particles " << i - 1 << " and " << i;
+        scene.Destroy(ParticleScene::GameObjectOf(system));
+    }
+}
+
+// The bounds grow on every side by the largest start size times 0.71, times
+// the size modules' largest factors when they are enabled, and by at least
+// the largest size a script set.
+TEST_F(ParticleStepTest, TheBoundsMarginFollowsTheLargestSize)
+{
+    struct Case
+    {
+        float size;        // size module factor, 0: disabled
+        float sizeBySpeed; // size-by-speed factor, 0: disabled
+        float maxSize;
+        float margin;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1.42f}, {3, 0, 0, 4.26f}, {3, 0.5f, 0, 2.13f}, {0, 0.5f, 0, 0.71f}, {0, 0, 10, 10}, {0, 0.25f, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& system = MakeIdleSystem("bounded");
+        // Two particles, at the origin and at (1, 0, 0).
+        ParticleScene::PutParticles(system, 2, 10.0f);
+        system.GetInitialModule().startSize.SetScalar(2.0f);
+        system.GetSizeModule().enabled = c.size != 0;
+        system.GetSizeModule().curve.SetScalar(c.size);
+        system.GetSizeBySpeedModule().enabled = c.sizeBySpeed != 0;
+        system.GetSizeBySpeedModule().curve.SetScalar(c.sizeBySpeed);
+        system.GetState().maxSize = c.maxSize;
+        ParticleSystem::UpdateBounds(system, system.GetParticles(), system.GetState());
+        const float m = c.margin;
+        ExpectVector(Vector3f(-m, -m, -m), system.GetState().bounds.m_Min, 1e-5f);
+        ExpectVector(Vector3f(1 + m, m, m), system.GetState().bounds.m_Max, 1e-5f);
+        scene.Destroy(ParticleScene::GameObjectOf(system));
+    }
 }
 
 TEST_F(ParticleStepTest, LongJumpsCatchUpInLargerSteps)

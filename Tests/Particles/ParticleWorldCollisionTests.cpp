@@ -1,27 +1,95 @@
 // World collision through the physics module's ray caster: the module's
 // responses and events held against the ray caster called directly with the
-// same rays, the windowed qualities served from the plane cache, and
-// particles with non-finite positions kept out of the batch.
+// same rays, the windowed qualities served from the plane cache, particles
+// with non-finite positions kept out of the batch, and the collision messages
+// sent once per body hit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
+#include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/PlaneColliderCache.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Particles/ParticleTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
+
+// Particle scenes and physics scenes in one process, the particle scene
+// first (as a process that starts with particles meets them; the first test
+// of the file, so a run of the whole binary keeps that order): each physics
+// scene finds its floor, also one made after a second particle scene.
+TEST(WorldCollisionAfterParticleScenes, APhysicsSceneMadeAfterAParticleSceneFindsItsColliders)
+{
+    auto particleFrame = [] {
+        ParticleScene scene;
+        ParticleSystem& system = scene.MakeSystem("smoke");
+        ParticleScene::PutParticles(system, 10, 5.0f);
+        scene.RunFrame(0.02f);
+    };
+    auto floorHits = [] {
+        PhysicsScene physics;
+        Vezod::GameObject& floor = physics.MakeObject("floor", Vector3f(0.0f, -0.5f, 0.0f));
+        physics.AddBoxCollider(floor, Vector3f(40.0f, 1.0f, 40.0f));
+        IRaycast* raycast = GetRaycastInterface();
+        if (raycast == nullptr)
+            return -1;
+        dynamic_array<BatchedRaycast> rays(kMemTempAlloc);
+        for (int i = 0; i < 4; ++i)
+        {
+            BatchedRaycast ray;
+            ray.tag = static_cast<uint32_t>(i);
+            ray.from = Vector3f(static_cast<float>(i), 1.0f, 0.0f);
+            ray.to = Vector3f(static_cast<float>(i), -0.2f, 0.0f);
+            rays.push_back(ray);
+        }
+        dynamic_array<BatchedRaycastResult> results(kMemTempAlloc);
+        results.resize_uninitialized(rays.size());
+        return static_cast<int>(raycast->BatchIntersect(rays, results, 0xFFFFFFFFu, false, 0));
+    };
+    LogCapture log;
+    particleFrame();
+    EXPECT_EQ(4, floorHits());
+    particleFrame();
+    EXPECT_EQ(4, floorHits());
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
 
 namespace
 {
 constexpr float kDt = 0.02f;
 
+std::vector<std::string>* g_CollisionMessages = nullptr;
+
+void RecordParticleCollision(void* receiver, int, MessageData& data)
+{
+    Vezod::GameObject& self = static_cast<Vezod::Component*>(static_cast<Object*>(receiver))->GetGameObject();
+    Vezod::GameObject* other = data.GetPointer<Vezod::GameObject>();
+    if (g_CollisionMessages != nullptr)
+        g_CollisionMessages->push_back(self.GetName() + std::string(" hit ") + (other != nullptr ? other->GetName() : "?"));
+}
+
 class WorldCollisionTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        EnsurePhysicsEngine();
+        Vezod::GameObject::RegisterMessageHandler(kTransformClassID, kParticleCollisionEvent, &RecordParticleCollision, kGameObjectClassID);
+        Vezod::GameObject::InitializeMessageHandlers();
+    }
+    void TearDown() override { g_CollisionMessages = nullptr; }
+
     void SetUp() override
     {
         Vezod::GameObject& floor = physics.MakeObject("floor", Vector3f(0.0f, -0.5f, 0.0f));
@@ -146,4 +214,38 @@ TEST_F(WorldCollisionTest, NonFiniteParticlesStayOutOfTheBatch)
         ExpectVector(Vector3f(0.0f, 10.0f, 0.0f), particles.velocity[2]);
         EXPECT_EQ(Vector3f(0.0f, -10.0f, 0.0f), particles.velocity[1]) << quality;
     }
+}
+
+// Ten particles hit the floor and three a crate whose two colliders share one
+// rigidbody: the system's object and each body's object get one
+// "OnParticleCollision" each, in the order of the bodies' instance IDs, while
+// the events of each body all stay readable.
+TEST_F(WorldCollisionTest, EachBodyHitHearsOneMessageAndTheSystemOnePerBody)
+{
+    Rigidbody& crate = physics.MakeBody("crate", Vector3f(30.0f, 0.0f, 0.0f));
+    crate.SetIsKinematic(true);
+    physics.AddBoxCollider(crate.GetGameObject(), Vector3f(2.0f, 1.0f, 2.0f), Vector3f(-1.5f, 0.0f, 0.0f));
+    Vezod::GameObject& lid = physics.MakeObject("lid", Vector3f(31.5f, 0.0f, 0.0f), &crate.GetGameObject());
+    physics.AddBoxCollider(lid, Vector3f(2.0f, 1.0f, 2.0f));
+    Vezod::GameObject& emitter = physics.MakeObject("emitter", Vector3f(0.0f, 5.0f, 0.0f));
+    Fall(10);
+    // Over the crate: 0.05 below its top at 0.5, from 0.15 above it.
+    for (float x : {28.5f, 31.0f, 31.5f})
+        particles.AddParticle(ParticleScene::MakeParticle(Vector3f(x, 0.45f, 0.0f), Vector3f(0.0f, -10.0f, 0.0f), 0.9f, 1.0f));
+    state.rayBudget = 1000;
+    module.Update(roState, state, particles, 0, kDt);
+    particles.collisionEvents.SwapCollisionEventArrays();
+    ASSERT_EQ(13, particles.collisionEvents.GetCollisionEventCount());
+
+    std::vector<std::string> messages;
+    g_CollisionMessages = &messages;
+    particles.collisionEvents.SendCollisionEvents(TransformOfObject(emitter));
+    std::vector<std::string> expected = {"emitter hit floor", "floor hit emitter", "emitter hit crate", "crate hit emitter"};
+    if (crate.GetInstanceID() < floorCollider->GetInstanceID())
+        std::rotate(expected.begin(), expected.begin() + 2, expected.end());
+    EXPECT_EQ(expected, messages);
+
+    std::vector<MonoParticleCollisionEvent> out(16);
+    EXPECT_EQ(10, particles.collisionEvents.GetCollisionEvents(floorCollider->GetGameObject().GetInstanceID(), out.data(), 16));
+    EXPECT_EQ(3, particles.collisionEvents.GetCollisionEvents(crate.GetGameObject().GetInstanceID(), out.data(), 16));
 }

@@ -48,15 +48,26 @@ b2Vec2 Velocity(const Rigidbody2D& body)
     return body.GetBody()->GetLinearVelocity();
 }
 
-// A trigger box used by an effector of the given class, on a static object or
-// on a weightless dynamic body (the library pairs no two bodies that are not
-// dynamic, so a kinematic or static other body needs a dynamic zone).
+enum class ZoneBody
+{
+    None,
+    Dynamic,
+    Kinematic
+};
+
+// A trigger box used by an effector of the given class, on a static object (no
+// rigid body), a weightless dynamic body or a kinematic body.
 template<class T>
-T& EffectorZone(Physics2DScene& scene, const char* className, const Vector3f& at, const Vector2f& size, float angle = 0.0f, bool dynamicZone = false)
+T& EffectorZone(Physics2DScene& scene, const char* className, const Vector3f& at, const Vector2f& size, float angle = 0.0f,
+                ZoneBody zoneBody = ZoneBody::None)
 {
     Vezod::GameObject& object = scene.MakeObject("Zone", at, nullptr, angle);
-    if (dynamicZone)
-        scene.AddBody(object).SetGravityScale(0.0f);
+    if (zoneBody != ZoneBody::None)
+    {
+        Rigidbody2D& body = scene.AddBody(object);
+        body.SetGravityScale(0.0f);
+        body.SetIsKinematic(zoneBody == ZoneBody::Kinematic);
+    }
     BoxCollider2D& box = scene.AddBox(object, size, Vector2f(0.0f, 0.0f), true);
     box.SetUsedByEffector(true);
     return AddEffector<T>(object, className);
@@ -138,7 +149,7 @@ TEST(Physics2DEffectors, PointForceFallsOffWithoutAmplifying)
 TEST(Physics2DEffectors, DragSlowsEveryRecordedBodyThatMoves)
 {
     Physics2DScene scene;
-    AreaEffector2D& area = EffectorZone<AreaEffector2D>(scene, "AreaEffector2D", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(20.0f, 20.0f), 0.0f, true);
+    AreaEffector2D& area = EffectorZone<AreaEffector2D>(scene, "AreaEffector2D", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(20.0f, 20.0f), 0.0f, ZoneBody::Dynamic);
     area.SetForceMagnitude(0.0f);
     area.SetDrag(1.0f);
     area.SetAngularDrag(1.0f);
@@ -162,6 +173,76 @@ TEST(Physics2DEffectors, DragSlowsEveryRecordedBodyThatMoves)
     scene.Step();
     EXPECT_EQ(kinematicBefore.x, Velocity(kinematic).x);
     EXPECT_GT(Velocity(dynamic).x, 1.0f);
+}
+
+// Zones on a static object or a kinematic body act on kinematic bodies too:
+// the library pairs no two bodies that are not dynamic, and the pair is still
+// recorded, dragged every step while inside, and forgotten when the body
+// leaves or goes.
+TEST(Physics2DEffectors, StaticAndKinematicZonesDragKinematicBodies)
+{
+    struct Case
+    {
+        const char* name;
+        ZoneBody zone;
+        bool point;
+    };
+    const Case cases[] = {{"area zone, static", ZoneBody::None, false},
+                          {"area zone, kinematic", ZoneBody::Kinematic, false},
+                          {"point zone, static", ZoneBody::None, true},
+                          {"point zone, kinematic", ZoneBody::Kinematic, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const bool destroyInside : {false, true})
+        {
+            Physics2DScene scene;
+            Effector2D* effector = nullptr;
+            if (c.point)
+            {
+                PointEffector2D& point =
+                    EffectorZone<PointEffector2D>(scene, "PointEffector2D", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f), 0.0f, c.zone);
+                point.SetDrag(1.0f);
+                effector = &point;
+            }
+            else
+            {
+                AreaEffector2D& area =
+                    EffectorZone<AreaEffector2D>(scene, "AreaEffector2D", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f), 0.0f, c.zone);
+                area.SetDrag(1.0f);
+                effector = &area;
+            }
+            Rigidbody2D& body = Floater(scene, "Kinematic", Vector3f(-1.5f, 0.0f, 0.0f));
+            body.SetIsKinematic(true);
+            scene.Step();
+            ASSERT_EQ(1u, effector->GetContacts().size());
+            body.GetBody()->SetLinearVelocity(b2Vec2(2.0f, 0.0f));
+            // The force is the dynamic bodies'; the drag divides the velocity
+            // by 1 + drag x dt once a step.
+            float expected = 2.0f;
+            for (int step = 0; step < 5; ++step)
+            {
+                scene.Step();
+                expected /= 1.02f;
+                EXPECT_NEAR(expected, Velocity(body).x, 1e-5f) << "step " << step;
+                EXPECT_EQ(0.0f, Velocity(body).y);
+            }
+            if (destroyInside)
+            {
+                scene.Destroy(body.GetGameObject());
+                EXPECT_TRUE(effector->GetContacts().empty());
+                scene.Step();
+                continue;
+            }
+            // Out of the zone: the record goes and the speed stays.
+            TransformOf2D(body.GetGameObject()).SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+            scene.Step();
+            EXPECT_TRUE(effector->GetContacts().empty());
+            const float left = Velocity(body).x;
+            scene.Step();
+            EXPECT_EQ(left, Velocity(body).x);
+        }
+    }
 }
 
 // Disabling stops the forces at once while the records stay current;
@@ -329,7 +410,7 @@ TEST(Physics2DEffectors, PlatformArcsSwitchOffContactsFromOutside)
 TEST(Physics2DEffectors, TheColliderMaskFiltersPairsAtOnce)
 {
     Physics2DScene scene;
-    AreaEffector2D& area = EffectorZone<AreaEffector2D>(scene, "AreaEffector2D", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f), 0.0f, true);
+    AreaEffector2D& area = EffectorZone<AreaEffector2D>(scene, "AreaEffector2D", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f), 0.0f, ZoneBody::Dynamic);
     area.SetForceMagnitude(0.0f);
     Vezod::GameObject& wall = scene.MakeObject("Wall", Vector3f(1.0f, 0.0f, 0.0f));
     Collider2D* wallBox = &scene.AddBox(wall, Vector2f(0.5f, 0.5f));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "External/Tess2/Tess2.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
 
 namespace
@@ -229,10 +231,12 @@ TEST(Physics2DPolygon, CreatePrimitiveRunsClockwiseFromTheTop)
     EXPECT_EQ(5u, collider.GetPoly().GetPath(0).size());
 }
 
-// Hostile sizes: a million points decompose without a cap and without a
-// crash. Packed into a circle of radius 100 they lie closer than the
-// validation's weld distance, so no piece survives; spread over a radius of
-// 20000 they make a solid disc. The tessellator layer on its own takes empty,
+// Hostile sizes. A circle is one convex path, split in linear time into
+// pieces whose corners spread over it: a million points packed into a radius
+// of 100 (welded to about 125,000, 5 mm apart) keep the wide inner pieces and
+// lose only slivers along the rim (error state 2), 100,000 points spread over
+// a radius of 20000 make a solid disc. A ball dropped on the finely sampled
+// circle rests on it. The tessellator layer on its own takes empty,
 // degenerate and refused contours.
 TEST(Physics2DPolygon, HugeAndDegenerateOutlinesAreHandled)
 {
@@ -242,7 +246,7 @@ TEST(Physics2DPolygon, HugeAndDegenerateOutlinesAreHandled)
         int points;
         int errorState;
     };
-    const Case cases[] = {{100.0, 1000000, Collider2D::kErrorNoShape}, {20000.0, 100000, Collider2D::kErrorNone}};
+    const Case cases[] = {{100.0, 1000000, Collider2D::kErrorRemovedShapes}, {20000.0, 100000, Collider2D::kErrorNone}};
     for (const Case& c : cases)
     {
         Physics2DScene scene;
@@ -255,17 +259,22 @@ TEST(Physics2DPolygon, HugeAndDegenerateOutlinesAreHandled)
             circle.push_back(Vector2f(static_cast<float>(c.radius * std::cos(a)), static_cast<float>(c.radius * std::sin(a))));
         }
         PolygonCollider2D& collider = scene.AddPolygon(object, {circle});
-        if (c.errorState == Collider2D::kErrorNoShape)
-        {
-            EXPECT_EQ(Collider2D::kErrorNoShape, collider.GetErrorState());
-            EXPECT_EQ(0, collider.GetShapeCount());
-            continue;
-        }
+        EXPECT_EQ(c.errorState, collider.GetErrorState()) << c.radius;
         EXPECT_GT(collider.GetShapeCount(), 1);
+        ExpectConvexPieces(collider);
         const float r = static_cast<float>(c.radius);
         EXPECT_TRUE(collider.OverlapPoint(Vector2f(0.0f, 0.0f)));
         EXPECT_TRUE(collider.OverlapPoint(Vector2f(0.7f * r, 0.7f * r * 0.5f)));
+        EXPECT_TRUE(collider.OverlapPoint(Vector2f(0.0f, -0.999f * r)));
         EXPECT_FALSE(collider.OverlapPoint(Vector2f(1.01f * r, 0.0f)));
+        if (c.radius > 1000.0)
+            continue;
+        Vezod::GameObject& ball = scene.MakeObject("ball", Vector3f(0.3f, r + 3.0f, 0.0f));
+        scene.AddBody(ball);
+        scene.AddCircle(ball, 0.5f);
+        for (int step = 0; step < 50; ++step)
+            scene.Step();
+        EXPECT_GT(TransformOf2D(ball).GetPosition().y, r);
     }
 
     TESStesselator* tess = tessNewTess(nullptr);
@@ -284,5 +293,149 @@ TEST(Physics2DPolygon, HugeAndDegenerateOutlinesAreHandled)
     tessAddContour(tess, 2, square, 8, 4);
     EXPECT_EQ(0, tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, 8, 2, nullptr));
     EXPECT_EQ(0, tessGetElementCount(tess));
+    tessDeleteTess(tess);
+}
+
+// A general outline is bounded: a 100,000-point zigzag along y (whose edges
+// all cross one sweep line, the tessellator's worst case) is refused with an
+// error that names it, where one under the bound is built. The refusal says
+// nothing for a circle of as many points, which is one convex path.
+TEST(Physics2DPolygon, AGeneralOutlinePastTheBoundIsRefusedWithAnError)
+{
+    auto zigzag = [](int points) {
+        Path path;
+        for (int i = 0; i + 2 < points; ++i)
+            path.push_back(Vector2f(i % 2 ? 10.0f : 9.0f, 0.1f * i));
+        path.push_back(Vector2f(0.0f, 0.1f * (points - 3)));
+        path.push_back(Vector2f(0.0f, 0.0f));
+        return path;
+    };
+    struct Case
+    {
+        const char* name;
+        Path path;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a zigzag of 100000 points", zigzag(100000), true},
+        {"a zigzag one point past the bound", zigzag(TESS_MAX_SWEEP_VERTICES + 1), true},
+        {"a zigzag at the bound", zigzag(TESS_MAX_SWEEP_VERTICES), false},
+    };
+    for (const Case& c : cases)
+    {
+        Physics2DScene scene;
+        Vezod::GameObject& object = scene.MakeObject("poly", Vector3f(0.0f, 0.0f, 0.0f));
+        LogCapture log;
+        PolygonCollider2D& collider = scene.AddPolygon(object, {c.path});
+        if (!c.refused)
+        {
+            EXPECT_TRUE(log.Errors().empty()) << c.name;
+            EXPECT_GT(collider.GetShapeCount(), 100) << c.name;
+            EXPECT_TRUE(collider.OverlapPoint(Vector2f(5.0f, 10.0f))) << c.name;
+            continue;
+        }
+        EXPECT_EQ(Collider2D::kErrorNoShape, collider.GetErrorState()) << c.name;
+        EXPECT_EQ(0, collider.GetShapeCount()) << c.name;
+        ASSERT_EQ(1u, log.Errors().size()) << c.name;
+        const std::string expected = "PolygonCollider2D: an outline of " + std::to_string(c.path.size()) + " points that is not a single convex path";
+        EXPECT_NE(std::string::npos, log.Errors()[0].find(expected)) << log.Errors()[0];
+        // The points stay what the script gave: a later edit may bring them
+        // under the bound.
+        EXPECT_EQ(c.path.size(), collider.GetPoly().GetPath(0).size()) << c.name;
+    }
+}
+
+// The layer's convex path: a single contour that turns one way and goes round
+// once, in either direction, is split into convex pieces of at most the size
+// asked for that tile it exactly, in at most a fifth more pieces than a fan; a star,
+// which turns one way at every corner but goes round twice, takes the general
+// path, whose odd rule leaves its middle empty.
+TEST(Physics2DPolygon, TheTessellatorSplitsOneConvexContourIntoPiecesThatTileIt)
+{
+    struct Case
+    {
+        const char* name;
+        int corners;
+        bool clockwise;
+        int size;
+    };
+    const Case cases[] = {{"9 corners in 8-gons", 9, false, 8},     {"64 clockwise in 8-gons", 64, true, 8},
+                          {"10,000 in 8-gons", 10000, false, 8}, {"10,000 in triangles", 10000, true, 3},
+                          {"500 in 5-gons", 500, false, 5}};
+    for (const Case& c : cases)
+    {
+        std::vector<float> xy;
+        for (int k = 0; k < c.corners; ++k)
+        {
+            const double a = (c.clockwise ? -1 : 1) * 6.283185307179586 * k / c.corners;
+            xy.push_back(float(3.0 * std::cos(a)));
+            xy.push_back(float(3.0 * std::sin(a)));
+        }
+        TESStesselator* tess = tessNewTess(nullptr);
+        tessAddContour(tess, 2, xy.data(), 8, c.corners);
+        ASSERT_EQ(1, tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, c.size, 2, nullptr)) << c.name;
+        EXPECT_EQ(TESS_STATUS_OK, tessGetStatus(tess));
+        const int elements = tessGetElementCount(tess);
+        const TESSindex* indices = tessGetElements(tess);
+        const TESSreal* vertices = tessGetVertices(tess);
+        // A fan takes ceil((n - 2) / (size - 2)) pieces.
+        const int fan = (c.corners - 2 + c.size - 3) / (c.size - 2);
+        EXPECT_GE(elements, fan) << c.name;
+        EXPECT_LE(elements, fan + fan / 5 + 2) << c.name;
+        double area = 0.0;
+        int clockwisePieces = 0;
+        for (int e = 0; e < elements; ++e)
+        {
+            int count = 0;
+            while (count < c.size && indices[e * c.size + count] != TESS_UNDEF)
+                ++count;
+            ASSERT_GE(count, 3) << c.name;
+            double twice = 0.0;
+            for (int k = 0; k < count; ++k)
+            {
+                const TESSindex p = indices[e * c.size + k], q = indices[e * c.size + (k + 1) % count];
+                twice += double(vertices[p * 2]) * vertices[q * 2 + 1] - double(vertices[q * 2]) * vertices[p * 2 + 1];
+            }
+            clockwisePieces += twice < 0.0 ? 1 : 0;
+            area += 0.5 * twice;
+        }
+        EXPECT_EQ(0, clockwisePieces) << c.name;
+        // The regular polygon's own area: the pieces overlap nowhere and leave
+        // nothing out.
+        const double exact = 0.5 * c.corners * 9.0 * std::sin(6.283185307179586 / c.corners);
+        EXPECT_NEAR(exact, area, 1e-5 * exact) << c.name;
+        tessDeleteTess(tess);
+    }
+
+    // A five-pointed star drawn in one stroke.
+    std::vector<float> star;
+    for (int k = 0; k < 5; ++k)
+    {
+        const double a = 6.283185307179586 * 2 * k / 5;
+        star.push_back(float(std::cos(a)));
+        star.push_back(float(std::sin(a)));
+    }
+    TESStesselator* tess = tessNewTess(nullptr);
+    tessAddContour(tess, 2, star.data(), 8, 5);
+    ASSERT_EQ(1, tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, 8, 2, nullptr));
+    const int elements = tessGetElementCount(tess);
+    const TESSindex* indices = tessGetElements(tess);
+    const TESSreal* vertices = tessGetVertices(tess);
+    bool middleCovered = false;
+    for (int e = 0; e < elements; ++e)
+    {
+        bool inside = true;
+        int count = 0;
+        while (count < 8 && indices[e * 8 + count] != TESS_UNDEF)
+            ++count;
+        for (int k = 0; k < count; ++k)
+        {
+            const TESSindex p = indices[e * 8 + k], q = indices[e * 8 + (k + 1) % count];
+            inside = inside && double(vertices[p * 2]) * vertices[q * 2 + 1] - double(vertices[q * 2]) * vertices[p * 2 + 1] > 0.0;
+        }
+        middleCovered = middleCovered || inside;
+    }
+    EXPECT_GE(elements, 5);
+    EXPECT_FALSE(middleCovered);
     tessDeleteTess(tess);
 }

@@ -246,10 +246,10 @@ TEST(JointRecords, HingeLimitsAndMotorReachTheKitClamped)
     };
     const Case cases[] = {
         {30, -30, 0, 0, -30, 30, 0.5235988f, -0.5235988f, 0.2f},
-        {0, 90, 0, 0, 0, 90, 0.0f, -1.5707964f, 0.2f},
-        {0, 90, 0.5f, 0, 0, 90, 0.0f, -1.5707964f, 1e-5f},
-        {200, 200, 0, 0, 200, 200, -3.0892327f, -3.0892327f, 0.2f},
-        {kJointNaN, 10, 0, 0, -3.40282326e38f, 10, 3.0892327f, -0.17453294f, 0.2f},
+        {0, 90, 0, 0, 0, 90, 1.5707964f, 0.0f, 0.2f},
+        {0, 90, 0.5f, 0, 0, 90, 1.5707964f, 0.0f, 1e-5f},
+        {200, 200, 0, 0, 200, 200, 3.0892327f, 3.0892327f, 0.2f},
+        {kJointNaN, 10, 0, 0, -3.40282326e38f, 10, 0.17453294f, -3.0892327f, 0.2f},
     };
     for (const Case& c : cases)
     {
@@ -999,13 +999,13 @@ void ConfigurableDrivenTo(Rigidbody& body, float degrees)
 }
 }  // namespace
 
-// Asymmetric twist limits keep the same side in every form of joint: a hinge's
-// limits [-30, 60] bound the body's own turn alike with a motor (a revolute
-// joint) and with a spring (a six-axis joint); the configurable and the
-// character joint's twist pair [0, 60] bounds the world's turn relative to the
-// body. The drives agree with the limits: a configurable joint's target inside
-// the pair is reached, one beyond it stops at the limit; a hinge's motor and
-// its spring rest where the limits allow.
+// Asymmetric twist limits keep the same side in every form of joint: each
+// bounds the world's turn relative to the body, a hinge's limits [-30, 60]
+// alike with a motor (a revolute joint) and with a spring (a six-axis joint),
+// the configurable and the character joint's twist pair [0, 60]; the body
+// itself turns the other way. The drives agree with the limits: a target
+// inside them is reached, one beyond them stops at the limit, and a motor
+// rests at the limit it turns towards.
 TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
 {
     struct Case
@@ -1015,8 +1015,8 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
         float lowest, highest;  // the body's turn about x, degrees
     };
     const Case cases[] = {
-        {"hinge with a motor", [](Rigidbody& body) { HingeWithLimits(body, false); }, -30.0f, 60.0f},
-        {"hinge with a spring", [](Rigidbody& body) { HingeWithLimits(body, true); }, -30.0f, 60.0f},
+        {"hinge with a motor", [](Rigidbody& body) { HingeWithLimits(body, false); }, -60.0f, 30.0f},
+        {"hinge with a spring", [](Rigidbody& body) { HingeWithLimits(body, true); }, -60.0f, 30.0f},
         {"configurable joint", [](Rigidbody& body) { ConfigurableWithTwist(body); }, -60.0f, 0.0f},
         {"character joint",
          [](Rigidbody& body) {
@@ -1047,7 +1047,8 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
         float rest;
     };
     const Drive drives[] = {
-        // The kit's drive turns the connected side positively: the body negatively.
+        // The kit's drive turns the connected side positively, towards its
+        // upper limit: the body negatively.
         {"hinge motor",
          [](Rigidbody& body) {
              JointMotor motor;
@@ -1055,7 +1056,7 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
              motor.force = 20.0f;
              HingeWithLimits(body, false, JointSpring(), motor);
          },
-         -30.0f},
+         -60.0f},
         {"hinge spring to 20",
          [](Rigidbody& body) {
              JointSpring spring;
@@ -1628,5 +1629,156 @@ TEST(JointMotion, EnableCollisionDecidesWhetherTheJoinedBodiesCollide)
             EXPECT_LT(thrown.GetPosition().x, -2.0f);
             EXPECT_NEAR(0.0f, still.GetPosition().x, 1e-4f);
         }
+    }
+}
+
+
+namespace
+{
+// A door 1 m wide and 2 m high on a vertical hinge at its edge, limits [0, 60]
+// and no gravity, at 100 steps a second.
+struct Door
+{
+    explicit Door(float mass) : scene(100, 0.01f), body(scene.MakeBody("door", Vector3f(0.5f, 0, 0)))
+    {
+        scene.Manager().SetGravity(Vector3f(0, 0, 0));
+        scene.AttachBox(body, Vector3f(0.5f, 1.0f, 0.05f));
+        body.SetMass(mass);
+        hinge = &AddJointTo<HingeJoint>(body, "HingeJoint");
+        hinge->SetAxis(Vector3f(0, 1, 0));
+        hinge->SetAnchor(Vector3f(-0.5f, 0, 0));
+        JointLimits limits;
+        limits.min = 0.0f;
+        limits.max = 60.0f;
+        hinge->SetLimits(limits);
+        hinge->SetUseLimits(true);
+    }
+    void Motor(float velocity, float force)
+    {
+        JointMotor motor;
+        motor.targetVelocity = velocity;
+        motor.force = force;
+        hinge->SetMotor(motor);
+        hinge->SetUseMotor(true);
+    }
+    void Spring(float spring, float damper, float target)
+    {
+        JointSpring drive;
+        drive.spring = spring;
+        drive.damper = damper;
+        drive.targetPosition = target;
+        hinge->SetSpring(drive);
+        hinge->SetUseSpring(true);
+    }
+    PhysicsScene scene;
+    Rigidbody& body;
+    HingeJoint* hinge = nullptr;
+};
+
+// The body's turn about x in degrees (the twist rig's measure).
+float TurnAboutX(Rigidbody& body)
+{
+    const physx::PxQuat q = body.GetActor()->getGlobalPose().q;
+    return static_cast<float>(2.0 * std::atan2(q.x, q.w) * 180.0 / 3.14159265);
+}
+}  // namespace
+
+// A door on a hinge limited to [0, 60] with no gravity: a motor of 120
+// degrees/s with a force of 50 opens it to its limit, and a spring of 50 with
+// a damper of 5 turns it to its target of 45 inside the limits, the drives
+// turning the way the limits are measured. A heavy door on the same spring
+// swings slowly about its target: it is kept awake while it swings (the sleep
+// test alone put it to sleep at a turning point, 3 degrees short) and rests
+// on the target.
+TEST(JointMotion, DrivenHingeOpensTheDoorWithinAsymmetricLimits)
+{
+    struct Case
+    {
+        const char* name;
+        float mass;
+        bool motor;
+        int steps;
+        float expected, tolerance;
+    };
+    const Case cases[] = {
+        {"motor", 1.0f, true, 300, 60.0f, 1.0f},
+        {"spring", 1.0f, false, 300, 45.0f, 1.0f},
+        {"heavy door on the spring", 40.0f, false, 3000, 45.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        Door door(c.mass);
+        if (c.motor)
+            door.Motor(120.0f, 50.0f);
+        else
+            door.Spring(50.0f, 5.0f, 45.0f);
+        for (int step = 0; step < c.steps; ++step)
+            door.scene.Step();
+        EXPECT_NEAR(c.expected, door.hinge->GetAngle(), c.tolerance) << c.name;
+        // It rests there: the drive holds it and it may sleep.
+        for (int step = 0; step < 100; ++step)
+            door.scene.Step();
+        EXPECT_NEAR(c.expected, door.hinge->GetAngle(), c.tolerance) << c.name;
+    }
+}
+
+// Drives of the configurable joint and the character joint's soft twist
+// limit, with asymmetric twist limits, on a heavy limb pulled by weak springs
+// (its motion is slow and turns back about the goal): each keeps the limb
+// awake until it is there. The configurable joint's target inside the pair
+// [0, 60] is reached (the limb turns to -45); the character joint's limb,
+// started beyond its soft limit of the pair [-20, 70], comes back to it.
+// A limb put to sleep wakes when its joint is given a new target.
+TEST(JointMotion, DrivesAndSoftLimitsKeepAHeavyLimbAwakeUntilItArrives)
+{
+    // The limb of the twist rig, 100 kg.
+    auto heavy = [](TwistRig& rig) {
+        rig.body.SetMass(100.0f);
+        rig.body.SetAngularDrag(0.0f);
+    };
+    {
+        TwistRig rig;
+        heavy(rig);
+        ConfigurableJoint& joint = ConfigurableWithTwist(rig.body);
+        JointDrive drive;
+        drive.mode = 3;
+        drive.positionSpring = 20.0f;
+        drive.positionDamper = 4.0f;
+        joint.SetDrive(3, drive);
+        const float half = 0.5f * 45.0f / 180.0f * 3.14159265f;
+        joint.SetTargetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+        for (int step = 0; step < 4000; ++step)
+            rig.scene.Step();
+        EXPECT_NEAR(-45.0f, TurnAboutX(rig.body), 1.0f) << "configurable drive";
+
+        // Asleep, given a new target inside the limits: it wakes and goes there.
+        for (int step = 0; step < 200 && !rig.body.IsSleeping(); ++step)
+            rig.scene.Step();
+        rig.body.Sleep();
+        const float quarter = 0.5f * 15.0f / 180.0f * 3.14159265f;
+        joint.SetTargetRotation(Quaternionf(std::sin(quarter), 0, 0, std::cos(quarter)));
+        for (int step = 0; step < 4000; ++step)
+            rig.scene.Step();
+        EXPECT_NEAR(-15.0f, TurnAboutX(rig.body), 1.0f) << "configurable drive, new target";
+    }
+    {
+        TwistRig rig;
+        heavy(rig);
+        CharacterJoint& joint = AddJointTo<CharacterJoint>(rig.body, "CharacterJoint");
+        joint.SetSwing1Limit(Limit(0.0f));
+        joint.SetSwing2Limit(Limit(0.0f));
+        joint.SetLowTwistLimit(Limit(-20.0f));
+        joint.SetHighTwistLimit(Limit(70.0f));
+        // So weak that the limb, at rest beyond the limit, creeps away from it.
+        SoftJointLimitSpring spring;
+        spring.spring = 0.2f;
+        joint.SetTwistLimitSpring(spring);
+        // Turned 30 degrees beyond the side where the world may turn 70.
+        const float half = 0.5f * -100.0f / 180.0f * 3.14159265f;
+        rig.body.SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+        int step = 0;
+        for (; step < 2000 && TurnAboutX(rig.body) < -70.0f; ++step)
+            rig.scene.Step();
+        EXPECT_GE(TurnAboutX(rig.body), -70.0f) << "character joint's soft twist limit, after " << step << " steps";
     }
 }

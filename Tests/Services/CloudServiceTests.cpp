@@ -212,6 +212,61 @@ TEST_F(CloudHandlerTest, FailedBlocksAreRetriedUnchangedOnTheDelaySchedule)
     EXPECT_EQ(0, dispatcher.GetRetryDelay());
 }
 
+// The delay each failure waits, and the index it is read at: the index moves
+// on until the list's last entry, which then repeats; a list of one entry
+// waits that entry every time; a negative entry retries at the next frame,
+// with the clock standing still, and an entry of 0 never retries.
+TEST_F(CloudHandlerTest, EachFailureWaitsItsEntryAndTheLastRepeats)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> delays;
+        std::vector<int> waits;         // per failure
+        std::vector<uint32_t> indices;  // per failure
+    };
+    const Case cases[] = {
+        {"three entries", {5, 30, 120}, {30, 120, 120, 120}, {1, 2, 2, 2}},
+        {"one entry", {7}, {7, 7, 7}, {0, 0, 0}},
+        {"a last entry of 0", {5, 0}, {0}, {1}},
+        {"a negative last entry", {5, -1}, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CloudServiceHandler* handler = Analytics(std::string("retry") + std::to_string(&c - cases));
+        DataDispatcher& dispatcher = handler->GetDataDispatcher();
+        status.store(503);
+        const size_t before = Posts().size();
+        ASSERT_TRUE(handler->StartEventHandler("", 1, 1000));
+        ASSERT_TRUE(handler->StartEventDispatcher(Config(10, c.delays), WWWRestHeaderMap()));
+        ASSERT_TRUE(Queue(handler, "{\"retry\":2}"));
+        if (c.waits.empty())
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Posts().size() >= before + 4; }));
+            EXPECT_EQ(1u, dispatcher.GetRetryIndex());
+        }
+        for (size_t failure = 0; failure < c.waits.size(); ++failure)
+        {
+            const int wait = c.waits[failure];
+            const size_t posted = before + failure + 1;
+            // The failure is in once the post was answered and its delay set.
+            ASSERT_TRUE(PumpUntil(
+                [&] { return Posts().size() == posted && dispatcher.GetRetryIndex() == c.indices[failure] && dispatcher.GetRetryDelay() == wait; }, 10.0))
+                << "failure " << failure << ": index " << dispatcher.GetRetryIndex() << ", delay " << dispatcher.GetRetryDelay();
+            const double failedAt = FakeTime();
+            // Not a second early; never for a delay of 0.
+            SetFakeTime(failedAt + (wait > 0 ? wait - 1 : 100000));
+            for (int frame = 0; frame < 20; ++frame)
+                CloudWebServicesUpdate();
+            EXPECT_EQ(posted, Posts().size()) << "failure " << failure;
+            SetFakeTime(failedAt + wait);
+        }
+        status.store(200);
+        EXPECT_TRUE(handler->CloseService());
+    }
+}
+
 TEST_F(CloudHandlerTest, AnEmptyDelayListWaitsSixtySeconds)
 {
     CloudServiceHandler* handler = Analytics();

@@ -41,6 +41,12 @@ TEST(CloudHeaderParsing, StatusAndHeadersFromResponseText)
         {"", "Couldn't connect to server", 0, {}, false},
         // After a redirect the first status line counts; a later line replaces a header.
         {"HTTP/1.1 302 Found\nLocation: /b\nHTTP/1.1 200 OK\nlocation: /c\n", nullptr, 302, {{"LOCATION", "/c"}}, true},
+        // Once a header is stored, a line starting with "HTTP" that holds ": "
+        // is a header like any other; one without ": " is skipped.
+        {"HTTP/1.1 200 OK\nETag: x\nHTTP2-Settings: AAMAAABkAAQAAP__\nHTTP/1.1 500 Oops\nHTTPS-Proxy: on: off\n", nullptr, 200,
+         {{"ETAG", "x"}, {"HTTP2-SETTINGS", "AAMAAABkAAQAAP__"}, {"HTTPS-PROXY", "on: off"}}, true},
+        // Before any header such a line is a status line.
+        {"HTTP-Custom: 404\nETag: y\n", nullptr, 404, {{"ETAG", "y"}}, true},
         {"HTTP/1.1\nno separator\nA:b\n", nullptr, 200, {}, true},
         {"HTTP/1.1   201   Created\n", nullptr, 201, {}, true},
         {"HTTP/1.1 99999999999 Huge\n", nullptr, 200, {}, true},

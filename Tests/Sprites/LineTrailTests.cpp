@@ -336,16 +336,20 @@ TEST_F(LineTrailTest, ATrailRecordsAPointOnceTheObjectMovedTheMinimumDistance)
     {
         float step;
         std::vector<size_t> counts;   // after each of six frames
+        float minimum = 0.1f;
     };
     const Case cases[] = {
         {1.0f, {1, 2, 3, 4, 5, 6}},
         // Measured from the newest point, not from the previous frame.
         {0.04f, {1, 1, 1, 2, 2, 2}},
+        // Only beyond the minimum: a move of exactly the minimum records nothing.
+        {0.5f, {1, 1, 2, 2, 3, 3}, 0.5f},
     };
     for (const Case& c : cases)
     {
         TrailRenderer& trail = Make<TrailRenderer>(kTrailRendererClassID, "TrailRenderer");
         EXPECT_FLOAT_EQ(0.1f, trail.GetMinVertexDistance());
+        trail.SetMinVertexDistance(c.minimum);
         std::vector<size_t> counts;
         for (int frame = 0; frame < 6; ++frame)
         {

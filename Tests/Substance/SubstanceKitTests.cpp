@@ -120,11 +120,16 @@ TEST(SubstanceRender, RawOutputsMatchTheReferenceExactly)
         EXPECT_EQ(16, texture.height);
         EXPECT_EQ(5, texture.mipCount);
         const float tint[4] = {0.9f, 0.5f, 0.2f, 1.0f};
-        const std::vector<uint8_t> reference = substancetest::ReferenceDiffuse(16, 16, seed, tint);
-        ASSERT_GE(texture.bytes.size(), reference.size());
-        EXPECT_EQ(reference, std::vector<uint8_t>(texture.bytes.begin(), texture.bytes.begin() + reference.size())) << seed;
-        // 16 + 8 + 4 + 2 + 1 squared texels, four bytes each.
-        EXPECT_EQ((256u + 64 + 16 + 4 + 1) * 4, texture.bytes.size());
+        // Level 0 from the reference loops, each mip from the one above by the
+        // rounded 2 x 2 average: 16 + 8 + 4 + 2 + 1 squared texels.
+        std::vector<uint8_t> level = substancetest::ReferenceDiffuse(16, 16, seed, tint), chain = level;
+        for (int side = 16; side > 1; side /= 2)
+        {
+            level = substancetest::ReferenceHalf(level, side);
+            chain.insert(chain.end(), level.begin(), level.end());
+        }
+        EXPECT_EQ((256u + 64 + 16 + 4 + 1) * 4, chain.size());
+        EXPECT_EQ(chain, texture.bytes) << seed;
     }
     // The size follows "$outputsize", its exponents clamped.
     InputValues values = InputValues::Defaults(graph);
@@ -134,6 +139,87 @@ TEST(SubstanceRender, RawOutputsMatchTheReferenceExactly)
     OutputSize(graph, values, width, height);
     EXPECT_EQ(8, width);
     EXPECT_EQ(1 << kMaxSizeExponent, height);
+}
+
+// A levels node remaps red, green and blue and passes alpha through, row by
+// row and node by node alike (a normal-from-height node anywhere before the
+// output makes the whole graph go node by node).
+TEST(SubstanceRender, LevelsPassAlphaThroughUnchanged)
+{
+    using namespace substance;
+    for (const bool nodeByNode : {false, true})
+    {
+        SCOPED_TRACE(nodeByNode ? "node by node" : "row by row");
+        Graph graph;
+        Input size;
+        size.name = "$outputsize";
+        size.internalType = 8;
+        size.defaultValue[0] = size.defaultValue[1] = 2;  // 4 x 4
+        size.maximum = 12;
+        graph.inputs = {size};
+        Node grey;
+        grey.kind = kNodeColor;
+        grey.params[0] = grey.params[1] = grey.params[2] = 0.5f;
+        grey.params[3] = 0.4f;
+        Node levels;
+        levels.kind = kNodeLevels;
+        levels.params[0] = 0.1f;
+        levels.params[1] = 0.9f;
+        levels.sources[0] = nodeByNode ? 1 : 0;
+        if (nodeByNode)
+        {
+            Node normal;
+            normal.kind = kNodeNormalFromHeight;
+            graph.nodes = {normal, grey, levels};
+        }
+        else
+            graph.nodes = {grey, levels};
+        graph.outputs = {{1, uint32_t(graph.nodes.size() - 1), 1, kOutputRGBA8, 1}};
+        const InputValues values = InputValues::Defaults(graph);
+        std::vector<float> rgba;
+        ASSERT_TRUE(EvaluateOutput(graph, values, 0, 4, 4, rgba));
+        EXPECT_FLOAT_EQ(0.5f, rgba[0]);
+        EXPECT_EQ(0.4f, rgba[3]);
+        RenderedTexture texture;
+        ASSERT_TRUE(RenderOutput(graph, values, 0, texture));
+        ASSERT_EQ(64u, texture.bytes.size());
+        for (size_t texel = 0; texel < 16; ++texel)
+        {
+            // (0.5 - 0.1) / 0.8 = 0.5 gives 128; alpha 0.4 gives 102.
+            EXPECT_EQ(128, texture.bytes[texel * 4]);
+            EXPECT_EQ(102, texture.bytes[texel * 4 + 3]);
+        }
+    }
+}
+
+// Each byte of the next level is its 2 x 2 block's average rounded to
+// nearest, halves up; a side of 1 stays 1.
+TEST(SubstanceRender, MipLevelsRoundTheBlockAverage)
+{
+    struct Case
+    {
+        int width, height;
+        std::vector<uint8_t> reds;  // the level's red bytes, row by row
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {2, 2, {1, 2, 3, 5}, {3}},        // 2.75
+        {2, 2, {1, 1, 1, 2}, {1}},        // 1.25
+        {2, 2, {0, 0, 1, 1}, {1}},        // 0.5, up
+        {2, 2, {255, 255, 255, 254}, {255}},
+        {1, 2, {10, 13}, {12}},           // 11.5, up: the column is read twice
+        {4, 2, {0, 4, 8, 9, 1, 1, 9, 9}, {2, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> level(c.reds.size() * 4, 0);
+        for (size_t i = 0; i < c.reds.size(); ++i)
+            level[i * 4] = c.reds[i];
+        const std::vector<uint8_t> next = substance::DownsampleRGBA8(level, c.width, c.height);
+        ASSERT_EQ(c.expected.size() * 4, next.size());
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(c.expected[i], next[i * 4]) << c.width << "x" << c.height << " texel " << i;
+    }
 }
 
 TEST(SubstanceRender, CompressedOutputsDecodeToTheReferenceWithinTheCodecError)

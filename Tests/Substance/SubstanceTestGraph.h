@@ -164,4 +164,22 @@ inline std::vector<uint8_t> ReferenceNormal(int width, int height, uint32_t seed
         }
     return out;
 }
+// The next mip level of a square RGBA 8-bit level: each byte the average of
+// its 2 x 2 block, rounded to nearest (halves up).
+inline std::vector<uint8_t> ReferenceHalf(const std::vector<uint8_t>& level, int side)
+{
+    const int half = side / 2;
+    std::vector<uint8_t> out(static_cast<size_t>(half) * half * 4);
+    for (int y = 0; y < half; ++y)
+        for (int x = 0; x < half; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += level[(static_cast<size_t>(2 * y + dy) * side + 2 * x + dx) * 4 + c];
+                out[(static_cast<size_t>(y) * half + x) * 4 + c] = static_cast<uint8_t>(std::lround(sum / 4.0));
+            }
+    return out;
+}
 }  // namespace substancetest

@@ -30,13 +30,14 @@ inline std::string DeviceHash(const std::vector<uint8_t>& bytes)
     return Format("#%016llx", static_cast<unsigned long long>(hash));
 }
 
-// Level 0 and the mips of an RGBA 8-bit picture the way the layer builds its chain.
+// Level 0 and the mips of a square RGBA 8-bit picture, each level from the one
+// above by the reference loops' rounded 2 x 2 average.
 inline std::vector<uint8_t> Chain(const std::vector<uint8_t>& level0, int side)
 {
     std::vector<uint8_t> chain = level0, level = level0;
     for (int s = side; s > 1; s /= 2)
     {
-        level = substance::DownsampleRGBA8(level, s, s);
+        level = ReferenceHalf(level, s);
         chain.insert(chain.end(), level.begin(), level.end());
     }
     return chain;

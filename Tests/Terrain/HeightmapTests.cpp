@@ -243,17 +243,27 @@ TEST(HeightmapTest, InterpolatedHeightFollowsTheCellTriangles)
     }
 }
 
-TEST(HeightmapTest, NormalsAndSteepnessOfASlope)
+namespace
 {
-    Heightmap map;
+// A 33 x 33 heightmap of the given steps and a height scale of 32.766 m,
+// rising the given metres a sample along x and along z.
+void MakePlane(Heightmap& map, float stepX, float stepZ, float riseX, float riseZ)
+{
     map.SetResolution(33);
-    map.SetScale(Vector3f(2.0f, 32.766f, 2.0f));
-    // Height rising 1 m per sample along X: slope 0.5 in world units.
+    map.SetScale(Vector3f(stepX, 32.766f, stepZ));
     std::vector<float> heights(33 * 33);
     for (int k = 0; k < 33; ++k)
         for (int i = 0; i < 33; ++i)
-            heights[k * 33 + i] = i * 1000.0f / 32766.0f;
+            heights[k * 33 + i] = (i * riseX + k * riseZ) * 1000.0f / 32766.0f;
     map.SetHeights(0, 0, 33, 33, heights.data(), false);
+}
+}  // namespace
+
+TEST(HeightmapTest, NormalsAndSteepnessOfASlope)
+{
+    Heightmap map;
+    // Height rising 1 m per sample along X: slope 0.5 in world units.
+    MakePlane(map, 2.0f, 2.0f, 1.0f, 0.0f);
     const Vector3f normal = map.GetInterpolatedNormal(0.4f, 0.6f);
     // Slope s gives the normal (-s, 1, 0) normalized.
     const float s = 0.5f;
@@ -270,6 +280,23 @@ TEST(HeightmapTest, NormalsAndSteepnessOfASlope)
     const Vector3f flat = map.GetInterpolatedNormal(0.4f, 0.6f);
     EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), flat);
     EXPECT_FLOAT_EQ(0.0f, map.GetSteepness(0.4f, 0.6f));
+}
+
+// Each Sobel slope is divided by its own axis's sample step: a terrain 2 m
+// a sample on x and 5 m on z, rising 0.6 m a sample along x and 0.3 m along
+// z, has slopes 0.3 and 0.06 and the normal (-0.3, 1, -0.06) normalized.
+TEST(HeightmapTest, SobelNormalsDivideEachSlopeByItsOwnStep)
+{
+    Heightmap map;
+    MakePlane(map, 2.0f, 5.0f, 0.6f, 0.3f);
+    const float length = std::sqrt(0.3f * 0.3f + 1.0f + 0.06f * 0.06f);
+    const Vector3f expected(-0.3f / length, 1.0f / length, -0.06f / length);
+    for (const Vector3f& normal : {map.CalculateNormalSobel(10, 20), map.GetInterpolatedNormal(0.4f, 0.6f)})
+    {
+        EXPECT_NEAR(expected.x, normal.x, 1e-4f);
+        EXPECT_NEAR(expected.y, normal.y, 1e-4f);
+        EXPECT_NEAR(expected.z, normal.z, 1e-4f);
+    }
 }
 
 TEST(HeightmapTest, StoredFormRoundTripsAndInconsistentLoadsAreEmptied)

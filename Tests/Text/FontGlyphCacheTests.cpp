@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
@@ -161,6 +162,44 @@ TEST_F(GlyphCache, TheTextureHoldsFreeTypesBitmapsAtTheRecordedRectangles)
     EXPECT_GE(flippedCount, 2);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+}
+
+// Glyphs of mixed sizes packed one by one: a glyph slides left and up into
+// free room but never onto column or row 0, so a rectangle there is one the
+// search found there; the rectangles stay inside their cell and apart.
+TEST_F(GlyphCache, PackedGlyphsNeverSlideOntoColumnOrRowZero)
+{
+    Font& font = *m_Scene->MakeDynamicFont(kDejaVuSansPath, 16);
+    int placed = 0, slid = 0;
+    for (int size : {40, 9, 23, 14, 31, 11})
+        for (unsigned int code = 33; code < 127; ++code)
+        {
+            const std::set<Font::TexturePosition> positions = font.GetTexturePositions();
+            const int cell = font.GetPackingCellIndex();
+            if (!font.AddCharacterToTexture(code, size, 0))
+                break;
+            if (font.GetPackingCellIndex() != cell)
+                continue;  // a fresh cell: the search started from its corner
+            const Font::IntRect r = font.GetUsedRects().back();
+            ++placed;
+            slid += positions.count(Font::TexturePosition{r.x, r.y}) == 0 ? 1 : 0;
+            if (r.x == 0)
+                EXPECT_EQ(1u, positions.count(Font::TexturePosition{0, r.y})) << "code " << code << " size " << size << " at 0," << r.y;
+            if (r.y == 0)
+                EXPECT_EQ(1u, positions.count(Font::TexturePosition{r.x, 0})) << "code " << code << " size " << size << " at " << r.x << ",0";
+        }
+    EXPECT_GT(placed, 100);
+    EXPECT_GT(slid, 0) << "some glyphs slid from where they were found";
+    const std::vector<Font::IntRect>& rects = font.GetUsedRects();
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        EXPECT_LE(rects[i].x + rects[i].width, font.GetPackingCellSize());
+        EXPECT_LE(rects[i].y + rects[i].height, font.GetPackingCellSize());
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(rects[i].x < rects[j].x + rects[j].width && rects[j].x < rects[i].x + rects[i].width &&
+                         rects[i].y < rects[j].y + rects[j].height && rects[j].y < rects[i].y + rects[i].height)
+                << i << " overlaps " << j;
+    }
 }
 
 TEST_F(GlyphCache, AFullTextureIsRebuiltWithThisFramesGlyphsThenGrows)

@@ -5,7 +5,12 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
@@ -14,6 +19,7 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Text/NativeTextGenerator.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/TextDump/TextKit.h"
@@ -333,6 +339,225 @@ TEST(Font, StoredValuesOutOfRangeTakeTheirDefaults)
         EXPECT_LT(vert.width, 64.0f) << row.field;
         EXPECT_GT(uv.width, 0.0f) << row.field;
         EXPECT_LE(uv.x + uv.width, 1.0f) << row.field;
+    }
+}
+
+// The stored distances and factors of a font as its record names them: a
+// tolerant read finds them by name and leaves the font's other fields.
+struct StoredMetrics
+{
+    float kerning = 1;
+    float lineSpacing = 20;
+    std::map<std::pair<uint16_t, uint16_t>, float> kerningValues;
+    float pixelScale = 0.1f;
+    float ascent = 15;
+
+    static const char* GetTypeString() { return "Font"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(4);
+        transfer.Transfer(kerning, "m_Kerning");
+        transfer.Transfer(lineSpacing, "m_LineSpacing");
+        transfer.Transfer(kerningValues, "m_KerningValues");
+        transfer.Transfer(pixelScale, "m_PixelScale");
+        transfer.Align();
+        transfer.Transfer(ascent, "m_Ascent");
+    }
+};
+
+// A stored line spacing, advance factor, pair kerning or ascent that is
+// negative, huge or not a number takes its default with an error naming the
+// field, so the layout keeps non-negative line heights and finite vertices;
+// values in range, a negative pair kerning among them, are kept.
+TEST(Font, StoredSpacingAndKerningOutOfRangeTakeTheirDefaults)
+{
+    TextScene scene;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* field;  // the error's field, or null for none
+        float kerning, lineSpacing, pair, ascent;
+        float expectedKerning, expectedLineSpacing, expectedPair, expectedAscent;
+    } cases[] = {
+        {nullptr, 1.5f, 20, -2, 15, 1.5f, 20, -2, 15},
+        {"m_LineSpacing", 1, -20, -2, 15, 1, 0.1f, -2, 15},
+        {"m_LineSpacing", 1, 3e38f, -2, 15, 1, 0.1f, -2, 15},
+        {"m_LineSpacing", 1, nan, -2, 15, 1, 0.1f, -2, 15},
+        // A grown line's size divides by the spacing.
+        {"m_LineSpacing", 1, 1.6e-43f, -2, 15, 1, 0.1f, -2, 15},
+        {nullptr, 1, 0, -2, 15, 1, 0, -2, 15},
+        {"m_Kerning", 3e38f, 20, -2, 15, 1, 20, -2, 15},
+        {"m_Kerning", -3, 20, -2, 15, 1, 20, -2, 15},
+        {"m_Kerning", inf, 20, -2, 15, 1, 20, -2, 15},
+        {"m_KerningValues", 1, 20, 3e38f, 15, 1, 20, 0, 15},
+        {"m_KerningValues", 1, 20, -3e38f, 15, 1, 20, 0, 15},
+        {"m_KerningValues", 1, 20, nan, 15, 1, 20, 0, 15},
+        // The inline image's height: the default 0 is worked out again from the face.
+        {"m_Ascent", 1, 20, -2, nan, 1, 20, -2, 0},
+        {"m_Ascent", 1, 20, -2, 3e38f, 1, 20, -2, 0},
+        {"m_Ascent", 1, 20, -2, -15, 1, 20, -2, 0},
+    };
+    for (const auto& row : cases)
+    {
+        const std::string what = row.field != nullptr ? row.field : "in range";
+        Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+        StoredMetrics stored;
+        stored.kerning = row.kerning;
+        stored.lineSpacing = row.lineSpacing;
+        stored.kerningValues[{'A', 'V'}] = row.pair;
+        stored.ascent = row.ascent;
+        LogCapture log;
+        ReadStoredFont(stored, font);
+        if (row.field == nullptr)
+            EXPECT_TRUE(log.Errors().empty()) << what;
+        else
+        {
+            ASSERT_EQ(1u, log.Errors().size()) << what;
+            EXPECT_NE(std::string::npos, log.Errors()[0].find(row.field)) << log.Errors()[0];
+        }
+        EXPECT_EQ(row.expectedKerning, font.GetKerningFactor()) << what;
+        EXPECT_EQ(row.expectedLineSpacing, font.GetLineSpacing()) << what;
+        float pair = 0;
+        ASSERT_TRUE(font.GetKerning('A', 'V', pair)) << what;
+        EXPECT_EQ(row.expectedPair, pair) << what;
+        EXPECT_EQ(row.expectedAscent, font.GetAscent()) << what;
+
+        // Kerned pairs on lines, an empty line, and lines grown by larger
+        // text and by an inline image.
+        UTF16String text("AVAVAVAV\n\nAVAV\n<size=30>AV</size>\nA<quad width=2 height=1>V");
+        dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
+        vertices.resize_initialized(4 * text.length + 4);
+        TextRenderingPrivate::NativeTextGenerator generator(text, &font, ColorRGBA32(255, 255, 255, 255), 16, 1.0f,
+                                                            Vector2f(1e6f, 1e6f), true, 0, 1.0f, 0, 4, true, 1.0f, false, true, &vertices);
+        ASSERT_TRUE(font.CacheFontForText(text.text, text.length, 16, 0, {})) << what;
+        generator.Setup();
+        generator.ProcessString();
+        for (float height : generator.GetLineHeights())
+            EXPECT_GE(height, 0.0f) << what;
+        for (int i = 0; i < generator.GetVertexCount(); ++i)
+        {
+            EXPECT_TRUE(std::isfinite(vertices[i].position.x)) << what << " vertex " << i;
+            EXPECT_TRUE(std::isfinite(vertices[i].position.y)) << what << " vertex " << i;
+        }
+    }
+}
+
+// A negative stored pixel scale is a grid font's cell count, which the awake
+// divides the font's distances by: one that is no count of at least one cell
+// takes the default scale with an error, and the distances stay finite.
+TEST(Font, StoredPixelScalesThatAreNoGridTakeTheDefault)
+{
+    TextScene scene;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float stored, expected;
+        bool error;
+    } cases[] = {{-1.6e-41f, 0.1f, true}, {-0.5f, 0.1f, true}, {nan, 0.1f, true}, {-1e9f, 0.1f, true}, {0.0625f, 0.0625f, false}};
+    for (const auto& row : cases)
+    {
+        Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+        StoredMetrics stored;
+        stored.pixelScale = row.stored;
+        LogCapture log;
+        ReadStoredFont(stored, font);
+        EXPECT_EQ(row.error ? 1u : 0u, log.Errors().size()) << row.stored;
+        EXPECT_EQ(row.expected, font.GetPixelScale()) << row.stored;
+        font.AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_TRUE(std::isfinite(font.GetLineSpacing())) << row.stored;
+    }
+    // A whole count of cells converts as a grid: 16 cells over the 256-pixel glyph texture.
+    Font& grid = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
+    StoredMetrics stored;
+    stored.pixelScale = -16;
+    LogCapture log;
+    ReadStoredFont(stored, grid);
+    EXPECT_TRUE(log.Errors().empty());
+    grid.AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(0.0625f, grid.GetPixelScale());
+}
+
+// A texture font's stored records as the record's field list names them.
+struct StoredRecord
+{
+    unsigned int index = 0;
+    Rectf uv = Rectf(0, 0, 0.25f, 0.25f);
+    Rectf vert = Rectf(0, 0, 10, -12);
+    float width = 11;
+    bool flipped = false;
+
+    static const char* GetTypeString() { return "CharacterInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(index, "index");
+        transfer.Transfer(uv, "uv");
+        transfer.Transfer(vert, "vert");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(flipped, "flipped");
+        transfer.Align();
+    }
+};
+struct StoredRecords
+{
+    int convertCase = 0;
+    std::vector<StoredRecord> records;
+
+    static const char* GetTypeString() { return "Font"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(4);
+        transfer.Transfer(convertCase, "m_ConvertCase");
+        transfer.Transfer(records, "m_CharacterRects");
+    }
+};
+
+// A texture font's record whose quad, advance or texture rectangle holds a
+// value that is not a number or huge becomes an empty record, with one error
+// for them all; the sound records are kept and the layout stays finite.
+TEST(Font, StoredRecordsOutOfRangeBecomeEmpty)
+{
+    TextScene scene;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Font& font = *scene.MakeTextureFont();
+    StoredRecords stored;
+    stored.records.resize(5);
+    for (unsigned int i = 0; i < 5; ++i)
+        stored.records[i].index = 'A' + i;
+    stored.records[1].vert.x = nan;
+    stored.records[2].width = 3e38f;
+    stored.records[3].uv.height = -1e30f;
+    stored.records[4].vert.height = -3e38f;
+    LogCapture log;
+    ReadStoredFont(stored, font);
+    ASSERT_EQ(1u, log.Errors().size());
+    EXPECT_NE(std::string::npos, log.Errors()[0].find("\"m_CharacterRects\" holds 4 records")) << log.Errors()[0];
+    ASSERT_EQ(5u, font.GetCharacterRects().size());
+    EXPECT_EQ(Rectf(0, 0, 10, -12), font.GetCharacterRects()[0].vert);
+    EXPECT_EQ(11.0f, font.GetCharacterRects()[0].width);
+    for (size_t i = 1; i < 5; ++i)
+    {
+        EXPECT_EQ(Rectf(0, 0, 0, 0), font.GetCharacterRects()[i].vert) << i;
+        EXPECT_EQ(0.0f, font.GetCharacterRects()[i].width) << i;
+    }
+
+    font.AwakeFromLoad(kDefaultAwakeFromLoad);
+    UTF16String text("ABCDE\nEDCBA");
+    dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
+    vertices.resize_initialized(4 * text.length + 4);
+    TextRenderingPrivate::NativeTextGenerator generator(text, &font, ColorRGBA32(255, 255, 255, 255), 0, 1.0f, Vector2f(1e6f, 1e6f), true, 0,
+                                                        1.0f, 0, 4, true, 1.0f, false, true, &vertices);
+    generator.Setup();
+    generator.ProcessString();
+    ASSERT_GT(generator.GetVertexCount(), 0);
+    for (int i = 0; i < generator.GetVertexCount(); ++i)
+    {
+        EXPECT_TRUE(std::isfinite(vertices[i].position.x)) << "vertex " << i;
+        EXPECT_TRUE(std::isfinite(vertices[i].position.y)) << "vertex " << i;
     }
 }
 

@@ -110,6 +110,29 @@ TEST_F(CanvasBuildTest, NestedCanvasesDrawAtTheirSlotsAndEmptyOnesPairWithNothin
     EXPECT_EQ(0, inB.GetRelativeDepth());
 }
 
+// Nested canvases without renderers (no slot, depth -1) sort after every
+// placed one wherever they stand in the hierarchy, keeping their own order,
+// so each nested batch draws the canvas placed at its slot.
+TEST_F(CanvasBuildTest, NestedCanvasesWithoutRenderersSortAfterThePlacedOnesWhereverTheyStand)
+{
+    UI::Canvas& root = MakeCanvas("root", UI::Canvas::ScreenOverlay);
+    UI::Canvas& a = MakeCanvas("a", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    Red(10, TransformOf(a));
+    UI::Canvas& empty1 = MakeCanvas("empty1", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    UI::Canvas& b = MakeCanvas("b", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    Red(20, TransformOf(b));
+    UI::Canvas& empty2 = MakeCanvas("empty2", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    UI::Canvas& c = MakeCanvas("c", UI::Canvas::ScreenOverlay, &TransformOf(root));
+    Red(30, TransformOf(c));
+    EXPECT_EQ((std::vector<int>{10, 20, 30}), DrawnReds());
+    const std::vector<UI::Canvas*> expected = {&a, &b, &c, &empty1, &empty2};
+    ASSERT_EQ(expected.size(), root.GetNestedCanvases().size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], root.GetNestedCanvases()[i]) << i;
+    EXPECT_EQ(-1, empty1.GetNestedDepth());
+    EXPECT_EQ(2, c.GetNestedDepth());
+}
+
 TEST_F(CanvasBuildTest, ACanvasOverridingSortingTakesNoSlotInItsParent)
 {
     UI::Canvas& root = MakeCanvas("root", UI::Canvas::ScreenOverlay);

@@ -169,6 +169,11 @@ TEST_F(VRDeviceOculusTest, FramesMoveOnScreenCamerasWithTheHead)
     const Vector3f moved = QueryTransform(camera.GetGameObject())->GetLocalPosition();
     EXPECT_NEAR(moved.y, 1.7f, 1e-5f);
     EXPECT_NEAR(GetVRDevice()->GetInput()->GetEyeSeparation(), 0.064f, 1e-5f);
+    // The next frame places the head on the reference captured in the first,
+    // not on where that frame left the camera.
+    RunFrame(device);
+    EXPECT_NEAR(QueryTransform(camera.GetGameObject())->GetLocalPosition().y, 1.7f, 1e-5f);
+    EXPECT_EQ(GetVRDevice()->GetInput()->GetReferenceCount(), 1u);
     // A single scene load resets the reference: the camera is back.
     device.InitializePoses();
     EXPECT_NEAR(QueryTransform(camera.GetGameObject())->GetLocalPosition().y, 1.6f, 1e-5f);

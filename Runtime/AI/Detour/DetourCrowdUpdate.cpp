@@ -17,6 +17,9 @@
 #include "Runtime/AI/HeightMeshQuery.h"
 #include "Runtime/AI/NavMeshObstacleShapes.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Utilities/SystemInfo.h"
+
+#include <atomic>
 
 // The queue's worker count (Runtime/Core/Jobs/JobQueue.h). Its header brings
 // the lock-free containers, which need a 16-byte compare-and-swap that the
@@ -1104,20 +1107,42 @@ struct StageJob
 {
     CrowdInfo* info;
     void (*function)(CrowdInfo*, unsigned int);
+    int sliceCount;
+    std::atomic<int> nextSlice;
 };
 
-void RunStageJob(void* userData, unsigned index)
+// Each scheduled job takes the stage's slices one after another until none is
+// left, each slice with its own query as before.
+void RunStageJob(void* userData, unsigned)
 {
-    const StageJob* stage = static_cast<const StageJob*>(userData);
-    stage->function(stage->info, index);
+    StageJob* stage = static_cast<StageJob*>(userData);
+    for (int slice = stage->nextSlice.fetch_add(1); slice < stage->sliceCount; slice = stage->nextSlice.fetch_add(1))
+        stage->function(stage->info, static_cast<unsigned int>(slice));
 }
 
-// One job stage: its jobs, then the wait for all of them.
-void RunStage(CrowdInfo& info, void (*function)(CrowdInfo*, unsigned int), int jobCount)
+// The processors the player may run on, read once: the affinity of a running
+// player does not change under it.
+int UsableProcessors()
 {
-    StageJob stage = {&info, function};
+    static const int s_Processors = dtMax(1, systeminfo::GetPhysicalProcessorCount());
+    return s_Processors;
+}
+
+// One job stage: its slices, then the wait for all of them. The slices are
+// shared among at most as many jobs as there are processors: every job
+// scheduled wakes a worker, and with more workers than processors the woken
+// ones take processors from those running slices, so the stage, which ends
+// with its slowest slice, waited for workers that had been put aside (a crowd
+// with 8 workers on 4 processors took half as long again as with 4).
+void RunStage(CrowdInfo& info, void (*function)(CrowdInfo*, unsigned int), int sliceCount)
+{
+    StageJob stage;
+    stage.info = &info;
+    stage.function = function;
+    stage.sliceCount = sliceCount;
+    stage.nextSlice.store(0);
     JobFence fence;
-    ScheduleJobForEachInternal(fence, &RunStageJob, &stage, jobCount, nullptr, kHighJobPriority);
+    ScheduleJobForEachInternal(fence, &RunStageJob, &stage, dtMin(sliceCount, UsableProcessors()), nullptr, kHighJobPriority);
     if (fence.HoldsWork())
         CompleteFenceInternal(fence);
 }

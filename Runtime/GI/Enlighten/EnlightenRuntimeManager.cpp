@@ -711,11 +711,17 @@ void EnlightenRuntimeManager::Update()
     }
     if (!m_SynchronousMode)
     {
+        // The solve runs on the kit's threads across frames: this frame takes
+        // what the last finished solve published, and a solve still running
+        // goes on undisturbed.
         m_UpdateManager->Update();
         ++m_UpdateCount;
     }
     else
     {
+        // The counters are the solver's while it runs: the solve an
+        // asynchronous frame left running ends first.
+        m_UpdateManager->FlushCommands();
         for (auto& s : m_Systems)
             s.second->SetUpdateCounter(1);
         do
@@ -730,9 +736,9 @@ void EnlightenRuntimeManager::Update()
                 break;
         } while (!m_Systems.empty());
     }
-    // The textures are read only once the solve that writes them has ended,
-    // so that no upload sees half a frame's texels.
-    m_UpdateManager->FlushCommands();
+    // Uploads read the texels of finished solves only: the kit copies a
+    // solve's output into the textures on this thread, in its Update, once
+    // the solve has ended.
     bool uploaded = false;
     for (auto& entry : m_Atlases)
         for (int d = 0; d < kDynamicTextureTypeCount; ++d)

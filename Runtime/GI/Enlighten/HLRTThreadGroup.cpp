@@ -74,10 +74,11 @@ void* HLRTThreadGroup::TUpdateFunction(void* argument)
     printf_console("  Thread -> id: %lx -> priority: %d \n", (unsigned long)Thread::GetCurrentThreadID(), int(thread.GetPriority()));
     while (!thread.IsQuitSignaled())
     {
+        Geo::SpinBriefly([&] { return worker.task.load() != nullptr || thread.IsQuitSignaled(); });
         worker.wake.WaitForSignal();
         if (thread.IsQuitSignaled())
             break;
-        if (Enlighten::TaskDescriptor* task = worker.task)
+        if (Enlighten::TaskDescriptor* task = worker.task.load())
         {
             bool more;
             do
@@ -103,7 +104,11 @@ void HLRTThreadGroup::Run(Enlighten::TaskDescriptor* tasks, const wchar_t*)
         m_Workers[i]->wake.Signal();
     }
     for (size_t i = 0; i < m_Workers.size(); ++i)
-        m_Workers[i]->done.WaitForSignal();
+    {
+        Worker& worker = *m_Workers[i];
+        Geo::SpinBriefly([&] { return worker.task.load() == nullptr; });
+        worker.done.WaitForSignal();
+    }
 }
 
 void HLRTThreadGroup::ExitThreads()

@@ -2,6 +2,8 @@
 // "EnlightenWorker" threads that run the tasks of each solve.
 #pragma once
 
+#include <atomic>
+
 #include "External/Enlighten/EnlightenSolver.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/PlatformSemaphore.h"
@@ -14,7 +16,9 @@ public:
     struct Worker
     {
         Thread* thread = nullptr;
-        Enlighten::TaskDescriptor* task = nullptr;
+        // Atomic so that the two sides may watch it before they sleep on
+        // their semaphores; the semaphores still order the record.
+        std::atomic<Enlighten::TaskDescriptor*> task{nullptr};
         PlatformSemaphore wake;
         PlatformSemaphore done;
         bool started = false;

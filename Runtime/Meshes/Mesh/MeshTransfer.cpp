@@ -310,8 +310,9 @@ void Mesh::Transfer(TransferFunction& transfer)
             SwapIndexBytes(shared.m_IndexBuffer);
             shared.m_VertexData.SwapEndianess();
         }
-        transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer", kNotEditable);
-        transfer.Align();
+        // The index bytes end with the padding to 4 inside their own field.
+        AlignedArray<dynamic_array<uint8_t>> indexBuffer{shared.m_IndexBuffer};
+        transfer.Transfer(indexBuffer, "m_IndexBuffer", kNotEditable);
         if (transfer.IsReading() && transfer.ConvertEndianess())
             SwapIndexBytes(shared.m_IndexBuffer);
         transfer.Transfer(shared.m_Skinning.m_Skin, "m_Skin", kNotEditable);
@@ -342,8 +343,8 @@ void Mesh::Transfer(TransferFunction& transfer)
         dynamic_array<uint8_t> indices(kMemTempAlloc);
         dynamic_array<BoneInfluence> skin(kMemTempAlloc);
         VertexData vertices;
-        transfer.Transfer(indices, "m_IndexBuffer", kNotEditable);
-        transfer.Align();
+        AlignedArray<dynamic_array<uint8_t>> indexBuffer{indices};
+        transfer.Transfer(indexBuffer, "m_IndexBuffer", kNotEditable);
         transfer.Transfer(skin, "m_Skin", kNotEditable);
         transfer.Transfer(vertices, "m_VertexData", kNotEditable);
         transfer.Align();
@@ -368,10 +369,9 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kNotEditable);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kNotEditable);
     dynamic_array<uint8_t> bakedConvex(kMemTempAlloc), bakedTriangles(kMemTempAlloc);
-    transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kNotEditable);
-    transfer.Align();
-    transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh", kNotEditable);
-    transfer.Align();
+    AlignedArray<dynamic_array<uint8_t>> convex{bakedConvex}, triangles{bakedTriangles};
+    transfer.Transfer(convex, "m_BakedConvexCollisionMesh", kNotEditable);
+    transfer.Transfer(triangles, "m_BakedTriangleCollisionMesh", kNotEditable);
 
     if (!transfer.IsReading())
         return;

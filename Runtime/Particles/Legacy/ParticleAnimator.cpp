@@ -82,7 +82,7 @@ void ParticleAnimator::Transfer(TransferFunction& transfer)
         else if (m_Autodestruct == kAutodestructOff)
             m_Autodestruct = kAutodestructArmed;
     }
-    transfer.Align();
+    // The closing flag is the object's last byte: no padding follows it.
 }
 VEZOD_IMPLEMENT_OBJECT_SERIALIZE(ParticleAnimator)
 

@@ -50,18 +50,16 @@ bool ParseHTTPHeaderString(const std::string& text, WWWRestHeaderMap& headers, u
         {
             anyLine = true;
             const std::string line = text.substr(start, end - start);
-            if (line.compare(0, 4, "HTTP") == 0)
+            // Status lines count only before the first header: a later one (a
+            // redirect's next response) has no ": " and is skipped below, and
+            // a later line that starts with "HTTP" and holds ": " is a header.
+            if (!headerStored && line.compare(0, 4, "HTTP") == 0)
             {
-                // Only the first status line counts; one after a header (a
-                // redirect's next response) is skipped.
-                if (!headerStored)
-                {
-                    size_t word = line.find_first_not_of(' ');
-                    word = word == std::string::npos ? word : line.find(' ', word);
-                    word = word == std::string::npos ? word : line.find_first_not_of(' ', word);
-                    if (word != std::string::npos)
-                        status = LeadingNumber(line.c_str() + word);
-                }
+                size_t word = line.find_first_not_of(' ');
+                word = word == std::string::npos ? word : line.find(' ', word);
+                word = word == std::string::npos ? word : line.find_first_not_of(' ', word);
+                if (word != std::string::npos)
+                    status = LeadingNumber(line.c_str() + word);
             }
             else
             {

@@ -28,6 +28,16 @@ float Ramp(float x, float z)
     return 0.1f * x + 0.05f * z;
 }
 
+// One tile of four 4 m squares: area 3 at x 4 to 8, z 0 to 4 (polygon 1),
+// area 0 elsewhere.
+void BuildAreaSquares(Mesh& mesh)
+{
+    NavBuild::GridTileSpec spec;
+    spec.cells = 2;
+    spec.areas = {0, 3, 0, 0};
+    ASSERT_EQ(DT_SUCCESS, mesh.Add(NavBuild::MakeGridTile(spec)));
+}
+
 // Ramps rising across four tiles, with a few holes as walls.
 void BuildRamps(Mesh& mesh, bool tree = true)
 {
@@ -254,10 +264,7 @@ TEST_F(SpatialQueries, RaycastMatchesAMarchAlongTheSegment)
 TEST_F(SpatialQueries, RaycastEdgeCases)
 {
     Mesh mesh;
-    NavBuild::GridTileSpec spec;
-    spec.cells = 2;
-    spec.areas = {0, 3, 0, 0};
-    ASSERT_EQ(DT_SUCCESS, mesh.Add(NavBuild::MakeGridTile(spec)));
+    BuildAreaSquares(mesh);
     QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 64));
     dtQueryFilter filter;
     const dtPolyRef base = mesh.nav->getTileRefAt(1, 0, 0);
@@ -289,6 +296,47 @@ TEST_F(SpatialQueries, RaycastEdgeCases)
     EXPECT_EQ(base | 1, hit.nextRef);
     EXPECT_NEAR(0.5f, hit.t, 1e-6f);
     EXPECT_EQ(0x80000008u, query->raycast(0, a, east, &filter, &hit, visited, &count, 8));
+}
+
+// The cost of a raycast's walk is the distance walked in each polygon times
+// its area's cost, summed, up to where the ray stops: the crowd's path
+// shortcut compares it with the cost of the corridor it would replace.
+TEST_F(SpatialQueries, RaycastPathCostWeighsEachPolygonByItsArea)
+{
+    Mesh mesh;
+    BuildAreaSquares(mesh);
+    QueryPtr query(dtAllocNavMeshQuery(mesh.nav, 64));
+    const dtPolyRef base = mesh.nav->getTileRefAt(1, 0, 0);
+    struct Case
+    {
+        const char* name;
+        float start[3];
+        dtPolyRef startPolygon;  // of the tile
+        float end[3];
+        float cost0, cost3;
+        unsigned int include;
+        float t, pathCost;
+    };
+    const Case cases[] = {
+        {"3 m at cost 1, then 3 m at cost 5", {1, 0, 1}, 0, {7, 0, 1}, 1.0f, 5.0f, 0xffffffffu, 1.0f, 3.0f * 1.0f + 3.0f * 5.0f},
+        {"3 m at cost 2, then 3 m at cost 0.5", {1, 0, 1}, 0, {7, 0, 1}, 2.0f, 0.5f, 0xffffffffu, 1.0f, 3.0f * 2.0f + 3.0f * 0.5f},
+        {"4 m within area 3 at cost 4", {5, 0, 0.5f}, 1, {7.4f, 0, 3.7f}, 1.0f, 4.0f, 0xffffffffu, 1.0f, 4.0f * 4.0f},
+        {"stopped by the wall after 1 m at cost 2", {1, 0, 1}, 0, {-3, 0, 1}, 2.0f, 5.0f, 0xffffffffu, 0.25f, 1.0f * 2.0f},
+        {"stopped where area 3 is filtered out", {1, 0, 1}, 0, {7, 0, 1}, 2.0f, 5.0f, 1u, 0.5f, 3.0f * 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        dtQueryFilter filter;
+        filter.areaCost[0] = c.cost0;
+        filter.areaCost[3] = c.cost3;
+        filter.includeFlags = c.include;
+        dtRaycastResult hit;
+        dtPolyRef visited[8];
+        int count = 0;
+        ASSERT_TRUE(dtStatusSucceed(query->raycast(base | c.startPolygon, c.start, c.end, &filter, &hit, visited, &count, 8))) << c.name;
+        EXPECT_NEAR(c.t, hit.t, 1e-6f) << c.name;
+        EXPECT_NEAR(c.pathCost, hit.pathCost, 1e-4f) << c.name;
+    }
 }
 
 TEST_F(SpatialQueries, RaycastAcrossAPartialBorderLink)

@@ -1,17 +1,27 @@
 // Reads arbitrary bytes as a whole AnimationClip's stored form (its name, then
 // every field the clip stores: curves of each kind, packed rotation curves,
-// bounds, the muscle clip and its bindings, events) with the clip's own field
-// list, through both streamed readers and through the tolerant reader over the
-// clip's stored tree of the current version and of versions 5 and 4 (whose
-// reads convert older data). The records are stand-ins with the clip's stored
-// layout: this build has no object model, so references stay numbers.
+// bounds, the muscle clip and its bindings, events) into the real clip on the
+// object model, through either streamed reader or through the tolerant reader
+// over the clip's stored tree of the current version or of versions 5 and 4
+// (whose reads convert older data). The clip then awakes, as a load does, and
+// is used: sampled onto a hierarchy at several times, its muscle clip
+// evaluated, and, when it is a legacy clip, played by an Animation component
+// for a few frames with its events.
 //
-// Whatever the bytes, the reads must stay inside them (the address sanitizer
-// watches an allocation of exactly their size), build no list longer than the
-// bytes could fill, decode packed rotation curves to strictly increasing
-// times, keep a muscle clip only when it passes its check and its bindings
-// name its curves, and a clip read once must write and read back to the same
-// clip.
+// Whatever the bytes, the reads stay inside them (an allocation of exactly
+// their size), build no list longer than the bytes could fill, decode packed
+// rotation curves to strictly increasing times, keep a muscle clip only when
+// it passes its check and its bindings name its curves, and a clip read once
+// by a streamed reader writes and reads back to the same bytes (to the same
+// shape when its rotation curves are packed, which every write packs anew).
+//
+// Input: a header byte (the low two bits choose the reader: streamed, or the
+// tolerant reader over the current tree, version 5's or version 4's; bit 3
+// the byte order; bit 4 cuts the record at the input's end), then bytes laid
+// over the seed clip's stored record from its start, read into a clip made
+// anew for the input. The seed clip's record in both byte orders goes to
+// VEZOD_FUZZ_SEED_DIR as seeds when it is set, with a clip holding the
+// animation runtime's fixture muscle clip (read whole: the cut bit set).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,417 +30,298 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/AnimationClips/Animation.h"
+#include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationClips/AnimationClipStoredForm.h"
-#include "Runtime/AnimationRuntime/Clips/KeyStream.h"
-#include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
-#include "Runtime/Core/Math/AABB.h"
-#include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/MathSerializationDefinitions.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/AnimationClips/AnimationEvent.h"
+#include "Runtime/AnimationClips/HierarchySampling.h"
+#include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
+#include "Runtime/AnimationRuntime/Clips/ClipSampling.h"
+#include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialization/KinetraAllocator.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Serialization/TypeTree.h"
-#include "Tests/Serialization/Fuzz/FuzzRuntime.h"
+#include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
+#include "Tools/AnimTool/AnimationScene.h"
 
-// What the fuzzer build has no object model for.
-void RegisterBuiltinAllowNameConversions() {}
-int InstanceIDFromStoredReference(int32_t fileID, int64_t, TransferInstructionFlags)
-{
-    return fileID;
-}
-void ResolveImmediateReference(int, TransferInstructionFlags) {}
-void printf_console(const char*, ...) {}
-// The curves' stored form, for the kinds this target runs (the engine's
-// instantiations come with the object model).
-#define INSTANTIATE_CURVE_TRANSFER(Kind)                    \
-    template void KeyframeTpl<float>::Transfer(Kind&);       \
-    template void KeyframeTpl<Vector3f>::Transfer(Kind&);    \
-    template void KeyframeTpl<Quaternionf>::Transfer(Kind&); \
-    template void AnimationCurveTpl<float>::Transfer(Kind&); \
-    template void AnimationCurveTpl<Vector3f>::Transfer(Kind&); \
-    template void AnimationCurveTpl<Quaternionf>::Transfer(Kind&);
-INSTANTIATE_CURVE_TRANSFER(StreamedBinaryWrite<false>)
-INSTANTIATE_CURVE_TRANSFER(StreamedBinaryRead<false>)
-INSTANTIATE_CURVE_TRANSFER(StreamedBinaryRead<true>)
-INSTANTIATE_CURVE_TRANSFER(ProxyTransfer)
-INSTANTIATE_CURVE_TRANSFER(SafeBinaryRead)
-#undef INSTANTIATE_CURVE_TRANSFER
-void* operator new(size_t size, MemLabelId label, bool, int align, const char* file, int line)
-{
-    return malloc_internal(size, align, label, 0, file, line);
-}
-void operator delete(void* ptr, MemLabelId label, bool, int, const char*, int)
-{
-    free_alloc_internal(ptr, label);
-}
+using EngineFuzz::Check;
 
 namespace
 {
-namespace Stored = AnimationClipStoredForm;
+struct Clips
+{
+    AnimationScene* scene = nullptr;
+    Vezod::GameObject* root = nullptr;
+    AnimationClip* clip = nullptr;
+    Animation* animation = nullptr;
+    std::vector<uint8_t> defaults[2];
+    // The clip's stored tree, and copies claiming versions 5 and 4 (with the
+    // older "m_AnimationType" field).
+    TypeTree* trees[3] = {};
+};
+Clips s_Clips;
 
-// A stored reference: file and path identifiers.
-template<const char* const* kTypeName>
-struct Reference
+// A clip of every part: packed rotations of a child, positions of the root, a
+// float curve of the Animator, events.
+void MakeSeedClip(AnimationClip& clip)
 {
-    int32_t fileID = 0;
-    int64_t pathID = 0;
-    static const char* GetTypeString() { return *kTypeName; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(fileID, "m_FileID");
-        transfer.Transfer(pathID, "m_PathID");
-    }
-    bool operator==(const Reference& other) const { return fileID == other.fileID && pathID == other.pathID; }
-};
-const char* const kScriptReference = "PPtr<MonoScript>";
-const char* const kObjectReference = "PPtr<Object>";
-using ScriptRef = Reference<&kScriptReference>;
-using ObjectRef = Reference<&kObjectReference>;
-
-struct QuaternionCurve
-{
-    std::string path;
-    AnimationCurveQuat curve;
-    static const char* GetTypeString() { return "QuaternionCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Stored::TransferTransformCurve(*this, transfer); }
-};
-struct Vector3Curve
-{
-    std::string path;
-    AnimationCurveVec3 curve;
-    static const char* GetTypeString() { return "Vector3Curve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Stored::TransferTransformCurve(*this, transfer); }
-};
-struct FloatCurve
-{
-    std::string path;
-    std::string attribute;
-    int classID = 0;
-    ScriptRef script;
-    AnimationCurve curve;
-    static const char* GetTypeString() { return "FloatCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Stored::TransferAttributeCurve(*this, transfer); }
-};
-struct PPtrKeyframe
-{
-    float time = 0.0f;
-    ObjectRef value;
-    static const char* GetTypeString() { return "PPtrKeyframe"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Stored::TransferPPtrKeyframe(*this, transfer); }
-};
-struct PPtrCurve
-{
-    std::string path;
-    std::string attribute;
-    int classID = 0;
-    ScriptRef script;
-    std::vector<PPtrKeyframe> curve;
-    static const char* GetTypeString() { return "PPtrCurve"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Stored::TransferAttributeCurve(*this, transfer); }
-};
-struct GenericBinding
-{
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    ObjectRef script;
-    uint16_t classID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-    static const char* GetTypeString() { return "GenericBinding"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Stored::TransferGenericBinding(*this, transfer); }
-};
-struct BindingConstant
-{
-    std::vector<GenericBinding> genericBindings;
-    std::vector<ObjectRef> pptrCurveMapping;
-    static const char* GetTypeString() { return "AnimationClipBindingConstant"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Stored::TransferBindingConstant(*this, transfer); }
-};
-struct Event
-{
-    float time = 0.0f;
-    std::string functionName;
-    std::string data;
-    ObjectRef objectReferenceParameter;
-    float floatParameter = 0.0f;
-    int32_t intParameter = 0;
-    int32_t messageOptions = 0;
-    static const char* GetTypeString() { return "AnimationEvent"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Stored::TransferAnimationEvent(*this, transfer); }
-};
-
-// The clip's stored members under the names its field list uses.
-struct Clip
-{
-    std::string m_Name;
-    kinetra::memory::ChainedAllocator m_BlobAllocator{kinetra::memory::ChainedAllocator::kDefaultBlockSize};
-    bool m_Legacy = false;
-    bool m_Compressed = false;
-    bool m_UseHighQualityCurve = true;
-    std::vector<QuaternionCurve> m_RotationCurves;
-    std::vector<Vector3Curve> m_PositionCurves;
-    std::vector<Vector3Curve> m_ScaleCurves;
-    std::vector<FloatCurve> m_FloatCurves;
-    std::vector<PPtrCurve> m_PPtrCurves;
-    float m_SampleRate = 60.0f;
-    int m_WrapMode = 0;
-    AABB m_Bounds;
-    kinetra::animation::ClipMuscleConstant* m_MuscleClip = nullptr;
-    uint32_t m_MuscleClipSize = 0;
-    BindingConstant m_ClipBindingConstant;
-    std::vector<Event> m_Events;
-    int drops = 0;
-
-    void CompressCurves(std::vector<CompressedAnimationCurve>& out) { Stored::CompressRotationCurves(m_RotationCurves, out); }
-    void DecompressCurves(std::vector<CompressedAnimationCurve>& in) { Stored::DecompressRotationCurves(in, m_RotationCurves); }
-    bool IsHumanMotion() const
-    {
-        return Stored::IsHumanMotionData(m_FloatCurves, m_MuscleClip != nullptr, m_ClipBindingConstant.genericBindings);
-    }
-    // As the clip drops a damaged muscle clip: the blob and the bindings go.
-    void DropDamagedMuscleClip(const std::string&)
-    {
-        ++drops;
-        m_MuscleClip = nullptr;
-        m_MuscleClipSize = 0;
-        m_BlobAllocator.Release();
-        m_ClipBindingConstant.genericBindings.clear();
-        m_ClipBindingConstant.pptrCurveMapping.clear();
-    }
-
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Name, "m_Name");
-        transfer.Align();
-        Stored::TransferAnimationClipFields(transfer, *this);
-    }
-};
-
-[[noreturn]] void Fail(const char* what, const char* problem)
-{
-    fprintf(stderr, "AnimationClipFuzzer: %s: %s\n", what, problem);
-    abort();
+    clip.SetCompressed(true);
+    AddRotationCurve(clip, "Arm", {FlatKey(0.0f, Quaternionf(0, 0, 0, 1)), FlatKey(0.5f, Quaternionf(0, 0.7071068f, 0, 0.7071068f)),
+                                   FlatKey(1.0f, Quaternionf(0, 1, 0, 0))});
+    AddPositionCurve(clip, "", {FlatKey(0.0f, Vector3f(1, 2, 3)), FlatKey(1.0f, Vector3f(3, 2, 1))});
+    AddFloatCurve(clip, "", kAnimatorClassID, "MotionT.x", {FlatKey(0.0f, 1.0f), FlatKey(1.0f, 0.0f)});
+    AnimationClip::Events events(2);
+    events[0].time = 0.25f;
+    events[0].functionName = "OnStep";
+    events[0].data = "left";
+    events[1].time = 1.0f;
+    events[1].functionName = "OnEnd";
+    clip.SetRuntimeEvents(events);
 }
 
-struct Fixture
+void Build()
 {
-    // The current stored tree, and copies claiming versions 5 and 4 (with the
-    // older "m_AnimationType" field).
-    TypeTree trees[3] = {TypeTree(kMemTempAlloc), TypeTree(kMemTempAlloc), TypeTree(kMemTempAlloc)};
-    Fixture()
+    EngineFuzz::SetName("FuzzAnimationClip");
+    EngineFuzz::StartClasses(true);
+    // As the player's animation module does before any clip is read.
+    kinetra::animation::InitializeMuscleClipTables();
+    MarkAnimationEngineStarted();
+    Clips& c = s_Clips;
+    c.scene = new AnimationScene();
+    c.root = &c.scene->MakeObject("Root");
+    c.scene->MakeObject("Arm", c.root);
+    c.clip = &c.scene->MakeClip("Seed", kWrapModeLoop, true);
+    MakeSeedClip(*c.clip);
+    c.animation = &c.scene->AddAnimation(*c.root, {});
+    c.defaults[0] = WriteStreamed<false>(*c.clip);
+    c.defaults[1] = WriteStreamed<true>(*c.clip);
+    for (int i = 0; i < 3; ++i)
     {
-        InitializeStdConverters();
-        kinetra::animation::InitializeMuscleClipTables();
-        for (int i = 0; i < 3; ++i)
-        {
-            Clip clip;
-            ProxyTransfer proxy(trees[i], kNoTransferInstructionFlags, reinterpret_cast<char*>(&clip), sizeof(clip));
-            proxy.Transfer(clip, "Base");
-            if (i == 0)
-                continue;
-            trees[i].GetNode(trees[i].Root()).m_Version = static_cast<int16_t>(6 - i);
-            TypeTreeIterator field = trees[i].AddChild(trees[i].Root());
-            trees[i].AssignTypeString(field, "int");
-            trees[i].AssignNameString(field, "m_AnimationType");
-            trees[i].GetNode(field).m_ByteSize = 4;
-        }
+        c.trees[i] = new TypeTree(kMemTempAlloc);
+        TypeTree& tree = *c.trees[i];
+        GenerateTypeTree(*c.clip, tree);
+        if (i == 0)
+            continue;
+        tree.GetNode(tree.Root()).m_Version = static_cast<int16_t>(6 - i);
+        TypeTreeIterator field = tree.AddChild(tree.Root());
+        tree.AssignTypeString(field, "int");
+        tree.AssignNameString(field, "m_AnimationType");
+        tree.GetNode(field).m_ByteSize = 4;
     }
-};
+}
 
-Fixture& GetFixture()
+void CheckClip(AnimationClip& clip, size_t size)
 {
-    static Fixture* s_Fixture = new Fixture();
-    return *s_Fixture;
+    const size_t lists[] = {clip.GetRotationCurves().size(), clip.GetPositionCurves().size(), clip.GetScaleCurves().size(),
+                            clip.GetFloatCurves().size(),    clip.GetPPtrCurves().size(),     clip.GetEvents().size(),
+                            clip.GetBindingConstant().pptrCurveMapping.size()};
+    for (size_t count : lists)
+        Check(count <= size, "a list longer than the data");
+    Check(clip.GetBindingConstant().genericBindings.size() <= size, "more bindings than the data could name");
+    if (clip.GetCompressed())
+        for (const AnimationClip::QuaternionCurve& curve : clip.GetRotationCurves())
+            for (int k = 1; k < curve.curve.GetKeyCount(); ++k)
+                Check(curve.curve.GetKey(k).time > curve.curve.GetKey(k - 1).time, "decoded key times that do not increase");
+    const kinetra::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
+    if (muscle == nullptr)
+        return;
+    std::string problem;
+    Check(kinetra::animation::ValidateClipMuscleConstant(*muscle, problem), "a kept muscle clip fails its check");
+    Check(AnimationClipStoredForm::BindingsMatchCurves(clip.GetBindingConstant().genericBindings, *muscle, problem),
+          "a kept muscle clip's bindings do not name its curves");
+}
+
+// What a write and a read back must keep of a clip. Packed rotation curves
+// are packed anew at every write, truncating each value and each key time to
+// its step, so a packed clip keeps its shape (every list, every key count,
+// every path and event) rather than its bytes.
+std::string Shape(AnimationClip& clip)
+{
+    std::string shape = std::string(clip.GetName()) + "|" + std::to_string(clip.GetCompressed()) + std::to_string(clip.IsLegacy());
+    const size_t lists[] = {clip.GetRotationCurves().size(), clip.GetPositionCurves().size(), clip.GetScaleCurves().size(),
+                            clip.GetFloatCurves().size(),    clip.GetPPtrCurves().size(),     clip.GetEvents().size(),
+                            clip.GetBindingConstant().genericBindings.size()};
+    for (size_t count : lists)
+        shape += "|" + std::to_string(count);
+    for (const AnimationClip::QuaternionCurve& curve : clip.GetRotationCurves())
+        shape += "|" + curve.path + ":" + std::to_string(curve.curve.GetKeyCount());
+    for (const AnimationEvent& event : clip.GetEvents())
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &event.time, sizeof(bits));
+        shape += "|" + event.functionName + ":" + event.data + ":" + std::to_string(bits);
+    }
+    shape += clip.GetRuntimeAsset() != nullptr ? "|muscle" : "|none";
+    return shape;
+}
+
+// A clip read once writes bytes that read back whole; unpacked, they write
+// again the same, packed, they read back to the same shape.
+template<bool kSwap>
+void CheckWritesBack(AnimationClip& clip)
+{
+    if (!clip.GetCompressed())
+    {
+        EngineFuzz::CheckWritesBackWhole<kSwap>(clip);
+        return;
+    }
+    const std::string shape = Shape(clip);
+    const std::vector<uint8_t> written = WriteStreamed<kSwap>(clip);
+    const ReadResult again = ReadStreamed<kSwap>(clip, written);
+    Check(!again.outOfBounds && again.endPosition == written.size(), "a written clip does not read back whole");
+    Check(Shape(clip) == shape, "a written packed clip reads back to another shape");
 }
 
 volatile float s_Sink;
 
-void Check(const Clip& clip, size_t size, const char* what)
+// The muscle clip's curves at the times, as a clip playable samples them.
+void EvaluateMuscleClip(const AnimationClip& clip, const float* times, size_t count)
 {
-    const size_t lists[] = {clip.m_RotationCurves.size(), clip.m_PositionCurves.size(), clip.m_ScaleCurves.size(),
-                            clip.m_FloatCurves.size(), clip.m_PPtrCurves.size(), clip.m_Events.size(),
-                            clip.m_ClipBindingConstant.pptrCurveMapping.size()};
-    for (size_t count : lists)
-        if (count > size)
-            Fail(what, "a list longer than the data");
-    // Bindings made from the value list come one per value at most.
-    if (clip.m_ClipBindingConstant.genericBindings.size() > size)
-        Fail(what, "more bindings than the data could name");
-    if (clip.m_Compressed)
-        for (const QuaternionCurve& curve : clip.m_RotationCurves)
-            for (int k = 1; k < curve.curve.GetKeyCount(); ++k)
-                if (!(curve.curve.GetKey(k).time > curve.curve.GetKey(k - 1).time))
-                    Fail(what, "decoded key times that do not increase");
-    if (clip.m_MuscleClip == nullptr)
+    const kinetra::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
+    if (muscle == nullptr || muscle->m_Clip.IsNull())
         return;
-    std::string problem;
-    if (!kinetra::animation::ValidateClipMuscleConstant(*clip.m_MuscleClip, problem))
-        Fail(what, ("a kept muscle clip fails its check: " + problem).c_str());
-    if (clip.m_MuscleClipSize != 0 && !Stored::BindingsMatchCurves(clip.m_ClipBindingConstant.genericBindings, *clip.m_MuscleClip, problem))
-        Fail(what, ("a kept muscle clip's bindings do not name its curves: " + problem).c_str());
-    const kinetra::animation::Clip* blob = clip.m_MuscleClip->m_Clip.Get();
-    if (blob != nullptr && blob->m_StreamedClip.dataSize != 0)
-    {
-        kinetra::animation::KeyStreamReader reader(blob->m_StreamedClip.data.Get(), blob->m_StreamedClip.dataSize);
-        kinetra::animation::KeyStreamGroup group;
-        while (reader.Next(group))
-            for (uint32_t k = 0; k < group.keyCount; ++k)
-                s_Sink = group.GetKey(k).coefficients[3];
-    }
+    kinetra::memory::KinetraAllocator allocator(kMemAnimation);
+    const kinetra::animation::Clip& blob = *muscle->m_Clip.Get();
+    kinetra::animation::ClipMemory* memory = kinetra::animation::CreateClipMemory(blob, allocator);
+    kinetra::animation::ClipOutput* output = kinetra::animation::CreateClipOutput(blob, allocator);
+    if (memory != nullptr && output != nullptr)
+        for (size_t i = 0; i < count; ++i)
+        {
+            kinetra::animation::ClipInput input;
+            input.m_Time = times[i];
+            kinetra::animation::EvaluateClip(blob, input, *memory, *output);
+            for (uint32_t k = 0; k < output->m_Count; ++k)
+                s_Sink = output->m_Values[k];
+        }
+    kinetra::animation::DestroyClipOutput(output, allocator);
+    kinetra::animation::DestroyClipMemory(memory, allocator);
 }
 
-std::vector<uint8_t> Write(Clip& clip)
+void UseClip(AnimationClip& clip)
 {
-    dynamic_array<uint8_t> array(kMemTempAlloc);
-    MemoryCacheWriter cacher(array);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection()).InitWrite(cacher);
-    clip.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return std::vector<uint8_t>(array.begin(), array.end());
-}
-
-template<bool kSwap>
-void ReadStreamedInto(const uint8_t* data, size_t size, Clip& clip)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.assign_external(const_cast<uint8_t*>(data), const_cast<uint8_t*>(data) + size);
-    MemoryCacheReader cacher(bytes);
-    StreamedBinaryRead<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, size);
-    clip.Transfer(transfer);
-    transfer.GetCachedReader().End();
-}
-
-// What a write and a read must keep: every list, every key time, every event.
-bool SameClip(const Clip& a, const Clip& b)
-{
-    if (a.m_Name != b.m_Name || a.m_Compressed != b.m_Compressed || a.m_Legacy != b.m_Legacy ||
-        a.m_RotationCurves.size() != b.m_RotationCurves.size() || a.m_PositionCurves.size() != b.m_PositionCurves.size() ||
-        a.m_ScaleCurves.size() != b.m_ScaleCurves.size() || a.m_FloatCurves.size() != b.m_FloatCurves.size() ||
-        a.m_PPtrCurves.size() != b.m_PPtrCurves.size() || a.m_Events.size() != b.m_Events.size() ||
-        (a.m_MuscleClip == nullptr) != (b.m_MuscleClip == nullptr) ||
-        a.m_ClipBindingConstant.genericBindings.size() != b.m_ClipBindingConstant.genericBindings.size())
-        return false;
-    for (size_t i = 0; i < a.m_RotationCurves.size(); ++i)
-        if (a.m_RotationCurves[i].curve.GetKeyCount() != b.m_RotationCurves[i].curve.GetKeyCount() ||
-            a.m_RotationCurves[i].path != b.m_RotationCurves[i].path)
-            return false;
-    for (size_t i = 0; i < a.m_Events.size(); ++i)
-        if (a.m_Events[i].functionName != b.m_Events[i].functionName || a.m_Events[i].data != b.m_Events[i].data ||
-            std::memcmp(&a.m_Events[i].time, &b.m_Events[i].time, sizeof(float)) != 0)
-            return false;
-    return true;
-}
-
-// The clip read from the fuzz input, written and read back.
-void CheckRoundTrip(Clip& read, const char* what)
-{
-    const std::vector<uint8_t> bytes = Write(read);
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + 1]);
-    std::memcpy(exact.get(), bytes.data(), bytes.size());
-    Clip again;
-    ReadStreamedInto<false>(exact.get(), bytes.size(), again);
-    if (again.drops != 0)
-        Fail(what, "a muscle clip kept by a read is dropped when read again");
-    if (!SameClip(read, again))
-        Fail(what, "a written clip reads back differently");
+    Clips& c = s_Clips;
+    clip.AwakeFromLoad(kDidLoadFromDisk);
+    const std::pair<float, float> range = clip.GetRange();
+    const float length = clip.GetLength();
+    s_Sink = range.first + range.second + length;
+    // Forward, then back to the start and past both ends, as scripts may ask.
+    const float times[] = {0.0f, 0.25f, range.second * 0.5f, range.second, 0.0f, -1.0f, 1e6f};
+    for (float t : times)
+        SampleAnimation(*c.root, clip, t, clip.GetWrapMode());
+    EvaluateMuscleClip(clip, times, sizeof(times) / sizeof(times[0]));
+    if (!clip.IsLegacy())
+        return;
+    c.animation->AddClip(clip);
+    c.animation->Play(clip.GetName(), Animation::kPlayModeStopAll);
+    for (int frame = 0; frame < 6; ++frame)
+        c.scene->RunFrame();
+    c.animation->Sample();
+    c.animation->RemoveClip(clip);
 }
 
 template<bool kSwap>
-void ReadStreamed(const uint8_t* data, size_t size)
+void ReadOne(int reader, const uint8_t* data, size_t size, bool cut)
 {
-    Clip clip;
-    ReadStreamedInto<kSwap>(data, size, clip);
-    const char* what = kSwap ? "streamed, swapped" : "streamed";
-    Check(clip, size, what);
-    CheckRoundTrip(clip, what);
-}
-
-void ReadTolerantly(const uint8_t* data, size_t size, TypeTree& tree, bool swap)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.assign_external(const_cast<uint8_t*>(data), const_cast<uint8_t*>(data) + size);
-    MemoryCacheReader cacher(bytes);
-    Clip clip;
-    SafeBinaryRead reader;
-    reader.Init(tree.Root(), 0, size, swap ? kTransferSwapBytes : kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, size);
-    reader.Transfer(clip, "Base");
-    const char* what = swap ? "tolerant, swapped" : "tolerant";
-    Check(clip, size, what);
-    CheckRoundTrip(clip, what);
-}
-
-// A clip of every part: packed rotations, positions, a float curve, an object
-// curve, events and the default muscle clip the writer stores.
-void WriteSeed(const char* folder)
-{
-    Clip seed;
-    seed.m_Name = "Seed";
-    seed.m_Compressed = true;
-    QuaternionCurve rotation;
-    rotation.path = "Arm";
-    for (int k = 0; k < 3; ++k)
-        rotation.curve.AddKey(KeyframeTpl<Quaternionf>(0.5f * k, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)));
-    seed.m_RotationCurves.push_back(rotation);
-    Vector3Curve position;
-    position.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(1.0f, 2.0f, 3.0f)));
-    seed.m_PositionCurves.push_back(position);
-    FloatCurve value;
-    value.attribute = "MotionT.x";
-    value.classID = kAnimatorClassID;
-    value.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
-    seed.m_FloatCurves.push_back(value);
-    PPtrCurve objects;
-    objects.curve.resize(2);
-    seed.m_PPtrCurves.push_back(objects);
-    Event event;
-    event.time = 0.25f;
-    event.functionName = "OnStep";
-    event.data = "left";
-    seed.m_Events.push_back(event);
-    const std::vector<uint8_t> bytes = Write(seed);
-    const std::string path = std::string(folder) + "/seed-animation-clip";
-    if (FILE* file = fopen(path.c_str(), "wb"))
+    Clips& c = s_Clips;
+    // Each input is a clip loaded anew: made, read, awoken, used, destroyed.
+    AnimationClip& clip = *static_cast<AnimationClip*>(Object::Produce(kAnimationClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    clip.Reset();
+    const std::vector<uint8_t>& defaults = c.defaults[kSwap ? 1 : 0];
+    const std::vector<uint8_t> record = EngineFuzz::Overlay(defaults, 0, data, size, cut);
+    if (reader == 0)
     {
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
+        if (!ReadStreamed<kSwap>(clip, record).outOfBounds)
+        {
+            CheckClip(clip, record.size());
+            CheckWritesBack<kSwap>(clip);
+        }
     }
+    else
+    {
+        EngineFuzz::ReadTolerant(clip, record, kSwap, *c.trees[reader - 1]);
+        CheckClip(clip, record.size());
+    }
+    UseClip(clip);
+    DestroySingleObject(&clip);
+}
+}  // namespace
+
+namespace
+{
+// A clip with no curves or events and the seven float bindings of the
+// animation runtime's fixture muscle clip, whose default muscle clip (its
+// size word and an empty root, as the writer stores them) is replaced by that
+// fixture in the byte order, so the inputs reach a muscle clip that loads.
+std::vector<uint8_t> MuscleClipSeed(bool swap)
+{
+    const std::string source = __FILE__;
+    const size_t tests = source.rfind("Tests/AnimationClips/");
+    if (tests == std::string::npos)
+        return {};
+    const std::string path =
+        source.substr(0, tests) + "Tests/AnimationRuntime/Fixtures/" + (swap ? "muscle-clip-be.bin" : "muscle-clip-le.bin");
+    std::vector<uint8_t> fixture;
+    if (FILE* file = std::fopen(path.c_str(), "rb"))
+    {
+        uint8_t buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file)) != 0;)
+            fixture.insert(fixture.end(), buffer, buffer + got);
+        std::fclose(file);
+    }
+    AnimationClip& clip = *static_cast<AnimationClip*>(Object::Produce(kAnimationClipClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    clip.Reset();
+    clip.SetName("Muscle");
+    const size_t bindings = 7;
+    for (size_t i = 0; i < bindings; ++i)
+    {
+        VezodEngine::Animation::GenericBinding binding;
+        binding.path = 0;
+        binding.attribute = 100u + static_cast<uint32_t>(i);
+        binding.classID = kAnimatorClassID;
+        clip.GetBindingConstant().genericBindings.push_back(binding);
+    }
+    std::vector<uint8_t> bytes = swap ? WriteStreamed<true>(clip) : WriteStreamed<false>(clip);
+    DestroySingleObject(&clip);
+    // The bindings (a count and 24 bytes each), the object-reference and the
+    // event counts follow the muscle clip.
+    const size_t tail = 4 + 24 * bindings + 4 + 4, defaultMuscleClip = 4 + 1872;
+    if (fixture.empty() || bytes.size() < tail + defaultMuscleClip)
+        return {};
+    const size_t start = bytes.size() - tail - defaultMuscleClip;
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.begin() + static_cast<std::ptrdiff_t>(start + defaultMuscleClip));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(start), fixture.begin(), fixture.end());
+    return bytes;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    GetFixture();
-    if (const char* folder = getenv("VEZOD_FUZZ_SEED_DIR"))
-        WriteSeed(folder);
+    Build();
+    if (const char* folder = std::getenv("VEZOD_FUZZ_SEED_DIR"))
+        for (int swap = 0; swap < 2; ++swap)
+        {
+            const uint8_t header = static_cast<uint8_t>(swap << 3);
+            EngineFuzz::WriteSeed(folder, "seed-" + std::to_string(swap), header, s_Clips.defaults[swap], 0);
+            const std::vector<uint8_t> muscle = MuscleClipSeed(swap != 0);
+            if (!muscle.empty())
+                EngineFuzz::WriteSeed(folder, "seed-muscle-" + std::to_string(swap), static_cast<uint8_t>(header | 16), muscle, 0);
+        }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[size == 0 ? 1 : size]);
-    if (size != 0)
-        std::memcpy(exact.get(), data, size);
-    ReadStreamed<false>(exact.get(), size);
-    ReadStreamed<true>(exact.get(), size);
-    for (TypeTree& tree : GetFixture().trees)
-        for (bool swap : {false, true})
-            ReadTolerantly(exact.get(), size, tree, swap);
+    if (size == 0)
+        return 0;
+    const uint8_t header = data[0];
+    const int reader = header & 3;
+    const bool cut = (header & 16) != 0;
+    if ((header & 8) != 0)
+        ReadOne<true>(reader, data + 1, size - 1, cut);
+    else
+        ReadOne<false>(reader, data + 1, size - 1, cut);
     return 0;
 }

@@ -11,8 +11,9 @@ namespace BindingProbes
         public float amount;
     }
 
-    // Receives the events of a legacy clip, noting each; "pause" stops the
-    // state where it is and "reverse" turns it.
+    // Receives the events of a legacy clip, noting each with the state's time
+    // (so the frame that fired it shows); "pause" stops the state where it is
+    // and "reverse" turns it.
     public class LegacyEventReceiver : MonoBehaviour
     {
         public static string log = "";
@@ -20,7 +21,7 @@ namespace BindingProbes
         void OnBeat(string what)
         {
             AnimationState state = GetComponent<Animation>()["Beat"];
-            log += what + " ";
+            log += what + "@" + state.time.ToString("0.###", CultureInfo.InvariantCulture) + " ";
             if (what == "pause")
                 state.speed = 0;
             else if (what == "reverse")

@@ -70,7 +70,8 @@ TEST_F(LegacyStoredFormTest, HostileFieldsReadAndRunSafely)
     const std::vector<uint8_t> colliderBytes = WriteStreamed(collider);
     const std::vector<uint8_t> rendererBytes = WriteStreamed(renderer);
     ASSERT_EQ(base + emitterFields + 16, ellipsoidBytes.size());
-    ASSERT_EQ(base + 84, animatorBytes.size());
+    // The animator's fields end with its two flags, not followed by padding.
+    ASSERT_EQ(base + 82, animatorBytes.size());
     const size_t rendererFields = 32;
 
     // Scrambled sheets past the frame bound log their error.

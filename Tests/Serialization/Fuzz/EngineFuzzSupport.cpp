@@ -106,6 +106,11 @@ void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes, bool swap)
 {
     TypeTree tree(kMemTempAlloc);
     GenerateTypeTree(object, tree);
+    ReadTolerant(object, bytes, swap, tree);
+}
+
+void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes, bool swap, const TypeTree& tree)
+{
     std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
     if (!bytes.empty())
         std::memcpy(exact.get(), bytes.data(), bytes.size());

@@ -13,6 +13,7 @@
 
 class Object;
 class TimeManager;
+class TypeTree;
 
 namespace EngineFuzz
 {
@@ -50,6 +51,8 @@ std::vector<uint8_t> Overlay(const std::vector<uint8_t>& record, size_t base, co
 // differs from the class's is read; the bytes sit in an allocation of exactly
 // their size, so a read past them is caught.
 void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes, bool swap);
+// The same over a stored tree of the caller's (an older version's, say).
+void ReadTolerant(Object& object, const std::vector<uint8_t>& bytes, bool swap, const TypeTree& tree);
 
 // An object read once writes bytes that read back whole and write again the same.
 template<bool kSwap>

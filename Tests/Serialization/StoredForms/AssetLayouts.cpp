@@ -1,5 +1,5 @@
-// The stored forms of assets: script assets, audio clips, movie textures and
-// materials, each transcribed from its class's field list.
+// The stored forms of assets: script assets, audio clips, movie textures,
+// materials and procedural materials, each transcribed from its class's field list.
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -92,12 +92,6 @@ void CheckMovieTexture(Object& object, Context&)
     EXPECT_EQ(5u, movie.GetMovieData().size());
 }
 
-// A property name is its text, then alignment.
-Field PropertyName(const char* name)
-{
-    return Struct("first", "FastPropertyName", {String("name", name).Aligned()});
-}
-
 Field Pair(Field first, Field second)
 {
     first.name = "first";
@@ -126,21 +120,71 @@ std::vector<Field> MaterialFields(Context& context)
                Array("stringTagMap", "map", Pair(String("", ""), String("", "")), {Pair(String("", "RenderType"), String("", "Opaque"))}),
                Struct("m_SavedProperties", "VezodPropertySheet",
                       {
-                          Array("m_TexEnvs", "map", Pair(PropertyName(""), TexEnv(0, 1, 0)),
-                                {Pair(PropertyName("_BumpMap"), TexEnv(0, 1, 0)), Pair(PropertyName("_MainTex"), TexEnv(texture, 2, 0.25f))}),
-                          Array("m_Floats", "map", Pair(PropertyName(""), Leaf("", "float", 0)),
-                                {Pair(PropertyName("_Cutoff"), Leaf("", "float", 0.5f)), Pair(PropertyName("_Shininess"), Leaf("", "float", 0.078125f))}),
-                          Array("m_Colors", "map", Pair(PropertyName(""), Color("", 0, 0, 0, 0)),
-                                {Pair(PropertyName("_Color"), Color("", 1, 0.5f, 0.25f, 1))}),
+                          Array("m_TexEnvs", "map", Pair(PropertyName("first", ""), TexEnv(0, 1, 0)),
+                                {Pair(PropertyName("first", "_BumpMap"), TexEnv(0, 1, 0)), Pair(PropertyName("first", "_MainTex"), TexEnv(texture, 2, 0.25f))}),
+                          Array("m_Floats", "map", Pair(PropertyName("first", ""), Leaf("", "float", 0)),
+                                {Pair(PropertyName("first", "_Cutoff"), Leaf("", "float", 0.5f)), Pair(PropertyName("first", "_Shininess"), Leaf("", "float", 0.078125f))}),
+                          Array("m_Colors", "map", Pair(PropertyName("first", ""), Color("", 0, 0, 0, 0)),
+                                {Pair(PropertyName("first", "_Color"), Color("", 1, 0.5f, 0.25f, 1))}),
                       }),
            };
 }
 
+// The material's fields, then the output size, the mipmap flag and
+// alignment, the textures, the flags (neither the legacy load bit nor the
+// changed-inputs bit, which reading drops), the loading behaviour, the
+// archive, the inputs, the graph's name and alignment, the animation rate and
+// the cache hash.
+std::vector<Field> ProceduralMaterialFields(Context& context)
+{
+    auto floatsAsStrings = [](const std::vector<std::string>& texts) { return Strings("componentLabels", texts); };
+    auto enumItem = [](int32_t value, const char* text) { return Struct("data", "SubstanceEnumItem", {Leaf("value", "int", value), String("text", text)}); };
+    auto input = [&](const char* name, int32_t type, float scalar, uint32_t flags, std::vector<uint32_t> altered, std::vector<Field> items) {
+        std::vector<Field> alteredFields;
+        for (uint32_t uid : altered)
+            alteredFields.push_back(Leaf("data", "unsigned int", uid));
+        return Struct("data", "SubstanceInput",
+                      {String("name", name), String("label", "Label"), String("group", ""), String("visibleIf", ""), Leaf("type", "int", type),
+                       Struct("value", "SubstanceValue",
+                              {Leaf("scalar[0]", "float", scalar), Leaf("scalar[1]", "float", 0), Leaf("scalar[2]", "float", 0), Leaf("scalar[3]", "float", 0),
+                               Ref("texture", "Texture2D", 0)}),
+                       Leaf("internalType", "int", 0), Leaf("internalIndex", "unsigned int", 3), Leaf("internalIdentifier", "unsigned int", 77),
+                       floatsAsStrings({"X"}), Leaf("minimum", "float", 0), Leaf("maximum", "float", 1), Leaf("step", "float", 0.1f),
+                       Leaf("flags", "unsigned int", flags), Array("alteredTexturesUID", "set", Leaf("data", "unsigned int", 0), alteredFields),
+                       Array("enumValues", "vector", enumItem(0, ""), items)});
+    };
+    const uint8_t hash[16] = {0xC, 0xA, 0xC, 0xE, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    // Every input is read with the force-apply flag (8) and without the
+    // cached flag (4).
+    return MaterialFields(context) + std::vector<Field>{
+                                         Leaf("m_Width", "int", 9),
+                                         Leaf("m_Height", "int", 10),
+                                         Leaf("m_GenerateMipmaps", "bool", false).Aligned(),
+                                         References("m_Textures", "ProceduralTexture", {context.MakeID(kProceduralTextureClassID)}),
+                                         Leaf("m_Flags", "unsigned int", 0x1024),
+                                         Leaf("m_LoadingBehavior", "int", 2),
+                                         Ref("m_SubstancePackage", "SubstanceArchive", context.MakeID(kSubstanceArchiveClassID)),
+                                         Array("m_Inputs", "vector", input("", 1, 0, 8, {}, {}),
+                                               {input("Roughness", 1, 0.5f, 8, {17, 42}, {}), input("Pattern", 3, 1, 0x18, {}, {enumItem(0, "Bricks"), enumItem(1, "Tiles")})}),
+                                         String("m_PrototypeName", "Rock").Aligned(),
+                                         Leaf("m_AnimationUpdateRate", "int", 40),
+                                         Hash("m_Hash", hash),
+                                     };
+}
+
+// The clip base stores the name alone.
+std::vector<Field> SampleClipFields(Context&)
+{
+    return NamedObjectFields("Chime");
+}
+
 const StoredFormClass kAssetLayouts[] = {
     {"MonoScript", kMonoScriptClassID, MonoScriptFields, nullptr, CheckMonoScript},
+    {"SampleClip", kSampleClipClassID, SampleClipFields},
     {"AudioClip", kAudioClipClassID, AudioClipFields, nullptr, CheckAudioClip},
     {"MovieTexture", kMovieTextureClassID, MovieTextureFields, nullptr, CheckMovieTexture},
     {"Material", kMaterialClassID, MaterialFields},
+    {"ProceduralMaterial", kProceduralMaterialClassID, ProceduralMaterialFields},
 };
 VEZOD_STORED_FORM_CLASSES(kAssetLayouts);
 }  // namespace

@@ -11,39 +11,11 @@ using namespace StoredForm;
 
 namespace
 {
-Field Key(float time, float value)
-{
-    return Struct("data", "Keyframe", {Leaf("time", "float", time), Leaf("value", "float", value), Leaf("inSlope", "float", 0), Leaf("outSlope", "float", 0)});
-}
-
-// A curve of two keys from the first value to the second.
-Field Curve(const char* name, float from, float to)
-{
-    return Struct(name, "AnimationCurve",
-                  {Array("m_Curve", "vector", Key(0, 0), {Key(0, from), Key(1, to)}), Leaf("m_PreInfinity", "int", 2), Leaf("m_PostInfinity", "int", 2)});
-}
-
 // "scalar", the upper and lower curves, the state, then alignment.
 Field MinMaxCurve(const char* name, float scalar, int16_t state)
 {
     return Struct(name, "MinMaxCurve",
-                  {Leaf("scalar", "float", scalar), Curve("maxCurve", 1, 0.5f), Curve("minCurve", 0.25f, 0.75f), Leaf("minMaxState", "SInt16", state).Aligned()});
-}
-
-// Eight colour keys, eight colour and eight alpha times, the two counts and
-// alignment; every node carries meta flag 1.
-Field Gradient(const char* name, uint32_t first, uint32_t second)
-{
-    std::vector<Field> fields;
-    for (int i = 0; i < 8; ++i)
-        fields.push_back(Color32(("key" + std::to_string(i)).c_str(), i == 0 ? first : i == 1 ? second : 0));
-    for (int i = 0; i < 8; ++i)
-        fields.push_back(Leaf("ctime" + std::to_string(i), "UInt16", i == 1 ? 65535 : 0));
-    for (int i = 0; i < 8; ++i)
-        fields.push_back(Leaf("atime" + std::to_string(i), "UInt16", i == 1 ? 65535 : 0));
-    fields.push_back(Leaf("m_NumColorKeys", "UInt8", 2));
-    fields.push_back(Leaf("m_NumAlphaKeys", "UInt8", 2).Aligned());
-    return Struct(name, "GradientNEW", fields);
+                  {Leaf("scalar", "float", scalar), Curve("maxCurve", {{0, 1, 0, 0}, {1, 0.5f, 0, 0}}), Curve("minCurve", {{0, 0.25f, 0, 0}, {1, 0.75f, 0, 0}}), Leaf("minMaxState", "SInt16", state).Aligned()});
 }
 
 // The two gradients, the two colours, the state, then alignment.

@@ -4,8 +4,6 @@
 // from its class's field list.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -27,6 +25,12 @@ std::vector<Field> GameObjectFields(Context& context)
             String("m_Name", "Lantern").Aligned(), Leaf("m_Tag", "UInt16", 5), Leaf("m_IsActive", "bool", true)};
 }
 
+// The component base: the game object alone.
+std::vector<Field> ComponentLayout(Context& context)
+{
+    return ComponentFields(context.MakeID(kGameObjectClassID));
+}
+
 // The rotation, position and scale, the children and the parent.
 std::vector<Field> TransformFields(Context&)
 {
@@ -42,34 +46,16 @@ void CheckTransform(Object& object, Context&)
     EXPECT_EQ(Vector3f(2, 2, 0.5f), transform.GetLocalScale());
 }
 
+// A UI rectangle: the transform's fields, then five vectors.
+std::vector<Field> RectTransformFields(Context& context)
+{
+    return TransformFields(context) + std::vector<Field>{Vector2("m_AnchorMin", 0, 0.5f), Vector2("m_AnchorMax", 1, 0.5f), Vector2("m_AnchoredPosition", 5, -5),
+                                                         Vector2("m_SizeDelta", 160, 30), Vector2("m_Pivot", 0.5f, 1)};
+}
+
 std::vector<Field> MeshFilterFields(Context& context)
 {
     return ComponentFields(0) + std::vector<Field>{Ref("m_Mesh", "Mesh", context.MakeID(kMeshClassID))};
-}
-
-// Version 1: after the component's fields, the flags (each group aligned
-// after), the lightmaps, the materials, the batching fields, the probes and
-// the sorting.
-std::vector<Field> RendererFields(Context& context)
-{
-    const int32_t material = context.MakeID(kMaterialClassID);
-    return ComponentFields(0) + std::vector<Field>{
-                                    Leaf("m_Enabled", "bool", true).Aligned(),
-                                    Leaf("m_CastShadows", "UInt8", 2),
-                                    Leaf("m_ReceiveShadows", "bool", false).Aligned(),
-                                    Leaf("m_LightmapIndex", "UInt16", 3),
-                                    Leaf("m_LightmapIndexDynamic", "UInt16", 0xFFFF),
-                                    Vector4("m_LightmapTilingOffset", 0.5f, 0.5f, 0.25f, 0),
-                                    Vector4("m_LightmapTilingOffsetDynamic", 1, 1, 0, 0),
-                                    References("m_Materials", "Material", {material, 0}),
-                                    Array("m_SubsetIndices", "vector", Leaf("data", "unsigned int", 0), {Leaf("", "unsigned int", 1), Leaf("", "unsigned int", 0)}),
-                                    Ref("m_StaticBatchRoot", "Transform", 0),
-                                    Leaf("m_UseLightProbes", "bool", true).Aligned(),
-                                    Leaf("m_ReflectionProbeUsage", "int", 2),
-                                    Ref("m_ProbeAnchor", "Transform", 0).Aligned(),
-                                    Leaf("m_SortingLayerID", "int", 0),
-                                    Leaf("m_SortingOrder", "SInt16", -3).Aligned(),
-                                };
 }
 
 std::vector<Field> MeshRendererFields(Context& context)
@@ -143,15 +129,6 @@ std::vector<Field> RigidbodyFields(Context&)
     return ComponentFields(0) + std::vector<Field>{Leaf("m_Mass", "float", 3), Leaf("m_Drag", "float", 0.5f), Leaf("m_AngularDrag", "float", 0.25f), Leaf("m_UseGravity", "bool", false),
                                                    Leaf("m_IsKinematic", "bool", true), Leaf("m_Interpolate", "UInt8", 1).Aligned(), Leaf("m_Constraints", "int", 112),
                                                    Leaf("m_CollisionDetection", "int", 1)};
-}
-
-Field Curve(const char* name, std::vector<std::array<float, 4>> keys)
-{
-    std::vector<Field> elements;
-    for (const auto& key : keys)
-        elements.push_back(Struct("data", "Keyframe", {Leaf("time", "float", key[0]), Leaf("value", "float", key[1]), Leaf("inSlope", "float", key[2]), Leaf("outSlope", "float", key[3])}));
-    const Field prototype = Struct("data", "Keyframe", {Leaf("time", "float", 0), Leaf("value", "float", 0), Leaf("inSlope", "float", 0), Leaf("outSlope", "float", 0)});
-    return Struct(name, "AnimationCurve", {Array("m_Curve", "vector", prototype, elements), Leaf("m_PreInfinity", "int", 2), Leaf("m_PostInfinity", "int", 2)});
 }
 
 // Version 4, after the behaviour's fields; the curves come last.
@@ -230,7 +207,9 @@ void CheckScriptComponent(Object& object, Context&)
 
 const StoredFormClass kSceneLayouts[] = {
     {"GameObject", kGameObjectClassID, GameObjectFields},
+    {"Component", kComponentClassID, ComponentLayout},
     {"Transform", kTransformClassID, TransformFields, nullptr, CheckTransform},
+    {"RectTransform", kRectTransformClassID, RectTransformFields},
     {"MeshFilter", kMeshFilterClassID, MeshFilterFields},
     {"MeshRenderer", kMeshRendererClassID, MeshRendererFields},
     {"Camera", kCameraClassID, CameraFields},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/ProxyTransfer.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
@@ -49,6 +50,10 @@ public:
                     Put(field.children[i], path + "[" + std::to_string(i - 1) + "]");
                 if (field.alignInside)
                     Align();
+                break;
+            case FieldKind::kTypeless:
+                Count(field.bytes.size());
+                m_Bytes.insert(m_Bytes.end(), field.bytes.begin(), field.bytes.end());
                 break;
         }
         if (field.alignAfter)
@@ -140,6 +145,19 @@ void ExpectNode(const TypeTreeIterator& node, const Field& field, const std::str
             ExpectNode(size.Next(), field.children[0], path + ".Array.data");
             break;
         }
+        case FieldKind::kTypeless:
+        {
+            EXPECT_EQ(1, node.GetNode()->m_IsArray) << path << " is no typeless data";
+            TypeTreeIterator size = node.Children();
+            ASSERT_FALSE(size.IsNull()) << path << " has no byte count";
+            EXPECT_EQ("size", Text(size.Name()));
+            EXPECT_EQ("int", Text(size.Type()));
+            TypeTreeIterator data = size.Next();
+            ASSERT_FALSE(data.IsNull()) << path << " has no data node";
+            EXPECT_EQ("data", Text(data.Name()));
+            EXPECT_EQ("UInt8", Text(data.Type()));
+            break;
+        }
     }
 }
 
@@ -191,6 +209,16 @@ Object* Produce(int classID)
 {
     return Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
 }
+
+// A vector of basic values of one type.
+template<class T>
+Field Scalars(const char* name, const char* type, const std::vector<T>& values)
+{
+    std::vector<Field> elements;
+    for (T value : values)
+        elements.push_back(Leaf("data", type, static_cast<double>(value)));
+    return Array(name, "vector", Leaf("data", type, 0), elements);
+}
 }  // namespace
 
 int32_t Field::TreeByteSize() const
@@ -201,6 +229,7 @@ int32_t Field::TreeByteSize() const
             return static_cast<int32_t>(value.size());
         case FieldKind::kString:
         case FieldKind::kArray:
+        case FieldKind::kTypeless:
             return -1;
         case FieldKind::kStruct:
         {
@@ -302,13 +331,40 @@ Field Array(const char* name, const char* type, Field prototype, std::vector<Fie
     return field;
 }
 
+Field Bytes(const char* name, const std::vector<uint8_t>& bytes)
+{
+    return Scalars(name, "UInt8", bytes);
+}
+
 Field AlignedBytes(const char* name, const std::vector<uint8_t>& bytes)
 {
-    std::vector<Field> elements;
-    for (uint8_t byte : bytes)
-        elements.push_back(Leaf("data", "UInt8", byte));
-    Field field = Array(name, "vector", Leaf("data", "UInt8", 0), elements);
+    Field field = Bytes(name, bytes);
     field.alignInside = true;
+    return field;
+}
+
+Field EmptyPackedVector(const char* name, bool floats, bool bitSize)
+{
+    std::vector<Field> fields{Leaf("m_NumItems", "unsigned int", 0)};
+    if (floats)
+    {
+        fields.push_back(Leaf("m_Range", "float", 0));
+        fields.push_back(Leaf("m_Start", "float", 0));
+    }
+    fields.push_back(Bytes("m_Data", {}).Aligned());
+    if (bitSize)
+        fields.push_back(Leaf("m_BitSize", "UInt8", 0).Aligned());
+    return Struct(name, "PackedBitVector", fields);
+}
+
+Field Typeless(const char* name, const std::vector<uint8_t>& bytes)
+{
+    Field field;
+    field.name = name;
+    field.type = "TypelessData";
+    field.kind = FieldKind::kTypeless;
+    field.bytes = bytes;
+    field.alignAfter = true;
     return field;
 }
 
@@ -332,6 +388,10 @@ Field Color(const char* name, float r, float g, float b, float a)
 {
     return Struct(name, "ColorRGBA", {Leaf("r", "float", r), Leaf("g", "float", g), Leaf("b", "float", b), Leaf("a", "float", a)});
 }
+Field Rect(const char* name, float x, float y, float width, float height)
+{
+    return Struct(name, "Rectf", {Leaf("x", "float", x), Leaf("y", "float", y), Leaf("width", "float", width), Leaf("height", "float", height)});
+}
 Field Color32(const char* name, uint32_t rgba)
 {
     // The four bytes r, g, b, a keep their order in either byte order.
@@ -342,6 +402,10 @@ Field Color32(const char* name, uint32_t rgba)
 Field Ref(const char* name, const char* className, int32_t instanceID)
 {
     return Struct(name, (std::string("PPtr<") + className + ">").c_str(), {Leaf("m_FileID", "int", instanceID), Leaf("m_PathID", "SInt64", 0)});
+}
+Field PropertyName(const char* name, const char* text)
+{
+    return Struct(name, "FastPropertyName", {String("name", text).Aligned()});
 }
 Field Mask(const char* name, uint32_t bits)
 {
@@ -363,17 +427,19 @@ Field Strings(const char* name, const std::vector<std::string>& texts)
 }
 Field Floats(const char* name, const std::vector<float>& values)
 {
-    std::vector<Field> elements;
-    for (float value : values)
-        elements.push_back(Leaf("data", "float", value));
-    return Array(name, "vector", Leaf("data", "float", 0), elements);
+    return Scalars(name, "float", values);
 }
 Field Ints(const char* name, const std::vector<int32_t>& values)
 {
-    std::vector<Field> elements;
-    for (int32_t value : values)
-        elements.push_back(Leaf("data", "int", value));
-    return Array(name, "vector", Leaf("data", "int", 0), elements);
+    return Scalars(name, "int", values);
+}
+Field UInts(const char* name, const std::vector<uint32_t>& values)
+{
+    return Scalars(name, "unsigned int", values);
+}
+Field UInt16s(const char* name, const std::vector<uint16_t>& values)
+{
+    return Scalars(name, "UInt16", values);
 }
 Field References(const char* name, const char* className, const std::vector<int32_t>& instanceIDs)
 {
@@ -381,6 +447,31 @@ Field References(const char* name, const char* className, const std::vector<int3
     for (int32_t id : instanceIDs)
         elements.push_back(Ref("data", className, id));
     return Array(name, "vector", Ref("data", className, 0), elements);
+}
+
+Field Curve(const char* name, const std::vector<std::array<float, 4>>& keys)
+{
+    auto key = [](const std::array<float, 4>& k) {
+        return Struct("data", "Keyframe", {Leaf("time", "float", k[0]), Leaf("value", "float", k[1]), Leaf("inSlope", "float", k[2]), Leaf("outSlope", "float", k[3])});
+    };
+    std::vector<Field> elements;
+    for (const auto& k : keys)
+        elements.push_back(key(k));
+    return Struct(name, "AnimationCurve", {Array("m_Curve", "vector", key({0, 0, 0, 0}), elements), Leaf("m_PreInfinity", "int", 2), Leaf("m_PostInfinity", "int", 2)});
+}
+
+Field Gradient(const char* name, uint32_t first, uint32_t second)
+{
+    std::vector<Field> fields;
+    for (int i = 0; i < 8; ++i)
+        fields.push_back(Color32(("key" + std::to_string(i)).c_str(), i == 0 ? first : i == 1 ? second : 0));
+    for (int i = 0; i < 8; ++i)
+        fields.push_back(Leaf("ctime" + std::to_string(i), "UInt16", i == 1 ? 65535 : 0));
+    for (int i = 0; i < 8; ++i)
+        fields.push_back(Leaf("atime" + std::to_string(i), "UInt16", i == 1 ? 65535 : 0));
+    fields.push_back(Leaf("m_NumColorKeys", "UInt8", 2));
+    fields.push_back(Leaf("m_NumAlphaKeys", "UInt8", 2).Aligned());
+    return Struct(name, "GradientNEW", fields);
 }
 
 std::vector<Field> NamedObjectFields(const char* name)
@@ -395,6 +486,32 @@ std::vector<Field> BehaviourFields(int32_t gameObjectID, bool enabled)
 {
     return ComponentFields(gameObjectID) + std::vector<Field>{Leaf("m_Enabled", "UInt8", enabled ? 1 : 0).Aligned()};
 }
+// After the component's fields, the flags (each group aligned
+// after), the lightmaps, the materials, the batching fields, the probes and
+// the sorting.
+std::vector<Field> RendererFields(Context& context)
+{
+    const int32_t material = context.MakeID(kMaterialClassID);
+    return ComponentFields(0) + std::vector<Field>{
+                                    Leaf("m_Enabled", "bool", true).Aligned(),
+                                    Leaf("m_CastShadows", "UInt8", 2),
+                                    Leaf("m_ReceiveShadows", "bool", false).Aligned(),
+                                    Leaf("m_LightmapIndex", "UInt16", 3),
+                                    Leaf("m_LightmapIndexDynamic", "UInt16", 0xFFFF),
+                                    Vector4("m_LightmapTilingOffset", 0.5f, 0.5f, 0.25f, 0),
+                                    Vector4("m_LightmapTilingOffsetDynamic", 1, 1, 0, 0),
+                                    References("m_Materials", "Material", {material, 0}),
+                                    Array("m_SubsetIndices", "vector", Leaf("data", "unsigned int", 0), {Leaf("", "unsigned int", 1), Leaf("", "unsigned int", 0)}),
+                                    Ref("m_StaticBatchRoot", "Transform", 0),
+                                    Leaf("m_UseLightProbes", "bool", true).Aligned(),
+                                    Leaf("m_ReflectionProbeUsage", "int", 2),
+                                    Ref("m_ProbeAnchor", "Transform", 0).Aligned(),
+                                    Leaf("m_SortingLayerID", "int", 0),
+                                    Leaf("m_SortingOrder", "SInt16", -3).Aligned(),
+                                };
+}
+
+
 std::vector<Field> operator+(std::vector<Field> first, const std::vector<Field>& second)
 {
     first.insert(first.end(), second.begin(), second.end());

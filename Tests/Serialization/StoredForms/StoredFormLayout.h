@@ -10,6 +10,7 @@
 // listed in one of the *Layouts.cpp files with VEZOD_STORED_FORM_CLASSES.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,8 @@ enum class FieldKind
     kString,
     kStruct,
     kArray,
+    // Typeless data: a byte count, the bytes, then padding.
+    kTypeless,
 };
 
 // One stored field: a basic value, a string, a structure of fields, or an array
@@ -37,6 +40,8 @@ struct Field
     FieldKind kind = FieldKind::kScalar;
     std::vector<uint8_t> value;
     std::string text;
+    // Typeless data: its bytes.
+    std::vector<uint8_t> bytes;
     // Structure: its fields. Array: its elements (each named "data"), after the
     // prototype element that stands for the array's element node in the tree.
     std::vector<Field> children;
@@ -66,8 +71,17 @@ Field Struct(const char* name, const char* type, std::vector<Field> fields);
 // An array field of the given type name ("vector", "map", ...): the prototype
 // describes the element node, the elements are stored (and may be none).
 Field Array(const char* name, const char* type, Field prototype, std::vector<Field> elements);
-// A vector of UInt8 whose own field ends with padding after the bytes.
+// A vector of UInt8, and one whose own field ends with padding after the
+// bytes.
+Field Bytes(const char* name, const std::vector<uint8_t>& bytes);
 Field AlignedBytes(const char* name, const std::vector<uint8_t>& bytes);
+// An empty packed bit vector ("PackedBitVector"): the count, the range and
+// start of a float vector, the bytes followed by alignment and, but for a
+// quaternion vector, the bit size followed by alignment.
+Field EmptyPackedVector(const char* name, bool floats, bool bitSize = true);
+// Typeless data ("TypelessData": "size" and "data" nodes, no "Array" node):
+// the byte count, the bytes in memory order, padding after them.
+Field Typeless(const char* name, const std::vector<uint8_t>& bytes);
 
 // Value types with their stored fields.
 Field Vector2(const char* name, float x, float y);
@@ -75,11 +89,15 @@ Field Vector3(const char* name, float x, float y, float z);
 Field Vector4(const char* name, float x, float y, float z, float w);
 Field Quaternion(const char* name, float x, float y, float z, float w);
 Field Color(const char* name, float r, float g, float b, float a);
+Field Rect(const char* name, float x, float y, float width, float height);
 // "rgba" as one unsigned int: the bytes r, g, b, a in memory order.
 Field Color32(const char* name, uint32_t rgba);
 // A reference: "PPtr<" class ">" with "m_FileID" (the instance ID without file
 // references) and "m_PathID".
 Field Ref(const char* name, const char* className, int32_t instanceID);
+// A shader property name: "FastPropertyName" holding the text as "name",
+// followed by alignment.
+Field PropertyName(const char* name, const char* text);
 // A layer mask: "BitField" with "m_Bits".
 Field Mask(const char* name, uint32_t bits);
 // Sixteen "UInt8" fields "bytes[0]" to "bytes[15]", in memory order.
@@ -88,12 +106,26 @@ Field Hash(const char* name, const uint8_t (&bytes)[16]);
 Field Strings(const char* name, const std::vector<std::string>& texts);
 Field Floats(const char* name, const std::vector<float>& values);
 Field Ints(const char* name, const std::vector<int32_t>& values);
+Field UInts(const char* name, const std::vector<uint32_t>& values);
+Field UInt16s(const char* name, const std::vector<uint16_t>& values);
 Field References(const char* name, const char* className, const std::vector<int32_t>& instanceIDs);
+
+// A float curve ("AnimationCurve", version 2): its keys (time, value, in and
+// out slope), then the two wrap modes (2 each).
+Field Curve(const char* name, const std::vector<std::array<float, 4>>& keys);
+// A gradient ("GradientNEW"): eight colour keys (the first two given, the
+// rest 0), eight colour and eight alpha times (the second key of each at the
+// end), the two key counts (2) and alignment.
+Field Gradient(const char* name, uint32_t first, uint32_t second);
+
+class Context;
 
 // The fields every object of a base class stores first.
 std::vector<Field> NamedObjectFields(const char* name);
 std::vector<Field> ComponentFields(int32_t gameObjectID);
 std::vector<Field> BehaviourFields(int32_t gameObjectID, bool enabled);
+// A renderer's fields (version 1), with one material made in the context.
+std::vector<Field> RendererFields(Context& context);
 // Appends the second list to the first.
 std::vector<Field> operator+(std::vector<Field> first, const std::vector<Field>& second);
 

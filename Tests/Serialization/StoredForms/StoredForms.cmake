@@ -10,5 +10,15 @@ list(APPEND STORED_FORM_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SettingsLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParticleSystemLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PhysicsLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Physics2DLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsAssetLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextUILayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpriteParticleLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightingLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NavigationTerrainLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ManagerLayouts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimationLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClassTreeAgreementTests.cpp
 )

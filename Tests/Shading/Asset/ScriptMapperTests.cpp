@@ -155,9 +155,10 @@ TEST_F(NameMap, TheStoredMapIsSkippedUnderTheFlagUnlessShadersArePreloaded)
         writer.Init(flags, BuildTargetSelection()).InitWrite(cacher);
         m_Mapper->VirtualRedirectTransfer(writer);
         writer.GetCachedWriter().CompleteWriting();
-        // The map: a count, then the reference (4 + 8 bytes) and the name; the flag.
+        // The map: a count, then the reference (4 + 8 bytes) and the name; the
+        // flag, the object's last byte.
         const size_t mapBytes = 4 + 12 + 4 + std::string("Test/Base").size() + 3;
-        EXPECT_EQ((c.mapStored ? mapBytes : 0) + 4, array.size()) << c.skipFlag << c.preload;
+        EXPECT_EQ((c.mapStored ? mapBytes : 0) + 1, array.size()) << c.skipFlag << c.preload;
 
         ScriptMapper* copy = static_cast<ScriptMapper*>(Object::Produce(kScriptMapperClassID, 0, kMemBaseObject, kCreateObjectDefault));
         copy->Reset();

@@ -21,6 +21,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
+#include "Runtime/Terrain/TreeBinaryTree.h"
 #include "Runtime/Terrain/TreeRenderer.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"
@@ -144,6 +145,56 @@ protected:
         }
         const float clear[4] = {1, 0, 1, 1};
         reference.Draw(grids, camera.GetWorldToClipMatrix().m_Data, clear);
+    }
+    // The terrain's trees of one prototype: the 4 m cube about its pivot
+    // (H = 4, V = 2, A = 1.9 x 2), its prefab far outside every view.
+    TreeDatabase& CubeTrees(TerrainData& data)
+    {
+        MakeCubeMesh(4.0f);
+        MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
+        Track(prefab.GetMaterial(0).GetInstanceID());
+        TreePrototype prototype;
+        prototype.prefab = &prefab.GetGameObject();
+        TreeDatabase& trees = data.GetTreeDatabase();
+        trees.SetTreePrototypes({prototype});
+        EXPECT_EQ(trees.GetPrototypes().at(0).type, TreeDatabase::Prototype::kMesh);
+        return trees;
+    }
+    static TreeInstance ColouredTree(const Vector3f& position, float scale, const ColorRGBA32& colour)
+    {
+        TreeInstance tree;
+        tree.position = position;
+        tree.widthScale = tree.heightScale = scale;
+        tree.color = colour;
+        tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        return tree;
+    }
+    // The terrain's trees drawn by the camera once the tree renderer has the
+    // imposter's view and texture (the camera's own axes and a white texture:
+    // billboards show their vertex colour).
+    TreeRenderer* DrawWithImposterOfTheCamera(Terrain& terrain, Camera& camera, std::vector<GLRenderPixel>& pixels)
+    {
+        Render(camera, *m_Target);
+        Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
+        if (record == nullptr || record->trees == nullptr)
+            return nullptr;
+        record->trees->SetImposterView(camera.GetCameraToWorldMatrix(), 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
+        record->trees->SetImposterTexture(&WhiteTexture());
+        pixels = Render(camera, *m_Target);
+        return record->trees;
+    }
+    // A quad's corners in window pixels: x, y of each.
+    static std::array<float, 8> WindowQuad(const Camera& camera, const Vector3f corners[4])
+    {
+        const Matrix4x4f& clip = camera.GetWorldToClipMatrix();
+        std::array<float, 8> quad;
+        for (int c = 0; c < 4; ++c)
+        {
+            const Vector4f h = clip.MultiplyVector4(Vector4f(corners[c].x, corners[c].y, corners[c].z, 1.0f));
+            quad[2 * c] = (h.x / h.w * 0.5f + 0.5f) * kWidth;
+            quad[2 * c + 1] = (h.y / h.w * 0.5f + 0.5f) * kHeight;
+        }
+        return quad;
     }
     // The world point a pixel of a depth buffer (window depth) shows.
     static Vector3f Unproject(const Matrix4x4f& worldToClip, int x, int y, float depth)
@@ -396,24 +447,10 @@ TEST_P(TerrainGLTest, SplatPassesBlendTheirLayersAndFarPatchesShowTheBaseMap)
 TEST_P(TerrainGLTest, NearMeshTreesStandWhereTheReferenceDrawsTheirMeshes)
 {
     TerrainData& data = MakeHeights(&Ridges);
-    MakeCubeMesh(4.0f);
-    // The prefab stands far outside the view.
-    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
-    Track(prefab.GetMaterial(0).GetInstanceID());
-    TreePrototype prototype;
-    prototype.prefab = &prefab.GetGameObject();
-    TreeDatabase& trees = data.GetTreeDatabase();
-    trees.SetTreePrototypes({prototype});
-    ASSERT_EQ(trees.GetPrototypes().at(0).type, TreeDatabase::Prototype::kMesh);
+    TreeDatabase& trees = CubeTrees(data);
     const float spots[3][2] = {{0.3f, 0.45f}, {0.62f, 0.4f}, {0.5f, 0.95f}};
     for (const auto& spot : spots)
-    {
-        TreeInstance tree;
-        tree.position = Vector3f(spot[0], 0.0f, spot[1]);
-        tree.widthScale = tree.heightScale = 1.0f;
-        tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
-        trees.GetInstances().push_back(tree);
-    }
+        trees.GetInstances().push_back(ColouredTree(Vector3f(spot[0], 0.0f, spot[1]), 1.0f, ColorRGBA32(255, 255, 255, 255)));
     // On the ground, as the terrain places them.
     trees.RecalculateTreePositions();
     Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
@@ -489,39 +526,21 @@ TEST_P(TerrainGLTest, NearMeshTreesStandWhereTheReferenceDrawsTheirMeshes)
 TEST_P(TerrainGLTest, FarTreesDrawAsQuadsWhereTheBillboardRulesPutThem)
 {
     TerrainData& data = MakeHeights([](double, double) { return 0.0; });
-    MakeCubeMesh(4.0f);
-    MeshRenderer& prefab = MakeCube(Vector3f(5000, 0, 5000), *Vezod::Material::CreateMaterial(*m_NormalShader, 0));
-    Track(prefab.GetMaterial(0).GetInstanceID());
-    TreePrototype prototype;
-    prototype.prefab = &prefab.GetGameObject();
-    TreeDatabase& trees = data.GetTreeDatabase();
-    trees.SetTreePrototypes({prototype});
-    ASSERT_EQ(trees.GetPrototypes().at(0).type, TreeDatabase::Prototype::kMesh);
+    TreeDatabase& trees = CubeTrees(data);
     const ColorRGBA32 colour(200, 100, 50, 255);
     for (float x : {0.3f, 0.7f})
-    {
-        TreeInstance tree;
-        tree.position = Vector3f(x, 0.0f, 0.8f);
-        tree.widthScale = tree.heightScale = 3.0f;
-        tree.color = colour;
-        tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
-        trees.GetInstances().push_back(tree);
-    }
+        trees.GetInstances().push_back(ColouredTree(Vector3f(x, 0.0f, 0.8f), 3.0f, colour));
     Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
     terrain.SetTreeBillboardDistance(20.0f);
     terrain.SetTreeCrossFadeLength(0.0f);
     Camera& camera = Eye(Vector3f(32, 6, -10), 5.0f);
-    Render(camera, *m_Target);
-    Terrain::CameraRenderers* record = terrain.GetRenderer(&camera, false);
-    ASSERT_NE(record, nullptr);
-    ASSERT_NE(record->trees, nullptr);
+    std::vector<GLRenderPixel> pixels;
+    const TreeRenderer* renderer = DrawWithImposterOfTheCamera(terrain, camera, pixels);
+    ASSERT_NE(renderer, nullptr);
     const Matrix4x4f view = camera.GetCameraToWorldMatrix();
-    record->trees->SetImposterView(view, 0.0f, 1.0f, {Rectf(0.0f, 0.0f, 1.0f, 1.0f)});
-    record->trees->SetImposterTexture(&WhiteTexture());
-    const std::vector<GLRenderPixel> pixels = Render(camera, *m_Target);
     // Both trees are in one leaf, wholly beyond the billboard start.
-    ASSERT_EQ(record->trees->GetBillboardBatches().size(), 1u);
-    EXPECT_TRUE(record->trees->GetVisibleMeshTrees().empty());
+    ASSERT_EQ(renderer->GetBillboardBatches().size(), 1u);
+    EXPECT_TRUE(renderer->GetVisibleMeshTrees().empty());
 
     // The prototype: the 4 m cube about its pivot (H = 4, V = 2), A = 1.9 x 2;
     // scaled by 3: corners p + right x (-/+ 5.7) + up x (-6 / 6). The half
@@ -529,20 +548,12 @@ TEST_P(TerrainGLTest, FarTreesDrawAsQuadsWhereTheBillboardRulesPutThem)
     // against the picture run from the root up.
     const Vector3f right(view.Get(0, 0), view.Get(1, 0), view.Get(2, 0)), up(view.Get(0, 1), view.Get(1, 1), view.Get(2, 1));
     const float halfWidth = 0.5f * 3.0f * 3.8f, top = 2.0f * 3.0f;
-    const Matrix4x4f& clip = camera.GetWorldToClipMatrix();
     std::vector<std::array<float, 8>> quads;
     for (const TreeInstance& tree : trees.GetInstances())
     {
         const Vector3f p(tree.position.x * 64.0f, 0.0f, tree.position.z * 64.0f);
         const Vector3f corners[4] = {p - right * halfWidth, p + right * halfWidth, p + right * halfWidth + up * top, p - right * halfWidth + up * top};
-        std::array<float, 8> quad;
-        for (int c = 0; c < 4; ++c)
-        {
-            const Vector4f h = clip.MultiplyVector4(Vector4f(corners[c].x, corners[c].y, corners[c].z, 1.0f));
-            quad[2 * c] = (h.x / h.w * 0.5f + 0.5f) * kWidth;
-            quad[2 * c + 1] = (h.y / h.w * 0.5f + 0.5f) * kHeight;
-        }
-        quads.push_back(quad);
+        quads.push_back(WindowQuad(camera, corners));
     }
     // Signed distance in pixels from the point to the convex quad's edges
     // (positive inside).
@@ -580,6 +591,96 @@ TEST_P(TerrainGLTest, FarTreesDrawAsQuadsWhereTheBillboardRulesPutThem)
     EXPECT_GT(treePixels, 40) << "both quads cover pixels";
     EXPECT_EQ(wrongInside, 0);
     EXPECT_EQ(wrongOutside, 0);
+}
+
+// 20,000 trees on one vertical line (no split separates them, so they make
+// one leaf) draw as billboards, more than one 16-bit mesh holds: far away as
+// the leaf's cached meshes, and nearer, with the leaf's box within the
+// billboard start and the trees beyond it, as the frame's individual
+// billboards. Either way the picture is the column of all their quads, from
+// the ground to the top of the highest tree.
+TEST_P(TerrainGLTest, TwentyThousandTreesOnOneLineAllDrawAsBillboards)
+{
+    TerrainData& data = MakeHeights([](double, double) { return 0.0; }, 65, Vector3f(64, 16, 64));
+    TreeDatabase& trees = CubeTrees(data);
+    const ColorRGBA32 colour(60, 200, 90, 255);
+    constexpr int kTrees = 20000;
+    // Roots from the ground up to 16 m.
+    for (int i = 0; i < kTrees; ++i)
+        trees.GetInstances().push_back(ColouredTree(Vector3f(0.5f, float(i) / float(kTrees - 1), 0.5f), 1.0f, colour));
+    Terrain& terrain = PlaceTerrain(data, Vector3f(0, 0, 0));
+    terrain.SetTreeDistance(300.0f);
+    terrain.SetTreeCrossFadeLength(0.0f);
+    struct Case
+    {
+        const char* name;
+        float billboardStart;
+        bool individual;
+    };
+    // The column stands at (32, 32), 25 m from the eye; its box reaches 1.9 m
+    // nearer.
+    const Case cases[] = {{"the leaf's meshes", 20.0f, false}, {"individual billboards", 24.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        terrain.SetTreeBillboardDistance(c.billboardStart);
+        Camera& camera = Eye(Vector3f(32, 9, 7), 0.0f);
+        std::vector<GLRenderPixel> pixels;
+        const TreeRenderer* drawn = DrawWithImposterOfTheCamera(terrain, camera, pixels);
+        ASSERT_NE(drawn, nullptr);
+        const TreeRenderer& renderer = *drawn;
+        const Matrix4x4f view = camera.GetCameraToWorldMatrix();
+        if (c.individual)
+        {
+            EXPECT_TRUE(renderer.GetBillboardBatches().empty());
+            EXPECT_EQ(size_t(kTrees), renderer.GetIndividualBillboards().size());
+            ASSERT_EQ(1u, renderer.GetMoreIndividualBillboardMeshes().size());
+            EXPECT_EQ(4u * 16383u, renderer.GetIndividualBillboardMesh()->GetVertexCount());
+            EXPECT_EQ(4u * (kTrees - 16383u), renderer.GetMoreIndividualBillboardMeshes()[0]->GetVertexCount());
+        }
+        else
+        {
+            ASSERT_EQ(1u, renderer.GetBillboardBatches().size());
+            const TreeBinaryTree& leaf = *renderer.GetBillboardBatches()[0];
+            EXPECT_EQ(size_t(kTrees), leaf.instances.size());
+            ASSERT_EQ(1u, leaf.moreBillboardMeshes.size());
+            EXPECT_EQ(4u * (kTrees - 16383u), leaf.moreBillboardMeshes[0]->GetVertexCount());
+        }
+
+        // The union of the quads: the prototype's 4 m cube (A = 1.9 x 2 wide,
+        // V = 2 above the root) at roots from 0 to 16 m: from the ground to
+        // 18 m, 3.8 m wide, facing the eye.
+        const Vector3f right(view.Get(0, 0), view.Get(1, 0), view.Get(2, 0)), up(view.Get(0, 1), view.Get(1, 1), view.Get(2, 1));
+        const Vector3f base(32.0f, 0.0f, 32.0f);
+        const Vector3f corners[4] = {base - right * 1.9f, base + right * 1.9f, base + right * 1.9f + up * 18.0f, base - right * 1.9f + up * 18.0f};
+        const std::array<float, 8> quad = WindowQuad(camera, corners);
+        float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 2; ++k)
+            {
+                low[k] = std::min(low[k], quad[2 * c + k]);
+                high[k] = std::max(high[k], quad[2 * c + k]);
+            }
+        ASSERT_LT(high[1], float(kHeight) - 2.0f) << "the column's top is in the picture";
+        int column = 0, missing = 0, stray = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const GLRenderPixel& p = pixels[size_t(y) * kWidth + size_t(x)];
+                const bool tree = std::abs(p.r - colour.r) <= 2 && std::abs(p.g - colour.g) <= 2 && std::abs(p.b - colour.b) <= 2;
+                const float px = x + 0.5f, py = y + 0.5f;
+                if (px > low[0] + 1.0f && px < high[0] - 1.0f && py > low[1] + 1.0f && py < high[1] - 1.0f)
+                {
+                    ++column;
+                    missing += tree ? 0 : 1;
+                }
+                else if (px < low[0] - 1.0f || px > high[0] + 1.0f || py < low[1] - 1.0f || py > high[1] + 1.0f)
+                    stray += tree ? 1 : 0;
+            }
+        EXPECT_GT(column, 150) << "the column covers pixels";
+        EXPECT_EQ(0, missing);
+        EXPECT_EQ(0, stray);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, TerrainGLTest, ::testing::Values(int32_t(kGfxRendererOpenGL), int32_t(kGfxRendererOpenGLCore)),

@@ -3,14 +3,17 @@
 // text does: it awakes (opening the installed DejaVu Sans by name and
 // clearing its glyph texture), caches the glyphs of marked-up text at several
 // sizes into that texture and lays the text out. Whatever the stored values
-// (sizes, gaps, offsets, kerning), the reads stay inside the bytes, the
-// packing stays inside the texture's cells and the layout inside its arrays.
+// (sizes, gaps, offsets, spacing, kerning, ascent, scale, a texture font's
+// records), the reads stay inside the bytes, the packing stays inside the
+// texture's cells, and the layout stays inside its arrays with lines of no
+// negative height and finite vertices.
 //
 // Input: a header byte (bit 3 chooses the byte order, bit 4 cuts the record at
 // the input's end), then bytes laid over the font's stored record from its
 // start. The font's own record in both byte orders goes to
 // VEZOD_FUZZ_SEED_DIR as a seed when it is set.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -84,8 +87,13 @@ void UseFont(Font& font)
             generator.Setup();
             generator.ProcessString();
             CheckPacking(font);
-            // The layout stays inside its arrays.
+            // The layout stays inside its arrays, its lines keep a height of
+            // zero or more and its vertices stay finite.
             Check(generator.GetVertexCount() <= static_cast<int>(vertices.size()), "the layout wrote past its vertices");
+            for (float height : generator.GetLineHeights())
+                Check(height >= 0.0f, "a line of negative height");
+            for (int i = 0; i < generator.GetVertexCount(); ++i)
+                Check(std::isfinite(vertices[i].position.x) && std::isfinite(vertices[i].position.y), "a vertex that is not finite");
         }
     }
 }

@@ -12,20 +12,30 @@ namespace Demo
     // floor's cluster beside the red wall and the one at the far side, both
     // half way along the wall (the floor is the system's first rectangle:
     // columns 0 to 5 run from the red wall, rows 0 to 5 from the back wall).
-    // One solver update runs per frame; once neither texel has changed for
-    // 20 frames the lighting has settled: it logs the updates from the first
-    // lit frame to the last change and both texels' irradiance (RGBM of
-    // range 5, decoded).
+    // The solver runs beside the frames, and a frame shows the last update
+    // that finished, so one update may stay on screen for several frames: the
+    // room counts the updates it sees change either texel, from the first lit
+    // one. Once neither has changed for 60 frames the lighting has settled;
+    // which frame that is depends on how fast the solver ran, so the count and
+    // both texels' irradiance (RGBM of range 5, decoded) are logged with the
+    // demo's closing report (Report).
     public class GIRoom : MonoBehaviour
     {
         const int kAtlasSize = 32;
         const int kRedWallX = 0, kFarX = 5, kRow = 3;
-        const int kQuietFrames = 20;
+        const int kQuietFrames = 60;
         public static bool Settled;
+        static string s_Report;
+
+        public static void Report()
+        {
+            if (s_Report != null)
+                Console.WriteLine(s_Report);
+        }
 
         Texture2D m_Atlas;
         Color32 m_Near, m_Far;
-        int m_FirstLit = -1, m_LastChange = -1;
+        int m_LastChange = -1, m_Updates = 0;
 
         void Start()
         {
@@ -82,25 +92,22 @@ namespace Demo
             Color32[] texels = m_Atlas.GetPixels32(0);
             Color32 near = texels[kRow * kAtlasSize + kRedWallX], far = texels[kRow * kAtlasSize + kFarX];
             int frame = Time.frameCount;
-            if (m_FirstLit < 0)
-            {
-                if (near.a == 0)
-                    return;
-                m_FirstLit = frame;
-            }
+            if (m_LastChange < 0 && near.a == 0)
+                return;
             if (m_LastChange < 0 || !Same(near, m_Near) || !Same(far, m_Far))
             {
                 m_Near = near;
                 m_Far = far;
                 m_LastChange = frame;
+                ++m_Updates;
                 return;
             }
             if (frame - m_LastChange < kQuietFrames)
                 return;
             Settled = true;
             bool redder = near.r * (int)far.g > far.r * (int)near.g;
-            Console.WriteLine("Demo: realtime GI settled after " + (m_LastChange - m_FirstLit + 1) + " updates: the floor beside the red wall gets " +
-                              Irradiance(near) + ", the far floor " + Irradiance(far) + "; the near one is redder: " + redder);
+            s_Report = "Demo: realtime GI settled after " + m_Updates + " updates: the floor beside the red wall gets " + Irradiance(near) +
+                       ", the far floor " + Irradiance(far) + "; the near one is redder: " + redder;
         }
     }
 }

@@ -51,6 +51,7 @@ namespace Demo
                 m_ChecksDone = true;
                 Orbit.Report();
                 MovieScreen.Report();
+                GIRoom.Report();
                 Console.WriteLine("Demo: the bell's chime has been mixed");
                 if (Headless())
                 {
