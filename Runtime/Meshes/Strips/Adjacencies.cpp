@@ -28,20 +28,50 @@ bool Adjacencies::Init(const uint16_t* indices16, const uint32_t* indices32, uin
         return false;
     }
     m_TriangleCount = triangleCount;
-    for (uint32_t t = 0; t < triangleCount; ++t)
-    {
-        const size_t i = 3 * size_t(t);
-        if (indices16 != nullptr)
-            AddTriangle(indices16[i], indices16[i + 1], indices16[i + 2]);
-        else
-            AddTriangle(indices32[i], indices32[i + 1], indices32[i + 2]);
-    }
+    if (indices16 != nullptr)
+        AddTriangles(indices16, triangleCount);
+    else
+        AddTriangles(indices32, triangleCount);
     const bool built = CreateDatabase();
     m_Edges.clear_dealloc();
     m_EdgeCount = 0;
     if (!built)
         Clear();
     return built;
+}
+
+// What AddTriangle does for each triangle of the list, into the arrays made for
+// the whole list: through locals, as stores through the arrays could otherwise
+// change the counts and bounds for all the optimiser knows.
+template<class Index>
+void Adjacencies::AddTriangles(const Index* indices, uint32_t triangleCount)
+{
+    AdjTriangle* triangles = m_Triangles.data() + m_AddedTriangles;
+    Edge* edges = m_Edges.data() + m_EdgeCount;
+    uint32_t lowest = m_LowestRef0, highest = m_HighestRef0;
+    const uint32_t first = m_AddedTriangles;
+    for (uint32_t t = 0; t < triangleCount; ++t, indices += 3, edges += 3)
+    {
+        const uint32_t a = indices[0], b = indices[1], c = indices[2];
+        AdjTriangle& triangle = triangles[t];
+        triangle.VRef[0] = a;
+        triangle.VRef[1] = b;
+        triangle.VRef[2] = c;
+        triangle.ATri[0] = triangle.ATri[1] = triangle.ATri[2] = kNoAdjacency;
+        WriteEdge(edges[0], a, b, first + t);
+        WriteEdge(edges[1], a, c, first + t);
+        WriteEdge(edges[2], b, c, first + t);
+        // The smaller references of the three edges: the triangle's smallest
+        // and its middle one.
+        const uint32_t least = std::min(a, std::min(b, c));
+        const uint32_t middle = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        lowest = least < lowest ? least : lowest;
+        highest = middle > highest ? middle : highest;
+    }
+    m_AddedTriangles += triangleCount;
+    m_EdgeCount += 3 * triangleCount;
+    m_LowestRef0 = lowest;
+    m_HighestRef0 = highest;
 }
 
 namespace

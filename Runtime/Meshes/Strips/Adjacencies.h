@@ -112,6 +112,11 @@ private:
     // CreateDatabase for references too far apart to be counted: the edge
     // list sorted by both references and its groups walked.
     bool LinkSortedEdges();
+    // One entry of the edge list, the smaller reference first.
+    static void WriteEdge(Edge& edge, uint32_t ref0, uint32_t ref1, uint32_t triangle);
+    // Init's AddTriangle over a whole list.
+    template<class Index>
+    void AddTriangles(const Index* indices, uint32_t triangleCount);
 
     uint32_t m_TriangleCount = 0;
     dynamic_array<AdjTriangle> m_Triangles{kMemTempAlloc};
@@ -137,14 +142,19 @@ inline bool Adjacencies::AddTriangle(uint32_t ref0, uint32_t ref1, uint32_t ref2
     return AddEdge(ref0, ref1, t) && AddEdge(ref0, ref2, t) && AddEdge(ref1, ref2, t);
 }
 
+inline void Adjacencies::WriteEdge(Edge& edge, uint32_t ref0, uint32_t ref1, uint32_t triangle)
+{
+    edge.ref0 = ref0 < ref1 ? ref0 : ref1;
+    edge.ref1 = ref0 < ref1 ? ref1 : ref0;
+    edge.triangle = triangle;
+}
+
 inline bool Adjacencies::AddEdge(uint32_t ref0, uint32_t ref1, uint32_t triangle)
 {
     if (m_EdgeCount >= m_Edges.size())
         return false;
     Edge& edge = m_Edges[m_EdgeCount++];
-    edge.ref0 = ref0 < ref1 ? ref0 : ref1;
-    edge.ref1 = ref0 < ref1 ? ref1 : ref0;
-    edge.triangle = triangle;
+    WriteEdge(edge, ref0, ref1, triangle);
     m_LowestRef0 = edge.ref0 < m_LowestRef0 ? edge.ref0 : m_LowestRef0;
     m_HighestRef0 = edge.ref0 > m_HighestRef0 ? edge.ref0 : m_HighestRef0;
     return true;
