@@ -247,17 +247,24 @@ bool SafeBinaryRead::WalkNode(TypeTreeIterator node, size_t& position, int depth
     return true;
 }
 
+// The element count stored at the position (its range checked by the caller).
+int32_t SafeBinaryRead::ReadStoredCount(size_t position)
+{
+    int32_t count = 0;
+    m_Cache.SetPosition(position);
+    m_Cache.Read(count);
+    if (ConvertEndianess())
+        SwapEndianBytes(count);
+    return count;
+}
+
 bool SafeBinaryRead::WalkVariableNode(TypeTreeIterator node, const TypeTreeNode& stored, size_t& position, int depth)
 {
     if (stored.m_IsArray)
     {
         if (!CheckRange(position, 4))
             return false;
-        int32_t count = 0;
-        m_Cache.SetPosition(position);
-        m_Cache.Read(count);
-        if (ConvertEndianess())
-            SwapEndianBytes(count);
+        const int32_t count = ReadStoredCount(position);
         position += 4;
         TypeTreeIterator element = node.Children().IsNull() ? TypeTreeIterator() : node.Children().Next();
         if (count < 0 || (count > 0 && element.IsNull()))
@@ -447,11 +454,7 @@ bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& en
         // Read as a walk reads it; a count that does not fit is left to the walk.
         if (!m_Cache.Contains(position, 4))
             return false;
-        int32_t count = 0;
-        m_Cache.SetPosition(position);
-        m_Cache.Read(count);
-        if (ConvertEndianess())
-            SwapEndianBytes(count);
+        const int32_t count = ReadStoredCount(position);
         if (count < 0)
             return false;
         end = position + 4 + static_cast<size_t>(count) * static_cast<size_t>(node.Children().Next().GetNode()->m_ByteSize);
@@ -493,11 +496,7 @@ void SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosit
         return;
     // The count as a walk reads it, which the count the array was read with
     // stands for only when the stored size lies where a walk reads it.
-    int32_t count = 0;
-    m_Cache.SetPosition(field.bytePosition);
-    m_Cache.Read(count);
-    if (ConvertEndianess())
-        SwapEndianBytes(count);
+    const int32_t count = ReadStoredCount(field.bytePosition);
     if (count < 0 || count != array.count)
         return;
     size_t end = field.bytePosition + 4;

@@ -224,6 +224,7 @@ private:
     bool WalkNode(TypeTreeIterator node, size_t& position, int depth);
     bool WalkVariableNode(TypeTreeIterator node, const TypeTreeNode& stored, size_t& position, int depth);
     bool WalkOver(TypeTreeIterator node, size_t& position);
+    int32_t ReadStoredCount(size_t position);
     bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
     bool LocateElement(TypeTreeIterator element, size_t& position);
     void PushField(TypeTreeIterator type, const char* typeName, size_t position);

@@ -458,15 +458,28 @@ TEST_F(SafeBinaryReadTest, HostileCountsAllocateNothingAndReportOnce)
 
 namespace
 {
+// Which fields each level asks for, in what order: all as stored (how the data
+// is written), the items' ids alone, the tail first and then the ids and the
+// leaves' codes, or the tail alone.
+enum class DeepRead
+{
+    kAll,
+    kIds,
+    kTailThenCodes,
+    kTail
+};
+DeepRead g_DeepRead = DeepRead::kAll;
+
 struct DeepLeaf
 {
     std::vector<std::string> words;
-    int32_t code = 0;
+    int32_t code = -1;
     static const char* GetTypeString() { return "DeepLeaf"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(words, "words");
+        if (g_DeepRead == DeepRead::kAll)
+            transfer.Transfer(words, "words");
         transfer.Transfer(code, "code");
     }
 };
@@ -475,27 +488,36 @@ struct DeepItem
 {
     std::string name;
     std::vector<DeepLeaf> leaves;
-    int32_t id = 0;
+    int32_t id = -1;
     static const char* GetTypeString() { return "DeepItem"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(name, "name");
-        transfer.Transfer(leaves, "leaves");
+        if (g_DeepRead == DeepRead::kAll)
+        {
+            transfer.Transfer(name, "name");
+            transfer.Transfer(leaves, "leaves");
+        }
         transfer.Transfer(id, "id");
+        if (g_DeepRead == DeepRead::kTailThenCodes)
+            transfer.Transfer(leaves, "leaves");
     }
 };
 
 struct Deep
 {
     std::vector<DeepItem> items;
-    int32_t tail = 0;
+    int32_t tail = -1;
     static const char* GetTypeString() { return "Deep"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(items, "items");
-        transfer.Transfer(tail, "tail");
+        if (g_DeepRead == DeepRead::kTail || g_DeepRead == DeepRead::kTailThenCodes)
+            transfer.Transfer(tail, "tail");
+        if (g_DeepRead != DeepRead::kTail)
+            transfer.Transfer(items, "items");
+        if (g_DeepRead == DeepRead::kAll || g_DeepRead == DeepRead::kIds)
+            transfer.Transfer(tail, "tail");
     }
 };
 
@@ -521,116 +543,53 @@ Deep MakeDeep(int seed)
     return deep;
 }
 
-// Reads the same stored layout asking for a part of it, in some order.
-struct DeepLeafCodeOnly
+// Reads the stored object with the reader, asking for the fields the mode names.
+Deep ReadDeep(SafeBinaryRead& reader, const Stored& stored, DeepRead mode)
 {
-    int32_t code = -1;
-    static const char* GetTypeString() { return "DeepLeaf"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { transfer.Transfer(code, "code"); }
-};
-struct DeepItemPart
-{
-    int32_t id = -1;
-    std::vector<DeepLeafCodeOnly> leaves;
-    static const char* GetTypeString() { return "DeepItem"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(id, "id");
-        transfer.Transfer(leaves, "leaves");
-    }
-};
-struct DeepItemIdOnly
-{
-    int32_t id = -1;
-    static const char* GetTypeString() { return "DeepItem"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { transfer.Transfer(id, "id"); }
-};
-template<class Item, bool kTailFirst>
-struct DeepView
-{
-    std::vector<Item> items;
-    int32_t tail = -1;
-    static const char* GetTypeString() { return "Deep"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        if (kTailFirst)
-            transfer.Transfer(tail, "tail");
-        transfer.Transfer(items, "items");
-        if (!kTailFirst)
-            transfer.Transfer(tail, "tail");
-    }
-};
-struct DeepTailOnly
-{
-    int32_t tail = -1;
-    static const char* GetTypeString() { return "Deep"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer) { transfer.Transfer(tail, "tail"); }
-};
-
-template<class T>
-void ReadWith(SafeBinaryRead& reader, const Stored& stored, dynamic_array<uint8_t>& data, T& value)
-{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
     data.assign(stored.bytes.begin(), stored.bytes.end());
     MemoryCacheReader cacher(data);
     reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    g_DeepRead = mode;
+    Deep value;
     reader.Transfer(value, "Base");
+    g_DeepRead = DeepRead::kAll;
     reader.GetCachedReader().End();
+    return value;
 }
 }  // namespace
 
 // One reader reads objects of one stored layout one after the other, as a
 // file's objects are read, each asked for in part, in stored or other order:
-// every field is found where the previous object's bytes would not have put it.
+// every field is found where the object's own bytes put it, not where the
+// previous object's did.
 TEST_F(SafeBinaryReadTest, NestedVariableDataIsWalkedAsEachObjectStoresIt)
 {
     SafeBinaryRead reader;
-    dynamic_array<uint8_t> data(kMemTempAlloc);
     LogCapture log;
     for (int seed = 0; seed < 6; ++seed)
     {
-        Deep old = MakeDeep(seed);
-        Stored stored = Store(old);
-
-        Deep whole;
-        ReadWith(reader, stored, data, whole);
-        ASSERT_EQ(whole.items.size(), old.items.size()) << seed;
-        for (size_t i = 0; i < old.items.size(); ++i)
+        const Deep old = MakeDeep(seed);
+        const Stored stored = Store(const_cast<Deep&>(old));
+        for (DeepRead mode : {DeepRead::kAll, DeepRead::kTail, DeepRead::kIds, DeepRead::kTailThenCodes})
         {
-            EXPECT_EQ(whole.items[i].name, old.items[i].name) << seed << " " << i;
-            EXPECT_EQ(whole.items[i].id, old.items[i].id) << seed << " " << i;
-            ASSERT_EQ(whole.items[i].leaves.size(), old.items[i].leaves.size()) << seed << " " << i;
-            for (size_t j = 0; j < old.items[i].leaves.size(); ++j)
+            const Deep read = ReadDeep(reader, stored, mode);
+            const int m = static_cast<int>(mode);
+            EXPECT_EQ(read.tail, old.tail) << seed << " mode " << m;
+            ASSERT_EQ(read.items.size(), mode == DeepRead::kTail ? 0u : old.items.size()) << seed << " mode " << m;
+            for (size_t i = 0; i < read.items.size(); ++i)
             {
-                EXPECT_EQ(whole.items[i].leaves[j].words, old.items[i].leaves[j].words) << seed << " " << i << " " << j;
-                EXPECT_EQ(whole.items[i].leaves[j].code, old.items[i].leaves[j].code) << seed << " " << i << " " << j;
+                const DeepItem& item = read.items[i];
+                EXPECT_EQ(item.id, old.items[i].id) << seed << " mode " << m << " item " << i;
+                EXPECT_EQ(item.name, mode == DeepRead::kAll ? old.items[i].name : std::string()) << seed << " mode " << m << " item " << i;
+                ASSERT_EQ(item.leaves.size(), mode == DeepRead::kIds ? 0u : old.items[i].leaves.size()) << seed << " mode " << m << " item " << i;
+                for (size_t j = 0; j < item.leaves.size(); ++j)
+                {
+                    EXPECT_EQ(item.leaves[j].code, old.items[i].leaves[j].code) << seed << " mode " << m << " item " << i << " leaf " << j;
+                    if (mode == DeepRead::kAll)
+                        EXPECT_EQ(item.leaves[j].words, old.items[i].leaves[j].words) << seed << " item " << i << " leaf " << j;
+                }
             }
-        }
-        EXPECT_EQ(whole.tail, old.tail) << seed;
-
-        DeepTailOnly tail;
-        ReadWith(reader, stored, data, tail);
-        EXPECT_EQ(tail.tail, old.tail) << seed;
-
-        DeepView<DeepItemIdOnly, false> ids;
-        ReadWith(reader, stored, data, ids);
-        DeepView<DeepItemPart, true> parts;
-        ReadWith(reader, stored, data, parts);
-        EXPECT_EQ(ids.tail, old.tail) << seed;
-        EXPECT_EQ(parts.tail, old.tail) << seed;
-        ASSERT_EQ(ids.items.size(), old.items.size()) << seed;
-        ASSERT_EQ(parts.items.size(), old.items.size()) << seed;
-        for (size_t i = 0; i < old.items.size(); ++i)
-        {
-            EXPECT_EQ(ids.items[i].id, old.items[i].id) << seed << " " << i;
-            EXPECT_EQ(parts.items[i].id, old.items[i].id) << seed << " " << i;
-            ASSERT_EQ(parts.items[i].leaves.size(), old.items[i].leaves.size()) << seed << " " << i;
-            for (size_t j = 0; j < old.items[i].leaves.size(); ++j)
-                EXPECT_EQ(parts.items[i].leaves[j].code, old.items[i].leaves[j].code) << seed << " " << i << " " << j;
         }
     }
     EXPECT_TRUE(log.Errors().empty());
@@ -639,14 +598,11 @@ TEST_F(SafeBinaryReadTest, NestedVariableDataIsWalkedAsEachObjectStoresIt)
     // layout, is found out again.
     Deep old = MakeDeep(1);
     Stored stored = Store(old);
-    DeepTailOnly good;
-    ReadWith(reader, stored, data, good);
+    EXPECT_EQ(ReadDeep(reader, stored, DeepRead::kTail).tail, old.tail);
     // The first item's name length.
     const uint32_t hostile = 0x7FFFFFF0u;
     memcpy(stored.bytes.data() + 4, &hostile, 4);
-    DeepTailOnly bad;
-    ReadWith(reader, stored, data, bad);
+    EXPECT_EQ(ReadDeep(reader, stored, DeepRead::kTail).tail, -1);
     EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
-    EXPECT_EQ(bad.tail, -1);
     EXPECT_EQ(log.Errors().size(), 1u);
 }

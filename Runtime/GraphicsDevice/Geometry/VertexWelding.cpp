@@ -148,6 +148,7 @@ bool WeldVertexArray(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -258,13 +259,8 @@ void SortWeldKeys(std::vector<WeldKey>& keys)
         // A digit every key shares changes nothing.
         if (n == 0 || histogram[(bits[0] >> shift) & 0x7FF] == n)
             continue;
-        uint32_t total = 0;
-        for (int d = 0; d < 2048; ++d)
-        {
-            const uint32_t c = histogram[d];
-            histogram[d] = total;
-            total += c;
-        }
+        // The counts become each digit's first slot.
+        std::exclusive_scan(histogram, histogram + 2048, histogram, 0u);
         for (size_t i = 0; i < n; ++i)
         {
             const uint32_t slot = histogram[(bits[i] >> shift) & 0x7FF]++;
