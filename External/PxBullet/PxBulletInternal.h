@@ -151,15 +151,17 @@ public:
     PxU32 getNbColumns() const override { return m_Columns; }
     PxReal getThickness() const override { return m_Thickness; }
     PxReal getHeight(PxReal row, PxReal column) const override;
-    PxI16 getSampleHeight(PxU32 row, PxU32 column) const override { return m_Heights[size_t(row) * m_Columns + column]; }
+    PxI16 getSampleHeight(PxU32 row, PxU32 column) const override { return m_Samples[size_t(row) * m_Columns + column].height; }
     PxU16 getTriangleMaterialIndex(PxU32 triangle) const override;
     bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds) override;
-    const short* Transposed() const { return m_Transposed.data(); }
+    const short* Transposed() const { return m_Transposed.get(); }
+    // False when the samples could not be allocated.
+    bool HasSamples() const { return m_Count != 0; }
     PxI16 MinHeight() const { return m_Min; }
     PxI16 MaxHeight() const { return m_Max; }
     // The cell at (row, column) is split from its corner (row, column) to
     // (row + 1, column + 1); else from (row + 1, column) to (row, column + 1).
-    bool SplitsAtCorner(PxU32 row, PxU32 column) const { return (m_Material0[size_t(row) * m_Columns + column] & 0x80) != 0; }
+    bool SplitsAtCorner(PxU32 row, PxU32 column) const { return (m_Samples[size_t(row) * m_Columns + column].material0 & 0x80) != 0; }
     // Triangle 2 (row × columns + column) + k of the field is a hole.
     bool IsHole(PxU32 triangle) const { return getTriangleMaterialIndex(triangle) == kHoleMaterial; }
     // The corners (row and column offsets in the cell) of the cell's triangle
@@ -182,10 +184,19 @@ public:
     int references = 1;
 
 private:
+    // A sample as the description lays it out (PxHeightFieldSample), without
+    // its initialisers, so that an array of them is not cleared.
+    struct Sample
+    {
+        PxI16 height;
+        PxU8 material0, material1;
+    };
+    static_assert(sizeof(Sample) == sizeof(PxHeightFieldSample), "samples are copied as the description lays them out");
+
     PxU32 m_Rows, m_Columns;
-    std::vector<PxI16> m_Heights;
-    std::vector<PxU8> m_Material0, m_Material1;
-    std::vector<short> m_Transposed;
+    size_t m_Count;
+    std::unique_ptr<Sample[]> m_Samples;
+    std::unique_ptr<short[]> m_Transposed;
     PxReal m_Thickness;
     PxI16 m_Min = 0, m_Max = 0;
 };
