@@ -13,6 +13,8 @@ namespace
 constexpr float kMaxCellCoordinate = 1073741824.0f;
 // Slots of the cell table when it is first made (a power of two).
 constexpr uint32_t kFirstCellSlots = 64;
+// Entries a cell's layer has room for when it is made.
+constexpr size_t kFirstLayerRoom = 16;
 
 // Whether the box gives a usable cell range (finite, every cell coordinate
 // within 2^30, at most kMaxDepthSortCells cells), and that range.
@@ -135,6 +137,10 @@ uint32_t DepthSortGrid::LayerIndexAt(int32_t x, int32_t y)
         slot = (slot + 1) & mask;
     }
     m_Layers.emplace_back();
+    // Room for a cell's usual share at once: grown one by one from nothing,
+    // the layers' arrays made most of the sort's allocations.
+    m_Layers.back().entries.reserve(kFirstLayerRoom);
+    m_Layers.back().boxes.reserve(kFirstLayerRoom);
     m_Keys[slot] = key;
     m_LayerOfSlot[slot] = static_cast<uint32_t>(m_Layers.size());
     return static_cast<uint32_t>(m_Layers.size()) - 1;
