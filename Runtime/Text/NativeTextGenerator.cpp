@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Text/Font.h"
 
@@ -33,16 +34,6 @@ void RemoveEndCharacters(int count, UI::UIVertex*& write)
 
 namespace
 {
-void WriteQuadIndices(uint16_t* out, uint16_t base)
-{
-    out[0] = static_cast<uint16_t>(base + 1);
-    out[1] = static_cast<uint16_t>(base + 2);
-    out[2] = base;
-    out[3] = static_cast<uint16_t>(base + 2);
-    out[4] = static_cast<uint16_t>(base + 3);
-    out[5] = base;
-}
-
 int BaseSize(int fontSize, const Font* font, float fontScale)
 {
     int size = fontSize != 0 ? fontSize : (font != nullptr ? font->GetFontSize() : 0);
@@ -236,7 +227,7 @@ void NativeTextGenerator::ApplyFormatChanges()
             m_Cursor.x += Roundf(w);
             m_LineWidth = m_Cursor.x;
             m_LineHeight = std::max(m_LineHeight, w);
-            WriteQuadIndices(TakeQuadIndices(std::min(std::max(format.material, 0), kMaxTextMaterials - 1)), static_cast<uint16_t>(4 * k));
+            WriteQuadAsTriangles(TakeQuadIndices(std::min(std::max(format.material, 0), kMaxTextMaterials - 1)), static_cast<uint16_t>(4 * k));
         }
         ++m_NextFormatChange;
     }
@@ -402,7 +393,7 @@ bool NativeTextGenerator::InsertCharacter(int code)
     m_VertexWrite += 4;
     const int material = format.material >= 0 && format.material < kMaxTextMaterials ? format.material : 0;
     uint16_t* quadIndices = TakeQuadIndices(material);
-    WriteQuadIndices(quadIndices, static_cast<uint16_t>(4 * i));
+    WriteQuadAsTriangles(quadIndices, static_cast<uint16_t>(4 * i));
 
     m_LineHeight = std::max(m_LineHeight, m_CharacterLineHeights[i]);
 
