@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
+#include <algorithm>
 #include <cstring>
 
 AtomicQueue::AtomicQueue()
@@ -18,6 +19,13 @@ AtomicQueue::AtomicQueue()
 AtomicQueue::~AtomicQueue()
 {
     VEZOD_FREE(kMemThread, m_Tail);
+}
+
+namespace
+{
+// Pauses after a lost race for the head, doubled after each further loss.
+const int kFirstBackoff = 4;
+const int kMaxBackoff = 128;
 }
 
 void AtomicQueue::Enqueue(AtomicNode* node)
@@ -37,6 +45,7 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 AtomicNode* AtomicQueue::Dequeue()
 {
     atomic_word2 current = AtomicLoadTaggedWordTorn(&m_Head);
+    int backoff = kFirstBackoff;
     for (;;)
     {
         AtomicNode* head = static_cast<AtomicNode*>(TaggedWordPointer(current));
@@ -56,6 +65,16 @@ AtomicNode* AtomicQueue::Dequeue()
                 __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
             return head;
         }
+        // Another consumer took the node. Trying again at once would pull the
+        // head's cache line away from that consumer, which is about to take
+        // the next node; with several consumers each node then costs as many
+        // transfers of the line as there are consumers. Backing off (longer
+        // after each loss) lets one consumer run on with the line while the
+        // others wait, and the nodes go out one transfer apart or less.
+        for (int i = 0; i < backoff; ++i)
+            __builtin_ia32_pause();
+        backoff = std::min(backoff * 2, kMaxBackoff);
+        current = AtomicLoadTaggedWordTorn(&m_Head);
     }
 }
 
@@ -65,9 +84,15 @@ bool AtomicQueue::IsEmpty() const
     return !head || head->Next() == nullptr;
 }
 
+AtomicNode* AtomicQueue::Front() const
+{
+    const AtomicNode* head = static_cast<const AtomicNode*>(AtomicLoadTaggedPointer(&m_Head));
+    return head ? head->Next() : nullptr;
+}
+
 AtomicQueue* CreateAtomicQueue()
 {
-    void* memory = VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueue), 16);
+    void* memory = VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueue), alignof(AtomicQueue));
     if (!memory)
         return nullptr;
     AtomicQueue* queue = new (memory) AtomicQueue();
