@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/DualThreadAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -154,12 +155,15 @@ void AllocFreeBatch(benchmark::State& state, size_t minSize, size_t maxSize)
     state.SetItemsProcessed(state.iterations() * (int64_t)kBatch);
 }
 
+// One thread, and eight or as many as there are processors.
+void OneAndSeveralThreads(benchmark::internal::Benchmark* b) { ThreadsThatFit(b, {1, 8}); }
+
 void BM_Small(benchmark::State& state) { AllocFreeBatch(state, 16, 128); }
 void BM_Mixed(benchmark::State& state) { AllocFreeBatch(state, 16, 64 * 1024); }
 
-BENCHMARK(BM_Small)->DenseRange(kVezod, kVezodBucket)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Small)->DenseRange(kVezod, kVezodBucket)->Apply(OneAndSeveralThreads)->UseRealTime();
 // The bucket allocator alone serves nothing above 128 bytes.
-BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Arg(kVezodHeap)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Arg(kVezodHeap)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 // Resident memory after a burst: 256 MB of mixed blocks (16 B to 64 KB) made and
 // written on one thread, then freed in a shuffled order. glibc is asked to give back
@@ -308,7 +312,7 @@ void BM_MutexLockUnlock(benchmark::State& state)
         mutex.Unlock();
     }
 }
-BENCHMARK(BM_MutexLockUnlock)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MutexLockUnlock)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 void BM_StdRecursiveMutexLockUnlock(benchmark::State& state)
 {
@@ -319,7 +323,7 @@ void BM_StdRecursiveMutexLockUnlock(benchmark::State& state)
         mutex.unlock();
     }
 }
-BENCHMARK(BM_StdRecursiveMutexLockUnlock)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_StdRecursiveMutexLockUnlock)->Apply(OneAndSeveralThreads)->UseRealTime();
 }
 
 // Lock-free containers against a mutex-guarded std::deque: every thread pushes its
@@ -351,7 +355,7 @@ void BM_AtomicStackPushPop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodesPerThread);
 }
-BENCHMARK(BM_AtomicStackPushPop)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_AtomicStackPushPop)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 void BM_AtomicQueueEnqueueDequeue(benchmark::State& state)
 {
@@ -373,7 +377,7 @@ void BM_AtomicQueueEnqueueDequeue(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodesPerThread);
     // The nodes stay allocated: a dequeuer that lost a race may still read them.
 }
-BENCHMARK(BM_AtomicQueueEnqueueDequeue)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_AtomicQueueEnqueueDequeue)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 void BM_MutexDequePushPop(benchmark::State& state)
 {
@@ -400,5 +404,5 @@ void BM_MutexDequePushPop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodesPerThread);
 }
-BENCHMARK(BM_MutexDequePushPop)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MutexDequePushPop)->Apply(OneAndSeveralThreads)->UseRealTime();
 }
