@@ -4,6 +4,12 @@
 // "vezod-heap" rows call one layer of the engine's path at a time (the default
 // label's dual-thread allocator, the bucket allocator alone, the calling thread's heap
 // of that allocator alone) to show where the time goes.
+// jemalloc's BM_Mixed row is slow for jemalloc's own reason, not for being
+// opened locally: blocks above 14 KiB leave its small size classes, those
+// above 32 KiB its thread cache, and each then goes through its extent
+// allocator. Measured with jemalloc as the process's allocator (LD_PRELOAD,
+// where the glibc row then times jemalloc) the row is as slow, and with
+// blocks up to 16 KiB jemalloc is as fast as the others.
 // BM_ResidentAfterBurst measures what each allocator keeps resident after a burst.
 #include <benchmark/benchmark.h>
 
@@ -89,14 +95,31 @@ BaseAllocator* CurrentHeap() { return static_cast<DualThreadAllocator*>(GetMemor
 void* HeapAllocate(size_t size) { return CurrentHeap()->Allocate(size, 16); }
 void HeapRelease(void* p) { CurrentHeap()->Deallocate(p); }
 
+// True when the function lies in the library of that file name.
+bool FromLibrary(void* function, const char* library)
+{
+    Dl_info info;
+    if (!function || dladdr(function, &info) == 0 || !info.dli_fname)
+        return false;
+    const char* slash = strrchr(info.dli_fname, '/');
+    return strcmp(slash ? slash + 1 : info.dli_fname, library) == 0;
+}
+
 AllocatorApi LoadLocal(const char* name, const char* library)
 {
     AllocatorApi api = {name, nullptr, nullptr};
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return api;
-    api.allocate = reinterpret_cast<void* (*)(size_t)>(dlsym(handle, "malloc"));
-    api.release = reinterpret_cast<void (*)(void*)>(dlsym(handle, "free"));
+    // dlsym on a handle also searches the library's dependencies: a build
+    // that names its functions otherwise (a prefixed jemalloc) would hand
+    // back glibc's malloc, and the row would time glibc under another name.
+    void* allocate = dlsym(handle, "malloc");
+    void* release = dlsym(handle, "free");
+    if (!FromLibrary(allocate, library) || !FromLibrary(release, library))
+        return api;
+    api.allocate = reinterpret_cast<void* (*)(size_t)>(allocate);
+    api.release = reinterpret_cast<void (*)(void*)>(release);
     return api;
 }
 
