@@ -108,6 +108,27 @@ inline bool AtomicCompareExchangeTaggedWord(atomic_word2* word, atomic_word2& ex
     return false;
 }
 
+// The wait of a thread that lost a swap to another thread. Trying again at
+// once would pull the word's cache line away from the winner, which is about
+// to swap it again; with several threads each swap then costs as many
+// transfers of the line as there are threads. Waiting (longer after each
+// further loss) lets one thread run on with the line while the others wait.
+class LostRaceBackoff
+{
+public:
+    void Wait()
+    {
+        for (int i = 0; i < m_Pauses; ++i)
+            __builtin_ia32_pause();
+        if (m_Pauses < kMaxPauses)
+            m_Pauses *= 2;
+    }
+
+private:
+    static constexpr int kMaxPauses = 128;
+    int m_Pauses = 4;
+};
+
 // An untorn snapshot: a swap of the value with itself (the memory must be writable).
 inline atomic_word2 AtomicLoadTaggedWord(atomic_word2* word)
 {

@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
-#include <algorithm>
 #include <cstring>
 
 AtomicQueue::AtomicQueue()
@@ -19,13 +18,6 @@ AtomicQueue::AtomicQueue()
 AtomicQueue::~AtomicQueue()
 {
     VEZOD_FREE(kMemThread, m_Tail);
-}
-
-namespace
-{
-// Pauses after a lost race for the head, doubled after each further loss.
-const int kFirstBackoff = 4;
-const int kMaxBackoff = 128;
 }
 
 void AtomicQueue::Enqueue(AtomicNode* node)
@@ -45,7 +37,7 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 AtomicNode* AtomicQueue::Dequeue()
 {
     atomic_word2 current = AtomicLoadTaggedWordTorn(&m_Head);
-    int backoff = kFirstBackoff;
+    LostRaceBackoff backoff;
     for (;;)
     {
         AtomicNode* head = static_cast<AtomicNode*>(TaggedWordPointer(current));
@@ -65,15 +57,8 @@ AtomicNode* AtomicQueue::Dequeue()
                 __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
             return head;
         }
-        // Another consumer took the node. Trying again at once would pull the
-        // head's cache line away from that consumer, which is about to take
-        // the next node; with several consumers each node then costs as many
-        // transfers of the line as there are consumers. Backing off (longer
-        // after each loss) lets one consumer run on with the line while the
-        // others wait, and the nodes go out one transfer apart or less.
-        for (int i = 0; i < backoff; ++i)
-            __builtin_ia32_pause();
-        backoff = std::min(backoff * 2, kMaxBackoff);
+        // Another consumer took the node, and is likely to take the next one.
+        backoff.Wait();
         current = AtomicLoadTaggedWordTorn(&m_Head);
     }
 }
