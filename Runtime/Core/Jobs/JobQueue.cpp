@@ -165,6 +165,18 @@ struct NodeCache
         return false;
     }
 
+    // The incoming magazine becomes the loaded one, the loaded one the one
+    // before, and the one before goes to the stack for its state.
+    void Load(Magazine* incoming, AtomicStack* before)
+    {
+        if (previous)
+            before->Push(previous);
+        else
+            RegisterCacheFlush();
+        previous = loaded;
+        loaded = incoming;
+    }
+
     AtomicNode* Take(AtomicStack* pool)
     {
         if (!Validate() || loaded->count == 0)
@@ -176,12 +188,8 @@ struct NodeCache
                 Magazine* full = static_cast<Magazine*>(pool->Pop());
                 if (!full)
                     return nullptr;
-                if (previous)
-                    s_EmptyMagazines->Push(previous);
-                else
-                    RegisterCacheFlush();
-                previous = loaded;
-                loaded = full;
+                // The one before is empty.
+                Load(full, s_EmptyMagazines);
                 // The magazine was filled on another thread: its array of
                 // addresses is as cold as the records.
                 for (size_t offset = 0; offset < sizeof(full->items); offset += 64)
@@ -209,12 +217,8 @@ struct NodeCache
                 Magazine* empty = NewEmptyMagazine();
                 if (!empty)
                     return;  // kept out of the pools; freed with them
-                if (previous)
-                    pool->Push(previous);
-                else
-                    RegisterCacheFlush();
-                previous = loaded;
-                loaded = empty;
+                // The one before is full.
+                Load(empty, pool);
             }
         }
         loaded->items[loaded->count++] = node;
