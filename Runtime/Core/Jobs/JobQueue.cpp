@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <time.h>
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -38,6 +39,10 @@ JobQueue* g_Queue = nullptr;
 // the last one frees every record ever made (some may be stranded in groups an
 // immediate shutdown cut short).
 int s_PoolUsers = 0;
+// Pools are made and freed by the threads that make and destroy queues, and
+// handed records by threads that end (their caches' last magazines): one lock
+// keeps an ending thread from handing records to pools being freed.
+std::mutex s_PoolLifetime;
 std::atomic<JobGroup*> s_AllGroups{nullptr};
 std::atomic<JobInfo*> s_AllJobs{nullptr};
 
@@ -253,6 +258,7 @@ struct CacheFlush
     bool registered = false;
     ~CacheFlush()
     {
+        std::lock_guard<std::mutex> lock(s_PoolLifetime);
         t_JobCache.Flush(JobQueue::g_JobPool);
         t_GroupCache.Flush(JobQueue::g_GroupPool);
     }
@@ -266,6 +272,7 @@ void RegisterCacheFlush()
 
 void AcquirePools()
 {
+    std::lock_guard<std::mutex> lock(s_PoolLifetime);
     if (s_PoolUsers++ > 0)
         return;
     JobQueue::g_GroupPool = CreateAtomicStack();
@@ -275,6 +282,7 @@ void AcquirePools()
 
 void ReleasePools()
 {
+    std::lock_guard<std::mutex> lock(s_PoolLifetime);
     if (--s_PoolUsers > 0)
         return;
     for (JobGroup* group = s_AllGroups.exchange(nullptr); group;)
@@ -754,26 +762,21 @@ bool JobQueue::WorkAppearsSoon() const
     // cycles to well over a hundred depending on the processor (66 ns on a
     // virtual machine measured here), so a count means a different watch on
     // every machine. Looks are spaced out, since each one pulls the queue's
-    // cache lines away from the threads writing them; now and then the
-    // watcher yields, so that on a processor it shares with the thread that
-    // is about to queue work it does not hold that thread up.
+    // cache lines away from the threads writing them. The watcher does not
+    // yield: it counts as awake, so work queued meanwhile wakes nobody, and a
+    // watcher that gave its processor to another process would leave that
+    // work waiting for the scheduler to give it back (milliseconds on a busy
+    // machine, where a sleeping worker is woken in tens of microseconds).
     const int64_t limit = NowNanoseconds() + kIdleWatchNanoseconds;
-    for (int look = 1;; ++look)
+    for (;;)
     {
         if (!m_HighPriorityStack->IsEmpty() || !m_Queue->IsEmpty() ||
             m_ShutdownMode.load(std::memory_order_relaxed) != 0)
             return true;
-        if (look % 8 == 0)
-        {
-            sched_yield();
-            if (NowNanoseconds() > limit)
-                return false;
-        }
-        else
-        {
-            for (int i = 0; i < 16; ++i)
-                __builtin_ia32_pause();
-        }
+        for (int i = 0; i < 16; ++i)
+            __builtin_ia32_pause();
+        if (NowNanoseconds() > limit)
+            return false;
     }
 }
 

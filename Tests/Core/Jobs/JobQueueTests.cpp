@@ -324,6 +324,31 @@ TEST(JobQueue, GroupsTheWaiterRanLeaveNoQueueEntriesBehind)
     queue->WaitForJobGroup(blocked, false);
 }
 
+// A thread keeps the records it recycled; when it ends they must go back to
+// the pools, or every short-lived thread that scheduled jobs (a loading
+// thread, say) would strand a few and the pools would make new ones for the
+// next thread.
+TEST(JobQueue, RecordsOfAThreadThatEndedGoBackToThePools)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(0);
+    JobQueue* q = queue.get();
+    std::set<JobGroup*> records;
+    std::atomic<int> runs{0};
+    for (int i = 0; i < 100; ++i)
+    {
+        JobGroup* used = nullptr;
+        std::thread thread([q, &runs, &used]() {
+            used = q->CreateJob(Increment, &runs, JobGroupID());
+            q->WaitForJobGroup(q->ScheduleGroup(used, JobQueue::kNormalJobQueuePriority), false);
+        });
+        thread.join();
+        records.insert(used);
+    }
+    EXPECT_EQ(100, runs.load());
+    // Each thread takes what the one before handed back (100 without).
+    EXPECT_LE(records.size(), 2u);
+}
+
 TEST(JobQueue, WorkersStealFromEachOtherThroughTheStack)
 {
     std::unique_ptr<JobQueue> queue = MakeQueue(3);
