@@ -857,37 +857,35 @@ bool JobQueue::Exec(JobInfo* job, uint32_t decrement)
     return finished;
 }
 
-void JobQueue::StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag)
+bool JobQueue::StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag)
 {
     if (!group->list.Clear(first, tag))
-        return;
+        return false;
+    if (first != group->lastJob)
+        m_HighPriorityStack->PushAll(first->NextInGroup(), group->lastJob);
+    Exec(first, 1);
+    return true;
+}
+
+void JobQueue::TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag)
+{
     // A group taken out of turn leaves its entry in the shared queue, to be
     // dropped by whoever dequeues it. When waiters take groups faster than the
     // workers get through the queue, those dead entries pile up in front of
     // the live ones: the workers then spend themselves on entries whose jobs
     // already ran, the waiters end up running every job, and the records the
-    // entries hold grow without bound. So the thread that took a queued group
-    // out of turn also takes one entry off the front, as a waiter does with no
-    // workers at all.
-    bool queued = (group->count.load(std::memory_order_relaxed) & JobGroup::kQueuedBit) != 0;
-    if (first != group->lastJob)
-        m_HighPriorityStack->PushAll(first->NextInGroup(), group->lastJob);
-    Exec(first, 1);
-    if (queued)
-        Cleanup();
-}
-
-void JobQueue::TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag)
-{
-    // Waiters mostly wait in the order they scheduled, so the group is often
-    // the oldest entry of the shared queue: taken from there, like a worker
-    // takes it, it leaves no dead entry behind. (Another thread may dequeue
-    // first; what this thread then takes is work to do just the same.)
+    // entries hold grow without bound. So a thread that took a queued group
+    // whose entry is not the oldest also takes one entry off the front, as a
+    // waiter does with no workers at all; in one attempt, since losing it
+    // means that another thread just took one. An entry at the front is the
+    // next one dequeued anyway; waiters mostly wait in the order they
+    // scheduled, and contending with the workers for the queue's head there
+    // would cost the waiter more than the jobs.
     AtomicNode* front = m_Queue->Front();
-    if (front && __atomic_load_n(&front->data[0], __ATOMIC_RELAXED) == group)
-        ExecuteJobFromQueue();
-    else
-        StealAndRunFirst(group, first, tag);
+    const bool atFront = front && __atomic_load_n(&front->data[0], __ATOMIC_RELAXED) == group;
+    const bool queued = (group->count.load(std::memory_order_relaxed) & JobGroup::kQueuedBit) != 0;
+    if (StealAndRunFirst(group, first, tag) && queued && !atFront)
+        TakeEntry(m_Queue->TryDequeue());
 }
 
 bool JobQueue::ExecuteJobFromHighPriorityStack()
@@ -1010,7 +1008,11 @@ bool JobQueue::ExecuteOneJob()
 
 void JobQueue::Cleanup()
 {
-    AtomicNode* node = m_Queue->Dequeue();
+    TakeEntry(m_Queue->Dequeue());
+}
+
+void JobQueue::TakeEntry(AtomicNode* node)
+{
     if (!node)
         return;
     JobGroup* group = TakeGroupFromNode(node);

@@ -169,12 +169,16 @@ private:
     static void* WorkLoop(void* queue);
     void ProcessJobs();
     bool Exec(JobInfo* job, uint32_t decrement);
-    void StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag);
+    // Takes a pending group's jobs (false when another thread took them first).
+    bool StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag);
     void ResolveDependency(const JobGroupID& dependency);
     JobInfo* Pop(JobGroupID id);
     void DropQueueReference(JobGroup* group);
     // The jobs of a group that still waits in its list, taken by a waiter.
     void TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag);
+    // Cleanup's work on an entry taken off the shared queue (none when null):
+    // its jobs onto the stack, the queue's reference dropped.
+    void TakeEntry(AtomicNode* node);
     void RunTakenMainGroup(AtomicNode* node);
     void WakeOne();
     bool GoIdle();

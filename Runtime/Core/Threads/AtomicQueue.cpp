@@ -36,6 +36,16 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicQueue::Dequeue()
 {
+    return Take(true);
+}
+
+AtomicNode* AtomicQueue::TryDequeue()
+{
+    return Take(false);
+}
+
+AtomicNode* AtomicQueue::Take(bool untilTaken)
+{
     atomic_word2 current = AtomicLoadTaggedWordTorn(&m_Head);
     LostRaceBackoff backoff;
     for (;;)
@@ -57,6 +67,8 @@ AtomicNode* AtomicQueue::Dequeue()
                 __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
             return head;
         }
+        if (!untilTaken)
+            return nullptr;
         // Another consumer took the node, and is likely to take the next one.
         backoff.Wait();
         current = AtomicLoadTaggedWordTorn(&m_Head);

@@ -37,6 +37,9 @@ public:
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
     // A node carrying the oldest payload, or null when empty.
     AtomicNode* Dequeue();
+    // The same in one attempt: also null when another consumer took the
+    // oldest node first.
+    AtomicNode* TryDequeue();
     bool IsEmpty() const;
     // The oldest node, or null when empty. Another consumer may take it at
     // any time, so what it holds may be read (atomically) but not trusted:
@@ -46,6 +49,8 @@ public:
     uint32_t Tag() const { return AtomicLoadTaggedTag(&m_Head); }
 
 private:
+    AtomicNode* Take(bool untilTaken);
+
     alignas(64) atomic_word2 m_Head;  // {dummy node, tag}
     alignas(64) AtomicNode* m_Tail;   // swapped with an atomic exchange
 };
