@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationRuntime/Avatar/AvatarEvaluation.h"
 #include "Runtime/Animator/AnimatorBindingConstants.h"
@@ -110,9 +111,12 @@ private:
     bool m_Owned;
 };
 
+// Workers for every processor beside the waiting thread, up to 8 (the
+// machine's own count, which ignores the process's affinity, put 8 workers on
+// a run pinned to four processors).
 int SeveralWorkers()
 {
-    return std::max(2, std::min(8, int(std::thread::hardware_concurrency())));
+    return std::min(8, BenchmarkWorkerCount());
 }
 
 void BM_AnimatorPasses1000(benchmark::State& state)
@@ -134,7 +138,10 @@ void BM_AnimatorPasses1000(benchmark::State& state)
     state.counters["own_bytes_per_animator"] = double(crowd.ownPerAnimator);
     state.counters["heap_bytes_per_animator"] = double(crowd.heapPerAnimator);
 }
-BENCHMARK(BM_AnimatorPasses1000)->Arg(0)->Arg(1)->Arg(SeveralWorkers())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnimatorPasses1000)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int workers : CountsUpTo({0, 1, SeveralWorkers()}, SeveralWorkers()))
+        b->Arg(workers);
+})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same steps per Animator, on the main thread, without the batching,
 // the job records, the callbacks' loops or the director's batches.

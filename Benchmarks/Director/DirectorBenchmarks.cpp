@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/DirectorManager.h"
@@ -137,8 +138,10 @@ void BM_PoolAllocateFree_Anchor(benchmark::State& state)
         std::free(list);
     }
 }
-BENCHMARK(BM_PoolAllocateFree)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_PoolAllocateFree_Anchor)->Threads(1)->Threads(8)->UseRealTime();
+// One thread, and eight or as many as there are processors.
+void OneAndSeveralThreads(benchmark::internal::Benchmark* b) { ThreadsThatFit(b, {1, 8}); }
+BENCHMARK(BM_PoolAllocateFree)->Apply(OneAndSeveralThreads)->UseRealTime();
+BENCHMARK(BM_PoolAllocateFree_Anchor)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 struct Stage
 {
