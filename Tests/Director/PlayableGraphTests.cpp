@@ -277,6 +277,36 @@ TEST_F(PlayableGraph, BothPassesMatchTheReferenceWalkerOnRandomGraphs)
     }
 }
 
+// A spine 1,500 nodes deep whose nodes each take the next spine node first
+// and a leaf second (some leaves of weight 0, some paused): every ancestor is
+// taken up again at its second port on the way back, at every depth.
+TEST_F(PlayableGraph, DeepGraphsWalkAsTheReferenceWalkerDoes)
+{
+    constexpr int kSpine = 1500;
+    ReferenceGraph graph;
+    graph.nodes.resize(2 * kSpine);
+    for (int i = 0; i < kSpine; ++i)
+    {
+        if (i + 1 < kSpine)
+            graph.nodes[2 * i].inputs.push_back({2 * (i + 1), i % 5 == 0 ? 0.5f : 1.0f});
+        graph.nodes[2 * i].inputs.push_back({2 * i + 1, i % 7 == 0 ? 0.0f : 0.25f});
+        graph.nodes[2 * i + 1].playing = i % 3 != 0;
+    }
+    std::vector<RecordingNode*> nodes = BuildNodes(graph);
+    std::vector<uint32_t> serials;
+    for (RecordingNode* node : nodes)
+        serials.push_back(node->GetSerial());
+    for (bool prepare : {true, false})
+    {
+        std::vector<std::string> expected;
+        for (const ReferenceVisit& visit : ReferenceWalk(graph, 0, prepare))
+            expected.push_back((prepare ? "prepare " : "process ") + nodes[visit.node]->m_Name);
+        EXPECT_EQ(expected, Walk(nodes[0], prepare)) << (prepare ? "prepare" : "process");
+    }
+    EXPECT_EQ(ReferenceHash(graph, 0, serials, true), Hash(nodes[0]));
+    DeleteNodes(nodes);
+}
+
 TEST_F(PlayableGraph, ClearInputsDisconnectsEveryInputAndLeavesNoPorts)
 {
     RecordingNode* root = Node("root");
