@@ -10,6 +10,9 @@
 // memory per Animator (its own count and the heap growth of adding them).
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -110,9 +113,15 @@ private:
     bool m_Owned;
 };
 
+// One worker per processor this process may run on, less the main thread's
+// (which runs jobs while it waits); at least 2. More workers than processors
+// measure the scheduler, not the passes.
 int SeveralWorkers()
 {
-    return std::max(2, std::min(8, int(std::thread::hardware_concurrency())));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : int(std::thread::hardware_concurrency());
+    return std::max(2, processors - 1);
 }
 
 void BM_AnimatorPasses1000(benchmark::State& state)
