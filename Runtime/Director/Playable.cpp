@@ -362,11 +362,13 @@ void Playable::ProcessVisitor(const FrameData& frame, Playable* node, Playable*,
 
 // The two visitors of the engine's own passes are called directly, which
 // spares an indirect call per node.
+// The choice is made once per walk (Walk is instantiated per kind).
+template<int kVisitor>
 inline void RecursivePlayableTraverser::CallVisitor(Playable* node, Playable* parent)
 {
-    if (m_Visitor == &Playable::PrepareFrameVisitor)
+    if constexpr (kVisitor == kPrepareVisitor)
         node->PrepareFrame(*m_Frame, parent);
-    else if (m_Visitor == &Playable::ProcessVisitor)
+    else if constexpr (kVisitor == kProcessVisitor)
         node->Process(m_OutputIndex, *m_Frame, m_Player, m_UserData);
     else
         m_Visitor(*m_Frame, node, parent, m_Player, m_OutputIndex, m_UserData);
@@ -379,6 +381,7 @@ void RecursivePlayableTraverser::ReportDepth()
     m_DepthReported = true;
 }
 
+template<int kVisitor>
 inline bool RecursivePlayableTraverser::Enter(Playable* node, Playable* parent, float weight, int depth)
 {
     if (!IsPlayableNode(node))
@@ -399,7 +402,7 @@ inline bool RecursivePlayableTraverser::Enter(Playable* node, Playable* parent, 
         nodeIsMultithreadable = node->IsMultithreadable();
     }
     if (weight > 0.0f && (nodeIsMultithreadable || !m_SkipMainThreadNodes))
-        CallVisitor(node, parent);
+        CallVisitor<kVisitor>(node, parent);
     return true;
 }
 
@@ -416,7 +419,18 @@ void RecursivePlayableTraverser::Traverse(const FrameData& frame, Playable* node
     m_Player = player;
     m_OutputIndex = outputIndex;
     m_UserData = userData;
-    if (!Enter(node, parent, weight, 0))
+    if (m_Visitor == &Playable::PrepareFrameVisitor)
+        Walk<kPrepareVisitor>(node, parent, weight);
+    else if (m_Visitor == &Playable::ProcessVisitor)
+        Walk<kProcessVisitor>(node, parent, weight);
+    else
+        Walk<kOtherVisitor>(node, parent, weight);
+}
+
+template<int kVisitor>
+void RecursivePlayableTraverser::Walk(Playable* node, Playable* parent, float weight)
+{
+    if (!Enter<kVisitor>(node, parent, weight, 0))
         return;
 
     // The nodes being walked, the deepest last. Graphs rarely go deeper than
@@ -481,7 +495,7 @@ void RecursivePlayableTraverser::Traverse(const FrameData& frame, Playable* node
         if (!enterPlaying && !(input.m_Weight > 0.0f))
             continue;
         const float inputWeight = step->weight * input.m_Weight;
-        if (!Enter(input.m_Playable, current, inputWeight, count))
+        if (!Enter<kVisitor>(input.m_Playable, current, inputWeight, count))
             continue;
         Step* next = count < kInlineSteps ? step + 1 : stepAt(count);
         // Out of memory (reported): the node was visited, its inputs are not.

@@ -91,9 +91,19 @@ private:
         float weight;
         int nextPort;
     };
+    enum
+    {
+        kOtherVisitor,
+        kPrepareVisitor,
+        kProcessVisitor
+    };
+    template<int kVisitor>
+    void Walk(Playable* node, Playable* parent, float weight);
     // Steps 1 to 4 for one node; true when its inputs are to be walked.
+    template<int kVisitor>
     bool Enter(Playable* node, Playable* parent, float weight, int depth);
     __attribute__((noinline, cold)) void ReportDepth();
+    template<int kVisitor>
     void CallVisitor(Playable* node, Playable* parent);
     // What stays the same over one walk is kept here.
     const FrameData* m_Frame = nullptr;
