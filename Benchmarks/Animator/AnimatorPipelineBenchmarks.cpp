@@ -10,7 +10,8 @@
 // memory per Animator (its own count and the heap growth of adding them).
 #include <benchmark/benchmark.h>
 
-#include <thread>
+
+#include <algorithm>
 #include <vector>
 
 #include "Benchmarks/Support/ProcessorCount.h"
@@ -111,12 +112,12 @@ private:
     bool m_Owned;
 };
 
-// Workers for every processor beside the waiting thread, up to 8 (the
-// machine's own count, which ignores the process's affinity, put 8 workers on
-// a run pinned to four processors).
+// Workers for every processor this process may run on beside the waiting
+// thread (which runs jobs while it waits), at least 2 and at most 8: more
+// workers than processors measure the scheduler, not the passes.
 int SeveralWorkers()
 {
-    return std::min(8, BenchmarkWorkerCount());
+    return std::max(2, std::min(8, BenchmarkWorkerCount()));
 }
 
 void BM_AnimatorPasses1000(benchmark::State& state)
