@@ -1,8 +1,11 @@
 // The peer layer beside plain UDP on loopback, in the same run. Ratios:
 // BM_PeerReliableRoundTrip / BM_PlainUdpEchoRoundTrip (one 64-byte message there
-// and back, echoed by a thread on the other side), and
+// and back, echoed by a thread on the other side; both sides of either wait by
+// polling and yielding, as the peer's callers do), and
 // BM_PeerOrderedReliable10000 / BM_PlainUdpLoop10000 (10,000 64-byte payloads from
-// one endpoint to another, all received).
+// one endpoint to another, all received; the plain loop packs them into
+// datagrams as the peer layer does, 18 behind each 3-byte datagram header with
+// a 12-byte message header each).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -47,9 +50,11 @@ void BM_PlainUdpEchoRoundTrip(benchmark::State& state)
         {
             sockaddr_in from {};
             socklen_t length = sizeof(from);
-            const ssize_t got = recvfrom(server.handle, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+            const ssize_t got = recvfrom(server.handle, buffer, sizeof(buffer), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
             if (got > 0)
                 sendto(server.handle, buffer, size_t(got), 0, reinterpret_cast<sockaddr*>(&from), length);
+            else
+                std::this_thread::yield();
         }
     });
     char message[64] = {};
@@ -57,7 +62,8 @@ void BM_PlainUdpEchoRoundTrip(benchmark::State& state)
     for (auto _ : state)
     {
         sendto(client.handle, message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&server.address), sizeof(server.address));
-        benchmark::DoNotOptimize(recv(client.handle, reply, sizeof(reply), 0));
+        while (recv(client.handle, reply, sizeof(reply), MSG_DONTWAIT) <= 0)
+            std::this_thread::yield();
     }
     stop.store(true);
     echo.join();
@@ -151,16 +157,38 @@ constexpr int kBurst = 10000;
 
 void BM_PlainUdpLoop10000(benchmark::State& state)
 {
+    // The peer layer's datagram of at most 1,400 bytes: a 3-byte header, then
+    // each reliable ordered message behind its 12-byte header.
+    constexpr size_t kDatagram = 1400, kDatagramHeader = 3, kMessageHeader = 12, kPayload = 64;
+    constexpr size_t kPerDatagram = (kDatagram - kDatagramHeader) / (kMessageHeader + kPayload);
     PlainSocket from, to;
-    char message[64] = {};
-    char buffer[256];
+    uint8_t datagram[kDatagram] = {};
+    uint8_t buffer[kDatagram + 1];
     for (auto _ : state)
-        for (int i = 0; i < kBurst; ++i)
+    {
+        int expected = 0;
+        for (int i = 0; i < kBurst;)
         {
-            std::memcpy(message, &i, sizeof(i));
-            sendto(from.handle, message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&to.address), sizeof(to.address));
-            benchmark::DoNotOptimize(recv(to.handle, buffer, sizeof(buffer), 0));
+            size_t at = kDatagramHeader;
+            for (size_t n = 0; n < kPerDatagram && i < kBurst; ++n, ++i)
+            {
+                datagram[at + 2] = uint8_t(kPayload);
+                std::memcpy(datagram + at + kMessageHeader, &i, sizeof(i));
+                at += kMessageHeader + kPayload;
+            }
+            sendto(from.handle, datagram, at, 0, reinterpret_cast<sockaddr*>(&to.address), sizeof(to.address));
+            const ssize_t got = recv(to.handle, buffer, sizeof(buffer), 0);
+            for (size_t read = kDatagramHeader; got > 0 && read + kMessageHeader + kPayload <= size_t(got); read += kMessageHeader + buffer[read + 2])
+            {
+                int serial = -1;
+                std::memcpy(&serial, buffer + read + kMessageHeader, sizeof(serial));
+                if (serial != expected++)
+                    return state.SkipWithError("a message came out of place");
+            }
         }
+        if (expected != kBurst)
+            return state.SkipWithError("messages missing");
+    }
 }
 BENCHMARK(BM_PlainUdpLoop10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -51,9 +51,113 @@ void Fill(ParticleSystemParticles& p)
     }
 }
 
-// 10,000 particles falling through a floor, every one casting its ray. These
-// run first: a physics scene made after the particle scenes of this binary
-// finds no colliders, which the hit counters would show.
+// One step of 100,000 particles with every simulation module on (constant
+// settings, no wind zones listed, world space).
+void BM_StepWithEverySimulationModule(benchmark::State& state)
+{
+    ParticleScene scene;
+    ParticleSystem& system = scene.MakeSystem("bench");
+    system.Pause();
+    system.GetReadOnlyState().moveWithTransform = false;
+    system.GetInitialModule().gravityModifier = 0.0f;
+    system.SetUsesRotationalSpeed();
+    system.GetRotationModule().enabled = true;
+    Constant(system.GetRotationModule().curve, kSpin);
+    VelocityModule& velocity = system.GetVelocityModule();
+    velocity.enabled = true;
+    velocity.inWorldSpace = true;
+    Constant(velocity.x, kVelocity.x);
+    Constant(velocity.y, kVelocity.y);
+    Constant(velocity.z, kVelocity.z);
+    ForceModule& force = system.GetForceModule();
+    force.enabled = true;
+    force.inWorldSpace = true;
+    Constant(force.x, kForce.x);
+    Constant(force.y, kForce.y);
+    Constant(force.z, kForce.z);
+    system.GetExternalForcesModule().enabled = true;
+    ClampVelocityModule& clamp = system.GetClampVelocityModule();
+    clamp.enabled = true;
+    clamp.dampen = kDampen;
+    Constant(clamp.magnitude, kLimit);
+    system.GetRotationBySpeedModule().enabled = true;
+    Constant(system.GetRotationBySpeedModule().curve, kSpinBySpeed);
+    ParticleSystemParticles source;
+    source.SetUsesRotationalSpeed();
+    Fill(source);
+    ParticleSystemParticles& particles = system.GetParticles();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        particles.array_assign(source);
+        state.ResumeTiming();
+        ParticleSystem::UpdateModulesIncremental(system, system.GetReadOnlyState(), system.GetState(), particles, 0, kStep);
+        benchmark::DoNotOptimize(particles.position.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_StepWithEverySimulationModule)->Unit(benchmark::kMicrosecond);
+
+// Anchor: the same arithmetic as one plain loop per module over plain vectors.
+void BM_StepWithEverySimulationModuleAnchor(benchmark::State& state)
+{
+    ParticleSystemParticles filled;
+    filled.SetUsesRotationalSpeed();
+    Fill(filled);
+    const std::vector<Vector3f> position0(filled.position.begin(), filled.position.end());
+    const std::vector<Vector3f> velocity0(filled.velocity.begin(), filled.velocity.end());
+    const std::vector<float> age0(filled.agePercent.begin(), filled.agePercent.end());
+    const std::vector<float> inv0(filled.invStartLifetime.begin(), filled.invStartLifetime.end());
+    std::vector<Vector3f> position, velocity, animated(kCount);
+    std::vector<float> age, inv, rotation(kCount), spin(kCount);
+    const float d = 1.0f - std::pow(1.0f - kDampen, 30.0f * kStep);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        position = position0;
+        velocity = velocity0;
+        age = age0;
+        inv = inv0;
+        std::fill(rotation.begin(), rotation.end(), 0.0f);
+        state.ResumeTiming();
+        const Vector3f gravity(0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < kCount; ++i)
+        {
+            velocity[i] += gravity * kStep;
+            animated[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            spin[i] = 0.0f;
+        }
+        for (int i = 0; i < kCount; ++i)
+            spin[i] += kSpin;
+        for (int i = 0; i < kCount; ++i)
+            animated[i] += kVelocity;
+        const Vector3f force = kForce * kStep;
+        for (int i = 0; i < kCount; ++i)
+            velocity[i] += force;
+        for (int i = 0; i < kCount; ++i)
+        {
+            const Vector3f v = velocity[i] + animated[i];
+            const float m = Magnitude(v);
+            const Vector3f dir = m > 0.00001f ? v / m : Vector3f(0.0f, 0.0f, 0.0f);
+            const float limited = m > kLimit ? kLimit * d + m * (1.0f - d) : m;
+            velocity[i] = dir * limited - animated[i];
+        }
+        for (int i = 0; i < kCount; ++i)
+            spin[i] += kSpinBySpeed;
+        for (int i = 0; i < kCount; ++i)
+            age[i] += 100.0f * kStep * inv[i];
+        for (int i = 0; i < kCount; ++i)
+            position[i] += (velocity[i] + animated[i]) * kStep;
+        for (int i = 0; i < kCount; ++i)
+            rotation[i] += spin[i] * kStep;
+        benchmark::DoNotOptimize(position.data());
+        benchmark::DoNotOptimize(rotation.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_StepWithEverySimulationModuleAnchor)->Unit(benchmark::kMicrosecond);
+
+// 10,000 particles falling through a floor, every one casting its ray.
 constexpr int kRays = 10000;
 
 struct FloorWorld
@@ -222,110 +326,5 @@ void BM_GetParticlesAnchorMemcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kExchange * 84);
 }
 BENCHMARK(BM_GetParticlesAnchorMemcpy)->Unit(benchmark::kMicrosecond);
-// One step of 100,000 particles with every simulation module on (constant
-// settings, no wind zones listed, world space).
-void BM_StepWithEverySimulationModule(benchmark::State& state)
-{
-    ParticleScene scene;
-    ParticleSystem& system = scene.MakeSystem("bench");
-    system.Pause();
-    system.GetReadOnlyState().moveWithTransform = false;
-    system.GetInitialModule().gravityModifier = 0.0f;
-    system.SetUsesRotationalSpeed();
-    system.GetRotationModule().enabled = true;
-    Constant(system.GetRotationModule().curve, kSpin);
-    VelocityModule& velocity = system.GetVelocityModule();
-    velocity.enabled = true;
-    velocity.inWorldSpace = true;
-    Constant(velocity.x, kVelocity.x);
-    Constant(velocity.y, kVelocity.y);
-    Constant(velocity.z, kVelocity.z);
-    ForceModule& force = system.GetForceModule();
-    force.enabled = true;
-    force.inWorldSpace = true;
-    Constant(force.x, kForce.x);
-    Constant(force.y, kForce.y);
-    Constant(force.z, kForce.z);
-    system.GetExternalForcesModule().enabled = true;
-    ClampVelocityModule& clamp = system.GetClampVelocityModule();
-    clamp.enabled = true;
-    clamp.dampen = kDampen;
-    Constant(clamp.magnitude, kLimit);
-    system.GetRotationBySpeedModule().enabled = true;
-    Constant(system.GetRotationBySpeedModule().curve, kSpinBySpeed);
-    ParticleSystemParticles source;
-    source.SetUsesRotationalSpeed();
-    Fill(source);
-    ParticleSystemParticles& particles = system.GetParticles();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        particles.array_assign(source);
-        state.ResumeTiming();
-        ParticleSystem::UpdateModulesIncremental(system, system.GetReadOnlyState(), system.GetState(), particles, 0, kStep);
-        benchmark::DoNotOptimize(particles.position.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-BENCHMARK(BM_StepWithEverySimulationModule)->Unit(benchmark::kMicrosecond);
-
-// Anchor: the same arithmetic as one plain loop per module over plain vectors.
-void BM_StepWithEverySimulationModuleAnchor(benchmark::State& state)
-{
-    ParticleSystemParticles filled;
-    filled.SetUsesRotationalSpeed();
-    Fill(filled);
-    const std::vector<Vector3f> position0(filled.position.begin(), filled.position.end());
-    const std::vector<Vector3f> velocity0(filled.velocity.begin(), filled.velocity.end());
-    const std::vector<float> age0(filled.agePercent.begin(), filled.agePercent.end());
-    const std::vector<float> inv0(filled.invStartLifetime.begin(), filled.invStartLifetime.end());
-    std::vector<Vector3f> position, velocity, animated(kCount);
-    std::vector<float> age, inv, rotation(kCount), spin(kCount);
-    const float d = 1.0f - std::pow(1.0f - kDampen, 30.0f * kStep);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        position = position0;
-        velocity = velocity0;
-        age = age0;
-        inv = inv0;
-        std::fill(rotation.begin(), rotation.end(), 0.0f);
-        state.ResumeTiming();
-        const Vector3f gravity(0.0f, 0.0f, 0.0f);
-        for (int i = 0; i < kCount; ++i)
-        {
-            velocity[i] += gravity * kStep;
-            animated[i] = Vector3f(0.0f, 0.0f, 0.0f);
-            spin[i] = 0.0f;
-        }
-        for (int i = 0; i < kCount; ++i)
-            spin[i] += kSpin;
-        for (int i = 0; i < kCount; ++i)
-            animated[i] += kVelocity;
-        const Vector3f force = kForce * kStep;
-        for (int i = 0; i < kCount; ++i)
-            velocity[i] += force;
-        for (int i = 0; i < kCount; ++i)
-        {
-            const Vector3f v = velocity[i] + animated[i];
-            const float m = Magnitude(v);
-            const Vector3f dir = m > 0.00001f ? v / m : Vector3f(0.0f, 0.0f, 0.0f);
-            const float limited = m > kLimit ? kLimit * d + m * (1.0f - d) : m;
-            velocity[i] = dir * limited - animated[i];
-        }
-        for (int i = 0; i < kCount; ++i)
-            spin[i] += kSpinBySpeed;
-        for (int i = 0; i < kCount; ++i)
-            age[i] += 100.0f * kStep * inv[i];
-        for (int i = 0; i < kCount; ++i)
-            position[i] += (velocity[i] + animated[i]) * kStep;
-        for (int i = 0; i < kCount; ++i)
-            rotation[i] += spin[i] * kStep;
-        benchmark::DoNotOptimize(position.data());
-        benchmark::DoNotOptimize(rotation.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-BENCHMARK(BM_StepWithEverySimulationModuleAnchor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -103,7 +103,11 @@ struct PlainChain : PlainBulletWorld
                 auto* six = new btGeneric6DofSpring2Constraint(own, other, frameOwn, frameOther, RO_XYZ);
                 for (int axis = 0; axis < 3; ++axis)
                     six->setLimit(axis, 0.0f, 0.0f);
-                six->setLimit(3, -0.34906587f, 1.22173059f);
+                // Bullet's angles are frame B's (the other link's) turn relative
+                // to frame A's, while our character joint bounds the own link's
+                // turn relative to the other's: its twist of [-20, 70] degrees
+                // is Bullet's [-70, 20].
+                six->setLimit(3, -1.22173059f, 0.34906587f);
                 six->setLimit(4, -0.69813174f, 0.69813174f);
                 six->setLimit(5, -0.69813174f, 0.69813174f);
                 constraints.emplace_back(six);

@@ -247,7 +247,9 @@ void BM_DemoStartupToFirstFrame(benchmark::State& state)
             return;
         }
         double start = MonotonicSeconds();
-        pid_t pid = Spawn(VEZOD_PLAYER_EXECUTABLE, {"-batchmode"}, pipeFds[1]);
+        // "-logfile" without a value keeps the log on standard output, where
+        // this reads it (the player's own log file would open mid-way).
+        pid_t pid = Spawn(VEZOD_PLAYER_EXECUTABLE, {"-batchmode", "-logfile"}, pipeFds[1]);
         close(pipeFds[1]);
         std::string output;
         bool started = ReadUntil(pipeFds[0], output, "Initialize engine version: ");

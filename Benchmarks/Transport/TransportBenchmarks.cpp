@@ -1,11 +1,14 @@
 // The VNET transport beside its anchors, in the same run. Ratios:
-// - BM_VnetReliable100000/<configuration> / BM_PlainUdpLoop100000: 100,000
-//   64-byte messages on a reliable channel from one host to another on
-//   loopback, every one received by the other's user side, against a plain
-//   UDP send and receive loop of the same payloads. Configuration 0 is the
-//   default one (1500-byte packets, a send pass every 10 ms); 1 is tuned for
-//   throughput through the settings a script has (16,000-byte packets, 1 ms
-//   passes, up to 250 messages combined under one reliable ID).
+// - BM_VnetReliable100000/<configuration> / BM_PlainUdpLoop100000/<packet
+//   bytes>: 100,000 64-byte messages on a reliable channel from one host to
+//   another on loopback, every one received by the other's user side, against
+//   a plain UDP send and receive loop of the same payloads packed as the
+//   transport packs them: as many behind a 16-byte packet header, each with a
+//   5-byte message header, as a packet of the configuration's size holds.
+//   Configuration 0 is the default one (1500-byte packets, a send pass every
+//   10 ms) beside the 1500-byte anchor; 1 is tuned for throughput through the
+//   settings a script has (16,000-byte packets, 1 ms passes, up to 250
+//   messages combined under one reliable ID) beside the 16,000-byte anchor.
 // - BM_ReactorPassSixteenIdleHosts / BM_SelectSixteenSockets: one pass of the
 //   select model over 16 hosts with nothing to do against select on the same
 //   16 sockets alone.
@@ -48,20 +51,45 @@ struct PlainSocket
     ~PlainSocket() { close(handle); }
 };
 
+// The payloads go in datagrams of packetBytes as the transport fills its
+// packets, and the receiver takes each message out by its length, as the
+// transport's reader does; every serial is checked.
 void BM_PlainUdpLoop100000(benchmark::State& state)
 {
+    constexpr size_t kPacketHeader = 16, kMessageHeader = 5, kPayload = 64;
+    const size_t packetBytes = size_t(state.range(0));
+    const size_t perDatagram = (packetBytes - kPacketHeader) / (kMessageHeader + kPayload);
     PlainSocket from, to;
-    char message[64] = {};
-    char buffer[256];
+    std::vector<uint8_t> datagram(packetBytes);
+    std::vector<uint8_t> buffer(packetBytes + 1);
     for (auto _ : state)
-        for (int i = 0; i < kMessages; ++i)
+    {
+        int expected = 0;
+        for (int i = 0; i < kMessages;)
         {
-            std::memcpy(message, &i, sizeof(i));
-            sendto(from.handle, message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&to.address), sizeof(to.address));
-            benchmark::DoNotOptimize(recv(to.handle, buffer, sizeof(buffer), 0));
+            size_t at = kPacketHeader;
+            for (size_t n = 0; n < perDatagram && i < kMessages; ++n, ++i)
+            {
+                datagram[at] = 0;
+                datagram[at + 1] = uint8_t(kMessageHeader + kPayload);
+                std::memcpy(datagram.data() + at + kMessageHeader, &i, sizeof(i));
+                at += kMessageHeader + kPayload;
+            }
+            sendto(from.handle, datagram.data(), at, 0, reinterpret_cast<sockaddr*>(&to.address), sizeof(to.address));
+            const ssize_t got = recv(to.handle, buffer.data(), buffer.size(), 0);
+            for (size_t read = kPacketHeader; got > 0 && read + kMessageHeader + kPayload <= size_t(got); read += buffer[read + 1])
+            {
+                int serial = -1;
+                std::memcpy(&serial, buffer.data() + read + kMessageHeader, sizeof(serial));
+                if (serial != expected++)
+                    return state.SkipWithError("a message came out of place");
+            }
         }
+        if (expected != kMessages)
+            return state.SkipWithError("messages missing");
+    }
 }
-BENCHMARK(BM_PlainUdpLoop100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainUdpLoop100000)->Arg(1500)->Arg(16000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Settings
 {

@@ -1,9 +1,11 @@
 // The user side of the VNET transport beside its anchors, in the same run:
-// - BM_VnetFragmented64000/<configuration> / BM_PlainUdpFragments64000: ten
-//   64,000-byte messages on a reliable fragmented channel from one host to
-//   another on loopback, each received whole by the other's script side,
-//   against a plain UDP loop sending the same 128 fragments of every message
-//   and copying them into place. Configuration 0 is the default one (1500-byte
+// - BM_VnetFragmented64000/<configuration> / BM_PlainUdpFragments64000/<packet
+//   bytes>: ten 64,000-byte messages on a reliable fragmented channel from one
+//   host to another on loopback, each received whole by the other's script
+//   side, against a plain UDP loop sending the same 128 fragments of every
+//   message, packed as the transport packs them into packets of the
+//   configuration's size (1500 for configuration 0, 16,000 for 1, 3 and 4,
+//   61,000 for 2), and copying them into place. Configuration 0 is the default one (1500-byte
 //   packets, a send pass every 10 ms); 1 the throughput settings a script has
 //   (16,000-byte packets, 1 ms passes, acknowledgements after 1 ms and a
 //   64-message window); 2 those with 61,000-byte packets; 3 those with a
@@ -65,32 +67,43 @@ std::vector<uint8_t> LargeMessage(int number)
     return message;
 }
 
-// Each fragment behind the 6-byte user header and 8-byte message header the
-// transport puts in front of it; received into place by its index.
+// The fragments go behind the 16-byte packet header, each behind the 8-byte
+// message header the transport puts in front of it, as many to a datagram as
+// a packet of the given size holds; each is received into place by its index.
 void BM_PlainUdpFragments64000(benchmark::State& state)
 {
+    constexpr size_t kPacketHeader = 16, kMessageHeader = 8;
+    const size_t packetBytes = size_t(state.range(0));
+    const int perDatagram = int((packetBytes - kPacketHeader) / (kMessageHeader + kFragment));
+    const int fragments = kLargeSize / kFragment;
     Socket from, to;
-    std::vector<uint8_t> datagram(kFragment + 14);
+    std::vector<uint8_t> datagram(packetBytes);
     std::vector<uint8_t> assembled(kLargeSize);
-    std::vector<uint8_t> received(2048);
+    std::vector<uint8_t> received(packetBytes + 1);
     for (auto _ : state)
         for (int m = 0; m < kLargeMessages; ++m)
         {
             const std::vector<uint8_t> message = LargeMessage(m);
-            for (int i = 0; i < kLargeSize / kFragment; ++i)
+            for (int i = 0; i < fragments;)
             {
-                datagram[13] = uint8_t(i);
-                std::memcpy(datagram.data() + 14, message.data() + i * kFragment, kFragment);
-                sendto(from.handle, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to.address), sizeof(to.address));
+                size_t at = kPacketHeader;
+                for (int n = 0; n < perDatagram && i < fragments; ++n, ++i)
+                {
+                    datagram[at + kMessageHeader - 1] = uint8_t(i);
+                    std::memcpy(datagram.data() + at + kMessageHeader, message.data() + i * kFragment, kFragment);
+                    at += kMessageHeader + kFragment;
+                }
+                sendto(from.handle, datagram.data(), at, 0, reinterpret_cast<sockaddr*>(&to.address), sizeof(to.address));
                 const ssize_t got = recv(to.handle, received.data(), received.size(), 0);
-                if (got == ssize_t(datagram.size()))
-                    std::memcpy(assembled.data() + received[13] * kFragment, received.data() + 14, kFragment);
+                for (size_t read = kPacketHeader; got > 0 && read + kMessageHeader + kFragment <= size_t(got); read += kMessageHeader + kFragment)
+                    std::memcpy(assembled.data() + received[read + kMessageHeader - 1] * kFragment, received.data() + read + kMessageHeader,
+                                kFragment);
             }
             if (assembled != message)
                 return state.SkipWithError("a message came damaged");
         }
 }
-BENCHMARK(BM_PlainUdpFragments64000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainUdpFragments64000)->Arg(1500)->Arg(16000)->Arg(61000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VnetFragmented64000(benchmark::State& state)
 {

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <json/json.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,9 @@ const char* const kClassNames[] = {"GKLocalPlayer", "GKPlayer", "GKAchievement",
                                    "GKDialogController"};
 // Replies larger than this are refused: a hostile service cannot fill memory.
 const size_t kMaxReply = 4u << 20;
+// Set when the client shuts down: a transfer in progress ends at its next
+// progress report rather than after the service's answer or the timeouts.
+std::atomic<bool> s_CancelTransfers{false};
 
 bool IsWebUrl(const std::string& url)
 {
@@ -37,6 +42,11 @@ size_t Collect(char* data, size_t size, size_t count, void* user)
         return 0;
     reply.append(data, length);
     return length;
+}
+
+int CancelWhenShuttingDown(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return s_CancelTransfers.load() ? 1 : 0;
 }
 
 // One request to the service: true with the body for status 200.
@@ -61,6 +71,8 @@ bool Request(const std::string& path, const std::string* body, std::string& repl
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CancelWhenShuttingDown);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (body != nullptr)
     {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
@@ -140,6 +152,7 @@ struct Client::Impl
     std::deque<std::function<void()>> queue;
     bool stopping = false;
     bool busy = false;
+    bool ended = false;
     LocalPlayer player;
     // What the windows show; guarded by the mutex.
     std::map<std::pair<std::string, int>, ScoresReply> scores;
@@ -149,9 +162,13 @@ struct Client::Impl
     std::map<std::string, std::string> aliases;
     std::thread worker;
 
+    // A request made once the client is stopping is dropped: its handler would
+    // run while the engine it calls is being taken apart.
     void Post(std::function<void()> job)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        if (stopping)
+            return;
         queue.push_back(std::move(job));
         changed.notify_all();
     }
@@ -162,8 +179,13 @@ struct Client::Impl
         for (;;)
         {
             changed.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty())
+            if (stopping)
+            {
+                queue.clear();
+                ended = true;
+                changed.notify_all();
                 return;
+            }
             std::function<void()> job = std::move(queue.front());
             queue.pop_front();
             busy = true;
@@ -176,10 +198,48 @@ struct Client::Impl
     }
 };
 
+namespace
+{
+std::atomic<Client*> s_Client{nullptr};
+}
+
 Client& Client::Get()
 {
-    static Client* client = new Client();
+    // Never destroyed: handlers may still be queued when static destruction
+    // runs; the player's quit ends the worker through Shutdown.
+    static Client* client = [] {
+        Client* made = new Client();
+        s_Client.store(made);
+        return made;
+    }();
     return *client;
+}
+
+void Client::Shutdown(const std::function<void()>& whileWaiting)
+{
+    Client* client = s_Client.load();
+    if (client == nullptr)
+        return;
+    Impl& impl = *client->m_Impl;
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        if (impl.stopping)
+            return;
+        impl.stopping = true;
+        s_CancelTransfers.store(true);
+        impl.changed.notify_all();
+    }
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(impl.mutex);
+            if (impl.changed.wait_for(lock, std::chrono::milliseconds(1), [&impl] { return impl.ended; }))
+                break;
+        }
+        if (whileWaiting)
+            whileWaiting();
+    }
+    impl.worker.join();
 }
 
 Client::Client() : m_Impl(new Impl())
@@ -194,7 +254,8 @@ Client::~Client()
         m_Impl->stopping = true;
         m_Impl->changed.notify_all();
     }
-    m_Impl->worker.join();
+    if (m_Impl->worker.joinable())
+        m_Impl->worker.join();
 }
 
 void Client::Flush()

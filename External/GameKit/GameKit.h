@@ -193,6 +193,14 @@ public:
     // finishes their textures on the main thread's frame, for which the
     // handler waits.
     void Flush();
+    // Ends the worker for good, before the engine its handlers call into goes
+    // away: requests not started yet are dropped (their handlers never run), a
+    // transfer in progress is cut short (its handler hears an error) and later
+    // requests are refused. The handler that is still running may wait for the
+    // caller's thread (a photo's texture is finished in the main thread's
+    // frame), so whileWaiting is called, about every millisecond, until the
+    // worker has ended. Does nothing when no client was made, or a second time.
+    static void Shutdown(const std::function<void()>& whileWaiting);
 
 private:
     Client();

@@ -1407,6 +1407,25 @@ struct PxMassProperties
 // scene membership change. The records the setters take are kept exactly as
 // written, so every getter returns what was set.
 //
+// The kit's sense of turn. A joint's drives move actor 1's frame relative to
+// actor 0's: a revolute joint's drive velocity is the spin (ω1 − ω0) about
+// the frames' x axis it drives towards, a D6's drive pose is the target of
+// actor 1's frame in actor 0's frame and its drive velocities actor 1's
+// relative to actor 0's. Its angular limits bound the turn the other way
+// round, actor 0's frame relative to actor 1's: a revolute joint's limit pair
+// and angle, and a D6's twist pair, are the turn of actor 0's frame about x
+// relative to actor 1's. So a positive drive velocity, or a drive pose turned
+// positively about x, turns the joint towards the lower bound of its pair;
+// a caller whose limits are to hold the targets of its drives (a range
+// [lo, hi] in the drives' sense) sends them negated: upper −lo, lower −hi.
+// The swing limits (one swing's pair, the cone) are symmetric and bound both
+// senses alike. The engine's joints are written against this sense: a hinge
+// sends its limits negated and its motor's velocity and its spring's target
+// as they are, and reads its velocity as the connected body's spin less its
+// own body's; the configurable and character joints send their twist limits
+// as they are, so those bound the own body's turn while a configurable
+// joint's target rotation is the connected body's relative to it.
+//
 // Where the layer differs from the kit (documented behaviour):
 // - the slerp drive is three equal angular springs towards the target; drives
 //   are Bullet springs and motors (an acceleration drive's stiffness and
@@ -1562,17 +1581,22 @@ struct PxRevoluteJointFlag
 };
 typedef PxU16 PxRevoluteJointFlags;
 
-// Turns actor 1 relative to actor 0 about the x axis of the frames.
+// Turns actor 1 relative to actor 0 about the x axis of the frames (in the
+// kit's sense of turn above: its limits and its angle the other way round).
 class PxRevoluteJoint : public PxJoint
 {
 public:
-    // The angle of actor 1's frame relative to actor 0's about x, in (−π, π].
+    // The angle of actor 0's frame relative to actor 1's about x, in (−π, π]:
+    // the turn the limit pair bounds.
     virtual PxReal getAngle() const = 0;
-    // (ω1 − ω0) along actor 0's frame x axis.
+    // (ω1 − ω0) along actor 0's frame x axis: the spin the drive drives, the
+    // rate of getAngle negated.
     virtual PxReal getVelocity() const = 0;
+    // Bounds getAngle.
     virtual void setLimit(const PxJointAngularLimitPair& limit) = 0;
     virtual PxJointAngularLimitPair getLimit() const = 0;
-    // The drive moves the velocity above towards this target.
+    // The drive moves the velocity above towards this target (towards the
+    // lower bound of the limit pair when positive).
     virtual void setDriveVelocity(PxReal velocity) = 0;
     virtual PxReal getDriveVelocity() const = 0;
     virtual void setDriveForceLimit(PxReal limit) = 0;
@@ -1622,7 +1646,10 @@ struct PxD6JointDrive
 };
 
 // Six degrees of freedom of actor 1's frame relative to actor 0's: x, y, z and
-// twist about x, swing about y (swing 1) and z (swing 2). A new D6 has every
+// twist about x, swing about y (swing 1) and z (swing 2); the twist pair bounds
+// the twist the other way round, actor 0's relative to actor 1's (the kit's
+// sense of turn above), so a drive pose of a twist t inside the pair's
+// negation [−upper, −lower] is reached. A new D6 has every
 // axis locked, a twist of ±π/2, a cone of π/2 × π/2, a linear limit of 0, each
 // limit with contact distance 0.05, no drives (infinite force limits) and the
 // identity drive pose.
@@ -1633,6 +1660,7 @@ public:
     virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
     virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
     virtual PxJointLinearLimit getLinearLimit() const = 0;
+    // Bounds the twist of actor 0's frame relative to actor 1's.
     virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
     virtual PxJointAngularLimitPair getTwistLimit() const = 0;
     virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;

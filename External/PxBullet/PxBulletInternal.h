@@ -151,15 +151,17 @@ public:
     PxU32 getNbColumns() const override { return m_Columns; }
     PxReal getThickness() const override { return m_Thickness; }
     PxReal getHeight(PxReal row, PxReal column) const override;
-    PxI16 getSampleHeight(PxU32 row, PxU32 column) const override { return m_Heights[size_t(row) * m_Columns + column]; }
+    PxI16 getSampleHeight(PxU32 row, PxU32 column) const override { return m_Samples[size_t(row) * m_Columns + column].height; }
     PxU16 getTriangleMaterialIndex(PxU32 triangle) const override;
     bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds) override;
-    const short* Transposed() const { return m_Transposed.data(); }
+    const short* Transposed() const { return m_Transposed.get(); }
+    // False when the samples could not be allocated.
+    bool HasSamples() const { return m_Count != 0; }
     PxI16 MinHeight() const { return m_Min; }
     PxI16 MaxHeight() const { return m_Max; }
     // The cell at (row, column) is split from its corner (row, column) to
     // (row + 1, column + 1); else from (row + 1, column) to (row, column + 1).
-    bool SplitsAtCorner(PxU32 row, PxU32 column) const { return (m_Material0[size_t(row) * m_Columns + column] & 0x80) != 0; }
+    bool SplitsAtCorner(PxU32 row, PxU32 column) const { return (m_Samples[size_t(row) * m_Columns + column].material0 & 0x80) != 0; }
     // Triangle 2 (row × columns + column) + k of the field is a hole.
     bool IsHole(PxU32 triangle) const { return getTriangleMaterialIndex(triangle) == kHoleMaterial; }
     // The corners (row and column offsets in the cell) of the cell's triangle
@@ -182,10 +184,19 @@ public:
     int references = 1;
 
 private:
+    // A sample as the description lays it out (PxHeightFieldSample), without
+    // its initialisers, so that an array of them is not cleared.
+    struct Sample
+    {
+        PxI16 height;
+        PxU8 material0, material1;
+    };
+    static_assert(sizeof(Sample) == sizeof(PxHeightFieldSample), "samples are copied as the description lays them out");
+
     PxU32 m_Rows, m_Columns;
-    std::vector<PxI16> m_Heights;
-    std::vector<PxU8> m_Material0, m_Material1;
-    std::vector<short> m_Transposed;
+    size_t m_Count;
+    std::unique_ptr<Sample[]> m_Samples;
+    std::unique_ptr<short[]> m_Transposed;
     PxReal m_Thickness;
     PxI16 m_Min = 0, m_Max = 0;
 };
@@ -497,6 +508,14 @@ public:
     // feedback, breaks and projection. PostStep answers true on a new break.
     virtual void PreStep(float dt);
     bool PostStep(float dt);
+    // A joint that drives its bodies (a motor, a drive towards a target, a
+    // spring, a soft limit) keeps them awake while the coordinates it acts on
+    // move, and wakes them when a drive or target changes. The sleep test
+    // alone sums a body's velocities over the end of its counter, and a body
+    // turning back under a spring (or creeping under a weak one) looked at
+    // rest there: it slept short of its target. Runs before the bodies' own
+    // stage, so that a body woken here is stepped in full.
+    void KeepDrivenBodiesAwake();
     // The Bullet frames of the two sides (body space: through the mass frame).
     btTransform BulletFrame(int index) const;
     btRigidBody& BulletBody(int index) const;
@@ -526,6 +545,11 @@ protected:
     virtual int LockedAngular() const { return 2; }
     virtual PxReal ProjectionLinearTolerance() const { return 1e10f; }
     virtual PxReal ProjectionAngularTolerance() const { return 3.14159274f; }
+    // The coordinates a drive or a soft limit of the kind acts on now (angles
+    // in radians, distances in metres); none while nothing drives the joint.
+    virtual void DrivenCoordinates(std::vector<float>&) const {}
+    // A drive, a target or a soft limit was set: the bodies wake at the next step.
+    void DriveChanged() { m_DriveChanged = true; }
     std::vector<std::unique_ptr<btTypedConstraint>> m_Constraints;
     btJointFeedback m_Feedback[2];
     // The frames' origins in Bullet's body space, as last built.
@@ -533,6 +557,9 @@ protected:
 
 private:
     void Project();
+    // The driven coordinates when the bodies were last kept awake, and now.
+    std::vector<float> m_DriveReference, m_DriveNow;
+    bool m_DriveChanged = false;
 };
 
 // One cloth's step as a task of its own, made by the first stage for every

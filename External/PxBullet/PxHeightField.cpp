@@ -36,34 +36,52 @@ bool PxHeightFieldDesc::isValid() const
 namespace bt
 {
 HeightField::HeightField(PxU32 rows, PxU32 columns, const uint8_t* samples, PxU32 stride, PxReal thickness)
-    : m_Rows(rows), m_Columns(columns), m_Thickness(thickness)
+    : m_Rows(rows), m_Columns(columns), m_Count(size_t(rows) * columns), m_Samples(new Sample[m_Count]), m_Transposed(new short[m_Count]),
+      m_Thickness(thickness)
 {
-    const size_t count = size_t(rows) * columns;
-    m_Heights.resize(count);
-    m_Material0.resize(count);
-    m_Material1.resize(count);
-    PxI16 low = 0, high = 0;
-    for (size_t i = 0; i < count; ++i)
+    // A terrain's field is a megabyte and more, built at each load: the
+    // samples are kept as the description lays them out, so a packed
+    // description is one copy, and the arrays are not cleared before they are
+    // written. The allocator answers null when it has no memory: the field is
+    // then left without samples, which its maker refuses.
+    if (!m_Samples || !m_Transposed)
     {
-        PxHeightFieldSample sample;
-        std::memcpy(&sample, samples + i * stride, sizeof(sample));
-        m_Heights[i] = sample.height;
-        m_Material0[i] = sample.materialIndex0;
-        m_Material1[i] = sample.materialIndex1;
-        low = i == 0 || sample.height < low ? sample.height : low;
-        high = i == 0 || sample.height > high ? sample.height : high;
+        m_Count = 0;
+        return;
+    }
+    if (stride == sizeof(Sample))
+        std::memcpy(m_Samples.get(), samples, m_Count * sizeof(Sample));
+    else
+    {
+        for (size_t i = 0; i < m_Count; ++i)
+            std::memcpy(&m_Samples[i], samples + i * stride, sizeof(Sample));
+    }
+    // Bullet reads the heights column by column: transposed in tiles of 64 x
+    // 64, so that neither side of the copy strides through the whole field.
+    PxI16 low = m_Samples[0].height, high = low;
+    const PxU32 kTile = 64;
+    for (PxU32 r0 = 0; r0 < rows; r0 += kTile)
+    {
+        const PxU32 rowEnd = std::min(rows, r0 + kTile);
+        for (PxU32 c0 = 0; c0 < columns; c0 += kTile)
+        {
+            const PxU32 width = std::min(columns, c0 + kTile) - c0;
+            for (PxU32 r = r0; r < rowEnd; ++r)
+            {
+                const Sample* in = &m_Samples[size_t(r) * columns + c0];
+                short* out = &m_Transposed[size_t(c0) * rows + r];
+                for (PxU32 k = 0; k < width; ++k, out += rows)
+                {
+                    const PxI16 height = in[k].height;
+                    *out = height;
+                    low = height < low ? height : low;
+                    high = height > high ? height : high;
+                }
+            }
+        }
     }
     m_Min = low;
     m_Max = high;
-    // Bullet reads the heights column by column: transposed in tiles, so
-    // that neither side of the copy strides through the whole field.
-    m_Transposed.resize(count);
-    const PxU32 kTile = 64;
-    for (PxU32 r0 = 0; r0 < rows; r0 += kTile)
-        for (PxU32 c0 = 0; c0 < columns; c0 += kTile)
-            for (PxU32 r = r0; r < std::min(rows, r0 + kTile); ++r)
-                for (PxU32 c = c0; c < std::min(columns, c0 + kTile); ++c)
-                    m_Transposed[size_t(c) * rows + r] = m_Heights[size_t(r) * columns + c];
 }
 
 bool HeightField::modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& subfield, bool shrinkBounds)
@@ -84,17 +102,18 @@ bool HeightField::modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeigh
             PxHeightFieldSample sample;
             std::memcpy(&sample, bytes + from * subfield.samples.stride, sizeof(sample));
             const size_t to = size_t(r) * m_Columns + size_t(c);
-            m_Heights[to] = sample.height;
-            m_Material0[to] = sample.materialIndex0;
-            m_Material1[to] = sample.materialIndex1;
+            m_Samples[to] = Sample{sample.height, sample.materialIndex0, sample.materialIndex1};
             m_Transposed[size_t(c) * m_Rows + size_t(r)] = sample.height;
         }
     }
     if (shrinkBounds)
     {
-        const auto range = std::minmax_element(m_Heights.begin(), m_Heights.end());
-        m_Min = *range.first;
-        m_Max = *range.second;
+        m_Min = m_Max = m_Samples[0].height;
+        for (size_t i = 1; i < m_Count; ++i)
+        {
+            m_Min = std::min(m_Min, m_Samples[i].height);
+            m_Max = std::max(m_Max, m_Samples[i].height);
+        }
     }
     else
     {
@@ -102,7 +121,7 @@ bool HeightField::modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeigh
         {
             for (int64_t c = columnBegin; c < columnEnd; ++c)
             {
-                const PxI16 h = m_Heights[size_t(r) * m_Columns + size_t(c)];
+                const PxI16 h = m_Samples[size_t(r) * m_Columns + size_t(c)].height;
                 m_Min = std::min(m_Min, h);
                 m_Max = std::max(m_Max, h);
             }
@@ -114,9 +133,9 @@ bool HeightField::modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeigh
 PxU16 HeightField::getTriangleMaterialIndex(PxU32 triangle) const
 {
     const size_t sample = triangle >> 1;
-    if (sample >= m_Heights.size())
+    if (sample >= m_Count)
         return 0;
-    return PxU16(((triangle & 1) != 0 ? m_Material1[sample] : m_Material0[sample]) & 0x7F);
+    return PxU16(((triangle & 1) != 0 ? m_Samples[sample].material1 : m_Samples[sample].material0) & 0x7F);
 }
 
 const int (&HeightField::Corners(bool splitAtCorner, int k))[3][2]
@@ -309,7 +328,15 @@ PxHeightField* Physics::createHeightField(const PxHeightFieldDesc& desc)
         PXB_INVALID_PARAMETER("PxPhysics::createHeightField: desc.isValid() failed!");
         return nullptr;
     }
-    return new HeightField(desc.nbRows, desc.nbColumns, static_cast<const uint8_t*>(desc.samples.data), desc.samples.stride, desc.thickness);
+    HeightField* field = new HeightField(desc.nbRows, desc.nbColumns, static_cast<const uint8_t*>(desc.samples.data), desc.samples.stride, desc.thickness);
+    if (field != nullptr && !field->HasSamples())
+    {
+        field->release();
+        field = nullptr;
+    }
+    if (field == nullptr)
+        PXB_INVALID_PARAMETER("PxPhysics::createHeightField: no memory for the samples.");
+    return field;
 }
 
 namespace

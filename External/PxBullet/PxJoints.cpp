@@ -273,10 +273,13 @@ private:
     bool m_BothWays = false;
 };
 
-// Angular bounds on frame 1's rotation relative to frame 0, measured as the
-// kit measures them: the rotation split as swing · twist, the twist about x;
-// the swing's tangents of a quarter angle on y and z. A limit is the twist
-// pair, one swing's pair or the swing cone (an ellipse in those tangents).
+// Angular bounds on the two frames' relative rotation, measured as the kit
+// measures them: frame 1's rotation relative to frame 0 split as swing ·
+// twist; the twist pair bounds the twist the other way round (frame 0's turn
+// about x relative to frame 1, the negated twist angle of that split: the
+// kit's sense of its limits, opposite to its drives'); the swing's tangents
+// of a quarter angle on y and z, whose bounds are symmetric. A limit is the
+// twist pair, one swing's pair or the swing cone (an ellipse in those tangents).
 // Each bound within its contact distance is a row about the direction that
 // turns the measure fastest, hard (bouncing with the restitution) or, with a
 // stiffness, an implicit spring.
@@ -379,7 +382,7 @@ private:
             twist = btQuaternion(q.x() / twistLength, 0, 0, q.w() / twistLength);
         if (limit.kind == kTwist)
         {
-            const float angle = WrapAngle(2.0f * std::atan2(twist.x(), twist.w()));
+            const float angle = -WrapAngle(2.0f * std::atan2(twist.x(), twist.w()));
             return side > 0 ? angle - limit.high : limit.low - angle;
         }
         btQuaternion swing = q * twist.inverse();
@@ -573,11 +576,13 @@ class RevoluteJoint final : public JointOf<PxRevoluteJoint>
 public:
     RevoluteJoint() : m_Limit(-kHalfPi, kHalfPi, kDefaultContactDistance) {}
     PxU32 getConcreteType() const override { return PxJointConcreteType::eREVOLUTE; }
+    // Actor 0's frame relative to actor 1's: the turn the limit pair bounds.
     PxReal getAngle() const override
     {
-        const PxQuat relative = WorldFrame(0).q.getConjugate() * WorldFrame(1).q;
+        const PxQuat relative = WorldFrame(1).q.getConjugate() * WorldFrame(0).q;
         return WrapAngle(2.0f * std::atan2(relative.x, relative.w));
     }
+    // In the drive's sense, actor 1's spin relative to actor 0's.
     PxReal getVelocity() const override
     {
         auto spin = [](RigidActor* actor) {
@@ -599,6 +604,7 @@ public:
         if (!std::isfinite(velocity))
             return PXB_INVALID_PARAMETER("PxRevoluteJoint::setDriveVelocity: invalid parameter");
         m_DriveVelocity = velocity;
+        DriveChanged();
     }
     PxReal getDriveVelocity() const override { return m_DriveVelocity; }
     void setDriveForceLimit(PxReal limit) override
@@ -606,6 +612,7 @@ public:
         if (std::isnan(limit) || limit < 0.0f)
             return PXB_INVALID_PARAMETER("PxRevoluteJoint::setDriveForceLimit: invalid parameter");
         m_ForceLimit = limit;
+        DriveChanged();
     }
     PxReal getDriveForceLimit() const override { return m_ForceLimit; }
     void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) override
@@ -665,15 +672,17 @@ private:
     }
     void ApplyParameters() override
     {
+        DriveChanged();
         btHingeConstraint* hinge = Hinge();
         if (hinge == nullptr)
             return;
-        // A hard limit is the hinge's: Bullet's hinge angle is the kit's
-        // negated, so are its bounds; the relaxation factor is Bullet's limit
-        // restitution. A soft one (a stiffness) is a spring row of our own.
+        // A hard limit is the hinge's: Bullet's hinge angle is frame 0's turn
+        // relative to frame 1, the kit's angle, so its bounds are the pair's;
+        // the relaxation factor is Bullet's limit restitution. A soft one (a
+        // stiffness) is a spring row of our own.
         const bool limited = (m_Flags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0;
         if (limited && !m_Limit.isSoft())
-            hinge->setLimit(-m_Limit.upper, -m_Limit.lower, 0.9f, 0.3f, m_Limit.restitution);
+            hinge->setLimit(m_Limit.lower, m_Limit.upper, 0.9f, 0.3f, m_Limit.restitution);
         else
             hinge->setLimit(1.0f, -1.0f);
         m_Soft->limits.clear();
@@ -683,6 +692,13 @@ private:
     int LockedAngular() const override { return 1; }
     PxReal ProjectionLinearTolerance() const override { return m_LinearTolerance; }
     PxReal ProjectionAngularTolerance() const override { return m_AngularTolerance; }
+    void DrivenCoordinates(std::vector<float>& out) const override
+    {
+        const bool driven = (m_Flags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0 && m_ForceLimit > 0.0f;
+        const bool soft = (m_Flags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0 && m_Limit.isSoft();
+        if (driven || soft)
+            out.push_back(getAngle());
+    }
 
     PxJointAngularLimitPair m_Limit;
     PxReal m_DriveVelocity = 0.0f;
@@ -868,6 +884,7 @@ private:
     }
     void ApplyParameters() override
     {
+        DriveChanged();
         btGeneric6DofSpring2Constraint* six = Six();
         if (six == nullptr)
             return;
@@ -951,6 +968,33 @@ private:
     }
     PxReal ProjectionLinearTolerance() const override { return m_LinearTolerance; }
     PxReal ProjectionAngularTolerance() const override { return m_AngularTolerance; }
+    // The six's coordinates (positions along its axes, then its angles) of
+    // every free or limited axis with a drive, or with a soft limit.
+    void DrivenCoordinates(std::vector<float>& out) const override
+    {
+        btGeneric6DofSpring2Constraint* six = Six();
+        if (six == nullptr)
+            return;
+        bool acted[6];
+        bool any = false;
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            const PxD6Motion::Enum motion = m_Motions[axis];
+            const PxD6JointDrive& drive = DriveOf(axis);
+            const bool driven = !Locked(motion) && (drive.stiffness > 0.0f || drive.damping > 0.0f);
+            const bool soft = Limited(motion) && (axis < 3 ? m_Linear.isSoft() : axis == 3 ? m_Twist.isSoft() : m_Swing.isSoft());
+            acted[axis] = driven || soft;
+            any = any || acted[axis];
+        }
+        if (!any)
+            return;
+        six->calculateTransforms(six->getRigidBodyA().getCenterOfMassTransform(), six->getRigidBodyB().getCenterOfMassTransform());
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            if (acted[axis])
+                out.push_back(axis < 3 ? six->getRelativePivotPosition(axis) : six->getAngle(axis - 3));
+        }
+    }
 
     std::array<PxD6Motion::Enum, 6> m_Motions;
     PxJointLinearLimit m_Linear;
@@ -1031,6 +1075,7 @@ private:
     }
     void ApplyParameters() override
     {
+        DriveChanged();
         if (m_Row == nullptr || m_Constraints.empty())
             return;
         m_Row->minOn = (m_Flags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) != 0;
@@ -1044,6 +1089,11 @@ private:
     }
     PxU32 LockedLinearAxes() const override { return 0; }
     int LockedAngular() const override { return 0; }
+    void DrivenCoordinates(std::vector<float>& out) const override
+    {
+        if ((m_Flags & PxDistanceJointFlag::eSPRING_ENABLED) != 0 && (m_Stiffness > 0.0f || m_Damping > 0.0f))
+            out.push_back(getDistance());
+    }
 
     PxReal m_Min = 0.0f, m_Max = 0.0f, m_Tolerance = 0.025f, m_Stiffness = 0.0f, m_Damping = 0.0f;
     PxDistanceJointFlags m_Flags = PxDistanceJointFlag::eMAX_DISTANCE_ENABLED;
@@ -1184,6 +1234,40 @@ void Joint::ActorReleased(RigidActor& actor)
         }
     }
     Rebuild();
+}
+
+void Joint::KeepDrivenBodiesAwake()
+{
+    if (world == nullptr || (constraintFlags & PxConstraintFlag::eBROKEN) != 0)
+        return;
+    // Below this a driven coordinate counts as not moving (radians or metres):
+    // a body that settled on its target, held against a limit or held by the
+    // drive against a steady load may sleep.
+    constexpr float kDrivenMotionTolerance = 1e-4f;
+    m_DriveNow.clear();
+    DrivenCoordinates(m_DriveNow);
+    bool moved = m_DriveChanged;
+    m_DriveChanged = false;
+    if (m_DriveNow.empty())
+    {
+        m_DriveReference.clear();
+        return;
+    }
+    if (m_DriveReference.size() != m_DriveNow.size())
+        moved = true;
+    for (size_t i = 0; i < m_DriveNow.size() && !moved; ++i)
+        moved = !(std::fabs(m_DriveNow[i] - m_DriveReference[i]) <= kDrivenMotionTolerance);
+    if (!moved)
+        return;
+    m_DriveReference.swap(m_DriveNow);
+    for (RigidActor* actor : actors)
+    {
+        if (!IsDynamicSide(actor))
+            continue;
+        RigidDynamic* body = static_cast<RigidDynamic*>(actor);
+        if (!body->IsKinematic() && body->getScene() != nullptr)
+            body->wakeUp();
+    }
 }
 
 void Joint::PreStep(float)

@@ -536,6 +536,8 @@ void Scene::RunStage(StepTask::Stage stage)
         case StepTask::kPreStep:
         {
             PxU32 iterations = 1;
+            for (Joint* joint : m_Joints)
+                joint->KeepDrivenBodiesAwake();
             for (RigidActor* actor : m_Actors)
             {
                 if (!actor->IsDynamic())

@@ -528,11 +528,7 @@ struct RakPeerInterface::Impl
                 // Acknowledge the notice before forgetting the connection, so the
                 // other side stops resending it.
                 FlushLayer(remote, now, true);
-                const RakNetGUID sender = remote.guid;
-                const bool wasConnected = remote.state == Remote::Connected;
-                remotes.erase(found);
-                if (wasConnected)
-                    Post(ID_DISCONNECTION_NOTIFICATION, from, sender);
+                Forget(found, ID_DISCONNECTION_NOTIFICATION);
                 return;
             }
             if (control[0] == kControlPing && control.size() == 9)
@@ -553,6 +549,28 @@ struct RakPeerInterface::Impl
                 }
             }
         }
+        if (remote.layer->Overrun())
+        {
+            // The peer withholds a message and keeps sending what has to wait
+            // for it: the connection ends before it pins more memory.
+            PeerLog("Peer: closed the connection to %s: it sent more than %zu bytes of messages that wait for one it never sent", from.ToString().c_str(),
+                    kMaximumHeldBytes);
+            const uint8_t notice = kControlDisconnect;
+            remote.layer->Send(&notice, 1, SYSTEM_PRIORITY, UNRELIABLE, 0, true);
+            FlushLayer(remote, now, true);
+            Forget(found, ID_CONNECTION_LOST);
+        }
+    }
+
+    // Drops the connection; the application hears of it (message) when it had been told of it.
+    void Forget(std::map<SystemAddress, Remote>::iterator found, uint8_t message)
+    {
+        const SystemAddress address = found->first;
+        const RakNetGUID sender = found->second.guid;
+        const bool wasConnected = found->second.state == Remote::Connected;
+        remotes.erase(found);
+        if (wasConnected)
+            Post(message, address, sender);
     }
 
     void FlushLayer(Remote& remote, uint64_t now, bool forceAcks = false)

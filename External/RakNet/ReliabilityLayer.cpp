@@ -215,6 +215,7 @@ void ReliabilityLayer::Update(uint64_t now, std::vector<std::vector<uint8_t>>& d
             toSend.push_back(&message);
         }
     }
+    TrimLead();
     for (std::deque<Outgoing>& queue : m_Queues)
     {
         while (!queue.empty())
@@ -224,6 +225,12 @@ void ReliabilityLayer::Update(uint64_t now, std::vector<std::vector<uint8_t>>& d
             {
                 if (m_InFlight.size() >= kSendWindow || (!m_InFlight.empty() && m_NextNumber - m_InFlight.begin()->first >= kNumberLead))
                     break;
+                // The receiver holds everything after a lost message until it
+                // comes again: what it may have to hold stays bounded.
+                if (!m_InFlight.empty() && m_LeadBytes + next.length > kSendLeadBytes)
+                    break;
+                m_LeadLengths.push_back(next.length);
+                m_LeadBytes += next.length;
                 next.number = m_NextNumber++;
                 next.lastSent = now;
                 next.timesSent = 1;
@@ -267,6 +274,25 @@ void ReliabilityLayer::Update(uint64_t now, std::vector<std::vector<uint8_t>>& d
     for (const std::deque<Outgoing>& queue : m_Queues)
         queued += queue.size();
     m_Statistics.messagesQueued = queued;
+}
+
+void ReliabilityLayer::TrimLead()
+{
+    const uint32_t oldest = m_InFlight.empty() ? m_NextNumber : m_InFlight.begin()->first;
+    while (m_LeadBase != oldest && !m_LeadLengths.empty())
+    {
+        m_LeadBytes -= m_LeadLengths.front();
+        m_LeadLengths.pop_front();
+        ++m_LeadBase;
+    }
+}
+
+bool ReliabilityLayer::MayHold(size_t bytes)
+{
+    if (m_HeldBytes + m_SplitBytes + bytes <= kMaximumHeldBytes)
+        return true;
+    m_Overrun = true;
+    return false;
 }
 
 bool ReliabilityLayer::FirstTimeReliable(uint32_t number)
@@ -365,13 +391,16 @@ void ReliabilityLayer::AcceptMessage(const WireMessage& message, std::vector<Del
         found = m_Splits.emplace(message.splitId, std::move(open)).first;
     }
     OpenSplit& open = found->second;
-    if (open.count != message.splitCount || open.have[message.splitIndex] || open.bytes + message.length > kMaximumMessageSize)
+    if (open.count != message.splitCount || open.have[message.splitIndex] || open.bytes + message.length > kMaximumMessageSize ||
+        !MayHold(message.length))
         return;
     open.have[message.splitIndex] = true;
     open.parts[message.splitIndex].assign(message.payload, message.payload + message.length);
     open.bytes += message.length;
+    m_SplitBytes += message.length;
     if (++open.received < open.count)
         return;
+    m_SplitBytes -= open.bytes;
     std::vector<uint8_t> whole;
     whole.reserve(open.bytes);
     for (const std::vector<uint8_t>& part : open.parts)
@@ -406,13 +435,19 @@ void ReliabilityLayer::DeliverWhole(const WireMessage& head, std::vector<uint8_t
         return;
     if (ahead > 0)
     {
-        channel.held.emplace(head.channelIndex, std::move(message));
+        const size_t size = message.data.size();
+        if (channel.held.count(head.channelIndex) == 0 && MayHold(size))
+        {
+            channel.held.emplace(head.channelIndex, std::move(message));
+            m_HeldBytes += size;
+        }
         return;
     }
     delivered.push_back(std::move(message));
     ++channel.nextOrdered;
     for (auto next = channel.held.find(channel.nextOrdered); next != channel.held.end(); next = channel.held.find(channel.nextOrdered))
     {
+        m_HeldBytes -= next->second.data.size();
         delivered.push_back(std::move(next->second));
         channel.held.erase(next);
         ++channel.nextOrdered;

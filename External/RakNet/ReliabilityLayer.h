@@ -33,6 +33,15 @@ constexpr uint32_t kReceiveWindow = 1u << 16;
 // Largest message a split may rebuild, and how many splits may be open at once.
 constexpr size_t kMaximumMessageSize = 16u << 20;
 constexpr size_t kMaximumOpenSplits = 64;
+// What a connection may hold of messages it cannot deliver yet: ordered ones
+// behind a missing one, and the parts of unfinished splits. An honest sender
+// stays well within it: a new reliable message waits while those numbered
+// since the oldest unacknowledged one carry kSendLeadBytes, and a split that
+// waits for its last part holds less than kMaximumMessageSize. A peer that
+// makes the receiver hold more is not following the protocol (it withholds a
+// message on purpose), and its connection ends (Overrun).
+constexpr size_t kSendLeadBytes = 8u << 20;
+constexpr size_t kMaximumHeldBytes = 2 * kMaximumMessageSize;
 
 struct WireMessage
 {
@@ -98,6 +107,10 @@ public:
     void Update(uint64_t now, std::vector<std::vector<uint8_t>>& datagrams, bool forceAcks = false);
 
     size_t InFlight() const { return m_InFlight.size(); }
+    // The peer made this side hold more than kMaximumHeldBytes: the owner ends
+    // the connection. What came beyond the bound was not kept.
+    bool Overrun() const { return m_Overrun; }
+    size_t HeldBytes() const { return m_HeldBytes + m_SplitBytes; }
     bool HasUnacknowledged() const { return !m_InFlight.empty() || HasQueued(); }
     bool HasQueued() const;
     uint64_t RoundTripEstimate() const { return m_SmoothedRtt; }
@@ -142,6 +155,10 @@ private:
     static size_t EncodedSize(const Outgoing& message);
     static void Encode(const Outgoing& message, std::vector<uint8_t>& out);
     void AcceptMessage(const WireMessage& message, std::vector<Delivered>& delivered);
+    // False (and Overrun) when holding this many more bytes goes past the bound.
+    bool MayHold(size_t bytes);
+    // Forgets the lead of the numbers below the oldest unacknowledged one.
+    void TrimLead();
     void DeliverWhole(const WireMessage& head, std::vector<uint8_t> data, bool control, std::vector<Delivered>& delivered);
     bool FirstTimeReliable(uint32_t number);
 
@@ -157,12 +174,21 @@ private:
     uint64_t m_SmoothedRtt = 0;
     uint64_t m_RttVariance = 0;
     bool m_HaveRtt = false;
+    // The payload bytes of each reliable message numbered from m_LeadBase on
+    // (the oldest unacknowledged one) and their sum: what the receiver may
+    // have to hold if the oldest one is lost.
+    std::deque<uint16_t> m_LeadLengths;
+    uint32_t m_LeadBase = 0;
+    size_t m_LeadBytes = 0;
 
     // Receiving.
     uint32_t m_ReceivedBase = 0;
     std::set<uint32_t> m_ReceivedAbove;
     Channel m_Channels[kOrderingChannels];
     std::map<uint32_t, OpenSplit> m_Splits;
+    size_t m_HeldBytes = 0;   // ordered messages waiting in the channels
+    size_t m_SplitBytes = 0;  // parts of the open splits
+    bool m_Overrun = false;
 
     ConnectionStatistics m_Statistics;
 };

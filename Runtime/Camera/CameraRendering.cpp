@@ -13,6 +13,7 @@
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Camera/ShadowCullData.h"
@@ -672,6 +673,7 @@ void Camera::StandaloneRender(int flags, Shader* replacementShader, const std::s
 {
     if (!IsGfxDevice())
         return;
+    DeferImmediateDestruction deferred;
     GetRenderManager().UpdateAllRenderers();
     GlobalCallbacks::Get().standaloneCameraRender.Invoke(*this);
     CameraRenderOldState state;
@@ -705,6 +707,7 @@ bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCul
 {
     if (!IsGfxDevice())
         return false;
+    DeferImmediateDestruction deferred;
     Cubemap* cubemap = texture != nullptr && texture->IsDerivedFrom(kCubemapClassID) ? static_cast<Cubemap*>(texture) : nullptr;
     RenderTexture* cubeTarget =
         texture != nullptr && texture->IsDerivedFrom(kRenderTextureClassID) ? static_cast<RenderTexture*>(texture) : nullptr;

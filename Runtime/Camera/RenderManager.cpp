@@ -12,6 +12,7 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -195,6 +196,10 @@ void RenderManager::RenderOffscreenCameras()
     m_InsideRendering = true;
     for (const PPtr<Camera>& entry : m_OffScreenCameras)
     {
+        // Scripts called while the camera culls and draws (its own callbacks,
+        // the renderers' became-visible and will-render messages) may destroy
+        // what the cull results name: that waits for the camera's end.
+        DeferImmediateDestruction deferred;
         Camera* camera = entry;
         m_CurrentCamera = PPtr<Camera>(camera);
         if (camera == nullptr || !camera->GetEnabled())
@@ -221,6 +226,7 @@ void RenderManager::RenderCameras(int)
     m_InsideRendering = true;
     for (const PPtr<Camera>& entry : m_Cameras)
     {
+        DeferImmediateDestruction deferred;
         Camera* camera = entry;
         if (camera != nullptr && !CanRenderCamera(camera))
             continue;

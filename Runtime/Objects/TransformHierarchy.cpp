@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Objects/GameObjectManager.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -125,6 +126,9 @@ bool IsChildOrSameTransform(const Transform* transform, const Transform* candida
 
 bool Transform::SetParent(Transform* newParent, SetParentOption option)
 {
+    // The messages below reach scripts; the transform, both parents and the
+    // children are used after each of them.
+    DeferImmediateDestruction deferred;
     if (newParent == m_Father)
         return true;
     if (IsDestroying(this) || IsDestroying(newParent))
@@ -183,6 +187,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
 // named its parent would reach freed memory once the parent is destroyed first.
 void Transform::RemoveFromParent(bool notify)
 {
+    DeferImmediateDestruction deferred;
     Transform* parent = m_Father;
     if (parent == nullptr)
         return;
@@ -200,6 +205,7 @@ void Transform::RemoveFromParent(bool notify)
 
 void Transform::SetSiblingIndexInternal(int index, bool notify)
 {
+    DeferImmediateDestruction deferred;
     if (m_Father == nullptr)
         return;
     TransformComList& siblings = m_Father->m_Children;
@@ -220,6 +226,7 @@ void Transform::SetSiblingIndexInternal(int index, bool notify)
 
 void Transform::MoveAfter(Transform* sibling)
 {
+    DeferImmediateDestruction deferred;
     if (m_Father == nullptr)
         return;
     TransformComList& siblings = m_Father->m_Children;

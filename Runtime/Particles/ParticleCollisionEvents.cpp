@@ -40,28 +40,37 @@ void CollisionEvents::SortCollisionEventThreadArray()
 void CollisionEvents::SendCollisionEvents(Vezod::Component& system) const
 {
     const dynamic_array<ParticleCollisionEvent, 4>& events = GetCollisionEventScriptArray();
+    // A handler may destroy the system (with these events) or the body: each
+    // is looked up again by instance ID after every message, never read
+    // through a pointer taken before it.
+    const int systemID = system.GetInstanceID();
+    auto systemAlive = [systemID, &system] { return Object::IDToPointer(systemID) == &system; };
     bool sentAny = false;
     int lastSent = 0;
-    for (const ParticleCollisionEvent& event : events)
+    for (size_t i = 0; i < events.size(); ++i)
     {
-        if (sentAny && event.componentInstanceID == lastSent)
+        const int componentID = events[i].componentInstanceID;
+        if (sentAny && componentID == lastSent)
             continue;
-        Vezod::GameObject* body = BodyGameObject(event.componentInstanceID);
+        Vezod::GameObject* body = BodyGameObject(componentID);
         Vezod::GameObject* own = system.GetGameObjectPtr();
         if (body == nullptr || own == nullptr)
             continue;
         MessageData toOwn;
         toOwn.SetPointer(body, kGameObjectClassID);
         own->SendMessageAny(kParticleCollisionEvent, toOwn);
-        // The handler may have destroyed the body's game object.
-        body = BodyGameObject(event.componentInstanceID);
+        if (!systemAlive())
+            return;
+        body = BodyGameObject(componentID);
         if (body != nullptr && system.GetGameObjectPtr() != nullptr)
         {
             MessageData toBody;
             toBody.SetPointer(system.GetGameObjectPtr(), kGameObjectClassID);
             body->SendMessageAny(kParticleCollisionEvent, toBody);
+            if (!systemAlive())
+                return;
         }
-        lastSent = event.componentInstanceID;
+        lastSent = componentID;
         sentAny = true;
     }
 }

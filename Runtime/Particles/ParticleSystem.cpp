@@ -128,7 +128,9 @@ ParticleSystemState::ParticleSystemState()
       windZoneCount(0),
       collisionPlanes(nullptr),
       numCollisionPlanes(0),
-      emitReplay(kMemParticles)
+      emitReplay(kMemParticles),
+      newParticleBudget(ParticleSystem::kMaxNewParticlesPerUpdate),
+      storageFull(false)
 {
 }
 
@@ -741,8 +743,15 @@ void ParticleSystem::SetParticlesExternal(ParticleSystemParticle* particles, int
         m_State->maxSize = std::max(m_State->maxSize, particles[i].size);
     }
     AllocateAllStructuresOfArrays();
-    m_Particles.array_resize(static_cast<size_t>(count));
-    m_Particles.CopyFromArrayAOS(particles, static_cast<size_t>(count));
+    size_t copied = static_cast<size_t>(count);
+    if (!GrowStorage(m_Particles, copied))
+    {
+        // The records that fit the room the storage has.
+        copied = std::min(copied, m_Particles.array_capacity());
+        m_Particles.array_resize(copied);
+        copied = m_Particles.array_size();
+    }
+    m_Particles.CopyFromArrayAOS(particles, copied);
     size_t alive = m_Particles.array_size();
     for (size_t i = 0; i < alive;)
     {

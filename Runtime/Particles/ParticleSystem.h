@@ -144,6 +144,10 @@ struct ParticleSystemState
     int numCollisionPlanes;
     dynamic_array<ParticleSystemEmitReplay, 4> emitReplay;
     ParticleSystemEmissionState emissionState;
+    // New particles the main storage may still take in this update.
+    uint32_t newParticleBudget;
+    // The storage could not have more memory: it keeps the room it has.
+    bool storageFull;
 
     // Advances the cycle by dt, wrapping (or clamping) at the cycle's end.
     void Tick(const ParticleSystemReadOnlyState& roState, float dt);
@@ -164,6 +168,12 @@ public:
     // a hostile duration or speed cannot stall the frame.
     static constexpr int kMaxSubStepsPerUpdate = 20000;
     static constexpr int kMaxParticleReservation = 50000;
+    // New particles one system may take per update: about what a frame
+    // simulates. The particle limit may be as large as an int, and a rate of
+    // 1e9 asked for tens of millions of particles in every sub-step (the
+    // frame never ended, and the machine's memory went); past this the
+    // emission waits for the next frames, whose slower pace it then follows.
+    static constexpr uint32_t kMaxNewParticlesPerUpdate = 1u << 18;
 
     ParticleSystem(MemLabelId label, ObjectCreationMode mode);
     ~ParticleSystem() override;
@@ -305,6 +315,10 @@ public:
     static void StartParticles(ParticleSystem& system, ParticleSystemParticles& particles, float t, float dt, size_t numContinuous,
                                size_t amount, float frameOffset);
     size_t AddNewParticles(ParticleSystemParticles& particles, size_t amount) const;
+    // Grows a storage to count particles (room rounded up to 64). Without the
+    // memory the storage keeps its particles, the system logs it once and
+    // grows no further than the room it has.
+    bool GrowStorage(ParticleSystemParticles& particles, size_t count) const;
     static size_t EmitFromModules(const ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
                                   ParticleSystemEmissionState& emissionState, size_t& numContinuous, const Vector3f& velocity,
                                   float fromT, float toT, float dt);

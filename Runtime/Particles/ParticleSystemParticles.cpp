@@ -29,19 +29,20 @@ void VisitArraysInUse(ParticleSystemParticles& self, Other& other, Visitor&& vis
 }
 
 // Exactly count elements of room: a dynamic_array left to itself doubles.
+// False when the memory cannot be had (the array unchanged).
 template<class T>
-void ReserveExactly(ParticleSystemParticles::Array<T>& array, size_t count)
+bool ReserveExactly(ParticleSystemParticles::Array<T>& array, size_t count)
 {
-    if (array.capacity() < count)
-        array.reserve(count);
+    return array.capacity() >= count || array.reserve(count);
 }
 
+// False when the memory cannot be had: the array keeps its count.
 template<class T>
-void ResizeExactly(ParticleSystemParticles::Array<T>& array, size_t count)
+bool ResizeExactly(ParticleSystemParticles::Array<T>& array, size_t count)
 {
-    if (array.capacity() < count || !array.owns_data())
-        array.reserve(std::max(count, array.size()));
-    array.resize_uninitialized(count);
+    if ((array.capacity() < count || !array.owns_data()) && !array.reserve(std::max(count, array.size())))
+        return false;
+    return array.resize_uninitialized(count);
 }
 
 float AgePercentOf(float startLifetime, float lifetime)
@@ -67,14 +68,26 @@ void ParticleSystemParticles::ForEachArrayInUse(Visitor&& visit)
     VisitArraysInUse(*this, *this, [&](auto& array, auto&) { visit(array); });
 }
 
-void ParticleSystemParticles::array_reserve(size_t count)
+bool ParticleSystemParticles::array_reserve(size_t count)
 {
-    ForEachArrayInUse([count](auto& array) { ReserveExactly(array, count); });
+    bool reserved = true;
+    ForEachArrayInUse([count, &reserved](auto& array) { reserved = reserved && ReserveExactly(array, count); });
+    return reserved;
 }
 
-void ParticleSystemParticles::array_resize(size_t count)
+bool ParticleSystemParticles::array_resize(size_t count)
 {
-    ForEachArrayInUse([count](auto& array) { ResizeExactly(array, count); });
+    const size_t before = array_size();
+    bool resized = true;
+    ForEachArrayInUse([count, &resized](auto& array) { resized = resized && ResizeExactly(array, count); });
+    if (resized)
+        return true;
+    // Back to the old count: the arrays that grew shrink, which needs no memory.
+    ForEachArrayInUse([before](auto& array) {
+        if (array.size() > before)
+            array.resize_uninitialized(before);
+    });
+    return false;
 }
 
 void ParticleSystemParticles::element_swap(size_t i, size_t j)
@@ -87,13 +100,15 @@ void ParticleSystemParticles::element_assign(size_t dst, size_t src)
     ForEachArrayInUse([dst, src](auto& array) { array[dst] = array[src]; });
 }
 
-void ParticleSystemParticles::array_assign(const ParticleSystemParticles& other)
+bool ParticleSystemParticles::array_assign(const ParticleSystemParticles& other)
 {
+    if (!array_resize(other.array_size()))
+        return false;
     VisitArraysInUse(*this, other, [](auto& mine, const auto& theirs) {
-        ResizeExactly(mine, theirs.size());
         if (theirs.size() != 0)
             std::memcpy(static_cast<void*>(mine.data()), theirs.data(), theirs.size() * sizeof(theirs[0]));
     });
+    return true;
 }
 
 void ParticleSystemParticles::array_assign_external(void* buffer, size_t count)
@@ -176,7 +191,9 @@ void ParticleSystemParticles::array_lerp(ParticleSystemParticles& out, const Par
 void ParticleSystemParticles::AddParticle(const ParticleSystemParticle& record)
 {
     const size_t i = array_size();
-    array_resize(i + 1);
+    // Without the memory the record is dropped.
+    if (!array_resize(i + 1))
+        return;
     position[i] = record.position;
     velocity[i] = record.velocity;
     animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
@@ -239,25 +256,37 @@ void ParticleSystemParticles::CopyToArrayAOS(ParticleSystemParticle* records, si
     }
 }
 
+// An array switched on without the memory for every particle keeps the
+// storage's arrays of one length by dropping the particles it has no room for.
+template<class T>
+void ParticleSystemParticles::SwitchOnArray(Array<T>& array, const T& value)
+{
+    if (!ResizeExactly(array, array_size()))
+        array_resize(std::min(array.size(), array_size()));
+    std::fill(array.begin(), array.end(), value);
+}
+
 void ParticleSystemParticles::SetUsesAxisOfRotation()
 {
     usesAxisOfRotation = true;
-    ResizeExactly(axisOfRotation, array_size());
-    std::fill(axisOfRotation.begin(), axisOfRotation.end(), Vector3f(0.0f, 1.0f, 0.0f));
+    SwitchOnArray(axisOfRotation, Vector3f(0.0f, 1.0f, 0.0f));
 }
 
 void ParticleSystemParticles::SetUsesRotationalSpeed()
 {
     usesRotationalSpeed = true;
-    ResizeExactly(rotationalSpeed, array_size());
-    std::fill(rotationalSpeed.begin(), rotationalSpeed.end(), 0.0f);
+    SwitchOnArray(rotationalSpeed, 0.0f);
 }
 
 void ParticleSystemParticles::SetUsesEmitAccumulator(int count)
 {
     count = std::max(0, std::min(count, static_cast<int>(kMaxNumEmitAccumulators)));
+    // One at a time: an accumulator switched on is one of the arrays in use.
     for (int k = numEmitAccumulators; k < count; ++k)
-        InitializeEmitAccumulator(emitAccumulator[k], array_size());
+    {
+        numEmitAccumulators = k + 1;
+        SwitchOnArray(emitAccumulator[k], 0.0f);
+    }
     numEmitAccumulators = count;
 }
 
@@ -270,10 +299,11 @@ void ParticleSystemParticles::SetUsesCollisionEvents(bool on)
         collisionEvents.Clear();
 }
 
-void InitializeEmitAccumulator(ParticleSystemParticles::Array<float>& array, size_t count)
+bool InitializeEmitAccumulator(ParticleSystemParticles::Array<float>& array, size_t count)
 {
-    ResizeExactly(array, count);
+    const bool resized = ResizeExactly(array, count);
     std::fill(array.begin(), array.end(), 0.0f);
+    return resized;
 }
 
 void ParticleSystemParticlesTempData::element_swap(size_t i, size_t j)

@@ -121,13 +121,17 @@ public:
     size_t array_size() const { return position.size(); }
     size_t array_capacity() const { return position.capacity(); }
     // Exact growth of every array in use; never shrinks; the count is unchanged.
-    void array_reserve(size_t count);
-    // Every array in use gets count elements (new ones uninitialised).
-    void array_resize(size_t count);
+    // False when the memory cannot be had (the arrays keep their particles).
+    bool array_reserve(size_t count);
+    // Every array in use gets count elements (new ones uninitialised). False
+    // when the memory cannot be had: then every array keeps its old count, so
+    // the arrays are never of different lengths.
+    bool array_resize(size_t count);
     void element_swap(size_t i, size_t j);
     void element_assign(size_t dst, size_t src);
     // Copies the arrays this storage uses from other (flags are not copied).
-    void array_assign(const ParticleSystemParticles& other);
+    // False, the storage unchanged, when the memory cannot be had.
+    bool array_assign(const ParticleSystemParticles& other);
     // Lays every array in use over consecutive regions of buffer (count × 84
     // bytes always suffice); the storage neither frees the buffer nor writes
     // past it: growing copies the arrays into owned memory first.
@@ -168,10 +172,13 @@ public:
 private:
     template<class Visitor>
     void ForEachArrayInUse(Visitor&& visit);
+    template<class T>
+    void SwitchOnArray(Array<T>& array, const T& value);
 };
 
 // Sets the array's size to count (growing to exactly count) and zeroes it.
-void InitializeEmitAccumulator(ParticleSystemParticles::Array<float>& array, size_t count);
+// False when the memory cannot be had (the array keeps its count, zeroed).
+bool InitializeEmitAccumulator(ParticleSystemParticles::Array<float>& array, size_t count);
 
 // Per-draw scratch arrays: start colours and sizes scaled by the render-time
 // modules, and texture-sheet frames when that module is on.

@@ -16,6 +16,7 @@
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -306,6 +307,8 @@ void ParticleSystemRenderer::UpdateRenderer()
 
 void ParticleSystemRenderer::RendererBecameVisible()
 {
+    // The system is told after the game object's scripts.
+    DeferImmediateDestruction deferred;
     Super::RendererBecameVisible();
     if (ParticleSystem* system = GetSystem())
         system->RendererBecameVisible();
@@ -313,6 +316,7 @@ void ParticleSystemRenderer::RendererBecameVisible()
 
 void ParticleSystemRenderer::RendererBecameInvisible()
 {
+    DeferImmediateDestruction deferred;
     Super::RendererBecameInvisible();
     if (ParticleSystem* system = GetSystem())
         system->RendererBecameInvisible();
@@ -532,9 +536,17 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Channe
     const bool combined = count < total;
     ParticleSystemParticles combinedParticles;
     void* block = nullptr;
+    // Without the memory for the draw's scratch the frame goes on: this draw
+    // writes degenerate quads into its share and draws nothing.
+    auto degenerate = [out, total] {
+        if (out != nullptr)
+            std::memset(static_cast<void*>(out), 0, size_t(total) * 4 * sizeof(ParticleSystemVertex));
+    };
     if (combined)
     {
         block = VEZOD_MALLOC_ALIGNED(kMemTempAlloc, size_t(total) * ParticleSystemParticles::GetParticleSize(), 16);
+        if (block == nullptr)
+            return degenerate();
         combinedParticles.usesAxisOfRotation = meshMode;
         combinedParticles.array_assign_external(block, total);
         particles = &combinedParticles;
@@ -549,6 +561,22 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Channe
     temp.color = TempArray<ColorRGBA32>(count);
     temp.size = TempArray<float>(count);
     temp.particleCount = static_cast<int32_t>(count);
+    auto release = [&] {
+        FreeTemp(temp.color);
+        FreeTemp(temp.size);
+        FreeTemp(temp.sheetIndex);
+        // The combined storage lies over the block: its arrays are let go first.
+        if (combined)
+        {
+            combinedParticles.array_assign_external(nullptr, 0);
+            FreeTemp(block);
+        }
+    };
+    if (temp.color == nullptr || temp.size == nullptr)
+    {
+        release();
+        return degenerate();
+    }
     if (combined)
     {
         size_t offset = 0;
@@ -570,6 +598,11 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Channe
         if (system.GetUVModule().GetEnabled())
         {
             temp.sheetIndex = TempArray<float>(count);
+            if (temp.sheetIndex == nullptr)
+            {
+                release();
+                return degenerate();
+            }
             std::fill(temp.sheetIndex, temp.sheetIndex + count, 0.0f);
         }
         if (m_Data.m_SortMode != kSortNone)
@@ -628,15 +661,7 @@ void ParticleSystemRenderer::RenderInternal(ParticleSystem& system, const Channe
             s_RenderStats.Add(static_cast<uint32_t>(n), 1);
         }
     }
-    FreeTemp(temp.color);
-    FreeTemp(temp.size);
-    FreeTemp(temp.sheetIndex);
-    // The combined storage lies over the block: its arrays are let go first.
-    if (combined)
-    {
-        combinedParticles.array_assign_external(nullptr, 0);
-        FreeTemp(block);
-    }
+    release();
 }
 
 void ParticleSystemRenderer::RenderMeshParticles(const ParticleSystemGeomConstInputData& constants, const ParticleSystemParticles& particles,

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -153,6 +155,7 @@ void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& pa
     system.m_LastSubStepCount = 0;
     system.m_LastLargestSubStep = 0.0f;
     state.rayBudget = rayBudget;
+    state.newParticleBudget = kMaxNewParticlesPerUpdate;
     const float d = std::max(0.0f, roState.speed) * dt;
     float step;
     if (fixedTimeStep)
@@ -376,13 +379,45 @@ void ParticleSystem::StartParticles(ParticleSystem& system, ParticleSystemPartic
 
 size_t ParticleSystem::AddNewParticles(ParticleSystemParticles& particles, size_t amount) const
 {
+    ParticleSystemState& state = *m_State;
     const size_t before = particles.array_size();
     const size_t limit = static_cast<size_t>(std::max(0, m_InitialModule.maxNumParticles));
-    const size_t after = std::min(limit, before + std::min(amount, limit));
-    if (after > particles.array_capacity())
-        particles.array_reserve((after + 63) / 64 * 64);
-    particles.array_resize(after);
+    // The staging storage is filled by other systems' updates: only the main
+    // storage's own growth counts against this update's budget (the staging
+    // particles count when they are merged).
+    const bool main = &particles == &m_Particles;
+    size_t wanted = std::min<size_t>(amount, kMaxNewParticlesPerUpdate);
+    if (main)
+        wanted = std::min<size_t>(wanted, state.newParticleBudget);
+    size_t after = std::min(limit, before + std::min(wanted, limit));
+    if (state.storageFull)
+        after = std::min(after, std::max(before, particles.array_capacity()));
+    if (after != before && !GrowStorage(particles, after))
+        after = before;
+    if (main && after > before)
+        state.newParticleBudget -= static_cast<uint32_t>(after - before);
     return std::min(before, after);
+}
+
+bool ParticleSystem::GrowStorage(ParticleSystemParticles& particles, size_t count) const
+{
+    // Shrinking needs no memory; growing past the room rounds it up, and
+    // takes exactly what it needs when the rounded room cannot be had.
+    if (count > particles.array_capacity() && !particles.array_reserve((count + 63) / 64 * 64))
+        particles.array_reserve(count);
+    if (particles.array_resize(count))
+        return true;
+    ParticleSystemState& state = *m_State;
+    if (!state.storageFull)
+    {
+        state.storageFull = true;
+        DebugStringToFile(Format("Particle System '%s' could not get the memory for %zu particles; it keeps its %zu particles and grows no "
+                                 "further.",
+                                 GetName(), count, particles.array_size())
+                              .c_str(),
+                          0, __FILE__, __LINE__, kError, GetInstanceID());
+    }
+    return false;
 }
 
 size_t ParticleSystem::EmitFromModules(const ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
@@ -416,7 +451,9 @@ void ParticleSystem::StartParticlesProcedural(ParticleSystem& system, float t, f
     for (const ParticleSystemEmitReplay& replay : state.emitReplay)
         total += replay.count;
     const uint64_t limit = static_cast<uint64_t>(std::max(0, system.m_InitialModule.maxNumParticles));
-    const uint64_t capped = std::min<uint64_t>(limit, total + amount);
+    // The replays are made again in every update: their particles count
+    // against the update's budget too.
+    const uint64_t capped = std::min<uint64_t>(std::min<uint64_t>(limit, kMaxNewParticlesPerUpdate), total + amount);
     if (capped <= total)
         return;
     ParticleSystemEmitReplay replay;
@@ -588,6 +625,9 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystem& system, c
         {
             const size_t count = static_cast<size_t>(std::max<int32_t>(tempData.particleCount, 0));
             tempData.sheetIndex = static_cast<float*>(VEZOD_MALLOC_ALIGNED(kMemTempAlloc, std::max<size_t>(count, 1) * sizeof(float), 16));
+            // Without the memory the draw has no sheet: every particle shows frame 0.
+            if (tempData.sheetIndex == nullptr)
+                return;
             std::fill(tempData.sheetIndex, tempData.sheetIndex + std::min(fromIndex, count), 0.0f);
         }
         system.m_UVModule->Update(particles, tempData.sheetIndex, fromIndex, toIndex);
@@ -620,10 +660,20 @@ void ParticleSystem::MergeStagingParticles()
     if (incoming == 0)
         return;
     const size_t at = m_Particles.array_size();
-    const size_t after = at + incoming;
-    if (after > m_Particles.array_capacity())
-        m_Particles.array_reserve((after + 63) / 64 * 64);
-    m_Particles.array_resize(after);
-    m_Particles.array_merge_preallocated(m_StagingParticles, at, m_Particles.usesAxisOfRotation, m_Particles.numEmitAccumulators > 0);
+    // Merged particles are new particles of this system: they take their
+    // share of the update's budget, and a storage that is full keeps its room.
+    ParticleSystemState& state = *m_State;
+    size_t merged = std::min<size_t>(incoming, state.newParticleBudget);
+    if (state.storageFull)
+        merged = std::min(merged, m_Particles.array_capacity() > at ? m_Particles.array_capacity() - at : 0);
+    if (merged != 0 && !GrowStorage(m_Particles, at + merged))
+        merged = 0;
+    state.newParticleBudget -= static_cast<uint32_t>(merged);
+    if (merged != 0)
+    {
+        // The merge copies every staged particle: copy those that fit.
+        m_StagingParticles.array_resize(merged);
+        m_Particles.array_merge_preallocated(m_StagingParticles, at, m_Particles.usesAxisOfRotation, m_Particles.numEmitAccumulators > 0);
+    }
     m_StagingParticles.array_resize(0);
 }

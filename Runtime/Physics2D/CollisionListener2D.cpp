@@ -177,6 +177,10 @@ void CollisionListener2D::BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bo
         found = m_Records.emplace(MakeColliderPairKey(a, b), Collision2D()).first;
     }
     Collision2D& record = found->second;
+    // A record made again keeps its index entries unless its bodies changed.
+    const bool indexed = record.m_Collider != nullptr || record.m_OtherCollider != nullptr;
+    Rigidbody2D* const oldBody = record.m_Rigidbody;
+    Rigidbody2D* const oldOtherBody = record.m_OtherRigidbody;
     record = Collision2D();
     record.m_Rigidbody = a != nullptr ? a->GetRigidbody() : nullptr;
     record.m_OtherRigidbody = b != nullptr ? b->GetRigidbody() : nullptr;
@@ -187,6 +191,18 @@ void CollisionListener2D::BeginPair(b2Fixture* fixtureA, b2Fixture* fixtureB, bo
     record.m_Enabled = enabled;
     record.m_ContactMode = mode;
     record.m_Reported = reported;
+    if (!indexed)
+    {
+        IndexRecord(found->first, record, true);
+    }
+    else if (oldBody != record.m_Rigidbody || oldOtherBody != record.m_OtherRigidbody)
+    {
+        Collision2D old = record;
+        old.m_Rigidbody = oldBody;
+        old.m_OtherRigidbody = oldOtherBody;
+        IndexRecord(found->first, old, false);
+        IndexRecord(found->first, record, true);
+    }
 }
 
 void CollisionListener2D::EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB)
@@ -207,7 +223,7 @@ void CollisionListener2D::EndPair(b2Fixture* fixtureA, b2Fixture* fixtureB)
         if (record.m_Reported)
             record.m_ContactMode = Collision2D::Exit;
         else
-            m_Records.erase(found);
+            EraseRecord(found);
         return;
     }
     record.m_ContactMode = Collision2D::None;
@@ -222,16 +238,16 @@ void CollisionListener2D::ReportCollisions()
         switch (record.m_ContactMode)
         {
             case Collision2D::None:
-                it = m_Records.erase(it);
+                it = EraseRecord(it);
                 continue;
             case Collision2D::Exit:
                 m_Reports.push_back(record);
-                it = m_Records.erase(it);
+                it = EraseRecord(it);
                 continue;
             case Collision2D::Recreating:
                 record.m_ContactMode = Collision2D::Exit;
                 m_Reports.push_back(record);
-                it = m_Records.erase(it);
+                it = EraseRecord(it);
                 continue;
             default:
             {
@@ -300,12 +316,53 @@ void CollisionListener2D::ReportCollisions()
     m_Reports.clear();
 }
 
+void CollisionListener2D::IndexRecord(const ColliderPairKey& key, const Collision2D& record, bool add)
+{
+    const void* owners[4] = {key.first, key.second, record.m_Rigidbody, record.m_OtherRigidbody};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (owners[i] == nullptr || std::find(owners, owners + i, owners[i]) != owners + i)
+            continue;
+        std::vector<ColliderPairKey>& keys = m_RecordsOf[owners[i]];
+        if (add)
+        {
+            keys.push_back(key);
+            continue;
+        }
+        // An emptied list stays (records come and go all the time in a heap);
+        // its owner's entry goes when the owner does.
+        auto found = std::find(keys.begin(), keys.end(), key);
+        if (found != keys.end())
+        {
+            *found = keys.back();
+            keys.pop_back();
+        }
+    }
+}
+
+CollisionListener2D::RecordMap::iterator CollisionListener2D::EraseRecord(RecordMap::iterator record)
+{
+    IndexRecord(record->first, record->second, false);
+    return m_Records.erase(record);
+}
+
+std::vector<ColliderPairKey> CollisionListener2D::RecordsOf(const void* owner) const
+{
+    auto found = m_RecordsOf.find(owner);
+    return found != m_RecordsOf.end() ? found->second : std::vector<ColliderPairKey>();
+}
+
 void CollisionListener2D::SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode)
 {
-    for (auto& entry : m_Records)
+    auto found = m_RecordsOf.find(collider);
+    if (found != m_RecordsOf.end())
     {
-        if ((entry.first.first == collider || entry.first.second == collider) && entry.second.m_ContactMode != Collision2D::None)
-            entry.second.m_ContactMode = mode;
+        for (const ColliderPairKey& key : found->second)
+        {
+            Collision2D& record = m_Records.find(key)->second;
+            if (record.m_ContactMode != Collision2D::None)
+                record.m_ContactMode = mode;
+        }
     }
     for (Collision2D& copy : m_Reports)
     {
@@ -316,13 +373,9 @@ void CollisionListener2D::SetColliderCollisions(Collider2D* collider, Collision2
 
 void CollisionListener2D::DestroyColliderCollisions(Collider2D* collider)
 {
-    for (auto it = m_Records.begin(); it != m_Records.end();)
-    {
-        if (it->first.first == collider || it->first.second == collider)
-            it = m_Records.erase(it);
-        else
-            ++it;
-    }
+    for (const ColliderPairKey& key : RecordsOf(collider))
+        EraseRecord(m_Records.find(key));
+    m_RecordsOf.erase(collider);
     for (Collision2D& copy : m_Reports)
     {
         if (NamesCollider(copy, collider))
@@ -332,13 +385,9 @@ void CollisionListener2D::DestroyColliderCollisions(Collider2D* collider)
 
 void CollisionListener2D::DestroyRigidbodyCollisions(Rigidbody2D* body)
 {
-    for (auto it = m_Records.begin(); it != m_Records.end();)
-    {
-        if (NamesRigidbody(it->second, body))
-            it = m_Records.erase(it);
-        else
-            ++it;
-    }
+    for (const ColliderPairKey& key : RecordsOf(body))
+        EraseRecord(m_Records.find(key));
+    m_RecordsOf.erase(body);
     for (Collision2D& copy : m_Reports)
     {
         if (NamesRigidbody(copy, body))

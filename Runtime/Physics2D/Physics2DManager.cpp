@@ -4,8 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -270,7 +272,9 @@ void Physics2DManager::FixedUpdate()
     const int velocityIterations = settings != nullptr ? settings->GetVelocityIterations() : 8;
     const int positionIterations = settings != nullptr ? settings->GetPositionIterations() : 3;
     b2World& world = *g_Physics2DState->world;
+    g_Physics2DState->contactFilter.BeginStep();
     world.Step(dt, velocityIterations, positionIterations);
+    g_Physics2DState->contactFilter.EndStep();
     // Sensor pairs with the poses after the solve, static and kinematic
     // sensor pairs included.
     g_Physics2DState->collisionListener.UpdateSensorContacts(world);
@@ -451,7 +455,43 @@ void Physics2DManager::DestroyColliderIgnoreCollisions(Collider2D* collider)
 // ---------------------------------------------------------------------------
 // Contact filter
 
+void ContactFilter2D::BeginStep()
+{
+    m_InStep = true;
+    m_Allowed = kMaxContactsPerStep;
+}
+
+size_t ContactFilter2D::EndStep()
+{
+    m_InStep = false;
+    const size_t refused = m_Refused;
+    m_Refused = 0;
+    if (refused != 0)
+        DebugStringToFile(Format("Physics2D: one step makes at most %d contacts; %zu more pairs of overlapping colliders were left "
+                                 "for later steps.",
+                                 kMaxContactsPerStep, refused)
+                              .c_str(),
+                          0, __FILE__, __LINE__, kError);
+    return refused;
+}
+
 bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
+{
+    // Past the bound the answer comes before any other work: the broad phase
+    // of a heap hands over millions of pairs.
+    if (m_InStep && m_Allowed <= 0)
+    {
+        ++m_Refused;
+        return false;
+    }
+    if (!ShouldCollideUnbounded(fixtureA, fixtureB))
+        return false;
+    if (m_InStep)
+        --m_Allowed;
+    return true;
+}
+
+bool ContactFilter2D::ShouldCollideUnbounded(b2Fixture* fixtureA, b2Fixture* fixtureB)
 {
     if (fixtureA->GetBody()->GetType() != b2_dynamicBody && fixtureB->GetBody()->GetType() != b2_dynamicBody && !fixtureA->IsSensor() &&
         !fixtureB->IsSensor())

@@ -133,8 +133,18 @@ private:
     void VisitSensorPair(b2Fixture* a, int32_t childA, b2Fixture* b, int32_t childB, bool ownContact);
     // Ends a pair leaving the map: its own contact's effector records first.
     void EndSensorPair(b2Fixture* a, b2Fixture* b, b2Contact* contact);
+    // Every change of the records goes through these, which keep the index.
+    void IndexRecord(const ColliderPairKey& key, const Collision2D& record, bool add);
+    RecordMap::iterator EraseRecord(RecordMap::iterator record);
+    // A copy of the keys of the records a collider or a body takes part in.
+    std::vector<ColliderPairKey> RecordsOf(const void* owner) const;
 
     RecordMap m_Records;
+    // The keys of the records each collider and each body takes part in: a
+    // collider or body that goes finds its own records, where a walk over
+    // every record for each of them made a scene of many contacts take
+    // minutes to unload.
+    std::unordered_map<const void*, std::vector<ColliderPairKey>> m_RecordsOf;
     std::vector<Collision2D> m_Reports;
     std::vector<b2Contact*> m_KeepDisabled;
     // Touching sensor pairs and the pass that last saw them overlap.
@@ -148,7 +158,25 @@ private:
 class ContactFilter2D : public b2ContactFilter
 {
 public:
+    // The most contacts one world step may create. Bodies heaped at one point
+    // pair with every other (ten thousand make fifty million contacts, and
+    // their first step never ended): past the bound the step refuses new
+    // pairs, which the broad phase hands over again as their bodies move (a
+    // heap pushed apart by the contacts it has, or falling).
+    static constexpr int kMaxContactsPerStep = 1 << 16;
+
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+    // Around one world step: the bound holds only inside it (the sensor pass
+    // after the step asks the same filter).
+    void BeginStep();
+    // After the step: logs the step's refusals, if any; answers their count.
+    size_t EndStep();
+
+private:
+    bool ShouldCollideUnbounded(b2Fixture* fixtureA, b2Fixture* fixtureB);
+    bool m_InStep = false;
+    int m_Allowed = 0;
+    size_t m_Refused = 0;
 };
 
 struct Physics2DState

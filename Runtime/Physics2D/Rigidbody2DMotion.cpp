@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/RootMotionData.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -143,8 +145,23 @@ void RigidbodyMovementState2D::ResetAngularMoveState()
 // ---------------------------------------------------------------------------
 // Velocities and poses
 
+// Box2D integrates whatever it is given: a NaN or an infinity would spread
+// through the body's contacts and joints into every body it touches. Refused
+// with a message, as the 3D bodies' setters refuse them.
+static bool VelocityIsValid(const Rigidbody2D& body, const char* property, bool finite, const std::string& value)
+{
+    if (finite)
+        return true;
+    DebugStringToFile(Format("Rigidbody2D.%s assign attempt for '%s' is not valid. Input is %s.", property, body.GetName(), value.c_str()).c_str(), 0,
+                      __FILE__, __LINE__, kError, body.GetInstanceID());
+    return false;
+}
+
 void Rigidbody2D::SetVelocity(const Vector2f& velocity)
 {
+    if (!VelocityIsValid(*this, "velocity", std::isfinite(velocity.x) && std::isfinite(velocity.y),
+                         Format("(%f, %f)", velocity.x, velocity.y)))
+        return;
     if (m_MovementState.m_LinearMoveActive)
     {
         m_MovementState.m_SavedLinearVelocity = velocity;
@@ -166,6 +183,8 @@ float Rigidbody2D::GetAngularVelocity() const
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)
 {
+    if (!VelocityIsValid(*this, "angularVelocity", std::isfinite(degreesPerSecond), Format("%f", degreesPerSecond)))
+        return;
     const float radians = degreesPerSecond * kDegreesToRadians2D;
     if (m_MovementState.m_AngularMoveActive)
     {

@@ -371,6 +371,8 @@ void Collider::Cleanup()
     if (m_Shape == nullptr)
         return;
     ResetWheelQueriesTouchingCollider(this);
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->RemoveFromTriggerMaps(this);
     physx::PxRigidActor* actor = m_Shape->getActor();
     physx::PxShape* shape = m_Shape;
     m_Shape = nullptr;

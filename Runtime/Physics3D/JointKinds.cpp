@@ -222,7 +222,10 @@ void HingeJoint::WriteJointLimits()
         return;
     const float low = ClampJoint(m_Limits.min, -177.0f, 177.0f);
     const float high = ClampJoint(m_Limits.max, -177.0f, 177.0f);
-    // Negated: the hinge's minimum is the kit's upper bound.
+    // Negated, so the hinge's minimum becomes the kit's upper bound: the kit
+    // bounds the own body's turn relative to the connected one, the opposite
+    // sense of its drives, in which the motor's velocity, the spring's target
+    // and the hinge's velocity are given.
     physx::PxJointAngularLimitPair pair;
     pair.upper = -Rad(low);
     pair.lower = -Rad(high);

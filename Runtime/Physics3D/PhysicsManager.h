@@ -158,6 +158,11 @@ public:
     void AddToTriggerStayStatesIfRequired(const Collider* collider);
     void RemoveFromTriggerEnterCacheIfRequired(const Rigidbody* body);
     void RemoveFromTriggerEnterCacheIfRequired(const Collider* collider);
+    // A collider whose shape goes leaves both maps at once: the kit reports
+    // the removed shape only at the next step's results, and until then an
+    // entry would name a collider that may already be freed (and whose memory
+    // a new collider may take).
+    void RemoveFromTriggerMaps(const Collider* collider);
     const TriggerStayMap& GetTriggerStayStates() const { return m_TriggerStayStates; }
     const TriggerStayMap& GetTriggerEnterCache() const { return m_TriggerEnterCache; }
     // The delivery stages of one fixed step, in this order.

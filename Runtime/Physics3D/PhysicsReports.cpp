@@ -325,6 +325,20 @@ void PhysicsManager::RemoveFromTriggerEnterCacheIfRequired(const Collider* colli
     }
 }
 
+void PhysicsManager::RemoveFromTriggerMaps(const Collider* collider)
+{
+    if (collider == nullptr)
+        return;
+    for (TriggerStayMap* map : {&m_TriggerStayStates, &m_TriggerEnterCache})
+    {
+        for (auto entry = map->begin(); entry != map->end();)
+        {
+            const bool named = entry->second.trigger == collider || entry->second.other == collider;
+            entry = named ? map->erase(entry) : std::next(entry);
+        }
+    }
+}
+
 void PhysicsManager::ClearTriggerMaps()
 {
     m_TriggerStayStates.clear();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
@@ -353,6 +354,9 @@ void Renderer::SetEnabled(bool enabled)
 
 void Renderer::SetVisible(bool visible)
 {
+    // Leaving the scene tells the game object it became invisible; the
+    // renderer is used after that.
+    DeferImmediateDestruction deferred;
     m_Visible = visible;
     if (m_Enabled && visible && IsAttached())
     {
@@ -393,6 +397,7 @@ void Renderer::RemoveFromScene()
 {
     if (!IsInScene())
         return;
+    DeferImmediateDestruction deferred;
     const bool wasVisible = m_IsVisibleInScene;
     Vezod::GetRendererScene().RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RuntimeStatic.h"
@@ -199,6 +200,9 @@ void RendererScene::SceneAfterCullingOutputReady(const IndexList* lists)
         if (handle < static_cast<uint64_t>(nodeCount))
             m_Visibility[handle] |= kVisibleThisFrame;
     }
+    // A became-visible handler's destroy waits for the end of the camera's
+    // render (or of this pass, outside one).
+    DeferImmediateDestruction deferred;
     SetPreventAddRemoveRenderer(true);
     for (int handle = 0; handle < GetNodeCount(); ++handle)
     {
@@ -213,6 +217,9 @@ void RendererScene::SceneAfterCullingOutputReady(const IndexList* lists)
 
 void RendererScene::NotifyInvisible()
 {
+    // A became-invisible handler's destroy waits for the end of the walk:
+    // removing its node would move another into the slot the walk is at.
+    DeferImmediateDestruction deferred;
     for (int handle = 0; handle < GetNodeCount(); ++handle)
         if (m_Visibility[handle] == kVisiblePreviousFrame)
             if (BaseRenderer* renderer = m_Nodes[handle].renderer)

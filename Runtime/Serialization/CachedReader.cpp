@@ -84,10 +84,8 @@ size_t CachedReader::End()
     return position;
 }
 
-void CachedReader::OutOfBoundsError(uint64_t position, uint64_t size)
+void CachedReader::OutOfBoundsErrorSlow(uint64_t position, uint64_t size)
 {
-    if (m_OutOfBounds)
-        return;
     uint64_t end = size > UINT64_MAX - position ? UINT64_MAX : position + size;
     if (end > m_FileLength || end > m_MaximumPosition || position < m_MinimumPosition)
         SetOutOfBounds();
@@ -203,7 +201,7 @@ void CachedReader::Skip(size_t size)
     SwitchToBlock(target);
 }
 
-void CachedReader::SetPosition(size_t position)
+void CachedReader::SetPositionSlow(size_t position)
 {
     OutOfBoundsError(position, 0);
     if (m_OutOfBounds)

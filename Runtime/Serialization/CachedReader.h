@@ -49,7 +49,16 @@ public:
     // Bulk read of any size; whole blocks are read past the cache.
     void Read(void* destination, size_t size);
     void Skip(size_t size);
-    void SetPosition(size_t position);
+    // A position inside the locked block is only an offset; the tolerant reader
+    // sets one for every field it reads.
+    void SetPosition(size_t position)
+    {
+        const size_t blockStart = static_cast<size_t>(m_Block) * m_BlockSize;
+        if (m_Block >= 0 && !m_OutOfBounds && position >= blockStart && position - blockStart < m_BlockLength && position >= m_MinimumPosition)
+            m_Offset = position - blockStart;
+        else
+            SetPositionSlow(position);
+    }
     // Moves to the next multiple of 4 counted from the block begin (block sizes
     // are multiples of 4, so this is absolute alignment); it never changes blocks.
     void Align4Read() { m_Offset = (m_Offset + 3) & ~static_cast<size_t>(3); }
@@ -70,7 +79,20 @@ public:
 
     // The range check: the first failure logs the corrupted-file message and sets
     // the out-of-bounds state, which silences every later check of this reader.
-    void OutOfBoundsError(uint64_t position, uint64_t size);
+    // A tolerant read checks every position it walks to, so the passing check
+    // inlines.
+    void OutOfBoundsError(uint64_t position, uint64_t size)
+    {
+        if (m_OutOfBounds || Contains(position, size))
+            return;
+        OutOfBoundsErrorSlow(position, size);
+    }
+    // Whether [position, position + size) lies inside the range and the source;
+    // unlike the check above it reports nothing.
+    bool Contains(uint64_t position, uint64_t size) const
+    {
+        return position >= m_MinimumPosition && size <= m_MaximumPosition && position <= m_MaximumPosition - size && position + size <= m_FileLength;
+    }
     // Locks the current block again, clamped to the end of the range (every
     // lock of this reader is clamped so, so no fast path reads past the range).
     void LockCacheBlockBounded();
@@ -94,6 +116,8 @@ public:
 
 private:
     bool CheckReadRangeSlow(uint64_t byteCount);
+    void OutOfBoundsErrorSlow(uint64_t position, uint64_t size);
+    void SetPositionSlow(size_t position);
     void SetOutOfBounds();
     void LockBlock(int block);
     void SwitchToBlock(size_t position);

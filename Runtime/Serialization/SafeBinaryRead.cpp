@@ -17,14 +17,16 @@ typedef std::map<TypePair, SafeBinaryRead::ConversionFunction*, CStringPairLess,
     ConverterMap;
 ConverterMap* s_Converters = nullptr;
 
-bool IsCommonString(const char* text)
+inline bool IsCommonString(const char* text)
 {
     return text >= Vezod::CommonString::BufferBegin && text < Vezod::CommonString::BufferEnd;
 }
 
 // Common strings are unique in their buffer, so two of them are equal only when
-// they are the same address; anything else compares as text.
-bool NamesEqual(const char* a, const char* b)
+// they are the same address; anything else compares as text. Field and type
+// names are short, and each lookup compares a few: compared here in line, not
+// through a call.
+inline bool NamesEqual(const char* a, const char* b)
 {
     if (a == b)
         return true;
@@ -32,7 +34,12 @@ bool NamesEqual(const char* a, const char* b)
         return false;
     if (IsCommonString(a) && IsCommonString(b))
         return false;
-    return strcmp(a, b) == 0;
+    while (*a != 0 && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
 }
 
 bool Contains(const AllowNameConversions::OldNames* names, const char* name)
@@ -40,13 +47,13 @@ bool Contains(const AllowNameConversions::OldNames* names, const char* name)
     return names != nullptr && name != nullptr && names->find(name) != names->end();
 }
 
-bool HasMeta(const TypeTreeNode& node, uint32_t flag)
+inline bool HasMeta(const TypeTreeNode& node, uint32_t flag)
 {
     return (node.m_MetaFlag & flag) != 0;
 }
 
 // A node that occupies exactly its byte size wherever it lies.
-bool IsFixedSize(const TypeTreeNode& node)
+inline bool IsFixedSize(const TypeTreeNode& node)
 {
     return node.m_ByteSize >= 0 && !HasMeta(node, kMetaAlignAfter) && !HasMeta(node, kMetaChildAligns);
 }
@@ -61,7 +68,8 @@ constexpr int kMaximumWalkDepth = 256;
 
 SafeBinaryRead::SafeBinaryRead()
     : m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
-      m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr)
+      m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
+      m_WalkGeneration(1)
 {
     m_StackInfo.reserve(64);
     m_PositionInArray.reserve(64);
@@ -84,6 +92,12 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, size_t bytePosition
     m_PositionInArray.clear();
     m_DidReadLastProperty = false;
     m_AllowNameConversions = nullptr;
+    // The walks remembered were over other bytes.
+    if (++m_WalkGeneration == 0)
+    {
+        m_WalkMemo.clear_dealloc();
+        m_WalkGeneration = 1;
+    }
     return m_Cache;
 }
 
@@ -129,7 +143,7 @@ void SafeBinaryRead::OverrideRootTypeName(const char* typeName)
         m_StackInfo.back().currentTypeName = typeName;
 }
 
-bool SafeBinaryRead::CheckRange(size_t position, uint64_t size)
+inline bool SafeBinaryRead::CheckRange(size_t position, uint64_t size)
 {
     m_Cache.OutOfBoundsError(position, size);
     return !m_Cache.IsOutOfBounds();
@@ -137,14 +151,7 @@ bool SafeBinaryRead::CheckRange(size_t position, uint64_t size)
 
 void SafeBinaryRead::PushField(TypeTreeIterator type, const char* typeName, size_t position)
 {
-    StackedInfo info;
-    info.type = type;
-    info.currentTypeName = typeName;
-    info.bytePosition = position;
-    info.version = 1;
-    info.cachedIterator = type.Children();
-    info.cachedBytePosition = position;
-    m_StackInfo.push_back(info);
+    m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, type.Children(), position});
 }
 
 SafeBinaryRead::ArrayPosition* SafeBinaryRead::TopArrayPosition()
@@ -156,29 +163,108 @@ SafeBinaryRead::ArrayPosition* SafeBinaryRead::TopArrayPosition()
 
 bool SafeBinaryRead::Walk(TypeTreeIterator node, size_t& position)
 {
+    return WalkNode(node, position, 0);
+}
+
+// Most fields walked over on the way to the next one are fixed-size: their walk
+// is an addition, done here in line.
+inline bool SafeBinaryRead::WalkOver(TypeTreeIterator node, size_t& position)
+{
+    const TypeTreeNode& stored = *node.GetNode();
+    if (!IsFixedSize(stored))
+        return WalkNode(node, position, 0);
+    if (m_Cache.IsOutOfBounds())
+        return false;
+    position += static_cast<size_t>(stored.m_ByteSize);
+    return CheckRange(position, 0);
+}
+
+namespace
+{
+// An array node whose elements all take one fixed size.
+inline bool HasFixedSizeElements(TypeTreeIterator node)
+{
+    if (!node.GetNode()->m_IsArray)
+        return false;
+    const TypeTreeIterator size = node.Children();
+    const TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : size.Next();
+    return !element.IsNull() && IsFixedSize(*element.GetNode());
+}
+
+inline size_t WalkMemoSlot(size_t node, size_t position, size_t size)
+{
+    return static_cast<size_t>(((static_cast<uint64_t>(node) << 40) ^ position) * 0x9E3779B97F4A7C15ull >> 40) & (size - 1);
+}
+}  // namespace
+
+bool SafeBinaryRead::FindWalk(size_t node, size_t position, size_t& end) const
+{
+    if (m_WalkMemo.empty())
+        return false;
+    const WalkMemo& memo = m_WalkMemo[WalkMemoSlot(node, position, m_WalkMemo.size())];
+    if (memo.generation != m_WalkGeneration || memo.node != node || memo.position != position)
+        return false;
+    end = memo.end;
+    return true;
+}
+
+void SafeBinaryRead::RememberWalk(size_t node, size_t position, size_t end)
+{
+    // Nodes are numbered well below 2^32 (a tree's node count comes from a
+    // 32-bit field); others are not remembered.
+    if (node > UINT32_MAX)
+        return;
+    if (m_WalkMemo.empty() && !m_WalkMemo.resize_initialized(kWalkMemoSize, WalkMemo{0, 0, 0, 0}))
+        return;
+    m_WalkMemo[WalkMemoSlot(node, position, m_WalkMemo.size())] = WalkMemo{m_WalkGeneration, static_cast<uint32_t>(node), position, end};
+}
+
+bool SafeBinaryRead::WalkNode(TypeTreeIterator node, size_t& position, int depth)
+{
     // The recursion follows the tree's levels, which are single bytes; the limit
     // only guards against a tree that is not what its levels say.
-    static thread_local int s_Depth = 0;
-    if (s_Depth >= kMaximumWalkDepth || m_Cache.IsOutOfBounds())
+    if (depth >= kMaximumWalkDepth || m_Cache.IsOutOfBounds())
         return false;
-    struct DepthGuard
-    {
-        DepthGuard() { ++s_Depth; }
-        ~DepthGuard() { --s_Depth; }
-    } guard;
-
     const TypeTreeNode& stored = *node.GetNode();
     if (stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns))
+    {
         position += static_cast<size_t>(stored.m_ByteSize);
-    else if (stored.m_IsArray)
+        if (HasMeta(stored, kMetaAlignAfter))
+            position = Align4(position);
+        return CheckRange(position, 0);
+    }
+    // Remembered: walks of the stored tree's structures and of its arrays of
+    // variable-size elements. An array of fixed-size elements walks as its
+    // count alone, no slower than it is looked up.
+    const bool remembered = node.GetTree() == m_OldBaseType.GetTree() && !HasFixedSizeElements(node);
+    const size_t start = position;
+    if (remembered && FindWalk(node.GetNodeIndex(), start, position))
+        return true;
+    if (!WalkVariableNode(node, stored, position, depth))
+        return false;
+    if (remembered)
+        RememberWalk(node.GetNodeIndex(), start, position);
+    return true;
+}
+
+// The element count stored at the position (its range checked by the caller).
+int32_t SafeBinaryRead::ReadStoredCount(size_t position)
+{
+    int32_t count = 0;
+    m_Cache.SetPosition(position);
+    m_Cache.Read(count);
+    if (ConvertEndianess())
+        SwapEndianBytes(count);
+    return count;
+}
+
+bool SafeBinaryRead::WalkVariableNode(TypeTreeIterator node, const TypeTreeNode& stored, size_t& position, int depth)
+{
+    if (stored.m_IsArray)
     {
         if (!CheckRange(position, 4))
             return false;
-        int32_t count = 0;
-        m_Cache.SetPosition(position);
-        m_Cache.Read(count);
-        if (ConvertEndianess())
-            SwapEndianBytes(count);
+        const int32_t count = ReadStoredCount(position);
         position += 4;
         TypeTreeIterator element = node.Children().IsNull() ? TypeTreeIterator() : node.Children().Next();
         if (count < 0 || (count > 0 && element.IsNull()))
@@ -195,7 +281,7 @@ bool SafeBinaryRead::Walk(TypeTreeIterator node, size_t& position)
             for (int32_t i = 0; i < count; ++i)
             {
                 size_t before = position;
-                if (!Walk(element, position))
+                if (!WalkNode(element, position, depth + 1))
                     return false;
                 // A walk depends only on the node, the position and the bytes
                 // there: an element that took no bytes is followed by equal ones.
@@ -208,7 +294,7 @@ bool SafeBinaryRead::Walk(TypeTreeIterator node, size_t& position)
     {
         for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
         {
-            if (!Walk(child, position))
+            if (!WalkNode(child, position, depth + 1))
                 return false;
         }
     }
@@ -240,7 +326,7 @@ bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIt
     {
         if (NamesEqual(child.Name(), name))
             return true;
-        if (!Walk(child, position))
+        if (!WalkOver(child, position))
             return false;
     }
 
@@ -253,7 +339,7 @@ bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIt
         const char* storedName = child.Name();
         if (NamesEqual(storedName, name) || Contains(local, storedName) || Contains(global, storedName))
             return true;
-        if (!Walk(child, position))
+        if (!WalkOver(child, position))
             return false;
     }
     return false;
@@ -336,9 +422,96 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
 
 void SafeBinaryRead::EndTransfer()
 {
-    if (!m_StackInfo.empty())
-        m_StackInfo.pop_back();
+    const size_t depth = m_StackInfo.size();
+    if (depth != 0)
+    {
+        // Only a structure's end spares a walk: a fixed-size field walks as an
+        // addition, arrays end in EndArrayTransfer, and nothing walks over the
+        // root.
+        const StackedInfo& top = m_StackInfo[depth - 1];
+        const TypeTreeNode& stored = *top.type.GetNode();
+        if (depth > 1 && stored.m_IsArray == 0 && (stored.m_ByteSize < 0 || HasMeta(stored, kMetaChildAligns)))
+            RememberFieldEnd(top);
+        m_StackInfo.resize_uninitialized(depth - 1);
+    }
     m_DidReadLastProperty = true;
+}
+
+// The end of the walk over a node at a position, when it is an addition, the
+// count and product of an array of fixed-size elements, or remembered.
+bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& end)
+{
+    const TypeTreeNode& stored = *node.GetNode();
+    if (stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns))
+    {
+        end = position + static_cast<size_t>(stored.m_ByteSize);
+        if (HasMeta(stored, kMetaAlignAfter))
+            end = Align4(end);
+        return true;
+    }
+    if (HasFixedSizeElements(node))
+    {
+        // Read as a walk reads it; a count that does not fit is left to the walk.
+        if (!m_Cache.Contains(position, 4))
+            return false;
+        const int32_t count = ReadStoredCount(position);
+        if (count < 0)
+            return false;
+        end = position + 4 + static_cast<size_t>(count) * static_cast<size_t>(node.Children().Next().GetNode()->m_ByteSize);
+        if (HasMeta(stored, kMetaAlignAfter))
+            end = Align4(end);
+        return end >= position && m_Cache.Contains(end, 0);
+    }
+    return node.GetTree() == m_OldBaseType.GetTree() && FindWalk(node.GetNodeIndex(), position, end);
+}
+
+// A structure walks as its children in order, then its alignment: when the
+// field's search stands at its last child and that child's end is known, so is
+// the field's. (Arrays end in EndArrayTransfer.)
+void SafeBinaryRead::RememberFieldEnd(const StackedInfo& field)
+{
+    const TypeTreeNode& stored = *field.type.GetNode();
+    if ((stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns)) || stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() ||
+        m_Cache.IsOutOfBounds())
+        return;
+    size_t end = field.bytePosition;
+    if (!field.cachedIterator.IsNull())
+    {
+        if (!field.cachedIterator.Next().IsNull() || !KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
+            return;
+    }
+    if (HasMeta(stored, kMetaAlignAfter))
+        end = Align4(end);
+    if (end >= field.bytePosition && m_Cache.Contains(end, 0))
+        RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
+}
+
+// An array of variable-size elements walks as its count, then its elements:
+// its end is known once the last element's is.
+void SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array)
+{
+    const TypeTreeNode& stored = *field.type.GetNode();
+    if (!stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() || HasFixedSizeElements(field.type) || m_Cache.IsOutOfBounds() ||
+        !m_Cache.Contains(field.bytePosition, 4))
+        return;
+    // The count as a walk reads it, which the count the array was read with
+    // stands for only when the stored size lies where a walk reads it.
+    const int32_t count = ReadStoredCount(field.bytePosition);
+    if (count < 0 || count != array.count)
+        return;
+    size_t end = field.bytePosition + 4;
+    if (count > 0)
+    {
+        TypeTreeIterator element = field.type.Children().IsNull() ? TypeTreeIterator() : field.type.Children().Next();
+        if (element.IsNull())
+            return;
+        if (array.cachedIndex != count - 1 || !KnownEnd(element, static_cast<size_t>(array.cachedBytePosition), end))
+            return;
+    }
+    if (HasMeta(stored, kMetaAlignAfter))
+        end = Align4(end);
+    if (end >= field.bytePosition && m_Cache.Contains(end, 0))
+        RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
 }
 
 bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size)
@@ -368,6 +541,7 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     position.index = 0;
     position.cachedBytePosition = -1;
     position.cachedIndex = INT32_MAX;
+    position.count = stored;
     position.depth = m_StackInfo.size() - 1;
     m_PositionInArray.push_back(position);
     return true;
@@ -376,7 +550,13 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
 void SafeBinaryRead::EndArrayTransfer()
 {
     if (!m_PositionInArray.empty())
+    {
+        const ArrayPosition& array = m_PositionInArray.back();
+        // Arrays of fixed-size elements are never located by walking.
+        if (!m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && array.cachedIndex != INT32_MAX)
+            RememberArrayEnd(m_StackInfo.back(), array);
         m_PositionInArray.pop_back();
+    }
     EndTransfer();
 }
 

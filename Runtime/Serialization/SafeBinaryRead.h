@@ -99,6 +99,8 @@ public:
         int64_t index;
         int64_t cachedBytePosition;
         int64_t cachedIndex;
+        // The element count the array was read with.
+        int64_t count;
         // The depth of the array's field in the field stack.
         size_t depth;
     };
@@ -218,6 +220,11 @@ public:
     static void CleanupConverterTable();
 
 private:
+    // Walk at a depth of nested walks, which is bounded.
+    bool WalkNode(TypeTreeIterator node, size_t& position, int depth);
+    bool WalkVariableNode(TypeTreeIterator node, const TypeTreeNode& stored, size_t& position, int depth);
+    bool WalkOver(TypeTreeIterator node, size_t& position);
+    int32_t ReadStoredCount(size_t position);
     bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
     bool LocateElement(TypeTreeIterator element, size_t& position);
     void PushField(TypeTreeIterator type, const char* typeName, size_t position);
@@ -241,6 +248,31 @@ private:
     dynamic_array<ArrayPosition> m_PositionInArray;
     bool m_DidReadLastProperty;
     AllowNameConversions* m_AllowNameConversions;
+
+    // Where the walks of variable-size nodes ended, by (node, position), for
+    // the read since the last Init (entries of older reads carry an older
+    // generation). A field's search walks the field read before it, and an
+    // array's walk its elements, which locating them walked already: without
+    // this, nested data is walked once more at every level above it. A walk
+    // depends only on the node, the position and the bytes there, which do not
+    // change during a read. Allocated at the first such walk.
+    struct WalkMemo
+    {
+        uint32_t generation;
+        uint32_t node;
+        size_t position;
+        size_t end;
+    };
+    static constexpr size_t kWalkMemoSize = 1024;
+    bool FindWalk(size_t node, size_t position, size_t& end) const;
+    // A read field's end, when what was read of it gives it without walking,
+    // is remembered as its walk's.
+    bool KnownEnd(TypeTreeIterator node, size_t position, size_t& end);
+    void RememberFieldEnd(const StackedInfo& field);
+    void RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array);
+    void RememberWalk(size_t node, size_t position, size_t end);
+    dynamic_array<WalkMemo> m_WalkMemo;
+    uint32_t m_WalkGeneration;
 };
 
 template<class T>

@@ -23,42 +23,6 @@ TypeTreeNode TypeTreeNode::MakeDefault(uint8_t level)
 // ---------------------------------------------------------------------------
 // Iterator
 
-const TypeTreeNode* TypeTreeIterator::GetNode() const
-{
-    return &m_Tree->m_Nodes[m_NodeIndex];
-}
-
-const char* TypeTreeIterator::Name() const
-{
-    return m_Tree->GetString(GetNode()->m_NameStrOffset);
-}
-
-const char* TypeTreeIterator::Type() const
-{
-    return m_Tree->GetString(GetNode()->m_TypeStrOffset);
-}
-
-TypeTreeIterator TypeTreeIterator::Children() const
-{
-    const TypeTree::Nodes& nodes = m_Tree->m_Nodes;
-    size_t next = m_NodeIndex + 1;
-    if (next < nodes.size() && nodes[next].m_Level == nodes[m_NodeIndex].m_Level + 1)
-        return TypeTreeIterator(m_Tree, next);
-    return TypeTreeIterator();
-}
-
-TypeTreeIterator TypeTreeIterator::Next() const
-{
-    const TypeTree::Nodes& nodes = m_Tree->m_Nodes;
-    uint8_t level = nodes[m_NodeIndex].m_Level;
-    size_t i = m_NodeIndex + 1;
-    while (i < nodes.size() && nodes[i].m_Level > level)
-        ++i;
-    if (i < nodes.size() && nodes[i].m_Level == level)
-        return TypeTreeIterator(m_Tree, i);
-    return TypeTreeIterator();
-}
-
 TypeTreeIterator TypeTreeIterator::Father() const
 {
     const TypeTree::Nodes& nodes = m_Tree->m_Nodes;
@@ -123,18 +87,6 @@ TypeTreeIterator TypeTree::AddChild(size_t fatherIndex)
     uint8_t level = static_cast<uint8_t>(m_Nodes[fatherIndex].m_Level + 1);
     m_Nodes.push_back(TypeTreeNode::MakeDefault(level));
     return TypeTreeIterator(this, m_Nodes.size() - 1);
-}
-
-const char* TypeTree::GetString(uint32_t offset) const
-{
-    if ((offset & TypeTreeNode::kCommonStringBit) != 0)
-    {
-        uint32_t common = offset & ~TypeTreeNode::kCommonStringBit;
-        return common < kTypeTreeCommonBufferSize ? Vezod::CommonString::gStringBuffer + common : nullptr;
-    }
-    // The buffer is empty or ends with a terminator (the stored-form readers
-    // refuse any other), so every offset inside it names a terminated string.
-    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : nullptr;
 }
 
 uint32_t TypeTree::EnterString(const char* text)

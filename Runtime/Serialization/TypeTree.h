@@ -21,6 +21,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Strings/CommonStrings.h"
 
 struct TypeTreeNode
 {
@@ -71,6 +72,8 @@ public:
 
     const TypeTree* GetTree() const { return m_Tree; }
     size_t GetNodeIndex() const { return m_NodeIndex; }
+    // The accessors a tolerant read runs for every field it looks for are
+    // defined below the tree, so they inline.
     const TypeTreeNode* GetNode() const;
 
     // Zero-terminated; null when the offset names no string (for instance offset
@@ -166,3 +169,51 @@ private:
     StringBuffer m_StringBuffer;
     ByteOffsets m_ByteOffsets;
 };
+
+inline const TypeTreeNode* TypeTreeIterator::GetNode() const
+{
+    return &m_Tree->m_Nodes[m_NodeIndex];
+}
+
+inline const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->GetString(GetNode()->m_NameStrOffset);
+}
+
+inline const char* TypeTreeIterator::Type() const
+{
+    return m_Tree->GetString(GetNode()->m_TypeStrOffset);
+}
+
+inline TypeTreeIterator TypeTreeIterator::Children() const
+{
+    const TypeTree::Nodes& nodes = m_Tree->m_Nodes;
+    const size_t next = m_NodeIndex + 1;
+    if (next < nodes.size() && nodes[next].m_Level == nodes[m_NodeIndex].m_Level + 1)
+        return TypeTreeIterator(m_Tree, next);
+    return TypeTreeIterator();
+}
+
+inline TypeTreeIterator TypeTreeIterator::Next() const
+{
+    const TypeTree::Nodes& nodes = m_Tree->m_Nodes;
+    const uint8_t level = nodes[m_NodeIndex].m_Level;
+    size_t i = m_NodeIndex + 1;
+    while (i < nodes.size() && nodes[i].m_Level > level)
+        ++i;
+    if (i < nodes.size() && nodes[i].m_Level == level)
+        return TypeTreeIterator(m_Tree, i);
+    return TypeTreeIterator();
+}
+
+inline const char* TypeTree::GetString(uint32_t offset) const
+{
+    if ((offset & TypeTreeNode::kCommonStringBit) != 0)
+    {
+        const uint32_t common = offset & ~TypeTreeNode::kCommonStringBit;
+        return common < kTypeTreeCommonBufferSize ? Vezod::CommonString::gStringBuffer + common : nullptr;
+    }
+    // The buffer is empty or ends with a terminator (the stored-form readers
+    // refuse any other), so every offset inside it names a terminated string.
+    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : nullptr;
+}

@@ -18,11 +18,20 @@ void Heightmap::Notify(int flags)
         m_Owner->NotifyUsers(static_cast<TerrainData::ChangedFlags>(flags));
 }
 
+namespace
+{
 // The physics sample of a height: the 16-bit value with the split flag of the
 // first material byte set (bit 23 of the 32-bit sample), material indices 0.
-uint32_t Heightmap::PhysicsSample(int16_t height)
+// In line here: a terrain's build makes one for each of its samples.
+inline uint32_t PhysicsSampleOf(int16_t height)
 {
     return uint32_t(uint16_t(height)) | 0x800000u;
+}
+}  // namespace
+
+uint32_t Heightmap::PhysicsSample(int16_t height)
+{
+    return PhysicsSampleOf(height);
 }
 
 Heightmap::~Heightmap()
@@ -56,8 +65,10 @@ bool Heightmap::BuildDesc(physx::PxHeightFieldDesc& desc, dynamic_array<uint32_t
         DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kError, m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
         return false;
     }
+    uint32_t* samples = buffer.data();
+    const int16_t* heights = m_Heights.data();
     for (size_t i = 0; i < count; ++i)
-        buffer[i] = PhysicsSample(m_Heights[i]);
+        samples[i] = PhysicsSampleOf(heights[i]);
     desc.nbRows = physx::PxU32(m_Width);
     desc.nbColumns = physx::PxU32(m_Height);
     desc.samples.data = buffer.data();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Core/Logging/LogRateLimit.h"
 #include "Runtime/Transport/MessageQueue.h"
 #include "Runtime/Transport/NetConnection.h"
 #include "Runtime/Transport/PacketFormats.h"
@@ -223,6 +224,9 @@ private:
     bool m_OnUserThread = false;
     uint32_t m_RelayConnectTimeout;
     uint32_t m_RelayKeepAliveTimeout;
+    // Under a flood these come once a datagram: at most one line a second.
+    LogRateLimiter m_NoBufferLog;
+    LogRateLimiter m_OverShareLog;
 };
 
 // Equal family, address and port.

@@ -5,6 +5,8 @@
 #include "Runtime/Transport/Host.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/LogRateLimit.h"
+#include "Runtime/Core/Strings/Format.h"
 
 namespace VNET
 {
@@ -65,6 +67,24 @@ void Host::DeliverUserPacket(NetConnection& connection, VnetMemoryBuffer* buffer
     if (ackKind != 0)
         ApplyAcknowledgements(connection, header.newestReliableId, header.receivedMask);
 
+    // A connection past its share of the received buffers keeps nothing of
+    // this datagram: its messages count as dropped for want of room, as when
+    // the event pool is exhausted (the peer hears of it and slows down, and
+    // reliable ones are sent again). Acknowledgements and the packet's
+    // liveness above were taken all the same.
+    BufferBus& pool = m_Library.buses.received;
+    const bool overShare = !pool.MayCharge(connection.receiveBuffersHeld.load(std::memory_order_acquire));
+    uint32_t suppressed = 0;
+    if (overShare && m_OverShareLog.Admit(GetCurrentTimeStampDouble() / 1000.0, suppressed))
+        printf_console("%s", RateLimitedText(Format("Warning: connection {%d} holds {%u} received buffers, its share of the pool; its "
+                                                    "messages are dropped until it gives some back\n",
+                                                    int(connection.connectionId),
+                                                    connection.receiveBuffersHeld.load(std::memory_order_relaxed)),
+                                             suppressed, m_OverShareLog.Interval())
+                                 .c_str());
+    if (!overShare)
+        pool.Charge(*buffer, connection.receiveBuffersHeld);
+
     const size_t headerSize = UserHeaderSize(ackKind);
     MessageReader reader(data + headerSize, size - headerSize, connection.config->ChannelKinds.data(), connection.ChannelCount());
     uint32_t accepted = 0;
@@ -94,7 +114,7 @@ void Host::DeliverUserPacket(NetConnection& connection, VnetMemoryBuffer* buffer
 
         NetChannel& channel = connection.channels[view.fields.channel];
         const uint32_t flags = channel.qos.flags;
-        UserMessageEvent* event = TakeReceivedEvent(false);
+        UserMessageEvent* event = overShare ? nullptr : TakeReceivedEvent(false);
         stats.bytesReceived += view.length;
         if (event == nullptr)
         {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/LogRateLimit.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
 
@@ -134,7 +135,8 @@ void Host::Receive(uint32_t& budget)
         VnetMemoryBuffer* buffer = m_Library.buses.received.TakeBuffer();
         if (buffer == nullptr)
         {
-            printf_console("Error: insufficient buffers number for received messages\n");
+            PrintConsoleRateLimited(m_NoBufferLog, GetCurrentTimeStampDouble() / 1000.0,
+                                    "Error: insufficient buffers number for received messages\n");
             sockaddr_storage from;
             socklen_t fromLength = sizeof(from);
             if (m_Socket->Recv(m_SpareBuffer.data(), m_SpareBuffer.size(), reinterpret_cast<sockaddr*>(&from), &fromLength) <= 0)

@@ -162,21 +162,57 @@ VnetMemoryBuffer* BufferBus::TakeBuffer()
     buffer->refCount.store(1, std::memory_order_release);
     buffer->capacity = m_MaxPacketSize;
     buffer->length = 0;
+    buffer->charge = nullptr;
     return buffer;
+}
+
+void BufferBus::Uncharge(VnetMemoryBuffer& buffer)
+{
+    if (buffer.charge == nullptr)
+        return;
+    buffer.charge->fetch_sub(1, std::memory_order_acq_rel);
+    buffer.charge = nullptr;
+    m_Charged.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void BufferBus::ConsumerRelease(VnetMemoryBuffer* buffer)
 {
     if (buffer->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        Uncharge(*buffer);
         ReturnItem(buffer);
+    }
 }
 
 void BufferBus::ProducerRelease(VnetMemoryBuffer* buffer)
 {
     if (buffer->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
+        Uncharge(*buffer);
         FreeItem(buffer);
         m_Outstanding.fetch_sub(1, std::memory_order_acq_rel);
     }
+}
+
+uint32_t BufferBus::ShareCap() const
+{
+    return std::max(kShareMinimumCap, m_Capacity / 4);
+}
+
+bool BufferBus::MayCharge(uint32_t held) const
+{
+    if (held < kShareFloor)
+        return true;
+    if (held >= ShareCap())
+        return false;
+    const uint32_t shared = m_Capacity > Reserve() ? m_Capacity - Reserve() : 0;
+    return m_Charged.load(std::memory_order_acquire) < shared;
+}
+
+void BufferBus::Charge(VnetMemoryBuffer& buffer, std::atomic<uint32_t>& holder)
+{
+    holder.fetch_add(1, std::memory_order_acq_rel);
+    m_Charged.fetch_add(1, std::memory_order_acq_rel);
+    buffer.charge = &holder;
 }
 }  // namespace VNET

@@ -63,6 +63,9 @@ struct VnetMemoryBuffer
     std::atomic<uint32_t> refCount;
     uint32_t capacity;  // bytes of the datagram area
     uint16_t length;
+    // The count of the connection the buffer is charged to (BufferBus::Charge),
+    // or null; given back with the last reference.
+    std::atomic<uint32_t>* charge;
     uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
 };
@@ -135,9 +138,29 @@ protected:
 // bounds the buffers away from the pool: returned buffers are reused first,
 // and a new one is drawn only while fewer than the capacity are out. A flood
 // of datagrams or messages thus cannot grow the pools without limit.
+//
+// The received datagrams' bus is shared by every connection of every host of
+// the library, and a buffer stays out as long as any message in it waits:
+// in the user's queue, in a reorder ring, in an unfinished fragmented
+// message. So that one connection cannot hold the pool that every other one
+// (and every ping) needs, a buffer is charged to the connection it was
+// delivered to until its last reference goes, and the host asks MayCharge
+// before it keeps anything of a datagram:
+// - a connection holding fewer than kShareFloor buffers is always served;
+// - beyond that it is served only while the buffers charged to all
+//   connections leave a reserve of a quarter of the pool free, which keeps the
+//   floors of everyone else and the reading of datagrams going;
+// - and never beyond its cap, a quarter of the pool but at least what an
+//   honest peer can need at once: a whole message of 128 fragments and a
+//   reliable window's worth behind a lost one.
+// A connection refused has its messages counted as dropped, which slows its
+// peer, and reliable ones among them are sent again.
 class BufferBus : public InterThreadCommunicationBus
 {
 public:
+    static constexpr uint32_t kShareFloor = 16;
+    static constexpr uint32_t kShareMinimumCap = 256;
+
     BufferBus(uint16_t maxPacketSize, uint32_t capacity, const char* name);
     // A buffer with one reference and length 0, or null.
     VnetMemoryBuffer* TakeBuffer();
@@ -149,9 +172,21 @@ public:
     void ProducerRelease(VnetMemoryBuffer* buffer);
     uint16_t MaxPacketSize() const { return m_MaxPacketSize; }
 
+    // Creating side: whether a holder that has `held` buffers charged may be
+    // charged one more (see above).
+    bool MayCharge(uint32_t held) const;
+    // Creating side: counts the buffer (not yet charged) against the holder.
+    void Charge(VnetMemoryBuffer& buffer, std::atomic<uint32_t>& holder);
+    uint32_t Charged() const { return m_Charged.load(std::memory_order_acquire); }
+    uint32_t ShareCap() const;
+    uint32_t Reserve() const { return m_Capacity / 4; }
+
 private:
+    void Uncharge(VnetMemoryBuffer& buffer);
+
     uint16_t m_MaxPacketSize;
     std::atomic<uint32_t> m_Outstanding{0};  // changed on the creating side only
+    std::atomic<uint32_t> m_Charged{0};      // buffers charged to some holder, both sides
 };
 
 // The three buffer buses every host of one library shares, each of items

@@ -168,5 +168,10 @@ struct NetConnection
     BufferBus* sentMessageBus = nullptr;
     ResendWindow resend;
     BandwidthRegulator regulator;
+    // Received buffers charged to this slot (BufferBus::Charge) and not yet
+    // given back: whoever drops a buffer's last reference lowers it, on either
+    // thread. Never reset, since buffers of an earlier connection of the slot
+    // may still be on their way back.
+    std::atomic<uint32_t> receiveBuffersHeld{0};
 };
 }  // namespace VNET

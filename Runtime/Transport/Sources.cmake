@@ -14,6 +14,7 @@ list(APPEND TRANSPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HostSend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Reactor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualUserHost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WsSocketBridge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualWsUserHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetLibraryManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkSimulator.cpp

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/LogRateLimit.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
 #include "Runtime/Transport/PacketFormats.h"
@@ -18,6 +19,11 @@ namespace
 {
 constexpr size_t kOutgoingQueueNodes = 256;
 constexpr size_t kMaxReliableWindow = 64;
+// What an honest peer can have a reliable fragmented channel hold: the rest of
+// a message whose fragment was lost, and the window's worth after that one.
+constexpr uint32_t kMaxHeldReliableFragments = uint32_t((kMaxFragments - 1) + (kMaxReliableWindow - 1));
+// How often PopData looks for unreliable messages that can no longer complete.
+constexpr uint32_t kAssemblySweepInterval = 100;
 constexpr uint32_t kMaxCombinedLength = 32768;
 
 uint8_t NextMessageId(uint8_t id)
@@ -34,6 +40,11 @@ uint8_t RandomNonZeroId()
 bool ValidPort(int port)
 {
     return port >= 0 && port <= 0xFFFF;
+}
+
+void LogShortage(LogRateLimiter& limiter, int mode, const std::string& message, int line)
+{
+    LogRateLimited(limiter, GetCurrentTimeStampDouble() / 1000.0, message, __FILE__, line, mode);
 }
 }  // namespace
 
@@ -129,6 +140,8 @@ void VirtualUserHost::SetupConnection(uint16_t slot, const ConnectionConfig& con
             channel.fragments.reset(new FragmentedMessageContext());
             channel.fragments->outgoingId = RandomNonZeroId();
             channel.fragments->reliable = (channel.qos.flags & kQosReliable) != 0;
+            if (!channel.fragments->reliable && slot != 0)
+                m_UnreliableFragmented.push_back({slot, &channel});
         }
         m_NetChannels[firstChannel + i].Bind(i, config.ChannelKinds[i], &channel.receivedStateUpdate, &channel.sendStateUpdate);
     }
@@ -405,9 +418,10 @@ bool VirtualUserHost::PushStateUpdate(UsrConnection& connection, UsrChannel& cha
         {
             buffers.ProducerRelease(mine->buffer);
             m_SentEvents.FreeItem(mine);
-            LogString(Format("No free outgoing events for connectionId {%d}, channelId {%d}", int(connection.connectionId),
-                             int(channel.channelId))
-                          .c_str());
+            LogShortage(m_ShortageLogs.noSentEvent, kLog,
+                        Format("No free outgoing events for connectionId {%d}, channelId {%d}", int(connection.connectionId),
+                               int(channel.channelId)),
+                        __LINE__);
             return false;
         }
     }
@@ -432,7 +446,7 @@ bool VirtualUserHost::SendInt(uint16_t connectionId, uint8_t channelId, const ui
     if (free <= 0)
     {
         error = kErrOutOfResources;
-        LogString("no free events for message");
+        LogShortage(m_ShortageLogs.queueFull, kLog, "no free events for message", __LINE__);
         return false;
     }
     const uint32_t room = PacketRoom(config);
@@ -451,13 +465,14 @@ bool VirtualUserHost::SendInt(uint16_t connectionId, uint8_t channelId, const ui
         if (buffer == nullptr)
         {
             error = kErrOutOfResources;
-            ErrorString(Format("No memory to allocate message with len {%d} ", int(length)).c_str());
+            LogShortage(m_ShortageLogs.noMessageBuffer, kError, Format("No memory to allocate message with len {%d} ", int(length)), __LINE__);
             return false;
         }
         UserMessageEvent* event = NewSentEvent(connectionId, channelId);
         if (event == nullptr)
         {
-            LogString(Format("No free outgoing events for connectionId {%d}, channelId {%d}", int(connectionId), int(channelId)).c_str());
+            LogShortage(m_ShortageLogs.noSentEvent, kLog, Format("No free outgoing events for connectionId {%d}, channelId {%d}", int(connectionId), int(channelId)),
+                        __LINE__);
             buffers.ProducerRelease(buffer);
             error = kErrOutOfResources;
             return false;
@@ -500,7 +515,7 @@ bool VirtualUserHost::SendInt(uint16_t connectionId, uint8_t channelId, const ui
     if (int64_t(count) > free || count > kMaxFragments || left < count)
     {
         error = kErrOutOfResources;
-        LogString("no free events for long message");
+        LogShortage(m_ShortageLogs.noEventsForLong, kLog, "no free events for long message", __LINE__);
         return false;
     }
     VnetMemoryBuffer* parts[kMaxFragments] = {};
@@ -512,7 +527,7 @@ bool VirtualUserHost::SendInt(uint16_t connectionId, uint8_t channelId, const ui
             for (uint32_t j = 0; j < i; ++j)
                 buffers.ProducerRelease(parts[j]);
             error = kErrMessageTooLong;
-            LogString("no free memory for long message");
+            LogShortage(m_ShortageLogs.noMemoryForLong, kLog, "no free memory for long message", __LINE__);
             return false;
         }
         const uint32_t offset = i * fragmentSize;
@@ -525,7 +540,7 @@ bool VirtualUserHost::SendInt(uint16_t connectionId, uint8_t channelId, const ui
         for (uint32_t i = 0; i < count; ++i)
             buffers.ProducerRelease(parts[i]);
         error = kErrOutOfResources;
-        LogString("no free events for long message");
+        LogShortage(m_ShortageLogs.noEventsForLong, kLog, "no free events for long message", __LINE__);
         return false;
     }
     // The queue holds the fragments' references now.
@@ -625,7 +640,11 @@ int VirtualUserHost::PopData(int& connectionId, int& channelId, uint8_t* buffer,
     {
         m_Current = static_cast<UserMessageEvent*>(m_ReceivedEvents.Receive());
         if (m_Current == nullptr)
+        {
+            if (!m_UnreliableFragmented.empty())
+                ExpireUnreliableAssemblies(GetCurrentTimeStamp());
             return kEventNothing;
+        }
         if (ProcessCurrent(result, connectionId, channelId, buffer, bufferSize, receivedSize, error, true) == Step::kReturn)
             return result;
     }
@@ -788,15 +807,20 @@ VirtualUserHost::Step VirtualUserHost::GetArrayEncodedMessage(int& result, int& 
     return Step::kReturn;
 }
 
-void VirtualUserHost::ClearAssembly(FragmentAssembly& assembly)
+void VirtualUserHost::ClearAssembly(FragmentedMessageContext& context, FragmentAssembly& assembly)
 {
     for (uint32_t i = 0; i < assembly.count; ++i)
     {
         FragmentAssembly::Entry& entry = assembly.entries[i];
         if (entry.buffer != nullptr)
+        {
             m_Library.buses.received.ConsumerRelease(entry.buffer);
+            --context.held;
+        }
         entry = FragmentAssembly::Entry();
     }
+    if (context.complete == &assembly)
+        context.complete = nullptr;
     assembly.id = 0;
     assembly.received = 0;
     assembly.count = 0;
@@ -805,7 +829,7 @@ void VirtualUserHost::ClearAssembly(FragmentAssembly& assembly)
 void VirtualUserHost::ClearFragments(FragmentedMessageContext& context)
 {
     for (std::unique_ptr<FragmentAssembly>& assembly : context.assemblies)
-        ClearAssembly(*assembly);
+        ClearAssembly(context, *assembly);
     context.complete = nullptr;
 }
 
@@ -824,15 +848,33 @@ FragmentAssembly* VirtualUserHost::AssemblyFor(FragmentedMessageContext& context
     }
     if (free != nullptr)
         return free;
-    // A reliable window holds at most 64 messages, so no more assemblies than
-    // that can be in progress; a peer that opens more loses its oldest.
+    // Each message in progress spans at least one reliable ID, so no more
+    // than a window's worth can be; a peer that opens more loses its oldest.
     if (context.assemblies.size() < kMaxReliableWindow + 1)
     {
         context.assemblies.emplace_back(new FragmentAssembly());
         return context.assemblies.back().get();
     }
-    ClearAssembly(*oldest);
+    ClearAssembly(context, *oldest);
     return oldest;
+}
+
+bool VirtualUserHost::GiveUpOldestAssembly(FragmentedMessageContext& context, const FragmentAssembly* keep, uint16_t connectionId,
+                                           uint8_t channelId)
+{
+    FragmentAssembly* oldest = nullptr;
+    for (std::unique_ptr<FragmentAssembly>& assembly : context.assemblies)
+        if (assembly->id != 0 && assembly.get() != keep && (oldest == nullptr || VnetGtrThen8(oldest->id, assembly->id)))
+            oldest = assembly.get();
+    if (oldest == nullptr)
+        return false;
+    LogShortage(m_ShortageLogs.fragmentsGivenUp, kWarning,
+                Format("Connection {%d} channel {%d} holds more fragments than a peer can have in flight; message {%d} with {%d} of its "
+                       "{%d} fragments is given up",
+                       int(connectionId), int(channelId), int(oldest->id), int(oldest->received), int(oldest->count)),
+                __LINE__);
+    ClearAssembly(context, *oldest);
+    return true;
 }
 
 bool VirtualUserHost::ChannelAddReceivedFragment(UsrChannel& channel, UserMessageEvent& event)
@@ -861,7 +903,7 @@ bool VirtualUserHost::ChannelAddReceivedFragment(UsrChannel& channel, UserMessag
         {
             if (VnetGtrThen8(assembly->id, id))
                 return false;  // a fragment of an older message
-            ClearAssembly(*assembly);  // a newer message: the incomplete older one goes
+            ClearAssembly(context, *assembly);  // a newer message: the incomplete older one goes
         }
     }
     if (assembly->id == 0)
@@ -871,12 +913,45 @@ bool VirtualUserHost::ChannelAddReceivedFragment(UsrChannel& channel, UserMessag
     }
     if (count != assembly->count || assembly->entries[index].buffer != nullptr)
         return false;  // a duplicate, or a fragment that disagrees on the count
+    // An honest peer's fragments behind a lost one are bounded by its reliable
+    // window: the rest of the message that lost it and a window's worth of
+    // later ones. A channel holding more is not being sent to honestly, and
+    // its oldest messages go before it takes what other channels and
+    // connections need.
+    while (context.reliable && context.held >= kMaxHeldReliableFragments)
+        if (!GiveUpOldestAssembly(context, assembly, event.connectionId, event.channel))
+            return false;
     assembly->entries[index] = {event.buffer, event.data, event.length};
+    assembly->lastArrival = GetCurrentTimeStamp();
+    ++context.held;
     event.buffer = nullptr;  // the assembly holds the reference now
     if (++assembly->received != assembly->count)
         return false;
     context.complete = assembly;
     return true;
+}
+
+void VirtualUserHost::ExpireUnreliableAssemblies(uint32_t now)
+{
+    if (VnetGtrThen32(m_NextAssemblySweep, now))
+        return;
+    m_NextAssemblySweep = now + kAssemblySweepInterval;
+    for (const UnreliableFragmentedChannel& entry : m_UnreliableFragmented)
+    {
+        FragmentedMessageContext& context = *entry.channel->fragments;
+        if (context.assemblies.empty())
+            continue;
+        FragmentAssembly& assembly = *context.assemblies[0];
+        if (assembly.id == 0 || assembly.received == assembly.count)
+            continue;
+        // Unreliable fragments are sent once, one after the other: a message
+        // whose fragments stopped coming for as long as a connection may stay
+        // silent can no longer complete, and must not keep its buffers until
+        // its peer happens to send a newer one.
+        const uint32_t timeout = m_Connections[entry.slot].config->DisconnectTimeout;
+        if (VnetGtrThen32(now, assembly.lastArrival + timeout))
+            ClearAssembly(context, assembly);
+    }
 }
 
 int VirtualUserHost::GetFragmentedMessage(UsrChannel& channel, int& connectionId, int& channelId, uint8_t* buffer, int bufferSize,
@@ -900,8 +975,7 @@ int VirtualUserHost::GetFragmentedMessage(UsrChannel& channel, int& connectionId
     {
         printf_console("Warning: fragmented message of {%u} bytes is longer than allowed, connection {%d}\n", total,
                        int(event.connectionId));
-        ClearAssembly(*assembly);
-        context.complete = nullptr;
+        ClearAssembly(context, *assembly);
         DropCurrent();
         return kEventNothing;
     }
@@ -919,8 +993,7 @@ int VirtualUserHost::GetFragmentedMessage(UsrChannel& channel, int& connectionId
             std::memcpy(buffer + at, entry.data, entry.length);
         at += entry.length;
     }
-    ClearAssembly(*assembly);
-    context.complete = nullptr;
+    ClearAssembly(context, *assembly);
     connectionId = event.connectionId;
     channelId = event.channel;
     DropCurrent();
@@ -1011,9 +1084,9 @@ bool VirtualUserHost::StartSendMulticast(int channelId, const uint8_t* data, int
             CleanupMulticastMessages();
             error = kErrOutOfResources;
             if (fragmented)
-                WarningString("no free memory for long message");
+                LogShortage(m_ShortageLogs.noMemoryForLong, kWarning, "no free memory for long message", __LINE__);
             else
-                WarningString(Format("No memory to allocate message with len {%d} ", length).c_str());
+                LogShortage(m_ShortageLogs.noMessageBuffer, kWarning, Format("No memory to allocate message with len {%d} ", length), __LINE__);
             return false;
         }
         const uint32_t offset = i * slice;
@@ -1063,7 +1136,7 @@ bool VirtualUserHost::SendMulticast(int connectionId, uint8_t& error)
         if (int64_t(count) > free || left < count)
         {
             error = kErrOutOfResources;
-            LogString("no free events for long message");
+            LogShortage(m_ShortageLogs.noEventsForLong, kLog, "no free events for long message", __LINE__);
             return false;
         }
         for (uint32_t i = 0; i < count; ++i)
@@ -1073,7 +1146,7 @@ bool VirtualUserHost::SendMulticast(int connectionId, uint8_t& error)
             for (uint32_t i = 0; i < count; ++i)
                 m_Library.buses.sentMessages.ProducerRelease(m_Multicast[i]);
             error = kErrOutOfResources;
-            LogString("no free events for long message");
+            LogShortage(m_ShortageLogs.noEventsForLong, kLog, "no free events for long message", __LINE__);
             return false;
         }
         return true;
@@ -1082,7 +1155,7 @@ bool VirtualUserHost::SendMulticast(int connectionId, uint8_t& error)
     if (event == nullptr)
     {
         error = kErrOutOfResources;
-        LogString("no free events for message");
+        LogShortage(m_ShortageLogs.queueFull, kLog, "no free events for message", __LINE__);
         return false;
     }
     VnetMemoryBuffer* buffer = m_Multicast[0];

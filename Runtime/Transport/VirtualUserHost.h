@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Core/Logging/LogRateLimit.h"
 #include "Runtime/Transport/Host.h"
 #include "Runtime/Transport/MessageQueue.h"
 #include "Runtime/Transport/NetConnection.h"
@@ -46,6 +47,7 @@ struct FragmentAssembly
     uint8_t id = 0;  // 0: not in use
     uint8_t received = 0;
     uint8_t count = 0;
+    uint32_t lastArrival = 0;  // the transport's clock when its newest fragment came
     Entry entries[kMaxFragments];
 };
 
@@ -53,11 +55,16 @@ struct FragmentAssembly
 // channel assembles one message at a time: a newer message gives up an
 // incomplete older one. A reliable channel may not give anything up: a lost
 // fragment comes again after newer messages have begun, so each message in
-// progress keeps its own assembly (at most a window's worth can be).
+// progress keeps its own assembly (at most a window's worth can be). Either
+// kind holds received datagrams of the library's shared pool, so what a
+// channel may hold is bounded: a reliable channel by what an honest peer can
+// have in flight, an unreliable one by its single message, given up once its
+// fragments stopped coming.
 struct FragmentedMessageContext
 {
     uint8_t outgoingId = 0;  // never 0 once numbering started
     bool reliable = false;
+    uint32_t held = 0;  // fragments held by the assemblies
     std::vector<std::unique_ptr<FragmentAssembly>> assemblies;
     FragmentAssembly* complete = nullptr;  // the message waiting for delivery
 };
@@ -113,6 +120,12 @@ public:
     void GetConnectionInfo(int connectionId, char* address, int addressSize, int& port, uint64_t& network, uint16_t& node,
                            uint8_t& error);
     uint32_t GetOutGoingMessages() const;
+    // Received buffers the connection's messages hold now (the reactor's
+    // share accounting); for diagnostics and tests.
+    uint32_t ReceiveBuffersHeld(uint16_t connectionId) const
+    {
+        return m_NetConnections[connectionId].receiveBuffersHeld.load(std::memory_order_acquire);
+    }
 
     // Discovery and relay.
     void SetBroadcastCredentials(int key, int version, int subversion);
@@ -197,8 +210,13 @@ private:
     FragmentAssembly* AssemblyFor(FragmentedMessageContext& context, uint8_t id);
     int GetFragmentedMessage(UsrChannel& channel, int& connectionId, int& channelId, uint8_t* buffer, int bufferSize,
                              int& receivedSize, uint8_t& error);
-    void ClearAssembly(FragmentAssembly& assembly);
+    void ClearAssembly(FragmentedMessageContext& context, FragmentAssembly& assembly);
     void ClearFragments(FragmentedMessageContext& context);
+    // The oldest message in progress other than keep goes; false when there is none.
+    bool GiveUpOldestAssembly(FragmentedMessageContext& context, const FragmentAssembly* keep, uint16_t connectionId, uint8_t channelId);
+    // Frees unreliable messages whose fragments stopped coming (at most every
+    // sweep interval).
+    void ExpireUnreliableAssemblies(uint32_t now);
     void CleanupConnection(uint16_t slot);
     void CleanupMulticastMessages();
     UsrChannel* ChannelOf(const UserMessageEvent& event);
@@ -229,5 +247,25 @@ private:
     std::atomic<uint32_t> m_CredentialKey{0};
     std::atomic<uint32_t> m_CredentialVersion{0};
     std::atomic<uint32_t> m_CredentialSubversion{0};
+    // A game that keeps sending into a full queue or a drained pool meets
+    // these refusals thousands of times a second: each is logged at most once
+    // a second (on the transport's clock), with the count of those held back.
+    struct ShortageLogs
+    {
+        LogRateLimiter queueFull;
+        LogRateLimiter noMessageBuffer;
+        LogRateLimiter noSentEvent;
+        LogRateLimiter noEventsForLong;
+        LogRateLimiter noMemoryForLong;
+        LogRateLimiter fragmentsGivenUp;
+    };
+    ShortageLogs m_ShortageLogs;
+    struct UnreliableFragmentedChannel
+    {
+        uint16_t slot;
+        UsrChannel* channel;
+    };
+    std::vector<UnreliableFragmentedChannel> m_UnreliableFragmented;
+    uint32_t m_NextAssemblySweep = 0;
 };
 }  // namespace VNET

@@ -25,6 +25,8 @@ namespace
 constexpr uint32_t kMaxWheelSlots = 1u << 20;
 constexpr char kPingText[] = "ping";  // sent with its terminating zero
 constexpr int kMaxWritesPerCallback = 256;
+// Service passes at the end of an update while the bridges keep taking bytes.
+constexpr int kMaxServiceRounds = 8;
 
 int ProtocolCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t length)
 {
@@ -185,6 +187,8 @@ VirtualWsUserHost::~VirtualWsUserHost()
     if (m_Context != nullptr)
         lws_context_destroy(m_Context);
     m_Context = nullptr;
+    m_Bridges.clear();
+    m_Closing.clear();
     if (m_ListenSocket >= 0)
         close(m_ListenSocket);
     if (m_Connections)
@@ -441,12 +445,18 @@ int VirtualWsUserHost::AddDescriptors(fd_set& readable, int highest)
         FD_SET(m_ListenSocket, &readable);
         highest = std::max(highest, m_ListenSocket);
     }
-    for (const auto& handed : m_Descriptors)
-        if (handed.second >= 0 && handed.second < FD_SETSIZE)
-        {
-            FD_SET(handed.second, &readable);
-            highest = std::max(highest, handed.second);
-        }
+    auto add = [&](const WsSocketBridge& bridge) {
+        for (int handle : {bridge.ClientSocket(), bridge.OurEnd()})
+            if (handle >= 0 && handle < FD_SETSIZE)
+            {
+                FD_SET(handle, &readable);
+                highest = std::max(highest, handle);
+            }
+    };
+    for (const auto& bridge : m_Bridges)
+        add(*bridge.second);
+    for (const std::unique_ptr<WsSocketBridge>& bridge : m_Closing)
+        add(*bridge);
     return highest;
 }
 
@@ -457,13 +467,62 @@ void VirtualWsUserHost::AcceptConnections()
         const int handle = accept4(m_ListenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (handle < 0)
             return;
-        lws* wsi = lws_adopt_socket_vhost(m_Vhost, handle);
-        if (wsi == nullptr)
+        std::unique_ptr<WsSocketBridge> bridge(new (std::nothrow) WsSocketBridge(handle));
+        if (!bridge)
         {
             close(handle);
             continue;
         }
-        m_Descriptors[wsi] = handle;
+        if (!bridge->Valid())
+            continue;
+        lws* wsi = lws_adopt_socket_vhost(m_Vhost, bridge->LibraryEnd());
+        if (wsi == nullptr)
+            continue;
+        bridge->Handed();
+        m_Bridges[wsi] = std::move(bridge);
+    }
+}
+
+bool VirtualWsUserHost::PumpBridges(bool inbound)
+{
+    bool drained = false;
+    const auto pump = [&](WsSocketBridge& bridge) {
+        if (inbound)
+            bridge.PumpInbound();
+        else
+            drained = bridge.PumpOutbound() || drained;
+    };
+    for (const auto& bridge : m_Bridges)
+        pump(*bridge.second);
+    for (size_t i = 0; i < m_Closing.size();)
+    {
+        pump(*m_Closing[i]);
+        if (m_Closing[i]->Finished())
+            m_Closing.erase(m_Closing.begin() + long(i));
+        else
+            ++i;
+    }
+    return drained;
+}
+
+void VirtualWsUserHost::CloseViolators()
+{
+    for (const auto& bridge : m_Bridges)
+    {
+        if (!bridge.second->Violated() || bridge.second->violationHandled)
+            continue;
+        bridge.second->violationHandled = true;
+        WsConnection** slot = static_cast<WsConnection**>(lws_wsi_user(bridge.first));
+        WsConnection* entry = slot != nullptr ? *slot : nullptr;
+        if (entry == nullptr)
+        {
+            // Not established here: libwebsockets closes what it never took.
+            shutdown(bridge.second->OurEnd(), SHUT_WR);
+            continue;
+        }
+        ErrorString(Format("Web socket frame from connection {%d} is not masked, connection closed", int(entry->connectionId)).c_str());
+        entry->protocolError = true;
+        lws_callback_on_writable(bridge.first);
     }
 }
 
@@ -472,8 +531,10 @@ void VirtualWsUserHost::Update()
     if (m_Context == nullptr)
         return;
     AcceptConnections();
+    PumpBridges(true);
     DeliverHeld();
     lws_service(m_Context, -1);
+    CloseViolators();
     // Messages and disconnect requests from the script, at most a pool's worth a pass.
     const uint32_t limit = m_Topology.SentMessagePoolSize;
     for (uint32_t taken = 0; taken < limit; ++taken)
@@ -507,8 +568,15 @@ void VirtualWsUserHost::Update()
         m_SentEvents.ReturnItem(event);
     }
     HandleTimers();
-    // The writable callbacks asked for above run now rather than a pass later.
-    lws_service(m_Context, -1);
+    // The writable callbacks asked for above run now rather than a pass later;
+    // while the bridges take what libwebsockets wrote, it may write more (the
+    // reactor waits only for readable sockets, not for room to write).
+    for (int round = 0; round < kMaxServiceRounds; ++round)
+    {
+        lws_service(m_Context, -1);
+        if (!PumpBridges(false))
+            break;
+    }
 }
 
 void VirtualWsUserHost::HandleTimers()
@@ -663,7 +731,16 @@ int VirtualWsUserHost::HandleCallback(lws* wsi, int reason, WsConnection** slot,
                 ResetPingTimer(*entry);
             return 0;
         case LWS_CALLBACK_WSI_DESTROY:
-            m_Descriptors.erase(wsi);
+        {
+            // Its last bytes may still be on their way to the client.
+            auto bridge = m_Bridges.find(wsi);
+            if (bridge != m_Bridges.end())
+            {
+                if (!m_Destroying)
+                    m_Closing.push_back(std::move(bridge->second));
+                m_Bridges.erase(bridge);
+            }
+        }
             if (entry != nullptr)
                 ReportDisconnect(*entry);
             return 0;
@@ -696,6 +773,7 @@ int VirtualWsUserHost::Established(lws* wsi, WsConnection** slot)
     entry.partial = nullptr;
     entry.discarding = false;
     entry.pingDue = false;
+    entry.protocolError = false;
     entry.held.clear();
     entry.partial = m_Library.buses.received.TakeBuffer();
     entry.state.store(kConnConnectPending, std::memory_order_seq_cst);
@@ -711,6 +789,13 @@ int VirtualWsUserHost::Writable(lws* wsi, WsConnection* entry)
 {
     if (entry == nullptr)
         return -1;
+    if (entry->protocolError)
+    {
+        // libwebsockets sends the close frame with this status as it closes.
+        lws_close_reason(wsi, LWS_CLOSE_STATUS_PROTOCOL_ERR, nullptr, 0);
+        ReportDisconnect(*entry);
+        return -1;
+    }
     if (entry->state.load(std::memory_order_acquire) == kConnDisconnectRequested)
     {
         ReportDisconnect(*entry);

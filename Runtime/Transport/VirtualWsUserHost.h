@@ -6,9 +6,11 @@
 // runs the ping and time-out wheel.
 //
 // libwebsockets 4.1 as Debian builds it has no external poll hooks, so the
-// host listens itself and hands each accepted socket to libwebsockets: it
-// then knows every descriptor and the reactor can wait on them with its UDP
-// sockets instead of spinning. Writes happen only in the writable callback:
+// host listens itself and serves each accepted socket through a bridge
+// (WsSocketBridge) whose other end libwebsockets reads: the reactor then knows
+// every descriptor and can wait on them with its UDP sockets instead of
+// spinning, and the client's stream is checked for unmasked frames, which
+// libwebsockets would take. Writes happen only in the writable callback:
 // messages wait on their connection until libwebsockets asks for them.
 //
 // Threads: Update and the callbacks run on the reactor; Send, Disconnect and
@@ -31,6 +33,7 @@
 #include "Runtime/Transport/Reactor.h"
 #include "Runtime/Transport/TransportConfig.h"
 #include "Runtime/Transport/TransportTypes.h"
+#include "Runtime/Transport/WsSocketBridge.h"
 
 struct lws;
 struct lws_context;
@@ -70,6 +73,7 @@ struct WsConnection
     bool pingDue = false;
     VnetMemoryBuffer* partial = nullptr;  // a message arriving in several frames or pieces
     bool discarding = false;              // the rest of a message that found no buffer
+    bool protocolError = false;           // the client sent an unmasked frame: closed with 1002
     // Whole messages waiting for a receive event: while any wait, the
     // connection is not read, so the stream's own flow control holds the
     // client back instead of messages being dropped.
@@ -135,6 +139,10 @@ private:
     // libwebsockets, and the script hears of it.
     void ReportDisconnect(WsConnection& entry);
     void AcceptConnections();
+    // True when an outbound pump took bytes from libwebsockets.
+    bool PumpBridges(bool inbound);
+    // Clients that sent an unmasked frame are closed with 1002.
+    void CloseViolators();
     void DropOutgoing(WsConnection& entry);
     void ReleaseReceivedBuffer(VnetMemoryBuffer* buffer);
     // Hands a whole message to the script side: false when no event could be had.
@@ -156,7 +164,11 @@ private:
     lws_vhost* m_Vhost = nullptr;
     int m_ListenSocket = -1;
     uint16_t m_Port = 0;
-    std::map<lws*, int> m_Descriptors;  // reactor: the sockets handed to libwebsockets
+    // Reactor: each client's socket and the socket pair end libwebsockets
+    // reads, by libwebsockets connection; then, once libwebsockets let its
+    // connection go, until the last of its bytes reached the client.
+    std::map<lws*, std::unique_ptr<WsSocketBridge>> m_Bridges;
+    std::vector<std::unique_ptr<WsSocketBridge>> m_Closing;
     std::vector<uint16_t> m_Holding;    // reactor: the connections with held messages
     InterThreadCommunicationBus m_ReceivedEvents;
     InterThreadCommunicationBus m_SentEvents;

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Textures/ImageFiles/ImageFileLoading.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Runtime/WebRequest/WWWCurl.h"
@@ -22,8 +23,12 @@ void DownloadHandler::Release()
 
 size_t DownloadHandlerBuffer::OnReceiveData(const uint8_t* data, size_t length)
 {
-    if (length > kMaxBufferedBytes - m_Data.size())
+    const size_t limit = WWWCurl::GetBufferLimit();
+    if (m_Data.size() > limit || length > limit - m_Data.size())
+    {
+        ErrorString(Format("Download handler: the response body is longer than the %zu bytes a download keeps in memory", limit).c_str());
         return 0;
+    }
     try
     {
         m_Data.append(reinterpret_cast<const char*>(data), length);
@@ -34,6 +39,13 @@ size_t DownloadHandlerBuffer::OnReceiveData(const uint8_t* data, size_t length)
     }
     AddReceived(length);
     return length;
+}
+
+void DownloadHandlerBuffer::OnAbort()
+{
+    // Nobody reads a failed request's body, and it may be near the limit.
+    std::string().swap(m_Data);
+    m_Reserved = 0;
 }
 
 void DownloadHandlerBuffer::OnReceiveContentLength(size_t length)

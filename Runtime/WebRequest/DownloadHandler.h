@@ -12,10 +12,6 @@ class Texture2D;
 class DownloadHandler
 {
 public:
-    // The largest body a buffering handler keeps: beyond it the handler refuses the
-    // data and the request fails with "Unable to write data".
-    static constexpr size_t kMaxBufferedBytes = size_t(1) << 31;
-
     DownloadHandler() = default;
     DownloadHandler(const DownloadHandler&) = delete;
     DownloadHandler& operator=(const DownloadHandler&) = delete;
@@ -58,10 +54,14 @@ private:
 
 // The body in memory. The bytes are kept followed by a zero byte, so they can be
 // read as text.
+// A body longer than WWWCurl::GetBufferLimit is refused with a logged error
+// (the request fails with "Unable to write data"), and a failed request's
+// bytes are let go at once.
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
     size_t OnReceiveData(const uint8_t* data, size_t length) override;
+    void OnAbort() override;
     // Reserves the announced length, up to the preallocation limit of downloads.
     void OnReceiveContentLength(size_t length) override;
     void OnCompleteContent() override { SetDone(); }

@@ -1,5 +1,7 @@
 #include "Runtime/WebRequest/DownloadHandlerAssetBundle.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Files/WebStreams/VezodWebStreamHeader.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 
 DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const std::string& url, uint32_t crc)
     : m_CRC(crc), m_URL(url), m_Cached(false)
@@ -60,7 +63,7 @@ size_t DownloadHandlerAssetBundle::OnReceiveData(const uint8_t* data, size_t len
         stream->FeedDownloadData(data, uint32_t(length), false);
     else
     {
-        if (length > kMaxBufferedBytes - m_Data.size())
+        if (length > WWWCurl::GetBufferLimit() - std::min(m_Data.size(), WWWCurl::GetBufferLimit()))
             return 0;
         m_Data.append(reinterpret_cast<const char*>(data), length);
         VezodWebStreamHeader header;
@@ -102,6 +105,7 @@ void DownloadHandlerAssetBundle::OnCompleteContent()
 void DownloadHandlerAssetBundle::OnAbort()
 {
     ReleaseStream();
+    std::string().swap(m_Data);
     if (m_AssetBundle != 0)
     {
         if (AssetBundle* bundle = dynamic_cast<AssetBundle*>(Object::IDToPointer(m_AssetBundle)))

@@ -141,7 +141,14 @@ bool ParseContentLength(const char* line, size_t length, size_t& value)
     char* end = nullptr;
     errno = 0;
     const unsigned long long declared = strtoull(digits, &end, 10);
-    if (errno != 0 || declared > std::numeric_limits<size_t>::max())
+    // A number too large to keep is still a declared length: more than any
+    // body that can arrive, so that a body which ends is known to be cut.
+    if (errno == ERANGE || declared > std::numeric_limits<size_t>::max())
+    {
+        value = std::numeric_limits<size_t>::max();
+        return true;
+    }
+    if (errno != 0)
         return false;
     value = size_t(declared);
     return true;

@@ -27,7 +27,7 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 // A response status line ("HTTP/1.1 404 Not Found\r\n"): true with the rest of the
 // line behind the first space, up to the line feed, when its status is 400 or more.
 bool StatusLineError(const char* line, size_t length, std::string& errorText);
-// A "Content-Length:" header line (any letter case): true with the number when it
-// is one that fits.
+// A "Content-Length:" header line (any letter case): true with the number, or
+// with the largest size_t when the number is too large to hold.
 bool ParseContentLength(const char* line, size_t length, size_t& value);
 }  // namespace HttpHelper

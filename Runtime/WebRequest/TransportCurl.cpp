@@ -1,6 +1,10 @@
 #include "Runtime/WebRequest/TransportCurl.h"
 
 #include <curl/curl.h>
+#include <strings.h>
+
+#include <cstring>
+#include <string>
 
 #include "Runtime/WebRequest/CurlSetup.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
@@ -151,9 +155,23 @@ int TransportCurl::DoRequest(const std::string& url, unsigned timeoutMs, int met
     if (m_Abort.load())
         return kWebErrorAborted;
     m_CurrentResponse = response;
-    const CURLcode result = curl_easy_perform(curl);
+    m_HasDeclaredLength = false;
+    m_Chunked = false;
+    m_BodyBytes = 0;
+    CURLcode result = curl_easy_perform(curl);
     m_CurrentResponse = nullptr;
+    if (result == CURLE_OK && BodyIsCut(method))
+        result = CURLE_PARTIAL_FILE;
     return TransformCurlErrorToWebError(int(result));
+}
+
+bool TransportCurl::BodyIsCut(int method) const
+{
+    // Answers that never carry a body, whatever length they declare.
+    const long status = GetStatus();
+    if (method == kHttpVerbHEAD || status < 200 || status == 204 || status == 304)
+        return false;
+    return !m_Chunked && m_HasDeclaredLength && m_BodyBytes < m_DeclaredLength;
 }
 
 int TransportCurl::TransformCurlErrorToWebError(int curlResult)
@@ -205,6 +223,7 @@ size_t TransportCurl::CurlWriteDataCallback(char* data, size_t size, size_t coun
     const size_t length = size * count;
     if (self.m_Abort.load())
         return 0;
+    self.m_BodyBytes += length;
     if (self.m_Download == nullptr || StatusHelper::IsRedirectStatus(int(self.GetStatus())))
         return length;
     return self.m_Download->OnReceiveData(reinterpret_cast<const uint8_t*>(data), length);
@@ -216,6 +235,22 @@ size_t TransportCurl::CurlReceiveHeaderCallback(char* data, size_t size, size_t 
     const size_t length = size * count;
     if (length == 0)
         return 0;
+    if (length >= 4 && std::memcmp(data, "HTTP", 4) == 0)
+    {
+        // A new response (past a 100 Continue): its own framing counts.
+        self.m_HasDeclaredLength = false;
+        self.m_Chunked = false;
+        self.m_BodyBytes = 0;
+    }
+    else if (length >= 18 && strncasecmp(data, "Transfer-Encoding:", 18) == 0 &&
+             strcasestr(std::string(data, length).c_str(), "chunked") != nullptr)
+        self.m_Chunked = true;
+    size_t declared = 0;
+    if (HttpHelper::ParseContentLength(data, length, declared))
+    {
+        self.m_HasDeclaredLength = true;
+        self.m_DeclaredLength = declared;
+    }
     if (self.m_CurrentResponse != nullptr)
         self.m_CurrentResponse->headers.SetAllHeaders(data, length);
     return length;

@@ -65,4 +65,12 @@ private:
     UploadHandler* m_Upload = nullptr;
     DownloadHandler* m_Download = nullptr;
     std::string m_UserAgent;
+    // The current response's framing and the body bytes it delivered, to tell
+    // a body cut short from a whole one where libcurl lost count (a declared
+    // length of 2^64 - 1).
+    bool m_HasDeclaredLength = false;
+    size_t m_DeclaredLength = 0;
+    bool m_Chunked = false;
+    size_t m_BodyBytes = 0;
+    bool BodyIsCut(int method) const;
 };

@@ -67,19 +67,13 @@ int RedirectHelper::OnRedirect()
     return m_Followed > limit ? kWebErrorTooManyRedirects : kWebErrorOK;
 }
 
-VezodWebRequest::VezodWebRequest() : VezodWebRequest(std::string())
-{
-}
-
-VezodWebRequest::VezodWebRequest(const std::string& url) : m_Url(url)
+VezodWebRequestCurl::VezodWebRequestCurl(const std::string& url) : m_Url(url)
 {
     m_Redirect.SetRedirectLimit(kDefaultRedirectLimit);
-    VezodWebRequestManager::Register(this);
 }
 
-VezodWebRequest::~VezodWebRequest()
+VezodWebRequestCurl::~VezodWebRequestCurl()
 {
-    VezodWebRequestManager::Unregister(this);
     if (m_AsyncOperation != nullptr)
         m_AsyncOperation->CleanupCoroutine();
     m_AsyncOperation = nullptr;
@@ -89,24 +83,24 @@ VezodWebRequest::~VezodWebRequest()
         m_Download->Release();
 }
 
-void VezodWebRequest::Release()
+void VezodWebRequestCurl::Release()
 {
     if (m_RefCount.fetch_sub(1) == 1)
     {
         m_Transport.Abort();
-        VezodWebRequest* self = this;
+        VezodWebRequestCurl* self = this;
         VEZOD_DELETE(self, kMemWebRequest);
     }
 }
 
-int VezodWebRequest::SetRequestHeader(const std::string& name, const std::string& value)
+int VezodWebRequestCurl::SetRequestHeader(const std::string& name, const std::string& value)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
     return m_RequestHeaders.Set(name, value);
 }
 
-int VezodWebRequest::SetUrl(const std::string& url)
+int VezodWebRequestCurl::SetUrl(const std::string& url)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
@@ -114,7 +108,7 @@ int VezodWebRequest::SetUrl(const std::string& url)
     return kWebErrorOK;
 }
 
-int VezodWebRequest::SetMethod(int method)
+int VezodWebRequestCurl::SetMethod(int method)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
@@ -123,7 +117,7 @@ int VezodWebRequest::SetMethod(int method)
     return kWebErrorOK;
 }
 
-int VezodWebRequest::SetCustomMethod(const std::string& verb)
+int VezodWebRequestCurl::SetCustomMethod(const std::string& verb)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
@@ -132,14 +126,14 @@ int VezodWebRequest::SetCustomMethod(const std::string& verb)
     return kWebErrorOK;
 }
 
-int VezodWebRequest::SetRedirectLimit(unsigned limit)
+int VezodWebRequestCurl::SetRedirectLimit(unsigned limit)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
     return m_Redirect.SetRedirectLimit(limit);
 }
 
-int VezodWebRequest::SetChunkedTransfer(bool chunked)
+int VezodWebRequestCurl::SetChunkedTransfer(bool chunked)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
@@ -147,7 +141,7 @@ int VezodWebRequest::SetChunkedTransfer(bool chunked)
     return kWebErrorOK;
 }
 
-int VezodWebRequest::SetUseHttpContinue(bool use)
+int VezodWebRequestCurl::SetUseHttpContinue(bool use)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
@@ -155,7 +149,7 @@ int VezodWebRequest::SetUseHttpContinue(bool use)
     return kWebErrorOK;
 }
 
-int VezodWebRequest::SetUploadHandler(UploadHandler* handler)
+int VezodWebRequestCurl::SetUploadHandler(UploadHandler* handler)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
@@ -167,7 +161,7 @@ int VezodWebRequest::SetUploadHandler(UploadHandler* handler)
     return kWebErrorOK;
 }
 
-int VezodWebRequest::SetDownloadHandler(DownloadHandler* handler)
+int VezodWebRequestCurl::SetDownloadHandler(DownloadHandler* handler)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
@@ -179,19 +173,19 @@ int VezodWebRequest::SetDownloadHandler(DownloadHandler* handler)
     return kWebErrorOK;
 }
 
-bool VezodWebRequest::Send()
+bool VezodWebRequestCurl::Send()
 {
     int expected = kStateCreated;
     if (!m_State.compare_exchange_strong(expected, kStateSent))
         return false;
     Retain();
-    VezodWebRequestManager::ScheduleJob(&VezodWebRequest::Job_ExecuteVezodWebRequest, this);
+    VezodWebRequestManager::ScheduleJob(&VezodWebRequestCurl::Job_ExecuteVezodWebRequest, this);
     return true;
 }
 
-void VezodWebRequest::Job_ExecuteVezodWebRequest(void* data)
+void VezodWebRequestCurl::Job_ExecuteVezodWebRequest(void* data)
 {
-    VezodWebRequest& request = *static_cast<VezodWebRequest*>(data);
+    VezodWebRequestCurl& request = *static_cast<VezodWebRequestCurl*>(data);
     int result = request.Prepare();
     for (;;)
     {
@@ -210,7 +204,7 @@ void VezodWebRequest::Job_ExecuteVezodWebRequest(void* data)
     request.Release();
 }
 
-int VezodWebRequest::Prepare()
+int VezodWebRequestCurl::Prepare()
 {
     if (m_Upload != nullptr)
     {
@@ -232,7 +226,7 @@ int VezodWebRequest::Prepare()
     return m_Transport.Prepare();
 }
 
-int VezodWebRequest::DoRequest()
+int VezodWebRequestCurl::DoRequest()
 {
     if (m_Upload != nullptr)
         m_Upload->Reset();
@@ -241,7 +235,7 @@ int VezodWebRequest::DoRequest()
                                  m_Upload, m_Download, &m_Responses.back());
 }
 
-int VezodWebRequest::FollowLocation()
+int VezodWebRequestCurl::FollowLocation()
 {
     const std::string* location = m_Responses.back().headers.Get("Location");
     if (location == nullptr || location->empty())
@@ -281,7 +275,7 @@ int VezodWebRequest::FollowLocation()
     return result;
 }
 
-int VezodWebRequest::PostRequest()
+int VezodWebRequestCurl::PostRequest()
 {
     ResponseHelper& response = m_Responses.back();
     response.status.SetStatusCode(int(m_Transport.GetStatus()));
@@ -302,7 +296,7 @@ int VezodWebRequest::PostRequest()
     return m_Transport.PostRequest();
 }
 
-void VezodWebRequest::Finalize()
+void VezodWebRequestCurl::Finalize()
 {
     const int result = m_Result.load();
     if (m_Download != nullptr)
@@ -325,7 +319,7 @@ void VezodWebRequest::Finalize()
         // The job holds a reference, so the request outlives a wait cut short.
         Retain();
         JobFence fence;
-        ScheduleJobInternal(fence, &VezodWebRequest::Job_InvokeCoroutine, this, kMainThreadJobPriority);
+        ScheduleJobInternal(fence, &VezodWebRequestCurl::Job_InvokeCoroutine, this, kMainThreadJobPriority);
         while (fence.HoldsWork() && !IsFenceDone(fence))
         {
             if (VezodWebRequestManager::IsStopping())
@@ -336,10 +330,25 @@ void VezodWebRequest::Finalize()
     }
 }
 
-void VezodWebRequest::Job_InvokeCoroutine(void* data)
+void VezodWebRequestCurl::Job_InvokeCoroutine(void* data)
 {
-    VezodWebRequest* request = static_cast<VezodWebRequest*>(data);
+    VezodWebRequestCurl* request = static_cast<VezodWebRequestCurl*>(data);
     if (AsyncOperation* operation = request->m_AsyncOperation)
         operation->InvokeCoroutine();
     request->Release();
+}
+
+VezodWebRequest::VezodWebRequest() : VezodWebRequest(std::string())
+{
+}
+
+VezodWebRequest::VezodWebRequest(const std::string& url) : VezodWebRequestCurl(url)
+{
+    VezodWebRequestManager::Register(this);
+}
+
+VezodWebRequest::~VezodWebRequest()
+{
+    // Before the parts go: the manager may abort the request until then.
+    VezodWebRequestManager::Unregister(this);
 }

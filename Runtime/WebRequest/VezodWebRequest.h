@@ -52,7 +52,10 @@ private:
     unsigned m_Followed = 0;
 };
 
-class VezodWebRequest
+// The request's parts and its job: the transport, mutex, reference counter,
+// redirect helper and request headers it embeds, the responses, handlers and
+// settings, and the steps of the job that runs it.
+class VezodWebRequestCurl
 {
 public:
     enum State
@@ -64,9 +67,7 @@ public:
     };
     static constexpr unsigned kDefaultRedirectLimit = 32;
 
-    VezodWebRequest();
-    explicit VezodWebRequest(const std::string& url);
-    virtual ~VezodWebRequest();
+    virtual ~VezodWebRequestCurl();
 
     void Retain() { m_RefCount.fetch_add(1); }
     // At 0: aborts the transfer, destroys and frees the request.
@@ -112,9 +113,12 @@ public:
 
     static void Job_ExecuteVezodWebRequest(void* request);
 
+protected:
+    explicit VezodWebRequestCurl(const std::string& url);
+
 private:
-    VezodWebRequest(const VezodWebRequest&) = delete;
-    VezodWebRequest& operator=(const VezodWebRequest&) = delete;
+    VezodWebRequestCurl(const VezodWebRequestCurl&) = delete;
+    VezodWebRequestCurl& operator=(const VezodWebRequestCurl&) = delete;
 
     int Prepare();
     int DoRequest();
@@ -140,4 +144,14 @@ private:
     unsigned m_TimeoutMs = 0;
     bool m_ChunkedTransfer = true;
     bool m_UseHttpContinue = true;
+};
+
+// The request scripts and the manager know: registered with the manager for
+// its whole life, so that the manager's cleanup can abort it.
+class VezodWebRequest : public VezodWebRequestCurl
+{
+public:
+    VezodWebRequest();
+    explicit VezodWebRequest(const std::string& url);
+    ~VezodWebRequest() override;
 };

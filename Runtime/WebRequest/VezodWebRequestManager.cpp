@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/DownloadHandlerScript.h"
 #include "Runtime/WebRequest/VezodWebRequest.h"
@@ -23,6 +25,17 @@ std::vector<DownloadHandlerScript*> VezodWebRequestManager::s_ScriptHandlers;
 std::atomic<int> VezodWebRequestManager::s_CurlRefCount{0};
 std::atomic<int> VezodWebRequestManager::s_GlobalInits{0};
 std::atomic<int> VezodWebRequestManager::s_GlobalCleanups{0};
+std::atomic<int> VezodWebRequestManager::s_JobsInFlight{0};
+
+namespace
+{
+// A request's job with the count of jobs scheduled and not yet ended.
+struct CountedJob
+{
+    JobFunc function;
+    void* data;
+};
+}  // namespace
 
 void VezodWebRequestManager::CurlRetain()
 {
@@ -60,6 +73,7 @@ void VezodWebRequestManager::Initialize()
     CurlRetain();
     GlobalCallbacks::Get().scriptDomainReloaded.Register(&ScriptsChangedCallback);
     GlobalCallbacks::Get().initializedEngineGraphics.Register(&InitializationCallback);
+    GlobalCallbacks::Get().playerQuit.Register(&StopAtPlayerQuit);
     s_Stopping.store(false);
     s_Initialized.store(true);
 }
@@ -68,15 +82,10 @@ void VezodWebRequestManager::Cleanup()
 {
     if (!s_Initialized.load())
         return;
-    s_Stopping.store(true);
-    {
-        AutoLock lock(s_Mutex);
-        for (VezodWebRequest* request : s_Requests)
-            if (request->GetState() == VezodWebRequest::kStateSent)
-                request->Abort();
-    }
+    AbortRequestsInFlight();
     GlobalCallbacks::Get().scriptDomainReloaded.Unregister(&ScriptsChangedCallback);
     GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&InitializationCallback);
+    GlobalCallbacks::Get().playerQuit.Unregister(&StopAtPlayerQuit);
     if (s_JobQueue != nullptr)
     {
         // Queued jobs still run, and end at once with the abort.
@@ -85,6 +94,38 @@ void VezodWebRequestManager::Cleanup()
     }
     CurlRelease();
     s_Initialized.store(false);
+}
+
+void VezodWebRequestManager::AbortRequestsInFlight()
+{
+    s_Stopping.store(true);
+    AutoLock lock(s_Mutex);
+    for (VezodWebRequest* request : s_Requests)
+        if (request->GetState() == VezodWebRequest::kStateSent)
+            request->Abort();
+}
+
+void VezodWebRequestManager::StopAtPlayerQuit()
+{
+    // A job that finishes a downloaded texture waits for a main-thread job that
+    // makes it an object; the objects and the engine's job queue are taken apart
+    // after the quit, and the module's cleanup waits for its workers, so the
+    // jobs end here while this thread still runs main-thread jobs for them.
+    AbortRequestsInFlight();
+    while (s_JobsInFlight.load() > 0)
+    {
+        if (!ExecuteOneJobInMainThread())
+            Thread::Sleep(0.001);
+    }
+}
+
+void VezodWebRequestManager::RunCountedJob(void* data)
+{
+    CountedJob* counted = static_cast<CountedJob*>(data);
+    CountedJob job = *counted;
+    VEZOD_DELETE(counted, kMemWebRequest);
+    job.function(job.data);
+    s_JobsInFlight.fetch_sub(1);
 }
 
 void VezodWebRequestManager::InitializationCallback()
@@ -149,7 +190,9 @@ void VezodWebRequestManager::ScheduleJob(JobFunc function, void* data)
         function(data);
         return;
     }
-    s_JobQueue->ScheduleJob(function, data, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    s_JobsInFlight.fetch_add(1);
+    s_JobQueue->ScheduleJob(&RunCountedJob, VEZOD_NEW(CountedJob, kMemWebRequest){function, data}, JobGroupID(),
+                            JobQueue::kNormalJobQueuePriority);
 }
 
 void VezodWebRequestManager::InvokeScriptHandlers()

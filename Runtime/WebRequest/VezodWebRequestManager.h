@@ -24,9 +24,12 @@ public:
     // Aborts every request in flight, then stops the job queue.
     static void Cleanup();
     static bool IsInitialized() { return s_Initialized.load(); }
-    // True from the start of Cleanup: a finishing job no longer waits for the main
-    // thread, which is busy stopping the queue the job runs on.
+    // True from the player's quit (or the start of Cleanup): a finishing job no
+    // longer waits for the main thread, which is busy taking the engine apart.
     static bool IsStopping() { return s_Stopping.load(); }
+    // At the player's quit: aborts every request in flight and waits until their
+    // jobs have ended, running main-thread jobs for them meanwhile.
+    static void StopAtPlayerQuit();
 
     static void CurlRetain();
     static void CurlRelease();
@@ -65,6 +68,11 @@ private:
     static std::atomic<int> s_CurlRefCount;
     static std::atomic<int> s_GlobalInits;
     static std::atomic<int> s_GlobalCleanups;
+    // Jobs scheduled on the queue that have not ended yet.
+    static std::atomic<int> s_JobsInFlight;
+
+    static void AbortRequestsInFlight();
+    static void RunCountedJob(void* data);
 };
 
 class VezodWebRequestAsyncOperation : public AsyncOperation

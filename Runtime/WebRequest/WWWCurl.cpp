@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/WebRequest/CurlSetup.h"
@@ -26,6 +28,14 @@ const char kWWWErrNULLPostDataWithPositiveLength[] = "Internal error when creati
 const char kWWWErrZeroPostData[] = "Error when creating request. POST request with a zero-sized post buffer is not supported.";
 const char kWWWErrCancelled[] = "WWW request was cancelled";
 
+std::atomic<size_t> s_BufferLimit{WWWCurl::kDefaultBufferLimit};
+
+bool StartsWithIgnoreCase(const char* line, size_t length, const char* prefix)
+{
+    const size_t prefixLength = strlen(prefix);
+    return length >= prefixLength && strncasecmp(line, prefix, prefixLength) == 0;
+}
+
 bool HasLineBreak(const std::string& text)
 {
     return text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos;
@@ -37,6 +47,18 @@ WWW* MakeCurlDownload(const char* url, const char* postData, int postLength, con
     return new WWWCurl(url, postData, postLength, headers, cached, hash, crc);
 }
 }  // namespace
+
+const char WWWCurl::kCutBodyError[] = "transfer closed with outstanding read data remaining";
+
+size_t WWWCurl::GetBufferLimit()
+{
+    return s_BufferLimit.load(std::memory_order_relaxed);
+}
+
+void WWWCurl::SetBufferLimit(size_t bytes)
+{
+    s_BufferLimit.store(bytes, std::memory_order_relaxed);
+}
 
 void InstallCurlDownloads()
 {
@@ -110,8 +132,13 @@ void* WWWCurl::ThreadBody(void* user)
     WWWCurl& self = *static_cast<WWWCurl*>(user);
     // The hold keeps libcurl's global state alive while this transfer runs.
     VezodWebRequestManager::CurlRetain();
-    self.m_Result.store(self.Perform());
+    const int result = self.Perform();
+    self.m_Result.store(result);
     VezodWebRequestManager::CurlRelease();
+    // What a failed transfer received is of no use to anyone, and may be
+    // large; a cancelled one keeps what came, for whoever cancelled it.
+    if (result != CURLE_OK && !self.m_Cancelled.load())
+        self.ReleaseBody();
     self.m_Progress.store(1.0f);
     self.m_UploadProgress.store(1.0f);
     self.m_ETA.store(0.0);
@@ -178,12 +205,39 @@ int WWWCurl::Perform()
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WWWCurl::HeaderCallback);
     SetupCurlProxyServerBasedOnEnvironmentVariable(curl, m_Url.c_str());
-    const CURLcode result = curl_easy_perform(curl);
+    CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     m_FinalStatus.store(status);
     curl_easy_cleanup(curl);
+    // libcurl lets a declared length it cannot hold (2^64 - 1) go, and then
+    // takes whatever arrives before the connection closes as the whole body.
+    if (result == CURLE_OK && BodyIsCut(status))
+    {
+        strncpy(m_ErrorBuffer, kCutBodyError, sizeof(m_ErrorBuffer) - 1);
+        m_ErrorBuffer[sizeof(m_ErrorBuffer) - 1] = 0;
+        result = CURLE_PARTIAL_FILE;
+    }
     return int(result);
+}
+
+bool WWWCurl::BodyIsCut(long status) const
+{
+    // Answers that never carry a body, whatever length they declare.
+    if (status < 200 || status == 204 || status == 304)
+        return false;
+    return !m_Chunked && m_HasDeclaredLength && m_Size.load() < m_DeclaredLength;
+}
+
+void WWWCurl::ReleaseBody()
+{
+    AutoLock lock(m_Lock);
+    if (m_Buffer != nullptr)
+        munmap(m_Buffer, m_Mapped);
+    m_Buffer = nullptr;
+    m_Mapped = 0;
+    m_Capacity = 0;
+    m_Size.store(0, std::memory_order_release);
 }
 
 bool WWWCurl::Reserve(size_t capacity)
@@ -235,6 +289,14 @@ size_t WWWCurl::Append(const char* data, size_t count)
         return 0;
     }
     const size_t needed = size + count;
+    if (needed > GetBufferLimit())
+    {
+        const std::string error =
+            Format("WWW: the body of %s is longer than the %zu bytes a download keeps in memory", m_Url.c_str(), GetBufferLimit());
+        ErrorString(error.c_str());
+        SetError(error);
+        return 0;
+    }
     if (needed > m_Capacity)
     {
         // A declared size is taken as long as it stays within twice what has arrived
@@ -270,7 +332,7 @@ size_t WWWCurl::WriteCallback(char* data, size_t size, size_t count, void* user)
     return appended;
 }
 
-void WWWCurl::OnStatusLine(const char* line, size_t length)
+void WWWCurl::SetErrorFromResponseHeaders(const char* line, size_t length)
 {
     // Each response's status line replaces the last one's, so a redirect that ends
     // at a missing page reports the failure.
@@ -296,8 +358,19 @@ size_t WWWCurl::HeaderCallback(char* data, size_t size, size_t count, void* user
     if (self.m_Abort.load())
         return 0;
     size_t declared = 0;
+    if (length >= 4 && memcmp(data, "HTTP", 4) == 0)
+    {
+        // A new response (after a redirect, or past a 100 Continue): its own framing counts.
+        self.m_HasDeclaredLength = false;
+        self.m_Chunked = false;
+    }
+    else if (StartsWithIgnoreCase(data, length, "Transfer-Encoding:") &&
+             strcasestr(std::string(data, length).c_str(), "chunked") != nullptr)
+        self.m_Chunked = true;
     if (HttpHelper::ParseContentLength(data, length, declared))
     {
+        self.m_HasDeclaredLength = true;
+        self.m_DeclaredLength = declared;
         self.m_ExpectedSize.store(declared);
         // A claim reserves memory only up to the preallocation limit.
         if (declared > self.m_Capacity)
@@ -309,7 +382,7 @@ size_t WWWCurl::HeaderCallback(char* data, size_t size, size_t count, void* user
         self.m_ResponseHeaders.append("\r\n");
     }
     if (length >= 4 && memcmp(data, "HTTP", 4) == 0)
-        self.OnStatusLine(data, length);
+        self.SetErrorFromResponseHeaders(data, length);
     return length;
 }
 
@@ -362,6 +435,7 @@ double WWWCurl::GetETA()
 
 void WWWCurl::Cancel()
 {
+    m_Cancelled.store(true);
     SetError(kWWWErrCancelled);
     if (!IsDownloadingDone())
         m_Abort.store(true);

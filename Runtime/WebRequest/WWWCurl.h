@@ -19,6 +19,18 @@ public:
     // A declared length reserves at most this much before any byte arrived; the
     // rest grows with what really arrives, so a false length costs nothing.
     static constexpr size_t kMaxPreallocation = 16u * 1024u * 1024u;
+    // The most a download keeps of a body in memory, here and in the request
+    // handlers that buffer one: what one managed byte array can hold. Past
+    // it the download fails with a logged error and lets its bytes go, so an
+    // endless body cannot take the machine's memory. Handlers that stream
+    // (to a script, to a file) are not bound by it. Tests lower it to reach
+    // it without moving gigabytes.
+    static constexpr size_t kDefaultBufferLimit = 0x7FFFFFFF;
+    static size_t GetBufferLimit();
+    static void SetBufferLimit(size_t bytes);
+    // What a body that ended before its declared length fails with (libcurl's
+    // own words for a cut body whose length it could not keep count of).
+    static const char kCutBodyError[];
 
     WWWCurl(const char* url, const char* postData, int postLength, const HeaderMap& headers, bool cached, const Hash128& hash,
             uint32_t crc);
@@ -63,7 +75,12 @@ private:
     int Perform();
     size_t Append(const char* data, size_t count);
     bool Reserve(size_t capacity);
-    void OnStatusLine(const char* line, size_t length);
+    // A response's status line: a failing status becomes the error text, and
+    // the next response (after a redirect) starts afresh.
+    void SetErrorFromResponseHeaders(const char* line, size_t length);
+    // A failed transfer's bytes go at once (a cancelled one keeps them).
+    void ReleaseBody();
+    bool BodyIsCut(long status) const;
 
     Mutex m_Lock;
     static constexpr size_t kHugePageBytes = size_t(2) << 20;
@@ -91,6 +108,12 @@ private:
     std::atomic<bool> m_Finished{false};
     // The error text came from a status line, so a later status line replaces it.
     bool m_ErrorFromStatus = false;
+    // The final response's framing, from its headers (the download thread's
+    // alone): its declared length, when it has one, and whether it came in chunks.
+    bool m_HasDeclaredLength = false;
+    size_t m_DeclaredLength = 0;
+    bool m_Chunked = false;
+    std::atomic<bool> m_Cancelled{false};
     char m_ErrorBuffer[256];
 };
 

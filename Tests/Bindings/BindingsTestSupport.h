@@ -9,6 +9,7 @@
 
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 
+class BillboardAsset;
 class MonoManager;
 class Object;
 class Texture2D;
@@ -66,6 +67,11 @@ void RunDelayedCalls();
 // loading thread) and the in-memory files bundles are opened into, started once
 // per process beside the runtime.
 void StartBindingsPersistence();
+
+// A billboard of width 2, height 4 and bottom -1 with two images (the second
+// stored rotated) and a unit square cut out as two triangles; the caller
+// destroys it.
+BillboardAsset& MakeSquareBillboard();
 
 // A run-time ARGB 32 texture without mip maps, named (its pixels 0xCD).
 Texture2D* NewTexture2D(const char* name, int width = 4, int height = 4);

@@ -33,9 +33,19 @@ class FedDownload : public WWW
 {
 public:
     explicit FedDownload(const std::string& url) : WWW(false, Hash128(), 0), m_URL(url) {}
-    const uint8_t* GetData() override { return m_Data.data(); }
+    // A real download's GetData and GetSize wait for its end: on a running
+    // one each such read is counted, since a script polling it would freeze.
+    const uint8_t* GetData() override
+    {
+        blockingReads += done ? 0 : 1;
+        return m_Data.data();
+    }
     const uint8_t* GetPartialData() const override { return m_Data.data(); }
-    size_t GetSize() override { return m_Data.size(); }
+    size_t GetSize() override
+    {
+        blockingReads += done ? 0 : 1;
+        return m_Data.size();
+    }
     size_t GetPartialSize() const override { return m_Data.size(); }
     double GetETA() override { return 0.0; }
     void LockPartialData() override { m_Mutex.lock(); }
@@ -54,6 +64,7 @@ public:
     float progress = 0.0f;
     bool done = false;
     bool cancelled = false;
+    int blockingReads = 0;
 
 private:
     std::string m_URL;
@@ -178,6 +189,9 @@ TEST_F(DownloadBindings, ResultsOfRunningFinishedAndFailedDownloads)
         s_DownloadRequests.nextDone = c.done;
         s_DownloadRequests.nextError = c.error;
         EXPECT_EQ(c.expected, CallProbe("DownloadResults", DownloadText("http://127.0.0.1/d.bin"))) << c.done << c.error;
+        // What a script polls every frame (progress, isDone, bytesDownloaded,
+        // the error) answers at once, also while the download runs.
+        EXPECT_EQ(0, s_DownloadRequests.made.back()->blockingReads) << c.done << c.error;
         // Disposal asks the download to stop and gives the reference up.
         EXPECT_TRUE(s_DownloadRequests.made.back()->cancelled);
         EXPECT_EQ(1, s_DownloadRequests.made.back()->GetReferenceCount());

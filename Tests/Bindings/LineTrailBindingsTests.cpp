@@ -91,34 +91,6 @@ TEST(LineTrailBindings, ScriptsReadAndSetBillboards)
     DestroySingleObject(asset);
     DestroySingleObject(material);
 }
-// Width 2, height 4, bottom -1; two images, the second stored rotated; a unit
-// square cut out as two triangles.
-BillboardAsset& MakeSquareBillboard()
-{
-    BillboardAsset* asset = static_cast<BillboardAsset*>(Object::Produce(kBillboardAssetClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    asset->Reset();
-    asset->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    asset->SetWidth(2);
-    asset->SetHeight(4);
-    asset->SetBottom(-1);
-    dynamic_array<Vector4f> uv(kMemTempAlloc);
-    dynamic_array<uint8_t> rotated(kMemTempAlloc);
-    uv.push_back(Vector4f(0, 0, 0.5f, 1));
-    rotated.push_back(0);
-    uv.push_back(Vector4f(0.5f, 0, 0.5f, 1));
-    rotated.push_back(1);
-    asset->SetImages(uv, rotated);
-    dynamic_array<Vector2f> vertices(kMemTempAlloc);
-    for (const Vector2f& v : {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)})
-        vertices.push_back(v);
-    asset->SetVertices(vertices);
-    dynamic_array<uint16_t> indices(kMemTempAlloc);
-    for (uint16_t i : {0, 1, 2, 0, 2, 3})
-        indices.push_back(i);
-    asset->SetIndices(indices);
-    return *asset;
-}
-
 std::vector<uint32_t> Triangles(const Mesh& mesh)
 {
     MeshIndexList triangles;

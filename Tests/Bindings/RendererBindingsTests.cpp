@@ -5,9 +5,12 @@
 // receivers.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
@@ -19,8 +22,17 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Physics3D/PhysicsManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Sprites/BillboardAsset.h"
+#include "Runtime/Sprites/BillboardRenderer.h"
+#include "Runtime/Sprites/LineRenderer.h"
+#include "Runtime/Sprites/TrailRenderer.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 
 namespace
@@ -180,5 +192,130 @@ TEST_F(RendererBindings, SharedMaterialsOfAnyCountKeepTheirSlotsInOrder)
             expected += (i != 0 ? "," : "") + std::string(empty || other ? "-" : "M" + std::to_string(i));
         }
         EXPECT_EQ(expected, CallProbe("RndSharedNames", RendererWrapper()));
+    }
+}
+
+namespace
+{
+// A quad of 2 by 2 units in the xy plane around its origin.
+Mesh& MakeBoundsQuad()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kMeshClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f corners[4] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(corners, 4);
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return *mesh;
+}
+
+}  // namespace
+
+// Every kind of renderer answers its world bounds through the script's
+// Renderer.bounds ("centre x,y,z,extents x,y,z"), each from what it draws,
+// placed by its game object: a mesh, a skinned mesh's stored local bounds, a
+// sprite of 2 by 2 units (a tenth of a unit deep either side), the particles
+// of a system (their box grown by the size of the largest), a line's points,
+// a trail's points grown by half its width, a billboard's box of its width and
+// height above its bottom, and a legacy emitter's particles grown by the
+// renderer's largest particle size times a half square root of two. (Terrain
+// patches are drawn by the terrain, not by renderer components.)
+TEST_F(RendererBindings, EveryRendererKindAnswersItsWorldBoundsToScripts)
+{
+    if (GetPhysicsManagerPtr() == nullptr)
+    {
+        // The particle step reads the gravity, as the player's physics manager gives it.
+        PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(kPhysicsManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        manager->Reset();
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
+    }
+    Mesh& quad = MakeBoundsQuad();
+    m_Owned.push_back(&quad);
+    BillboardAsset& billboard = MakeSquareBillboard();
+    m_Owned.push_back(&billboard);
+    struct Case
+    {
+        const char* name;
+        int classID;
+        Vector3f position;
+        std::function<void(Renderer&)> fill;
+        const char* probe;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"mesh", kMeshRendererClassID, Vector3f(2, 3, 4),
+         [&quad](Renderer& renderer) {
+             std::string error;
+             MeshFilter* filter = static_cast<MeshFilter*>(AddComponent(renderer.GetGameObject(), kMeshFilterClassID, nullptr, &error));
+             filter->SetSharedMesh(PPtr<Mesh>(&quad));
+         },
+         "RndBounds", "2,3,4,1,1,0"},
+        {"skinned mesh", kSkinnedMeshRendererClassID, Vector3f(-2, 0, 0),
+         [&quad](Renderer& renderer) {
+             SkinnedMeshRenderer& skinned = static_cast<SkinnedMeshRenderer&>(renderer);
+             skinned.SetMesh(&quad);
+             skinned.SetLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(1, 2, 3)));
+         },
+         "RndBounds", "-2,1,0,1,2,3"},
+        {"sprite", kSpriteRendererClassID, Vector3f(0, 0, 5), [](Renderer&) {}, "RndSpriteBounds", "0,0,5,1,1,0.1"},
+        {"particle system", kParticleSystemRendererClassID, Vector3f(1, 1, 1),
+         [](Renderer& renderer) {
+             std::string error;
+             ParticleSystem* system = static_cast<ParticleSystem*>(AddComponent(renderer.GetGameObject(), kParticleSystemClassID, nullptr, &error));
+             system->GetEmissionModule().SetEnabled(false);
+             ParticleSystemParticle particles[2];
+             std::memset(static_cast<void*>(particles), 0, sizeof(particles));
+             for (int i = 0; i < 2; ++i)
+             {
+                 particles[i].position = Vector3f(2.0f * i, 0, 0);
+                 particles[i].size = 1;
+                 particles[i].lifetime = particles[i].startLifetime = 10;
+                 particles[i].color = ColorRGBA32(255, 255, 255, 255);
+             }
+             system->SetParticlesExternal(particles, 2);
+             system->Simulate(0.001f, false);
+         },
+         "RndBounds", "2,1,1,2,1,1"},
+        {"line", kLineRendererClassID, Vector3f(9, 9, 9),
+         [](Renderer& renderer) {
+             LineRenderer& line = static_cast<LineRenderer&>(renderer);
+             line.SetVertexCount(2);
+             line.SetPosition(0, Vector3f(0, 0, 0));
+             line.SetPosition(1, Vector3f(4, 2, 0));
+         },
+         "RndBounds", "2,1,0,2,1,0"},
+        {"trail", kTrailRendererClassID, Vector3f(0, 0, 0),
+         [](Renderer& renderer) {
+             TrailRenderer& trail = static_cast<TrailRenderer&>(renderer);
+             trail.SetStartWidth(1);
+             trail.SetEndWidth(1);
+             GetRenderManager().UpdateAllRenderers();
+             QueryTransform(renderer.GetGameObject())->SetPosition(Vector3f(0, 3, 0));
+             // The notice the transform's change message brings in the
+             // player (the binding tests' runtime delivers no messages).
+             trail.TransformChanged(Transform::kChangePosition);
+             GetRenderManager().UpdateAllRenderers();
+         },
+         "RndBounds", "0,1.5,0,0.5,2,0.5"},
+        {"billboard", kBillboardRendererClassID, Vector3f(1, 0, 0),
+         [&billboard](Renderer& renderer) { static_cast<BillboardRenderer&>(renderer).SetBillboard(PPtr<BillboardAsset>(&billboard)); },
+         "RndBounds", "1,1,0,1,2,1"},
+        {"legacy particles", kParticleRendererClassID, Vector3f(0, 0, 0),
+         [](Renderer& renderer) {
+             std::string error;
+             AddComponent(renderer.GetGameObject(), kEllipsoidParticleEmitterClassID, nullptr, &error);
+         },
+         "RndLegacyParticleBounds", "1,0,0,1.177,0.177,0.177"},
+    };
+    for (const Case& c : cases)
+    {
+        Vezod::GameObject& object = NewGameObject(c.name);
+        QueryTransform(object)->SetPosition(c.position);
+        std::string error;
+        Renderer* renderer = static_cast<Renderer*>(AddComponent(object, c.classID, nullptr, &error));
+        ASSERT_NE(nullptr, renderer) << c.name << ": " << error;
+        c.fill(*renderer);
+        EXPECT_EQ(c.expected, CallProbe(c.probe, Scripting::ScriptingWrapperFor(renderer))) << c.name;
+        DestroyObjectHighLevel(&object, true);
     }
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "External/RakNet/BitStream.h"
+#include "External/RakNet/LightweightDatabaseClient.h"
 #include "External/RakNet/MessageIdentifiers.h"
 #include "External/RakNet/TableSerializer.h"
 #include "Runtime/Networking/MasterServerInterface.h"
@@ -660,4 +661,97 @@ TEST_F(MasterServerTests, AFailedQueryConnectionHoldsLaterQueriesBack)
     EXPECT_FALSE(player.master->GetDedicatedServer());
     EXPECT_EQ(player.master->GetMasterServerAddress(), RakNet::SystemAddress(0, MasterServerInterface::kDefaultPort));
     EXPECT_EQ(player.master->GetGameType(), "");
+}
+
+// The master server as one client's flood meets it: a client's rows and the
+// whole list are capped, and rows a client left behind for newer ones go once
+// they were not updated for a minute, while a host's one row stays however
+// quiet it is (hosts send nothing while nothing changed).
+namespace
+{
+double s_MasterServerNow = 1000;
+double MasterServerNow()
+{
+    return s_MasterServerNow;
+}
+
+struct DatabaseClient
+{
+    RakNet::RakPeerInterface peer;
+    RakNet::LightweightDatabaseClient database;
+    explicit DatabaseClient(const MasterServer& server)
+    {
+        RakNet::SocketDescriptor socket(0, "127.0.0.1");
+        EXPECT_EQ(peer.Startup(1, 1, &socket, 1), RakNet::RAKNET_STARTED);
+        peer.AttachPlugin(&database);
+        EXPECT_TRUE(peer.Connect("127.0.0.1", server.Port(), nullptr, 0));
+    }
+    ~DatabaseClient() { peer.Shutdown(100); }
+    // A host row of "Race" without a row identifier: the server adds one each time.
+    void AddRow(const MasterServer& server, const char* name)
+    {
+        RakNet::DatabaseCellUpdate cell;
+        cell.columnName = "Game name";
+        cell.columnType = Table::STRING;
+        cell.cellValue.Set(name);
+        const uint8_t version[RakNet::kDatabaseProtocolVersionSize] = {2, 0, 0};
+        database.UpdateRow("Race", nullptr, RakNet::RUM_UPDATE_OR_ADD_ROW, false, 0, &cell, 1, server.Address(), false, version);
+    }
+};
+
+bool PollUntil(MasterServer& server, const std::function<bool()>& condition)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!condition() && Clock::now() < deadline)
+    {
+        server.Poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return condition();
+}
+}  // namespace
+
+TEST(MasterServerLimitsTests, AClientsFloodIsCappedAndRowsLeftBehindExpire)
+{
+    MasterServer::Limits limits;
+    limits.rowsPerClient = 4;
+    limits.totalRows = 6;
+    limits.rowExpirySeconds = 60;
+    MasterServer server(0, limits);
+    ASSERT_TRUE(server.Valid());
+    server.SetClock(&MasterServerNow);
+    std::vector<std::string> reports;
+    server.SetReport([&reports](const std::string& line) { reports.push_back(line); });
+
+    DatabaseClient flood(server), other(server), late(server);
+    for (DatabaseClient* client : {&flood, &other, &late})
+        ASSERT_TRUE(PollUntil(server, [&] { return client->peer.NumberOfConnections() == 1; }));
+    const auto refusals = [&](const std::string& part) {
+        return size_t(std::count_if(reports.begin(), reports.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+    };
+    for (int i = 0; i < 10; ++i)
+        flood.AddRow(server, ("flood " + std::to_string(i)).c_str());
+    ASSERT_TRUE(PollUntil(server, [&] { return refusals("it has 4 rows, the most a client may have") == 6; }));
+    EXPECT_EQ(server.HostCount(), 4u);
+    for (int i = 0; i < 3; ++i)
+        other.AddRow(server, ("other " + std::to_string(i)).c_str());
+    ASSERT_TRUE(PollUntil(server, [&] { return refusals("the list holds 6 rows, the most it takes") == 1; }));
+    EXPECT_EQ(server.HostCount(), 6u);
+
+    // A minute on, each client's newest row stays and the rows behind it go.
+    s_MasterServerNow += 59;
+    server.Poll();
+    EXPECT_EQ(server.HostCount(), 6u);
+    s_MasterServerNow += 2;
+    server.Poll();
+    EXPECT_EQ(refusals("its host left it behind for a newer one"), 4u);
+    ASSERT_EQ(server.HostCount(), 2u);
+    std::vector<std::string> names;
+    for (unsigned r = 0; r < server.Find("Race")->GetRowCount(); ++r)
+        names.push_back(server.Find("Race")->GetRowByIndex(r)->cells[5].c);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"flood 3", "other 1"}));
+    // There is room again.
+    late.AddRow(server, "late");
+    EXPECT_TRUE(PollUntil(server, [&] { return server.HostCount() == 3; }));
 }

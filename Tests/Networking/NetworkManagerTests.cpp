@@ -682,22 +682,27 @@ TEST_F(NetworkManagerTests, PingsRunOneAtATimeOnThePingThread)
 extern char** environ;
 
 // ---------------------------------------------------------------------------------
-// The facilitator as its users run it: the vezod-nat-facilitator command in a
-// process of its own, a server with NAT on known to it, and a client that
-// connects by the server's GUID through it.
+// The outside servers as their users run them: the vezod-nat-facilitator
+// command in a process of its own, a server with NAT on known to it, and a
+// client that connects by the server's GUID through it; the vezod-relay-proxy
+// command registering a server.
 
 namespace
 {
-class FacilitatorCommand
+class ServerCommand
 {
 public:
-    FacilitatorCommand()
+    explicit ServerCommand(const std::string& program, std::vector<std::string> arguments = {})
     {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0)
             return;
-        std::string program = VEZOD_NAT_FACILITATOR_COMMAND;
-        std::vector<char*> argv = {&program[0], nullptr};
+        std::vector<std::string> words = {program};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
@@ -708,28 +713,35 @@ public:
         close(ends[1]);
         m_Output = ends[0];
     }
-    ~FacilitatorCommand()
+    ~ServerCommand()
     {
-        if (m_Pid > 0)
-        {
-            // It ends on SIGTERM; one that does not is killed after the bound.
-            kill(m_Pid, SIGTERM);
-            const auto end = Clock::now() + std::chrono::seconds(5);
-            bool ended = false;
-            while (!ended && Clock::now() < end)
-            {
-                ended = waitpid(m_Pid, nullptr, WNOHANG) == m_Pid;
-                if (!ended)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (!ended)
-            {
-                kill(m_Pid, SIGKILL);
-                waitpid(m_Pid, nullptr, 0);
-            }
-        }
+        Terminate();
         if (m_Output >= 0)
             close(m_Output);
+    }
+    // SIGTERM, and the command's end waited for (bounded): true when it ended
+    // by itself with status 0; one that does not is killed after the bound.
+    bool Terminate()
+    {
+        if (m_Pid <= 0)
+            return false;
+        kill(m_Pid, SIGTERM);
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        int status = 0;
+        bool ended = false;
+        while (!ended && Clock::now() < end)
+        {
+            ended = waitpid(m_Pid, &status, WNOHANG) == m_Pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        m_Pid = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     bool Started() const { return m_Pid > 0 && m_Output >= 0; }
     // The first line not read yet that holds `part`, within 10 s; empty when none came.
@@ -759,6 +771,14 @@ public:
             m_Pending.append(buffer, size_t(got));
         }
     }
+    // The port of the command's "<program>: listening on 127.0.0.1:<port>"
+    // line, or 0 when none came.
+    int AwaitListeningPort(const std::string& program)
+    {
+        const std::string prefix = program + ": listening on 127.0.0.1:";
+        const std::string listening = AwaitLine(prefix);
+        return listening.rfind(prefix, 0) == 0 ? std::atoi(listening.c_str() + prefix.size()) : 0;
+    }
     // What the command printed so far, for a failure's message.
     const std::string& Seen() const { return m_Seen; }
 
@@ -772,13 +792,10 @@ private:
 
 TEST_F(NetworkManagerTests, TheFacilitatorCommandPunchesAClientThroughToAServer)
 {
-    FacilitatorCommand command;
+    ServerCommand command(VEZOD_NAT_FACILITATOR_COMMAND);
     ASSERT_TRUE(command.Started());
-    const std::string prefix = "vezod-nat-facilitator: listening on 127.0.0.1:";
-    const std::string listening = command.AwaitLine(prefix);
-    ASSERT_EQ(listening.rfind(prefix, 0), 0u) << command.Seen();
-    const int port = std::stoi(listening.substr(prefix.size()));
-    ASSERT_GT(port, 0);
+    const int port = command.AwaitListeningPort("vezod-nat-facilitator");
+    ASSERT_GT(port, 0) << command.Seen();
     const RakNet::SystemAddress facilitator(htonl(INADDR_LOOPBACK), uint16_t(port));
 
     NetworkManager& server = Manager();
@@ -806,4 +823,28 @@ TEST_F(NetworkManagerTests, TheFacilitatorCommandPunchesAClientThroughToAServer)
     ASSERT_EQ(lost.Connect(RakNet::RakNetGUID(12345), 0, ""), 0);
     ASSERT_TRUE(PumpUntil([&] { return Saw({"OnFailedToConnect", RakNet::ID_NAT_TARGET_NOT_CONNECTED}); })) << command.Seen();
     EXPECT_FALSE(lost.IsClient());
+}
+
+// The relay proxy as its users run it: on 127.0.0.1 at the port it prints, it
+// takes a server with its password and hands it the first relay port, says so,
+// and ends on SIGTERM.
+TEST_F(NetworkManagerTests, TheRelayProxyCommandRegistersAServerAndEndsOnSigterm)
+{
+    ServerCommand command(VEZOD_RELAY_PROXY_COMMAND, {"--password", "proxy word", "--first-relay-port", "43000"});
+    ASSERT_TRUE(command.Started());
+    const int port = command.AwaitListeningPort("vezod-relay-proxy");
+    ASSERT_GT(port, 0) << command.Seen();
+
+    NetworkManager& server = Manager();
+    server.SetUseProxy(true);
+    server.SetProxyAddress(RakNet::SystemAddress(htonl(INADDR_LOOPBACK), uint16_t(port)));
+    server.SetProxyPassword("proxy word");
+    ASSERT_EQ(server.InitializeServer(4, 0, false), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Saw({"OnServerInitialized", -2}); })) << command.Seen();
+    EXPECT_EQ(server.GetPort(-2), 43000);
+    EXPECT_NE(command.AwaitLine("vezod-relay-proxy: registered the server 127.0.0.1|" + std::to_string(server.GetPort()) +
+                                " with relay port 43000"),
+              "")
+        << command.Seen();
+    EXPECT_TRUE(command.Terminate()) << command.Seen();
 }

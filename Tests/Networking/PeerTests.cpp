@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "External/RakNet/RakPeerInterface.h"
+#include "Tests/Networking/PeerLayerDatagrams.h"
 
 namespace
 {
@@ -94,6 +95,12 @@ public:
     ~Forwarder() { Stop(); }
     uint16_t Port() const { return m_Port; }
     void FlipNextByteOfDataFromClient() { m_Flip.store(true); }
+    // A datagram to the server from the client's address, as a peer that does
+    // not follow the protocol would send it.
+    void InjectToServer(const std::vector<uint8_t>& datagram)
+    {
+        sendto(m_Socket, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&m_Server), sizeof(m_Server));
+    }
     std::string Stop()
     {
         if (m_Thread.joinable())
@@ -444,4 +451,76 @@ TEST(PeerTests, GarbageAtThePortIsLoggedAndChangesNothing)
     std::lock_guard<std::mutex> lock(g_LogMutex);
     ASSERT_FALSE(g_Log.empty());
     EXPECT_NE(g_Log[0].find("Peer: refused"), std::string::npos);
+}
+
+// A connected peer that withholds one ordered message and keeps sending the
+// ones after it: the server holds no more than the layer's bound, then logs
+// and ends the connection, which its application hears of as lost.
+TEST(PeerTests, APeerThatWithholdsAMessageIsDisconnectedBeforeItPinsTooMuch)
+{
+    Peer server(4, 4), client;
+    Forwarder forwarder(server.Port());
+    ASSERT_TRUE(client.peer.Connect("127.0.0.1", forwarder.Port(), nullptr, 0, 0, 12, 100));
+    ASSERT_EQ(client.NextId(), ID_CONNECTION_REQUEST_ACCEPTED);
+    Packet joined;
+    ASSERT_EQ(server.NextId(&joined), ID_NEW_INCOMING_CONNECTION);
+    {
+        std::lock_guard<std::mutex> lock(g_LogMutex);
+        g_Log.clear();
+    }
+    SetLogCallback(Remember);
+    // Channel 9's index 0 never comes; reliable numbers well ahead of the client's own.
+    bool lost = false;
+    for (uint32_t n = 1; n < 60000 && !lost; ++n)
+    {
+        forwarder.InjectToServer(PeerLayerTest::OrderedDatagram(30000 + n, 9, n, 1300));
+        if (n % 16 != 0)
+            continue;
+        while (Packet* packet = server.peer.Receive())
+        {
+            lost = lost || (packet->data[0] == ID_CONNECTION_LOST && packet->systemAddress == joined.systemAddress);
+            server.peer.DeallocatePacket(packet);
+        }
+    }
+    if (!lost)
+        lost = server.NextId() == ID_CONNECTION_LOST;
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(server.peer.NumberOfConnections(), 0u);
+    SetLogCallback(nullptr);
+    std::lock_guard<std::mutex> lock(g_LogMutex);
+    bool logged = false;
+    for (const std::string& line : g_Log)
+        logged = logged || line.find("Peer: closed the connection to " + joined.systemAddress.ToString() +
+                                     ": it sent more than 33554432 bytes of messages that wait for one it never sent") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// The 7 bytes of a disconnection notice, sent by anyone from a connected
+// peer's address: without security the unauthenticated protocol cannot tell
+// them from the peer's own and the connection ends; with security on they are
+// refused and the connection stays.
+TEST(PeerTests, AForgedDisconnectionEndsAConnectionOnlyWithoutSecurity)
+{
+    const std::vector<uint8_t> forged = {0xB0, 0, 0, 0x10, 0, 1, 0x01};
+    for (bool secure : {false, true})
+    {
+        SCOPED_TRACE(secure);
+        Peer server(4, 4);
+        if (secure)
+            ASSERT_TRUE(server.peer.InitializeSecurity());
+        Forwarder forwarder(server.Port());
+        Peer client;
+        ASSERT_TRUE(client.peer.Connect("127.0.0.1", forwarder.Port(), nullptr, 0, 0, 12, 100));
+        ASSERT_EQ(client.NextId(), ID_CONNECTION_REQUEST_ACCEPTED);
+        ASSERT_EQ(server.NextId(), ID_NEW_INCOMING_CONNECTION);
+        forwarder.InjectToServer(forged);
+        EXPECT_EQ(server.NextId(), secure ? ID_MODIFIED_PACKET : ID_DISCONNECTION_NOTIFICATION);
+        EXPECT_EQ(server.peer.NumberOfConnections(), secure ? 1u : 0u);
+        if (secure)
+        {
+            const char message[] = {char(ID_USER_PACKET_ENUM), 9};
+            ASSERT_TRUE(client.peer.Send(message, 2, HIGH_PRIORITY, RELIABLE, 0, SystemAddress(htonl(INADDR_LOOPBACK), forwarder.Port()), false));
+            EXPECT_EQ(server.Next(), std::vector<uint8_t>(message, message + 2));
+        }
+    }
 }

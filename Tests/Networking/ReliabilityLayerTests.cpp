@@ -4,6 +4,7 @@
 // only newer, split ones byte for byte. And datagrams that must be refused whole.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "External/RakNet/ReliabilityLayer.h"
+#include "Tests/Networking/PeerLayerDatagrams.h"
 
 namespace
 {
@@ -201,6 +203,91 @@ TEST(ReliabilityLayerTests, MessagesFarAheadAreNeitherTakenNorAcknowledged)
     std::vector<std::vector<uint8_t>> datagrams;
     layer.Update(10, datagrams);
     EXPECT_TRUE(datagrams.empty());
+}
+
+using PeerLayerTest::OrderedDatagram;
+
+// A peer that withholds one message and keeps sending what must wait for it
+// (ordered messages behind it, or splits that never get their last part)
+// makes the receiver hold it all: the layer holds no more than the bound and
+// tells its owner, which ends the connection.
+TEST(ReliabilityLayerTests, WhatWaitsForAWithheldMessageIsBounded)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::vector<uint8_t>(uint32_t)> datagram;  // the n-th one (from 1)
+    };
+    const uint32_t parts = 11999;  // 15.6 MB of a split of 12,000 parts
+    const Case cases[] = {
+        // Channel index 0 never comes: every later one waits.
+        {"ordered behind a missing one", [](uint32_t n) { return OrderedDatagram(n, 2, n, 1300); }},
+        // Splits of 16 MB, each without its last part.
+        {"unfinished splits", [parts](uint32_t n) { return OrderedDatagram(n, 3, (n - 1) / parts, 1300, true, (n - 1) / parts, (n - 1) % parts, parts + 1); }},
+    };
+    for (const Case& c : cases)
+    {
+        ReliabilityLayer layer;
+        std::vector<ReliabilityLayer::Delivered> delivered;
+        uint32_t sent = 0;
+        while (!layer.Overrun() && sent < 60000)
+        {
+            const std::vector<uint8_t> datagram = c.datagram(++sent);
+            ASSERT_TRUE(layer.ReceiveDatagram(datagram.data(), datagram.size(), 0, delivered)) << c.what;
+        }
+        EXPECT_TRUE(layer.Overrun()) << c.what;
+        EXPECT_LE(layer.HeldBytes(), RakNet::kMaximumHeldBytes) << c.what;
+        EXPECT_GT(layer.HeldBytes(), RakNet::kMaximumHeldBytes - 1400) << c.what;
+        EXPECT_TRUE(delivered.empty()) << c.what;
+    }
+}
+
+// An honest sender whose oldest message is lost for a while stops putting new
+// ones out once those after it carry its lead: its receiver never holds more
+// than that, and everything arrives in order once the lost one comes again.
+TEST(ReliabilityLayerTests, AnHonestSenderNeverMakesItsReceiverHoldTooMuch)
+{
+    ReliabilityLayer sender, receiver;
+    const uint32_t count = 40000;  // 52 MB of ordered messages
+    for (uint32_t serial = 0; serial < count; ++serial)
+    {
+        const std::vector<uint8_t> data = Payload(0, 1, serial, 1300);
+        ASSERT_TRUE(sender.Send(data.data(), data.size(), RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 1));
+    }
+    std::vector<std::vector<uint8_t>> datagrams;
+    std::vector<uint32_t> got;
+    size_t mostHeld = 0;
+    uint64_t now = 1000;
+    for (int step = 0; step < 100000 && sender.HasUnacknowledged(); ++step, now += 1)
+    {
+        sender.Update(now, datagrams);
+        std::vector<ReliabilityLayer::Delivered> delivered;
+        for (const std::vector<uint8_t>& datagram : datagrams)
+        {
+            // The first message's datagrams are lost for the first two seconds.
+            RakNet::DataDatagram parsed;
+            ASSERT_TRUE(RakNet::ParseDataDatagram(datagram.data(), datagram.size(), parsed));
+            const bool withheld = now < 3000 && std::any_of(parsed.messages.begin(), parsed.messages.end(),
+                                                             [](const RakNet::WireMessage& m) { return m.number == 0; });
+            if (!withheld)
+                ASSERT_TRUE(receiver.ReceiveDatagram(datagram.data(), datagram.size(), now, delivered));
+        }
+        datagrams.clear();
+        mostHeld = std::max(mostHeld, receiver.HeldBytes());
+        for (const ReliabilityLayer::Delivered& message : delivered)
+            got.push_back(SerialOf(message.data));
+        receiver.Update(now, datagrams, true);
+        std::vector<ReliabilityLayer::Delivered> none;
+        for (const std::vector<uint8_t>& datagram : datagrams)
+            sender.ReceiveDatagram(datagram.data(), datagram.size(), now, none);
+        datagrams.clear();
+    }
+    EXPECT_FALSE(receiver.Overrun());
+    EXPECT_LE(mostHeld, RakNet::kSendLeadBytes);
+    EXPECT_GT(mostHeld, RakNet::kSendLeadBytes / 2);
+    ASSERT_EQ(got.size(), count);
+    for (uint32_t serial = 0; serial < count; ++serial)
+        ASSERT_EQ(got[serial], serial);
 }
 
 TEST(ReliabilityLayerTests, RefusesSendsItCannotCarry)

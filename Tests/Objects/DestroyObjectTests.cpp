@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Tests/Objects/DestructionTestSupport.h"
 
 using Vezod::Component;
@@ -400,3 +401,34 @@ TEST_F(DestroyObjectTest, AGameObjectDestroyedByAHandlerOfItsOwnMessageEndsTheSe
         EXPECT_FALSE(IsAlive(id));
 }
 }  // namespace
+
+// A destroy deferred inside passes waits for the outermost pass's end, goes
+// in the order it was asked for, skips an object that is gone by then, and
+// one asked for while the deferred ones are carried out (outside any pass)
+// happens at once.
+TEST_F(DestroyObjectTest, DeferredDestroysWaitForTheOutermostPass)
+{
+    GameObject& first = MakeNode("First");
+    GameObject& second = MakeNode("Second");
+    GameObject& gone = MakeNode("Gone");
+    const int firstID = first.GetInstanceID(), secondID = second.GetInstanceID(), goneID = gone.GetInstanceID();
+    EXPECT_FALSE(IsImmediateDestructionDeferred());
+    {
+        DeferImmediateDestruction outer;
+        {
+            DeferImmediateDestruction inner;
+            EXPECT_TRUE(IsImmediateDestructionDeferred());
+            DeferImmediateDestroy(&second);
+            DeferImmediateDestroy(&gone);
+            DeferImmediateDestroy(nullptr);
+        }
+        EXPECT_NE(nullptr, Object::IDToPointer(secondID)) << "the inner pass's end destroys nothing";
+        DeferImmediateDestroy(&first);
+        DestroyObjectHighLevel(&gone);
+        EXPECT_EQ(nullptr, Object::IDToPointer(goneID));
+        EXPECT_TRUE(IsImmediateDestructionDeferred());
+    }
+    EXPECT_FALSE(IsImmediateDestructionDeferred());
+    EXPECT_EQ(nullptr, Object::IDToPointer(firstID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(secondID));
+}

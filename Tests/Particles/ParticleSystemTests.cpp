@@ -3,7 +3,14 @@
 // accessors with side effects; and the seeds unseeded systems draw.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
@@ -246,3 +253,102 @@ TEST_F(ParticleSystemTest, BadSettingsAreHeldSound)
         system.Pause();
     }
 }
+
+namespace
+{
+// A system without a particle limit that asks for a billion particles a
+// second, which live long.
+ParticleSystem& MakeFlood(ParticleScene& scene)
+{
+    ParticleSystem& system = scene.MakeSystem("flood");
+    system.GetInitialModule().maxNumParticles = std::numeric_limits<int>::max();
+    system.SetStartLifeTime(100.0f);
+    system.GetEmissionModule().m_EmissionData.rate.SetScalar(1e9f);
+    system.Play();
+    return system;
+}
+
+bool ArraysOfOneLength(const ParticleSystemParticles& p)
+{
+    const size_t n = p.array_size();
+    bool same = p.velocity.size() == n && p.animatedVelocity.size() == n && p.rotation.size() == n && p.size.size() == n &&
+                p.color.size() == n && p.randomSeed.size() == n && p.agePercent.size() == n && p.invStartLifetime.size() == n;
+    if (p.usesRotationalSpeed)
+        same = same && p.rotationalSpeed.size() == n;
+    if (p.usesAxisOfRotation)
+        same = same && p.axisOfRotation.size() == n;
+    for (int k = 0; k < p.numEmitAccumulators; ++k)
+        same = same && p.emitAccumulator[k].size() == n;
+    return same;
+}
+}  // namespace
+
+// Without a particle limit a system grows by at most one update's budget a
+// frame, whatever its rate and however long the frame: each frame ends, and a
+// script's emission in the same frame waits for the next.
+TEST_F(ParticleSystemTest, AnUnlimitedSystemGrowsByAtMostOneBudgetAFrame)
+{
+    ParticleSystem& system = MakeFlood(scene);
+    const size_t budget = ParticleSystem::kMaxNewParticlesPerUpdate;
+    for (size_t frame = 1; frame <= 3; ++frame)
+    {
+        scene.RunFrame(frame == 2 ? 1.0f / 3.0f : 0.02f);
+        EXPECT_EQ(frame * budget, system.GetParticles().array_size()) << frame;
+    }
+    system.Emit(std::numeric_limits<int>::max());
+    EXPECT_EQ(3 * budget, system.GetParticles().array_size());
+    EXPECT_TRUE(ArraysOfOneLength(system.GetParticles()));
+    // A system within the budget emits all it asks for.
+    ParticleSystem& modest = scene.MakeSystem("modest");
+    modest.GetInitialModule().maxNumParticles = std::numeric_limits<int>::max();
+    modest.Emit(100000);
+    EXPECT_EQ(100000u, modest.GetParticles().array_size());
+}
+
+#if !defined(VEZOD_THREAD_SANITIZER) && !defined(VEZOD_ADDRESS_SANITIZER)
+// The same system in a child whose address space is capped a little above
+// what it uses (the sanitizers reserve terabytes of shadow memory, so they
+// cannot run capped): when its storage cannot grow, it says so once, keeps
+// its particles in arrays of one length, and the frames go on.
+TEST_F(ParticleSystemTest, AStorageThatCannotGrowKeepsItsParticlesAndSaysSoOnce)
+{
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0)
+    {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        rlimit limit = {room, room};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        ParticleSystem& system = MakeFlood(scene);
+        LogCapture log;
+        size_t largest = 0;
+        int frames = 0;
+        for (; frames < 60; ++frames)
+        {
+            scene.RunFrame(0.02f);
+            largest = std::max(largest, system.GetParticles().array_size());
+        }
+        int saidSo = 0;
+        for (const std::string& error : log.Errors())
+            saidSo += error.find("Particle System 'flood' could not get the memory for ") == 0 ? 1 : 0;
+        const ParticleSystemParticles& particles = system.GetParticles();
+        // It stopped short of sixty budgets, kept its largest count, and
+        // still simulates: the particles aged.
+        const bool kept = largest < 60u * ParticleSystem::kMaxNewParticlesPerUpdate && particles.array_size() == largest &&
+                          particles.array_size() > 0 && particles.agePercent[0] > 0.0f;
+        _exit(frames == 60 && saidSo == 1 && kept && ArraysOfOneLength(particles) ? 0 : 1 + (saidSo == 1 ? 2 : 0) + (kept ? 4 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+#endif

@@ -22,7 +22,48 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Particles/ParticleTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
+
+// Particle scenes and physics scenes in one process, the particle scene
+// first (as a process that starts with particles meets them; the first test
+// of the file, so a run of the whole binary keeps that order): each physics
+// scene finds its floor, also one made after a second particle scene.
+TEST(WorldCollisionAfterParticleScenes, APhysicsSceneMadeAfterAParticleSceneFindsItsColliders)
+{
+    auto particleFrame = [] {
+        ParticleScene scene;
+        ParticleSystem& system = scene.MakeSystem("smoke");
+        ParticleScene::PutParticles(system, 10, 5.0f);
+        scene.RunFrame(0.02f);
+    };
+    auto floorHits = [] {
+        PhysicsScene physics;
+        Vezod::GameObject& floor = physics.MakeObject("floor", Vector3f(0.0f, -0.5f, 0.0f));
+        physics.AddBoxCollider(floor, Vector3f(40.0f, 1.0f, 40.0f));
+        IRaycast* raycast = GetRaycastInterface();
+        if (raycast == nullptr)
+            return -1;
+        dynamic_array<BatchedRaycast> rays(kMemTempAlloc);
+        for (int i = 0; i < 4; ++i)
+        {
+            BatchedRaycast ray;
+            ray.tag = static_cast<uint32_t>(i);
+            ray.from = Vector3f(static_cast<float>(i), 1.0f, 0.0f);
+            ray.to = Vector3f(static_cast<float>(i), -0.2f, 0.0f);
+            rays.push_back(ray);
+        }
+        dynamic_array<BatchedRaycastResult> results(kMemTempAlloc);
+        results.resize_uninitialized(rays.size());
+        return static_cast<int>(raycast->BatchIntersect(rays, results, 0xFFFFFFFFu, false, 0));
+    };
+    LogCapture log;
+    particleFrame();
+    EXPECT_EQ(4, floorHits());
+    particleFrame();
+    EXPECT_EQ(4, floorHits());
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+}
 
 namespace
 {

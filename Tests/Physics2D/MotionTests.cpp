@@ -15,6 +15,7 @@
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
 
 namespace
@@ -349,4 +350,69 @@ TEST(Physics2DMotion, InterpolationBlendsAtTheStartTheMiddleAndTheEnd)
         EXPECT_NEAR(c.x, position.x, 1e-4f) << c.offset;
         EXPECT_NEAR(c.degrees, ZAngleOf(rotation) * kRadiansToDegrees2D, 1e-3f) << c.offset;
     }
+}
+
+// A velocity that is not finite is refused with a message naming the body and
+// the value, whether it would reach the body now or after a pending move; the
+// body keeps its velocity and a finite value still goes through.
+TEST(Physics2DMotion, NonFiniteVelocitiesAreRefusedWithAMessage)
+{
+    struct Case
+    {
+        const char* name;
+        Vector2f linear;
+        float angular;
+        bool pendingMoves;
+    };
+    const Case cases[] = {
+        {"NaN x", Vector2f(NAN, 0.0f), 0.0f, false},
+        {"infinite y", Vector2f(0.0f, INFINITY), 0.0f, false},
+        {"negative infinity", Vector2f(-INFINITY, 1.0f), 0.0f, false},
+        {"NaN angular", Vector2f(0.0f, 0.0f), NAN, false},
+        {"infinite angular", Vector2f(0.0f, 0.0f), -INFINITY, false},
+        {"NaN during moves", Vector2f(NAN, NAN), NAN, true},
+    };
+    for (const Case& c : cases)
+    {
+        Physics2DScene scene;
+        FloatingBody f(scene);
+        f.body.SetVelocity(Vector2f(1.0f, 2.0f));
+        f.body.SetAngularVelocity(30.0f);
+        if (c.pendingMoves)
+        {
+            f.body.MovePosition(Vector2f(0.1f, 0.0f));
+            f.body.MoveRotation(5.0f);
+        }
+        LogCapture log;
+        const bool linearBad = !std::isfinite(c.linear.x) || !std::isfinite(c.linear.y);
+        const bool angularBad = !std::isfinite(c.angular);
+        if (linearBad)
+            f.body.SetVelocity(c.linear);
+        if (angularBad)
+            f.body.SetAngularVelocity(c.angular);
+        const std::vector<std::string> errors = log.Errors();
+        ASSERT_EQ((linearBad ? 1u : 0u) + (angularBad ? 1u : 0u), errors.size()) << c.name;
+        if (linearBad)
+        {
+            EXPECT_EQ(0u, errors[0].find("Rigidbody2D.velocity assign attempt for 'body' is not valid. Input is (")) << errors[0];
+        }
+        if (angularBad)
+        {
+            EXPECT_EQ(0u, errors.back().find("Rigidbody2D.angularVelocity assign attempt for 'body' is not valid. Input is ")) << errors.back();
+        }
+        EXPECT_EQ(Vector2f(1.0f, 2.0f), f.body.GetVelocity()) << c.name;
+        EXPECT_NEAR(30.0f, f.body.GetAngularVelocity(), 1e-4f) << c.name;
+        scene.Step();
+        const b2Body& b2 = *f.body.GetBody();
+        EXPECT_TRUE(std::isfinite(b2.GetPosition().x) && std::isfinite(b2.GetPosition().y) && std::isfinite(b2.GetAngle())) << c.name;
+        EXPECT_NEAR(1.0f, b2.GetLinearVelocity().x, 1e-5f) << c.name;
+        EXPECT_NEAR(30.0f * kDegreesToRadians2D, b2.GetAngularVelocity(), 1e-5f) << c.name;
+    }
+    // The largest finite values are velocities too.
+    Physics2DScene scene;
+    FloatingBody f(scene);
+    LogCapture log;
+    f.body.SetVelocity(Vector2f(3.0e38f, -3.0e38f));
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(Vector2f(3.0e38f, -3.0e38f), f.body.GetVelocity());
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
 
 namespace
@@ -354,4 +355,47 @@ TEST(Physics2DWorldStep, InterpolationBlendsTheLastTwoStepsAndExtrapolationRunsA
         EXPECT_NEAR(state.m_StepPosition.x, smoothBody.GetBody()->GetPosition().x, 1e-5f);
     }
     EXPECT_GT(halfFrames, 5);
+}
+// Bodies heaped at one point pair with every other: two thousand make two
+// million contacts. A step makes no more than its bound and logs what it left
+// out, once a step; the next steps make at most their own share, and the
+// scene of that many contacts unloads.
+TEST(Physics2DWorld, AHeapAtOnePointMakesItsContactsWithinTheBoundOfEachStep)
+{
+    constexpr int kBodies = 2000;
+    constexpr int kBound = ContactFilter2D::kMaxContactsPerStep;
+    static_assert(kBodies * (kBodies - 1) / 2 > 3 * kBound, "the heap has more pairs than three steps make");
+    Physics2DScene scene;
+    SetPhysics2DMessageRecording(false);
+    std::vector<Rigidbody2D*> bodies;
+    for (int i = 0; i < kBodies; ++i)
+    {
+        Vezod::GameObject& object = scene.MakeObject("grain", Vector3f(0.0f, 0.0f, 0.0f));
+        bodies.push_back(&scene.AddBody(object));
+        bodies.back()->SetGravityScale(0.0f);
+        scene.AddCircle(object, 0.5f);
+    }
+    const b2World& world = *g_Physics2DState->world;
+    {
+        LogCapture log;
+        scene.Step();
+        EXPECT_EQ(kBound, world.GetContactCount());
+        ASSERT_EQ(1u, log.Errors().size());
+        EXPECT_EQ(0u, log.Errors()[0].find("Physics2D: one step makes at most 65536 contacts; ")) << log.Errors()[0];
+    }
+    // Each later step adds at most its bound.
+    for (int step = 2; step <= 10; ++step)
+    {
+        LogCapture log;
+        const int before = world.GetContactCount();
+        scene.Step();
+        EXPECT_LE(world.GetContactCount(), before + kBound) << step;
+        EXPECT_LE(log.Errors().size(), 1u) << step;
+    }
+    for (Rigidbody2D* body : bodies)
+    {
+        const b2Vec2 p = body->GetBody()->GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    }
+    SetPhysics2DMessageRecording(true);
 }

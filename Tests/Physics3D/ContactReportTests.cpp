@@ -164,8 +164,6 @@ TEST(ContactReports, ABoxOnAFloorFollowsPlainBullet)
     Vezod::GameObject& crate = scene.MakeObject("crate", Vector3f(0, 2, 0));
     Rigidbody& body = scene.AddBody(crate);
     body.SetAngularDrag(0.0f);
-    // Neither body sleeps, so both keep settling.
-    body.SetSleepThreshold(0.0f);
     scene.AddBoxCollider(crate, Vector3f(1, 1, 1));
 
     btDefaultCollisionConfiguration configuration;
@@ -656,5 +654,73 @@ TEST(TriggerReports, ARemovedColliderLeavesTheStayStates)
         EXPECT_EQ(0, log.Count("OnTriggerStay to zone: other ball")) << static_cast<int>(removal);
         EXPECT_EQ(zoneRemains ? 2 : 0, log.Count("OnTriggerStay to zone: other stone")) << static_cast<int>(removal);
         EXPECT_EQ(zoneRemains ? 1u : 0u, scene.Manager().GetTriggerStayStates().size()) << static_cast<int>(removal);
+    }
+}
+
+namespace
+{
+// Whether an entry of a trigger map names the collider at this address (only
+// compared, never read: the collider may be gone).
+bool TriggerMapNames(const TriggerStayMap& map, const Collider* collider)
+{
+    return std::any_of(map.begin(), map.end(), [collider](const TriggerStayMap::value_type& entry) {
+        return entry.second.trigger == collider || entry.second.other == collider;
+    });
+}
+
+std::vector<int> g_DestroyOnStay;
+void WantDestroyOnStay(Vezod::GameObject& receiver, const char* message)
+{
+    if (std::string(message) == "OnTriggerStay" && std::string(receiver.GetName()) == "ball")
+        g_DestroyOnStay.push_back(receiver.GetInstanceID());
+}
+}  // namespace
+
+// A ball destroyed because of its "OnTriggerStay" (deferred, as a script's
+// Destroy is, to after the step): once it is gone, neither trigger map names
+// its collider, whether the zone's or the ball's side handles the stays, and
+// a ball made at once in its place (the allocator hands out the freed memory
+// again) gets its own "OnTriggerEnter" in the next step, then its stays.
+TEST(TriggerReports, ADestroyedColliderLeavesBothTriggerMapsAtOnce)
+{
+    for (const bool zoneStays : {true, false})
+    {
+        PhysicsScene scene;
+        Vezod::GameObject& zone = scene.MakeObject("zone", Vector3f(0, 0, 0));
+        scene.AddBoxCollider(zone, Vector3f(4, 4, 4), Vector3f(0, 0, 0), true);
+        auto makeBall = [&scene](const char* name) -> Vezod::GameObject& {
+            Vezod::GameObject& ball = scene.MakeObject(name, Vector3f(0, 0, 0));
+            scene.AddBody(ball).SetUseGravity(false);
+            scene.AddSphereCollider(ball, 0.5f);
+            return ball;
+        };
+        Vezod::GameObject& ball = makeBall("ball");
+        const Collider* collider = static_cast<Collider*>(ball.QueryComponentImplementation(kColliderClassID));
+        MessageLog log;
+        scene.Step();
+        ASSERT_EQ(1, log.Count("OnTriggerEnter to ball")) << zoneStays;
+        // The stays start once one side handles them.
+        scene.HandleMessages(zoneStays ? zone : ball, 0x200);
+        g_DestroyOnStay.clear();
+        SetPhysicsMessageHook(&WantDestroyOnStay);
+        scene.Step();
+        SetPhysicsMessageHook(nullptr);
+        ASSERT_FALSE(g_DestroyOnStay.empty()) << zoneStays;
+        ASSERT_TRUE(TriggerMapNames(scene.Manager().GetTriggerStayStates(), collider)) << zoneStays;
+        scene.Destroy(ball);
+        EXPECT_FALSE(TriggerMapNames(scene.Manager().GetTriggerStayStates(), collider)) << zoneStays;
+        EXPECT_FALSE(TriggerMapNames(scene.Manager().GetTriggerEnterCache(), collider)) << zoneStays;
+
+        Vezod::GameObject& next = makeBall("next");
+        log.lines.clear();
+        scene.Step();
+        EXPECT_EQ(1, log.Count("OnTriggerEnter to next: other zone")) << zoneStays;
+        EXPECT_EQ(1, log.Count("OnTriggerEnter to zone: other next")) << zoneStays;
+        EXPECT_EQ(0, log.Count("OnTriggerStay")) << zoneStays;
+        scene.HandleMessages(zoneStays ? zone : next, 0x200);
+        log.lines.clear();
+        scene.Step();
+        EXPECT_EQ(1, log.Count("OnTriggerStay to zone: other next")) << zoneStays;
+        EXPECT_EQ(1u, scene.Manager().GetTriggerStayStates().size()) << zoneStays;
     }
 }

@@ -972,8 +972,8 @@ void HingeWithLimits(Rigidbody& body, bool springForm, const JointSpring& spring
     ASSERT_EQ(springForm ? physx::PxJointConcreteType::eD6 : physx::PxJointConcreteType::eREVOLUTE, hinge.GetPxJoint()->getConcreteType());
 }
 
-// Twist limits [0, 60] as the kit's pair: the connected side (the world) may
-// turn 0 to 60 degrees relative to the body, so the body itself -60 to 0.
+// Twist limits [0, 60] as the kit's pair: the body may turn 0 to 60 degrees
+// relative to the connected side (the world).
 ConfigurableJoint& ConfigurableWithTwist(Rigidbody& body)
 {
     ConfigurableJoint& joint = AddJointTo<ConfigurableJoint>(body, "ConfigurableJoint");
@@ -985,7 +985,8 @@ ConfigurableJoint& ConfigurableWithTwist(Rigidbody& body)
 }
 
 // The same joint driven (spring 20, damper 2) towards a target rotation of
-// the given degrees about x.
+// the given degrees about x: the world's turn relative to the body, so the
+// body turns towards the target's negation.
 void ConfigurableDrivenTo(Rigidbody& body, float degrees)
 {
     ConfigurableJoint& joint = ConfigurableWithTwist(body);
@@ -999,13 +1000,17 @@ void ConfigurableDrivenTo(Rigidbody& body, float degrees)
 }
 }  // namespace
 
-// Asymmetric twist limits keep the same side in every form of joint: a hinge's
-// limits [-30, 60] bound the body's own turn alike with a motor (a revolute
-// joint) and with a spring (a six-axis joint); the configurable and the
-// character joint's twist pair [0, 60] bounds the world's turn relative to the
-// body. The drives agree with the limits: a configurable joint's target inside
-// the pair is reached, one beyond it stops at the limit; a hinge's motor and
-// its spring rest where the limits allow.
+// Asymmetric twist limits keep the same side in every form of joint. A
+// hinge's limits [-30, 60] bound its angle in the sense of its motor, its
+// spring's target and its velocity (the world's turn relative to the body,
+// so the body turns -60 to 30), alike with a motor (a revolute joint) and
+// with a spring (a six-axis joint); the configurable and the character
+// joint's twist pair [0, 60] bounds the body's own turn. The drives agree
+// with the hinge's limits: a motor rests at the limit it turns towards, a
+// spring on its target inside them. A configurable joint's target rotation
+// is the world's turn relative to the body: the body is turned to a target
+// of -45 inside its pair, stops at the pair's high end for a target of -80
+// and at its low end for one of 45.
 TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
 {
     struct Case
@@ -1015,9 +1020,9 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
         float lowest, highest;  // the body's turn about x, degrees
     };
     const Case cases[] = {
-        {"hinge with a motor", [](Rigidbody& body) { HingeWithLimits(body, false); }, -30.0f, 60.0f},
-        {"hinge with a spring", [](Rigidbody& body) { HingeWithLimits(body, true); }, -30.0f, 60.0f},
-        {"configurable joint", [](Rigidbody& body) { ConfigurableWithTwist(body); }, -60.0f, 0.0f},
+        {"hinge with a motor", [](Rigidbody& body) { HingeWithLimits(body, false); }, -60.0f, 30.0f},
+        {"hinge with a spring", [](Rigidbody& body) { HingeWithLimits(body, true); }, -60.0f, 30.0f},
+        {"configurable joint", [](Rigidbody& body) { ConfigurableWithTwist(body); }, 0.0f, 60.0f},
         {"character joint",
          [](Rigidbody& body) {
              CharacterJoint& joint = AddJointTo<CharacterJoint>(body, "CharacterJoint");
@@ -1026,7 +1031,7 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
              joint.SetLowTwistLimit(Limit(0.0f));
              joint.SetHighTwistLimit(Limit(60.0f));
          },
-         -60.0f, 0.0f},
+         0.0f, 60.0f},
     };
     for (const Case& c : cases)
     {
@@ -1047,7 +1052,8 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
         float rest;
     };
     const Drive drives[] = {
-        // The kit's drive turns the connected side positively: the body negatively.
+        // The motor turns the world positively relative to the body, towards
+        // the hinge's max: the body negatively.
         {"hinge motor",
          [](Rigidbody& body) {
              JointMotor motor;
@@ -1055,7 +1061,7 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
              motor.force = 20.0f;
              HingeWithLimits(body, false, JointSpring(), motor);
          },
-         -30.0f},
+         -60.0f},
         {"hinge spring to 20",
          [](Rigidbody& body) {
              JointSpring spring;
@@ -1065,8 +1071,9 @@ TEST(JointMotion, AsymmetricTwistLimitsKeepTheirSideInEveryForm)
              HingeWithLimits(body, true, spring);
          },
          -20.0f},
-        {"configurable target 45 inside", [](Rigidbody& body) { ConfigurableDrivenTo(body, 45.0f); }, -45.0f},
-        {"configurable target 80 beyond", [](Rigidbody& body) { ConfigurableDrivenTo(body, 80.0f); }, -60.0f},
+        {"configurable target -45 inside", [](Rigidbody& body) { ConfigurableDrivenTo(body, -45.0f); }, 45.0f},
+        {"configurable target -80 beyond", [](Rigidbody& body) { ConfigurableDrivenTo(body, -80.0f); }, 60.0f},
+        {"configurable target 45 beyond the low end", [](Rigidbody& body) { ConfigurableDrivenTo(body, 45.0f); }, 0.0f},
     };
     for (const Drive& d : drives)
     {
@@ -1629,4 +1636,297 @@ TEST(JointMotion, EnableCollisionDecidesWhetherTheJoinedBodiesCollide)
             EXPECT_NEAR(0.0f, still.GetPosition().x, 1e-4f);
         }
     }
+}
+
+
+namespace
+{
+// A door 1 m wide and 2 m high on a vertical hinge at its edge, limits [0, 60]
+// unless given and no gravity, at 100 steps a second.
+struct Door
+{
+    explicit Door(float mass, float min = 0.0f, float max = 60.0f, const Vector3f& hingeAxis = Vector3f(0, 1, 0))
+        : scene(100, 0.01f), body(scene.MakeBody("door", Vector3f(0.5f, 0, 0))), axis(hingeAxis)
+    {
+        scene.Manager().SetGravity(Vector3f(0, 0, 0));
+        scene.AttachBox(body, Vector3f(0.5f, 1.0f, 0.05f));
+        body.SetMass(mass);
+        hinge = &AddJointTo<HingeJoint>(body, "HingeJoint");
+        hinge->SetAxis(axis);
+        hinge->SetAnchor(Vector3f(-0.5f, 0, 0));
+        JointLimits limits;
+        limits.min = min;
+        limits.max = max;
+        hinge->SetLimits(limits);
+        hinge->SetUseLimits(true);
+    }
+    void Motor(float velocity, float force)
+    {
+        JointMotor motor;
+        motor.targetVelocity = velocity;
+        motor.force = force;
+        hinge->SetMotor(motor);
+        hinge->SetUseMotor(true);
+    }
+    void Spring(float spring, float damper, float target)
+    {
+        JointSpring drive;
+        drive.spring = spring;
+        drive.damper = damper;
+        drive.targetPosition = target;
+        hinge->SetSpring(drive);
+        hinge->SetUseSpring(true);
+    }
+    // The door's angle in the hinge's sense, signed, in degrees: the world's
+    // turn relative to the door about the axis (the sense of the motor, of the
+    // spring's target and of the velocity the hinge reads). The door starts
+    // unturned, so its axis in the world is the hinge's.
+    float SignedAngle() const
+    {
+        const physx::PxQuat q = body.GetActor()->getGlobalPose().q;
+        const double along = q.x * axis.x + q.y * axis.y + q.z * axis.z;
+        return static_cast<float>(-2.0 * std::atan2(along, static_cast<double>(q.w)) * 180.0 / 3.14159265);
+    }
+    PhysicsScene scene;
+    Rigidbody& body;
+    Vector3f axis;
+    HingeJoint* hinge = nullptr;
+};
+
+// The body's turn about x in degrees (the twist rig's measure).
+float TurnAboutX(Rigidbody& body)
+{
+    const physx::PxQuat q = body.GetActor()->getGlobalPose().q;
+    return static_cast<float>(2.0 * std::atan2(q.x, q.w) * 180.0 / 3.14159265);
+}
+}  // namespace
+
+// A door on a hinge limited to [0, 60] with no gravity: a motor of 120
+// degrees/s with a force of 50 opens it to its limit, and a spring of 50 with
+// a damper of 5 turns it to its target of 45 inside the limits, the drives
+// turning the way the limits are measured. A heavy door on the same spring
+// swings slowly about its target: it is kept awake while it swings (the sleep
+// test alone put it to sleep at a turning point, 3 degrees short) and rests
+// on the target.
+TEST(JointMotion, DrivenHingeOpensTheDoorWithinAsymmetricLimits)
+{
+    struct Case
+    {
+        const char* name;
+        float mass;
+        bool motor;
+        int steps;
+        float expected, tolerance;
+    };
+    const Case cases[] = {
+        {"motor", 1.0f, true, 300, 60.0f, 1.0f},
+        {"spring", 1.0f, false, 300, 45.0f, 1.0f},
+        {"heavy door on the spring", 40.0f, false, 3000, 45.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        Door door(c.mass);
+        if (c.motor)
+            door.Motor(120.0f, 50.0f);
+        else
+            door.Spring(50.0f, 5.0f, 45.0f);
+        for (int step = 0; step < c.steps; ++step)
+            door.scene.Step();
+        EXPECT_NEAR(c.expected, door.hinge->GetAngle(), c.tolerance) << c.name;
+        // It rests there: the drive holds it and it may sleep.
+        for (int step = 0; step < 100; ++step)
+            door.scene.Step();
+        EXPECT_NEAR(c.expected, door.hinge->GetAngle(), c.tolerance) << c.name;
+    }
+}
+
+// Drives of the configurable joint and the character joint's soft twist
+// limit, with asymmetric twist limits, on a heavy limb pulled by weak springs
+// (its motion is slow and turns back about the goal): each keeps the limb
+// awake until it is there. The configurable joint's target of -45 is reached
+// inside the pair [0, 60] (the limb turns to 45); the character joint's limb,
+// started beyond its soft limit of the pair [-20, 70], comes back to it.
+// A limb put to sleep wakes when its joint is given a new target.
+TEST(JointMotion, DrivesAndSoftLimitsKeepAHeavyLimbAwakeUntilItArrives)
+{
+    // The limb of the twist rig, 100 kg.
+    auto heavy = [](TwistRig& rig) {
+        rig.body.SetMass(100.0f);
+        rig.body.SetAngularDrag(0.0f);
+    };
+    {
+        TwistRig rig;
+        heavy(rig);
+        ConfigurableJoint& joint = ConfigurableWithTwist(rig.body);
+        JointDrive drive;
+        drive.mode = 3;
+        drive.positionSpring = 20.0f;
+        drive.positionDamper = 4.0f;
+        joint.SetDrive(3, drive);
+        const float half = 0.5f * -45.0f / 180.0f * 3.14159265f;
+        joint.SetTargetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+        for (int step = 0; step < 4000; ++step)
+            rig.scene.Step();
+        EXPECT_NEAR(45.0f, TurnAboutX(rig.body), 1.0f) << "configurable drive";
+
+        // Asleep, given a new target inside the limits: it wakes and goes there.
+        for (int step = 0; step < 200 && !rig.body.IsSleeping(); ++step)
+            rig.scene.Step();
+        rig.body.Sleep();
+        const float quarter = 0.5f * -15.0f / 180.0f * 3.14159265f;
+        joint.SetTargetRotation(Quaternionf(std::sin(quarter), 0, 0, std::cos(quarter)));
+        for (int step = 0; step < 4000; ++step)
+            rig.scene.Step();
+        EXPECT_NEAR(15.0f, TurnAboutX(rig.body), 1.0f) << "configurable drive, new target";
+    }
+    {
+        TwistRig rig;
+        heavy(rig);
+        CharacterJoint& joint = AddJointTo<CharacterJoint>(rig.body, "CharacterJoint");
+        joint.SetSwing1Limit(Limit(0.0f));
+        joint.SetSwing2Limit(Limit(0.0f));
+        joint.SetLowTwistLimit(Limit(-20.0f));
+        joint.SetHighTwistLimit(Limit(70.0f));
+        // So weak that the limb, at rest beyond the limit, creeps away from it.
+        SoftJointLimitSpring spring;
+        spring.spring = 0.2f;
+        joint.SetTwistLimitSpring(spring);
+        // Turned 30 degrees beyond the side where it may turn 70.
+        const float half = 0.5f * 100.0f / 180.0f * 3.14159265f;
+        rig.body.SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+        int step = 0;
+        for (; step < 2000 && TurnAboutX(rig.body) > 70.0f; ++step)
+            rig.scene.Step();
+        EXPECT_LE(TurnAboutX(rig.body), 70.0f) << "character joint's soft twist limit, after " << step << " steps";
+    }
+}
+
+// A door on a hinge limited to [-20, 70] keeps each limit on its side under
+// its drives, about either sense of its axis. A motor of 120 degrees/s (force
+// 50) opens it to 70; a torque of 60 against the motor (whose target
+// velocity cannot be negative) pushes it back to -20. A spring of 50 (damper
+// 5) rests on a target inside the limits on either side of 0, and at the
+// nearer limit for a target beyond them. On the way the signed angle never
+// leaves the limits, and the hinge's own angle reads its size.
+TEST(JointMotion, AHingesAsymmetricLimitsKeepTheirSidesUnderItsDrives)
+{
+    const Vector3f up(0, 1, 0), down(0, -1, 0);
+    struct Case
+    {
+        const char* name;
+        Vector3f axis;
+        bool motor;
+        float target;  // the spring's
+        float against;  // torque against the motor about the axis, N m
+        float rest;
+    };
+    const Case cases[] = {
+        {"motor", up, true, 0.0f, 0.0f, 70.0f},
+        {"motor about the reversed axis", down, true, 0.0f, 0.0f, 70.0f},
+        {"motor overpowered", up, true, 0.0f, 60.0f, -20.0f},
+        {"spring to 30", up, false, 30.0f, 0.0f, 30.0f},
+        {"spring to -10", up, false, -10.0f, 0.0f, -10.0f},
+        {"spring to -10 about the reversed axis", down, false, -10.0f, 0.0f, -10.0f},
+        {"spring to 100, beyond the max", up, false, 100.0f, 0.0f, 70.0f},
+        {"spring to -40, beyond the min", up, false, -40.0f, 0.0f, -20.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Door door(1.0f, -20.0f, 70.0f, c.axis);
+        if (c.motor)
+            door.Motor(120.0f, 50.0f);
+        else
+            door.Spring(50.0f, 5.0f, c.target);
+        ASSERT_EQ(c.motor ? physx::PxJointConcreteType::eREVOLUTE : physx::PxJointConcreteType::eD6, door.hinge->GetPxJoint()->getConcreteType());
+        // The world's turn relative to the door is the door's own negated.
+        const physx::PxVec3 torque = physx::PxVec3(c.axis.x, c.axis.y, c.axis.z) * c.against;
+        float lowest = 0.0f, highest = 0.0f;
+        for (int step = 0; step < 300; ++step)
+        {
+            if (c.against != 0.0f)
+                door.body.GetActor()->addTorque(torque);
+            door.scene.Step();
+            lowest = std::min(lowest, door.SignedAngle());
+            highest = std::max(highest, door.SignedAngle());
+        }
+        EXPECT_NEAR(c.rest, door.SignedAngle(), 1.0f) << c.name;
+        EXPECT_NEAR(std::fabs(door.SignedAngle()), door.hinge->GetAngle(), 0.1f) << c.name;
+        EXPECT_GE(lowest, -21.0f) << c.name;
+        EXPECT_LE(highest, 71.0f) << c.name;
+    }
+}
+
+// The kit's sense of turn: its drives turn actor 1 relative to actor 0, its
+// angular limits bound actor 0's turn relative to actor 1. A body (actor 0)
+// held to the world about x with the pair [-0.3, 1.0] radians: a revolute
+// drive of +2 rad/s, or a D6 twist drive towards a target of +0.5, turns the
+// world positively relative to the body, the body towards the pair's lower
+// bound, where it rests; driven the other way it rests at the upper bound,
+// and a D6 target whose negation lies inside the pair is reached. The
+// revolute joint's angle is the bounded turn; free of its limit, its velocity
+// reads the drive's while its angle goes the other way.
+TEST(JointMotion, TheKitsLimitsBoundTheTurnOppositeToItsDrives)
+{
+    struct Case
+    {
+        const char* name;
+        bool revolute;
+        float drive;  // the revolute's velocity (rad/s) or the D6's twist target (rad)
+        float rest;  // the body's turn about x, rad
+    };
+    const Case cases[] = {
+        {"revolute, positive drive", true, 2.0f, -0.3f},
+        {"revolute, negative drive", true, -2.0f, 1.0f},
+        {"D6, target 0.5", false, 0.5f, -0.3f},
+        {"D6, target -0.5", false, -0.5f, 0.5f},
+        {"D6, target -1.5", false, -1.5f, 1.0f},
+    };
+    const physx::PxJointAngularLimitPair pair(-0.3f, 1.0f, 0.05f);
+    const float degrees = 180.0f / 3.14159265f;
+    for (const Case& c : cases)
+    {
+        TwistRig rig;
+        physx::PxRigidActor* actor = rig.body.GetActor();
+        physx::PxJoint* joint = nullptr;
+        physx::PxRevoluteJoint* revolute = nullptr;
+        if (c.revolute)
+        {
+            revolute = physx::PxRevoluteJointCreate(*GetDynamicsSDK(), actor, physx::PxTransform(), nullptr, physx::PxTransform());
+            ASSERT_NE(nullptr, revolute);
+            revolute->setLimit(pair);
+            revolute->setRevoluteJointFlag(physx::PxRevoluteJointFlag::eLIMIT_ENABLED, true);
+            revolute->setDriveVelocity(c.drive);
+            revolute->setDriveForceLimit(5.0f);
+            revolute->setRevoluteJointFlag(physx::PxRevoluteJointFlag::eDRIVE_ENABLED, true);
+            joint = revolute;
+        }
+        else
+        {
+            physx::PxD6Joint* d6 = physx::PxD6JointCreate(*GetDynamicsSDK(), actor, physx::PxTransform(), nullptr, physx::PxTransform());
+            ASSERT_NE(nullptr, d6);
+            d6->setMotion(physx::PxD6Axis::eTWIST, physx::PxD6Motion::eLIMITED);
+            d6->setTwistLimit(pair);
+            d6->setDrive(physx::PxD6Drive::eTWIST, physx::PxD6JointDrive(20.0f, 2.0f, 3.40282347e38f));
+            d6->setDrivePosition(
+                physx::PxTransform(physx::PxVec3(0, 0, 0), physx::PxQuat(std::sin(0.5f * c.drive), 0, 0, std::cos(0.5f * c.drive))));
+            joint = d6;
+        }
+        const float turned = rig.Turn(0.0f) / degrees;
+        EXPECT_NEAR(c.rest, turned, 0.03f) << c.name;
+        if (revolute != nullptr)
+            EXPECT_NEAR(turned, revolute->getAngle(), 1e-3f) << c.name;
+        joint->release();
+    }
+
+    TwistRig rig;
+    physx::PxRevoluteJoint* revolute =
+        physx::PxRevoluteJointCreate(*GetDynamicsSDK(), rig.body.GetActor(), physx::PxTransform(), nullptr, physx::PxTransform());
+    ASSERT_NE(nullptr, revolute);
+    revolute->setDriveVelocity(2.0f);
+    revolute->setRevoluteJointFlag(physx::PxRevoluteJointFlag::eDRIVE_ENABLED, true);
+    for (int step = 0; step < 20; ++step)
+        rig.scene.Step();
+    EXPECT_NEAR(2.0f, revolute->getVelocity(), 0.02f);
+    EXPECT_LT(revolute->getAngle(), -0.2f);
+    revolute->release();
 }

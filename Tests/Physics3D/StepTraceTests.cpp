@@ -250,8 +250,10 @@ const std::vector<SceneCase>& Cases()
                  bodies[1]->AddForceAtPosition(Vector3f(0.0f, 40.0f, 0.0f), Vector3f(4.3f, 2.0f, 0.2f), 0);
          },
          150, 0xbe8993c4317f326aull},
-        // Free boxes raining onto towers of raw box shapes that never sleep,
-        // as the step benchmark's scene is, at a tenth of its size.
+        // Free boxes raining onto towers of raw box shapes, as the step
+        // benchmark's scene is at a tenth of its size, with the default sleep
+        // threshold (the benchmark keeps every box awake, as its plain Bullet
+        // anchor does): boxes that settle sleep.
         {"raining boxes onto towers",
          [](PhysicsScene& scene, std::vector<Rigidbody*>& bodies) {
              scene.MakeStaticBox(Vector3f(0, -0.5f, 0), Vector3f(60, 0.5f, 60));
@@ -263,12 +265,11 @@ const std::vector<SceneCase>& Cases()
                                           : Vector3f(2.0f * (tower % 5), 0.5f + 1.0f * level, 2.0f * (tower / 5));
                  Rigidbody& body = scene.MakeBody("box", at);
                  scene.AttachBox(body, Vector3f(0.5f, 0.5f, 0.5f));
-                 body.SetSleepThreshold(0.0f);
                  bodies.push_back(&body);
              }
              scene.HandleMessages(bodies[0]->GetGameObject(), kCollisionMessages);
          },
-         nullptr, 200, 0x5222da6b8f308938ull},
+         nullptr, 200, 0xdab60ea99e3d9424ull},
         // Bodies sliding, tumbling and rocking on a floor whose material
         // changes under them: its friction (to one value for holding and
         // sliding), its bounciness and combine modes, a box's material
@@ -293,7 +294,6 @@ const std::vector<SceneCase>& Cases()
                                              : static_cast<Collider&>(scene.AddCapsuleCollider(object, 0.5f, 2.0f, i == 1 ? 0 : 2));
                  if (i == 0)
                      materials.bodyCollider = &collider;
-                 body.SetSleepThreshold(0.0f);
                  bodies.push_back(&body);
              }
              // A heap of spinning boxes, tumbling onto their edges and each
@@ -304,7 +304,6 @@ const std::vector<SceneCase>& Cases()
                  Rigidbody& body = scene.AddBody(object);
                  scene.AddBoxCollider(object, Vector3f(0.6f, 0.4f, 0.8f));
                  body.SetAngularVelocity(Vector3f(1.0f + 0.1f * i, 0.5f * (i % 5), 2.0f - 0.2f * (i % 7)));
-                 body.SetSleepThreshold(0.0f);
                  bodies.push_back(&body);
              }
              // A capsule dropped spinning lands on one end, then rocks onto
@@ -313,7 +312,6 @@ const std::vector<SceneCase>& Cases()
              Rigidbody& body = scene.AddBody(ball);
              scene.AddCapsuleCollider(ball, 0.3f, 2.0f, 0);
              body.SetAngularVelocity(Vector3f(0.3f, 0.0f, 2.0f));
-             body.SetSleepThreshold(0.0f);
              bodies.push_back(&body);
          },
          [](PhysicsScene&, std::vector<Rigidbody*>& bodies, int step) {
@@ -349,7 +347,7 @@ const std::vector<SceneCase>& Cases()
              if (step == 165)
                  materials.slippery->SetStaticFriction(0.8f);
          },
-         200, 0x255717e9bc016ce8ull},
+         200, 0x24b113f7ca926ae0ull},
     };
     return cases;
 }

@@ -451,3 +451,158 @@ TEST_F(SafeBinaryReadTest, HostileCountsAllocateNothingAndReportOnce)
     }
 }
 }
+
+// ---------------------------------------------------------------------------
+// Nested data of variable size: where a field lies depends on walking every
+// field stored before it, however much of those the class read.
+
+namespace
+{
+// Which fields each level asks for, in what order: all as stored (how the data
+// is written), the items' ids alone, the tail first and then the ids and the
+// leaves' codes, or the tail alone.
+enum class DeepRead
+{
+    kAll,
+    kIds,
+    kTailThenCodes,
+    kTail
+};
+DeepRead g_DeepRead = DeepRead::kAll;
+
+struct DeepLeaf
+{
+    std::vector<std::string> words;
+    int32_t code = -1;
+    static const char* GetTypeString() { return "DeepLeaf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (g_DeepRead == DeepRead::kAll)
+            transfer.Transfer(words, "words");
+        transfer.Transfer(code, "code");
+    }
+};
+
+struct DeepItem
+{
+    std::string name;
+    std::vector<DeepLeaf> leaves;
+    int32_t id = -1;
+    static const char* GetTypeString() { return "DeepItem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (g_DeepRead == DeepRead::kAll)
+        {
+            transfer.Transfer(name, "name");
+            transfer.Transfer(leaves, "leaves");
+        }
+        transfer.Transfer(id, "id");
+        if (g_DeepRead == DeepRead::kTailThenCodes)
+            transfer.Transfer(leaves, "leaves");
+    }
+};
+
+struct Deep
+{
+    std::vector<DeepItem> items;
+    int32_t tail = -1;
+    static const char* GetTypeString() { return "Deep"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (g_DeepRead == DeepRead::kTail || g_DeepRead == DeepRead::kTailThenCodes)
+            transfer.Transfer(tail, "tail");
+        if (g_DeepRead != DeepRead::kTail)
+            transfer.Transfer(items, "items");
+        if (g_DeepRead == DeepRead::kAll || g_DeepRead == DeepRead::kIds)
+            transfer.Transfer(tail, "tail");
+    }
+};
+
+Deep MakeDeep(int seed)
+{
+    Deep deep;
+    for (int i = 0; i < 4 + seed % 3; ++i)
+    {
+        DeepItem item;
+        item.name = std::string(size_t(i * 3 + seed % 5), char('a' + i));
+        for (int j = 0; j < (i + seed) % 4; ++j)
+        {
+            DeepLeaf leaf;
+            for (int k = 0; k < (j + seed) % 3 + 1; ++k)
+                leaf.words.push_back(std::string(size_t(k + j + 1), char('p' + k)));
+            leaf.code = 1000 * i + 10 * j + seed;
+            item.leaves.push_back(leaf);
+        }
+        item.id = 100 + i + seed;
+        deep.items.push_back(item);
+    }
+    deep.tail = 4242 + seed;
+    return deep;
+}
+
+// Reads the stored object with the reader, asking for the fields the mode names.
+Deep ReadDeep(SafeBinaryRead& reader, const Stored& stored, DeepRead mode)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    MemoryCacheReader cacher(data);
+    reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    g_DeepRead = mode;
+    Deep value;
+    reader.Transfer(value, "Base");
+    g_DeepRead = DeepRead::kAll;
+    reader.GetCachedReader().End();
+    return value;
+}
+}  // namespace
+
+// One reader reads objects of one stored layout one after the other, as a
+// file's objects are read, each asked for in part, in stored or other order:
+// every field is found where the object's own bytes put it, not where the
+// previous object's did.
+TEST_F(SafeBinaryReadTest, NestedVariableDataIsWalkedAsEachObjectStoresIt)
+{
+    SafeBinaryRead reader;
+    LogCapture log;
+    for (int seed = 0; seed < 6; ++seed)
+    {
+        const Deep old = MakeDeep(seed);
+        const Stored stored = Store(const_cast<Deep&>(old));
+        for (DeepRead mode : {DeepRead::kAll, DeepRead::kTail, DeepRead::kIds, DeepRead::kTailThenCodes})
+        {
+            const Deep read = ReadDeep(reader, stored, mode);
+            const int m = static_cast<int>(mode);
+            EXPECT_EQ(read.tail, old.tail) << seed << " mode " << m;
+            ASSERT_EQ(read.items.size(), mode == DeepRead::kTail ? 0u : old.items.size()) << seed << " mode " << m;
+            for (size_t i = 0; i < read.items.size(); ++i)
+            {
+                const DeepItem& item = read.items[i];
+                EXPECT_EQ(item.id, old.items[i].id) << seed << " mode " << m << " item " << i;
+                EXPECT_EQ(item.name, mode == DeepRead::kAll ? old.items[i].name : std::string()) << seed << " mode " << m << " item " << i;
+                ASSERT_EQ(item.leaves.size(), mode == DeepRead::kIds ? 0u : old.items[i].leaves.size()) << seed << " mode " << m << " item " << i;
+                for (size_t j = 0; j < item.leaves.size(); ++j)
+                {
+                    EXPECT_EQ(item.leaves[j].code, old.items[i].leaves[j].code) << seed << " mode " << m << " item " << i << " leaf " << j;
+                    if (mode == DeepRead::kAll)
+                        EXPECT_EQ(item.leaves[j].words, old.items[i].leaves[j].words) << seed << " item " << i << " leaf " << j;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(log.Errors().empty());
+
+    // A count that does not fit, in an object read after good ones of the same
+    // layout, is found out again.
+    Deep old = MakeDeep(1);
+    Stored stored = Store(old);
+    EXPECT_EQ(ReadDeep(reader, stored, DeepRead::kTail).tail, old.tail);
+    // The first item's name length.
+    const uint32_t hostile = 0x7FFFFFF0u;
+    memcpy(stored.bytes.data() + 4, &hostile, 4);
+    EXPECT_EQ(ReadDeep(reader, stored, DeepRead::kTail).tail, -1);
+    EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
+    EXPECT_EQ(log.Errors().size(), 1u);
+}

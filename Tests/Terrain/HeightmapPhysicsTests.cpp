@@ -127,3 +127,56 @@ TEST_F(HeightmapPhysicsTest, ModifySamplesClipsTheBlockToTheField)
     EXPECT_EQ(0, field->getSampleHeight(3, 0));
     field->release();
 }
+
+// A description may stride its samples wider than a sample: the field holds
+// the same heights and materials as from packed samples, over a field that
+// ends in part tiles.
+TEST_F(HeightmapPhysicsTest, WideSampleStridesGiveTheSameField)
+{
+    const physx::PxU32 rows = 70, columns = 67;
+    struct WideSample
+    {
+        physx::PxHeightFieldSample sample;
+        uint32_t other;
+    };
+    std::vector<physx::PxHeightFieldSample> packed(rows * columns);
+    std::vector<WideSample> wide(rows * columns);
+    std::mt19937 random(5);
+    for (size_t i = 0; i < packed.size(); ++i)
+    {
+        packed[i].height = physx::PxI16(int(random() % 60001) - 30000);
+        packed[i].materialIndex0 = physx::PxU8(random());
+        packed[i].materialIndex1 = physx::PxU8(random());
+        wide[i] = WideSample{packed[i], 0xDEADBEEFu};
+    }
+    physx::PxHeightFieldDesc desc;
+    desc.nbRows = rows;
+    desc.nbColumns = columns;
+    desc.samples.data = packed.data();
+    desc.samples.stride = sizeof(physx::PxHeightFieldSample);
+    physx::PxHeightField* fromPacked = gPhysicsSDK->createHeightField(desc);
+    desc.samples.data = wide.data();
+    desc.samples.stride = sizeof(WideSample);
+    physx::PxHeightField* fromWide = gPhysicsSDK->createHeightField(desc);
+    ASSERT_NE(nullptr, fromPacked);
+    ASSERT_NE(nullptr, fromWide);
+    for (physx::PxHeightField* field : {fromPacked, fromWide})
+    {
+        for (physx::PxU32 r = 0; r < rows; ++r)
+        {
+            for (physx::PxU32 c = 0; c < columns; ++c)
+            {
+                const physx::PxHeightFieldSample& sample = packed[r * columns + c];
+                ASSERT_EQ(sample.height, field->getSampleHeight(r, c)) << r << "," << c;
+                const physx::PxU32 triangle = 2 * (r * columns + c);
+                ASSERT_EQ(sample.materialIndex0 & 0x7F, field->getTriangleMaterialIndex(triangle)) << r << "," << c;
+                ASSERT_EQ(sample.materialIndex1 & 0x7F, field->getTriangleMaterialIndex(triangle + 1)) << r << "," << c;
+            }
+        }
+    }
+    for (float row : {0.5f, 13.25f, 68.9f})
+        for (float column : {0.1f, 40.5f, 65.75f})
+            EXPECT_EQ(fromPacked->getHeight(row, column), fromWide->getHeight(row, column)) << row << "," << column;
+    fromPacked->release();
+    fromWide->release();
+}

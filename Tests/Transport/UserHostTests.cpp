@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,59 @@ protected:
     // A user packet of one fragment from the raw peer.
     void SendFragment(uint8_t channel, uint8_t qos, uint8_t id, uint8_t index, uint8_t count, Bytes payload, uint16_t reliableId = 0)
     {
+        SendFragmentFrom(*m_Peer, channel, qos, id, index, count, std::move(payload), reliableId);
+    }
+    void SendFragmentFrom(RawPeer& peer, uint8_t channel, uint8_t qos, uint8_t id, uint8_t index, uint8_t count, Bytes payload,
+                          uint16_t reliableId = 0)
+    {
         MessageShape fragment = Shape(channel, qos, reliableId, 0, std::move(payload));
         fragment.fragmentedId = id;
         fragment.fragmentIndex = index;
         fragment.fragmentCount = count;
-        SendUser({Message(fragment)});
+        SendUserFrom(peer, {Message(fragment)});
     }
+    void SendUserFrom(RawPeer& peer, const std::vector<Bytes>& messages)
+    {
+        const uint32_t ackKind = m_Host->Topology().DefaultConfig.AckKind;
+        peer.Send(UserPacket(peer.hostSlot, ++peer.packetId, peer.session, ackKind, 0, 0, messages));
+    }
+    // The host reads what came and the script takes its events, every few
+    // datagrams, so that a run of them never overflows the socket.
+    void Paced(std::vector<Event>& events)
+    {
+        if (++m_Paced % 32 != 0)
+            return;
+        for (const Event& event : Drain(1))
+            events.push_back(event);
+    }
+    // From the raw peer: on each of the first `channels` channels, `messages`
+    // reliable fragmented messages of 18 fragments, each without its last
+    // but with every reliable ID sent (so the window never stalls). What the
+    // script got meanwhile.
+    std::vector<Event> SendUnfinishedMessages(uint8_t channels, uint8_t messages)
+    {
+        std::vector<Event> events;
+        uint16_t reliableId = 0;
+        for (uint8_t channel = 0; channel < channels; ++channel)
+            for (uint8_t message = 1; message <= messages; ++message)
+                for (uint8_t index = 0; index < 17; ++index)
+                {
+                    SendFragment(channel, VNET::ReliableFragmented, message, index, 18, Pattern(500, index), ++reliableId);
+                    Paced(events);
+                }
+        for (const Event& event : Drain(5))
+            events.push_back(event);
+        return events;
+    }
+    static bool Delivered(const std::vector<Event>& events, uint16_t connection, uint8_t channel, const Bytes& bytes)
+    {
+        for (const Event& event : events)
+            if (event.type == EventType::kData && event.connection == connection && event.channel == channel && event.bytes == bytes)
+                return true;
+        return false;
+    }
+
+    int m_Paced = 0;
 };
 
 TEST(UserHostSlots, ReservedAndDefaultConnectionIds)
@@ -176,6 +224,38 @@ TEST_F(UserHostTest, SendRefusals)
             EXPECT_TRUE(log.Contains(c.logged)) << c.logged;
         }
     }
+}
+
+// A game that keeps sending into a full queue meets the refusal thousands of
+// times a second: it is logged once a second, with the count held back.
+TEST_F(UserHostTest, RefusalsUnderLoadAreLoggedOnceASecond)
+{
+    VNETConnectionConfig config;
+    config.MaxSentMessageQueueSize = 4;
+    Open({VNET::Reliable}, config);
+    const uint16_t slot = ConnectPeer();
+    const uint8_t payload[4] = {1, 2, 3, 4};
+    LogCapture log;
+    auto refusals = [&] {
+        size_t count = 0;
+        for (const CapturedLog& entry : log.Entries())
+            count += entry.message.find("no free events for message") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    uint8_t error = 0;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(m_Library->Send(Id(), slot, 0, payload, 4, error));
+    for (int i = 0; i < 1000; ++i)
+    {
+        EXPECT_FALSE(m_Library->Send(Id(), slot, 0, payload, 4, error));
+        EXPECT_EQ(error, VNET::kErrOutOfResources);
+    }
+    EXPECT_EQ(refusals(), 1u);
+    m_Clock.Advance(1000);
+    EXPECT_FALSE(m_Library->Send(Id(), slot, 0, payload, 4, error));
+    ASSERT_EQ(refusals(), 2u);
+    EXPECT_TRUE(log.Contains("no free events for message (999 more like it were not logged; this message is logged at most once every 1 s)"))
+        << log.Console();
 }
 
 // The largest message of an unfragmented channel is what a packet holds
@@ -368,6 +448,109 @@ TEST_F(UserHostTest, DuplicatesAndMessageIdWrap)
     events = Drain(5);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, (Bytes{6, 7}));
+}
+
+// The received datagrams are one pool of the library, held as long as a
+// message in them waits. A peer that sends 64 reliable fragmented messages each
+// missing its last fragment, with every reliable ID present (so the window
+// never stalls), would have its unfinished messages hold more than the pool.
+// A channel keeps no more than an honest peer can have in flight; the host
+// keeps hearing everyone else.
+TEST_F(UserHostTest, UnfinishedReliableMessagesCannotHoldThePool)
+{
+    Open({VNET::ReliableFragmented, VNET::Reliable});
+    const uint16_t hostile = ConnectPeer();
+    RawPeer honest(m_Host->Port());
+    const uint16_t honestSlot = ConnectPeer(honest);
+    LogCapture log;
+    EXPECT_TRUE(SendUnfinishedMessages(1, 64).empty());
+    // The rest of a message that lost a fragment and a window's worth behind it.
+    EXPECT_LE(m_Host->User().ReceiveBuffersHeld(hostile), 127u + 63u);
+    EXPECT_TRUE(log.Contains("Connection {" + std::to_string(hostile) + "} channel {0} holds more fragments than a peer can have in flight"))
+        << log.Console();
+
+    SendUserFrom(honest, {Message(Shape(1, VNET::Reliable, 1, 0, {42}))});
+    EXPECT_TRUE(Delivered(Drain(5), honestSlot, 1, {42}));
+    EXPECT_EQ(log.Console().find("insufficient buffers"), std::string::npos) << log.Console();
+    EXPECT_EQ(m_Host->State(honestSlot), VNET::kConnConnected);
+}
+
+// The same spread over six channels stays within each channel's bound, so it
+// is the connection's share of the pool that stops it: its further messages
+// are dropped (and would be sent again), and the other peer is heard.
+TEST_F(UserHostTest, AConnectionCannotHoldMoreThanItsShareOfThePool)
+{
+    Open({VNET::ReliableFragmented, VNET::ReliableFragmented, VNET::ReliableFragmented, VNET::ReliableFragmented,
+          VNET::ReliableFragmented, VNET::ReliableFragmented, VNET::Reliable});
+    const uint16_t hostile = ConnectPeer();
+    RawPeer honest(m_Host->Port());
+    const uint16_t honestSlot = ConnectPeer(honest);
+    LogCapture log;
+    EXPECT_TRUE(SendUnfinishedMessages(6, 11).empty());
+    const VNET::BufferBus& pool = m_Library->Context().buses.received;
+    EXPECT_LE(m_Host->User().ReceiveBuffersHeld(hostile), pool.ShareCap());
+    EXPECT_TRUE(log.Contains("Warning: connection {" + std::to_string(hostile) + "} holds {" + std::to_string(pool.ShareCap()) +
+                             "} received buffers, its share of the pool"))
+        << log.Console();
+
+    SendUserFrom(honest, {Message(Shape(6, VNET::Reliable, 1, 0, {43}))});
+    EXPECT_TRUE(Delivered(Drain(5), honestSlot, 6, {43}));
+    EXPECT_EQ(log.Console().find("insufficient buffers"), std::string::npos) << log.Console();
+}
+
+// Nine honest peers each lose the last fragment of an unreliable message of
+// 128: together their unfinished messages would hold more than the pool. The
+// reserve keeps a tenth peer heard at once, and once the fragments have
+// stopped coming for a connection's DisconnectTimeout the unfinished messages
+// are given up, so the pool comes back while the connections stay.
+TEST_F(UserHostTest, UnreliableMessagesThatLostAFragmentGiveTheirBuffersBack)
+{
+    Open({VNET::UnreliableFragmented, VNET::Reliable}, VNETConnectionConfig(), 12);
+    const uint16_t listener = ConnectPeer();
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    std::vector<uint16_t> slots;
+    for (int i = 0; i < 9; ++i)
+    {
+        peers.emplace_back(new RawPeer(m_Host->Port()));
+        slots.push_back(ConnectPeer(*peers.back()));
+    }
+    LogCapture log;
+    std::vector<Event> events;
+    for (std::unique_ptr<RawPeer>& peer : peers)
+        for (uint8_t index = 0; index < 127; ++index)
+        {
+            SendFragmentFrom(*peer, 0, VNET::UnreliableFragmented, 1, index, 128, Pattern(500, index));
+            Paced(events);
+        }
+    SendUserFrom(*m_Peer, {Message(Shape(1, VNET::Reliable, 1, 0, {7}))});
+    for (const Event& event : Drain(5))
+        events.push_back(event);
+    EXPECT_TRUE(Delivered(events, listener, 1, {7}));
+    EXPECT_EQ(log.Console().find("insufficient buffers"), std::string::npos) << log.Console();
+
+    // Every peer stays in touch (an empty user packet each 100 ms) while no
+    // fragment comes for more than DisconnectTimeout.
+    const uint32_t timeout = m_Host->Topology().DefaultConfig.DisconnectTimeout;
+    for (uint32_t waited = 0; waited <= timeout + 200; waited += 100)
+    {
+        m_Clock.Advance(100);
+        SendUserFrom(*m_Peer, {});
+        for (std::unique_ptr<RawPeer>& peer : peers)
+            SendUserFrom(*peer, {});
+        Drain(1);
+    }
+    for (size_t i = 0; i < peers.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m_Host->State(slots[i]), VNET::kConnConnected);
+        EXPECT_EQ(m_Host->User().ReceiveBuffersHeld(slots[i]), 0u);
+        // Their next messages are whole again.
+        for (uint8_t index = 0; index < 3; ++index)
+            SendFragmentFrom(*peers[i], 0, VNET::UnreliableFragmented, 2, index, 3, {uint8_t(i), index});
+    }
+    events = Drain(5);
+    for (size_t i = 0; i < peers.size(); ++i)
+        EXPECT_TRUE(Delivered(events, slots[i], 0, {uint8_t(i), 0, uint8_t(i), 1, uint8_t(i), 2})) << i;
 }
 
 TEST_F(UserHostTest, CombinedMessagesAreDeliveredItemByItem)

@@ -191,6 +191,54 @@ TEST_F(WebSocketHostTest, EmptyAndOversizedFrames)
     EXPECT_TRUE(log.Contains("Web socket message of connection {1} is longer than {2000} bytes, connection closed"));
 }
 
+// A client must mask what it sends; the first frame that is not masked ends
+// the connection with a close frame of status 1002 (protocol error), and
+// nothing of it reaches the script. Masked frames before it were delivered.
+TEST_F(WebSocketHostTest, AnUnmaskedFrameClosesTheConnectionWith1002)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"binary", WebSocketTestClient::EncodeFrame(0x2, {4, 0x41, 0x42}, true, false)},
+        {"continuation of a masked start", WebSocketTestClient::EncodeFrame(0x0, {0x43}, true, false)},
+        {"extended length", WebSocketTestClient::EncodeFrame(0x2, Bytes(300, 4), true, false)},
+        {"ping", WebSocketTestClient::EncodeFrame(0x9, {1}, true, false)},
+    };
+    Open(VNET::kSelectReactor);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WebSocketTestClient client;
+        const uint16_t id = ConnectClient(client);
+        LogCapture log;
+        const bool continuation = c.frame[0] == 0x80;
+        ASSERT_TRUE(client.SendFrame(0x2, {3, 0x30}, !continuation));
+        if (!continuation)
+        {
+            const VnetDriver::Event first = Next();
+            ASSERT_EQ(first.type, VnetDriver::EventType::kData);
+            EXPECT_EQ(first.bytes, Bytes{0x30});
+        }
+        // The unmasked frame arrives in pieces, its first byte alone.
+        ASSERT_TRUE(client.SendRaw({c.frame[0]}));
+        for (int i = 0; i < 3; ++i)
+            Pump();
+        ASSERT_TRUE(client.SendRaw(Bytes(c.frame.begin() + 1, c.frame.end())));
+        ASSERT_TRUE(client.WaitForClose(Pumper()));
+        ASSERT_TRUE(client.closeFrameSeen);
+        ASSERT_GE(client.closePayload.size(), 2u);
+        EXPECT_EQ(client.closePayload[0] << 8 | client.closePayload[1], 1002);
+        const VnetDriver::Event event = Next();
+        EXPECT_EQ(event.type, VnetDriver::EventType::kDisconnect);
+        EXPECT_EQ(event.connection, id);
+        EXPECT_TRUE(log.Contains("Web socket frame from connection {" + std::to_string(id) + "} is not masked, connection closed"))
+            << log.Console();
+    }
+}
+
 // A client sending faster than the script takes messages is not read until
 // the script catches up: a stream loses nothing for want of pooled events.
 TEST_F(WebSocketHostTest, ASlowScriptHoldsTheClientBack)

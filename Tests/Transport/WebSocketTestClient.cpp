@@ -68,24 +68,30 @@ bool WebSocketTestClient::Connect(uint16_t port, const std::function<void()>& pu
     return false;
 }
 
-std::vector<uint8_t> WebSocketTestClient::EncodeFrame(uint8_t opcode, const std::vector<uint8_t>& payload, bool fin)
+std::vector<uint8_t> WebSocketTestClient::EncodeFrame(uint8_t opcode, const std::vector<uint8_t>& payload, bool fin, bool masked)
 {
     std::vector<uint8_t> out;
     out.push_back(uint8_t((fin ? 0x80 : 0) | (opcode & 0x0F)));
     const size_t size = payload.size();
+    const uint8_t maskBit = masked ? 0x80 : 0;
     if (size < 126)
-        out.push_back(uint8_t(0x80 | size));
+        out.push_back(uint8_t(maskBit | size));
     else if (size <= 0xFFFF)
     {
-        out.push_back(0x80 | 126);
+        out.push_back(maskBit | 126);
         out.push_back(uint8_t(size >> 8));
         out.push_back(uint8_t(size));
     }
     else
     {
-        out.push_back(0x80 | 127);
+        out.push_back(maskBit | 127);
         for (int shift = 56; shift >= 0; shift -= 8)
             out.push_back(uint8_t(uint64_t(size) >> shift));
+    }
+    if (!masked)
+    {
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
     }
     out.insert(out.end(), kMask, kMask + 4);
     for (size_t i = 0; i < size; ++i)
@@ -191,7 +197,11 @@ void WebSocketTestClient::Poll()
             continue;
         }
         if (frame.opcode == 0x8)
+        {
             m_Closed = true;
+            closeFrameSeen = true;
+            closePayload = frame.payload;
+        }
         m_Frames.push_back(frame);
     }
 }

@@ -31,8 +31,9 @@ public:
     bool Connect(uint16_t port, const std::function<void()>& pump, const std::string& protocol = "vornagame", int timeoutMs = 5000);
     const std::string& Response() const { return m_Response; }
 
-    // A masked frame; FIN set unless fin is false.
-    static std::vector<uint8_t> EncodeFrame(uint8_t opcode, const std::vector<uint8_t>& payload, bool fin = true);
+    // A masked frame (as a client must send it, unless told otherwise); FIN
+    // set unless fin is false.
+    static std::vector<uint8_t> EncodeFrame(uint8_t opcode, const std::vector<uint8_t>& payload, bool fin = true, bool masked = true);
     bool SendFrame(uint8_t opcode, const std::vector<uint8_t>& payload, bool fin = true);
     bool SendRaw(const std::vector<uint8_t>& bytes);
 
@@ -47,6 +48,9 @@ public:
     bool IsClosed() const { return m_Closed; }
     void Close();
 
+    // The server's close frame, once one came: its status code and reason.
+    bool closeFrameSeen = false;
+    std::vector<uint8_t> closePayload;
     bool answerPings = true;
     int pingsSeen = 0;
     std::function<void()> onPing;

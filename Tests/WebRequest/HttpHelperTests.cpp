@@ -124,6 +124,7 @@ TEST(HttpHelperTest, AStatusOfFourHundredOrMoreGivesTheRestOfItsLine)
         {"HTTP/1.1 404 Not Found\r\n", true, "404 Not Found\r"},
         {"HTTP/1.1 500 Internal Server Error\r\nX: y\r\n", true, "500 Internal Server Error\r"},
         {"HTTP/1.1 399 Odd\r\n", false, ""},
+        {"HTTP/1.1 400 Bad Request\r\n", true, "400 Bad Request\r"},
         {"HTTP/1.1 200 OK\r\n", false, ""},
         {"HTTP/1.1\r\n", false, ""},
         {"HTTP/1.1 abc\r\n", false, ""},
@@ -137,7 +138,7 @@ TEST(HttpHelperTest, AStatusOfFourHundredOrMoreGivesTheRestOfItsLine)
     }
 }
 
-TEST(HttpHelperTest, DeclaredLengthsAreReadInAnyLetterCaseAndRefusedWhenTheyDoNotFit)
+TEST(HttpHelperTest, DeclaredLengthsAreReadInAnyLetterCaseAndSaturateWhenTheyDoNotFit)
 {
     const struct
     {
@@ -148,7 +149,8 @@ TEST(HttpHelperTest, DeclaredLengthsAreReadInAnyLetterCaseAndRefusedWhenTheyDoNo
         {"Content-Length: 1234\r\n", true, 1234},
         {"content-length:7\r\n", true, 7},
         {"Content-Length: 18446744073709551615\r\n", true, SIZE_MAX},
-        {"Content-Length: 18446744073709551616\r\n", false, 0},
+        {"Content-Length: 18446744073709551616\r\n", true, SIZE_MAX},
+        {"Content-Length: 99999999999999999999999999\r\n", true, SIZE_MAX},
         {"Content-Length: -5\r\n", false, 0},
         {"Content-Length: \r\n", false, 0},
         {"Content-Type: 5\r\n", false, 0},

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Runtime/WebRequest/UploadHandler.h"
 #include "Runtime/WebRequest/VezodWebRequest.h"
 #include "Runtime/WebRequest/VezodWebRequestManager.h"
+#include "Runtime/WebRequest/WWWCurl.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
@@ -301,6 +303,105 @@ TEST_F(VezodWebRequestTest, HttpsSucceedsWithTheTrustedAuthorityOnlyAndAFailureI
     Run(*trusted);
     EXPECT_EQ(0, trusted->GetResult());
     EXPECT_EQ("secret page", Text(*buffer));
+}
+
+TEST(VezodWebRequestStatusTest, StatusClassesAtTheirBoundaries)
+{
+    const struct
+    {
+        int status;
+        bool error, redirect, complete;
+    } cases[] = {
+        {100, false, false, false}, {101, false, false, false}, {200, false, false, true}, {299, false, false, true},
+        {300, false, true, false},  {304, false, false, true},  {306, false, false, true}, {307, false, true, false},
+        {308, false, false, true},  {399, false, false, true},  {400, true, false, true},  {599, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        StatusHelper status;
+        status.SetStatusCode(c.status);
+        EXPECT_EQ(c.error, status.IsError()) << c.status;
+        EXPECT_EQ(c.redirect, status.IsRedirect()) << c.status;
+        EXPECT_EQ(c.complete, status.IsComplete()) << c.status;
+    }
+}
+
+// A body that ends before its declared length fails the request, also where
+// libcurl cannot hold the length (2^64 - 1); the handler lets the bytes go.
+// Bodiless answers and HEAD are whole as they are.
+TEST_F(VezodWebRequestTest, ABodyCutShortOfItsDeclaredLengthFailsTheRequest)
+{
+    const std::string cut(4096, 'c');
+    const struct
+    {
+        const char* name;
+        std::string response;
+        int method;
+        int result;
+        const char* body;
+    } cases[] = {
+        {"largest length", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\n" + cut, kHttpVerbGET, 2, ""},
+        {"closed mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly some", kHttpVerbGET, 2, ""},
+        {"whole", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nokok", kHttpVerbGET, 0, "okok"},
+        {"head", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\n", kHttpVerbHEAD, 0, ""},
+        {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 18446744073709551615\r\n\r\n", kHttpVerbGET, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RawHttpServer raw(c.response);
+        DownloadHandlerBuffer* buffer = nullptr;
+        VezodWebRequest* request = NewRequest(raw.Url("/"), &buffer);
+        request->SetMethod(c.method);
+        Run(*request);
+        EXPECT_EQ(c.result, request->GetResult());
+        EXPECT_EQ(c.result == 0 ? VezodWebRequest::kStateDone : VezodWebRequest::kStateError, request->GetState());
+        EXPECT_EQ(c.body, Text(*buffer));
+        if (c.result != 0)
+        {
+            EXPECT_EQ(0u, buffer->GetMemorySize());
+        }
+    }
+}
+
+// A body past what a download keeps in memory fails the request with a logged
+// error and "Unable to write data", and the handler lets its bytes go; a
+// handler that streams (to a file) is not bound by it.
+TEST_F(VezodWebRequestTest, ABodyPastTheBufferLimitFailsButAStreamingHandlerTakesIt)
+{
+    struct Limit
+    {
+        explicit Limit(size_t bytes) { WWWCurl::SetBufferLimit(bytes); }
+        ~Limit() { WWWCurl::SetBufferLimit(WWWCurl::kDefaultBufferLimit); }
+    } limit(1 << 20);
+    std::string body(4 << 20, 'e');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char(i * 13 + 5);
+    HttpAnswer endless;
+    endless.body = body;
+    endless.chunkSize = 64 << 10;
+    m_Server.Answer("/endless", endless);
+    LogCapture log;
+    DownloadHandlerBuffer* buffer = nullptr;
+    VezodWebRequest* request = NewRequest(m_Server.Url("/endless"), &buffer);
+    Run(*request);
+    EXPECT_EQ(11, request->GetResult());
+    EXPECT_EQ(VezodWebRequest::kStateError, request->GetState());
+    EXPECT_TRUE(log.Contains("the response body is longer than the 1048576 bytes a download keeps in memory")) << log.Console();
+    EXPECT_EQ(0u, buffer->GetLength());
+    EXPECT_EQ(0u, buffer->GetMemorySize());
+
+    TemporaryFolder folder("download");
+    DownloadHandlerVFS* file = VEZOD_NEW(DownloadHandlerVFS, kMemWebRequest)();
+    ASSERT_TRUE(file->Init(folder.Path(), "endless.bin"));
+    m_Handlers.push_back(file);
+    VezodWebRequest* toFile = NewRequest(m_Server.Url("/endless"));
+    toFile->SetDownloadHandler(file);
+    Run(*toFile);
+    EXPECT_EQ(0, toFile->GetResult());
+    EXPECT_EQ(body.size(), file->GetLength());
+    std::ifstream written(folder.Path("endless.bin"), std::ios::binary);
+    EXPECT_EQ(Sha256Hex(body), Sha256Hex(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>())));
 }
 
 struct AnsweringHandler : DownloadHandlerBuffer

@@ -123,9 +123,17 @@ TEST_F(WWWCurlTest, AnErrorStatusBecomesTheErrorTextAlsoAtTheEndOfARedirect)
     HttpAnswer fine;
     fine.body = "fine";
     m_Server.Answer("/fine", fine);
+    // The boundary: 400 is the first failing status, 399 is none.
+    HttpAnswer bad;
+    bad.status = 400;
+    m_Server.Answer("/bad", bad);
+    HttpAnswer odd;
+    odd.status = 399;
+    odd.body = "odd";
+    m_Server.Answer("/odd", odd);
 
-    const std::pair<const char*, const char*> cases[] = {
-        {"/missing", "404 Not Found\r"}, {"/moved", "404 Not Found\r"}, {"/to-fine", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"/missing", "404 Not Found\r"}, {"/moved", "404 Not Found\r"}, {"/to-fine", ""},
+                                                         {"/bad", "400 Bad Request\r"}, {"/odd", ""}};
     for (const auto& c : cases)
     {
         WWW* download = Get(m_Server.Url(c.first));
@@ -208,6 +216,24 @@ TEST_F(WWWCurlTest, CancellingStopsARunningTransferAndOnlyMarksAFinishedOne)
     EXPECT_EQ("WWW request was cancelled", finished->GetError());
     EXPECT_EQ("done", Body(*finished));
     finished->Release();
+
+    // A transfer cancelled half-way keeps what came before, for whoever cancelled it.
+    HttpAnswer slow;
+    slow.body = Pattern(40000);
+    slow.chunkSize = 1000;
+    slow.chunkDelayMs = 20;
+    m_Server.Answer("/slow", slow);
+    WWW* partial = Get(m_Server.Url("/slow"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (partial->GetPartialSize() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    partial->Cancel();
+    WaitDone(*partial);
+    partial->BlockUntilDone();
+    EXPECT_GT(partial->GetPartialSize(), 0u);
+    EXPECT_EQ(slow.body.substr(0, partial->GetPartialSize()),
+              std::string(reinterpret_cast<const char*>(partial->GetPartialData()), partial->GetPartialSize()));
+    partial->Release();
 }
 
 TEST_F(WWWCurlTest, RedirectsLeaveTheWebForNothingElse)
@@ -237,33 +263,77 @@ TEST_F(WWWCurlTest, RedirectsLeaveTheWebForNothingElse)
     local->Release();
 }
 
+// A body past what a download keeps in memory ends the download with a logged
+// error, and its bytes go at once.
+TEST_F(WWWCurlTest, ABodyPastTheBufferLimitFailsAndLetsItsBytesGo)
+{
+    struct Limit
+    {
+        explicit Limit(size_t bytes) { WWWCurl::SetBufferLimit(bytes); }
+        ~Limit() { WWWCurl::SetBufferLimit(WWWCurl::kDefaultBufferLimit); }
+    } limit(1 << 20);
+    HttpAnswer endless;
+    endless.body = Pattern(4 << 20);
+    endless.chunkSize = 64 << 10;
+    m_Server.Answer("/endless", endless);
+    LogCapture log;
+    WWW* download = Get(m_Server.Url("/endless"));
+    WaitDone(*download);
+    download->BlockUntilDone();
+    EXPECT_NE(std::string::npos, download->GetError().find("is longer than the 1048576 bytes a download keeps in memory"))
+        << download->GetError();
+    EXPECT_TRUE(log.Contains("is longer than the 1048576 bytes a download keeps in memory"));
+    EXPECT_EQ(0u, download->GetPartialSize());
+    EXPECT_EQ(nullptr, download->GetPartialData());
+    download->Release();
+}
+
 TEST_F(WWWCurlTest, HostileAnswersEndWithAnErrorAndNeverReserveWhatTheyClaim)
 {
     std::string flood = "HTTP/1.1 200 OK\r\n";
     for (int i = 0; i < 10000; ++i)
         flood += "X-F" + std::to_string(i) + ": v\r\n";
     flood += "Content-Length: 2\r\n\r\nok";
+    const std::string cut(4096, 'c');
+    // A failed transfer lets its bytes go at once: only a whole body stays.
     const struct
     {
         const char* name;
         std::string response;
-        bool fails;
+        const char* error;  // a part of it; empty: the download succeeds
         const char* body;
     } cases[] = {
-        {"huge length, cut body", "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\nabc", true, "abc"},
-        {"closed mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly some", true, "only some"},
-        {"no status line", "garbage without any structure\r\n\r\n", true, ""},
+        {"huge length, cut body", "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\nabc", "transfer closed", ""},
+        // libcurl cannot hold this length and would take the 4 KB for the whole body.
+        {"largest length, cut body", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\n" + cut,
+         "transfer closed with outstanding read data remaining", ""},
+        {"closed mid-body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly some", "transfer closed", ""},
+        {"no status line", "garbage without any structure\r\n\r\n", "?", ""},
         // libcurl refuses a response header line without a colon.
-        {"lines without colon", "HTTP/1.1 200 OK\r\nno colon line\r\nContent-Length: 2\r\n\r\nok", true, ""},
-        {"ten thousand headers", flood, false, "ok"},
-        {"nothing", "", true, ""},
+        {"lines without colon", "HTTP/1.1 200 OK\r\nno colon line\r\nContent-Length: 2\r\n\r\nok", "?", ""},
+        {"ten thousand headers", flood, "", "ok"},
+        // A length that only a bodiless answer declares.
+        {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 18446744073709551615\r\n\r\n", "", ""},
+        {"nothing", "", "?", ""},
     };
     for (const auto& c : cases)
     {
         RawHttpServer raw(c.response);
         WWW* download = Get(raw.Url("/"));
         WaitDone(*download);
-        EXPECT_EQ(c.fails, download->GetError() != "") << c.name << ": " << download->GetError();
+        const std::string error = download->GetError();
+        if (std::string(c.error).empty())
+        {
+            EXPECT_EQ("", error) << c.name;
+        }
+        else
+        {
+            EXPECT_NE("", error) << c.name;
+            if (std::string(c.error) != "?")
+            {
+                EXPECT_NE(std::string::npos, error.find(c.error)) << c.name << ": " << error;
+            }
+        }
         download->BlockUntilDone();
         EXPECT_EQ(c.body, std::string(reinterpret_cast<const char*>(download->GetPartialData()), download->GetPartialSize())) << c.name;
         download->Release();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "External/RakNet/LightweightDatabaseClient.h"
 #include "External/RakNet/MessageIdentifiers.h"
@@ -41,7 +42,11 @@ bool SameVersion(const uint8_t* version) { return std::memcmp(version, kProtocol
 const char* const MasterServer::kColumns[13] = {"Registrar", "Registered", "Updated", "Updates", "NAT", "Game name", "Connected players",
                                                 "Player limit", "Password protected", "IP address", "Port", "Comment", "GUID"};
 
-MasterServer::MasterServer(uint16_t port)
+MasterServer::MasterServer(uint16_t port) : MasterServer(port, Limits())
+{
+}
+
+MasterServer::MasterServer(uint16_t port, const Limits& limits) : m_Limits(limits)
 {
     SocketDescriptor socket(port, "127.0.0.1");
     if (m_Peer.Startup(kConnections, 1, &socket, 1) != RAKNET_STARTED)
@@ -123,6 +128,18 @@ void MasterServer::UpdateRow(const Packet& packet)
     {
         if (request.updateMode == RUM_UPDATE_EXISTING_ROW)
             return;
+        unsigned& owned = m_RowsOf[packet.systemAddress];
+        if (owned >= m_Limits.rowsPerClient || m_RowCount >= m_Limits.totalRows)
+        {
+            Report("refused a row of \"" + request.tableName + "\" from " + packet.systemAddress.ToString(true) + ": " +
+                   (owned >= m_Limits.rowsPerClient ? "it has " + std::to_string(owned) + " rows, the most a client may have"
+                                                    : "the list holds " + std::to_string(m_RowCount) + " rows, the most it takes"));
+            if (owned == 0)
+                m_RowsOf.erase(packet.systemAddress);
+            return;
+        }
+        ++owned;
+        ++m_RowCount;
         const unsigned id = m_NextRowID++;
         row = table.AddRow(id);
         m_Owners[{request.tableName, id}] = packet.systemAddress;
@@ -183,22 +200,62 @@ void MasterServer::RemoveRow(const Packet& packet)
     auto owner = m_Owners.find({request.tableName, request.rowId});
     if (owner == m_Owners.end() || owner->second != packet.systemAddress)
         return;
+    RemoveOwned(owner);
+}
+
+void MasterServer::RemoveOwned(std::map<std::pair<std::string, unsigned>, SystemAddress>::iterator owner)
+{
+    auto count = m_RowsOf.find(owner->second);
+    if (count != m_RowsOf.end() && --count->second == 0)
+        m_RowsOf.erase(count);
+    --m_RowCount;
+    m_Tables[owner->first.first].RemoveRow(owner->first.second);
     m_Owners.erase(owner);
-    m_Tables[request.tableName].RemoveRow(request.rowId);
 }
 
 void MasterServer::Forget(const SystemAddress& system)
 {
     for (auto owner = m_Owners.begin(); owner != m_Owners.end();)
     {
-        if (owner->second != system)
-        {
-            ++owner;
-            continue;
-        }
-        m_Tables[owner->first.first].RemoveRow(owner->first.second);
-        owner = m_Owners.erase(owner);
+        auto next = std::next(owner);
+        if (owner->second == system)
+            RemoveOwned(owner);
+        owner = next;
     }
+}
+
+void MasterServer::ExpireLeftBehindRows()
+{
+    const double now = Now();
+    if (now < m_NextExpiry)
+        return;
+    m_NextExpiry = now + 1;
+    // Each owner's newest row of a table stays; rows are numbered as they come.
+    std::map<std::pair<std::string, SystemAddress>, unsigned> newest;
+    for (const auto& owner : m_Owners)
+    {
+        unsigned& id = newest[{owner.first.first, owner.second}];
+        id = std::max(id, owner.first.second);
+    }
+    for (auto owner = m_Owners.begin(); owner != m_Owners.end();)
+    {
+        auto next = std::next(owner);
+        const Table::Row* row = m_Tables[owner->first.first].GetRowByID(owner->first.second);
+        const bool leftBehind = newest[{owner->first.first, owner->second}] != owner->first.second;
+        if (leftBehind && row != nullptr && now - row->cells[kUpdated].i >= m_Limits.rowExpirySeconds)
+        {
+            Report("expired row " + std::to_string(owner->first.second) + " of \"" + owner->first.first + "\" from " +
+                   owner->second.ToString(true) + ": its host left it behind for a newer one");
+            RemoveOwned(owner);
+        }
+        owner = next;
+    }
+}
+
+void MasterServer::Report(const std::string& line) const
+{
+    if (m_Report)
+        m_Report(line);
 }
 
 int MasterServer::Poll()
@@ -218,5 +275,6 @@ int MasterServer::Poll()
         }
         m_Peer.DeallocatePacket(packet);
     }
+    ExpireLeftBehindRows();
     return handled;
 }

@@ -13,10 +13,19 @@
 // empty (a machine with loopback alone) is listed under the address it
 // registered from. Only the system that added a row may change or remove it,
 // and requests of another protocol version than 2.0.0 are ignored.
+//
+// What one client can make it hold is bounded: a client (one connected
+// address) keeps at most rowsPerClient rows and all clients together
+// totalRows; a row beyond either is refused (reported). A host names its row
+// when it updates it, and sends nothing while nothing changed, so a row is
+// never expired for being quiet; but a row its owner stopped naming while it
+// went on to add a newer one in the same table has been left behind, and goes
+// once it has not been updated for rowExpirySeconds.
 // Single-threaded: the owner calls Poll.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,8 +36,16 @@
 class MasterServer
 {
 public:
+    struct Limits
+    {
+        unsigned rowsPerClient = 16;
+        unsigned totalRows = 1024;
+        double rowExpirySeconds = 60;
+    };
+
     // Listens at port (0: an ephemeral one) on 127.0.0.1.
     explicit MasterServer(uint16_t port);
+    MasterServer(uint16_t port, const Limits& limits);
     bool Valid() const { return m_Peer.IsActive(); }
     uint16_t Port() const { return m_Peer.GetInternalID().port; }
     RakNet::SystemAddress Address() const { return m_Peer.GetInternalID(); }
@@ -46,6 +63,9 @@ public:
     void SetWelcomeText(const std::string& text) { m_WelcomeText = text; }
     // The seconds the rows' times are counted in (the wall clock unless set).
     void SetClock(double (*clock)()) { m_Clock = clock; }
+    // Told of rows refused and expired, one line each.
+    void SetReport(std::function<void(const std::string&)> report) { m_Report = std::move(report); }
+    const Limits& GetLimits() const { return m_Limits; }
 
     static const char* const kColumns[13];
 
@@ -54,6 +74,9 @@ private:
     void Query(const RakNet::Packet& packet);
     void RemoveRow(const RakNet::Packet& packet);
     void Forget(const RakNet::SystemAddress& system);
+    void RemoveOwned(std::map<std::pair<std::string, unsigned>, RakNet::SystemAddress>::iterator owner);
+    void ExpireLeftBehindRows();
+    void Report(const std::string& line) const;
     bool SendTo(const RakNet::BitStream& message, const RakNet::SystemAddress& to);
     double Now() const;
 
@@ -64,4 +87,9 @@ private:
     unsigned m_NextRowID = 1;
     std::string m_WelcomeText;
     double (*m_Clock)() = nullptr;
+    Limits m_Limits;
+    std::map<RakNet::SystemAddress, unsigned> m_RowsOf;
+    size_t m_RowCount = 0;
+    double m_NextExpiry = 0;
+    std::function<void(const std::string&)> m_Report;
 };

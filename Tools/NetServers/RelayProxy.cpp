@@ -1,6 +1,7 @@
 #include "Tools/NetServers/RelayProxy.h"
 
 #include <cstdio>
+#include <string>
 
 #include "External/RakNet/MessageIdentifiers.h"
 #include "Runtime/Networking/NetworkMessages.h"
@@ -44,6 +45,8 @@ int RelayProxy::Poll()
             const uint16_t relayPort = m_NextRelayPort == 0 ? 0 : m_NextRelayPort++;
             if (relayPort != 0)
                 m_Servers[from] = relayPort;
+            Report(relayPort != 0 ? "registered the server " + from.ToString() + " with relay port " + std::to_string(relayPort)
+                                  : "refused the server " + from.ToString() + ": no relay port is left");
             BitStream reply;
             reply.Write(uint8_t(ID_RELAY_SERVER_INIT));
             reply.Write(kVersion);
@@ -56,10 +59,12 @@ int RelayProxy::Poll()
             RelayJoinRequest request;
             if (!ReadRelayJoinRequest(stream, request) || m_Servers.count(request.server) == 0)
             {
+                Report("refused a join from " + from.ToString() + ": no such server");
                 m_Peer.CloseConnection(from, true);
                 break;
             }
             m_ClientServers[from] = request.server;
+            Report("carried the join of " + from.ToString() + " to the server " + request.server.ToString());
             BitStream join;
             join.Write(uint8_t(ID_JOIN_REQUEST));
             join.Write(kVersion);
@@ -85,6 +90,7 @@ int RelayProxy::Poll()
         }
         case ID_DISCONNECTION_NOTIFICATION:
         case ID_CONNECTION_LOST:
+            Report(from.ToString() + (packet->data[0] == ID_CONNECTION_LOST ? " lost" : " disconnected"));
             if (m_ClientServers.count(from) != 0)
             {
                 BitStream notice;

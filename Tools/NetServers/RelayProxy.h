@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -23,8 +24,17 @@ public:
     uint16_t Port() const { return m_Peer.GetInternalID().port; }
     // Handles every packet that has arrived; returns how many.
     int Poll();
+    // Told of each server registered, each join carried or refused and each
+    // system that leaves, as a line without its end ("registered the server
+    // 127.0.0.1|4000 with relay port 10747").
+    void SetReport(std::function<void(const std::string&)> report) { m_Report = std::move(report); }
 
 private:
+    void Report(const std::string& line) const
+    {
+        if (m_Report)
+            m_Report(line);
+    }
     void ToServerOf(const RakNet::SystemAddress& client, const RakNet::BitStream& message);
 
     RakNet::RakPeerInterface m_Peer;
@@ -32,4 +42,5 @@ private:
     // Registered servers and their relay ports; clients and the server each joined.
     std::map<RakNet::SystemAddress, uint16_t> m_Servers;
     std::map<RakNet::SystemAddress, RakNet::SystemAddress> m_ClientServers;
+    std::function<void(const std::string&)> m_Report;
 };

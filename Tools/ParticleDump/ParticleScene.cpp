@@ -17,6 +17,7 @@
 #include "Runtime/Particles/ParticleSystemModule.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tools/SceneClasses/SceneClasses.h"
 
 namespace
 {
@@ -37,11 +38,7 @@ void EnsureParticleEngine()
     if (s_Registered)
         return;
     s_Registered = true;
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    Vezod::GameObject::InitializeMessageIdentifiers();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
+    EnsureSceneClasses();
     Vezod::GameObject::InitializeMessageHandlers();
     InitializeModule_ParticleSystem();
 }

@@ -205,7 +205,9 @@ uint64_t SceneJointSixAxis()
 {
     // A configurable joint with every motion: x locked, y limited to 0.2 m, z
     // free, twist limited to [-20, 70], swing 1 locked, swing 2 free; an x drive
-    // towards 0.1, a slerp drive towards a quarter turn, projection on.
+    // towards 0.1, a slerp drive towards an eighth of a turn, projection on. The
+    // target rotation is the world's relative to the body, so -45 degrees about
+    // x turns the body 45 degrees, inside its twist limits.
     PhysicsScene scene(100, 0.01f);
     scene.Manager().SetGravity(Vector3f(0, -2.0f, 0));
     Rigidbody& body = MakeBox(scene, "six", Vector3f(0, 0, 0), Vector3f(0.2f, 0.2f, 0.2f));
@@ -230,7 +232,7 @@ uint64_t SceneJointSixAxis()
     joint.SetDrive(5, drive);
     joint.SetRotationDriveMode(1);
     joint.SetTargetPosition(Vector3f(0.1f, 0, 0));
-    joint.SetTargetRotation(Quaternionf(0.38268343f, 0, 0, 0.92387953f));
+    joint.SetTargetRotation(Quaternionf(-0.38268343f, 0, 0, 0.92387953f));
     joint.SetProjectionMode(1);
     joint.SetProjectionDistance(0.05f);
     joint.SetProjectionAngle(5.0f);

@@ -27,6 +27,7 @@
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Tools/SceneClasses/SceneClasses.h"
 
 // A class ID no class of the player takes.
 constexpr ClassIDType kPhysicsVelocityListenerClassID = static_cast<ClassIDType>(317);
@@ -43,6 +44,19 @@ public:
 };
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(PhysicsVelocityListener, kObjectClassFlagsNone)
+
+namespace
+{
+// Listed before any builder registers the classes: the particle builder of
+// the same binary may be the one that does.
+struct RegisterVelocityListener
+{
+    RegisterVelocityListener()
+    {
+        RegisterInitializeClassCallback(kPhysicsVelocityListenerClassID, &PhysicsVelocityListener::RegisterClass, nullptr, nullptr, nullptr);
+    }
+} s_RegisterVelocityListener;
+}  // namespace
 
 namespace
 {
@@ -150,15 +164,10 @@ void EnsurePhysicsEngine()
     if (!s_Registered)
     {
         s_Registered = true;
-        RegisterInitializeClassCallback(kPhysicsVelocityListenerClassID, &PhysicsVelocityListener::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        Vezod::GameObject::InitializeMessageIdentifiers();
-        Rigidbody::InitializeClass();
-        Collider::InitializeClass();
-        MeshCollider::InitializeClass();
-        TerrainCollider::InitializeClass();
-        PhysicMaterial::InitializeClass();
+        // The class initialisers make the kit's objects (the physics
+        // manager's class among them), whichever builder asked first.
+        EnsureSceneClasses();
+        s_Initialised = true;
         // Every game object has a transform: it hears the messages for the log.
         for (const MessageIdentifier* message : {&kEnterTrigger, &kExitTrigger, &kStayTrigger})
             Vezod::GameObject::RegisterMessageHandler(kTransformClassID, *message, &RecordTrigger, kColliderClassID);

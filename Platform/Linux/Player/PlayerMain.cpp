@@ -23,6 +23,7 @@
 #include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -93,6 +94,12 @@ int PlayerMain(int argc, const char** argv)
     // Before anything else starts threads (they inherit the signal mask the
     // watchdog is started with) and before the managed runtime takes SIGQUIT.
     InstallQuitSignals();
+    // The console opens the log file ("Player.log" in the user's log folder, or
+    // VEZOD_LOG_FILE) at the first print once the game's player settings are
+    // loaded and allow it; until then it prints to standard output. Registered
+    // by the player, not where the settings live: the tools and tests that host
+    // the engine in their own process keep their standard output.
+    RegisterPlayerLogSettingQuery(&GetPlayerLogSetting);
     SetupFileLimits();
     RuntimeInitialize();
     s_ArgC = argc;

@@ -161,8 +161,11 @@ float WWW_Get_Custom_PropUploadProgress(ScriptingObjectWithIntPtrField<WWW> self
 
 int WWW_Get_Custom_PropBytesDownloaded(ScriptingObjectWithIntPtrField<WWW> self)
 {
+    // Scripts poll it every frame while the download runs: the count so far,
+    // never a wait for the end (which a server that never answers would make
+    // endless).
     WWW* download = DownloadOf(self);
-    return download != nullptr ? int(download->GetSize()) : 0;
+    return download != nullptr ? int(download->GetPartialSize()) : 0;
 }
 
 int WWW_Get_Custom_PropSize(ScriptingObjectWithIntPtrField<WWW> self)

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-// What the player settings say about the console; the settings subsystem
-// registers the query. Until it does (and while the settings do not exist yet)
+// What the player settings say about the console; the player's entry registers
+// the query. Until it does (and while the settings do not exist yet)
 // console output goes to standard output and the choice is made again on the
 // next print.
 enum PlayerLogSetting

@@ -2,6 +2,7 @@ list(APPEND CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LogAssert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Console.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogOnce.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogRateLimit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTextBuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Stacktrace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Debugger.cpp

@@ -148,6 +148,7 @@ bool WeldVertexArray(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,19 @@ const float* FloatsOf(const WeldVerticesChannel& channel, uint32_t vertex)
 }
 
 const uint8_t* BytesOf(const WeldVerticesChannel& channel, uint32_t vertex) { return static_cast<const uint8_t*>(channel.data) + size_t(vertex) * channel.stride; }
+
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t count)
+{
+    // A colour or a key is one word: compared as one, not through a call.
+    if (count == 4)
+    {
+        uint32_t x, y;
+        memcpy(&x, a, 4);
+        memcpy(&y, b, 4);
+        return x == y;
+    }
+    return memcmp(a, b, count) == 0;
+}
 
 bool ChannelsMatch(const WeldVerticesInput& input, uint32_t a, uint32_t b, bool& unsupportedLogged)
 {
@@ -186,12 +200,12 @@ bool ChannelsMatch(const WeldVerticesInput& input, uint32_t a, uint32_t b, bool&
                 break;
             }
             case 1:   // half floats: their bits
-                if (memcmp(BytesOf(channel, a), BytesOf(channel, b), size_t(channel.count) * 2) != 0)
+                if (!SameBytes(BytesOf(channel, a), BytesOf(channel, b), size_t(channel.count) * 2))
                     return false;
                 break;
             case 2:
             case 3:
-                if (memcmp(BytesOf(channel, a), BytesOf(channel, b), channel.count) != 0)
+                if (!SameBytes(BytesOf(channel, a), BytesOf(channel, b), channel.count))
                     return false;
                 break;
             default:
@@ -202,6 +216,60 @@ bool ChannelsMatch(const WeldVerticesInput& input, uint32_t a, uint32_t b, bool&
         }
     }
     return true;
+}
+
+struct WeldKey
+{
+    float key;
+    uint32_t vertex;
+};
+
+// The bits of a float as an unsigned number in the floats' order (NaN aside).
+uint32_t WeldSortBits(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// Orders the keys by value, ties by vertex, as a comparison sort of the pairs
+// would: a stable radix sort (three passes of 11 bits) of keys that come in
+// vertex order. -0 compares equal to 0, so it is made 0 first, or its bits
+// would sort it apart. The keys hold no NaN.
+void SortWeldKeys(std::vector<WeldKey>& keys)
+{
+    const size_t n = keys.size();
+    std::vector<uint32_t> bits(n);
+    std::vector<uint32_t> histograms(3 * 2048, 0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        keys[i].key += 0.0f;
+        const uint32_t b = WeldSortBits(keys[i].key);
+        bits[i] = b;
+        ++histograms[b & 0x7FF];
+        ++histograms[2048 + ((b >> 11) & 0x7FF)];
+        ++histograms[4096 + (b >> 22)];
+    }
+    std::vector<WeldKey> scratch(n);
+    std::vector<uint32_t> scratchBits(n);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        uint32_t* histogram = histograms.data() + 2048 * pass;
+        const int shift = 11 * pass;
+        // A digit every key shares changes nothing.
+        if (n == 0 || histogram[(bits[0] >> shift) & 0x7FF] == n)
+            continue;
+        // The counts become each digit's first slot.
+        std::exclusive_scan(histogram, histogram + 2048, histogram, 0u);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const uint32_t slot = histogram[(bits[i] >> shift) & 0x7FF]++;
+            scratch[slot] = keys[i];
+            scratchBits[slot] = bits[i];
+        }
+        keys.swap(scratch);
+        bits.swap(scratchBits);
+    }
 }
 }  // namespace
 
@@ -214,7 +282,7 @@ void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output)
     }
     const WeldVerticesChannel& positions = input.channels[0];
     const uint32_t n = input.vertexCount;
-    std::vector<std::pair<float, uint32_t>> keys;
+    std::vector<WeldKey> keys;
     keys.reserve(n);
     std::vector<uint32_t> unkeyed;   // a NaN key sorts nowhere: such vertices stay alone
     for (uint32_t v = 0; v < n; ++v)
@@ -225,9 +293,9 @@ void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output)
         if (std::isnan(key))
             unkeyed.push_back(v);
         else
-            keys.emplace_back(key, v);
+            keys.push_back(WeldKey{key, v});
     }
-    std::sort(keys.begin(), keys.end());
+    SortWeldKeys(keys);
 
     const uint32_t kNone = std::numeric_limits<uint32_t>::max();
     std::vector<uint32_t> group(n, kNone);
@@ -235,14 +303,14 @@ void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output)
     bool unsupportedLogged = false;
     for (size_t k = 0; k < keys.size(); ++k)
     {
-        const uint32_t first = keys[k].second;
+        const uint32_t first = keys[k].vertex;
         if (group[first] != kNone)
             continue;
         const uint32_t current = groupCount++;
         group[first] = current;
-        for (size_t l = k + 1; l < keys.size() && keys[l].first - keys[k].first <= positions.tolerance; ++l)
+        for (size_t l = k + 1; l < keys.size() && keys[l].key - keys[k].key <= positions.tolerance; ++l)
         {
-            const uint32_t other = keys[l].second;
+            const uint32_t other = keys[l].vertex;
             if (group[other] != current && ChannelsMatch(input, first, other, unsupportedLogged))
                 group[other] = current;
         }
@@ -250,26 +318,27 @@ void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output)
     for (uint32_t v : unkeyed)
         group[v] = groupCount++;
 
-    // Groups ordered by their smallest member (ties by opening order); groups
-    // left empty by members that moved on are dropped.
-    std::vector<uint32_t> smallest(groupCount, kNone);
-    for (uint32_t v = 0; v < n; ++v)
-        smallest[group[v]] = std::min(smallest[group[v]], v);
-    std::vector<uint32_t> order;
-    for (uint32_t g = 0; g < groupCount; ++g)
-        if (smallest[g] != kNone)
-            order.push_back(g);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return smallest[a] != smallest[b] ? smallest[a] < smallest[b] : a < b; });
+    // Groups ordered by their smallest member; groups left empty by members
+    // that moved on are dropped. Every vertex is in one group, so no two groups
+    // share a smallest member, and walking the vertices in order meets each
+    // group first at its smallest: that walk is the order.
     std::vector<uint32_t> position(groupCount, kNone);
-    output.keptVertices.resize_uninitialized(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-    {
-        position[order[i]] = static_cast<uint32_t>(i);
-        output.keptVertices[i] = smallest[order[i]];
-    }
-    output.remap.resize_uninitialized(n);
+    uint32_t kept = 0;
     for (uint32_t v = 0; v < n; ++v)
-        output.remap[v] = position[group[v]];
+    {
+        if (position[group[v]] == kNone)
+            position[group[v]] = kept++;
+    }
+    output.keptVertices.resize_uninitialized(kept);
+    output.remap.resize_uninitialized(n);
+    kept = 0;
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        const uint32_t p = position[group[v]];
+        output.remap[v] = p;
+        if (p == kept)
+            output.keptVertices[kept++] = v;
+    }
 }
 
 float CalculateSurfaceArea(const Matrix4x4f& matrix, const dynamic_array<uint32_t>& triangles, dynamic_array<Vector3f>& positions)

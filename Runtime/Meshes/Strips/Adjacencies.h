@@ -36,13 +36,44 @@ struct AdjTriangle
     uint32_t VRef[3];
     uint32_t ATri[3];
 
+    // The look-ups run for every step of every strip and every shared edge:
+    // they are defined here so they inline.
+
     // The edge joining a and b in either direction, kNoEdge when absent.
-    uint8_t FindEdge(uint32_t a, uint32_t b) const;
+    uint8_t FindEdge(uint32_t a, uint32_t b) const
+    {
+        if ((VRef[0] == a && VRef[1] == b) || (VRef[0] == b && VRef[1] == a))
+            return 0;
+        if ((VRef[0] == a && VRef[2] == b) || (VRef[0] == b && VRef[2] == a))
+            return 1;
+        if ((VRef[1] == a && VRef[2] == b) || (VRef[1] == b && VRef[2] == a))
+            return 2;
+        return kNoEdge;
+    }
     // The edge running a -> b in the triangle's winding (b -> a with the flag
     // set): edge 0 runs v0 -> v1, edge 1 v2 -> v0, edge 2 v1 -> v2.
-    uint8_t FindEdgeDirectional(uint32_t a, uint32_t b, bool reversed) const;
+    uint8_t FindEdgeDirectional(uint32_t a, uint32_t b, bool reversed) const
+    {
+        const uint32_t from = reversed ? b : a, to = reversed ? a : b;
+        if (VRef[0] == from && VRef[1] == to)
+            return 0;
+        if (VRef[2] == from && VRef[0] == to)
+            return 1;
+        if (VRef[1] == from && VRef[2] == to)
+            return 2;
+        return kNoEdge;
+    }
     // The third vertex of the edge joining a and b, kNoAdjacency without that edge.
-    uint32_t OppositeVertex(uint32_t a, uint32_t b) const;
+    uint32_t OppositeVertex(uint32_t a, uint32_t b) const
+    {
+        switch (FindEdge(a, b))
+        {
+            case 0: return VRef[2];
+            case 1: return VRef[1];
+            case 2: return VRef[0];
+            default: return kNoAdjacency;
+        }
+    }
 };
 static_assert(sizeof(AdjTriangle) == 24, "the adjacency records are packed 24-byte triangles");
 
@@ -56,7 +87,8 @@ public:
     bool Init(const uint16_t* indices16, const uint32_t* indices32, uint32_t triangleCount);
 
     // The building steps Init runs: add every triangle with its three edges,
-    // then link the triangles that share an edge.
+    // then link the triangles that share an edge. The adding steps run per
+    // triangle and edge, so they are defined below, where they inline.
     bool AddTriangle(uint32_t ref0, uint32_t ref1, uint32_t ref2);
     bool AddEdge(uint32_t ref0, uint32_t ref1, uint32_t triangle);
     bool CreateDatabase();
@@ -77,11 +109,54 @@ private:
         uint32_t triangle;
     };
 
+    // CreateDatabase for references too far apart to be counted: the edge
+    // list sorted by both references and its groups walked.
+    bool LinkSortedEdges();
+    // One entry of the edge list, the smaller reference first.
+    static void WriteEdge(Edge& edge, uint32_t ref0, uint32_t ref1, uint32_t triangle);
+    // Init's AddTriangle over a whole list.
+    template<class Index>
+    void AddTriangles(const Index* indices, uint32_t triangleCount);
+
     uint32_t m_TriangleCount = 0;
     dynamic_array<AdjTriangle> m_Triangles{kMemTempAlloc};
     // Only while the database is built.
     dynamic_array<Edge> m_Edges{kMemTempAlloc};
     uint32_t m_EdgeCount = 0;
+    // The bounds of the edges' first references, which size the counting sort.
+    uint32_t m_LowestRef0 = 0xFFFFFFFFu;
+    uint32_t m_HighestRef0 = 0;
     uint32_t m_AddedTriangles = 0;
 };
+
+inline bool Adjacencies::AddTriangle(uint32_t ref0, uint32_t ref1, uint32_t ref2)
+{
+    if (m_AddedTriangles >= m_TriangleCount)
+        return false;
+    const uint32_t t = m_AddedTriangles++;
+    AdjTriangle& triangle = m_Triangles[t];
+    triangle.VRef[0] = ref0;
+    triangle.VRef[1] = ref1;
+    triangle.VRef[2] = ref2;
+    triangle.ATri[0] = triangle.ATri[1] = triangle.ATri[2] = kNoAdjacency;
+    return AddEdge(ref0, ref1, t) && AddEdge(ref0, ref2, t) && AddEdge(ref1, ref2, t);
+}
+
+inline void Adjacencies::WriteEdge(Edge& edge, uint32_t ref0, uint32_t ref1, uint32_t triangle)
+{
+    edge.ref0 = ref0 < ref1 ? ref0 : ref1;
+    edge.ref1 = ref0 < ref1 ? ref1 : ref0;
+    edge.triangle = triangle;
+}
+
+inline bool Adjacencies::AddEdge(uint32_t ref0, uint32_t ref1, uint32_t triangle)
+{
+    if (m_EdgeCount >= m_Edges.size())
+        return false;
+    Edge& edge = m_Edges[m_EdgeCount++];
+    WriteEdge(edge, ref0, ref1, triangle);
+    m_LowestRef0 = edge.ref0 < m_LowestRef0 ? edge.ref0 : m_LowestRef0;
+    m_HighestRef0 = edge.ref0 > m_HighestRef0 ? edge.ref0 : m_HighestRef0;
+    return true;
+}
 }  // namespace Vezod

@@ -63,7 +63,7 @@ bool CustomArray::CheckArray(uint32_t byteCount)
     return NewBlock(static_cast<uint32_t>(capacity));
 }
 
-bool CustomArray::StoreU32(uint32_t value)
+bool CustomArray::StoreU32InNewBlock(uint32_t value)
 {
     if (!CheckArray(4))
         return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class CustomArray
 {
@@ -16,7 +17,17 @@ public:
     CustomArray& operator=(const CustomArray&) = delete;
 
     // Appends a 32-bit value; false when no block can be allocated for it.
-    bool StoreU32(uint32_t value);
+    // A strip stores every vertex through here, so the store into a block with
+    // room inlines and only a full block goes out of line.
+    bool StoreU32(uint32_t value)
+    {
+        if (m_Current == nullptr || m_Current->capacity - m_Current->used < 4 || m_Total > 0xFFFFFFFFu - 4)
+            return StoreU32InNewBlock(value);
+        memcpy(m_Current->storage + m_Current->used, &value, 4);
+        m_Current->used += 4;
+        m_Total += 4;
+        return true;
+    }
     // Makes room in the current block for byteCount more bytes; false when no
     // block can be had or the total would pass 4 GB.
     bool CheckArray(uint32_t byteCount);
@@ -41,6 +52,8 @@ private:
         uint32_t used;
         uint32_t capacity;
     };
+
+    bool StoreU32InNewBlock(uint32_t value);
 
     uint32_t m_StartSize;
     // Used bytes over all blocks; offsets are 32-bit, so a store past 4 GB fails.

@@ -74,11 +74,15 @@ bool RadixSorter::PrepareRanks(uint32_t count)
 bool RadixSorter::BuildHistograms(const uint32_t* keys, uint32_t count, int order)
 {
     memset(m_Histograms, 0, sizeof(m_Histograms));
+    // Written out per byte: the optimiser the player is built with leaves a
+    // loop over the four passes rolled, one more branch per key.
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint32_t key = keys[i];
-        for (int pass = 0; pass < 4; ++pass)
-            ++m_Histograms[pass][RadixByte(key, pass)];
+        ++m_Histograms[0][key & 0xFF];
+        ++m_Histograms[1][(key >> 8) & 0xFF];
+        ++m_Histograms[2][(key >> 16) & 0xFF];
+        ++m_Histograms[3][key >> 24];
     }
     for (uint32_t i = 1; i < count; ++i)
     {

@@ -29,7 +29,11 @@ bool BestStripCache::Reserve(uint32_t triangleCount)
             !triangles[j].resize_uninitialized(triangleCount))
             return false;
     }
-    return used.resize_initialized(0) && used.resize_initialized(triangleCount, false);
+    // Cleared in one go: a resize fills the flags one by one.
+    if (!used.resize_uninitialized(triangleCount))
+        return false;
+    memset(used.data(), 0, triangleCount);
+    return true;
 }
 
 Striper::~Striper()
@@ -196,8 +200,9 @@ bool Striper::Compute(STRIPERRESULT& result)
     const uint32_t* order = sorter.GetRanks();
 
     BestStripCache cache;
-    if (!cache.Reserve(count) || !m_Used.resize_initialized(0) || !m_Used.resize_initialized(count, false))
+    if (!cache.Reserve(count) || !m_Used.resize_uninitialized(count))
         return false;
+    memset(m_Used.data(), 0, count);
     uint32_t stripped = 0;
     for (uint32_t i = 0; i < count && stripped < count; ++i)
     {

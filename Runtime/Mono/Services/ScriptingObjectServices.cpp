@@ -16,6 +16,7 @@
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -193,6 +194,10 @@ void DestroyObjectFromScripting(PPtr<Object> reference, float delay)
 
 void DestroyObjectFromScriptingImmediate(Object* object)
 {
+    // Inside a pass that reads its objects after calling scripts, the
+    // destruction waits for the pass's end.
+    if (IsImmediateDestructionDeferred())
+        return DeferImmediateDestroy(object);
     DestroyObjectHighLevel(object, false);
 }
 

@@ -240,7 +240,9 @@ void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState& roStat
         const size_t i = particles.array_size();
         if (i >= particles.array_capacity())
             particles.array_reserve((i + 64) / 64 * 64);
-        particles.array_resize(i + 1);
+        // Without the memory the replay keeps the particles it made.
+        if (!particles.array_resize(i + 1))
+            break;
         WriteStart(particles, i, position, direction, d, (1.0f - remaining * (1.0f / lifetime)) * 100.0f, 1.0f / lifetime, size0, rotation0,
                    random.Get());
     }

@@ -347,6 +347,14 @@ PlayerSettings* GetPlayerSettingsPtr()
     return GetManagerOfClassFromContext<PlayerSettings>(ManagerContext::kPlayerSettings);
 }
 
+PlayerLogSetting GetPlayerLogSetting()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return kPlayerSettingsMissing;
+    return settings->usePlayerLog ? kPlayerLogToFile : kPlayerLogToStandardOutput;
+}
+
 PlayerSettings& GetPlayerSettings()
 {
     return *GetPlayerSettingsPtr();

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Objects/GameManager.h"
@@ -199,6 +200,10 @@ private:
 
 PlayerSettings& GetPlayerSettings();
 PlayerSettings* GetPlayerSettingsPtr();
+// Where the console goes as the settings say (usePlayerLog), or that they are
+// not loaded yet: the query the player's entry registers with the console.
+// Asked by the first print of any thread.
+PlayerLogSetting GetPlayerLogSetting();
 
 // What the player settings ask of subsystems that may be absent; each entry is
 // installed by its owner and null until then.

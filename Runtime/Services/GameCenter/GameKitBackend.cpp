@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "External/GameKit/GameKit.h"
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
@@ -467,11 +469,27 @@ Backend* LookupGameKit(const char* frameworkPath)
     return backend;
 }
 
+// The service's handlers make objects and textures, call scripts and wait for
+// the main thread's jobs: the worker must be done while all of that still
+// exists, so it ends when the player quits, before the objects, the job queue
+// and the scripting runtime are taken apart. A photo's handler waits for its
+// texture to be finished by a main-thread job, which this thread runs meanwhile.
+void StopServiceAtQuit()
+{
+    GameKit::Client::Shutdown([] { ExecuteOneJobInMainThread(); });
+}
+
 void RegisterGameKitBackend(void*)
 {
     SetBackendLookup(&LookupGameKit);
+    GlobalCallbacks::Get().playerQuit.Register(&StopServiceAtQuit);
 }
 
-RegisterRuntimeInitializeAndCleanup s_GameKitBackendRegistration(&RegisterGameKitBackend, nullptr);
+void UnregisterGameKitBackend(void*)
+{
+    GlobalCallbacks::Get().playerQuit.Unregister(&StopServiceAtQuit);
+}
+
+RegisterRuntimeInitializeAndCleanup s_GameKitBackendRegistration(&RegisterGameKitBackend, &UnregisterGameKitBackend);
 }  // namespace
 }  // namespace GameCenter

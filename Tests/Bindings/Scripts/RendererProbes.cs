@@ -29,6 +29,39 @@ namespace BindingProbes
         }
 
         // Each value set as the sorting order, then read back.
+        // The renderer's world bounds as the script reads them: centre, then
+        // extents, each to three decimals.
+        public static string RndBounds(Renderer renderer, object unused)
+        {
+            Bounds b = renderer.bounds;
+            Func<float, string> f = v => v.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture);
+            return f(b.center.x) + "," + f(b.center.y) + "," + f(b.center.z) + "," + f(b.extents.x) + "," + f(b.extents.y) + "," + f(b.extents.z);
+        }
+
+        // A sprite of 64 by 64 pixels at 32 pixels a unit, pivot in the
+        // middle, given to the sprite renderer; then its bounds.
+        public static string RndSpriteBounds(Renderer renderer, object unused)
+        {
+            var texture = new Texture2D(64, 64);
+            ((SpriteRenderer)renderer).sprite = Sprite.Create(texture, new Rect(0, 0, 64, 64), new Vector2(0.5f, 0.5f), 32);
+            return RndBounds(renderer, null);
+        }
+
+        // Two particles, at the origin and at (2, 0, 0), handed to the legacy
+        // emitter the renderer draws; then the renderer's bounds.
+        public static string RndLegacyParticleBounds(Renderer renderer, object unused)
+        {
+            var first = new Particle();
+            first.position = new Vector3(0, 0, 0);
+            first.energy = 5;
+            first.startEnergy = 5;
+            first.size = 1;
+            var second = first;
+            second.position = new Vector3(2, 0, 0);
+            renderer.GetComponent<ParticleEmitter>().particles = new Particle[] { first, second };
+            return RndBounds(renderer, null);
+        }
+
         public static string RndSortingOrders(Renderer renderer, object unused)
         {
             int[] values = { 40000, -1, 32767, -32768, 32768, 65536, -40000 };

@@ -1,6 +1,7 @@
 list(APPEND CORE_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LogAssertTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogOnceTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogRateLimitTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StacktraceTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConsoleTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Meshes/Strips/Adjacencies.h"
 
@@ -98,4 +103,110 @@ TEST(Adjacencies, RefusesWhatIsNotASurface)
     Vezod::Adjacencies adjacencies;
     ASSERT_TRUE(adjacencies.Init(nullptr, degenerateOnAnEdge, 1));
     EXPECT_EQ(adjacencies.GetTriangles()[0].ATri[0], 0u);
+}
+
+namespace
+{
+// The links worked out the slow way: every pair of triangles that share a pair
+// of references, by each one's first edge holding that pair. Empty when three
+// triangles (or a degenerate one and another) hold one pair.
+std::vector<uint32_t> AdjacenciesByPairs(const std::vector<uint32_t>& indices)
+{
+    const uint32_t count = static_cast<uint32_t>(indices.size() / 3);
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t> > holders;
+    for (uint32_t t = 0; t < count; ++t)
+    {
+        const uint32_t* v = &indices[3 * t];
+        const uint32_t pairs[3][2] = {{v[0], v[1]}, {v[0], v[2]}, {v[1], v[2]}};
+        for (const auto& p : pairs)
+            holders[std::minmax(p[0], p[1])].push_back(t);
+    }
+    std::vector<uint32_t> links(3 * size_t(count), kNoAdjacency);
+    for (const auto& entry : holders)
+    {
+        if (entry.second.size() > 2)
+            return {};
+        if (entry.second.size() < 2)
+            continue;
+        const uint32_t a = entry.second[0], b = entry.second[1];
+        const AdjTriangle ta = {{indices[3 * a], indices[3 * a + 1], indices[3 * a + 2]}, {}};
+        const AdjTriangle tb = {{indices[3 * b], indices[3 * b + 1], indices[3 * b + 2]}, {}};
+        const uint8_t ea = ta.FindEdge(entry.first.first, entry.first.second);
+        const uint8_t eb = tb.FindEdge(entry.first.first, entry.first.second);
+        links[3 * a + ea] = Vezod::MakeAdjacencyLink(b, eb);
+        links[3 * b + eb] = Vezod::MakeAdjacencyLink(a, ea);
+    }
+    return links;
+}
+
+std::vector<uint32_t> AdjacenciesGrid(uint32_t columns, uint32_t rows, uint32_t base)
+{
+    std::vector<uint32_t> grid;
+    for (uint32_t y = 0; y < rows; ++y)
+    {
+        for (uint32_t x = 0; x < columns; ++x)
+        {
+            const uint32_t v = base + y * (columns + 1) + x;
+            grid.insert(grid.end(), {v, v + columns + 1, v + 1, v + 1, v + columns + 1, v + columns + 2});
+        }
+    }
+    return grid;
+}
+}  // namespace
+
+// The database links every pair of triangles on a shared pair of references,
+// whatever the spread of the references (counted or sorted), the triangle
+// order, the windings and the size of a vertex's fan.
+TEST(Adjacencies, LinksMatchEveryPairOfTrianglesOnAPair)
+{
+    std::mt19937 random(7);
+    std::vector<uint32_t> shuffled = AdjacenciesGrid(30, 20, 0);
+    for (size_t t = shuffled.size() / 3 - 1; t > 0; --t)
+    {
+        const size_t other = random() % (t + 1);
+        std::swap_ranges(shuffled.begin() + 3 * t, shuffled.begin() + 3 * t + 3, shuffled.begin() + 3 * other);
+        if (random() % 4 == 0)
+            std::rotate(shuffled.begin() + 3 * t, shuffled.begin() + 3 * t + 1, shuffled.begin() + 3 * t + 3);
+        if (random() % 8 == 0)
+            std::swap(shuffled[3 * t], shuffled[3 * t + 1]);
+    }
+    std::vector<uint32_t> fan;
+    for (uint32_t i = 1; i < 200; ++i)
+        fan.insert(fan.end(), {0, i, i + 1});
+    fan.insert(fan.end(), {0, 200, 1});
+    std::vector<uint32_t> soup;
+    for (int i = 0; i < 3 * 400; ++i)
+        soup.push_back(random() % 500);
+    std::vector<uint32_t> scattered = AdjacenciesGrid(9, 9, 0);
+    for (uint32_t& index : scattered)
+        index *= 0x10001u;
+    std::vector<uint32_t> degenerate = AdjacenciesGrid(6, 6, 0);
+    degenerate.insert(degenerate.end(), {200, 200, 201, 300, 301, 300});
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> indices;
+    };
+    const Case cases[] = {
+        {"a grid", AdjacenciesGrid(17, 9, 0)},
+        {"a grid from a high first index", AdjacenciesGrid(17, 9, 0xFFFFF000u)},
+        {"a shuffled grid with some triangles turned or flipped", shuffled},
+        {"a closed fan of 200 triangles", fan},
+        {"references spread far wider than the triangles", scattered},
+        {"degenerate triangles apart from the rest", degenerate},
+        {"a soup of random triangles", soup},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint32_t> expected = AdjacenciesByPairs(c.indices);
+        Vezod::Adjacencies adjacencies;
+        const bool built = adjacencies.Init(nullptr, c.indices.data(), static_cast<uint32_t>(c.indices.size() / 3));
+        ASSERT_EQ(built, !expected.empty()) << c.what;
+        if (!built)
+            continue;
+        std::vector<uint32_t> links;
+        for (uint32_t t = 0; t < adjacencies.GetTriangleCount(); ++t)
+            links.insert(links.end(), adjacencies.GetTriangles()[t].ATri, adjacencies.GetTriangles()[t].ATri + 3);
+        EXPECT_EQ(links, expected) << c.what;
+    }
 }

@@ -2,7 +2,10 @@
 // exact vertex remap at tolerance 0, and the surface area of triangle lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <limits>
 #include <random>
 #include <vector>
@@ -126,6 +129,117 @@ TEST(WeldVertices, AtToleranceZeroItAgreesWithMeshoptimizer)
     const size_t unique = meshopt_generateVertexRemap(expected.data(), nullptr, count, packed.data(), count, sizeof(Packed));
     EXPECT_EQ(unique, output.keptVertices.size());
     EXPECT_EQ(std::vector<uint32_t>(expected.begin(), expected.end()), Of(output.remap));
+}
+
+namespace
+{
+// The weld worked out as its steps read: the (key, vertex) pairs sorted by a
+// comparison sort, the window walk in that order with matching vertices moved
+// into the group that meets them, and the groups sorted by (smallest member,
+// opening order).
+std::vector<uint32_t> WeldBySortedPairs(const std::vector<Vertex>& vertices, float tolerance)
+{
+    const uint32_t n = static_cast<uint32_t>(vertices.size());
+    std::vector<std::pair<float, uint32_t> > keys;
+    std::vector<uint32_t> unkeyed;
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        const float* p = vertices[v].position;
+        const float key = (p[0] * 0.5546361f + p[1] * 0.5866002f) + p[2] * 0.5901517f;
+        if (std::isnan(key))
+            unkeyed.push_back(v);
+        else
+            keys.emplace_back(key, v);
+    }
+    std::sort(keys.begin(), keys.end());
+    const auto near = [tolerance](const float* a, const float* b, int count) {
+        float sum = 0.0f;
+        for (int c = 0; c < count; ++c)
+            sum += (a[c] - b[c]) * (a[c] - b[c]);
+        return sum <= tolerance * tolerance;
+    };
+    const uint32_t kNone = 0xFFFFFFFFu;
+    std::vector<uint32_t> group(n, kNone);
+    uint32_t groups = 0;
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        const uint32_t first = keys[k].second;
+        if (group[first] != kNone)
+            continue;
+        group[first] = groups;
+        for (size_t l = k + 1; l < keys.size() && keys[l].first - keys[k].first <= tolerance; ++l)
+        {
+            const Vertex& a = vertices[first];
+            const Vertex& b = vertices[keys[l].second];
+            if (near(a.position, b.position, 3) && near(a.uv, b.uv, 2) && memcmp(a.color, b.color, 4) == 0)
+                group[keys[l].second] = groups;
+        }
+        ++groups;
+    }
+    for (uint32_t v : unkeyed)
+        group[v] = groups++;
+    std::vector<std::pair<uint32_t, uint32_t> > order;   // (smallest member, opening order)
+    for (uint32_t g = 0; g < groups; ++g)
+    {
+        const auto member = std::find(group.begin(), group.end(), g);
+        if (member != group.end())
+            order.emplace_back(uint32_t(member - group.begin()), g);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<uint32_t> position(groups);
+    for (size_t i = 0; i < order.size(); ++i)
+        position[order[i].second] = uint32_t(i);
+    std::vector<uint32_t> remap(n);
+    for (uint32_t v = 0; v < n; ++v)
+        remap[v] = position[group[v]];
+    return remap;
+}
+}  // namespace
+
+// Which vertex opens a group decides where the vertices between two others
+// go, so the order of the sorted keys is the result: equal keys in vertex
+// order, and -0 equal to 0.
+TEST(WeldVertices, WithinAToleranceTheWalkFollowsTheSortedKeys)
+{
+    // Vertex 1 sits at -0, which compares equal to 0: vertex 0 opens the group
+    // and takes 1 (its UV 0.4 away) but not 2 (0.8 away). Opened by 1, the
+    // group would take both.
+    const std::vector<Vertex> zeros = {
+        {{0, 0, 0}, {0, 0}, {0, 0, 0, 0}},
+        {{-0.0f, -0.0f, -0.0f}, {0.4f, 0}, {0, 0, 0, 0}},
+        {{0, 0, 0}, {0.8f, 0}, {0, 0, 0, 0}},
+    };
+    WeldVerticesOutput output;
+    WeldVertices(InputOf(zeros, 0.5f, true), output);
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 1}), Of(output.remap));
+    EXPECT_EQ((std::vector<uint32_t>{0, 2}), Of(output.keptVertices));
+
+    // Crowded random blocks: many equal keys, signed zeros, NaN, keys of every
+    // sign and size, UVs that chain within the tolerance.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 random(1136);
+    for (int block = 0; block < 6; ++block)
+    {
+        std::vector<Vertex> vertices(3000);
+        const float scale = block < 3 ? 1.0f : 1.0e6f;
+        for (Vertex& v : vertices)
+        {
+            for (float& c : v.position)
+                c = random() % 5 == 0 ? -0.0f : scale * (float(int(random() % 9)) - 4.0f) * 0.25f;
+            if (random() % 200 == 0)
+                v.position[random() % 3] = nan;
+            v.uv[0] = float(random() % 6) * 0.3f;
+            v.uv[1] = 0.0f;
+            const uint8_t colour = uint8_t(random() % 2);
+            v.color[0] = colour;
+            v.color[1] = v.color[2] = v.color[3] = 0;
+        }
+        for (float tolerance : {0.0f, 0.3f, 0.7f})
+        {
+            WeldVertices(InputOf(vertices, tolerance, true), output);
+            EXPECT_EQ(WeldBySortedPairs(vertices, tolerance), Of(output.remap)) << "block " << block << ", tolerance " << tolerance;
+        }
+    }
 }
 
 TEST(SurfaceArea, ScaledUnitSquare)

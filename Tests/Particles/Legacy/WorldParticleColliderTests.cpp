@@ -24,8 +24,6 @@ void RecordParticleCollision(void* receiver, int, MessageData& data)
     Vezod::GameObject* other = data.GetPointer<Vezod::GameObject>();
     if (g_CollisionLog != nullptr)
         g_CollisionLog->push_back(self.GetName() + std::string(" hit ") + (other != nullptr ? other->GetName() : "?"));
-    // The victim is another object than the receiver: destroying the
-    // receiver itself inside its own send is the message dispatcher's matter.
     if (g_Scene != nullptr && g_Victim != nullptr && self.GetName() == g_DestroyOnMessageTo)
     {
         Vezod::GameObject* victim = g_Victim;
@@ -152,8 +150,9 @@ TEST_F(WorldColliderTest, LocalSpaceParticlesBounceInWorldSpace)
 }
 
 // Messages go out after the walk, two a bounce in bounce order (the emitter's
-// object first); a handler that destroys the emitter's object (with its
-// collider) stops the rest without touching freed memory.
+// object first); the emitter's own handler destroying the emitter's object
+// (with its collider) at its first message stops the rest without touching
+// freed memory.
 TEST_F(WorldColliderTest, MessagesFollowTheWalkAndSurviveDestruction)
 {
     std::vector<std::string> log;
@@ -167,12 +166,12 @@ TEST_F(WorldColliderTest, MessagesFollowTheWalkAndSurviveDestruction)
     EXPECT_EQ(expected, log);
 
     log.clear();
-    g_DestroyOnMessageTo = "floor";
+    g_DestroyOnMessageTo = "smoke";
     g_Victim = &emitter->GetGameObject();
     for (Particle& p : Particles())
         p.position.y = -0.1f, p.velocity = Vector3f(0, -2, 0);
     emitter->GetPrivateInfo().useWorldSpace = true;
     emitter->UpdateParticleSystem(0.1f);
-    const std::vector<std::string> first = {"smoke hit floor", "floor hit smoke"};
+    const std::vector<std::string> first = {"smoke hit floor"};
     EXPECT_EQ(first, log);
 }

@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -233,6 +234,44 @@ TEST(DemoOnlineProcess, TheLeaderboardWindowShowsTheBoardsRowsOverTheScreen)
     {
         SCOPED_TRACE("the GL core device");
         ExpectTheLeaderboardWindow(SharedGLCoreOnlineDemoPictureRun(), true);
+    }
+}
+
+// Quit in the first frames, as a person quits the run command at once: Game
+// Center's worker is still loading the friends' photos then, each of its
+// handlers waiting for the main thread to finish a photo's texture, while the
+// quit takes the objects, the job queue and the scripting runtime apart. The
+// player ends as asked, by either signal.
+TEST(DemoOnlineProcess, QuittingWhileTheFriendsPhotosLoadEndsCleanly)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;
+        const char* after;  // the line the signal waits for
+    };
+    const Case cases[] = {
+        {"SIGTERM once signed in", SIGTERM, "Demo: online: Game Center signed in True"},
+        {"SIGINT after the first update", SIGINT, "Lifecycle: Update 1\n"},
+    };
+    LoopbackServices services;
+    ASSERT_FALSE(services.Url().empty()) << "the loopback services did not start";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OnlineDemoBundle demo("DemoOnlineEarlyQuit");
+        ASSERT_TRUE(demo.failure.empty()) << demo.failure;
+        std::unique_ptr<PlayerProcess> started = demo.Start(services, DemoPictureScreen(), {{"SDL_VIDEODRIVER", "offscreen"}});
+        PlayerProcess& player = *started;
+        ASSERT_TRUE(player.Started());
+        ASSERT_TRUE(player.WaitForOutput(c.after, kPlayerRunTimeout)) << EndOfOutputFirst(player.Output());
+        player.Signal(c.signal);
+        ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << "the quit hangs\n" << EndOfOutputFirst(player.Output());
+        const std::string output = player.Output();
+        EXPECT_EQ(player.TermSignal(), 0) << EndOfOutputFirst(output);
+        EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+        EXPECT_NE(output.find("Received signal " + std::to_string(c.signal) + " after "), std::string::npos) << EndOfOutputFirst(output);
+        EXPECT_NE(output.find("Lifecycle: OnDestroy\n"), std::string::npos) << EndOfOutputFirst(output);
     }
 }
 }  // namespace demoonlinetest

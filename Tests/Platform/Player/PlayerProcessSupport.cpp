@@ -97,12 +97,12 @@ bool WaitForChild(pid_t pid, int& status, bool block)
 // posix_spawn, tried again while the exec meets ETXTBSY: the writer closes the
 // file soon, so the bound only guards against one that never does.
 int SpawnWhenNotBusy(pid_t& pid, const std::string& path, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attributes,
-                     char* const* argv)
+                     char* const* argv, char* const* environment = environ)
 {
     const double deadline = Now() + 60.0;
     for (;;)
     {
-        const int result = posix_spawn(&pid, path.c_str(), actions, attributes, argv, environ);
+        const int result = posix_spawn(&pid, path.c_str(), actions, attributes, argv, environment);
         if (result != ETXTBSY || Now() > deadline)
             return result;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -199,7 +199,19 @@ void PlayerBundle::MakeFolder(const std::string& path) const
 PlayerProcess::PlayerProcess(const PlayerBundle& bundle, const std::vector<std::string>& arguments, const std::vector<int>& ignoredSignals)
 {
     static int s_Runs = 0;
-    m_OutputPath = bundle.Root() + "/console-" + std::to_string(++s_Runs) + ".txt";
+    const std::string run = std::to_string(++s_Runs);
+    m_OutputPath = bundle.Root() + "/console-" + run + ".txt";
+    m_StateHome = bundle.Root() + "/state-" + run;
+    m_LogPath = m_StateHome + "/Vezod/Player.log";
+    std::vector<std::string> environmentStorage;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (strncmp(*variable, "XDG_STATE_HOME=", 15) != 0)
+            environmentStorage.push_back(*variable);
+    environmentStorage.push_back("XDG_STATE_HOME=" + m_StateHome);
+    std::vector<char*> environment;
+    for (std::string& variable : environmentStorage)
+        environment.push_back(&variable[0]);
+    environment.push_back(nullptr);
     std::string executable = bundle.Path() + "/Contents/MacOS/vezod-player";
     std::vector<std::string> argvStorage(1, executable);
     argvStorage.insert(argvStorage.end(), arguments.begin(), arguments.end());
@@ -233,7 +245,7 @@ PlayerProcess::PlayerProcess(const PlayerBundle& bundle, const std::vector<std::
         sigaction(ignoredSignals[i], &ignore, &previous[i]);
     }
     pid_t pid = -1;
-    if (SpawnWhenNotBusy(pid, executable, &actions, &attributes, argv.data()) == 0)
+    if (SpawnWhenNotBusy(pid, executable, &actions, &attributes, argv.data(), environment.data()) == 0)
         m_Pid = pid;
     for (size_t i = 0; i < ignoredSignals.size(); ++i)
         sigaction(ignoredSignals[i], &previous[i], nullptr);
@@ -265,13 +277,18 @@ bool PlayerProcess::Reap(bool block)
 
 bool PlayerProcess::WaitForText(const std::string& path, const std::string& text, double timeoutSeconds)
 {
+    return WaitFor([&path] { return ReadPlayerFile(path); }, text, timeoutSeconds);
+}
+
+bool PlayerProcess::WaitFor(const std::function<std::string()>& read, const std::string& text, double timeoutSeconds)
+{
     double deadline = Now() + timeoutSeconds;
     for (;;)
     {
-        if (ReadPlayerFile(path).find(text) != std::string::npos)
+        if (read().find(text) != std::string::npos)
             return true;
         if (m_Pid <= 0 || Reap(false) || Now() > deadline)
-            return ReadPlayerFile(path).find(text) != std::string::npos;
+            return read().find(text) != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -314,9 +331,19 @@ bool PlayerProcess::WaitForExit(double timeoutSeconds)
     return false;
 }
 
-std::string PlayerProcess::Output() const
+bool PlayerProcess::WaitForOutput(const std::string& text, double timeoutSeconds)
+{
+    return WaitFor([this] { return Output(); }, text, timeoutSeconds);
+}
+
+std::string PlayerProcess::Terminal() const
 {
     return ReadPlayerFile(m_OutputPath);
+}
+
+std::string PlayerProcess::Log() const
+{
+    return ReadPlayerFile(m_LogPath);
 }
 
 const DemoPictureRun& SharedDemoPictureRun()

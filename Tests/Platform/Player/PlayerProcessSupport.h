@@ -4,6 +4,7 @@
 // test wants it, run with its console in a file and waited for with a bound.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,10 @@ private:
 class PlayerProcess
 {
 public:
-    // Starts the bundle's player with the arguments; the console (standard output
-    // and standard error) goes to a file of the bundle's root. The player starts
+    // Starts the bundle's player with the arguments; its terminal (standard
+    // output and standard error) goes to a file of the bundle's root, and its
+    // user log folder is one of the run's own there (XDG_STATE_HOME), so that
+    // players running at once each keep their "Player.log". The player starts
     // with the default handling of SIGINT, SIGTERM and SIGQUIT, except for the
     // signals it is to inherit as ignored (as a shell's background job does).
     PlayerProcess(const PlayerBundle& bundle, const std::vector<std::string>& arguments, const std::vector<int>& ignoredSignals = {});
@@ -61,17 +64,29 @@ public:
     PlayerProcess& operator=(const PlayerProcess&) = delete;
 
     bool Started() const { return m_Pid > 0; }
-    // Waits until the console holds the text; false after the timeout or when the
-    // player ended first.
-    bool WaitForOutput(const std::string& text, double timeoutSeconds) { return WaitForText(m_OutputPath, text, timeoutSeconds); }
+    // Waits until the output holds the text; false after the timeout or when
+    // the player ended first.
+    bool WaitForOutput(const std::string& text, double timeoutSeconds);
     // The same for another file the player writes.
     bool WaitForText(const std::string& path, const std::string& text, double timeoutSeconds);
+    // The same for whatever read returns.
+    bool WaitFor(const std::function<std::string()>& read, const std::string& text, double timeoutSeconds);
     void Signal(int signal) const;
     // Waits for the exit; false when the player did not end in time (then killed).
     bool WaitForExit(double timeoutSeconds);
     int ExitCode() const { return m_ExitCode; }
     int TermSignal() const { return m_TermSignal; }
-    std::string Output() const;
+    // What a user of the player reads: its terminal, which has what it printed
+    // before its log file opened (the log opens once the game's settings are
+    // loaded) and its fatal messages, then its log file.
+    std::string Output() const { return Terminal() + Log(); }
+    std::string Terminal() const;
+    // The run's "Player.log" in its user log folder (empty where the log went
+    // elsewhere: "-logfile", VEZOD_LOG_FILE, or nowhere yet).
+    std::string Log() const;
+    const std::string& LogPath() const { return m_LogPath; }
+    // The run's user log folder (its XDG_STATE_HOME).
+    const std::string& StateHome() const { return m_StateHome; }
 
 private:
     bool Reap(bool block);
@@ -80,6 +95,8 @@ private:
     int m_ExitCode = -1;
     int m_TermSignal = 0;
     std::string m_OutputPath;
+    std::string m_StateHome;
+    std::string m_LogPath;
 };
 
 std::string ReadPlayerFile(const std::string& path);

@@ -268,10 +268,17 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
         const std::string output = player.Output();
         for (const std::string& line : c.lines)
         {
-            size_t first = output.find(line);
-            EXPECT_NE(first, std::string::npos) << line << "\n" << output;
-            EXPECT_EQ(output.find(line, first + 1), std::string::npos) << "once: " << line;
+            EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+            // Once in the log; a line that ends the start-up is on the
+            // terminal too, once.
+            for (const std::string& text : {player.Terminal(), player.Log()})
+            {
+                size_t first = text.find(line);
+                EXPECT_TRUE(first == std::string::npos || text.find(line, first + 1) == std::string::npos) << "once: " << line;
+            }
         }
+        if (c.exitCode == 1)
+            EXPECT_NE(player.Terminal().find(c.lines.back()), std::string::npos) << player.Terminal();
     }
 }
 
@@ -383,30 +390,81 @@ TEST(PlayerProcess, BatchModeOptionIgnoresCase)
     }
 }
 
-TEST(PlayerProcess, LogFileOption)
+// Where the log goes: by default "Player.log" in the user's log folder
+// ($XDG_STATE_HOME/Vezod), opened once the game's settings are loaded, so
+// the terminal keeps only what came before (the managed runtime's paths);
+// VEZOD_LOG_FILE names another file; "-logfile" names one that holds all of
+// it, and without a value keeps the log on standard output. "-cleanedLogFile"
+// gets each entry's own text beside the log.
+TEST(PlayerProcess, TheLogGoesWhereTheOptionsAndTheEnvironmentSay)
 {
+    enum Where
+    {
+        kPlayerLog,
+        kCustomFile,
+        kOptionFile,
+        kTerminal
+    };
+    struct Case
+    {
+        const char* name;
+        bool customVariable;  // VEZOD_LOG_FILE set
+        std::vector<std::string> options;
+        Where where;
+    };
     PlayerBundle bundle("LogFile");
     bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
-    std::string logPath = bundle.Root() + "/player-log.txt";
+    const std::string custom = bundle.Root() + "/custom.log", option = bundle.Root() + "/option.log";
+    const std::string cleaned = bundle.Root() + "/cleaned.log";
+    const Case cases[] = {
+        {"the default", false, {"-cleanedLogFile", cleaned}, kPlayerLog},
+        {"VEZOD_LOG_FILE", true, {}, kCustomFile},
+        {"-logfile FILE, over VEZOD_LOG_FILE", true, {"-logfile", option}, kOptionFile},
+        {"-logfile without a value", false, {"-logfile"}, kTerminal},
+    };
+    for (const Case& c : cases)
     {
-        PlayerProcess player(bundle, {"-batchmode", "-logfile", logPath});
-        ASSERT_TRUE(player.WaitForText(logPath, kStarted, kStartTimeout)) << player.Output();
-        ASSERT_TRUE(player.WaitForText(logPath, kPlayerFrameRan, kStartTimeout)) << player.Output();
+        SCOPED_TRACE(c.name);
+        for (const std::string& path : {custom, option, cleaned})
+            unlink(path.c_str());
+        std::vector<std::string> arguments = {"-batchmode"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        if (c.customVariable)
+            setenv("VEZOD_LOG_FILE", custom.c_str(), 1);
+        PlayerProcess player(bundle, arguments);
+        unsetenv("VEZOD_LOG_FILE");
+        const std::string logPath = c.where == kPlayerLog ? player.LogPath() : c.where == kCustomFile ? custom : option;
+        const auto log = [&] { return c.where == kTerminal ? player.Terminal() : ReadPlayerFile(logPath); };
+        // Wherever the line goes: a log in the wrong place fails below rather
+        // than waiting for the bound.
+        const auto anywhere = [&] { return player.Terminal() + ReadPlayerFile(logPath); };
+        ASSERT_TRUE(player.WaitFor(anywhere, kPlayerFrameRan, kStartTimeout)) << anywhere();
         player.Signal(SIGTERM);
-        ASSERT_TRUE(player.WaitForExit(kExitTimeout));
-        EXPECT_EQ(player.ExitCode(), 0);
-        EXPECT_NE(ReadPlayerFile(logPath).find(kStarted), std::string::npos);
-        EXPECT_NE(ReadPlayerFile(logPath).find("Received signal 15"), std::string::npos);
-        EXPECT_EQ(player.Output().find(kStarted), std::string::npos) << player.Output();
-    }
-    {
-        // Without a value the log stays on standard output.
-        PlayerProcess player(bundle, {"-batchmode", "-logfile"});
-        ASSERT_TRUE(player.WaitForOutput(kStarted, kStartTimeout)) << player.Output();
-        ASSERT_TRUE(player.WaitForOutput(kPlayerFrameRan, kStartTimeout)) << player.Output();
-        player.Signal(SIGTERM);
-        ASSERT_TRUE(player.WaitForExit(kExitTimeout));
-        EXPECT_EQ(player.ExitCode(), 0);
+        ASSERT_TRUE(player.WaitForExit(kExitTimeout)) << log();
+        EXPECT_EQ(player.ExitCode(), 0) << player.Terminal() << log();
+        for (const char* line : {kStarted, "Received signal 15 after "})
+            EXPECT_NE(log().find(line), std::string::npos) << line << "\n" << log();
+        if (c.where != kTerminal)
+            EXPECT_EQ(player.Terminal().find(kStarted), std::string::npos) << player.Terminal();
+        // The managed runtime starts before the settings are loaded: its
+        // lines stay on the terminal unless "-logfile" redirects from the start.
+        const std::string monoPath = "Mono path[0] = '";
+        EXPECT_NE((c.where == kOptionFile ? log() : player.Terminal()).find(monoPath), std::string::npos) << player.Terminal() << log();
+        // Only the chosen file is written.
+        EXPECT_EQ(access(player.LogPath().c_str(), F_OK) == 0, c.where == kPlayerLog) << player.LogPath();
+        EXPECT_EQ(access(custom.c_str(), F_OK) == 0, c.where == kCustomFile);
+        EXPECT_EQ(access(option.c_str(), F_OK) == 0, c.where == kOptionFile);
+        if (!c.options.empty() && c.options[0] == "-cleanedLogFile")
+        {
+            // An entry the stand-in's scripts cause (the demo's scene names
+            // classes it lacks): in the cleaned log without its source position.
+            const std::string entry = "The class 'Demo.Greeting' of the script 'Greeting' was not found in the script assembly "
+                                      "'Assembly-CSharp.dll'.";
+            const std::string text = ReadPlayerFile(cleaned);
+            EXPECT_NE(text.find(entry + "\n\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find("(Filename: "), std::string::npos) << text;
+            EXPECT_NE(log().find(entry), std::string::npos) << log();
+        }
     }
 }
 

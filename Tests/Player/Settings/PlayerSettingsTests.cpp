@@ -108,6 +108,26 @@ TEST_P(PlayerSettingsStoredForm, HandWrittenFieldsReadAndWriteBackTheSameBytes)
 
 INSTANTIATE_TEST_SUITE_P(Player, PlayerSettingsStoredForm, ::testing::Bool(), ByteOrderName);
 
+// The console asks the loaded settings where the log goes: standard output
+// for settings stored with usePlayerLog false, the log file when it is true,
+// and again later while no settings are loaded.
+TEST(PlayerSettings, TheConsoleGoesWhereTheLoadedSettingsSay)
+{
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+    EXPECT_EQ(GetPlayerLogSetting(), kPlayerSettingsMissing);
+    {
+        ScopedManager<PlayerSettings> settings;
+        ASSERT_FALSE(ReadStored(*settings, HandWrittenPlayerSettings(false), false).outOfBounds);
+        SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings.Get());
+        EXPECT_EQ(GetPlayerLogSetting(), kPlayerLogToStandardOutput) << "stored with usePlayerLog false";
+        settings->usePlayerLog = true;
+        EXPECT_EQ(GetPlayerLogSetting(), kPlayerLogToFile);
+        SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+    }
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, previous);
+}
+
 TEST(PlayerSettings, ReadingNormalisesTheTargetResolutionAndWritingChangesNothing)
 {
     const int cases[][2] = {{1, 6}, {2, 0}, {0, 0}, {3, 3}, {6, 6}};

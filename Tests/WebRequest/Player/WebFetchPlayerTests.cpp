@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,4 +261,66 @@ TEST(WebFetchPlayer, TheDemoDownloadsFromTheWebServerItIsToldOf)
     const uint8_t* beside = &shot[(size_t(height / 2) * width + left / 2) * 4];
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(26, int(beside[c]), 1) << "channel " << c;
+}
+
+// A quit while the demo's picture is on its way: the server answers once the
+// player has taken the quit signal, so the request's job ends (the download
+// finished into a texture, which a main-thread job makes an object, or cut
+// short) while the quit takes the objects and the job queues apart. The
+// player ends as asked rather than waiting for a main thread that waits for it.
+TEST(WebFetchPlayer, QuittingWhileThePictureDownloadsEndsCleanly)
+{
+    const std::string folder = std::string(VEZOD_DEMO_WEB_FILES);
+    LoopbackHttpServer server;
+    ASSERT_GT(server.Port(), 0);
+    HttpAnswer textAnswer;
+    textAnswer.body = ReadFile(folder + "/hello.txt");
+    server.Answer("/hello.txt", textAnswer);
+    HttpAnswer pictureAnswer;
+    pictureAnswer.body = ReadFile(folder + "/picture.png");
+    pictureAnswer.headers = {{"Content-Type", "image/png"}};
+    ASSERT_FALSE(pictureAnswer.body.empty());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asked = false, released = false;
+    server.Handle("/picture.png", [&](const RecordedRequest&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        asked = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return pictureAnswer;
+    });
+    const auto release = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    // Released before the server goes, whatever the test's end: the server
+    // waits for its connections.
+    struct Releaser
+    {
+        std::function<void()> release;
+        ~Releaser() { release(); }
+    } releaser{release};
+
+    PlayerBundle bundle("WebQuit");
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VEZOD_DEMO_WEB_SERVER", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
+    PlayerProcess player(bundle, DemoPictureScreen());
+    for (const char* name : {"SDL_VIDEODRIVER", "VEZOD_DEMO_WEB_SERVER"})
+        unsetenv(name);
+    ASSERT_TRUE(player.Started());
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(int(kPlayerRunTimeout)), [&] { return asked; })) << player.Output();
+    }
+    player.Signal(SIGTERM);
+    ASSERT_TRUE(player.WaitForOutput("Received signal 15 after ", kPlayerRunTimeout)) << EndOfOutputFirst(player.Output());
+    release();
+    ASSERT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << "the quit hangs\n" << EndOfOutputFirst(player.Output());
+    const std::string output = player.Output();
+    EXPECT_EQ(player.TermSignal(), 0) << EndOfOutputFirst(output);
+    EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(output);
+    EXPECT_NE(output.find("Lifecycle: OnDestroy\n"), std::string::npos) << EndOfOutputFirst(output);
 }

@@ -12,13 +12,16 @@ namespace Demo
     // floor's cluster beside the red wall and the one at the far side, both
     // half way along the wall (the floor is the system's first rectangle:
     // columns 0 to 5 run from the red wall, rows 0 to 5 from the back wall).
-    // The solver runs beside the frames, and a frame shows the last update
-    // that finished, so one update may stay on screen for several frames: the
-    // room counts the updates it sees change either texel, from the first lit
-    // one. Once neither has changed for 60 frames the lighting has settled;
-    // which frame that is depends on how fast the solver ran, so the count and
-    // both texels' irradiance (RGBM of range 5, decoded) are logged with the
-    // demo's closing report (Report).
+    // The solver normally runs beside the frames, and a frame shows the last
+    // update that finished, so how many frames the lighting takes to settle
+    // depends on how fast the machine solves: until it has settled the room
+    // asks for the synchronous mode, in which each frame's update runs the
+    // solver until nothing is pending, so that what it logs is the same on
+    // every machine; then it gives the solver back to the frames. It counts
+    // the updates it sees change either texel, from the first lit one; once
+    // neither has changed for 60 frames the lighting has settled, and the
+    // count and both texels' irradiance (RGBM of range 5, decoded) are logged
+    // with the demo's closing report (Report).
     public class GIRoom : MonoBehaviour
     {
         const int kAtlasSize = 32;
@@ -39,6 +42,7 @@ namespace Demo
 
         void Start()
         {
+            DynamicGI.synchronousMode = true;
             Camera eye = GetComponent<Camera>();
             Snapshot.Picture room = new Snapshot.Picture();
             room.Suffix = "-gi";
@@ -105,6 +109,7 @@ namespace Demo
             if (frame - m_LastChange < kQuietFrames)
                 return;
             Settled = true;
+            DynamicGI.synchronousMode = false;
             bool redder = near.r * (int)far.g > far.r * (int)near.g;
             s_Report = "Demo: realtime GI settled after " + m_Updates + " updates: the floor beside the red wall gets " + Irradiance(near) +
                        ", the far floor " + Irradiance(far) + "; the near one is redder: " + redder;
