@@ -1,7 +1,7 @@
 // The crowd beside its anchor in the same run: 1,000 agents walking for 1,000
 // frames between the same start points and targets on one bake (a 64 m floor
 // in 8 x 8 tiles with a field of boxes), in the engine's crowd (no job queue,
-// and 1, 2, 4 and 8 workers) and in the system's crowd on its own tile mesh
+// and 1, 2, 4 and 8 workers, or as many as the processors take) and in the system's crowd on its own tile mesh
 // built from the same tiles. Each iteration builds the crowd untimed and times
 // the 1,000 updates; the mean distance left to the targets shows both crowds
 // did the walking.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Benchmarks/AI/SystemCrowd.h"
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/AI/Detour/DetourCommon.h"
 #include "Runtime/AI/Detour/DetourCrowd.h"
 #include "Runtime/AI/Detour/DetourNavMesh.h"
@@ -183,10 +184,10 @@ void BM_Crowd_1000AgentsFor1000Frames(benchmark::State& state)
 BENCHMARK(BM_Crowd_1000AgentsFor1000Frames)
     ->Args({-1, 100})
     ->Args({-1, 100000})
-    ->Args({1, 100000})
-    ->Args({2, 100000})
-    ->Args({4, 100000})
-    ->Args({8, 100000})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int workers : WorkerCountsThatFit({1, 2, 4, 8}))
+            b->Args({workers, 100000});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

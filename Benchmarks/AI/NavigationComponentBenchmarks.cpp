@@ -1,7 +1,7 @@
 // The agent component on 1,000 game objects standing on a baked 64 m floor,
 // through the running navigation manager. The pose write-back the manager runs
 // each frame (the agents write on jobs, then their transforms send their
-// changes) with 0, 1 and 4 workers (-1: no job queue, the jobs run as they are
+// changes) with 0, 1 and 4 workers (fewer where the processors are fewer; -1: no job queue, the jobs run as they are
 // scheduled) against a plain loop on the main thread that has each agent write
 // its pose and sends the same change right away. And 1,000 destinations set in
 // one frame through the components against the same requests made on the crowd
@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/AI/NavMeshAgent.h"
 #include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/AI/NavMeshSettings.h"
@@ -88,7 +89,7 @@ void BM_NavAgents_WriteBack1000(benchmark::State& state)
     if (workers >= 0)
         DestroyJobQueue();
 }
-BENCHMARK(BM_NavAgents_WriteBack1000)->Arg(-1)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_NavAgents_WriteBack1000)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {-1, 0, 1, 4}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Anchor: the same transforms written and the same changes sent in one loop
 // on the main thread.

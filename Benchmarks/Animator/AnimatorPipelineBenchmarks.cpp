@@ -10,9 +10,11 @@
 // memory per Animator (its own count and the heap growth of adding them).
 #include <benchmark/benchmark.h>
 
-#include <thread>
+
+#include <algorithm>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationRuntime/Avatar/AvatarEvaluation.h"
 #include "Runtime/Animator/AnimatorBindingConstants.h"
@@ -110,9 +112,12 @@ private:
     bool m_Owned;
 };
 
+// Workers for every processor this process may run on beside the waiting
+// thread (which runs jobs while it waits), at least 2 and at most 8: more
+// workers than processors measure the scheduler, not the passes.
 int SeveralWorkers()
 {
-    return std::max(2, std::min(8, int(std::thread::hardware_concurrency())));
+    return std::max(2, std::min(8, BenchmarkWorkerCount()));
 }
 
 void BM_AnimatorPasses1000(benchmark::State& state)
@@ -134,7 +139,10 @@ void BM_AnimatorPasses1000(benchmark::State& state)
     state.counters["own_bytes_per_animator"] = double(crowd.ownPerAnimator);
     state.counters["heap_bytes_per_animator"] = double(crowd.heapPerAnimator);
 }
-BENCHMARK(BM_AnimatorPasses1000)->Arg(0)->Arg(1)->Arg(SeveralWorkers())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnimatorPasses1000)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int workers : CountsUpTo({0, 1, SeveralWorkers()}, SeveralWorkers()))
+        b->Arg(workers);
+})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same steps per Animator, on the main thread, without the batching,
 // the job records, the callbacks' loops or the director's batches.

@@ -1,9 +1,9 @@
 // Cameras beside their anchors in the same run: scene culling of 100,000
-// renderers with no job queue, 0, 1 and 4 workers against a plain
+// renderers with no job queue, 0, 1 and 4 workers (or as many as fit) against a plain
 // single-threaded loop of the same tests; one camera's cull of an empty
 // scene; plane extraction and point projection against GLM; building 10,000
 // visible nodes; the lights of 1,000 visible nodes from 8 active lights with
-// 0 and 4 workers against a plain double loop of the same reach tests.
+// 0 and 4 workers (or as many as fit) against a plain double loop of the same reach tests.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightCulling.h"
@@ -107,7 +108,7 @@ void BM_CullScene(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodeCount);
     state.counters["ns/node"] = benchmark::Counter(double(kNodeCount) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CullScene)->Arg(-1)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CullScene)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {-1, 0, 1, 4}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The culling jobs alone (the five lists' jobs and combine jobs, waited for),
 // without building the visible nodes and copying their transforms on the
@@ -133,7 +134,7 @@ void BM_CullJobsOnly(benchmark::State& state)
         DestroyJobQueue();
     state.counters["ns/node"] = benchmark::Counter(double(kNodeCount) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CullJobsOnly)->Arg(-1)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CullJobsOnly)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {-1, 1, 4}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: the same tests in one plain loop, scalar plane tests, no jobs.
 void BM_CullBruteForceLoop(benchmark::State& state)
@@ -447,7 +448,7 @@ void BM_PerObjectLights1000x8(benchmark::State& state)
     DestroyJobQueue();
     SetLitCounters(state, lights.size());
 }
-BENCHMARK(BM_PerObjectLights1000x8)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PerObjectLights1000x8)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {0, 4}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PerObjectLightsBruteForce1000x8(benchmark::State& state)
 {

@@ -1,6 +1,6 @@
 // LOD selection and culling groups beside their anchors in the same run: the
 // LOD masks of 10,000 groups against a plain loop of the same formula;
-// 100,000 culling-group spheres with no job queue, 0, 1 and 4 workers
+// 100,000 culling-group spheres with no job queue, 0, 1 and 4 workers (or as many as fit)
 // against one plain loop of the same band and frustum tests; QueryIndices
 // over 10,000 spheres against a plain scan.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -160,7 +161,7 @@ void BM_CullingGroupSpheres(benchmark::State& state)
         DestroyJobQueue();
     state.counters["ns/sphere"] = benchmark::Counter(double(kSphereCount) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CullingGroupSpheres)->Arg(-1)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CullingGroupSpheres)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {-1, 0, 1, 4}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: bands and the six plane tests of every sphere in one plain loop.
 void BM_CullingGroupSpheresPlainLoop(benchmark::State& state)

@@ -1,6 +1,6 @@
 // A shadowed sun's caster culling over 100,000 renderers: the caster jobs
 // (plane test, visibility and caster rules per range, then the combine step)
-// with no job queue, 1 and 4 workers, against a plain single-threaded loop of
+// with no job queue, 1 and 4 workers (or as many as fit), against a plain single-threaded loop of
 // the same box-against-planes tests over the same caster planes.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightCulling.h"
@@ -124,7 +125,7 @@ void BM_ShadowCasterCullJobs(benchmark::State& state)
     state.counters["ns/caster"] =
         benchmark::Counter(double(kCasterCount) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ShadowCasterCullJobs)->Arg(-1)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ShadowCasterCullJobs)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {-1, 1, 4}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: one plain loop, the node visibility test and the scalar
 // box-against-planes test over the light's caster planes.

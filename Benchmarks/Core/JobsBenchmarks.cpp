@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/Support/FullSet.h"
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -322,11 +325,16 @@ void SetTimedJobCounters(benchmark::State& state, const TimedJobs& jobs, int thr
         }
     const double elapsed = clock.Microseconds();
     const int64_t done = state.iterations() * jobs.count;
+    // The time per job is the inverse of items_per_second.
     state.SetItemsProcessed(done);
-    state.counters["per_job"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // The jobs' nominal work over the threads' time: 1 when the threads did
-    // nothing but the jobs (0 for empty jobs).
-    state.counters["efficiency"] = elapsed > 0.0 ? double(done) * double(state.range(1)) / (double(threads) * elapsed) : 0.0;
+    // nothing but the jobs (0 for empty jobs). A label rather than a counter:
+    // Google Benchmark's CSV output takes its columns from the first row and
+    // aborts on a later row with a counter the first did not have.
+    const double efficiency = elapsed > 0.0 ? double(done) * double(state.range(1)) / (double(threads) * elapsed) : 0.0;
+    char label[32];
+    snprintf(label, sizeof(label), "efficiency %.3f", efficiency);
+    state.SetLabel(label);
 }
 
 // Args: workers, microseconds per job. One group per job, each on its own
@@ -574,13 +582,6 @@ void BM_TimedJobsInline(benchmark::State& state)
     SetTimedJobCounters(state, jobs, 1, clock);
 }
 
-void TimedJobArgs(benchmark::internal::Benchmark* b)
-{
-    for (int microseconds : {0, 1, 10, 100})
-        for (int workers : {0, 1, 2, 4, 7})
-            b->Args({workers, microseconds});
-}
-
 // --- waking a sleeping thread ---------------------------------------------------
 
 // The main thread schedules one job and watches the fence without helping, so
@@ -721,28 +722,144 @@ void BM_BoostSpscQueueFourByteCommands(benchmark::State& state)
 #endif
 }
 
-BENCHMARK(BM_Vezod_EmptyJobsOneGroupEach)->DenseRange(1, 7)->UseRealTime();
-BENCHMARK(BM_Vezod_EmptyJobsForEach)->DenseRange(1, 7)->UseRealTime();
-BENCHMARK(BM_Vezod_EmptyJobsBatched)->DenseRange(1, 7)->UseRealTime();
+// --- which rows run -------------------------------------------------------------
+//
+// The default run keeps the rows the comparisons read and finishes in a few
+// minutes at five repetitions: 1 worker and 4 (fewer when the processors
+// beside the waiting thread are fewer), jobs of 1 and 100 microseconds. The
+// full set (--full_set) adds every worker count up to 7 that fits and the
+// whole matrix of timed jobs (0, 1, 10 and 100 microseconds on 0, 1, 2, 4
+// and 7 workers), which took over a quarter of an hour.
+
+namespace
+{
+typedef std::vector<std::vector<int64_t>> ArgLists;
+
+std::vector<int> DefaultWorkers()
+{
+    return WorkerCountsThatFit({1, 4});
+}
+
+std::vector<int> AllWorkers(int from)
+{
+    std::vector<int> all;
+    for (int workers = from; workers <= std::min(7, BenchmarkWorkerCount()); ++workers)
+        all.push_back(workers);
+    return all;
+}
+
+ArgLists Workers(const std::vector<int>& workers)
+{
+    ArgLists lists;
+    for (int count : workers)
+        lists.push_back({count});
+    return lists;
+}
+
+ArgLists TimedArgs(std::initializer_list<int> workerCounts, std::initializer_list<int> microseconds)
+{
+    ArgLists lists;
+    for (int length : microseconds)
+        for (int workers : CountsUpTo(workerCounts, BenchmarkWorkerCount()))
+            lists.push_back({workers, length});
+    return lists;
+}
+
+// The lists of all that are not in some.
+ArgLists Without(const ArgLists& all, const ArgLists& some)
+{
+    ArgLists rest;
+    for (const std::vector<int64_t>& args : all)
+        if (std::find(some.begin(), some.end(), args) == some.end())
+            rest.push_back(args);
+    return rest;
+}
+
+struct Family
+{
+    const char* name;
+    void (*function)(benchmark::State&);
+    benchmark::TimeUnit unit;
+    // Argument lists of the default run and of the full set (in that order;
+    // a family without arguments is one row of the default run).
+    ArgLists (*defaultArgs)();
+    ArgLists (*allArgs)();
+    // A fixed number of rounds for rows that pause the clock between rounds,
+    // 0 for rounds by time: the time limit counts only the timed part, and a
+    // row that sleeps a millisecond between rounds of 50 microseconds would
+    // otherwise sleep for a minute at five repetitions.
+    int64_t iterations = 0;
+};
+
+ArgLists NoArgs() { return ArgLists(); }
+ArgLists DefaultWorkerArgs() { return Workers(DefaultWorkers()); }
+ArgLists AllWorkerArgs() { return Workers(AllWorkers(1)); }
+ArgLists DefaultScalingArgs()
+{
+    std::vector<int> workers = DefaultWorkers();
+    workers.insert(workers.begin(), 0);
+    return Workers(workers);
+}
+ArgLists AllScalingArgs() { return Workers(AllWorkers(0)); }
+ArgLists DefaultTimedArgs() { return TimedArgs({1, 4}, {1, 100}); }
+ArgLists AllTimedArgs() { return TimedArgs({0, 1, 2, 4, 7}, {0, 1, 10, 100}); }
+ArgLists DefaultInlineArgs() { return {{0, 1}, {0, 100}}; }
+ArgLists AllInlineArgs() { return {{0, 0}, {0, 1}, {0, 10}, {0, 100}}; }
+ArgLists AwakeArgs() { return {{0}}; }
+ArgLists AsleepArgs() { return {{1000}}; }
+ArgLists DefaultStreamArgs() { return {{64}}; }
+ArgLists AllStreamArgs() { return {{1}, {64}, {1024}}; }
+
+const Family kFamilies[] = {
+    {"BM_Vezod_EmptyJobsOneGroupEach", BM_Vezod_EmptyJobsOneGroupEach, benchmark::kNanosecond, DefaultWorkerArgs, AllWorkerArgs},
+    {"BM_Vezod_EmptyJobsForEach", BM_Vezod_EmptyJobsForEach, benchmark::kNanosecond, DefaultWorkerArgs, AllWorkerArgs},
+    {"BM_Vezod_EmptyJobsBatched", BM_Vezod_EmptyJobsBatched, benchmark::kNanosecond, DefaultWorkerArgs, AllWorkerArgs},
 #if VEZOD_HAVE_TBB
-BENCHMARK(BM_TBB_EmptyTasksTaskGroup)->DenseRange(1, 7)->UseRealTime();
-BENCHMARK(BM_TBB_EmptyTasksParallelFor)->DenseRange(1, 7)->UseRealTime();
+    {"BM_TBB_EmptyTasksTaskGroup", BM_TBB_EmptyTasksTaskGroup, benchmark::kNanosecond, DefaultWorkerArgs, AllWorkerArgs},
+    {"BM_TBB_EmptyTasksParallelFor", BM_TBB_EmptyTasksParallelFor, benchmark::kNanosecond, DefaultWorkerArgs, AllWorkerArgs},
 #endif
-BENCHMARK(BM_StdAsync_EmptyTasks)->UseRealTime();
-BENCHMARK(BM_Vezod_ForEachScaling)->DenseRange(0, 7)->UseRealTime();
+    {"BM_StdAsync_EmptyTasks", BM_StdAsync_EmptyTasks, benchmark::kNanosecond, NoArgs, NoArgs},
+    {"BM_Vezod_ForEachScaling", BM_Vezod_ForEachScaling, benchmark::kNanosecond, DefaultScalingArgs, AllScalingArgs},
 #if VEZOD_HAVE_TBB
-BENCHMARK(BM_TBB_ParallelForScaling)->DenseRange(0, 7)->UseRealTime();
+    {"BM_TBB_ParallelForScaling", BM_TBB_ParallelForScaling, benchmark::kNanosecond, DefaultScalingArgs, AllScalingArgs},
 #endif
-BENCHMARK(BM_StdAsync_ForEachScaling)->DenseRange(0, 7)->UseRealTime();
-BENCHMARK(BM_Vezod_TimedJobsOneGroupEach)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Vezod_TimedJobsForEach)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdThreadPool_TimedJobs)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StdThreadPool_TimedJobsWaitEach)->Apply(TimedJobArgs)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TimedJobsInline)->Args({0, 0})->Args({0, 1})->Args({0, 10})->Args({0, 100})->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Vezod_FenceWakeRoundTrip)->Arg(0)->Arg(1000)->UseRealTime();
-BENCHMARK(BM_Vezod_FenceScheduleAndComplete)->UseRealTime();
-BENCHMARK(BM_EventfdPingPong)->Arg(0)->Arg(1000)->UseRealTime();
-BENCHMARK(BM_Vezod_StreamFourByteCommands)->Arg(1)->Arg(64)->Arg(1024)->UseRealTime()->Unit(benchmark::kMillisecond);
+    {"BM_StdAsync_ForEachScaling", BM_StdAsync_ForEachScaling, benchmark::kNanosecond, DefaultScalingArgs, AllScalingArgs},
+    {"BM_Vezod_TimedJobsOneGroupEach", BM_Vezod_TimedJobsOneGroupEach, benchmark::kMicrosecond, DefaultTimedArgs, AllTimedArgs},
+    {"BM_Vezod_TimedJobsForEach", BM_Vezod_TimedJobsForEach, benchmark::kMicrosecond, DefaultTimedArgs, AllTimedArgs},
+    {"BM_StdThreadPool_TimedJobs", BM_StdThreadPool_TimedJobs, benchmark::kMicrosecond, DefaultTimedArgs, AllTimedArgs},
+    {"BM_StdThreadPool_TimedJobsWaitEach", BM_StdThreadPool_TimedJobsWaitEach, benchmark::kMicrosecond, DefaultTimedArgs, AllTimedArgs},
+    {"BM_TimedJobsInline", BM_TimedJobsInline, benchmark::kMicrosecond, DefaultInlineArgs, AllInlineArgs},
+    {"BM_Vezod_FenceWakeRoundTrip", BM_Vezod_FenceWakeRoundTrip, benchmark::kNanosecond, AwakeArgs, AwakeArgs},
+    {"BM_Vezod_FenceWakeRoundTrip", BM_Vezod_FenceWakeRoundTrip, benchmark::kNanosecond, AsleepArgs, AsleepArgs, 2000},
+    {"BM_Vezod_FenceScheduleAndComplete", BM_Vezod_FenceScheduleAndComplete, benchmark::kNanosecond, NoArgs, NoArgs},
+    {"BM_EventfdPingPong", BM_EventfdPingPong, benchmark::kNanosecond, AwakeArgs, AwakeArgs},
+    {"BM_EventfdPingPong", BM_EventfdPingPong, benchmark::kNanosecond, AsleepArgs, AsleepArgs, 2000},
+    {"BM_Vezod_StreamFourByteCommands", BM_Vezod_StreamFourByteCommands, benchmark::kMillisecond, DefaultStreamArgs, AllStreamArgs},
 #if VEZOD_HAVE_BOOST_LOCKFREE
-BENCHMARK(BM_BoostSpscQueueFourByteCommands)->UseRealTime()->Unit(benchmark::kMillisecond);
+    {"BM_BoostSpscQueueFourByteCommands", BM_BoostSpscQueueFourByteCommands, benchmark::kMillisecond, NoArgs, NoArgs},
 #endif
+};
+
+void Register(const Family& family, const ArgLists& lists, bool evenWithoutArgs)
+{
+    if (lists.empty() && !evenWithoutArgs)
+        return;
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(family.name, family.function);
+    for (const std::vector<int64_t>& args : lists)
+        b->Args(args);
+    b->UseRealTime()->Unit(family.unit);
+    if (family.iterations > 0)
+        b->Iterations(family.iterations);
+}
+
+const bool s_DefaultRowsRegistered = [] {
+    for (const Family& family : kFamilies)
+        Register(family, family.defaultArgs(), true);
+    return true;
+}();
+
+const FullSetRows s_FullSet([] {
+    for (const Family& family : kFamilies)
+        Register(family, Without(family.allArgs(), family.defaultArgs()), false);
+});
+}

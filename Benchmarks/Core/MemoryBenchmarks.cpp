@@ -4,6 +4,12 @@
 // "vezod-heap" rows call one layer of the engine's path at a time (the default
 // label's dual-thread allocator, the bucket allocator alone, the calling thread's heap
 // of that allocator alone) to show where the time goes.
+// jemalloc's BM_Mixed row is slow for jemalloc's own reason, not for being
+// opened locally: blocks above 14 KiB leave its small size classes, those
+// above 32 KiB its thread cache, and each then goes through its extent
+// allocator. Measured with jemalloc as the process's allocator (LD_PRELOAD,
+// where the glibc row then times jemalloc) the row is as slow, and with
+// blocks up to 16 KiB jemalloc is as fast as the others.
 // BM_ResidentAfterBurst measures what each allocator keeps resident after a burst.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/DualThreadAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -88,14 +95,31 @@ BaseAllocator* CurrentHeap() { return static_cast<DualThreadAllocator*>(GetMemor
 void* HeapAllocate(size_t size) { return CurrentHeap()->Allocate(size, 16); }
 void HeapRelease(void* p) { CurrentHeap()->Deallocate(p); }
 
+// True when the function lies in the library of that file name.
+bool FromLibrary(void* function, const char* library)
+{
+    Dl_info info;
+    if (!function || dladdr(function, &info) == 0 || !info.dli_fname)
+        return false;
+    const char* slash = strrchr(info.dli_fname, '/');
+    return strcmp(slash ? slash + 1 : info.dli_fname, library) == 0;
+}
+
 AllocatorApi LoadLocal(const char* name, const char* library)
 {
     AllocatorApi api = {name, nullptr, nullptr};
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return api;
-    api.allocate = reinterpret_cast<void* (*)(size_t)>(dlsym(handle, "malloc"));
-    api.release = reinterpret_cast<void (*)(void*)>(dlsym(handle, "free"));
+    // dlsym on a handle also searches the library's dependencies: a build
+    // that names its functions otherwise (a prefixed jemalloc) would hand
+    // back glibc's malloc, and the row would time glibc under another name.
+    void* allocate = dlsym(handle, "malloc");
+    void* release = dlsym(handle, "free");
+    if (!FromLibrary(allocate, library) || !FromLibrary(release, library))
+        return api;
+    api.allocate = reinterpret_cast<void* (*)(size_t)>(allocate);
+    api.release = reinterpret_cast<void (*)(void*)>(release);
     return api;
 }
 
@@ -154,12 +178,15 @@ void AllocFreeBatch(benchmark::State& state, size_t minSize, size_t maxSize)
     state.SetItemsProcessed(state.iterations() * (int64_t)kBatch);
 }
 
+// One thread, and eight or as many as there are processors.
+void OneAndSeveralThreads(benchmark::internal::Benchmark* b) { ThreadsThatFit(b, {1, 8}); }
+
 void BM_Small(benchmark::State& state) { AllocFreeBatch(state, 16, 128); }
 void BM_Mixed(benchmark::State& state) { AllocFreeBatch(state, 16, 64 * 1024); }
 
-BENCHMARK(BM_Small)->DenseRange(kVezod, kVezodBucket)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Small)->DenseRange(kVezod, kVezodBucket)->Apply(OneAndSeveralThreads)->UseRealTime();
 // The bucket allocator alone serves nothing above 128 bytes.
-BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Arg(kVezodHeap)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Mixed)->DenseRange(kVezod, kVezodDual)->Arg(kVezodHeap)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 // Resident memory after a burst: 256 MB of mixed blocks (16 B to 64 KB) made and
 // written on one thread, then freed in a shuffled order. glibc is asked to give back
@@ -308,7 +335,7 @@ void BM_MutexLockUnlock(benchmark::State& state)
         mutex.Unlock();
     }
 }
-BENCHMARK(BM_MutexLockUnlock)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MutexLockUnlock)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 void BM_StdRecursiveMutexLockUnlock(benchmark::State& state)
 {
@@ -319,7 +346,7 @@ void BM_StdRecursiveMutexLockUnlock(benchmark::State& state)
         mutex.unlock();
     }
 }
-BENCHMARK(BM_StdRecursiveMutexLockUnlock)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_StdRecursiveMutexLockUnlock)->Apply(OneAndSeveralThreads)->UseRealTime();
 }
 
 // Lock-free containers against a mutex-guarded std::deque: every thread pushes its
@@ -351,7 +378,7 @@ void BM_AtomicStackPushPop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodesPerThread);
 }
-BENCHMARK(BM_AtomicStackPushPop)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_AtomicStackPushPop)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 void BM_AtomicQueueEnqueueDequeue(benchmark::State& state)
 {
@@ -373,7 +400,7 @@ void BM_AtomicQueueEnqueueDequeue(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodesPerThread);
     // The nodes stay allocated: a dequeuer that lost a race may still read them.
 }
-BENCHMARK(BM_AtomicQueueEnqueueDequeue)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_AtomicQueueEnqueueDequeue)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 void BM_MutexDequePushPop(benchmark::State& state)
 {
@@ -400,5 +427,5 @@ void BM_MutexDequePushPop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodesPerThread);
 }
-BENCHMARK(BM_MutexDequePushPop)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MutexDequePushPop)->Apply(OneAndSeveralThreads)->UseRealTime();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/DirectorManager.h"
@@ -137,8 +138,10 @@ void BM_PoolAllocateFree_Anchor(benchmark::State& state)
         std::free(list);
     }
 }
-BENCHMARK(BM_PoolAllocateFree)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_PoolAllocateFree_Anchor)->Threads(1)->Threads(8)->UseRealTime();
+// One thread, and eight or as many as there are processors.
+void OneAndSeveralThreads(benchmark::internal::Benchmark* b) { ThreadsThatFit(b, {1, 8}); }
+BENCHMARK(BM_PoolAllocateFree)->Apply(OneAndSeveralThreads)->UseRealTime();
+BENCHMARK(BM_PoolAllocateFree_Anchor)->Apply(OneAndSeveralThreads)->UseRealTime();
 
 struct Stage
 {
@@ -155,6 +158,9 @@ Stage& StageOf1000()
     {
         TestDirectorPlayer* player = NewTestDirectorPlayer();
         player->m_UseBaseStage = false;
+        // Prepared in the stage that runs their stage function: each frame of
+        // the stage prepares the 1,000 graphs, then hands them to StageA.
+        player->m_PrepareStageChoice = kDirectorStageAnimationBegin;
         CountingNode* root = VEZOD_NEW(CountingNode, kMemDirector)();
         player->Play(root, nullptr);
         s_Stage.players.push_back(player);
@@ -174,7 +180,8 @@ bool StartScripting(benchmark::State& state)
     return true;
 }
 
-// Stage 3 holds one group (the test player's StageA) with 1,000 jobs.
+// Stage 3 prepares the 1,000 controllers' graphs (one native node each) and
+// then calls its one group (the test player's StageA) with the 1,000 jobs.
 void BM_ExecuteStage1000Controllers(benchmark::State& state)
 {
     if (!StartScripting(state))
@@ -196,8 +203,17 @@ void BM_ExecuteStage1000Controllers_Anchor(benchmark::State& state)
     for (const ProcessFrameJobGroup& group : GetDirectorManager().GetProcessGroups(kDirectorStageAnimationBegin))
         if (group.m_Function == &TestDirectorPlayer::StageA)
             jobs = group.m_Jobs;
+    if (jobs.size() != 1000 || GetDirectorManager().GetPrepareJobs(kDirectorStageAnimationBegin).size() != 1000)
+    {
+        state.SkipWithError("stage 3 does not prepare and process the 1,000 controllers");
+        return;
+    }
+    // The stage's work done plainly: each controller's root prepared with its
+    // frame, then the stage function called once with all the jobs.
     for (auto _ : state)
     {
+        for (const DirectorJob& job : jobs)
+            job.m_Playable->PrepareFrame(job.m_PlayableController->GetFrameData(), nullptr);
         TestDirectorPlayer::StageA(jobs);
         DirectorEvents().clear();
     }

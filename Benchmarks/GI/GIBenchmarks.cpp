@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "External/Enlighten/EnlightenPrecompute.h"
 #include "External/Enlighten/EnlightenSolver.h"
 #include "Benchmarks/GI/GIBenchmarkScenes.h"
@@ -94,7 +95,7 @@ void BM_SolverUpdateWorkers(benchmark::State& state)
     for (auto _ : state)
         solver.Step();
 }
-BENCHMARK(BM_SolverUpdateWorkers)->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+BENCHMARK(BM_SolverUpdateWorkers)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {1, 2, 4}); })->UseRealTime();
 
 struct Files
 {

@@ -132,6 +132,9 @@ namespace
         gGraphicsCaps.immediateUsesDynamicVBO = state.range(0) != 0;
         RecordingGfxDevice::Options options;
         options.captureGeometry = false;
+        // The test device's call log (a formatted line per buffer map and draw,
+        // kept for the whole run) is no part of the immediate path.
+        options.logCalls = false;
         RecordingGfxDevice device(options);
         SetGfxDevice(&device);
         GfxDevice& gfx = device;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
@@ -237,7 +238,11 @@ namespace
 BENCHMARK(BatchOf1000Quads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OneByOne1000Quads)->Unit(benchmark::kMicrosecond);
 // One thread (no workers) against three workers.
-BENCHMARK(GeometryJobs)->ArgNames({"jobs", "workers"})->Args({16, 0})->Args({16, 3})->Args({64, 0})->Args({64, 3})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(GeometryJobs)->ArgNames({"jobs", "workers"})->Apply([](benchmark::internal::Benchmark* b) {
+    for (int jobs : {16, 64})
+        for (int workers : WorkerCountsThatFit({0, 3}))
+            b->Args({jobs, workers});
+})->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Reuse from the pool against creating and destroying the texture every frame.
 BENCHMARK(TemporaryTextureReuse);
 BENCHMARK(TemporaryTextureCreation);

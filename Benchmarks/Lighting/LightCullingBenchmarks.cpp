@@ -1,4 +1,4 @@
-// A view's local-light culling on the job queue (1, 3 and 7 workers) beside a
+// A view's local-light culling on the job queue (1, 3 and 7 workers, or as many as fit) beside a
 // single-threaded loop of the same sphere and screen-rectangle tests (the
 // anchor), for 1,000 and 10,000 lights; and one object's light choice with 8 culled lights beside a
 // memcpy of the finished record (the floor).
@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -119,7 +120,11 @@ void BM_CullLocalLightsOnJobs(benchmark::State& state)
     DestroyJobQueue();
 }
 // Arguments: lights, workers.
-BENCHMARK(BM_CullLocalLightsOnJobs)->ArgsProduct({{1000, 10000}, {1, 3, 7}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CullLocalLightsOnJobs)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int lights : {1000, 10000})
+        for (int workers : WorkerCountsThatFit({1, 3, 7}))
+            b->Args({lights, workers});
+})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: the same tests in one loop on the calling thread.
 void BM_CullLocalLightsSingleThreadedLoop(benchmark::State& state)

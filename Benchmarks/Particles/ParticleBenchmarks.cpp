@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -148,7 +149,7 @@ void BM_FrameOfHundredSystems(benchmark::State& state)
     if (workers >= 0)
         DestroyJobQueue();
 }
-BENCHMARK(BM_FrameOfHundredSystems)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FrameOfHundredSystems)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {-1, 0, 1, 2, 4}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Anchor: the same systems updated one after another on the main thread.
 void BM_FrameAnchorSerial(benchmark::State& state)

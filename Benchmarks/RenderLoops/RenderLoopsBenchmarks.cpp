@@ -1,5 +1,5 @@
 // The render loops beside their anchors in the same run: the forward opaque
-// order sorted by the job sort (no job queue, and 4 workers) and by std::sort
+// order sorted by the job sort (no job queue, and 4 workers or as many as fit) and by std::sort
 // on the same records; 10,000 equal-state draws through the batch renderer
 // batched and unbatched (the renderer only counts, so this is the batch
 // renderer's own cost); building the queues of 10,000 visible nodes beside a
@@ -13,6 +13,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -70,7 +71,7 @@ void BM_QSortInternal(benchmark::State& state)
     const Records records = MakeRecords(static_cast<int>(state.range(0)));
     const bool workers = state.range(1) != 0;
     if (workers)
-        CreateJobQueue(4);
+        CreateJobQueue(WorkerCountsThatFit({4}).front());
     const ForwardOpaqueSorter sorter{records.objects.data(), true};
     for (auto _ : state)
     {

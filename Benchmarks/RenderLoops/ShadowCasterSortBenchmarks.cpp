@@ -1,6 +1,6 @@
 // The caster order of one shadow map: 10,000 caster parts sorted by their
 // material and mesh-and-depth keys with the render loops' quicksort (as the
-// caster drawing does, with no job queue and with 4 workers) against
+// caster drawing does, with no job queue and with 4 workers or as many as fit) against
 // std::sort of the same entries with the same comparator.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/RenderLoops/QSortInternal.h"
@@ -63,7 +64,7 @@ void BM_CasterSortQSortInternal(benchmark::State& state)
         state.SkipWithError("the quicksort left the entries out of order");
     state.SetItemsProcessed(state.iterations() * kEntryCount);
 }
-BENCHMARK(BM_CasterSortQSortInternal)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CasterSortQSortInternal)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {0, 4}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: std::sort, with the same copy of the entries in each run.
 void BM_CasterSortStdSort(benchmark::State& state)

@@ -2,7 +2,7 @@
 // vertices each (the two-bone arm of the tests as 100 rings of 20, with
 // normals and tangents, 4 bones per vertex), through UpdateAllSkinnedMeshes on
 // the recording device (geometry jobs writing into its buffers) and waiting
-// for the jobs at the frame's end, with 0, 1, 2 and 4 job workers; beside it, the
+// for the jobs at the frame's end, with 0, 1, 2 and 4 job workers (or as many as fit); beside it, the
 // anchor: the vector kernels alone over the same vertices on one thread, into
 // one buffer and into a buffer per renderer as the frame writes them.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
@@ -106,7 +107,7 @@ void BM_UpdateAllSkinnedMeshes(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers * int64_t(scene.mesh->GetVertexCount()));
 }
-BENCHMARK(BM_UpdateAllSkinnedMeshes)->ArgName("workers")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateAllSkinnedMeshes)->ArgName("workers")->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {0, 1, 2, 4}); })->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The anchor's work item: the mesh's vertices, normals and tangents with 4
 // bones per vertex, skinned by the given matrices; no output yet.

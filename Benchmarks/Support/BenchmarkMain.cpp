@@ -2,6 +2,7 @@
 // the player's start-up does (main thread, memory manager), then runs.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Support/FullSet.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     CurrentThread::SetMainThread();
     GetMemoryManager().StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterFullSetRowsIfAsked(&argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,6 +1,6 @@
 // The canvas beside its anchors in the same run:
 // - rebuilding a canvas of 1,000 elements (the build scheduled, its jobs run,
-//   the geometry written into the device buffer) on 0, 1 and 3 workers,
+//   the geometry written into the device buffer) on 0, 1 and 3 workers (or as many as fit),
 //   against a plain loop writing the same vertices and indices;
 // - the depth sort of 10,000 renderables against the brute-force walk of its
 //   rules;
@@ -9,6 +9,7 @@
 // The device records nothing: buffers are plain memory.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/Support/ProcessorCount.h"
 #include "Benchmarks/UI/CanvasBenchScene.h"
 
 #include <cstring>
@@ -50,7 +51,7 @@ void BM_CanvasRebuild1000(benchmark::State& state)
     }
     DestroyJobQueue();
 }
-BENCHMARK(BM_CanvasRebuild1000)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CanvasRebuild1000)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {0, 1, 3}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: the same 4,000 vertices transformed and tinted, and 6,000
 // indices, written by one loop into a buffer of the same layout.

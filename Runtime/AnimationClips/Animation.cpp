@@ -807,8 +807,9 @@ void Animation::UpdateQueuedAnimations(bool& needsSample)
 
 void Animation::UpdateAnimation(double globalTime)
 {
-    for (int layer : std::vector<int>(m_SyncLayers.begin(), m_SyncLayers.end()))
-        SyncLayerTime(layer);
+    if (!m_SyncLayers.empty())
+        for (int layer : std::vector<int>(m_SyncLayers.begin(), m_SyncLayers.end()))
+            SyncLayerTime(layer);
 
     bool needsSample = false;
     // Grows when handlers add states; forgets the states they destroy.
@@ -823,17 +824,24 @@ void Animation::UpdateAnimation(double globalTime)
             m_UpdatingStates.push_back(state);
             stoppedNow = state->UpdateAnimationState(globalTime, *this);
             m_UpdatingStates.pop_back();
-            auto deferred = std::find(m_DeferredDeletes.begin(), m_DeferredDeletes.end(), state);
-            if (deferred != m_DeferredDeletes.end())
+            if (!m_DeferredDeletes.empty())
             {
-                // A handler destroyed the state: the list moved on without it.
-                m_DeferredDeletes.erase(deferred);
-                delete state;
-                continue;
+                auto deferred = std::find(m_DeferredDeletes.begin(), m_DeferredDeletes.end(), state);
+                if (deferred != m_DeferredDeletes.end())
+                {
+                    // A handler destroyed the state: the list moved on without it.
+                    m_DeferredDeletes.erase(deferred);
+                    delete state;
+                    continue;
+                }
             }
-            // Handlers may have removed states before it.
-            auto at = std::find(m_AnimationStates.begin(), m_AnimationStates.end(), state);
-            i = static_cast<size_t>(at - m_AnimationStates.begin());
+            // Handlers may have removed states before it (a state is listed
+            // once, so where it still stands it is found).
+            if (i >= m_AnimationStates.size() || m_AnimationStates[i] != state)
+            {
+                auto at = std::find(m_AnimationStates.begin(), m_AnimationStates.end(), state);
+                i = static_cast<size_t>(at - m_AnimationStates.begin());
+            }
         }
         if (stoppedNow && !state->ShouldCleanup())
             stopped.push_back(state);
@@ -1045,6 +1053,7 @@ void Animation::ReleaseAnimationStates()
 
 void Animation::CleanupBoundCurves()
 {
+    m_TargetsChecked = false;
     if (m_BoundCurves.empty())
         return;
     ++m_StructureChanges;
@@ -1266,6 +1275,11 @@ void Animation::SendTransformChangedToCachedTransform()
 
 void Animation::ValidateBoundCurves()
 {
+    // Every target was alive when last checked and no object has gone or been
+    // replaced since: each lookup would answer as it did then.
+    const uint32_t replacements = Object::GetInstanceIDMapReplacementCount();
+    if (m_TargetsChecked && m_TargetsCheckedAt == replacements)
+        return;
     // Records of one target follow each other (position, rotation, scale of a
     // bone): the target is looked up once for them.
     const BoundCurveDeprecated* checked = nullptr;
@@ -1280,10 +1294,14 @@ void Animation::ValidateBoundCurves()
         }
         checked = &bound;
     }
+    m_TargetsChecked = true;
+    m_TargetsCheckedAt = replacements;
 }
 
 void Animation::RebuildStateForEverything()
 {
+    // New targets: checked again at the next pass.
+    m_TargetsChecked = false;
     CurveIDLookup lookup;
     AnimationBinder::InitCurveIDLookup(lookup);
     Vezod::GameObject* gameObject = GetGameObjectPtr();
@@ -1478,6 +1496,9 @@ void Animation::BlendGeneric()
 
 void Animation::BlendAdditive()
 {
+    // Most components have no additive state: nothing to collect then.
+    if (std::none_of(m_AnimationStates.begin(), m_AnimationStates.end(), [](const AnimationState* state) { return IsAdditiveState(*state); }))
+        return;
     std::vector<AnimationState*> additive;
     for (AnimationState* state : m_AnimationStates)
         if (IsAdditiveState(*state))

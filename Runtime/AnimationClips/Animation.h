@@ -226,6 +226,10 @@ private:
     // Counts the changes to the states and the bindings: a weighted pass
     // stops writing when the awake of a written component changed them.
     uint32_t m_StructureChanges = 0;
+    // The instance-ID map's replacement count when every bound target was
+    // last found alive: while it stands, no target can have gone.
+    uint32_t m_TargetsCheckedAt = 0;
+    bool m_TargetsChecked = false;
 };
 
 // The curve IDs of one clip, in record order; the records' cached hashes are

@@ -148,8 +148,11 @@ void CurveID::CalculateHash()
 
 bool CurveID::operator==(const CurveID& other) const
 {
-    return hash == other.hash && classID == other.classID && std::strcmp(path, other.path) == 0 &&
-           std::strcmp(attribute, other.attribute) == 0 && script == other.script;
+    // The lookup compares every bucket it walks with its empty key, whose
+    // strings are the same literals in every bucket: the same pointer needs
+    // no byte comparison.
+    return hash == other.hash && classID == other.classID && (path == other.path || std::strcmp(path, other.path) == 0) &&
+           (attribute == other.attribute || std::strcmp(attribute, other.attribute) == 0) && script == other.script;
 }
 
 // ---------------------------------------------------------------------------

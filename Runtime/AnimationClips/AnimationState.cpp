@@ -417,7 +417,7 @@ bool AnimationState::UpdateAnimationState(double globalTime, Vezod::Component& o
                         fire(wrapped, forward, start, offset - length, false);
                     }
                 }
-                else
+                else if (events)
                     fire(candidate, forward, start, static_cast<float>(m_Time - (double(candidate) - start)), false);
                 break;
             }

@@ -431,7 +431,9 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
 
 void AnimatorControllerPlayable::ClearFirstEvaluationFlag()
 {
-    if (GetAnimatorController() != nullptr && m_Memory.m_ControllerMemory != nullptr && m_Memory.m_ControllerMemory->m_FirstEval == 1)
+    // The flag first: the controller's reference costs a lookup, and after
+    // the first frame the flag is never 1.
+    if (m_Memory.m_ControllerMemory != nullptr && m_Memory.m_ControllerMemory->m_FirstEval == 1 && GetAnimatorController() != nullptr)
         m_Memory.m_ControllerMemory->m_FirstEval = 2;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <type_traits>
 
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -555,9 +557,17 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
     // A stage function may register or stop controllers; it walks a copy of
     // the group's jobs so the arrays it is given stay valid.
     std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
+    static_assert(std::is_trivially_copyable<DirectorJob>::value, "the jobs are copied as bytes");
     for (size_t g = 0; g < groups.size(); ++g)
     {
-        const dynamic_array<DirectorJob> groupJobs(groups[g].m_Jobs);
+        // In temporary memory, as bytes: a batch of thousands of jobs is
+        // copied every frame.
+        dynamic_array<DirectorJob> groupJobs(kMemTempAlloc);
+        const dynamic_array<DirectorJob>& stored = groups[g].m_Jobs;
+        if (!groupJobs.resize_uninitialized(stored.size()))
+            groupJobs = stored;
+        else if (!stored.empty())
+            memcpy(groupJobs.data(), stored.data(), stored.size() * sizeof(DirectorJob));
         groups[g].m_Function(groupJobs);
     }
 }

@@ -1,11 +1,13 @@
 #include "Runtime/Director/Playable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <vector>
 
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Director/DirectorManager.h"
@@ -358,6 +360,52 @@ void Playable::ProcessVisitor(const FrameData& frame, Playable* node, Playable*,
 // ---------------------------------------------------------------------------
 // Traversal
 
+// The two visitors of the engine's own passes are called directly, which
+// spares an indirect call per node.
+// The choice is made once per walk (Walk is instantiated per kind).
+template<int kVisitor>
+inline void RecursivePlayableTraverser::CallVisitor(Playable* node, Playable* parent)
+{
+    if constexpr (kVisitor == kPrepareVisitor)
+        node->PrepareFrame(*m_Frame, parent);
+    else if constexpr (kVisitor == kProcessVisitor)
+        node->Process(m_OutputIndex, *m_Frame, m_Player, m_UserData);
+    else
+        m_Visitor(*m_Frame, node, parent, m_Player, m_OutputIndex, m_UserData);
+}
+
+void RecursivePlayableTraverser::ReportDepth()
+{
+    if (!m_DepthReported)
+        ErrorString(Format("A playable graph is deeper than %d nodes; the nodes below are skipped", kMaxDepth).c_str());
+    m_DepthReported = true;
+}
+
+template<int kVisitor>
+inline bool RecursivePlayableTraverser::Enter(Playable* node, Playable* parent, float weight, int depth)
+{
+    if (!IsPlayableNode(node))
+        return false;
+    if (__builtin_expect(depth >= kMaxDepth, 0))
+    {
+        ReportDepth();
+        return false;
+    }
+    bool nodeIsMultithreadable = true;
+    if (parent == nullptr || m_IsMultithreadable)
+    {
+        nodeIsMultithreadable = node->IsMultithreadable();
+        m_IsMultithreadable = m_IsMultithreadable && nodeIsMultithreadable;
+    }
+    else if (m_SkipMainThreadNodes)
+    {
+        nodeIsMultithreadable = node->IsMultithreadable();
+    }
+    if (weight > 0.0f && (nodeIsMultithreadable || !m_SkipMainThreadNodes))
+        CallVisitor<kVisitor>(node, parent);
+    return true;
+}
+
 void RecursivePlayableTraverser::Traverse(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player,
                                           int outputIndex, void* userData, float weight)
 {
@@ -371,53 +419,95 @@ void RecursivePlayableTraverser::Traverse(const FrameData& frame, Playable* node
     m_Player = player;
     m_OutputIndex = outputIndex;
     m_UserData = userData;
-    Visit(node, parent, weight, 0);
-}
-
-// The two visitors of the engine's own passes are called directly, which
-// spares an indirect call per node.
-void RecursivePlayableTraverser::CallVisitor(Playable* node, Playable* parent)
-{
     if (m_Visitor == &Playable::PrepareFrameVisitor)
-        node->PrepareFrame(*m_Frame, parent);
+        Walk<kPrepareVisitor>(node, parent, weight);
     else if (m_Visitor == &Playable::ProcessVisitor)
-        node->Process(m_OutputIndex, *m_Frame, m_Player, m_UserData);
+        Walk<kProcessVisitor>(node, parent, weight);
     else
-        m_Visitor(*m_Frame, node, parent, m_Player, m_OutputIndex, m_UserData);
+        Walk<kOtherVisitor>(node, parent, weight);
 }
 
-void RecursivePlayableTraverser::Visit(Playable* node, Playable* parent, float weight, int depth)
+template<int kVisitor>
+void RecursivePlayableTraverser::Walk(Playable* node, Playable* parent, float weight)
 {
-    if (!IsPlayableNode(node))
+    if (!Enter<kVisitor>(node, parent, weight, 0))
         return;
-    if (depth >= kMaxDepth)
+
+    // The nodes being walked, the deepest last. Graphs rarely go deeper than
+    // the steps kept here; deeper ones continue in blocks of temporary memory
+    // taken as the walk first needs them, so no step is ever moved.
+    constexpr int kInlineSteps = 64;
+    constexpr int kPrefetchedInputs = 8;
+    constexpr int kBlockShift = 10;
+    constexpr int kBlockSteps = 1 << kBlockShift;
+    constexpr int kBlocks = (kMaxDepth + kBlockSteps - 1) / kBlockSteps;
+    Step inlineSteps[kInlineSteps];
+    // Blocks are taken in depth order, so the first blocksTaken are the ones.
+    Step* blocks[kBlocks];
+    int blocksTaken = 0;
+    const auto stepAt = [&](int level) -> Step* {
+        if (level < kInlineSteps)
+            return &inlineSteps[level];
+        const int deeper = level - kInlineSteps;
+        const int b = deeper >> kBlockShift;
+        if (b == blocksTaken)
+        {
+            blocks[b] = static_cast<Step*>(VEZOD_MALLOC_NULL(kMemTempAlloc, sizeof(Step) * kBlockSteps));
+            if (blocks[b] == nullptr)
+                return nullptr;
+            ++blocksTaken;
+        }
+        return &blocks[b][deeper & (kBlockSteps - 1)];
+    };
+    // Kept in a register over the walk: the visitors' calls would otherwise
+    // make every port reload and store it.
+    uint64_t hash = m_TopologyHash;
+    int count = 1;
+    Step* step = &inlineSteps[0];
+    *step = Step{node, weight, 0};
+    while (count > 0)
     {
-        if (!m_DepthReported)
-            ErrorString(Format("A playable graph is deeper than %d nodes; the nodes below are skipped", kMaxDepth).c_str());
-        m_DepthReported = true;
-        return;
-    }
-    bool nodeIsMultithreadable = true;
-    if (parent == nullptr || m_IsMultithreadable)
-    {
-        nodeIsMultithreadable = node->IsMultithreadable();
-        m_IsMultithreadable = m_IsMultithreadable && nodeIsMultithreadable;
-    }
-    else if (m_SkipMainThreadNodes)
-    {
-        nodeIsMultithreadable = node->IsMultithreadable();
-    }
-    if (weight > 0.0f && (nodeIsMultithreadable || !m_SkipMainThreadNodes))
-        CallVisitor(node, parent);
-    // The count and the list are read again at every port: a script's
-    // "PrepareFrame" may rewire the node it runs for.
-    for (int k = 0; k < node->GetInputCount(); ++k)
-    {
-        const PortConnection input = node->GetConnections().m_Inputs[k];
+        Playable* const current = step->node;
+        // The count and the list are read again at every port: a script's
+        // "PrepareFrame" may rewire the node it runs for.
+        const int k = step->nextPort;
+        if (k >= current->GetInputCount())
+        {
+            --count;
+            if (count > 0)
+                step = count < kInlineSteps ? step - 1 : stepAt(count - 1);
+            continue;
+        }
+        step->nextPort = k + 1;
+        const PortConnection* inputs = current->GetConnections().m_Inputs.data();
+        // The inputs' nodes are read one after the other: asked for all at
+        // once, their cache misses overlap instead of adding up.
+        if (k == 0)
+        {
+            const int prefetched = std::min(current->GetInputCount(), kPrefetchedInputs);
+            for (int p = 1; p < prefetched; ++p)
+                __builtin_prefetch(inputs[p].m_Playable);
+        }
+        const PortConnection input = inputs[k];
         const bool isNode = IsPlayableNode(input.m_Playable);
-        m_TopologyHash ^= TopologyHashTerm(isNode ? input.m_Playable->GetSerial() : 0u, k + 1);
+        hash ^= TopologyHashTerm(isNode ? input.m_Playable->GetSerial() : 0u, k + 1);
         const bool enterPlaying = isNode && m_VisitPlayingInputs && input.m_Playable->GetPlayState() == kPlayStatePlaying;
-        if (enterPlaying || input.m_Weight > 0.0f)
-            Visit(input.m_Playable, node, weight * input.m_Weight, depth + 1);
+        if (!enterPlaying && !(input.m_Weight > 0.0f))
+            continue;
+        const float inputWeight = step->weight * input.m_Weight;
+        if (!Enter<kVisitor>(input.m_Playable, current, inputWeight, count))
+            continue;
+        Step* next = count < kInlineSteps ? step + 1 : stepAt(count);
+        // Out of memory (reported): the node was visited, its inputs are not.
+        if (next == nullptr)
+            continue;
+        *next = Step{input.m_Playable, inputWeight, 0};
+        step = next;
+        ++count;
     }
+    m_TopologyHash = hash;
+    // Given back in the reverse order of taking, as temporary memory prefers.
+    while (blocksTaken > 0)
+        VEZOD_FREE(kMemTempAlloc, blocks[--blocksTaken]);
 }
+

@@ -82,10 +82,30 @@ struct RecursivePlayableTraverser
     bool m_SkipMainThreadNodes = false;
 
 private:
-    // What stays the same over one walk is kept here, so each step of the
-    // recursion passes only what changes.
-    void Visit(Playable* node, Playable* parent, float weight, int depth);
+    // The walk keeps its own stack of the nodes whose inputs it is going
+    // through: a chain thousands of nodes deep would otherwise return through
+    // as many native frames, each return mispredicted.
+    struct Step
+    {
+        Playable* node;
+        float weight;
+        int nextPort;
+    };
+    enum
+    {
+        kOtherVisitor,
+        kPrepareVisitor,
+        kProcessVisitor
+    };
+    template<int kVisitor>
+    void Walk(Playable* node, Playable* parent, float weight);
+    // Steps 1 to 4 for one node; true when its inputs are to be walked.
+    template<int kVisitor>
+    bool Enter(Playable* node, Playable* parent, float weight, int depth);
+    __attribute__((noinline, cold)) void ReportDepth();
+    template<int kVisitor>
     void CallVisitor(Playable* node, Playable* parent);
+    // What stays the same over one walk is kept here.
     const FrameData* m_Frame = nullptr;
     DirectorPlayer* m_Player = nullptr;
     int m_OutputIndex = 0;

@@ -20,6 +20,7 @@ static void (*gDestroyedCallback)(int instanceID) = nullptr;
 static bool gDisableImmediateDestruction = false;
 
 InstanceIdToObjectPtrHashMap* Object::ms_IDToPointer = nullptr;
+uint32_t Object::ms_IDMapReplacements = 0;
 
 static void BaseObjectManagerInitialize(void*)
 {
@@ -54,6 +55,7 @@ void Object::StaticInitialize()
 void Object::StaticDestroy()
 {
     VEZOD_DELETE(ms_IDToPointer, kMemBaseObject);
+    ++ms_IDMapReplacements;
 }
 
 InstanceIdToObjectPtrHashMap* GetInstanceIDMap()
@@ -153,7 +155,10 @@ void Object::InsertObjectInMap(Object* object)
         ErrorString(Format("Object of class %d has instance ID %d, which cannot be entered in the instance ID map", object->GetClassID(), instanceID).c_str());
         return;
     }
-    (*ms_IDToPointer)[instanceID] = object;
+    Object*& entry = (*ms_IDToPointer)[instanceID];
+    if (entry != nullptr && entry != object)
+        ++ms_IDMapReplacements;
+    entry = object;
 }
 
 Object* Object::AllocateAndAssignInstanceIDNoLock(Object* object)
@@ -310,7 +315,10 @@ void delete_object_internal_step1(Object* object)
 
     int instanceID = object->m_InstanceID;
     if (Object::ms_IDToPointer != nullptr && instanceID != 0 && !InstanceIdToObjectPtrHashMap::IsReservedKey(instanceID))
+    {
         Object::ms_IDToPointer->erase(instanceID);
+        ++Object::ms_IDMapReplacements;
+    }
     if (gDestroyedCallback != nullptr)
         gDestroyedCallback(instanceID);
 

@@ -167,6 +167,11 @@ public:
     static void DoneLoadingManagers();
     // The object of the ID when it is in memory; no lock, no loading.
     static Object* IDToPointer(int instanceID);
+    // Moves on whenever an entry of the map goes or names another object, the
+    // only changes that alter what IDToPointer answers for an ID it answered
+    // before: a caller that checked its objects at one count need not look
+    // them up again while it stands.
+    static uint32_t GetInstanceIDMapReplacementCount() { return ms_IDMapReplacements; }
     // Sets to 0 every ID of the array whose object is in memory.
     static void CheckInstanceIDsLoaded(int* instanceIDs, int count);
     static void CalculateCachedClassID(Object* object);
@@ -219,6 +224,7 @@ public:
 
     // The instance-ID map (InstanceIDMap.h); null outside the runtime's life.
     static InstanceIdToObjectPtrHashMap* ms_IDToPointer;
+    static uint32_t ms_IDMapReplacements;
     static const uint32_t* ms_IsDerivedFromBitMap;
     static int ms_MaxClassID;
 

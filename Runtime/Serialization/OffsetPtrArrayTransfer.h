@@ -51,8 +51,10 @@ public:
     T* data() { return m_Data->Get(); }
 
     // A fresh block of count elements; false (and an empty array) without an
-    // allocator or when the allocation fails.
-    bool resize(size_t count)
+    // allocator or when the allocation fails. Unless initialize is false (a
+    // reader about to write every byte of it), the block is zero-filled or
+    // holds default records.
+    bool resize(size_t count, bool initialize = true)
     {
         Release(*m_Data, m_Allocator);
         *m_Size = 0;
@@ -63,11 +65,9 @@ public:
         void* block = m_Allocator->Allocate(static_cast<unsigned long>(count * sizeof(T)), alignof(T));
         if (!block)
             return false;
-        std::memset(block, 0, count * sizeof(T));
         T* elements = static_cast<T*>(block);
-        if constexpr (!std::is_trivially_default_constructible<T>::value)
-            for (size_t i = 0; i < count; ++i)
-                new (&elements[i]) T();
+        if (initialize)
+            Initialize(elements, count);
         if (!m_Data->Set(elements))
         {
             m_Allocator->Deallocate(block);
@@ -75,6 +75,28 @@ public:
         }
         *m_Size = static_cast<uint32_t>(count);
         return true;
+    }
+
+    static void Initialize(T* elements, size_t count)
+    {
+        if constexpr (std::is_trivially_default_constructible<T>::value)
+            std::memset(static_cast<void*>(elements), 0, count * sizeof(T));
+        else if constexpr (std::is_trivially_copyable<T>::value)
+        {
+            // One default record on zeroed bytes (its padding stays zero),
+            // copied into the others: the block is written once, where a
+            // constructor per record stores each field on its own.
+            std::memset(static_cast<void*>(elements), 0, sizeof(T));
+            new (elements) T;
+            for (size_t i = 1; i < count; ++i)
+                std::memcpy(static_cast<void*>(&elements[i]), &elements[0], sizeof(T));
+        }
+        else
+        {
+            std::memset(static_cast<void*>(elements), 0, count * sizeof(T));
+            for (size_t i = 0; i < count; ++i)
+                new (&elements[i]) T;
+        }
     }
 
     // Gives an array's block back (the elements' own blocks are the owner's).
@@ -98,6 +120,7 @@ struct SerializeTraits<OffsetPtrArrayTransfer<T>> : SerializeTraitsArrayBase<Off
     static constexpr bool kIsContinuous = true;
     static T* GetData(Container& data) { return data.data(); }
     static bool ResizeSTLStyleArray(Container& data, size_t count, MemLabelId) { return data.resize(count); }
+    static bool ResizeForOverwrite(Container& data, size_t count, MemLabelId) { return data.resize(count, false); }
     static bool AssignExternal(Container& data, T* elements, size_t count, MemLabelId label)
     {
         return AssignArrayCopy<SerializeTraits>(data, elements, count, label);

@@ -10,6 +10,11 @@
 //   (native layout, no padding, no pointers, every bit pattern valid), so arrays
 //   of it are read and written in one copy. A class declares it with
 //   `static constexpr bool AllowTransferOptimization() { return true; }`.
+// - kStoredPrefixBytes: not 0 when the stored bytes of a value are exactly the
+//   first kStoredPrefixBytes of its bytes in memory and the rest is padding
+//   (a record of 4-byte fields rounded up to its vector alignment), so the
+//   streamed reader takes arrays of it in one copy and spreads the records
+//   out. A class declares it with `static constexpr size_t kStoredBytes = N;`.
 // - kMinimumStreamedSize: the fewest stored bytes of one value. Element counts
 //   read from data are checked against the bytes remaining with it before
 //   anything is allocated, so a hostile count cannot allocate more than the
@@ -40,11 +45,23 @@ struct DeclaresPlainMemory<T, std::void_t<decltype(T::AllowTransferOptimization(
 {
 };
 
+template<class T, class = void>
+struct DeclaredStoredBytes : std::integral_constant<size_t, 0>
+{
+};
+template<class T>
+struct DeclaredStoredBytes<T, std::void_t<decltype(T::kStoredBytes)>> : std::integral_constant<size_t, T::kStoredBytes>
+{
+    static_assert(T::kStoredBytes > 0 && T::kStoredBytes < sizeof(T) && std::is_trivially_copyable<T>::value,
+                  "a stored prefix is a padded record's bytes before its padding");
+};
+
 template<class T>
 struct SerializeTraitsBase
 {
     typedef T value_type;
     static constexpr bool kIsPlainMemory = false;
+    static constexpr size_t kStoredPrefixBytes = 0;
     static constexpr size_t kMinimumStreamedSize = 1;
 };
 
@@ -53,7 +70,8 @@ template<class T>
 struct SerializeTraits : SerializeTraitsBase<T>
 {
     static constexpr bool kIsPlainMemory = DeclaresPlainMemory<T>::value;
-    static constexpr size_t kMinimumStreamedSize = kIsPlainMemory ? sizeof(T) : 1;
+    static constexpr size_t kStoredPrefixBytes = DeclaredStoredBytes<T>::value;
+    static constexpr size_t kMinimumStreamedSize = kIsPlainMemory ? sizeof(T) : (kStoredPrefixBytes != 0 ? kStoredPrefixBytes : 1);
     static const char* GetTypeString(const void* = nullptr) { return T::GetTypeString(); }
 
     template<class TransferFunction>

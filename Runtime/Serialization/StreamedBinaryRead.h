@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -127,6 +128,19 @@ private:
     MemLabelId m_MemLabel;
 };
 
+// A container that can leave its new elements unset for a read that writes
+// every byte of them itself.
+template<class Traits, class Container, class = void>
+struct HasResizeForOverwrite : std::false_type
+{
+};
+template<class Traits, class Container>
+struct HasResizeForOverwrite<Traits, Container,
+                             std::void_t<decltype(Traits::ResizeForOverwrite(std::declval<Container&>(), size_t(), MemLabelId()))>>
+    : std::true_type
+{
+};
+
 template<bool kSwap>
 template<class T>
 void StreamedBinaryRead<kSwap>::TransferSTLStyleArray(T& data, TransferMetaFlags)
@@ -134,6 +148,8 @@ void StreamedBinaryRead<kSwap>::TransferSTLStyleArray(T& data, TransferMetaFlags
     typedef SerializeTraits<T> Traits;
     typedef typename Traits::value_type Element;
     constexpr bool kBulk = SerializeTraits<Element>::kIsPlainMemory && Traits::kIsContinuous;
+    constexpr bool kOneCopy = kBulk && (!kSwap || sizeof(Element) == 1 || std::is_arithmetic<Element>::value);
+    constexpr bool kPackedRecords = !kSwap && SerializeTraits<Element>::kStoredPrefixBytes != 0 && Traits::kIsContinuous;
 
     if (m_Cache.GetActiveResourceImage() != nullptr)
     {
@@ -141,7 +157,14 @@ void StreamedBinaryRead<kSwap>::TransferSTLStyleArray(T& data, TransferMetaFlags
         return;
     }
     uint32_t count = ReadElementCount(SerializeTraits<Element>::kMinimumStreamedSize, Traits::kMaximumCount);
-    if (!Traits::ResizeSTLStyleArray(data, count, m_MemLabel))
+    // Both copies below write every byte of the elements (zeros when the data
+    // runs out), so nothing needs to be there before them.
+    bool resized;
+    if constexpr ((kOneCopy || kPackedRecords) && HasResizeForOverwrite<Traits, T>::value)
+        resized = Traits::ResizeForOverwrite(data, count, m_MemLabel);
+    else
+        resized = Traits::ResizeSTLStyleArray(data, count, m_MemLabel);
+    if (!resized)
     {
         // Out of memory (already reported): the elements are read past so that
         // the fields after the array still line up.
@@ -151,7 +174,7 @@ void StreamedBinaryRead<kSwap>::TransferSTLStyleArray(T& data, TransferMetaFlags
     }
     // Single bytes need no swapping, so strings read in one copy in either order;
     // swapped numbers are read in one copy and reversed in place.
-    if constexpr (kBulk && (!kSwap || sizeof(Element) == 1 || std::is_arithmetic<Element>::value))
+    if constexpr (kOneCopy)
     {
         if (count > 0)
         {
@@ -161,6 +184,25 @@ void StreamedBinaryRead<kSwap>::TransferSTLStyleArray(T& data, TransferMetaFlags
             {
                 for (uint32_t i = 0; i < count; ++i)
                     SwapEndianBytes(elements[i]);
+            }
+        }
+    }
+    else if constexpr (kPackedRecords)
+    {
+        // One copy of the packed records into the front of the block, then
+        // each moved to its place from the last one down (a record never
+        // lands on one not yet moved) and its padding zeroed.
+        constexpr size_t kStored = SerializeTraits<Element>::kStoredPrefixBytes;
+        if (count > 0)
+        {
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(Traits::GetData(data));
+            m_Cache.Read(bytes, static_cast<size_t>(count) * kStored);
+            for (size_t i = count; i-- > 0;)
+            {
+                uint8_t record[kStored];
+                memcpy(record, bytes + i * kStored, kStored);
+                memcpy(bytes + i * sizeof(Element), record, kStored);
+                memset(bytes + i * sizeof(Element) + kStored, 0, sizeof(Element) - kStored);
             }
         }
     }

@@ -95,7 +95,7 @@ Sprite* DrawableSprite(PPtr<Sprite> reference, uint32_t& indexCount, uint32_t& v
     return sprite;
 }
 
-SpriteRenderer& RendererOf(const BatchInstanceData& instance)
+inline SpriteRenderer& RendererOf(const BatchInstanceData& instance)
 {
     return *static_cast<SpriteRenderer*>(static_cast<BaseRenderer*>(instance.renderer));
 }
@@ -106,17 +106,25 @@ VertexDeclaration* SpriteDeclaration(uint32_t mask, const ChannelAssigns& channe
 }
 }  // namespace
 
-ColorRGBA32 GetDeviceColor(const ColorRGBAf& color)
+namespace
+{
+inline ColorRGBA32 DeviceColorIn(const ColorRGBAf& color, bool linear, bool swizzled)
 {
     float r = color.r, g = color.g, b = color.b;
-    if (GetActiveColorSpace() == 1)
+    if (linear)
     {
         r = ToLinear(r);
         g = ToLinear(g);
         b = ToLinear(b);
     }
     const uint8_t R = ToByte(r), G = ToByte(g), B = ToByte(b), A = ToByte(color.a);
-    return gGraphicsCaps.needsToSwizzleVertexColors ? ColorRGBA32(B, G, R, A) : ColorRGBA32(R, G, B, A);
+    return swizzled ? ColorRGBA32(B, G, R, A) : ColorRGBA32(R, G, B, A);
+}
+}  // namespace
+
+ColorRGBA32 GetDeviceColor(const ColorRGBAf& color)
+{
+    return DeviceColorIn(color, GetActiveColorSpace() == 1, gGraphicsCaps.needsToSwizzleVertexColors);
 }
 
 SpriteRenderer::SpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode), m_Color(1, 1, 1, 1)
@@ -276,24 +284,42 @@ void SpriteRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 
 void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
-    // Each renderer's sprite is looked up once, here, and handed to the
-    // batches: a look-up costs about as much as writing the sprite's quad.
-    dynamic_array<Sprite*> sprites(kMemTempAlloc);
+    // Each renderer is visited once, here: its sprite looked up and its colour
+    // converted while its fields are at hand, for the batches to use. A run of
+    // renderers showing one sprite (the common case) resolves it once: nothing
+    // loads or unloads objects during the walk, so an equal reference names
+    // the same sprite.
+    dynamic_array<BatchedSprite> sprites(kMemTempAlloc);
     if (!sprites.resize_uninitialized(data.count))
         return;
+    const bool linear = GetActiveColorSpace() == 1;
+    const bool swizzled = gGraphicsCaps.needsToSwizzleVertexColors;
+    int32_t lastReference = 0;
+    Sprite* lastSprite = nullptr;
+    uint32_t lastIndexCount = 0, lastVertexCount = 0;
+    bool haveLast = false;
     uint32_t indexTotal = 0, vertexTotal = 0, batchStart = 0;
     uint32_t i = 0;
     while (i < data.count)
     {
-        uint32_t indexCount, vertexCount;
+        const SpriteRenderer& renderer = RendererOf(data.instances[i]);
+        const int32_t reference = renderer.m_Sprite.GetInstanceID();
+        if (!haveLast || reference != lastReference)
+        {
+            lastSprite = DrawableSprite(renderer.m_Sprite, lastIndexCount, lastVertexCount);
+            lastReference = reference;
+            haveLast = true;
+        }
+        const uint32_t indexCount = lastIndexCount, vertexCount = lastVertexCount;
+        sprites[i].sprite = lastSprite;
         // A renderer without a drawable sprite stays inside the batch range
         // and adds nothing.
-        sprites[i] = DrawableSprite(RendererOf(data.instances[i]).m_Sprite, indexCount, vertexCount);
-        if (sprites[i] == nullptr)
+        if (lastSprite == nullptr)
         {
             ++i;
             continue;
         }
+        sprites[i].color = DeviceColorIn(renderer.m_Color, linear, swizzled);
         // The batch's indices are 16 bits wide and offset by the vertices
         // before them: past 65,536 vertices a later sprite's indices would
         // wrap onto an earlier sprite's vertices.
@@ -321,7 +347,7 @@ void SpriteRenderer::RenderMultiple(const RenderMultipleMeshData& data, const Ch
 }
 
 void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, uint32_t count, uint32_t indexTotal, uint32_t vertexTotal, const ChannelAssigns& channels,
-                                 Sprite* const* sprites)
+                                 const BatchedSprite* sprites)
 {
     if (vertexTotal == 0 || indexTotal == 0)
         return;
@@ -335,16 +361,27 @@ void SpriteRenderer::RenderBatch(const BatchInstanceData* instances, uint32_t co
                                 kPrimitiveTriangles);
     for (uint32_t i = 0; i < count; ++i)
     {
-        SpriteRenderer& renderer = RendererOf(instances[i]);
         // The run's sizes came from the same sprites.
-        uint32_t indexCount, vertexCount;
-        Sprite* sprite = sprites != nullptr ? sprites[i] : DrawableSprite(renderer.m_Sprite, indexCount, vertexCount);
+        Sprite* sprite;
+        ColorRGBA32 color;
+        if (sprites != nullptr)
+        {
+            sprite = sprites[i].sprite;
+            color = sprite != nullptr ? sprites[i].color : ColorRGBA32();
+        }
+        else
+        {
+            SpriteRenderer& renderer = RendererOf(instances[i]);
+            uint32_t indexCount, vertexCount;
+            sprite = DrawableSprite(renderer.m_Sprite, indexCount, vertexCount);
+            color = sprite != nullptr ? GetDeviceColor(renderer.m_Color) : ColorRGBA32();
+        }
         if (sprite == nullptr)
             continue;
         const SpriteRenderData& data = sprite->GetRenderData();
         sprite->SetRenderThreadFence(fence);
         device.DynamicBatchSprite(&instances[i].world, data.vertices.data(), static_cast<uint32_t>(data.vertices.size()), data.indices.data(),
-                                  static_cast<uint32_t>(data.indices.size()), GetDeviceColor(renderer.m_Color));
+                                  static_cast<uint32_t>(data.indices.size()), color);
     }
     device.EndDynamicBatching(kNoScaleTransform);
     device.InsertCPUFence();

@@ -53,11 +53,17 @@ public:
     // alpha texture left from an earlier sprite stops masking.
     static void SetupMaterialPropertyBlock(MaterialPropertyBlock& block, const SpriteRenderData& renderData);
     static const SpriteRenderData& GetSpriteRenderDataInContext(PPtr<Sprite> sprite);
+    // An instance's sprite as already looked up (null where it has none to
+    // draw) and its renderer's device colour.
+    struct BatchedSprite
+    {
+        Sprite* sprite;
+        ColorRGBA32 color;
+    };
     // One dynamic batch of instances; the first instance's property block is
-    // the whole batch's. sprites, when given, holds each instance's sprite as
-    // already looked up (null where it has none to draw).
+    // the whole batch's. sprites, when given, holds one entry per instance.
     static void RenderBatch(const BatchInstanceData* instances, uint32_t count, uint32_t indexTotal, uint32_t vertexTotal, const ChannelAssigns& channels,
-                            Sprite* const* sprites = nullptr);
+                            const BatchedSprite* sprites = nullptr);
     static MaterialReference GetDefaultSpriteMaterial();
     // The default material without the after-graphics callback (tools, tests).
     static void LoadDefaultSpriteMaterial();

@@ -34,6 +34,42 @@ void OnTrailTransformChanged(void* receiver, int, MessageData& data)
 }
 }  // namespace
 
+TrailRenderer::PointRing::~PointRing()
+{
+    if (m_Data != nullptr)
+        VEZOD_FREE(kMemRenderer, m_Data);
+}
+
+void TrailRenderer::PointRing::Reallocate(uint32_t capacity)
+{
+    Point* data = static_cast<Point*>(VEZOD_MALLOC_ALIGNED(kMemRenderer, sizeof(Point) * capacity, 16));
+    // Oldest first from slot 0: the newest lands in slot count - 1.
+    for (uint32_t i = 0; i < m_Count; ++i)
+        data[i] = (*this)[m_Count - 1 - i];
+    if (m_Data != nullptr)
+        VEZOD_FREE(kMemRenderer, m_Data);
+    m_Data = data;
+    m_Mask = capacity - 1;
+    m_Head = m_Count != 0 ? m_Count - 1 : m_Mask;
+}
+
+void TrailRenderer::PointRing::push_front(const Point& point)
+{
+    if (m_Data == nullptr || m_Count == m_Mask + 1)
+        Reallocate(m_Data == nullptr ? 16 : 2 * (m_Mask + 1));
+    m_Head = (m_Head + 1) & m_Mask;
+    m_Data[m_Head] = point;
+    ++m_Count;
+}
+
+void TrailRenderer::PointRing::pop_back()
+{
+    --m_Count;
+    // A trail that was long once gives its memory back as it shortens.
+    if (m_Mask + 1 > 64 && m_Count <= (m_Mask + 1) / 4)
+        Reallocate((m_Mask + 1) / 2);
+}
+
 TrailRenderer::TrailRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTrail, label, mode)
 {
     for (ColorRGBA32& key : m_Colors.keys)
@@ -87,8 +123,8 @@ float TrailRenderer::RelativeTime(double now)
     else if (now - m_TimeEpoch > kEpochSpan || now < m_TimeEpoch)
     {
         const float shift = static_cast<float>(now - m_TimeEpoch);
-        for (Point& point : m_Points)
-            point.time -= shift;
+        for (uint32_t i = 0; i < m_Points.size(); ++i)
+            m_Points[i].time -= shift;
         m_TimeEpoch = now;
     }
     return static_cast<float>(now - m_TimeEpoch);
@@ -96,6 +132,13 @@ float TrailRenderer::RelativeTime(double now)
 
 void TrailRenderer::UpdateRenderer()
 {
+    // The oldest and newest points were last touched a lifetime of frames
+    // ago: their loads start now and overlap the renderer's own update.
+    if (!m_Points.empty())
+    {
+        __builtin_prefetch(&m_Points.back());
+        __builtin_prefetch(&m_Points.front());
+    }
     Renderer::UpdateRenderer();
     TimeManager* time = GetTimeManagerPtr();
     const float now = RelativeTime(time != nullptr ? time->GetCurTime() : 0.0);
@@ -106,10 +149,10 @@ void TrailRenderer::UpdateRenderer()
         const Vector3f position = GetTransform().GetPosition();
         if (m_Points.empty() || SqrMagnitude(m_Points.front().position - position) > m_MinVertexDistance * m_MinVertexDistance)
         {
-            m_Points.push_front(Point{position, now});
             // Beyond what one strip chunk holds the oldest points go first.
-            while (m_Points.size() > kMaxLinePoints)
+            while (m_Points.size() >= kMaxLinePoints)
                 m_Points.pop_back();
+            m_Points.push_front(Point{position, now});
         }
         const Vector3f& newest = m_Points.front().position;
         const float h = GetHalfMaxLineWidth();
@@ -163,7 +206,10 @@ void TrailRenderer::UpdateTransformInfo()
     Transform& transform = GetTransform();
     m_TransformInfo.transformType = transform.CalculateTransformMatrix(m_TransformInfo.worldMatrix);
     m_TransformInfo.worldAABB = AABB(m_TrailBounds.GetCenter(), m_TrailBounds.GetExtent());
-    InverseTransformAABB(m_TransformInfo.worldAABB, transform.GetPosition(), transform.GetRotation(), m_TransformInfo.localAABB);
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    InverseTransformAABB(m_TransformInfo.worldAABB, position, rotation, m_TransformInfo.localAABB);
 }
 
 void TrailRenderer::InitializeClass()

@@ -7,7 +7,7 @@
 // Optionally destroys its game object once the trail has vanished.
 #pragma once
 
-#include <deque>
+#include <cstdint>
 
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Sprites/LineBuilder.h"
@@ -64,16 +64,51 @@ private:
         float time;
     };
 
+    // The points, newest first, in one power-of-two ring. Every update reads
+    // the oldest point and writes a newest one: a ring keeps both in one block
+    // that is reallocated only when the trail grows or has shrunk to a
+    // quarter of it, where a deque allocates and frees a block every few
+    // dozen points.
+    class PointRing
+    {
+    public:
+        PointRing() = default;
+        PointRing(const PointRing&) = delete;
+        PointRing& operator=(const PointRing&) = delete;
+        ~PointRing();
+
+        uint32_t size() const { return m_Count; }
+        bool empty() const { return m_Count == 0; }
+        Point& operator[](uint32_t i) { return m_Data[(m_Head - i) & m_Mask]; }
+        const Point& operator[](uint32_t i) const { return m_Data[(m_Head - i) & m_Mask]; }
+        Point& front() { return m_Data[m_Head]; }
+        const Point& front() const { return m_Data[m_Head]; }
+        const Point& back() const { return (*this)[m_Count - 1]; }
+        void push_front(const Point& point);
+        void pop_back();
+        void clear() { m_Count = 0; }
+
+    private:
+        void Reallocate(uint32_t capacity);
+
+        Point* m_Data = nullptr;
+        uint32_t m_Mask = 0;    // capacity - 1 (capacity 0 or a power of two)
+        uint32_t m_Head = 0;    // slot of the newest point
+        uint32_t m_Count = 0;
+    };
+
     float RelativeTime(double now);
 
-    bool m_PositionDirty = false;
-    bool m_HadTrail = false;
-    std::deque<Point> m_Points;
-    double m_TimeEpoch = 0.0;
-    MinMaxAABB m_TrailBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     TrailGradient m_Colors;
+    // Before the fields every update reads, so that the widths share their
+    // cache lines.
     LineParameters m_LineParameters;
     float m_Time = 0.0f;
     float m_MinVertexDistance = 0.0f;
+    bool m_PositionDirty = false;
+    bool m_HadTrail = false;
     bool m_Autodestruct = false;
+    PointRing m_Points;
+    double m_TimeEpoch = 0.0;
+    MinMaxAABB m_TrailBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
 };

@@ -51,11 +51,6 @@ void FontError(const char* message, int instanceID)
 }
 }  // namespace
 
-int ClampFontSize(int size)
-{
-    return std::min(std::max(size, 1), kMaxFontSize);
-}
-
 namespace
 {
 std::string Describe(int value)
@@ -431,16 +426,17 @@ void InvokeFontTextureRebuiltCallback(Font& font)
 // ---------------------------------------------------------------------------
 // Lookups
 
-int Font::GetGlyphNo(unsigned int code) const
+namespace
 {
-    if (m_ConvertCase == 2 && code >= 'A' && code <= 'Z')
-        code += 'a' - 'A';
-    else if (m_ConvertCase == 1 && code >= 'a' && code <= 'z')
-        code -= 'a' - 'A';
-    return static_cast<int>(code) - m_AsciiStartOffset;
+__attribute__((noinline, cold)) void RefuseOverridesOfTextureFont(int instanceID)
+{
+    FontError("Font size and style overrides are only supported for dynamic fonts.", instanceID);
 }
+}  // namespace
 
-bool Font::NormalizeLookup(int& size, unsigned int& style) const
+// The look-ups below run for every glyph of every layout and only from this
+// file: inline, with the refusal out of line.
+inline bool Font::NormalizeLookup(int& size, unsigned int& style) const
 {
     // The glyph cache records glyphs at sizes clamped to 1..500; a lookup
     // clamps the same way, or a size outside that range finds nothing.
@@ -450,14 +446,14 @@ bool Font::NormalizeLookup(int& size, unsigned int& style) const
         size = 0;
     if (!IsDynamic() && (size != 0 || style != 0))
     {
-        FontError("Font size and style overrides are only supported for dynamic fonts.", GetInstanceID());
+        RefuseOverridesOfTextureFont(GetInstanceID());
         size = 0;
         style = 0;
     }
     return size == 0 && style == 0;
 }
 
-const Font::CharacterInfo* Font::FindCharacter(unsigned int code, int size, unsigned int style) const
+inline const Font::CharacterInfo* Font::FindCharacter(unsigned int code, int size, unsigned int style) const
 {
     bool plain = NormalizeLookup(size, style);
     CharacterInfo key;
@@ -474,7 +470,7 @@ const Font::CharacterInfo* Font::FindCharacter(unsigned int code, int size, unsi
 
 // The record HasCharacterInTexture counts: an ASCII entry only with a width,
 // else the sorted table's record.
-Font::CharacterInfo* Font::FindCharacterForUse(unsigned int code, int size, unsigned int style)
+inline Font::CharacterInfo* Font::FindCharacterForUse(unsigned int code, int size, unsigned int style)
 {
     bool plain = NormalizeLookup(size, style);
     CharacterInfo key;
@@ -532,13 +528,18 @@ float Font::GetCharacterWidth(unsigned int code, int size, unsigned int style) c
     return info != nullptr ? info->width * m_Kerning : 0.0f;
 }
 
-bool Font::HasCharacterInTexture(unsigned int code, int size, unsigned int style)
+bool Font::HasCharacterInTextureAtFrame(unsigned int code, int size, unsigned int style, int frame)
 {
     CharacterInfo* info = FindCharacterForUse(code, size, style);
     if (info == nullptr)
         return false;
-    info->lastUsedInFrame = CurrentFrameCount();
+    info->lastUsedInFrame = frame;
     return true;
+}
+
+bool Font::HasCharacterInTexture(unsigned int code, int size, unsigned int style)
+{
+    return HasCharacterInTextureAtFrame(code, size, style, CurrentFrameCount());
 }
 
 bool Font::HasCharacter(unsigned int code, int size, unsigned int style)

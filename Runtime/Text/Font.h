@@ -36,7 +36,11 @@ struct TextFormatChange;
 // Sizes that reach FreeType, the glyph cache or a lookup are clamped to this,
 // so that caching and lookups agree on the size of a record.
 constexpr int kMaxFontSize = 500;
-int ClampFontSize(int size);
+// Inline: every glyph look-up of a layout clamps its size.
+inline int ClampFontSize(int size)
+{
+    return size < 1 ? 1 : (size > kMaxFontSize ? kMaxFontSize : size);
+}
 // The frame count glyph records are stamped with (0 before the time manager exists).
 int CurrentFrameCount();
 // Meta flag 1 of stored fields.
@@ -100,7 +104,15 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
     // ---- Lookups ----
-    int GetGlyphNo(unsigned int code) const;
+    // Inline: every glyph look-up of a layout starts here.
+    int GetGlyphNo(unsigned int code) const
+    {
+        if (m_ConvertCase == 2 && code >= 'A' && code <= 'Z')
+            code += 'a' - 'A';
+        else if (m_ConvertCase == 1 && code >= 'a' && code <= 'z')
+            code -= 'a' - 'A';
+        return static_cast<int>(code) - m_AsciiStartOffset;
+    }
     void GetCharacterRenderInfo(unsigned int code, int size, unsigned int style, Rectf& vert, Rectf& uv, bool& flipped) const;
     void GetCharacterRenderInfo(unsigned int code, Rectf& vert, Rectf& uv, bool& flipped) const;
     float GetCharacterWidth(unsigned int code, int size = 0, unsigned int style = 0) const;
@@ -196,6 +208,9 @@ private:
     bool NormalizeLookup(int& size, unsigned int& style) const;
     const CharacterInfo* FindCharacter(unsigned int code, int size, unsigned int style) const;
     CharacterInfo* FindCharacterForUse(unsigned int code, int size, unsigned int style);
+    // HasCharacterInTexture with the frame the record is stamped with, which
+    // a whole text's caching reads once.
+    bool HasCharacterInTextureAtFrame(unsigned int code, int size, unsigned int style, int frame);
     void ConvertGridFont();
     // After a read: a spacing, advance factor or pair kerning outside its
     // range takes its default, with an error naming the field.

@@ -290,11 +290,19 @@ bool Font::CacheFontForText(const uint16_t* chars, int length, int size, unsigne
     bool failedBefore = false;
     int largestSize = 0;
     bool ok = true;
+    // No frame passes while a text is cached.
+    const int frame = CurrentFrameCount();
     for (;;)
     {
         FormatStack stack(TextFormat::Base(size, style, ColorRGBA32(255, 255, 255, 255)));
         size_t nextChange = 0;
         bool failed = false;
+        // Codes below 128 of the current size and style that this pass found
+        // or added already: records are never dropped during a pass, and a
+        // text repeats its few letters thousands of times.
+        bool ensured[128] = {};
+        int ensuredSize = -1;
+        unsigned int ensuredStyle = 0;
         for (int i = 0; i < requestLength; ++i)
         {
             while (nextChange < changes.size() && changes[nextChange].startPosition <= i)
@@ -317,13 +325,21 @@ bool Font::CacheFontForText(const uint16_t* chars, int length, int size, unsigne
             s = ClampFontSize(s);
             largestSize = std::max(largestSize, s);
             unsigned int code = request[i];
-            if (!HasCharacterDynamic(code) || HasCharacterInTexture(code, s, t))
+            if (s != ensuredSize || t != ensuredStyle)
+            {
+                std::fill(ensured, ensured + 128, false);
+                ensuredSize = s;
+                ensuredStyle = t;
+            }
+            if (code < 128 && ensured[code])
                 continue;
-            if (!AddCharacterToTexture(code, s, t))
+            if (HasCharacterDynamic(code) && !HasCharacterInTextureAtFrame(code, s, t, frame) && !AddCharacterToTexture(code, s, t))
             {
                 failed = true;
                 break;
             }
+            if (code < 128)
+                ensured[code] = true;
         }
         if (!failed)
             break;

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Text/Font.h"
 
@@ -63,13 +64,10 @@ NativeTextGenerator::NativeTextGenerator(const UTF16String& text, Font* font, Co
 {
 }
 
-float NativeTextGenerator::CachedLineHeightForSize(int size)
+float NativeTextGenerator::CacheLineHeightForSize(int size)
 {
-    if (size != m_CachedLineHeightSize)
-    {
-        m_CachedLineHeight = LineHeightForSize(size);
-        m_CachedLineHeightSize = size;
-    }
+    m_CachedLineHeight = LineHeightForSize(size);
+    m_CachedLineHeightSize = size;
     return m_CachedLineHeight;
 }
 
@@ -90,13 +88,6 @@ float NativeTextGenerator::GetFontAscentForSize(float lineHeight) const
         return 0;
     float size = m_Font->GetFontSizeFromSpacing(lineHeight / m_LineSpacing);
     return Roundf((size / m_Font->GetFontSize() - 1.0f) * m_Font->GetAscent());
-}
-
-ColorRGBA32 NativeTextGenerator::VertexColor(ColorRGBA32 color) const
-{
-    if (m_AllowSwizzledColors && gGraphicsCaps.needsToSwizzleVertexColors)
-        return ColorRGBA32(color.b, color.g, color.r, color.a);
-    return color;
 }
 
 bool NativeTextGenerator::Setup()
@@ -168,7 +159,7 @@ void NativeTextGenerator::WriteEmptyQuad(int unit)
     m_VertexWrite += 4;
 }
 
-void NativeTextGenerator::ProcessFormatForPosition()
+void NativeTextGenerator::ApplyFormatChanges()
 {
     while (m_NextFormatChange < static_cast<int>(m_FormatChanges.size()) &&
            m_FormatChanges[m_NextFormatChange].startPosition <= m_CharacterIndex)
@@ -236,17 +227,44 @@ void NativeTextGenerator::ProcessFormatForPosition()
             m_Cursor.x += Roundf(w);
             m_LineWidth = m_Cursor.x;
             m_LineHeight = std::max(m_LineHeight, w);
-            std::vector<uint16_t>& indices = m_Indices[std::min(std::max(format.material, 0), kMaxTextMaterials - 1)];
-            const uint16_t base = static_cast<uint16_t>(4 * k);
-            for (uint16_t index : {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base})
-                indices.push_back(index);
+            WriteQuadAsTriangles(TakeQuadIndices(std::min(std::max(format.material, 0), kMaxTextMaterials - 1)), static_cast<uint16_t>(4 * k));
         }
         ++m_NextFormatChange;
     }
     m_CharacterLineHeights[m_CharacterIndex] = CachedLineHeightForSize(m_FormatStack.Current().size);
 }
 
+uint16_t* NativeTextGenerator::GrowQuadIndices(int material)
+{
+    dynamic_array<uint16_t>& indices = m_QuadIndices[material];
+    uint32_t& used = m_IndexCount[material];
+    // The first quad of the text's first material makes room for every unit;
+    // others grow as an appended array would.
+    const size_t all = 6 * static_cast<size_t>(m_MaxCharacters > 0 ? m_MaxCharacters : 1);
+    const size_t grown = std::max<size_t>(used + 6, 2 * indices.size());
+    // Out of memory the quad keeps its vertices and draws nothing.
+    if (!indices.resize_uninitialized(indices.empty() && material == 0 ? std::max(all, grown) : grown))
+        return m_DroppedQuadIndices;
+    uint16_t* slots = indices.data() + used;
+    used += 6;
+    return slots;
+}
+
 bool NativeTextGenerator::ProcessString()
+{
+    const bool fits = LayOutUnits();
+    // The indices were written into slots sized ahead; the results hold what
+    // was taken.
+    for (int material = 0; material < kMaxTextMaterials; ++material)
+    {
+        const uint16_t* first = m_QuadIndices[material].data();
+        m_Indices[material].assign(first, first + m_IndexCount[material]);
+        m_QuadIndices[material].clear_dealloc();
+    }
+    return fits;
+}
+
+bool NativeTextGenerator::LayOutUnits()
 {
     if (m_VertexBegin == nullptr)
         return m_Fits;
@@ -302,18 +320,42 @@ void NativeTextGenerator::ShiftUnits(int first, int end, Vector2f offset)
         OffsetCharacters(offset, m_VertexBegin + 4 * first, m_CursorPositions.data() + first, end - first);
 }
 
+const NativeTextGenerator::PlacedGlyph& NativeTextGenerator::PlaceGlyph(int code, int size, unsigned int style)
+{
+    if (size != m_PlacedGlyphSize || style != m_PlacedGlyphStyle)
+    {
+        std::fill(m_PlacedGlyphKnown, m_PlacedGlyphKnown + kPlacedGlyphCodes, false);
+        m_PlacedGlyphSize = size;
+        m_PlacedGlyphStyle = style;
+    }
+    const bool kept = code >= 0 && code < kPlacedGlyphCodes;
+    PlacedGlyph& glyph = kept ? m_PlacedGlyphs[code] : m_OtherGlyph;
+    Rectf vert, uv;
+    bool flipped = false;
+    float width = 0;
+    m_Font->GetCharacterRenderInfo(static_cast<unsigned int>(code), size, style, vert, uv, flipped, width);
+    glyph.vert = Rectf(Roundf(vert.x), Roundf(vert.y), Roundf(vert.width), Roundf(vert.height));
+    glyph.uv = uv;
+    glyph.width = width;
+    glyph.advance = Roundf(width);
+    glyph.flipped = flipped;
+    if (kept)
+        m_PlacedGlyphKnown[code] = true;
+    return glyph;
+}
+
 bool NativeTextGenerator::InsertCharacter(int code)
 {
     const int i = m_CharacterIndex;
     const TextFormat& format = m_FormatStack.Current();
-    const unsigned int style = static_cast<unsigned int>(format.style);
-    Rectf vert, uv;
-    bool flipped = false;
-    float width = 0;
-    m_Font->GetCharacterRenderInfo(static_cast<unsigned int>(code), format.size, style, vert, uv, flipped, width);
-    const float advance = Roundf(width);
+    // Copies: the vertex stores below could otherwise alias the glyph's
+    // fields and have them read again for every vertex.
+    const PlacedGlyph& glyph = GlyphFor(code, format.size, static_cast<unsigned int>(format.style));
+    const Rectf vert = glyph.vert;
+    const Rectf uv = glyph.uv;
+    const bool flipped = glyph.flipped;
+    const float advance = glyph.advance;
     m_CharacterWidths[i] = advance;
-    vert = Rectf(Roundf(vert.x), Roundf(vert.y), Roundf(vert.width), Roundf(vert.height));
 
     float kerning;
     if (m_LastCharacter != -1 && !m_Font->GetKerningValues().empty() &&
@@ -349,10 +391,9 @@ bool NativeTextGenerator::InsertCharacter(int code)
     for (int v = 0; v < 4; ++v)
         quad[v].color = color;
     m_VertexWrite += 4;
-    std::vector<uint16_t>& indices = m_Indices[format.material >= 0 && format.material < kMaxTextMaterials ? format.material : 0];
-    const uint16_t base = static_cast<uint16_t>(4 * i);
-    for (uint16_t index : {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base})
-        indices.push_back(index);
+    const int material = format.material >= 0 && format.material < kMaxTextMaterials ? format.material : 0;
+    uint16_t* quadIndices = TakeQuadIndices(material);
+    WriteQuadAsTriangles(quadIndices, static_cast<uint16_t>(4 * i));
 
     m_LineHeight = std::max(m_LineHeight, m_CharacterLineHeights[i]);
 
@@ -382,7 +423,8 @@ bool NativeTextGenerator::InsertCharacter(int code)
         if (stopping)
         {
             RemoveEndCharacters(1, m_VertexWrite);
-            indices.resize(indices.size() - 6);
+            if (quadIndices != m_DroppedQuadIndices)
+                m_IndexCount[material] -= 6;
             const int alignedEnd = i - m_TrailingSpaceCount;
             if (alignedEnd > m_LineStart)
                 FixLineOffset(m_Cursor.x - m_TrailingSpaceWidth, m_VertexBegin + 4 * m_LineStart, m_CursorPositions.data() + m_LineStart,
@@ -417,7 +459,7 @@ void NativeTextGenerator::InsertSpace()
     const int i = m_CharacterIndex;
     WriteEmptyQuad(i);
     const TextFormat& format = m_FormatStack.Current();
-    const float w = m_Font->GetCharacterWidth(32, format.size, static_cast<unsigned int>(format.style));
+    const float w = GlyphFor(32, format.size, static_cast<unsigned int>(format.style)).width;
     m_CharacterWidths[i] = w;
     if (m_TrailingSpaceWidth == 0)
     {

@@ -7,6 +7,8 @@
 // lines are aligned around x = 0. Construct, Setup, ProcessString, read.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Text/TextFormatting.h"
 #include "Runtime/Text/UIVertex.h"
 
@@ -40,7 +43,8 @@ constexpr int kMaxTextUnits = 16382;
 constexpr int kMaxTextMaterials = 8;
 
 // floor(value + 0.5) when snapping to whole pixels. Inline and without the
-// library's floor: the layout rounds several values of every character.
+// library's floor or a round trip through an integer register: the layout
+// rounds five values of every character.
 inline float PixelCorrectRound(float value, bool pixelCorrect)
 {
     if (!pixelCorrect)
@@ -49,8 +53,16 @@ inline float PixelCorrectRound(float value, bool pixelCorrect)
     // Beyond 2^23 every float is whole already (and NaN passes through).
     if (!(half > -8388608.0f && half < 8388608.0f))
         return half != half ? value : half;
-    float whole = static_cast<float>(static_cast<int32_t>(half));
-    return whole > half ? whole - 1.0f : whole;
+    // Added to 2^23 of the same sign, a float below 2^23 rounds to the nearest
+    // whole number (the spacing there is 1); one step down where that went up
+    // gives the floor. The cancellation gives +0, never -0. The step is a
+    // mask, not a branch: whether the nearest is above follows the parity of
+    // the metric, which no predictor learns.
+    const __m128 h = _mm_set_ss(half);
+    const __m128 magic = _mm_or_ps(_mm_and_ps(h, _mm_set_ss(-0.0f)), _mm_set_ss(8388608.0f));
+    const __m128 nearest = _mm_sub_ss(_mm_add_ss(h, magic), magic);
+    const __m128 step = _mm_and_ps(_mm_cmplt_ss(h, nearest), _mm_set_ss(1.0f));
+    return _mm_cvtss_f32(_mm_sub_ss(nearest, step));
 }
 void OffsetCharacters(Vector2f offset, UI::UIVertex* vertices, Vector2f* cursors, int count);
 void RemoveEndCharacters(int count, UI::UIVertex*& write);
@@ -84,7 +96,53 @@ public:
     const std::vector<TextFormatChange>& GetFormatChanges() const { return m_FormatChanges; }
 
 private:
-    void ProcessFormatForPosition();
+    // A glyph's rectangles and advance as the layout places them (rounded
+    // when pixel correct), and its width as the font gives it.
+    struct PlacedGlyph
+    {
+        Rectf vert;
+        Rectf uv;
+        float width = 0;
+        float advance = 0;
+        bool flipped = false;
+    };
+    // The font answers the same for a code at one size and style all through
+    // a layout (every glyph was cached before it): the codes below 128 of the
+    // current size and style are asked once.
+    static constexpr int kPlacedGlyphCodes = 128;
+    // The per-unit steps below are inline with their rare paths out of line:
+    // each runs for every unit of the text.
+    const PlacedGlyph& GlyphFor(int code, int size, unsigned int style)
+    {
+        if (code >= 0 && code < kPlacedGlyphCodes && m_PlacedGlyphKnown[code] && size == m_PlacedGlyphSize && style == m_PlacedGlyphStyle)
+            return m_PlacedGlyphs[code];
+        return PlaceGlyph(code, size, style);
+    }
+    const PlacedGlyph& PlaceGlyph(int code, int size, unsigned int style);
+
+    // The layout of ProcessString; the index arrays are trimmed after it.
+    bool LayOutUnits();
+    // Six index slots at the end of the material's index array.
+    uint16_t* TakeQuadIndices(int material)
+    {
+        uint32_t& used = m_IndexCount[material];
+        if (m_QuadIndices[material].size() - used < 6)
+            return GrowQuadIndices(material);
+        uint16_t* slots = m_QuadIndices[material].data() + used;
+        used += 6;
+        return slots;
+    }
+    uint16_t* GrowQuadIndices(int material);
+    // The format changes that start at the current unit, then the unit's
+    // required line height.
+    void ProcessFormatForPosition()
+    {
+        if (m_NextFormatChange < static_cast<int>(m_FormatChanges.size()) && m_FormatChanges[m_NextFormatChange].startPosition <= m_CharacterIndex)
+            ApplyFormatChanges();
+        else
+            m_CharacterLineHeights[m_CharacterIndex] = CachedLineHeightForSize(m_FormatStack.Current().size);
+    }
+    void ApplyFormatChanges();
     bool InsertCharacter(int code);
     void InsertSpace();
     bool InsertTab();
@@ -99,9 +157,15 @@ private:
     float Roundf(float value) const { return PixelCorrectRound(value, m_PixelCorrect); }
     float LineHeightForSize(int size) const;
     // The line height of the last size asked, which nearly every character repeats.
-    float CachedLineHeightForSize(int size);
+    float CachedLineHeightForSize(int size) { return size == m_CachedLineHeightSize ? m_CachedLineHeight : CacheLineHeightForSize(size); }
+    float CacheLineHeightForSize(int size);
     void WriteEmptyQuad(int unit);
-    ColorRGBA32 VertexColor(ColorRGBA32 color) const;
+    ColorRGBA32 VertexColor(ColorRGBA32 color) const
+    {
+        if (m_AllowSwizzledColors && gGraphicsCaps.needsToSwizzleVertexColors)
+            return ColorRGBA32(color.b, color.g, color.r, color.a);
+        return color;
+    }
     void ShiftUnits(int first, int end, Vector2f offset);
     float RequiredHeight(int first, int end) const;
 
@@ -124,6 +188,17 @@ private:
     std::vector<TextFormatChange> m_FormatChanges;
     FormatStack m_FormatStack;
     std::vector<uint16_t> m_Indices[kMaxTextMaterials];
+    // During the layout each material's indices go to slots sized ahead
+    // (appending six at a time to the results cost more than placing the
+    // quad), of which the first count are written.
+    dynamic_array<uint16_t> m_QuadIndices[kMaxTextMaterials];
+    uint32_t m_IndexCount[kMaxTextMaterials] = {};
+    uint16_t m_DroppedQuadIndices[6] = {};
+    PlacedGlyph m_PlacedGlyphs[kPlacedGlyphCodes];
+    PlacedGlyph m_OtherGlyph;
+    bool m_PlacedGlyphKnown[kPlacedGlyphCodes] = {};
+    int m_PlacedGlyphSize = -1;
+    unsigned int m_PlacedGlyphStyle = 0;
     int m_NextFormatChange = 0;
     int m_CharacterIndex = 0;
     int m_LastCharacter = -1;

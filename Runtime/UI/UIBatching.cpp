@@ -77,10 +77,15 @@ void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderabl
     item.firstIndexByte = renderable.submesh.firstByte;
     item.indexCount = renderable.submesh.indexCount;
     item.matrix = renderable.matrix;
-    const ColorRGBAf& tint = info.tint;
+    if (!info.tintQuantised)
+    {
+        const ColorRGBAf& tint = info.tint;
+        info.quantisedTint = ColorRGBAf(QuantiseTint(tint.r), QuantiseTint(tint.g), QuantiseTint(tint.b), QuantiseTint(tint.a));
+        info.tintQuantised = true;
+    }
+    const ColorRGBAf& q = info.quantisedTint;
     const ColorRGBAf& color = renderable.color;
-    item.colorMultiplier = ColorRGBAf(QuantiseTint(tint.r) * color.r, QuantiseTint(tint.g) * color.g, QuantiseTint(tint.b) * color.b,
-                                      QuantiseTint(tint.a) * color.a * renderable.inheritedAlpha);
+    item.colorMultiplier = ColorRGBAf(q.r * color.r, q.g * color.g, q.b * color.b, q.a * color.a * renderable.inheritedAlpha);
     item.subBatchBaseVertex = baseVertex;
     item.valid = true;
     info.vertexTotal += item.vertexCount;

@@ -1,5 +1,7 @@
 #include "Runtime/UI/UIDepthSort.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,48 +11,60 @@ namespace
 {
 // Cell coordinates must stay far inside int: they are converted and subtracted.
 constexpr float kMaxCellCoordinate = 1073741824.0f;
+// Slots of the cell table when it is first made (a power of two).
+constexpr uint32_t kFirstCellSlots = 64;
+// Entries a cell's layer has room for when it is made.
+constexpr size_t kFirstLayerRoom = 16;
 
-struct CellRange
+// Whether the box gives a usable cell range (finite, every cell coordinate
+// within 2^30, at most kMaxDepthSortCells cells), and that range.
+inline bool SortableCellRange(const Vector4f& boxA, DepthSortCellRange& range)
 {
-    int x0, x1, y0, y1;   // [x0, x1) x [y0, y1)
-};
-
-// Only for boxes HasSortableCellRange accepts.
-CellRange CellRangeOf(const Vector4f& boxA)
-{
-    CellRange range;
-    range.x0 = static_cast<int>(std::floor(boxA.x / kDepthSortCellSize));
-    range.y0 = static_cast<int>(std::floor(boxA.y / kDepthSortCellSize));
-    range.x1 = static_cast<int>(std::ceil(-boxA.z / kDepthSortCellSize));
-    range.y1 = static_cast<int>(std::ceil(-boxA.w / kDepthSortCellSize));
-    return range;
+    const float lowX = boxA.x / kDepthSortCellSize, lowY = boxA.y / kDepthSortCellSize;
+    const float highX = -boxA.z / kDepthSortCellSize, highY = -boxA.w / kDepthSortCellSize;
+    if (!(std::fabs(lowX) < kMaxCellCoordinate) || !(std::fabs(highX) < kMaxCellCoordinate) || !(std::fabs(lowY) < kMaxCellCoordinate) ||
+        !(std::fabs(highY) < kMaxCellCoordinate))
+        return false;
+    range.x0 = static_cast<int32_t>(std::floor(lowX));
+    range.y0 = static_cast<int32_t>(std::floor(lowY));
+    range.x1 = static_cast<int32_t>(std::ceil(highX));
+    range.y1 = static_cast<int32_t>(std::ceil(highY));
+    const int64_t spanX = std::max<int64_t>(0, int64_t(range.x1) - range.x0), spanY = std::max<int64_t>(0, int64_t(range.y1) - range.y0);
+    return spanX * spanY <= kMaxDepthSortCells;
 }
 
-bool SortsBefore(const DepthSortEntry& a, const DepthSortEntry& b)
+inline uint64_t CellKeyOf(int32_t x, int32_t y)
 {
-    if (a.depth != b.depth)
-        return a.depth < b.depth;
-    if (a.material != b.material)
-        return a.material < b.material;
-    if (a.texture != b.texture)
-        return a.texture < b.texture;
-    return a.index < b.index;
+    return (uint64_t(uint32_t(x)) << 32) | uint32_t(y);
+}
+
+inline uint32_t SlotOf(uint64_t key, uint32_t mask)
+{
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+}
+
+// The sort order as two words compared without branches on each field: depth
+// then material (both signed, moved to unsigned order), then texture, then
+// the renderable's position.
+struct SortKey
+{
+    uint64_t high;
+    uint64_t low;
+};
+
+inline SortKey MakeSortKey(int32_t index, int32_t depth, int32_t material, uint32_t texture)
+{
+    SortKey key;
+    key.high = (uint64_t(uint32_t(depth) ^ 0x80000000u) << 32) | (uint32_t(material) ^ 0x80000000u);
+    key.low = (uint64_t(texture) << 32) | uint32_t(index);
+    return key;
 }
 }  // namespace
 
 bool HasSortableCellRange(const Vector4f& boxA)
 {
-    const float low[2] = {boxA.x / kDepthSortCellSize, boxA.y / kDepthSortCellSize};
-    const float high[2] = {-boxA.z / kDepthSortCellSize, -boxA.w / kDepthSortCellSize};
-    double cells = 1.0;
-    for (int axis = 0; axis < 2; ++axis)
-    {
-        if (!(std::fabs(low[axis]) < kMaxCellCoordinate) || !(std::fabs(high[axis]) < kMaxCellCoordinate))
-            return false;
-        const double span = static_cast<double>(std::ceil(high[axis])) - static_cast<double>(std::floor(low[axis]));
-        cells *= span > 0.0 ? span : 0.0;
-    }
-    return cells <= kMaxDepthSortCells;
+    DepthSortCellRange range;
+    return SortableCellRange(boxA, range);
 }
 
 bool IsPlacedByGrid(const RenderableUIInstruction& renderable)
@@ -79,42 +93,123 @@ void DepthSortLayer::AddWithDepth(const RenderableUIInstruction& renderable, int
     entries.push_back(entry);
 }
 
+void DepthSortGrid::Clear(int baseDepth)
+{
+    m_Layers.clear();
+    m_Keys.clear_dealloc();
+    m_LayerOfSlot.clear_dealloc();
+    m_BaseDepth = baseDepth;
+}
+
+void DepthSortGrid::GrowTable()
+{
+    const uint32_t slots = m_Keys.empty() ? kFirstCellSlots : static_cast<uint32_t>(2 * m_Keys.size());
+    dynamic_array<uint64_t> keys(kMemTempAlloc);
+    dynamic_array<uint32_t> layers(slots, 0u, kMemTempAlloc);
+    keys.resize_initialized(slots, 0);
+    const uint32_t mask = slots - 1;
+    for (size_t i = 0; i < m_Keys.size(); ++i)
+    {
+        if (m_LayerOfSlot[i] == 0)
+            continue;
+        uint32_t slot = SlotOf(m_Keys[i], mask);
+        while (layers[slot] != 0)
+            slot = (slot + 1) & mask;
+        keys[slot] = m_Keys[i];
+        layers[slot] = m_LayerOfSlot[i];
+    }
+    m_Keys.swap(keys);
+    m_LayerOfSlot.swap(layers);
+}
+
+uint32_t DepthSortGrid::LayerIndexAt(int32_t x, int32_t y)
+{
+    // At most half full, so that probes stay short.
+    if (2 * (m_Layers.size() + 1) > m_Keys.size())
+        GrowTable();
+    const uint64_t key = CellKeyOf(x, y);
+    const uint32_t mask = static_cast<uint32_t>(m_Keys.size()) - 1;
+    uint32_t slot = SlotOf(key, mask);
+    while (m_LayerOfSlot[slot] != 0)
+    {
+        if (m_Keys[slot] == key)
+            return m_LayerOfSlot[slot] - 1;
+        slot = (slot + 1) & mask;
+    }
+    m_Layers.emplace_back();
+    // Room for a cell's usual share at once: grown one by one from nothing,
+    // the layers' arrays made most of the sort's allocations.
+    m_Layers.back().entries.reserve(kFirstLayerRoom);
+    m_Layers.back().boxes.reserve(kFirstLayerRoom);
+    m_Keys[slot] = key;
+    m_LayerOfSlot[slot] = static_cast<uint32_t>(m_Layers.size());
+    return static_cast<uint32_t>(m_Layers.size()) - 1;
+}
+
 int DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& renderable, const RenderableUIInstruction* list)
 {
-    const CellRange range = CellRangeOf(renderable.boxA);
+    DepthSortCellRange range;
+    range.x0 = static_cast<int32_t>(std::floor(renderable.boxA.x / kDepthSortCellSize));
+    range.y0 = static_cast<int32_t>(std::floor(renderable.boxA.y / kDepthSortCellSize));
+    range.x1 = static_cast<int32_t>(std::ceil(-renderable.boxA.z / kDepthSortCellSize));
+    range.y1 = static_cast<int32_t>(std::ceil(-renderable.boxA.w / kDepthSortCellSize));
+    return AddAndGetDepthFor(renderable, renderable.index, range, list);
+}
+
+int DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& renderable, int32_t index, const DepthSortCellRange& range,
+                                     const RenderableUIInstruction* list)
+{
     if (range.x1 <= range.x0 || range.y1 <= range.y0)
         return m_BaseDepth;
 
-    // At most kMaxDepthSortCells layers are touched (the caller checked the range).
-    DepthSortLayer* touched[kMaxDepthSortCells];
+    // At most kMaxDepthSortCells layers are touched (the caller checked the
+    // range); by index, as creating a layer may move the others.
+    uint32_t touched[kMaxDepthSortCells];
     int touchedCount = 0;
     int depth = 0;
-    for (int x = range.x0; x < range.x1; ++x)
+    // Every component of a stored box A below the renderable's box B: one
+    // four-wide compare per stored box.
+    const __m128 boxB = _mm_loadu_ps(&renderable.boxB.x);
+    for (int32_t x = range.x0; x < range.x1; ++x)
     {
-        for (int y = range.y0; y < range.y1; ++y)
+        for (int32_t y = range.y0; y < range.y1; ++y)
         {
-            DepthSortLayer& layer = m_Cells[CellKey(x, y)];
-            int best = -1;
+            const uint32_t layerIndex = LayerIndexAt(x, y);
+            touched[touchedCount++] = layerIndex;
+            const DepthSortLayer& layer = m_Layers[layerIndex];
             const size_t count = layer.boxes.size();
             const VectorizedBox* boxes = layer.boxes.data();
+            const DepthSortEntry* entries = layer.entries.data();
+            // Depths stored in a layer are 0 or more: -1 stands for no overlap.
+            // Selects instead of branches: which stored boxes overlap follows
+            // the layout, not a pattern a predictor learns.
+            int best = -1, bestDepth = -1;
             for (size_t i = 0; i < count; ++i)
             {
-                if (!BoxesOverlap(boxes[i].boxA, renderable.boxB))
-                    continue;
-                if (best < 0 || layer.entries[i].depth > layer.entries[best].depth)
-                    best = static_cast<int>(i);
+                const bool overlaps = _mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(&boxes[i].boxA.x), boxB)) == 0xF;
+                const int stored = entries[i].depth;
+                // Among equal depths the earliest added wins.
+                const bool deeper = overlaps & (stored > bestDepth);
+                best = deeper ? static_cast<int>(i) : best;
+                bestDepth = deeper ? stored : bestDepth;
             }
             if (best >= 0)
             {
-                const DepthSortEntry& entry = layer.entries[best];
-                const int candidate = entry.depth + (BreaksBatch(list[entry.index], renderable) ? 1 : 0);
+                const int candidate = bestDepth + (BreaksBatch(list[entries[best].index], renderable) ? 1 : 0);
                 depth = std::max(depth, candidate);
             }
-            touched[touchedCount++] = &layer;
         }
     }
+    VectorizedBox box;
+    box.boxA = renderable.boxA;
+    box.boxB = renderable.boxB;
+    const DepthSortEntry entry = {index, depth, renderable.material, renderable.texture.m_ID};
     for (int i = 0; i < touchedCount; ++i)
-        touched[i]->AddWithDepth(renderable, depth);
+    {
+        DepthSortLayer& layer = m_Layers[touched[i]];
+        layer.boxes.push_back(box);
+        layer.entries.push_back(entry);
+    }
     return depth + m_BaseDepth;
 }
 
@@ -122,32 +217,32 @@ void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUII
 {
     if (count <= 0)
         return;
-    dynamic_array<DepthSortEntry> entries(kMemTempAlloc);
-    entries.resize_uninitialized(static_cast<size_t>(count));
+    dynamic_array<SortKey> keys(kMemTempAlloc);
+    keys.resize_uninitialized(static_cast<size_t>(count));
     // The grid's entries name renderables by their place in the list, which is
     // what their index holds after the expansion renumbers them.
     {
         DepthSortGrid grid;
         int maxDepth = 0;
         int i = 0;
+        DepthSortCellRange range;
+        const auto placedByGrid = [&](const RenderableUIInstruction& r) { return r.flat && !r.nestedCanvas && SortableCellRange(r.boxA, range); };
         while (i < count)
         {
-            if (IsPlacedByGrid(in[i]))
+            if (placedByGrid(in[i]))
             {
-                RenderableUIInstruction renderable = in[i];
-                renderable.index = i;
-                const int depth = grid.AddAndGetDepthFor(renderable, in);
-                entries[i] = DepthSortEntry{i, depth, renderable.material, renderable.texture.m_ID};
+                const int depth = grid.AddAndGetDepthFor(in[i], i, range, in);
+                keys[i] = MakeSortKey(i, depth, in[i].material, in[i].texture.m_ID);
                 maxDepth = std::max(maxDepth, depth);
                 ++i;
                 continue;
             }
             // A run of tilted or nested renderables takes consecutive depths above
             // everything before it; what follows starts a fresh grid above the run.
-            while (i < count && !IsPlacedByGrid(in[i]))
+            while (i < count && !placedByGrid(in[i]))
             {
                 ++maxDepth;
-                entries[i] = DepthSortEntry{i, maxDepth, in[i].material, in[i].texture.m_ID};
+                keys[i] = MakeSortKey(i, maxDepth, in[i].material, in[i].texture.m_ID);
                 ++i;
             }
             if (i < count)
@@ -157,12 +252,11 @@ void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUII
             }
         }
     }
-    // A function object, not the function's address, so the comparison is inlined.
-    std::sort(entries.begin(), entries.end(), [](const DepthSortEntry& a, const DepthSortEntry& b) { return SortsBefore(a, b); });
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return a.high < b.high || (a.high == b.high && a.low < b.low); });
     for (int k = 0; k < count; ++k)
-        out[k] = in[entries[k].index];
+        out[k] = in[uint32_t(keys[k].low)];
     if (depths != nullptr)
         for (int k = 0; k < count; ++k)
-            depths[k] = entries[k].depth;
+            depths[k] = static_cast<int32_t>(uint32_t(keys[k].high >> 32) ^ 0x80000000u);
 }
 }  // namespace UI

@@ -1,5 +1,6 @@
 #include "Runtime/UI/UIGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,10 +27,12 @@ bool HasPositiveArea(const Vector4f& boxA, const Vector4f& boxB)
 // layout does not hold that many inside each vertex is refused.
 const uint32_t kReadBytes[kShaderChannelCount] = {12, 12, 4, 8, 8, 0, 0, 16};
 
+// The player builds at -O1: the helpers below run per vertex or per
+// instruction and are inline so that they are.
 struct ChannelSource
 {
-    const uint8_t* first = nullptr;   // the value of the instruction's first vertex
-    uint32_t stride = 0;
+    const uint8_t* first;   // the value of the instruction's first vertex, or null when absent
+    uint32_t stride;
 };
 
 struct VertexSource
@@ -37,8 +40,10 @@ struct VertexSource
     ChannelSource position, normal, color, uv0, uv1, tangent;
 };
 
-bool ResolveChannel(const VertexDataInfo& vertices, ShaderChannel channel, uint32_t firstVertex, uint32_t vertexCount, ChannelSource& out)
+inline bool ResolveChannel(const VertexDataInfo& vertices, ShaderChannel channel, uint32_t firstVertex, uint32_t vertexCount, ChannelSource& out)
 {
+    out.first = nullptr;
+    out.stride = 0;
     const ChannelInfo& info = vertices.GetChannel(channel);
     if (info.dimension == 0)
         return true;
@@ -53,19 +58,16 @@ bool ResolveChannel(const VertexDataInfo& vertices, ShaderChannel channel, uint3
     return true;
 }
 
-bool ResolveSource(const TransformGeometryInstruction& item, VertexSource& source)
+inline bool ResolveSource(const TransformGeometryInstruction& item, VertexSource& source)
 {
     const VertexDataInfo& vertices = item.meshData->m_VertexData;
     if (vertices.GetDataPtr() == nullptr || item.vertexCount == 0 || uint64_t(item.firstVertex) + item.vertexCount > vertices.GetVertexCount())
         return false;
     if (vertices.GetChannel(kShaderChannelVertex).dimension == 0)
         return false;
-    const SubMesh range = [&] {
-        SubMesh s;
-        s.firstByte = item.firstIndexByte;
-        s.indexCount = item.indexCount;
-        return s;
-    }();
+    SubMesh range;
+    range.firstByte = item.firstIndexByte;
+    range.indexCount = item.indexCount;
     if (!range.FitsIndexBuffer(item.meshData->m_IndexBuffer.size()))
         return false;
     return ResolveChannel(vertices, kShaderChannelVertex, item.firstVertex, item.vertexCount, source.position) &&
@@ -76,12 +78,9 @@ bool ResolveSource(const TransformGeometryInstruction& item, VertexSource& sourc
            ResolveChannel(vertices, kShaderChannelTangent, item.firstVertex, item.vertexCount, source.tangent);
 }
 
-template<class T>
-T ReadAt(const ChannelSource& channel, uint32_t k)
+inline void ReadFloats(const ChannelSource& channel, uint32_t k, float* out, int count)
 {
-    T value;
-    std::memcpy(&value, channel.first + size_t(k) * channel.stride, sizeof(T));
-    return value;
+    std::memcpy(out, channel.first + size_t(k) * channel.stride, sizeof(float) * count);
 }
 
 // ---- Colours ----
@@ -110,7 +109,7 @@ const LinearTable& GetLinearTable()
     return table;
 }
 
-uint8_t ScaleToByte(float product)
+inline uint8_t ScaleToByte(float product)
 {
     if (!(product > 0.0f))
         return 0;   // below 0 (and NaN) clamp to 0
@@ -119,13 +118,13 @@ uint8_t ScaleToByte(float product)
 }
 
 template<bool kLinear>
-float ColorValue(uint8_t byte, const float* linear)
+inline float ColorValue(uint8_t byte, const float* linear)
 {
     return kLinear ? linear[byte] : byte * (1.0f / 255.0f);
 }
 
 template<bool kLinear, bool kSwizzled>
-uint32_t TintColor(uint32_t word, const ColorRGBAf& m, const float* linear)
+inline uint32_t TintColor(uint32_t word, const ColorRGBAf& m, const float* linear)
 {
     uint8_t bytes[4];
     std::memcpy(bytes, &word, 4);
@@ -141,11 +140,6 @@ uint32_t TintColor(uint32_t word, const ColorRGBAf& m, const float* linear)
     return result;
 }
 
-Vector3f TransformDirection(const Matrix4x4f& m, const Vector3f& v, float f)
-{
-    return m.MultiplyVector3(v) * f;
-}
-
 // ---- One instruction ----
 
 void WriteDegenerate(uint16_t* indices, uint32_t count, uint32_t vertexInSubBatch)
@@ -154,61 +148,117 @@ void WriteDegenerate(uint16_t* indices, uint32_t count, uint32_t vertexInSubBatc
         indices[k] = static_cast<uint16_t>(vertexInSubBatch);
 }
 
+// The upper 3 x 3 of the matrix, scaled by f, in locals: the writes into the
+// mapped buffer could otherwise alias the instruction's matrix and have it
+// read again for every vertex.
+struct Transform3
+{
+    float m[16];
+    float f;
+    void Point(const float* p, float* out) const
+    {
+        out[0] = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+        out[1] = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+        out[2] = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+    }
+    void Direction(const float* v, float* out) const
+    {
+        out[0] = (m[0] * v[0] + m[4] * v[1] + m[8] * v[2]) * f;
+        out[1] = (m[1] * v[0] + m[5] * v[1] + m[9] * v[2]) * f;
+        out[2] = (m[2] * v[0] + m[6] * v[1] + m[10] * v[2]) * f;
+    }
+};
+
 template<bool kLinear, bool kSwizzled>
 bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten)
 {
     VertexSource source;
     if (!ResolveSource(item, source))
         return false;
-    const Matrix4x4f& m = item.matrix;
-    const float s = std::sqrt(m.m_Data[0] * m.m_Data[0] + m.m_Data[1] * m.m_Data[1] + m.m_Data[2] * m.m_Data[2]);
-    const float f = s > 1e-6f ? 1.0f / s : 1.0f;
+    Transform3 t;
+    std::memcpy(t.m, item.matrix.m_Data, sizeof(t.m));
+    const float s = std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2]);
+    t.f = s > 1e-6f ? 1.0f / s : 1.0f;
     const float* linear = GetLinearTable().values;
-    const ColorRGBAf& tint = item.colorMultiplier;
+    const ColorRGBAf tint = item.colorMultiplier;
 
     // Defaults of channels the mesh lacks, transformed once.
-    const Vector3f defaultNormal = TransformDirection(m, Vector3f(0, 0, -1), f);
-    const Vector3f defaultTangent = TransformDirection(m, Vector3f(1, 0, 0), f);
+    const float kDefaultNormal[3] = {0, 0, -1}, kDefaultTangent[3] = {1, 0, 0};
+    float defaultNormal[3], defaultTangent[3];
+    t.Direction(kDefaultNormal, defaultNormal);
+    t.Direction(kDefaultTangent, defaultTangent);
     const uint32_t white = TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
     // Most elements are untinted: in gamma space a white multiplier gives every
     // byte back unchanged, so the colours are copied rather than rescaled.
     const bool copyColors = !kLinear && tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
 
+    // Fields are stored one by one straight into the buffer: a vertex built
+    // in a local and copied whole is read back in wider pieces than it was
+    // written in, which stalls every vertex.
     for (uint32_t k = 0; k < item.vertexCount; ++k)
     {
         UIVertex& out = vertices[k];
-        out.position = m.MultiplyPoint3(ReadAt<Vector3f>(source.position, k));
-        out.normal = source.normal.first ? TransformDirection(m, ReadAt<Vector3f>(source.normal, k), f) : defaultNormal;
+        float p[3];
+        ReadFloats(source.position, k, p, 3);
+        t.Point(p, &out.position.x);
+        if (source.normal.first)
+        {
+            float n[3];
+            ReadFloats(source.normal, k, n, 3);
+            t.Direction(n, &out.normal.x);
+        }
+        else
+        {
+            out.normal.x = defaultNormal[0];
+            out.normal.y = defaultNormal[1];
+            out.normal.z = defaultNormal[2];
+        }
+        uint32_t word = white;
         if (source.color.first)
         {
-            const uint32_t read = ReadAt<uint32_t>(source.color, k);
-            const uint32_t word = copyColors ? read : TintColor<kLinear, kSwizzled>(read, tint, linear);
-            std::memcpy(&out.color, &word, 4);
+            std::memcpy(&word, source.color.first + size_t(k) * source.color.stride, 4);
+            if (!copyColors)
+                word = TintColor<kLinear, kSwizzled>(word, tint, linear);
         }
-        else
-            std::memcpy(&out.color, &white, 4);
-        out.uv0 = source.uv0.first ? ReadAt<Vector2f>(source.uv0, k) : Vector2f(0, 0);
-        out.uv1 = source.uv1.first ? ReadAt<Vector2f>(source.uv1, k) : Vector2f(0, 0);
+        std::memcpy(&out.color, &word, 4);
+        float uv[2] = {0, 0};
+        if (source.uv0.first)
+            ReadFloats(source.uv0, k, uv, 2);
+        out.uv0.x = uv[0];
+        out.uv0.y = uv[1];
+        uv[0] = uv[1] = 0;
+        if (source.uv1.first)
+            ReadFloats(source.uv1, k, uv, 2);
+        out.uv1.x = uv[0];
+        out.uv1.y = uv[1];
         if (source.tangent.first)
         {
-            const Vector4f t = ReadAt<Vector4f>(source.tangent, k);
-            const Vector3f xyz = TransformDirection(m, Vector3f(t.x, t.y, t.z), f);
-            out.tangent = Vector4f(xyz.x, xyz.y, xyz.z, t.w);
+            float tangent[4];
+            ReadFloats(source.tangent, k, tangent, 4);
+            t.Direction(tangent, &out.tangent.x);
+            out.tangent.w = tangent[3];
         }
         else
-            out.tangent = Vector4f(defaultTangent.x, defaultTangent.y, defaultTangent.z, -1.0f);
+        {
+            out.tangent.x = defaultTangent[0];
+            out.tangent.y = defaultTangent[1];
+            out.tangent.z = defaultTangent[2];
+            out.tangent.w = -1.0f;
+        }
     }
 
     // Indices count from the sub-batch's first vertex. A source index outside the
     // instruction's vertices would reach other elements' vertices (or past the
     // buffer): such a mesh draws nothing.
     const uint8_t* indexBytes = item.meshData->m_IndexBuffer.data() + item.firstIndexByte;
-    const uint32_t offset = verticesWritten - item.firstVertex - item.subBatchBaseVertex;
-    for (uint32_t k = 0; k < item.indexCount; ++k)
+    const uint32_t firstVertex = item.firstVertex, vertexCount = item.vertexCount, indexCount = item.indexCount;
+    const uint32_t offset = verticesWritten - firstVertex - item.subBatchBaseVertex;
+    for (uint32_t k = 0; k < indexCount; ++k)
     {
         uint16_t index;
         std::memcpy(&index, indexBytes + size_t(k) * 2, 2);
-        if (index < item.firstVertex || index - item.firstVertex >= item.vertexCount)
+        // One unsigned compare: below the first vertex wraps above the count.
+        if (uint32_t(index) - firstVertex >= vertexCount)
             return false;
         indices[k] = static_cast<uint16_t>(index + offset);
     }
@@ -216,26 +266,42 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
 }
 
 template<bool kLinear, bool kSwizzled>
-UIGeometryWritten WriteAll(const TransformGeometryInstruction* items, uint32_t count, const UIGeometryOutput& output)
+UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UIGeometryRange& range, const UIGeometryOutput& output)
 {
     UIGeometryWritten written;
+    uint32_t vertexCounter = range.vertices, indexCounter = range.indices;
     const uint32_t vertexCapacity = output.vertexBytes / kUIVertexStride;
     const uint32_t indexCapacity = output.indexBytes / 2;
     UIVertex* vertices = static_cast<UIVertex*>(output.vertices);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = range.begin; i < range.end; ++i)
     {
+        // Every element has meshes of its own, apart in memory, read for a
+        // few vertices: two items ahead the mesh record is fetched, one item
+        // ahead its vertices and indices, so that the loads overlap the
+        // writing instead of waiting one after another.
+        if (i + 2 < range.end && items[i + 2].meshData != nullptr)
+            __builtin_prefetch(items[i + 2].meshData);
+        if (i + 1 < range.end && items[i + 1].meshData != nullptr)
+        {
+            const SharedMeshData& next = *items[i + 1].meshData;
+            __builtin_prefetch(next.m_VertexData.GetDataPtr() + size_t(items[i + 1].firstVertex) * next.m_VertexData.GetStream(0).stride);
+            __builtin_prefetch(next.m_IndexBuffer.data() + items[i + 1].firstIndexByte);
+        }
         const TransformGeometryInstruction& item = items[i];
         if (!item.valid || item.meshData == nullptr)
             continue;
-        // Nothing past the mapped range, whatever the totals the buffers were sized by.
-        if (uint64_t(written.vertices) + item.vertexCount > vertexCapacity || uint64_t(written.indices) + item.indexCount > indexCapacity)
+        // Nothing past the mapped range, whatever the totals the buffers were
+        // sized by. The counters only grow, so every later item misses too.
+        if (uint64_t(vertexCounter) + item.vertexCount > vertexCapacity || uint64_t(indexCounter) + item.indexCount > indexCapacity)
             break;
-        uint16_t* indices = output.indices + written.indices;
-        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + written.vertices, indices, written.vertices))
+        uint16_t* indices = output.indices + indexCounter;
+        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter))
         {
-            WriteDegenerate(indices, item.indexCount, written.vertices - item.subBatchBaseVertex);
+            WriteDegenerate(indices, item.indexCount, vertexCounter - item.subBatchBaseVertex);
             ++written.refused;
         }
+        vertexCounter += item.vertexCount;
+        indexCounter += item.indexCount;
         written.vertices += item.vertexCount;
         written.indices += item.indexCount;
     }
@@ -330,14 +396,45 @@ uint32_t CompactExpandedRenderables(PreprocessUIInstructionsData& data)
     return count;
 }
 
-UIGeometryWritten WriteUIGeometry(const TransformGeometryInstruction* items, uint32_t count, const UIGeometryOutput& output, bool linear,
-                                  bool swizzled)
+void PlanUIGeometryRanges(const TransformGeometryInstruction* items, const BlockRange* blocks, int blockCount, UIGeometryRange* ranges)
+{
+    uint32_t vertices = 0, indices = 0;
+    for (int b = 0; b < blockCount; ++b)
+    {
+        UIGeometryRange& range = ranges[b];
+        range.begin = blocks[b].startIndex;
+        range.end = blocks[b].startIndex + blocks[b].rangeSize;
+        range.vertices = vertices;
+        range.indices = indices;
+        for (uint32_t i = range.begin; i < range.end; ++i)
+        {
+            if (!items[i].valid || items[i].meshData == nullptr)
+                continue;
+            // Past 2^32 nothing fits any more: the counters stop there.
+            vertices = uint32_t(std::min<uint64_t>(uint64_t(vertices) + items[i].vertexCount, UINT32_MAX));
+            indices = uint32_t(std::min<uint64_t>(uint64_t(indices) + items[i].indexCount, UINT32_MAX));
+        }
+    }
+}
+
+UIGeometryWritten WriteUIGeometryRange(const TransformGeometryInstruction* items, const UIGeometryRange& range, const UIGeometryOutput& output,
+                                       bool linear, bool swizzled)
 {
     if (output.vertices == nullptr || output.indices == nullptr || items == nullptr)
         return UIGeometryWritten();
     if (linear)
-        return swizzled ? WriteAll<true, true>(items, count, output) : WriteAll<true, false>(items, count, output);
-    return swizzled ? WriteAll<false, true>(items, count, output) : WriteAll<false, false>(items, count, output);
+        return swizzled ? WriteRange<true, true>(items, range, output) : WriteRange<true, false>(items, range, output);
+    return swizzled ? WriteRange<false, true>(items, range, output) : WriteRange<false, false>(items, range, output);
+}
+
+UIGeometryWritten WriteUIGeometry(const TransformGeometryInstruction* items, uint32_t count, const UIGeometryOutput& output, bool linear,
+                                  bool swizzled)
+{
+    UIGeometryRange all;
+    all.begin = 0;
+    all.end = count;
+    all.vertices = all.indices = 0;
+    return WriteUIGeometryRange(items, all, output, linear, swizzled);
 }
 
 void ReleaseGeometryReferences(TransformGeometryInstruction* items, uint32_t count)

@@ -67,6 +67,25 @@ struct UIGeometryWritten
     uint32_t refused = 0;
 };
 
+// Items [begin, end) and the counters the writer has at item begin: where
+// its vertices and indices go.
+struct UIGeometryRange
+{
+    uint32_t begin;
+    uint32_t end;
+    uint32_t vertices;
+    uint32_t indices;
+};
+
+// The ranges of the blocks with their starting counters, the sums of the
+// vertex and index counts of the valid items before them. Writing the ranges
+// in any order or at once writes what one walk over all items writes.
+void PlanUIGeometryRanges(const TransformGeometryInstruction* items, const BlockRange* blocks, int blockCount, UIGeometryRange* ranges);
+// The valid items of the range, as WriteUIGeometry writes them; the counts
+// are those of this range.
+UIGeometryWritten WriteUIGeometryRange(const TransformGeometryInstruction* items, const UIGeometryRange& range, const UIGeometryOutput& output,
+                                       bool linear, bool swizzled);
+
 // The valid instructions in order: vertices transformed and tinted (sRGB
 // colour bytes to linear first in linear colour space; with swizzled vertex
 // colours byte 2 is red), indices counted from their sub-batch's first vertex.

@@ -68,26 +68,71 @@ bool IsMaterialLoadedLocked(int32_t instanceID)
     return Object::IDToPointer(instanceID) != nullptr;
 }
 
+// The expansion's for-each data and the records of the two stages that
+// follow it.
+struct ExpansionJobData
+{
+    PreprocessUIInstructionsData expansion;
+    SortingJobData* sorting = nullptr;
+    PrepareBatchesJobData* preparation = nullptr;
+};
+
 void ExpandBlockJob(void* userData, unsigned block)
 {
-    PreprocessUIInstructionsData& data = *static_cast<PreprocessUIInstructionsData*>(userData);
+    ExpansionJobData& data = *static_cast<ExpansionJobData*>(userData);
     AutoLockObjectCreation lock;
-    GenerateRenderableUIInstruction(data, block);
+    GenerateRenderableUIInstruction(data.expansion, block);
 }
 
-void GenerateRenderableUIInstructionCombineJob(void* userData)
+// The combine, the sort and the batch preparation, one after the other on the
+// thread that expanded the last block. As jobs of their own each would wait
+// for a worker to take it; nothing can run beside them.
+void CombineSortAndPrepareJob(void* userData)
 {
-    PreprocessUIInstructionsData* data = static_cast<PreprocessUIInstructionsData*>(userData);
-    CompactExpandedRenderables(*data);
+    ExpansionJobData* data = static_cast<ExpansionJobData*>(userData);
+    CompactExpandedRenderables(data->expansion);
+    SortingJobData* sorting = data->sorting;
+    PrepareBatchesJobData* preparation = data->preparation;
     DeleteJobRecord(data);
+    SortForBatchingJob(sorting);
+    PrepareBatchesJob(preparation);
+}
+
+void FreeBuild(BatchBuildData* build)
+{
+    VEZOD_FREE(kMemTempJobAlloc, build->geometry);
+    DeleteJobRecord(build);
 }
 
 // What the geometry job would release when it has run.
 void ReleaseBuild(BatchBuildData* build)
 {
     ReleaseGeometryReferences(build->geometry, build->renderableCount);
-    VEZOD_FREE(kMemTempJobAlloc, build->geometry);
-    DeleteJobRecord(build);
+    FreeBuild(build);
+}
+
+// Geometry instructions per job when the geometry is written by several
+// workers: each writes about four vertices, so a block is some tens of
+// microseconds, well above what scheduling it costs.
+constexpr int kMinGeometryItemsPerJob = 128;
+
+// One build's geometry cut into blocks that workers write at once, each from
+// the counters the instructions before it leave.
+struct GeometryBlocksData
+{
+    const UIGeometryJobData* job;
+    TransformGeometryInstruction* items;
+    UIGeometryOutput output;
+    BlockRange blocks[kMaximumBlockRangeCount];
+    UIGeometryRange ranges[kMaximumBlockRangeCount];
+};
+
+void WriteGeometryBlockJob(void* userData, unsigned block)
+{
+    GeometryBlocksData& data = *static_cast<GeometryBlocksData*>(userData);
+    const UIGeometryRange& range = data.ranges[block];
+    WriteUIGeometryRange(data.items, range, data.output, data.job->linear, data.job->swizzled);
+    ReleaseGeometryReferences(data.items + range.begin, range.end - range.begin);
 }
 
 void DestroyBuffers(Batches& batches)
@@ -148,13 +193,31 @@ void UIGeometryJob(GeometryJobData* jobData)
 {
     UIGeometryJobData* data = static_cast<UIGeometryJobData*>(jobData);
     BatchBuildData* build = data->build;
-    UIGeometryOutput output;
-    output.vertices = data->vertexData;
-    output.indices = data->indexData;
-    output.vertexBytes = data->vertexAmount;
-    output.indexBytes = data->indexAmount;
-    WriteUIGeometry(build->geometry, build->renderableCount, output, data->linear, data->swizzled);
-    ReleaseBuild(build);
+    GeometryBlocksData blocks;
+    blocks.job = data;
+    blocks.items = build->geometry;
+    blocks.output.vertices = data->vertexData;
+    blocks.output.indices = data->indexData;
+    blocks.output.vertexBytes = data->vertexAmount;
+    blocks.output.indexBytes = data->indexAmount;
+    // The sort and the batch preparation walk the renderables one after the
+    // other; the geometry is what the workers can share. Without workers
+    // there is one block, written here.
+    const int blockCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks.blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
+    if (blockCount > 1)
+    {
+        PlanUIGeometryRanges(blocks.items, blocks.blocks, blockCount, blocks.ranges);
+        JobFence written;
+        ScheduleJobForEachInternal(written, &WriteGeometryBlockJob, &blocks, blockCount, nullptr);
+        // The blocks run on the other workers, and here while this waits.
+        CompleteFenceInternal(written);
+        FreeBuild(build);
+    }
+    else
+    {
+        WriteUIGeometry(build->geometry, build->renderableCount, blocks.output, data->linear, data->swizzled);
+        ReleaseBuild(build);
+    }
     DeleteJobRecord(data);
 }
 
@@ -209,23 +272,22 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
                             batches.indexBuffer != nullptr && uint64_t(vertexCapacity) * kUIVertexStride <= batches.vertexBufferBytes &&
                             uint64_t(indexCapacity) * 2 <= batches.indexBufferBytes;
 
-    PreprocessUIInstructionsData* expansion = NewJobRecord<PreprocessUIInstructionsData>();
+    ExpansionJobData* stages = NewJobRecord<ExpansionJobData>();
+    PreprocessUIInstructionsData* expansion = &stages->expansion;
     expansion->build = build;
     expansion->instructions = instructions;
     expansion->isMaterialLoaded = &IsMaterialLoadedLocked;
     expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 1024));
-
-    JobFence expanded, sorted;
-    ScheduleJobForEachInternal(expanded, &ExpandBlockJob, expansion, static_cast<int>(expansion->blockCount), &GenerateRenderableUIInstructionCombineJob);
-    SortingJobData* sorting = NewJobRecord<SortingJobData>();
-    sorting->build = build;
-    ScheduleJobDependsInternal(sorted, &SortForBatchingJob, sorting, expanded);
-    PrepareBatchesJobData* preparation = NewJobRecord<PrepareBatchesJobData>();
-    preparation->tint = ColorRGBA32(255, 255, 255, alphaByte);
-    preparation->build = build;
-    preparation->batches = &batches;
+    stages->sorting = NewJobRecord<SortingJobData>();
+    stages->sorting->build = build;
+    stages->preparation = NewJobRecord<PrepareBatchesJobData>();
+    stages->preparation->tint = ColorRGBA32(255, 255, 255, alphaByte);
+    stages->preparation->build = build;
+    stages->preparation->batches = &batches;
     const bool geometryFollows = build->hasGeometryJob;   // the preparation may run and free the build at once
-    ScheduleJobDependsInternal(batches.fence, &PrepareBatchesJob, preparation, sorted);
+    // The fence of the expansion group, completed once its combine (which
+    // sorts and prepares the batches) has run.
+    ScheduleJobForEachInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount), &CombineSortAndPrepareJob);
 
     if (geometryFollows)
     {
@@ -247,8 +309,6 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
         request.indexSize = indexCapacity * 2;
         device->ScheduleGeometryJobsInternal(&UIGeometryJob, &request, 1);
     }
-    ClearFenceWithoutSync(expanded);
-    ClearFenceWithoutSync(sorted);
 }
 
 void WaitOnBatchGeneration(Batches& batches)

@@ -13,8 +13,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
@@ -160,25 +160,44 @@ struct DepthSortLayer
     void AddWithDepth(const RenderableUIInstruction& renderable, int depth);
 };
 
+// The cells of one grid cell range, [x0, x1) x [y0, y1).
+struct DepthSortCellRange
+{
+    int32_t x0, x1, y0, y1;
+};
+
+// The cells in use, as an open-addressed table from a cell to its layer: a
+// canvas's renderables each look up one to a few cells, and a tree walk
+// (with a node allocated per cell) cost more than the overlap tests.
 class DepthSortGrid
 {
 public:
     typedef std::pair<int32_t, int32_t> CellKey;
-    typedef std::map<CellKey, DepthSortLayer, std::less<CellKey>,
-                     LabelAllocator<std::pair<const CellKey, DepthSortLayer>, kMemTempAllocId> >
-        Cells;
 
     // The depth of the renderable among those already in the grid, after adding
     // it; list is the expanded list the entries' indices refer to.
     int AddAndGetDepthFor(const RenderableUIInstruction& renderable, const RenderableUIInstruction* list);
-    void Clear(int baseDepth)
-    {
-        m_Cells.clear();
-        m_BaseDepth = baseDepth;
-    }
+    // The same for the renderable at position index of list, whose usable
+    // cell range the caller worked out.
+    int AddAndGetDepthFor(const RenderableUIInstruction& renderable, int32_t index, const DepthSortCellRange& range,
+                          const RenderableUIInstruction* list);
+    void Clear(int baseDepth);
+    // The layer of a cell, created empty on first use; the reference holds
+    // until the next layer is created.
+    DepthSortLayer& LayerAt(int32_t x, int32_t y) { return m_Layers[LayerIndexAt(x, y)]; }
+    size_t GetLayerCount() const { return m_Layers.size(); }
 
     int m_BaseDepth = 0;
-    Cells m_Cells;
+
+private:
+    uint32_t LayerIndexAt(int32_t x, int32_t y);
+    void GrowTable();
+
+    std::vector<DepthSortLayer, LabelAllocator<DepthSortLayer, kMemTempAllocId> > m_Layers;
+    // Slot i holds a cell (x in the high word, y in the low) and its layer's
+    // index plus one; 0 marks an empty slot.
+    dynamic_array<uint64_t> m_Keys{kMemTempAlloc};
+    dynamic_array<uint32_t> m_LayerOfSlot{kMemTempAlloc};
 };
 
 // What the geometry job needs for one renderable.
@@ -203,6 +222,10 @@ struct ProcessedUIInfo
     MinMaxAABB bounds;
     ColorRGBAf tint = ColorRGBAf(1, 1, 1, 1);
     TransformGeometryInstruction* instructions = nullptr;
+    // The tint with each channel quantised to a byte, worked out at the first
+    // geometry instruction: it is the same for all of them.
+    ColorRGBAf quantisedTint = ColorRGBAf(1, 1, 1, 1);
+    bool tintQuantised = false;
 };
 
 struct Batch

@@ -427,11 +427,19 @@ TEST_F(BlendTest, DestroyedTargetsAreNoticedAndTheRestIsBoundAgain)
     animation.Play("Both", Animation::kPlayModeStopSameLayer);
     animation.Sample();
     ASSERT_EQ(Position(arm).y, 7.0f);
+    // A second pass over the same live targets: the one after the
+    // destruction must still look them up.
+    QueryTransform(arm)->SetLocalPosition(Vector3f(0, 0, 0));
+    animation.Sample();
+    ASSERT_EQ(Position(arm).y, 7.0f);
+    const Object* armTransform = QueryTransform(arm);
     scene.Destroy(arm);
     QueryTransform(root)->SetLocalPosition(Vector3f(0, 0, 0));
     animation.Sample();
     EXPECT_EQ(Position(root).y, 3.0f);
     EXPECT_EQ(animation.GetAffectedRoots().size(), 1u);
+    for (const BoundCurveDeprecated& bound : animation.GetBoundCurves())
+        EXPECT_NE(bound.targetObject, armTransform);
     // A new object of the same name is found at the next rebuild.
     Vezod::GameObject& again = scene.MakeObject("Arm", &root);
     animation.RemoveClip(clip);

@@ -403,6 +403,83 @@ TEST(AvatarBlob, StoredLengthsOtherThanTheRecordsStayInStep)
     }
 }
 
+// A skeleton of three bones laid out by hand (a size, the nodes, the ids and
+// three axes records whose 22 fields all differ), read in both byte orders:
+// every axes field lands in its own place although the records straddle the
+// reader's 256-byte blocks; cut short, the reader ends out of bounds.
+TEST(AvatarBlob, AxesRecordsReadEveryFieldInItsPlace)
+{
+    using SkeletonBlob = StoredBlob<Skeleton>;
+    constexpr uint32_t kBones = 3;
+    const auto fieldValue = [](uint32_t record, uint32_t field) { return float(100 * record + field) + 0.25f; };
+    const auto layOut = [&](bool bigEndian) {
+        std::vector<uint8_t> bytes;
+        const auto word = [&](uint32_t value) {
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(value >> (bigEndian ? 24 - 8 * i : 8 * i)));
+        };
+        const auto real = [&](float value) {
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            word(bits);
+        };
+        word(1024);  // the stored blob size
+        word(kBones);
+        for (uint32_t i = 0; i < kBones; ++i)
+        {
+            word(uint32_t(int32_t(i) - 1));
+            word(i);
+        }
+        word(kBones);
+        for (uint32_t i = 0; i < kBones; ++i)
+            word(0x7000u + i);
+        word(kBones);
+        for (uint32_t r = 0; r < kBones; ++r)
+        {
+            for (uint32_t f = 0; f < 21; ++f)  // pre, post, sign, min, max, length
+                real(fieldValue(r, f));
+            word(10 + r);  // type
+        }
+        return bytes;
+    };
+    for (int swapped = 0; swapped < 2; ++swapped)
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        const std::vector<uint8_t> bytes = layOut(swapped != 0);
+        ASSERT_EQ(bytes.size(), 4u + 4 + 8 * kBones + 4 + 4 * kBones + 4 + 88 * kBones);
+        SkeletonBlob blob;
+        const ReadResult result = swapped ? ReadBlob<true>(bytes, blob) : ReadBlob<false>(bytes, blob);
+        ASSERT_FALSE(result.outOfBounds);
+        EXPECT_EQ(result.endPosition, bytes.size());
+        ASSERT_NE(blob.root, nullptr);
+        const Skeleton& s = *blob.root;
+        ASSERT_EQ(s.m_Count, kBones);
+        EXPECT_EQ(s.m_Node.Get()[2].m_ParentId, 1);
+        EXPECT_EQ(s.m_ID.Get()[2], 0x7002u);
+        ASSERT_EQ(s.m_AxesCount, kBones);
+        for (uint32_t r = 0; r < kBones; ++r)
+        {
+            SCOPED_TRACE(r);
+            const math::Axes& a = s.m_AxesArray.Get()[r];
+            const math::float4* vectors[] = {&a.m_PreQ, &a.m_PostQ, &a.m_Sgn, &a.m_Limit.m_Min, &a.m_Limit.m_Max};
+            for (uint32_t v = 0; v < 5; ++v)
+            {
+                EXPECT_EQ(vectors[v]->x, fieldValue(r, 4 * v + 0));
+                EXPECT_EQ(vectors[v]->y, fieldValue(r, 4 * v + 1));
+                EXPECT_EQ(vectors[v]->z, fieldValue(r, 4 * v + 2));
+                EXPECT_EQ(vectors[v]->w, fieldValue(r, 4 * v + 3));
+            }
+            EXPECT_EQ(a.m_Length, fieldValue(r, 20));
+            EXPECT_EQ(a.m_Type, 10 + r);
+        }
+    }
+    // Cut inside the last record: out of bounds, and nothing read past the data.
+    std::vector<uint8_t> cut = layOut(false);
+    cut.resize(cut.size() - 40);
+    SkeletonBlob blob;
+    EXPECT_TRUE(ReadBlob<false>(cut, blob).outOfBounds);
+}
+
 TEST(ControllerMemoryBlob, TheFixtureReadsAndWritesBackItsBytes)
 {
     const std::vector<uint8_t> bytes = Fixture("controller-memory-le.bin");

@@ -166,7 +166,8 @@ TEST_F(AnimatorPipelineTest, AHumanoidHearsOnAnimatorIKOnlyForLayersWithTheirIKP
 }
 
 // The same scene run with no worker, one and four gives the same Transforms
-// bit for bit.
+// bit for bit. 37 Animators: with workers the batches are cut into ranges
+// that do not divide them evenly.
 uint32_t RunWalkers(int workers)
 {
     if (workers > 0)
@@ -180,7 +181,7 @@ uint32_t RunWalkers(int workers)
                                                        {TransformCurve("Hip", kBindTransformPosition)}, error, {}, true);
         AnimatorController& controller =
             MakeTextController(scene, "clip 1\nstate Play speed 1.3\n  tree 0\n    leaf 0\n  end\ndefault Play\n", {slide});
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < 37; ++i)
         {
             Vezod::GameObject& root = scene.MakeObject("Walker");
             hips.push_back(&scene.MakeObject("Hip", &root));

@@ -51,6 +51,24 @@ protected:
         traverser.Traverse(frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
         return traverser.m_TopologyHash;
     }
+    // Both passes over the graph built from the reference, and its hash, as
+    // the reference walker has them.
+    static void ExpectReferenceWalks(const ReferenceGraph& graph, const std::string& what)
+    {
+        std::vector<RecordingNode*> nodes = BuildNodes(graph);
+        std::vector<uint32_t> serials;
+        for (RecordingNode* node : nodes)
+            serials.push_back(node->GetSerial());
+        for (bool prepare : {true, false})
+        {
+            std::vector<std::string> expected;
+            for (const ReferenceVisit& visit : ReferenceWalk(graph, 0, prepare))
+                expected.push_back((prepare ? "prepare " : "process ") + nodes[visit.node]->m_Name);
+            EXPECT_EQ(expected, Walk(nodes[0], prepare)) << what << (prepare ? ", prepare" : ", process");
+        }
+        EXPECT_EQ(ReferenceHash(graph, 0, serials, true), Hash(nodes[0])) << what;
+        DeleteNodes(nodes);
+    }
 
     std::vector<RecordingNode*> m_Nodes;
 };
@@ -259,22 +277,25 @@ TEST_F(PlayableGraph, RewiringChangesTheHashAndWeightsDoNot)
 TEST_F(PlayableGraph, BothPassesMatchTheReferenceWalkerOnRandomGraphs)
 {
     for (uint32_t seed = 1; seed <= 40; ++seed)
+        ExpectReferenceWalks(RandomGraph(seed, 3 + static_cast<int>(seed % 23)), "seed " + std::to_string(seed));
+}
+
+// A spine 1,500 nodes deep whose nodes each take the next spine node first
+// and a leaf second (some leaves of weight 0, some paused): every ancestor is
+// taken up again at its second port on the way back, at every depth.
+TEST_F(PlayableGraph, DeepGraphsWalkAsTheReferenceWalkerDoes)
+{
+    constexpr int kSpine = 1500;
+    ReferenceGraph graph;
+    graph.nodes.resize(2 * kSpine);
+    for (int i = 0; i < kSpine; ++i)
     {
-        const ReferenceGraph graph = RandomGraph(seed, 3 + static_cast<int>(seed % 23));
-        std::vector<RecordingNode*> nodes = BuildNodes(graph);
-        std::vector<uint32_t> serials;
-        for (RecordingNode* node : nodes)
-            serials.push_back(node->GetSerial());
-        for (bool prepare : {true, false})
-        {
-            std::vector<std::string> expected;
-            for (const ReferenceVisit& visit : ReferenceWalk(graph, 0, prepare))
-                expected.push_back((prepare ? "prepare " : "process ") + nodes[visit.node]->m_Name);
-            EXPECT_EQ(expected, Walk(nodes[0], prepare)) << "seed " << seed;
-        }
-        EXPECT_EQ(ReferenceHash(graph, 0, serials, true), Hash(nodes[0])) << "seed " << seed;
-        DeleteNodes(nodes);
+        if (i + 1 < kSpine)
+            graph.nodes[2 * i].inputs.push_back({2 * (i + 1), i % 5 == 0 ? 0.5f : 1.0f});
+        graph.nodes[2 * i].inputs.push_back({2 * i + 1, i % 7 == 0 ? 0.0f : 0.25f});
+        graph.nodes[2 * i + 1].playing = i % 3 != 0;
     }
+    ExpectReferenceWalks(graph, "spine");
 }
 
 TEST_F(PlayableGraph, ClearInputsDisconnectsEveryInputAndLeavesNoPorts)

@@ -177,6 +177,49 @@ TEST(AlbedoPostProcess, PixelsReadBackElsewhereArePostProcessedAlike)
     }
 }
 
+// The runtime's one dilation and one halving against the two steps done one
+// after the other into a full-size buffer: images with scattered empty pixels
+// (some with no full neighbour at all), with and without a chart mask, of even
+// and odd sizes.
+TEST(AlbedoPostProcess, OneDilationAndHalvingGiveTheBytesOfTheTwoSteps)
+{
+    struct Case
+    {
+        int width, height;
+        bool masked;
+        int emptyPercent;
+    };
+    const Case cases[] = {{16, 16, false, 30}, {16, 16, true, 30}, {9, 7, false, 50}, {9, 7, true, 50}, {2, 2, false, 75}, {32, 6, true, 90}};
+    Rand random(17);
+    for (const Case& c : cases)
+    {
+        Image image(c.width, c.height, kTexFormatRGBA32);
+        std::vector<int32_t> mask(size_t(c.width) * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                uint8_t* p = image.GetImageData() + y * image.GetRowBytes() + x * 4;
+                const bool empty = int(random.Get() % 100) < c.emptyPercent;
+                for (int k = 0; k < 3; ++k)
+                    p[k] = empty ? 0 : uint8_t(random.Get());
+                p[3] = empty ? 0 : uint8_t(1 + random.Get() % 255);
+                mask[size_t(y) * c.width + x] = int32_t(x * 3 / c.width + (y * 2 / c.height) * 3);
+            }
+        const int32_t* chart = c.masked ? mask.data() : nullptr;
+        std::vector<uint8_t> dilated(size_t(c.width) * c.height * 4, 0);
+        Dilate(image.GetImageData(), dilated.data(), c.width, c.height, c.width, chart);
+        Downsample(dilated.data(), c.width, c.height, c.width);
+        const int outWidth = c.width / 2, outHeight = c.height / 2;
+        std::vector<uint8_t> expected(size_t(outWidth) * outHeight * 4);
+        for (int y = 0; y < outHeight; ++y)
+            memcpy(expected.data() + size_t(y) * outWidth * 4, dilated.data() + size_t(y) * (c.width / 2) * 4, size_t(outWidth) * 4);
+
+        std::vector<uint8_t> out(expected.size(), 0x77);
+        ASSERT_TRUE(DilateAndDownsample(image, 1, 1, out.data(), chart));
+        EXPECT_EQ(out, expected) << c.width << " x " << c.height << (c.masked ? " with a mask" : "");
+    }
+}
+
 TEST(AlbedoPostProcess, DilateAndDownsampleKeepsNothingFromAnEarlierCall)
 {
     Image image(8, 2, kTexFormatRGBA32);

@@ -1,6 +1,8 @@
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -144,6 +146,89 @@ TEST(StreamedBinaryRead, ReadingSwappedReversesEachScalarWhole)
 }
 
 // Containers are replaced by what the stream holds, whatever they held before.
+namespace
+{
+// A record stored as the 20 bytes before its padding.
+struct alignas(16) PaddedRecord
+{
+    float a = 1.0f, b = 2.0f, c = 3.0f;
+    int32_t d = 4;
+    float e = 5.0f;
+    static constexpr size_t kStoredBytes = 20;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(d, "d");
+        transfer.Transfer(e, "e");
+    }
+};
+
+Bytes LeFloat(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return Le32(bits);
+}
+}
+
+// Arrays of records stored as their bytes before the padding are read in one
+// copy and spread out: every field lands in its record, the padding is zero,
+// the swapped reader still reads field by field, and a count the data cannot
+// hold at 20 bytes a record is refused before anything is allocated.
+TEST(StreamedBinaryRead, PackedRecordsLandInTheirPlaces)
+{
+    static_assert(SerializeTraits<PaddedRecord>::kStoredPrefixBytes == 20 && SerializeTraits<PaddedRecord>::kMinimumStreamedSize == 20,
+                  "the record declares its stored bytes");
+    constexpr uint32_t kCount = 15;  // 300 bytes: past the reader's 256-byte blocks
+    Bytes little = Le32(kCount), big = {0, 0, 0, uint8_t(kCount)};
+    for (uint32_t r = 0; r < kCount; ++r)
+        for (uint32_t f = 0; f < 5; ++f)
+        {
+            const Bytes word = f == 3 ? Le32(1000 + r) : LeFloat(float(10 * r + f));
+            little.insert(little.end(), word.begin(), word.end());
+            big.insert(big.end(), word.rbegin(), word.rend());
+        }
+    const auto expectRecords = [&](PaddedRecord* records) {
+        for (uint32_t r = 0; r < kCount; ++r)
+        {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(records[r].a, float(10 * r));
+            EXPECT_EQ(records[r].b, float(10 * r + 1));
+            EXPECT_EQ(records[r].c, float(10 * r + 2));
+            EXPECT_EQ(records[r].d, int32_t(1000 + r));
+            EXPECT_EQ(records[r].e, float(10 * r + 4));
+            const uint8_t* padding = reinterpret_cast<const uint8_t*>(&records[r]) + 20;
+            EXPECT_EQ(std::count(padding, padding + sizeof(PaddedRecord) - 20, 0), ptrdiff_t(sizeof(PaddedRecord) - 20));
+        }
+    };
+    {
+        dynamic_array<PaddedRecord> records(kMemTempAlloc);
+        const ReadResult result = ReadFromBytes<false>(little, records);
+        EXPECT_FALSE(result.outOfBounds);
+        EXPECT_EQ(result.endPosition, little.size());
+        ASSERT_EQ(records.size(), kCount);
+        expectRecords(records.data());
+    }
+    {
+        std::vector<PaddedRecord> records(3);
+        ASSERT_FALSE(ReadFromBytes<true>(big, records).outOfBounds);
+        ASSERT_EQ(records.size(), kCount);
+        for (PaddedRecord& record : records)
+            std::memset(reinterpret_cast<uint8_t*>(&record) + 20, 0, sizeof(PaddedRecord) - 20);
+        expectRecords(records.data());
+    }
+    // 15 records need 300 bytes; 299 are there.
+    Bytes cut(little.begin(), little.end() - 1);
+    dynamic_array<PaddedRecord> records(kMemTempAlloc);
+    LogCapture log;
+    EXPECT_TRUE(ReadFromBytes<false>(cut, records).outOfBounds);
+    EXPECT_EQ(records.size(), 0u);
+    EXPECT_EQ(records.capacity(), 0u);
+}
+
 TEST(StreamedBinaryRead, ContainersTakeTheStoredContents)
 {
     std::vector<std::string> names = {"old", "older", "oldest"};

@@ -409,6 +409,45 @@ TEST_F(LineTrailTest, TheStripStartsAtTheObjectAndFadesToItsOldestPoint)
     EXPECT_EQ(Vector3f(1, 1, 3.05f), trail.GetTrailBounds().m_Max);
 }
 
+// The points live in a ring that grows, wraps and shrinks: whatever its
+// history, the trail hands back exactly the live points, newest first.
+TEST_F(LineTrailTest, PointsComeBackNewestFirstAsTheTrailGrowsAndShortens)
+{
+    TrailRenderer& trail = Make<TrailRenderer>(kTrailRendererClassID, "TrailRenderer");
+    trail.SetTime(1e9f);
+    int frame = 0;
+    auto expectNewestFirst = [&](size_t expected, const char* when) {
+        ASSERT_EQ(expected, trail.GetPointCount()) << when;
+        // Frame f records x = f: point i is the one of frame (frame - 1 - i).
+        for (size_t i = 0; i < expected; ++i)
+            ASSERT_EQ(float(frame - 1) - float(i), trail.GetPoint(i).x) << when << ", point " << i;
+    };
+    struct Step
+    {
+        int frames;        // frames moving 1 unit each, 0.01 s apart
+        float lifetime;    // set before them
+        size_t expected;   // live points after them
+        const char* when;
+    };
+    const Step steps[] = {
+        {15, 1e9f, 15, "within the first block"},
+        {2, 1e9f, 17, "the first growth"},
+        {283, 1e9f, 300, "several growths"},
+        // Lifetimes of 5 frames (0.045 s: times differ by float rounding)
+        // drop all but the last five and give most of the block back.
+        {1, 0.045f, 5, "expired down to a few"},
+        {40, 0.045f, 5, "wrapping the shrunk ring"},
+        {100, 1e9f, 105, "growing again"},
+    };
+    for (const Step& step : steps)
+    {
+        trail.SetTime(step.lifetime);
+        for (int k = 0; k < step.frames; ++k, ++frame)
+            Frame(trail, frame * 0.01, Vector3f(float(frame), 0, 0));
+        expectNewestFirst(step.expected, step.when);
+    }
+}
+
 TEST_F(LineTrailTest, AHostileTrailKeepsAtMostOneChunkOfPoints)
 {
     TrailRenderer& trail = Make<TrailRenderer>(kTrailRendererClassID, "TrailRenderer");

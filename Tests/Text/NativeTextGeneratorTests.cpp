@@ -298,6 +298,40 @@ TEST(NativeTextGenerator, GlyphsSitWhereFreeTypesMetricsPutThem)
 // Seeded strings of markup fragments, broken tags and control characters laid
 // out with a dynamic font at a wrapping width: every layout stays inside its
 // vertex array and its cursors, whatever the nesting.
+// A wrapped word that passes the height stops the layout: the character that
+// overflowed gives back its quad and its six indices, in every material.
+TEST(NativeTextGenerator, TheCharacterThatPassesTheHeightLeavesNoIndices)
+{
+    TextScene scene;
+    Font& font = MakeGridFont(scene);
+    struct Case
+    {
+        const char* text;
+        int material;       // of the drawn glyphs
+        size_t glyphs;      // drawn before the stop
+    };
+    const Case cases[] = {{"abcdefgh", 0, 3}, {"<material=1>abcdefgh</material>", 1, 3}};
+    for (const Case& c : cases)
+    {
+        Settings settings;
+        settings.width = 35;
+        settings.height = 25;
+        std::unique_ptr<Layout> layout = LayOut(font, c.text, settings);
+        EXPECT_FALSE(layout->processed) << c.text;
+        const int vertices = layout->generator->GetVertexCount();
+        const std::vector<uint16_t>& indices = layout->generator->GetIndices(c.material);
+        ASSERT_EQ(6 * c.glyphs, indices.size()) << c.text;
+        for (uint16_t index : indices)
+        {
+            EXPECT_LT(static_cast<int>(index), vertices) << c.text;
+        }
+        if (c.material != 0)
+        {
+            EXPECT_TRUE(layout->generator->GetIndices(0).empty()) << c.text;
+        }
+    }
+}
+
 TEST(NativeTextGenerator, RandomMarkupStaysInsideItsArrays)
 {
     TextScene scene;

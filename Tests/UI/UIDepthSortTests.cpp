@@ -114,6 +114,8 @@ TEST(UIDepthSort, CellBordersAndEqualDepthsFollowTheRules)
          {MakeRenderable(Rectf(0, 0, 50, 50), 1), MakeRenderable(Rectf(60, 0, 50, 50), 2), MakeRenderable(Rectf(40, 0, 30, 20), 1)}},
         {"negative coordinates", {MakeRenderable(Rectf(-250, -10, 20, 20), 2), MakeRenderable(Rectf(-245, -5, 20, 20), 1)}},
         {"an empty rectangle", {MakeRenderable(Rectf(10, 10, 0, 0), 1), MakeRenderable(Rectf(0, 0, 30, 30), 2)}},
+        // Instance IDs of objects made at run time are negative: signed order.
+        {"a negative material sorts first", {MakeRenderable(Rectf(0, 0, 10, 10), 5), MakeRenderable(Rectf(200, 0, 10, 10), -3)}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReferenceOrder(c.list), SortedOrder(c.list)) << c.what;

@@ -288,3 +288,50 @@ TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
     for (UI::UIInstruction& instruction : instructions)
         instruction.meshData->Release();
 }
+
+// The geometry cut into blocks that workers write at once: each block starts
+// from the counters the items before it leave, so blocks written in any order
+// give the bytes and counts of one walk, with an invalid item, a mesh that is
+// refused and the mapped size cutting the list.
+TEST(UIGeometry, BlocksWrittenInAnyOrderMatchOneWalk)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(1, 2, 3, 4), ColorRGBA32(10, 20, 30, 255)));
+    MeshDataHolder refused(uitest::MakeMeshData({{Vector3f(0, 0, 0), ColorRGBA32(), Vector2f()}, {Vector3f(1, 0, 0), ColorRGBA32(), Vector2f()},
+                                                 {Vector3f(0, 1, 0), ColorRGBA32(), Vector2f()}},
+                                                {0, 1, 7}));
+    std::vector<TransformGeometryInstruction> items;
+    for (int i = 0; i < 10; ++i)
+    {
+        Matrix4x4f m = Matrix4x4f::identity;
+        m.Get(0, 3) = float(i);
+        items.push_back(ItemFor(i == 6 ? refused.data : quad.data, m, i < 5 ? 0 : 20));
+    }
+    items[3].valid = false;
+    struct Case
+    {
+        uint32_t vertices, indices;   // mapped room
+        const char* what;
+    };
+    const Case cases[] = {{40, 60, "everything fits"}, {22, 60, "the vertices run out in the second block"}, {40, 13, "the indices run out in the first block"}};
+    for (const Case& c : cases)
+    {
+        Output walk(c.vertices, c.indices), blocks(c.vertices, c.indices);
+        const UI::UIGeometryWritten expected = UI::WriteUIGeometry(items.data(), uint32_t(items.size()), walk.mapped, false, false);
+        BlockRange ranges[3] = {{0, 4, 3}, {4, 3, 3}, {7, 3, 3}};
+        UI::UIGeometryRange planned[3];
+        UI::PlanUIGeometryRanges(items.data(), ranges, 3, planned);
+        UI::UIGeometryWritten sum;
+        for (int b = 2; b >= 0; --b)
+        {
+            const UI::UIGeometryWritten written = UI::WriteUIGeometryRange(items.data(), planned[b], blocks.mapped, false, false);
+            sum.vertices += written.vertices;
+            sum.indices += written.indices;
+            sum.refused += written.refused;
+        }
+        EXPECT_EQ(expected.vertices, sum.vertices) << c.what;
+        EXPECT_EQ(expected.indices, sum.indices) << c.what;
+        EXPECT_EQ(expected.refused, sum.refused) << c.what;
+        EXPECT_TRUE(walk.vertexBytes == blocks.vertexBytes && walk.indexBytes == blocks.indexBytes) << c.what;
+        EXPECT_TRUE(blocks.GuardsIntact()) << c.what;
+    }
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -284,6 +285,11 @@ struct alignas(16) Axes
     float m_Length = 1.0f;
     uint32_t m_Type = 3;
 
+    // The stored fields are the record's bytes before its padding, in memory
+    // order: a skeleton's axes (one per bone) read in one copy, where field
+    // by field they made most of an avatar's load.
+    static constexpr size_t kStoredBytes = 88;
+
     static const char* GetTypeString() { return "Axes"; }
     static constexpr bool kStoredTypeNotCompared = true;
     template<class TransferFunction>
@@ -298,4 +304,7 @@ struct alignas(16) Axes
     }
 };
 static_assert(sizeof(Axes) == 96 && alignof(Axes) == 16, "an axes record is rounded up to whole 16-byte vectors");
+static_assert(offsetof(Axes, m_PostQ) == 16 && offsetof(Axes, m_Sgn) == 32 && offsetof(Axes, m_Limit) == 48 &&
+                  offsetof(Axes, m_Length) == 80 && offsetof(Axes, m_Type) + sizeof(uint32_t) == Axes::kStoredBytes,
+              "the stored fields of an axes record lie in memory in their stored order, without gaps");
 }  // namespace math

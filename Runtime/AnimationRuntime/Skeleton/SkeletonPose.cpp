@@ -57,7 +57,11 @@ inline float SignFlip(float v, float sgn)
 // quarter turn so the tangent stays finite, and given the axis sign.
 inline float HalfAngleTangent(float a, float sgn)
 {
-    const float wrapped = std::copysign(std::fmod(std::fabs(a) + kPi, 2.0f * kPi) - kPi, a);
+    // Below one turn the remainder is the value itself (fmod is exact), and
+    // limbs stay within a turn: the library call is spared.
+    const float shifted = std::fabs(a) + kPi;
+    const float turns = shifted < 2.0f * kPi ? shifted : std::fmod(shifted, 2.0f * kPi);
+    const float wrapped = std::copysign(turns - kPi, a);
     float h = 0.5f * wrapped;
     if (h > kHalfAngleLimit)
         h = kHalfAngleLimit;

@@ -334,11 +334,6 @@ void Animator::CompletePoseFence()
         CompleteFenceInternal(fence);
 }
 
-bool Animator::IsInitialized() const
-{
-    return m_AvatarDataSet.m_IsValid && m_BindingsDataSet.m_GenericBindings != nullptr;
-}
-
 void Animator::ClearObject()
 {
     InvokeEvent(kAnimatorClearedEvent);

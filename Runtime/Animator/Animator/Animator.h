@@ -219,7 +219,7 @@ public:
     uint8_t GetFlags() const { return m_Flags; }
 
     // ---- Runtime objects ----
-    bool IsInitialized() const;
+    bool IsInitialized() const { return m_AvatarDataSet.m_IsValid && m_BindingsDataSet.m_GenericBindings != nullptr; }
     void CreateObject();
     void ClearObject();
     void Rebind();

@@ -349,8 +349,13 @@ void Animator::ApplyOnAnimatorMove()
             MessageData data;
             SendMessageAny(kAnimatorMove, data);
         }
+        // Scripts may have replaced the Transform (a RectTransform added):
+        // asked again when any ran.
+        const bool behaviours = std::any_of(m_ControllerPlayables.begin(), m_ControllerPlayables.end(),
+                                            [](const AnimatorControllerPlayable* playable) { return playable->HasStateMachineBehaviour(); });
         const bool handled = FireBehaviours(kinetra::statemachine::kOnStateMove);
-        transform = GetTransformPtr();
+        if (sent || behaviours)
+            transform = GetTransformPtr();
         if (!sent && !handled && transform != nullptr)
         {
             if (m_ApplyRootMotion)

@@ -2,8 +2,8 @@
 // (state machines, the graph's evaluation, events, behaviours, the move
 // callbacks) and the IK and write pass (retargeting, the layered IK
 // callbacks, the write into the hierarchy, recording). Main-thread steps,
-// which touch objects and scripts, alternate with batches of jobs, one job
-// per Animator, each batch waited for before the next step.
+// which touch objects and scripts, alternate with batches of jobs over the
+// Animators, each batch waited for before the next step.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,7 +15,9 @@
 #include "Runtime/Animator/AnimatorBindingConstants.h"
 #include "Runtime/Animator/Animator/Animator.h"
 #include "Runtime/Animator/Animator/AnimatorMath.h"
+#include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/PlayableController.h"
@@ -38,52 +40,65 @@ struct AnimatorSteps
 
 namespace
 {
-// The job records of one batch, reused by every job batch of one update: on
-// the stack while they fit in 1999 bytes, from temporary memory otherwise.
+// The job records of one update's batches. An Animator's step is a few
+// microseconds or less (a generic one well under one), about what the job
+// queue takes to hand out and finish one job: one job per Animator made the
+// batch slower with workers than without. Each job takes a range of the
+// batch instead: as many ranges as the block ranges allow, so that a worker
+// that wakes late, or a range of heavier Animators, leaves the others little
+// to wait for at the end, while a few heavy (human) Animators still get one
+// job each. Without workers the batch is one range run in place. The records
+// are on the stack.
 class JobRecords
 {
 public:
-    static constexpr size_t kStackBytes = 1999;
-
-    explicit JobRecords(size_t count) : m_Heap(nullptr)
-    {
-        const size_t bytes = count * sizeof(Job) + 15;
-        void* base = bytes <= kStackBytes ? static_cast<void*>(m_Stack) : (m_Heap = VEZOD_MALLOC(kMemTempAlloc, bytes));
-        const uintptr_t aligned = (reinterpret_cast<uintptr_t>(base) + 15) & ~uintptr_t(15);
-        m_Jobs = base != nullptr ? reinterpret_cast<Job*>(aligned) : nullptr;
-    }
-    ~JobRecords()
-    {
-        if (m_Heap != nullptr)
-            VEZOD_FREE(kMemTempAlloc, m_Heap);
-    }
+    JobRecords() = default;
     JobRecords(const JobRecords&) = delete;
     JobRecords& operator=(const JobRecords&) = delete;
 
-    bool IsFromStack() const { return m_Heap == nullptr; }
-
-    // One job of the step per Animator that is still initialized; returns
-    // once all of them have run.
+    // The step for every Animator of the list that is still initialized,
+    // spread over the workers; returns once all of them have run.
     void Run(JobFunc step, const dynamic_array<Animator*>& animators)
     {
-        if (m_Jobs == nullptr)
-            return;
-        int count = 0;
+        m_Initialized.clear();
+        if (m_Initialized.capacity() < animators.size())
+            m_Initialized.reserve(animators.size());
         for (Animator* animator : animators)
             if (animator->IsInitialized())
-                m_Jobs[count++] = Job{step, animator};
+                m_Initialized.push_back(animator);
+        const int count = static_cast<int>(m_Initialized.size());
         if (count == 0)
             return;
+        BlockRange ranges[kMaximumBlockRangeCount];
+        const int jobCount = ConfigureBlockRanges(ranges, count, GetJobQueueThreadCount() > 0 ? kMaximumBlockRangeCount : 1);
+        for (int i = 0; i < jobCount; ++i)
+        {
+            m_Ranges[i] = Range{step, m_Initialized.data() + ranges[i].startIndex, ranges[i].rangeSize};
+            m_Jobs[i] = Job{&RunRange, &m_Ranges[i]};
+        }
         JobFence fence = {};
-        ScheduleDifferentJobsConcurrent(fence, m_Jobs, count, kHighJobPriority);
+        ScheduleDifferentJobsConcurrent(fence, m_Jobs, jobCount, kHighJobPriority);
         if (fence.HoldsWork())
             CompleteFenceInternal(fence);
     }
 
 private:
-    alignas(16) char m_Stack[kStackBytes];
-    void* m_Heap;
-    Job* m_Jobs;
+    struct Range
+    {
+        JobFunc step;
+        Animator* const* animators;
+        uint32_t count;
+    };
+    static void RunRange(void* userData)
+    {
+        const Range& range = *static_cast<const Range*>(userData);
+        for (uint32_t i = 0; i < range.count; ++i)
+            range.step(range.animators[i]);
+    }
+
+    dynamic_array<Animator*> m_Initialized{kMemTempAlloc};
+    Range m_Ranges[kMaximumBlockRangeCount];
+    Job m_Jobs[kMaximumBlockRangeCount];
 };
 
 // Scripts called from the pipeline's own iteration may not destroy objects
@@ -184,12 +199,13 @@ void Animator::UpdateAvatars(const dynamic_array<DirectorJob>& jobs, bool forwar
     const auto deltaOf = [&](const Animator& animator) {
         return animator.m_UpdateMode == kUpdateUnscaled && playing ? realtimeDelta : batchDelta;
     };
-    JobRecords records(jobs.size());
+    JobRecords records;
 
     if (forward)
     {
         // F1: bind, build, take the speed, and choose who runs.
         dynamic_array<Animator*> batch(kMemTempAlloc);
+        batch.reserve(jobs.size());
         for (const DirectorJob& job : jobs)
         {
             Animator* animator = static_cast<Animator*>(job.m_Player);
@@ -273,8 +289,11 @@ void Animator::UpdateAvatars(const dynamic_array<DirectorJob>& jobs, bool forwar
         return;
 
     // I1: who is written, who is human, and the deepest layer.
+    // Room for the whole batch at once: grown one Animator at a time, a
+    // batch of thousands reallocated a dozen times per pass.
     dynamic_array<Animator*> written(kMemTempAlloc);
     dynamic_array<Animator*> human(kMemTempAlloc);
+    written.reserve(jobs.size());
     int layers = 0;
     for (const DirectorJob& job : jobs)
     {

@@ -1,8 +1,12 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#include <cpuid.h>
 #include <sched.h>
+#include <time.h>
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -35,6 +39,10 @@ JobQueue* g_Queue = nullptr;
 // the last one frees every record ever made (some may be stranded in groups an
 // immediate shutdown cut short).
 int s_PoolUsers = 0;
+// Pools are made and freed by the threads that make and destroy queues, and
+// handed records by threads that end (their caches' last magazines): one lock
+// keeps an ending thread from handing records to pools being freed.
+std::mutex s_PoolLifetime;
 std::atomic<JobGroup*> s_AllGroups{nullptr};
 std::atomic<JobInfo*> s_AllJobs{nullptr};
 
@@ -58,6 +66,41 @@ private:
     int m_Spins = 0;
 };
 
+// Records that are about to be written are fetched for writing where the
+// processor can (PREFETCHW): a line fetched for reading only comes back shared
+// with the thread that wrote it last, and the first store to it then waits
+// for that copy to be invalidated, another round trip. Without the
+// instruction the fetch is a plain one.
+bool ProcessorHasPrefetchW()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8)) != 0;
+}
+const bool s_HasPrefetchW = ProcessorHasPrefetchW();
+
+// Inline assembly rather than the builtin: the builtin's write form emits
+// nothing unless the whole build targets the instruction, and the compiler
+// drops calls to a helper whose only effect is a builtin prefetch.
+inline void PrefetchForWrite(const void* address)
+{
+    if (s_HasPrefetchW)
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+    else
+        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+}
+
+inline void PrefetchForRead(const void* address)
+{
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+}
+
+int64_t NowNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 template<class T>
 void PushAllocated(std::atomic<T*>& list, T* record)
 {
@@ -68,79 +111,178 @@ void PushAllocated(std::atomic<T*>& list, T* record)
     while (!list.compare_exchange_weak(head, record));
 }
 
-// Every thread keeps a few recycled records of its own, so that scheduling and
-// finishing jobs do not all meet on the two pool stacks: a thread hands its
-// surplus to the pool in chains of kCacheFlush (one swap each) and takes the
-// whole pool in one swap when its own records run out. The generation tells a
-// cache that the pools it drew from were freed.
-const int kCacheFlush = 64;
+// Every thread keeps recycled records of its own, so that scheduling and
+// finishing jobs do not all meet on the two pool stacks. They are kept in
+// magazines, arrays of kMagazineSize records (two per thread and kind): a
+// thread hands a full magazine to the pool and takes a full one from it, one
+// swap each. Arrays rather than chains of records: the records a thread takes
+// were last written by the threads that finished their jobs, so each is a
+// cache miss, and a chain would take those misses one after the other (the
+// link to the next record lies in the record). With the addresses at hand the
+// records a few takes ahead are fetched while the current one is used. The
+// generation tells a cache that the pools it drew from were freed.
+const int kMagazineSize = 64;
+// Records fetched this many takes ahead; a group's node is read (for the
+// group it stands for) half as far ahead, once it has arrived.
+const int kPrefetchAhead = 8;
+
+struct Magazine : AtomicNode  // linked through the node in the pool stacks
+{
+    int count;
+    Magazine* allocatedNext;
+    AtomicNode* items[kMagazineSize];
+};
+
 std::atomic<uint32_t> s_PoolGeneration{0};
+std::atomic<Magazine*> s_AllMagazines{nullptr};
+// Emptied magazines, for the threads that fill them.
+AtomicStack* s_EmptyMagazines = nullptr;
+
+Magazine* NewEmptyMagazine()
+{
+    if (AtomicNode* pooled = s_EmptyMagazines->Pop())
+        return static_cast<Magazine*>(pooled);
+    void* memory = VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(Magazine), 64);
+    if (!memory)
+        return nullptr;
+    Magazine* magazine = new (memory) Magazine();
+    magazine->count = 0;
+    PushAllocated(s_AllMagazines, magazine);
+    return magazine;
+}
+
+void RegisterCacheFlush();
 
 struct NodeCache
 {
-    AtomicNode* freed;      // recycled here, handed on when kCacheFlush are kept
-    AtomicNode* freedLast;
-    int freedCount;
-    AtomicNode* taken;      // a chain taken from the pool
+    Magazine* loaded;    // taken from and given to first
+    Magazine* previous;  // the one before, so that a thread at a magazine's edge does not trade one per record
     uint32_t generation;
+    bool prefetchPayload;  // the nodes stand for records (data[0]) that are used at once
 
-    void Validate()
+    bool Validate()
     {
         uint32_t current = s_PoolGeneration.load(std::memory_order_relaxed);
         if (generation == current)
-            return;
-        freed = freedLast = taken = nullptr;
-        freedCount = 0;
+            return loaded != nullptr;
+        loaded = previous = nullptr;
         generation = current;
+        return false;
+    }
+
+    // The incoming magazine becomes the loaded one, the loaded one the one
+    // before, and the one before goes to the stack for its state.
+    void Load(Magazine* incoming, AtomicStack* before)
+    {
+        if (previous)
+            before->Push(previous);
+        else
+            RegisterCacheFlush();
+        previous = loaded;
+        loaded = incoming;
     }
 
     AtomicNode* Take(AtomicStack* pool)
     {
-        Validate();
-        AtomicNode* node = freed;
-        if (node)
+        if (!Validate() || loaded->count == 0)
         {
-            freed = node->Next();
-            if (--freedCount == 0)
-                freedLast = nullptr;
-            return node;
+            if (previous && previous->count > 0)
+                std::swap(loaded, previous);
+            else
+            {
+                Magazine* full = static_cast<Magazine*>(pool->Pop());
+                if (!full)
+                    return nullptr;
+                // The one before is empty.
+                Load(full, s_EmptyMagazines);
+                // The magazine was filled on another thread: its array of
+                // addresses is as cold as the records.
+                for (size_t offset = 0; offset < sizeof(full->items); offset += 64)
+                    PrefetchForRead(reinterpret_cast<const char*>(full->items) + offset);
+                for (int i = 1; i <= kPrefetchAhead && i <= full->count; ++i)
+                    PrefetchForWrite(full->items[full->count - i]);
+            }
         }
-        if (!taken)
-            taken = pool->PopAll();
-        node = taken;
-        if (node)
-            taken = node->Next();
-        return node;
+        int index = --loaded->count;
+        if (index > kPrefetchAhead)
+            PrefetchForWrite(loaded->items[index - 1 - kPrefetchAhead]);
+        if (prefetchPayload && index > kPrefetchAhead / 2)
+            PrefetchForWrite(loaded->items[index - 1 - kPrefetchAhead / 2]->data[0]);
+        return loaded->items[index];
     }
 
     void Give(AtomicStack* pool, AtomicNode* node)
     {
-        Validate();
-        node->SetNext(freed);
-        freed = node;
-        if (!freedLast)
-            freedLast = node;
-        if (++freedCount < kCacheFlush)
+        if (!Validate() || loaded->count == kMagazineSize)
+        {
+            if (previous && previous->count < kMagazineSize)
+                std::swap(loaded, previous);
+            else
+            {
+                Magazine* empty = NewEmptyMagazine();
+                if (!empty)
+                    return;  // kept out of the pools; freed with them
+                // The one before is full.
+                Load(empty, pool);
+            }
+        }
+        loaded->items[loaded->count++] = node;
+    }
+
+    // A thread that ends hands its records on.
+    void Flush(AtomicStack* pool)
+    {
+        if (generation != s_PoolGeneration.load(std::memory_order_relaxed) || !pool)
             return;
-        pool->PushAll(freed, freedLast);
-        freed = freedLast = nullptr;
-        freedCount = 0;
+        for (Magazine* magazine : {loaded, previous})
+        {
+            if (!magazine)
+                continue;
+            if (magazine->count > 0)
+                pool->Push(magazine);
+            else
+                s_EmptyMagazines->Push(magazine);
+        }
+        loaded = previous = nullptr;
     }
 };
 
-thread_local NodeCache t_JobCache;
-thread_local NodeCache t_GroupCache;
+thread_local NodeCache t_JobCache = {nullptr, nullptr, 0, false};
+thread_local NodeCache t_GroupCache = {nullptr, nullptr, 0, true};
+
+// Touched once per thread, when its caches first hold a magazine: the
+// caches themselves stay trivial, so that reaching them costs no check of
+// whether the thread's destructors were registered.
+struct CacheFlush
+{
+    bool registered = false;
+    ~CacheFlush()
+    {
+        std::lock_guard<std::mutex> lock(s_PoolLifetime);
+        t_JobCache.Flush(JobQueue::g_JobPool);
+        t_GroupCache.Flush(JobQueue::g_GroupPool);
+    }
+};
+thread_local CacheFlush t_CacheFlush;
+
+void RegisterCacheFlush()
+{
+    t_CacheFlush.registered = true;
+}
 
 void AcquirePools()
 {
+    std::lock_guard<std::mutex> lock(s_PoolLifetime);
     if (s_PoolUsers++ > 0)
         return;
     JobQueue::g_GroupPool = CreateAtomicStack();
     JobQueue::g_JobPool = CreateAtomicStack();
+    s_EmptyMagazines = CreateAtomicStack();
 }
 
 void ReleasePools()
 {
+    std::lock_guard<std::mutex> lock(s_PoolLifetime);
     if (--s_PoolUsers > 0)
         return;
     for (JobGroup* group = s_AllGroups.exchange(nullptr); group;)
@@ -157,11 +299,19 @@ void ReleasePools()
         VEZOD_FREE(kMemThread, job);
         job = next;
     }
+    for (Magazine* magazine = s_AllMagazines.exchange(nullptr); magazine;)
+    {
+        Magazine* next = magazine->allocatedNext;
+        VEZOD_FREE(kMemThread, magazine);
+        magazine = next;
+    }
     s_PoolGeneration.fetch_add(1);
     DestroyAtomicStack(JobQueue::g_GroupPool);
     DestroyAtomicStack(JobQueue::g_JobPool);
+    DestroyAtomicStack(s_EmptyMagazines);
     JobQueue::g_GroupPool = nullptr;
     JobQueue::g_JobPool = nullptr;
+    s_EmptyMagazines = nullptr;
 }
 
 // The stack and the queues each get cache lines of their own: every worker
@@ -193,8 +343,10 @@ JobGroup* NewGroupRecord()
         return group;
     }
     void* memory = VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup));
-    // Queues may keep a node and free it themselves: label Thread, 16 bytes aligned.
-    AtomicNode* node = static_cast<AtomicNode*>(VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(AtomicNode), 16));
+    // Queues may keep a node and free it themselves: label Thread. A cache line
+    // each: the nodes of two groups that different threads queue and take
+    // would otherwise share one.
+    AtomicNode* node = static_cast<AtomicNode*>(VEZOD_MALLOC_ALIGNED(kMemThread, 64, 64));
     if (!memory || !node)
     {
         VEZOD_FREE(kMemThread, memory);
@@ -323,6 +475,16 @@ void JobQueue::Shutdown(int mode)
     m_HighPriorityStack = nullptr;
 }
 
+static void RecycleJobs(JobInfo* first, JobInfo* last)
+{
+    for (JobInfo* job = first; job;)
+    {
+        JobInfo* next = job != last ? job->NextInGroup() : nullptr;
+        t_JobCache.Give(JobQueue::g_JobPool, job);
+        job = next;
+    }
+}
+
 void JobQueue::DrainQueuesAtShutdown()
 {
     // Work nobody will run any more. Every queue entry is taken so that each
@@ -334,16 +496,15 @@ void JobQueue::DrainQueuesAtShutdown()
         uint32_t tag;
         JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
         if (first && group->list.Clear(first, tag))
-            g_JobPool->PushAll(first, group->lastJob);
+            RecycleJobs(first, group->lastJob);
         else if (group->count.fetch_add(JobGroup::kQueuedBit) + JobGroup::kQueuedBit == 0)
             RecycleGroup(group);
     }
-    if (AtomicNode* jobs = m_HighPriorityStack->PopAll())
+    for (AtomicNode* job = m_HighPriorityStack->PopAll(); job;)
     {
-        AtomicNode* last = jobs;
-        while (last->Next())
-            last = last->Next();
-        g_JobPool->PushAll(jobs, last);
+        AtomicNode* next = job->Next();
+        t_JobCache.Give(g_JobPool, job);
+        job = next;
     }
 }
 
@@ -382,12 +543,19 @@ JobGroup* JobQueue::CreateGroup(int jobCount, JobGroupID dependency)
     }
     if (made < jobCount)
         ErrorString("JobQueue: could not allocate every job of a group");
-    // The complete tag of the record's previous use is the pending tag of this one.
-    group->list.Reset(first, group->list.Tag());
+    // The complete tag of the record's previous use is the pending tag of this
+    // one. Nobody else writes the record until it is queued, and queueing
+    // publishes these stores.
+    group->list.ResetNode(first);
+    // Hints that travel with the queue entry: whoever dequeues the node knows
+    // the first and last job without waiting for the group's cache line. The
+    // stores are atomic because a consumer that lost the race for this node
+    // in an earlier use may still be reading its words.
+    __atomic_store_n(&group->node->data[1], static_cast<void*>(first), __ATOMIC_RELAXED);
+    __atomic_store_n(&group->node->data[2], static_cast<void*>(last), __ATOMIC_RELAXED);
     group->lastJob = last;
-    group->count.store(uint32_t(made));
+    group->count.store(uint32_t(made), std::memory_order_relaxed);
     group->completionFunction = nullptr;
-    group->completionUserData = nullptr;
     group->dependency = dependency;
     group->priority.store(kNormalJobQueuePriority, std::memory_order_relaxed);
     return group;
@@ -417,7 +585,10 @@ static void ChainBatchMember(JobGroup* group, JobGroup* previous)
 {
     if (!group)
         return;
-    group->count.fetch_or(JobGroup::kQueuedBit);
+    // A plain store: the group was made on this thread just now and nobody
+    // else knows it yet. A locked instruction here would wait for the stores
+    // to the records made before it.
+    group->count.store(group->count.load(std::memory_order_relaxed) | JobGroup::kQueuedBit, std::memory_order_relaxed);
     if (previous)
         previous->node->SetNext(group->node);
 }
@@ -535,10 +706,14 @@ int JobQueue::EnqueueAllInternal(JobGroup* first, JobGroup* last, AtomicQueue* q
     for (AtomicNode* node = first->node; node; node = node->Next())
     {
         JobGroup* group = static_cast<JobGroup*>(node->data[0]);
-        group->count.fetch_or(JobGroup::kQueuedBit);
+        // Batch members carry the bit from the start; a waiter may be running
+        // one of them already, so the bit is only ever added atomically.
+        uint32_t count = group->count.load();
+        if (!(count & JobGroup::kQueuedBit))
+            count = group->count.fetch_or(JobGroup::kQueuedBit) | JobGroup::kQueuedBit;
         if (priority >= 0)
             group->priority.store(uint32_t(priority), std::memory_order_relaxed);
-        jobs += int(group->count.load() & JobGroup::kCountMask);
+        jobs += int(count & JobGroup::kCountMask);
         if (node == last->node)
             break;
     }
@@ -583,16 +758,26 @@ bool JobQueue::GoIdle()
 
 bool JobQueue::WorkAppearsSoon() const
 {
-    // Looks are spaced out: each one pulls the queue's cache lines away from
-    // the threads writing them.
-    for (int i = 0; i < kIdleSpins; ++i)
+    // Bounded by time, not by a count of pauses: a pause takes from a few
+    // cycles to well over a hundred depending on the processor (66 ns on a
+    // virtual machine measured here), so a count means a different watch on
+    // every machine. Looks are spaced out, since each one pulls the queue's
+    // cache lines away from the threads writing them. The watcher does not
+    // yield: it counts as awake, so work queued meanwhile wakes nobody, and a
+    // watcher that gave its processor to another process would leave that
+    // work waiting for the scheduler to give it back (milliseconds on a busy
+    // machine, where a sleeping worker is woken in tens of microseconds).
+    const int64_t limit = NowNanoseconds() + kIdleWatchNanoseconds;
+    for (;;)
     {
-        if ((i & 15) == 0 && (!m_HighPriorityStack->IsEmpty() || !m_Queue->IsEmpty() ||
-                              m_ShutdownMode.load(std::memory_order_relaxed) != 0))
+        if (!m_HighPriorityStack->IsEmpty() || !m_Queue->IsEmpty() ||
+            m_ShutdownMode.load(std::memory_order_relaxed) != 0)
             return true;
-        __builtin_ia32_pause();
+        for (int i = 0; i < 16; ++i)
+            __builtin_ia32_pause();
+        if (NowNanoseconds() > limit)
+            return false;
     }
-    return false;
 }
 
 void* JobQueue::WorkLoop(void* queue)
@@ -622,8 +807,9 @@ void JobQueue::ProcessJobs()
         // A thread that took a group pushes its remaining jobs without waking
         // anyone, possibly just after we looked; and work often comes in bursts.
         // Watching the queues for a few microseconds (reads only) costs less than
-        // a sleep and the wake-up call that ends it.
-        if (WorkAppearsSoon())
+        // a sleep and the wake-up call that ends it. A thread may have started
+        // taking a group apart meanwhile (and been held up doing so).
+        if (WorkAppearsSoon() || m_ThreadsTakingGroups.load() != 0)
             continue;
         if (GoIdle())
             m_WorkerSemaphore.WaitForSignal();
@@ -662,7 +848,8 @@ bool JobQueue::Exec(JobInfo* job, uint32_t decrement)
         if (group->completionFunction)
             group->completionFunction(group->completionUserData);
         AnnotateGroupRelease(group);
-        group->list.Touch(completionTag);
+        // The list was emptied when the jobs were taken: only the tag moves.
+        group->list.TouchEmpty(completionTag);
         if (count == 0)
             RecycleGroup(group);
     }
@@ -670,13 +857,35 @@ bool JobQueue::Exec(JobInfo* job, uint32_t decrement)
     return finished;
 }
 
-void JobQueue::StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag)
+bool JobQueue::StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag)
 {
     if (!group->list.Clear(first, tag))
-        return;
+        return false;
     if (first != group->lastJob)
         m_HighPriorityStack->PushAll(first->NextInGroup(), group->lastJob);
     Exec(first, 1);
+    return true;
+}
+
+void JobQueue::TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag)
+{
+    // A group taken out of turn leaves its entry in the shared queue, to be
+    // dropped by whoever dequeues it. When waiters take groups faster than the
+    // workers get through the queue, those dead entries pile up in front of
+    // the live ones: the workers then spend themselves on entries whose jobs
+    // already ran, the waiters end up running every job, and the records the
+    // entries hold grow without bound. So a thread that took a queued group
+    // whose entry is not the oldest also takes one entry off the front, as a
+    // waiter does with no workers at all; in one attempt, since losing it
+    // means that another thread just took one. An entry at the front is the
+    // next one dequeued anyway; waiters mostly wait in the order they
+    // scheduled, and contending with the workers for the queue's head there
+    // would cost the waiter more than the jobs.
+    AtomicNode* front = m_Queue->Front();
+    const bool atFront = front && __atomic_load_n(&front->data[0], __ATOMIC_RELAXED) == group;
+    const bool queued = (group->count.load(std::memory_order_relaxed) & JobGroup::kQueuedBit) != 0;
+    if (StealAndRunFirst(group, first, tag) && queued && !atFront)
+        TakeEntry(m_Queue->TryDequeue());
 }
 
 bool JobQueue::ExecuteJobFromHighPriorityStack()
@@ -691,16 +900,29 @@ bool JobQueue::ExecuteJobFromHighPriorityStack()
 bool JobQueue::ExecuteJobFromQueue()
 {
     // Idle workers pass here in a loop: a look at the queue costs no write to
-    // the counter's cache line that every worker shares.
+    // a cache line that every worker shares.
     if (m_Queue->IsEmpty())
         return false;
-    m_ThreadsTakingGroups.fetch_add(1);
     AtomicNode* node = m_Queue->Dequeue();
     if (!node)
-    {
-        m_ThreadsTakingGroups.fetch_sub(1);
         return false;
-    }
+    // The entry names its first and last job. Only a thread that takes a
+    // group of several jobs counts itself as taking (idle workers must not
+    // sleep before the rest is on the stack): counting before every dequeue
+    // made each worker write the counter's cache line twice per group, and
+    // for groups of one job (the common case) passing that line from worker
+    // to worker cost more than the jobs.
+    JobInfo* firstHint = static_cast<JobInfo*>(node->data[1]);
+    const bool several = firstHint != node->data[2];
+    if (several)
+        m_ThreadsTakingGroups.fetch_add(1);
+    // The group, its first job and the next entry were written by the thread
+    // that queued them: three cache misses, fetched together rather than one
+    // after the other.
+    PrefetchForWrite(node->data[0]);
+    PrefetchForRead(firstHint);
+    if (AtomicNode* next = m_Queue->Front())
+        PrefetchForRead(next);
     JobGroup* group = TakeGroupFromNode(node);
     uint32_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
@@ -708,16 +930,27 @@ bool JobQueue::ExecuteJobFromQueue()
     {
         JobInfo* last = group->lastJob;
         if (first != last)
+        {
+            int rest = int(group->count.load(std::memory_order_relaxed) & JobGroup::kCountMask) - 1;
             m_HighPriorityStack->PushAll(first->NextInGroup(), last);
+            // A worker that looked before this thread counted itself (or
+            // while it was held up between the dequeue and the count) may be
+            // asleep by now, and the first job may run long or wait for the
+            // others: the rest must not wait for it. A wake costs nothing
+            // while every worker is up.
+            Wake(rest);
+        }
         // The jobs are on the stack: idle workers may sleep again. Staying
         // counted while the first job runs would keep every idle worker spinning.
-        m_ThreadsTakingGroups.fetch_sub(1);
+        if (several)
+            m_ThreadsTakingGroups.fetch_sub(1);
         Exec(first, kQueueJobDecrement);
         return true;
     }
     // Another thread (a waiter) took the jobs: only the queue's reference is ours.
     DropQueueReference(group);
-    m_ThreadsTakingGroups.fetch_sub(1);
+    if (several)
+        m_ThreadsTakingGroups.fetch_sub(1);
     return true;
 }
 
@@ -775,14 +1008,24 @@ bool JobQueue::ExecuteOneJob()
 
 void JobQueue::Cleanup()
 {
-    AtomicNode* node = m_Queue->Dequeue();
+    TakeEntry(m_Queue->Dequeue());
+}
+
+void JobQueue::TakeEntry(AtomicNode* node)
+{
     if (!node)
         return;
     JobGroup* group = TakeGroupFromNode(node);
     uint32_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
     if (first && group->list.Clear(first, tag))
+    {
+        int jobs = int(group->count.load(std::memory_order_relaxed) & JobGroup::kCountMask);
         m_HighPriorityStack->PushAll(first, group->lastJob);
+        // Taken on behalf of the workers (a waiter that took another group
+        // out of turn): they may be asleep.
+        Wake(jobs);
+    }
     DropQueueReference(group);
 }
 
@@ -820,9 +1063,8 @@ void JobQueue::ResolveDependency(const JobGroupID& dependency)
 {
     JobGroup* group = dependency.group;
     uint32_t tag;
-    JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
-    if (first && tag == dependency.tag - 2)
-        StealAndRunFirst(group, first, tag);
+    for (JobInfo* first; (first = static_cast<JobInfo*>(group->list.Load(tag))) && tag == dependency.tag - 2;)
+        TakePendingGroup(group, first, tag);
     SpinWait spin;
     while (group->list.Tag() == dependency.tag - 1)
     {
@@ -874,9 +1116,8 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThread)
     else
     {
         uint32_t tag;
-        JobInfo* first = static_cast<JobInfo*>(id.group->list.Load(tag));
-        if (first && tag == id.tag - 2)
-            StealAndRunFirst(id.group, first, tag);
+        for (JobInfo* first; (first = static_cast<JobInfo*>(id.group->list.Load(tag))) && tag == id.tag - 2;)
+            TakePendingGroup(id.group, first, tag);
         while (id.group->list.Tag() == id.tag - 1)
         {
             if (onMainThread && helpMainThread)

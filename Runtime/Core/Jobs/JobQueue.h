@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
@@ -47,31 +48,38 @@ struct alignas(64) JobInfo : AtomicNode
     JobInfo* NextInGroup() const { return static_cast<JobInfo*>(Next()); }
 };
 
+// What scheduling, running and waiting touch fills the first cache line; the
+// completion function's user data (read only when there is a function) and
+// the allocation chain sit on the second. The priority shares the count's
+// eight bytes instead of coming last, which would put it on the second line
+// that every wait reads.
 struct alignas(64) JobGroup
 {
     AtomicList list;                   // {first waiting job, tag}
     // Jobs not finished yet in bits 0-30; bit 31 while a queue entry refers to
     // the group (the record must not be recycled before that entry is taken).
     std::atomic<uint32_t> count;
+    std::atomic<uint32_t> priority;
     JobInfo* lastJob;
     JobFunc completionFunction;        // runs once, on the thread that finished the last job
-    void* completionUserData;
     // Stands for the group in the queues and in the pool (data[0] points back
     // here); its link chains the groups of a batch. A queue hands back another
     // node than the one given to it, so this moves with every dequeue.
     AtomicNode* node;
     JobGroupID dependency;
-    std::atomic<uint32_t> priority;
+    void* completionUserData;
     JobGroup* allocatedNext;
 
     static constexpr uint32_t kQueuedBit = 0x80000000u;
     static constexpr uint32_t kCountMask = 0x7FFFFFFFu;
 
-    JobInfo* FirstJob() const { return static_cast<JobInfo*>(const_cast<AtomicList&>(list).Peek()); }
+    JobInfo* FirstJob() const { return static_cast<JobInfo*>(list.Peek()); }
     JobInfo* LastJob() const { return lastJob; }
     void SetCompletionFunction(JobFunc function, void* userData);
     void SetDependency(JobGroupID id) { dependency = id; }
 };
+
+static_assert(offsetof(JobGroup, completionUserData) == 64, "the fields every job touches fill one cache line");
 
 class JobQueue
 {
@@ -91,8 +99,10 @@ public:
     };
 
     static constexpr int kMaxWorkerCount = 128;
-    // Pauses an idle worker watches the queues for before it sleeps.
-    static constexpr int kIdleSpins = 2000;
+    // How long an idle worker watches the queues before it sleeps: work often
+    // comes in bursts, and a watch this long costs less than the sleep and
+    // the wake-up call that would end it.
+    static constexpr int64_t kIdleWatchNanoseconds = 50000;
 
     // Workers are threads named threadName. The start processor only matters
     // where processor hints exist; Linux has none we want (see the .cpp).
@@ -159,10 +169,16 @@ private:
     static void* WorkLoop(void* queue);
     void ProcessJobs();
     bool Exec(JobInfo* job, uint32_t decrement);
-    void StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag);
+    // Takes a pending group's jobs (false when another thread took them first).
+    bool StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag);
     void ResolveDependency(const JobGroupID& dependency);
     JobInfo* Pop(JobGroupID id);
     void DropQueueReference(JobGroup* group);
+    // The jobs of a group that still waits in its list, taken by a waiter.
+    void TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag);
+    // Cleanup's work on an entry taken off the shared queue (none when null):
+    // its jobs onto the stack, the queue's reference dropped.
+    void TakeEntry(AtomicNode* node);
     void RunTakenMainGroup(AtomicNode* node);
     void WakeOne();
     bool GoIdle();

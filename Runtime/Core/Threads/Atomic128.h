@@ -62,6 +62,42 @@ inline uint32_t AtomicLoadTaggedTag(const atomic_word2* word)
     return uint32_t(__atomic_load_n(&halves[1], __ATOMIC_ACQUIRE));
 }
 
+// An untorn snapshot without a write: the tag, the pointer, then the tag again,
+// until both reads of the tag agree. Every change of a {pointer, tag} word that
+// other threads may read either moves the tag on or changes the pointer alone
+// while the tag stays (a record made anew by its owner), so a pointer read
+// between two equal tags belongs with that tag. Unlike the swap below, it
+// leaves the cache line shared with the threads that write it.
+inline atomic_word2 AtomicLoadTaggedWordConsistent(const atomic_word2* word)
+{
+    const uint64_t* halves = reinterpret_cast<const uint64_t*>(word);
+    uint64_t high = __atomic_load_n(&halves[1], __ATOMIC_ACQUIRE);
+    for (;;)
+    {
+        uint64_t low = __atomic_load_n(&halves[0], __ATOMIC_ACQUIRE);
+        uint64_t again = __atomic_load_n(&halves[1], __ATOMIC_ACQUIRE);
+        if (again == high)
+            return atomic_word2(low) | (atomic_word2(high) << 64);
+        high = again;
+    }
+}
+
+// Stores of one half, for words whose other half the caller knows does not
+// change meanwhile: no locked instruction, and a concurrent snapshot sees the
+// word before or after, never a mix.
+inline void AtomicStoreTaggedPointer(atomic_word2* word, const void* ptr)
+{
+    uint64_t* halves = reinterpret_cast<uint64_t*>(word);
+    __atomic_store_n(&halves[0], uint64_t(reinterpret_cast<uintptr_t>(ptr)), __ATOMIC_RELEASE);
+}
+
+inline void AtomicStoreTaggedTag(atomic_word2* word, uint32_t tag)
+{
+    uint64_t* halves = reinterpret_cast<uint64_t*>(word);
+    // The padding above the tag stays zero.
+    __atomic_store_n(&halves[1], uint64_t(tag), __ATOMIC_RELEASE);
+}
+
 // Full-barrier 16-byte compare-and-swap. On failure `expected` receives the value found.
 inline bool AtomicCompareExchangeTaggedWord(atomic_word2* word, atomic_word2& expected, atomic_word2 desired)
 {
@@ -71,6 +107,27 @@ inline bool AtomicCompareExchangeTaggedWord(atomic_word2* word, atomic_word2& ex
     expected = found;
     return false;
 }
+
+// The wait of a thread that lost a swap to another thread. Trying again at
+// once would pull the word's cache line away from the winner, which is about
+// to swap it again; with several threads each swap then costs as many
+// transfers of the line as there are threads. Waiting (longer after each
+// further loss) lets one thread run on with the line while the others wait.
+class LostRaceBackoff
+{
+public:
+    void Wait()
+    {
+        for (int i = 0; i < m_Pauses; ++i)
+            __builtin_ia32_pause();
+        if (m_Pauses < kMaxPauses)
+            m_Pauses *= 2;
+    }
+
+private:
+    static constexpr int kMaxPauses = 128;
+    int m_Pauses = 4;
+};
 
 // An untorn snapshot: a swap of the value with itself (the memory must be writable).
 inline atomic_word2 AtomicLoadTaggedWord(atomic_word2* word)

@@ -36,7 +36,18 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicQueue::Dequeue()
 {
+    return Take(true);
+}
+
+AtomicNode* AtomicQueue::TryDequeue()
+{
+    return Take(false);
+}
+
+AtomicNode* AtomicQueue::Take(bool untilTaken)
+{
     atomic_word2 current = AtomicLoadTaggedWordTorn(&m_Head);
+    LostRaceBackoff backoff;
     for (;;)
     {
         AtomicNode* head = static_cast<AtomicNode*>(TaggedWordPointer(current));
@@ -56,6 +67,11 @@ AtomicNode* AtomicQueue::Dequeue()
                 __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
             return head;
         }
+        if (!untilTaken)
+            return nullptr;
+        // Another consumer took the node, and is likely to take the next one.
+        backoff.Wait();
+        current = AtomicLoadTaggedWordTorn(&m_Head);
     }
 }
 
@@ -65,9 +81,15 @@ bool AtomicQueue::IsEmpty() const
     return !head || head->Next() == nullptr;
 }
 
+AtomicNode* AtomicQueue::Front() const
+{
+    const AtomicNode* head = static_cast<const AtomicNode*>(AtomicLoadTaggedPointer(&m_Head));
+    return head ? head->Next() : nullptr;
+}
+
 AtomicQueue* CreateAtomicQueue()
 {
-    void* memory = VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueue), 16);
+    void* memory = VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueue), alignof(AtomicQueue));
     if (!memory)
         return nullptr;
     AtomicQueue* queue = new (memory) AtomicQueue();

@@ -18,7 +18,10 @@
 #include "Runtime/Core/Threads/Atomic128.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 
-class alignas(16) AtomicQueue
+// The head and the tail live on cache lines of their own: consumers swap the
+// head and producers exchange the tail, and on one line every enqueue would
+// stall the consumers' swaps (and theirs the producer).
+class alignas(64) AtomicQueue
 {
 public:
     // Allocates the first dummy. When that fails the queue stays unusable (IsValid false).
@@ -34,13 +37,22 @@ public:
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
     // A node carrying the oldest payload, or null when empty.
     AtomicNode* Dequeue();
+    // The same in one attempt: also null when another consumer took the
+    // oldest node first.
+    AtomicNode* TryDequeue();
     bool IsEmpty() const;
+    // The oldest node, or null when empty. Another consumer may take it at
+    // any time, so what it holds may be read (atomically) but not trusted:
+    // it may already carry a later payload.
+    AtomicNode* Front() const;
 
     uint32_t Tag() const { return AtomicLoadTaggedTag(&m_Head); }
 
 private:
-    atomic_word2 m_Head;  // {dummy node, tag}
-    AtomicNode* m_Tail;   // swapped with an atomic exchange
+    AtomicNode* Take(bool untilTaken);
+
+    alignas(64) atomic_word2 m_Head;  // {dummy node, tag}
+    alignas(64) AtomicNode* m_Tail;   // swapped with an atomic exchange
 };
 
 AtomicQueue* CreateAtomicQueue();

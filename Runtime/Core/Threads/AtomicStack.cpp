@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
+
 void AtomicStack::Push(AtomicNode* node)
 {
     PushAll(node, node);
@@ -22,6 +23,7 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 AtomicNode* AtomicStack::Pop()
 {
     atomic_word2 current = AtomicLoadTaggedWordTorn(&m_Top);
+    LostRaceBackoff backoff;
     for (;;)
     {
         AtomicNode* top = static_cast<AtomicNode*>(TaggedWordPointer(current));
@@ -32,6 +34,9 @@ AtomicNode* AtomicStack::Pop()
         atomic_word2 next = MakeTaggedWord(top->Next(), TaggedWordTag(current) + 1);
         if (AtomicCompareExchangeTaggedWord(&m_Top, current, next))
             return top;
+        // Another thread popped first, and is likely to pop again.
+        backoff.Wait();
+        current = AtomicLoadTaggedWordTorn(&m_Top);
     }
 }
 

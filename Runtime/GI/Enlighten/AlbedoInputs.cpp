@@ -72,8 +72,8 @@ void Swizzle(uint8_t* pixels, int width, int height)
 namespace
 {
 // The alpha-weighted mean of the non-empty neighbours (those of the centre's
-// chart with a mask) into destination; nothing is written without one.
-void Extrapolate(const uint8_t* source, uint8_t* destination, int width, int height, int stride, int x, int y, const int32_t* mask)
+// chart with a mask) into pixel; false, nothing written, without one.
+bool Extrapolate(const uint8_t* source, int width, int height, int stride, int x, int y, const int32_t* mask, uint8_t pixel[4])
 {
     const int32_t chart = mask ? mask[size_t(y) * stride + x] : 0;
     float sumA = 0.0f, sumR = 0.0f, sumG = 0.0f, sumB = 0.0f;
@@ -105,12 +105,74 @@ void Extrapolate(const uint8_t* source, uint8_t* destination, int width, int hei
         }
     }
     if (!(float(n) > 0.5f))
-        return;
-    uint8_t* d = destination + (size_t(y) * stride + x) * 4;
-    d[0] = uint8_t(sumR / sumA * 255.0f);
-    d[1] = uint8_t(sumG / sumA * 255.0f);
-    d[2] = uint8_t(sumB / sumA * 255.0f);
-    d[3] = uint8_t(sumA / float(n) * 255.0f);
+        return false;
+    pixel[0] = uint8_t(sumR / sumA * 255.0f);
+    pixel[1] = uint8_t(sumG / sumA * 255.0f);
+    pixel[2] = uint8_t(sumB / sumA * 255.0f);
+    pixel[3] = uint8_t(sumA / float(n) * 255.0f);
+    return true;
+}
+
+// The mean of four pixels, byte by byte, each sum shifted right by 2: bytes 0
+// and 2, then 1 and 3, each in a 16-bit lane of a 32-bit word, where four of
+// them sum without carrying over.
+inline uint32_t MeanOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    constexpr uint32_t kEven = 0x00FF00FFu;
+    const uint32_t even = (a & kEven) + (b & kEven) + (c & kEven) + (d & kEven);
+    const uint32_t odd = ((a >> 8) & kEven) + ((b >> 8) & kEven) + ((c >> 8) & kEven) + ((d >> 8) & kEven);
+    return ((even >> 2) & kEven) | (((odd >> 2) & kEven) << 8);
+}
+
+// The runtime's post-processing, one dilation and one halving, in one pass:
+// each output pixel is the mean of its four dilated pixels, each of them the
+// image's own when it is full and otherwise what the dilation would make of
+// it (from the image's pixels, as the single pass reads them). The same bytes
+// as dilating into a buffer and halving it, without writing and reading back
+// the full-size dilated image.
+void DilateOnceAndHalve(const uint8_t* source, int width, int height, const int32_t* mask, uint8_t* output)
+{
+    const int outWidth = width / 2, outHeight = height / 2;
+    // The pixel at (x, y) as the dilation leaves it.
+    auto dilated = [&](const uint8_t* pixel, int x, int y) {
+        uint32_t value;
+        memcpy(&value, pixel, 4);
+        if (pixel[3] != 0)
+            return value;
+        // An empty pixel that no neighbour reaches stays empty.
+        uint8_t filled[4] = {0, 0, 0, 0};
+        Extrapolate(source, width, height, width, x, y, mask, filled);
+        memcpy(&value, filled, 4);
+        return value;
+    };
+    for (int outY = 0; outY < outHeight; ++outY)
+    {
+        const int y = outY * 2;
+        const uint8_t* top = source + size_t(y) * width * 4;
+        const uint8_t* bottom = top + size_t(width) * 4;
+        uint8_t* out = output + size_t(outY) * outWidth * 4;
+        for (int x = 0; x < outWidth * 2; x += 2, top += 8, bottom += 8, out += 4)
+        {
+            uint32_t a, b, c, d;
+            // Most blocks lie inside a chart, all four pixels full.
+            if (top[3] != 0 && top[7] != 0 && bottom[3] != 0 && bottom[7] != 0)
+            {
+                memcpy(&a, top, 4);
+                memcpy(&b, top + 4, 4);
+                memcpy(&c, bottom, 4);
+                memcpy(&d, bottom + 4, 4);
+            }
+            else
+            {
+                a = dilated(top, x, y);
+                b = dilated(top + 4, x + 1, y);
+                c = dilated(bottom, x, y + 1);
+                d = dilated(bottom + 4, x + 1, y + 1);
+            }
+            const uint32_t mean = MeanOfFour(a, b, c, d);
+            memcpy(out, &mean, 4);
+        }
+    }
 }
 }  // namespace
 
@@ -127,7 +189,7 @@ void Dilate(const uint8_t* source, uint8_t* destination, int width, int height, 
             if (from[3] != 0)
                 memcpy(to, from, 4);
             else
-                Extrapolate(source, destination, width, height, stride, x, y, mask);
+                Extrapolate(source, width, height, stride, x, y, mask, to);
         }
     }
 }
@@ -137,9 +199,6 @@ void Downsample(uint8_t* pixels, int width, int height, int stride)
     if (!pixels || width <= 1 || height <= 1)
         return;
     const int outStride = stride / 2;
-    // Two channels at a time: bytes 0 and 2, then 1 and 3, each in a 16-bit
-    // lane of a 32-bit word, where four of them sum without carrying over.
-    constexpr uint32_t kEven = 0x00FF00FFu;
     for (int y = 0; y + 1 < height; y += 2)
     {
         const uint8_t* a = pixels + size_t(y) * stride * 4;
@@ -153,9 +212,7 @@ void Downsample(uint8_t* pixels, int width, int height, int stride)
             memcpy(&p[1], a + 4, 4);
             memcpy(&p[2], c, 4);
             memcpy(&p[3], c + 4, 4);
-            const uint32_t even = (p[0] & kEven) + (p[1] & kEven) + (p[2] & kEven) + (p[3] & kEven);
-            const uint32_t odd = ((p[0] >> 8) & kEven) + ((p[1] >> 8) & kEven) + ((p[2] >> 8) & kEven) + ((p[3] >> 8) & kEven);
-            const uint32_t mean = ((even >> 2) & kEven) | (((odd >> 2) & kEven) << 8);
+            const uint32_t mean = MeanOfFour(p[0], p[1], p[2], p[3]);
             memcpy(out, &mean, 4);
         }
     }
@@ -206,13 +263,19 @@ bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uin
     int width = image.GetWidth(), height = image.GetHeight();
     if (!output || !image.GetImageData() || width <= 0 || height <= 0)
         return false;
+    // The packed rows of the runtime's draws take the one-pass form.
+    const bool packed = image.GetRowBytes() == width * 4;
+    if (packed && dilations == 1 && downsamples == 1 && width >= 2 && height >= 2)
+    {
+        DilateOnceAndHalve(image.GetImageData(), width, height, mask, output);
+        return true;
+    }
     const size_t bytes = size_t(width) * size_t(height) * 4;
     AlbedoScratch& scratch = Scratch();
     std::vector<uint8_t>& first = scratch.first;
     std::vector<uint8_t>& second = scratch.second;
     first.resize(bytes);
     // The first pass reads the image itself when its rows are packed.
-    const bool packed = image.GetRowBytes() == width * 4;
     if (!packed || dilations <= 0)
         for (int y = 0; y < height; ++y)
             memcpy(first.data() + size_t(y) * width * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(width) * 4);
@@ -539,7 +602,6 @@ bool UpdateAlbedo(EnlightenRuntimeManager* manager, const Geo::GeoGuid& system, 
     int w = 0, h = 0;
     if (!albedo || !emission || !data->GetAlbedoSize(w, h) || w <= 0 || h <= 0)
         return false;
-    std::vector<uint8_t> output(size_t(w) * size_t(h) * 4, 0);
 
     dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
     LightmapSettings* settings = GetLightmapSettingsPtr();
@@ -582,20 +644,18 @@ bool UpdateAlbedo(EnlightenRuntimeManager* manager, const Geo::GeoGuid& system, 
         else if (int64_t(chart->width) * chart->height != 0)
             manager->WarnAboutChartMask(system, chart->width, chart->height, 2 * w, 2 * h);
     }
-    if (!RenderAlbedo(2 * w, 2 * h, objects, output.data(), 1, 1, kGIRenderAlbedo, true, mask))
+    // The post-processing writes every pixel of the texture, and only once
+    // the draw has succeeded: a failed draw leaves the texture as it was, so
+    // it is the output itself.
+    if (!RenderAlbedo(2 * w, 2 * h, objects, albedo, 1, 1, kGIRenderAlbedo, true, mask))
         return false;
-    memcpy(albedo, output.data(), output.size());
     if (!includeEmission)
     {
-        memset(emission, 0, output.size());
+        memset(emission, 0, size_t(w) * size_t(h) * 4);
         return true;
     }
-    std::fill(output.begin(), output.end(), 0);
     const int renderType = kGIRenderRealtimeEmissive | (includeBakedEmission ? kGIRenderBakedEmissive : 0);
-    if (!RenderEmissive(2 * w, 2 * h, objects, output.data(), 1, 1, renderType, true, mask))
-        return false;
-    memcpy(emission, output.data(), output.size());
-    return true;
+    return RenderEmissive(2 * w, 2 * h, objects, emission, 1, 1, renderType, true, mask);
 }
 
 bool FastUpdateEmissive(const Geo::GeoGuid& instance, SystemCoreData* data, const ColorRGBAf& color)

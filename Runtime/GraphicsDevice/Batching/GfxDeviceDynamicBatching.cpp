@@ -59,34 +59,46 @@ namespace
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
     }
 
-    // True when the calling thread may add to the open batch.
-    bool OwnsActiveBatch(const char* operation)
+    // The refusals out of line, so that the checks every batched piece passes
+    // through stay small enough to be inlined.
+    __attribute__((noinline, cold)) void ReportForeignThread(const char* operation)
     {
-        if (!s_DynamicBatch.active)
-            return false;
-        if (!pthread_equal(s_DynamicBatch.owner, pthread_self()))
-        {
-            ErrorString(Format("%s from another thread than the one that began the dynamic batch; the piece is left out", operation).c_str());
-            return false;
-        }
-        return true;
+        ErrorString(Format("%s from another thread than the one that began the dynamic batch; the piece is left out", operation).c_str());
     }
 
-    bool HasRoom(uint32_t vertices, uint32_t indices, const char* operation)
+    __attribute__((noinline, cold)) void ReportNoRoom(uint32_t vertices, uint32_t indices, const char* operation)
     {
-        const uint64_t vertexEnd = static_cast<uint64_t>(s_DynamicBatch.vertexTotal) + vertices;
-        const uint64_t indexEnd = static_cast<uint64_t>(s_DynamicBatch.indexTotal) + indices;
-        if (vertexEnd <= s_DynamicBatch.reservedVertices && indexEnd <= s_DynamicBatch.reservedIndices)
-            return true;
         ErrorString(Format("%s of %u vertices and %u indices does not fit in the dynamic batch (%u of %u vertices and %u of %u indices used); "
                            "the piece is left out",
                            operation, vertices, indices, s_DynamicBatch.vertexTotal, s_DynamicBatch.reservedVertices, s_DynamicBatch.indexTotal,
                            s_DynamicBatch.reservedIndices)
                         .c_str());
+    }
+
+    // True when the calling thread may add to the open batch.
+    inline bool OwnsActiveBatch(const char* operation)
+    {
+        if (!s_DynamicBatch.active)
+            return false;
+        if (!pthread_equal(s_DynamicBatch.owner, pthread_self()))
+        {
+            ReportForeignThread(operation);
+            return false;
+        }
+        return true;
+    }
+
+    inline bool HasRoom(uint32_t vertices, uint32_t indices, const char* operation)
+    {
+        const uint64_t vertexEnd = static_cast<uint64_t>(s_DynamicBatch.vertexTotal) + vertices;
+        const uint64_t indexEnd = static_cast<uint64_t>(s_DynamicBatch.indexTotal) + indices;
+        if (vertexEnd <= s_DynamicBatch.reservedVertices && indexEnd <= s_DynamicBatch.reservedIndices)
+            return true;
+        ReportNoRoom(vertices, indices, operation);
         return false;
     }
 
-    void Advance(uint32_t vertices, uint32_t indices, uint32_t meshes)
+    inline void Advance(uint32_t vertices, uint32_t indices, uint32_t meshes)
     {
         s_DynamicBatch.vertexWrite += static_cast<size_t>(vertices) * s_DynamicBatch.stride;
         s_DynamicBatch.indexWrite += indices;

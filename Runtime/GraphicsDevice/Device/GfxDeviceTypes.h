@@ -119,6 +119,18 @@ inline uint32_t GetPrimitiveCount(GfxPrimitiveType topology, uint32_t n)
     }
 }
 
+// The six indices of a quad drawn as the triangles (1, 2, 0) and (2, 3, 0)
+// of its corners first .. first + 3, the order immediate quads and text use.
+inline void WriteQuadAsTriangles(uint16_t* out, uint16_t first)
+{
+    out[0] = static_cast<uint16_t>(first + 1);
+    out[1] = static_cast<uint16_t>(first + 2);
+    out[2] = first;
+    out[3] = static_cast<uint16_t>(first + 2);
+    out[4] = static_cast<uint16_t>(first + 3);
+    out[5] = first;
+}
+
 // How a vertex or index buffer is (re)allocated by UpdateVertexBuffer and
 // UpdateIndexBuffer. Devices keep buffers of mode 4 in system memory.
 enum GfxBufferMode : int32_t

@@ -76,16 +76,7 @@ void DrawImmediate::BuildQuadBuffer()
         return;
     uint16_t indices[kQuadIndexCount];
     for (uint32_t quad = 0; quad < kMaxVertices / 4; ++quad)
-    {
-        const uint16_t a = static_cast<uint16_t>(quad * 4);
-        uint16_t* out = indices + quad * 6;
-        out[0] = static_cast<uint16_t>(a + 1);
-        out[1] = static_cast<uint16_t>(a + 2);
-        out[2] = a;
-        out[3] = static_cast<uint16_t>(a + 2);
-        out[4] = static_cast<uint16_t>(a + 3);
-        out[5] = a;
-    }
+        WriteQuadAsTriangles(indices + quad * 6, static_cast<uint16_t>(quad * 4));
     m_Device.UpdateIndexBuffer(m_QuadsIB, kGfxBufferModeImmutable, kGfxBufferLabelInternal, sizeof(indices), indices, 0);
 }
 

@@ -99,26 +99,47 @@ uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint3
     // Only the channels a sprite vertex can give are written; the stride counts no others.
     channelMask = (channelMask & (kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 | kShaderChannelMaskTangent)) |
                   kShaderChannelMaskVertex;
-    const uint32_t stride = SpriteVertexStride(channelMask);
     const uint8_t* positionBytes = reinterpret_cast<const uint8_t*>(positions);
     const uint8_t* uvBytes = reinterpret_cast<const uint8_t*>(uvs);
     // What the sprite shaders bind (position, colour, UV: 24 bytes) in one
     // straight loop of fixed-size copies; the same bytes as the general loop.
-    if (channelMask == (kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0) && stride == 24)
+    // Batching comes here for every sprite of four vertices: that mask's
+    // stride is looked up once.
+    constexpr uint32_t kPositionColorUV = kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0;
+    static const bool s_PositionColorUVIs24 = SpriteVertexStride(kPositionColorUV) == 24;
+    if (channelMask == kPositionColorUV && s_PositionColorUVIs24)
     {
+        const uint32_t stride = 24;
+        // The matrix in a local and the position in scalars: stores through
+        // the byte pointer may alias whatever the caller's pointers reach, so
+        // the matrix would be read again for every vertex, and a position
+        // kept in memory makes every vertex store wait for the reload of its
+        // own result.
+        const Matrix4x4f m = matrix != nullptr ? *matrix : Matrix4x4f::identity;
+        const bool transform = matrix != nullptr;
+        uint32_t colorWord;
+        memcpy(&colorWord, &color, 4);
         for (uint32_t v = 0; v < count; ++v)
         {
             uint8_t* out = destination + static_cast<size_t>(v) * 24;
-            Vector3f position;
-            memcpy(&position, positionBytes + static_cast<size_t>(v) * positionStride, 12);
-            if (matrix)
-                position = matrix->MultiplyPoint3(position);
-            // Float by float: a 12-byte copy of the fresh result is read back
-            // in wider pieces than it was stored in, which stalls every vertex.
-            memcpy(out, &position.x, 4);
-            memcpy(out + 4, &position.y, 4);
-            memcpy(out + 8, &position.z, 4);
-            memcpy(out + 12, &color, 4);
+            const uint8_t* source = positionBytes + static_cast<size_t>(v) * positionStride;
+            float x, y, z;
+            memcpy(&x, source, 4);
+            memcpy(&y, source + 4, 4);
+            memcpy(&z, source + 8, 4);
+            if (transform)
+            {
+                const float tx = m.m_Data[0] * x + m.m_Data[4] * y + m.m_Data[8] * z + m.m_Data[12];
+                const float ty = m.m_Data[1] * x + m.m_Data[5] * y + m.m_Data[9] * z + m.m_Data[13];
+                const float tz = m.m_Data[2] * x + m.m_Data[6] * y + m.m_Data[10] * z + m.m_Data[14];
+                x = tx;
+                y = ty;
+                z = tz;
+            }
+            memcpy(out, &x, 4);
+            memcpy(out + 4, &y, 4);
+            memcpy(out + 8, &z, 4);
+            memcpy(out + 12, &colorWord, 4);
             if (uvBytes)
                 memcpy(out + 16, uvBytes + static_cast<size_t>(v) * uvStride, 8);
             else
@@ -126,6 +147,7 @@ uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint3
         }
         return stride;
     }
+    const uint32_t stride = SpriteVertexStride(channelMask);
     static const float kNormal[3] = {0.0f, 0.0f, -1.0f};
     static const float kTangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
     for (uint32_t v = 0; v < count; ++v)

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <atomic>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -288,6 +289,64 @@ TEST(JobQueue, WaitingThreadStealsAndRunsTheJobsWhileWorkersAreBusy)
     EXPECT_FALSE(queue->HasJobGroupCompleted(blocked));
     gate.open = true;
     queue->WaitForJobGroup(blocked, false);
+}
+
+// A group the waiter takes while the workers are busy must not leave its
+// queue entry (and with it the record) behind: a waiter that runs each group
+// itself, round after round, would otherwise hold one more record per group
+// for as long as the workers stay busy. Each round waits for its second
+// group first (out of turn) and then for the first (which is at the front).
+TEST(JobQueue, GroupsTheWaiterRanLeaveNoQueueEntriesBehind)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    Gate gate;
+    JobGroupID blocked = queue->ScheduleJob(WaitAtGate, &gate, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
+    const int kRounds = 200;
+    std::atomic<int> runs{0};
+    std::set<JobGroup*> records;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        JobGroup* first = queue->CreateJob(Increment, &runs, JobGroupID());
+        JobGroup* second = queue->CreateJob(Increment, &runs, JobGroupID());
+        records.insert(first);
+        records.insert(second);
+        JobGroupID a = queue->ScheduleGroup(first, JobQueue::kNormalJobQueuePriority);
+        JobGroupID b = queue->ScheduleGroup(second, JobQueue::kNormalJobQueuePriority);
+        queue->WaitForJobGroup(b, false);
+        queue->WaitForJobGroup(a, false);
+        ASSERT_EQ(2 * (round + 1), runs.load());
+    }
+    // The same few records go round (one per group would be 400).
+    EXPECT_LE(records.size(), 8u);
+    EXPECT_FALSE(queue->HasJobGroupCompleted(blocked));
+    gate.open = true;
+    queue->WaitForJobGroup(blocked, false);
+}
+
+// A thread keeps the records it recycled; when it ends they must go back to
+// the pools, or every short-lived thread that scheduled jobs (a loading
+// thread, say) would strand a few and the pools would make new ones for the
+// next thread.
+TEST(JobQueue, RecordsOfAThreadThatEndedGoBackToThePools)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(0);
+    JobQueue* q = queue.get();
+    std::set<JobGroup*> records;
+    std::atomic<int> runs{0};
+    for (int i = 0; i < 100; ++i)
+    {
+        JobGroup* used = nullptr;
+        std::thread thread([q, &runs, &used]() {
+            used = q->CreateJob(Increment, &runs, JobGroupID());
+            q->WaitForJobGroup(q->ScheduleGroup(used, JobQueue::kNormalJobQueuePriority), false);
+        });
+        thread.join();
+        records.insert(used);
+    }
+    EXPECT_EQ(100, runs.load());
+    // Each thread takes what the one before handed back (100 without).
+    EXPECT_LE(records.size(), 2u);
 }
 
 TEST(JobQueue, WorkersStealFromEachOtherThroughTheStack)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cpuid.h>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "Runtime/Core/Threads/Atomic128.h"
 
@@ -54,4 +56,55 @@ TEST(Atomic128, SwapComparesPointerAndTagTogether)
     EXPECT_EQ(TaggedWordTag(next), 0u);
     EXPECT_EQ(TaggedWordPointer(next), &word);
     EXPECT_EQ(uint32_t(next >> 96), 0u);
+}
+
+// The lists' reads take no locked instruction: the tag, the pointer, the tag
+// again. A writer that swaps the word between pairs whose pointer and tag
+// belong together (even tags with one pointer, odd with the other) must never
+// be seen half-way, as two plain 8-byte loads are now and then.
+TEST(Atomic128, ConsistentLoadNeverSeesHalfOfAPair)
+{
+    alignas(16) static char pointees[2];
+    alignas(16) static atomic_word2 word = MakeTaggedWord(&pointees[0], 0);
+    std::atomic<bool> stop{false};
+    std::thread writer([&stop]() {
+        atomic_word2 current = MakeTaggedWord(&pointees[0], 0);
+        for (uint32_t tag = 1; !stop.load(std::memory_order_relaxed); ++tag)
+        {
+            atomic_word2 next = MakeTaggedWord(&pointees[tag & 1], tag);
+            while (!AtomicCompareExchangeTaggedWord(&word, current, next))
+            {
+            }
+            current = next;
+        }
+    });
+    int mismatches = 0;
+    uint32_t lastTag = 0;
+    bool tagsMoved = false;
+    for (int i = 0; i < 2000000; ++i)
+    {
+        atomic_word2 seen = AtomicLoadTaggedWordConsistent(&word);
+        if (TaggedWordPointer(seen) != &pointees[TaggedWordTag(seen) & 1])
+            ++mismatches;
+        tagsMoved = tagsMoved || TaggedWordTag(seen) != lastTag;
+        lastTag = TaggedWordTag(seen);
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(0, mismatches);
+    EXPECT_TRUE(tagsMoved);
+}
+
+// The single-half stores leave the other half (and the padding) as it was.
+TEST(Atomic128, SingleHalfStoresKeepTheOtherHalf)
+{
+    char target = 0;
+    alignas(16) atomic_word2 word = MakeTaggedWord(&target, 41);
+    AtomicStoreTaggedTag(&word, 42);
+    EXPECT_EQ(TaggedWordPointer(AtomicLoadTaggedWordConsistent(&word)), &target);
+    EXPECT_EQ(TaggedWordTag(word), 42u);
+    AtomicStoreTaggedPointer(&word, nullptr);
+    EXPECT_EQ(TaggedWordPointer(word), nullptr);
+    EXPECT_EQ(TaggedWordTag(word), 42u);
+    EXPECT_EQ(uint32_t(word >> 96), 0u);
 }

@@ -33,8 +33,10 @@ TEST(AtomicQueue, DequeueReturnsTheFormerDummyCarryingThePayload)
     EXPECT_EQ(queue->Dequeue(), nullptr);
 
     AtomicNode* first = NewNode(1, 2, 3);
+    EXPECT_EQ(queue->Front(), nullptr);
     queue->Enqueue(first);
     EXPECT_FALSE(queue->IsEmpty());
+    EXPECT_EQ(queue->Front(), first);
     AtomicNode* received = queue->Dequeue();
     ASSERT_NE(received, nullptr);
     EXPECT_NE(received, first);
