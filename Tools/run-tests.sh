@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds and runs every test.
+# Installs what is missing, checks the layers of the includes (Tools/check-layers.py),
+# configures, builds and runs every test.
 # Test binaries that ask for it (SANITIZE in their folder's CMakeLists.txt) also
 # run under AddressSanitizer + UndefinedBehaviorSanitizer or under
 # ThreadSanitizer (both route every memory label to the system allocator), and
@@ -94,6 +95,11 @@ wait_for() {
   while [ ! -e "$LOGS/$1.status" ]; do sleep 1; done
   [ "$(cat "$LOGS/$1.status")" = 0 ] || { show_failure "$1"; return 1; }
 }
+
+# The layers of Runtime/ (Runtime/README.md): a fraction of a second, so an
+# include that points up fails the run before anything builds.
+phase "Layers"
+timed layer-check /usr/bin/python3 Tools/check-layers.py || exit 1
 
 phase "Configuring the address, thread and normal builds"
 configure build-asan -DVEZOD_SANITIZE=address -DVEZOD_BUILD_BENCHMARKS=OFF & asan_configure=$!

@@ -20,9 +20,9 @@
 #include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationClips/AnimationManager.h"
 #include "Runtime/AnimationClips/AnimationState.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/AnimTool/AnimationScene.h"
 
 namespace

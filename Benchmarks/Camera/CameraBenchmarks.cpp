@@ -24,6 +24,8 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Core/Math/Sphere.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -32,8 +34,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tests/Camera/Support/CullingReference.h"
 

@@ -23,12 +23,12 @@
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tests/Camera/Support/CullingReference.h"
 

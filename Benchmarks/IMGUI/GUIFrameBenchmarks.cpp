@@ -14,6 +14,8 @@
 
 #include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
 #include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -32,8 +34,6 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shading/Material.h"

@@ -14,6 +14,8 @@
 #include "Benchmarks/Networking/NetworkBenchmarkRuntime.h"
 #include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
 #include "External/RakNet/RPCMessage.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
@@ -29,8 +31,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {

@@ -6,11 +6,11 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/PlaneColliderCache.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tools/ParticleDump/ParticleScene.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 

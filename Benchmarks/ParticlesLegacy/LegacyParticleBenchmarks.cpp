@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
 #include "Runtime/Physics3D/Collider.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 
 namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 void InitializeModule_Physics2D();
 

@@ -18,6 +18,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -26,7 +27,6 @@
 #include "Runtime/Physics3D/MeshCooking.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 
 namespace

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "Platform/Linux/NScreen/NScreenBridge.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/HeadlessScreenManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Screen/HeadlessScreenManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 
 namespace
 {

@@ -22,11 +22,11 @@
 #include "Platform/Linux/Window/JoystickInput.h"
 #include "Platform/Linux/Window/KeyTables.h"
 #include "Platform/Linux/Window/WindowInput.h"
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputManager.h"
 
 namespace
 {

@@ -25,13 +25,13 @@
 
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Benchmarks/Support/InTurn.h"
 
 extern char** environ;

@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
@@ -24,7 +25,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Mono/Assets/TextAsset.h"
-#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Serialization/ResourceManager.h"
 
 namespace

@@ -14,11 +14,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Sprites/BillboardBatchManager.h"
 #include "Runtime/Sprites/LineBuilder.h"

@@ -6,6 +6,8 @@
 #include <SDL2/SDL.h>
 
 #include "Platform/Linux/Window/DisplayManager.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -16,8 +18,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/Material.h"

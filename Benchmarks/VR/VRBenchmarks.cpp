@@ -12,10 +12,10 @@
 
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRInput.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 HeightMeshQuery::HeightMeshQuery() : m_VerticalOffset(0.0f), m_SampleExtent(0.0f) {}
 

@@ -5,7 +5,7 @@
 #include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 
 AnimationManager* gAnimationManager = nullptr;
 

@@ -11,10 +11,10 @@
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Backend/ScriptingLayout.h"
 #include "Runtime/Objects/ScriptingWrapperInterface.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Engine/Modules/AnimationBindingInterface.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Modules/AnimationBindingInterface.h"
 
 namespace VezodEngine
 {

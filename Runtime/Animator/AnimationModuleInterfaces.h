@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 class KinetraAnimation : public IAnimation
 {

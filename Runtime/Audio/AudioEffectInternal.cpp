@@ -7,7 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Backend/ScriptingThreads.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"

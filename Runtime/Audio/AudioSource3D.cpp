@@ -14,10 +14,10 @@
 #include "Runtime/Audio/Filters/AudioFilter.h"
 #include "Runtime/Audio/Scripting/AudioCustomFilter.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 void InitIndexList(IndexList& list, int count)
 {

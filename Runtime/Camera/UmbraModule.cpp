@@ -10,9 +10,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 namespace
 {

@@ -14,11 +14,11 @@
 #include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Director/Playable.h"
 #include "Runtime/Director/PlayableController.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/Manager/CommonScriptingClasses.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 ConnectionPool DirectorManager::m_ConnectionPool;
 std::atomic<int> DirectorManager::m_NextUniqueId{0};

@@ -3,8 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/ScriptingWrapperInterface.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 PlayableController::PlayableController()
     : m_TimeUpdateMode(kDirectorUpdateModeDSPClock), m_Players(kMemDynamicArray), m_Playables(kMemDynamicArray),

@@ -5,12 +5,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CubemapProcessing.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/Environment/Skybox.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Renderers/SceneNode.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 

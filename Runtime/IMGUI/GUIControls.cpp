@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Textures/Base/Texture.h"
 
 using TextRenderingPrivate::Font;

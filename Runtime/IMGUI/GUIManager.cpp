@@ -7,6 +7,10 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/UserAuthorization.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/IMGUI/GUIWindows/GUIWindows.h"
 #include "Runtime/Mono/Exceptions/ScriptingStackTrace.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
@@ -14,10 +18,6 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #pragma once
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Engine/Input/InputEvent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Input/InputEvent.h"
 
 class MonoBehaviour;
 typedef struct _MonoException MonoException;

@@ -1,12 +1,12 @@
 #include "Runtime/IMGUI/GUISoftwareCursor.h"
 
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Textures/Base/Texture.h"
 
 ISoftwareCursorTexture* GUISoftwareCursorHost::GetSoftwareCursor()

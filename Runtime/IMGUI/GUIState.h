@@ -21,8 +21,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Engine/Input/InputEvent.h"
 #include "Runtime/IMGUI/GUIClip.h"
-#include "Runtime/Player/Input/InputEvent.h"
 
 class UTF16String;
 namespace IMGUI

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/MathUtility.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/PropertySheet.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 

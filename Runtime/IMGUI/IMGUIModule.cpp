@@ -6,6 +6,7 @@
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightServices.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -26,7 +27,6 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 #include "Runtime/Serialization/MathSerialization.h"

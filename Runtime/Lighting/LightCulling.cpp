@@ -9,9 +9,9 @@
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Core/Math/Sphere.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 namespace
 {

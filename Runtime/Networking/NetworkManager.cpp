@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Networking/ConnectionTester.h"
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkMessages.h"
@@ -26,7 +27,6 @@
 #include "Runtime/Serialization/PPtrTransfer.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 #include "Runtime/Serialization/VezodGUIDTransfer.h"
-#include "Runtime/Player/Input/InputManager.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NetworkManager, kObjectClassFlagsNone)
 

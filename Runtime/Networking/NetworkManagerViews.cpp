@@ -5,9 +5,9 @@
 
 #include "External/RakNet/MessageIdentifiers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Networking/NetworkMessages.h"
 #include "Runtime/Networking/NetworkView.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 using namespace RakNet;
 

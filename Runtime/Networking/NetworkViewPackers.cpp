@@ -6,6 +6,7 @@
 #include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
@@ -16,7 +17,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 namespace
 {

@@ -15,10 +15,10 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
 // Only for the stored mesh reference's type name.
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleSystemUtils.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(ParticleSystem, kObjectClassFlagsNone)
 

@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 ParticleSystemManager* gParticleSystemManager = nullptr;
 

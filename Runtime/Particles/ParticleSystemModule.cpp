@@ -9,8 +9,8 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 void RegisterClass_ParticleSystem();
 void RegisterClass_ParticleSystemRenderer();

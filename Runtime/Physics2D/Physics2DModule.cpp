@@ -5,9 +5,9 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 void RegisterClass_Physics2DSettings();
 void RegisterClass_Rigidbody2D();

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/GameObjectBounds.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
@@ -23,7 +24,6 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Vehicles.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(CharacterController, kObjectClassSealed)

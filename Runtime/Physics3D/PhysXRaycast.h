@@ -5,8 +5,8 @@
 #pragma once
 
 #include "External/PxBullet/PxBullet.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Physics3D/Collider.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 class PhysXRaycast : public IRaycast
 {

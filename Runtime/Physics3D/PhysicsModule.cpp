@@ -7,6 +7,7 @@
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh/CollisionMeshData.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Physics3D/PhysicsModule.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 void RegisterClass_Rigidbody();
 void RegisterClass_PhysicsManager();

@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Collider.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {

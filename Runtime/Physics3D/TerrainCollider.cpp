@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(TerrainCollider, kObjectClassFlagsNone)

@@ -6,11 +6,11 @@
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 void RegisterClass_TerrainCollider();
 

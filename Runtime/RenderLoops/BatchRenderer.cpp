@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/ShaderKeywords.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Renderers/BaseRenderer.h"

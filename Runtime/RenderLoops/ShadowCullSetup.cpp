@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "Runtime/Core/Math/FrustumGeometry.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 using namespace VezodEngine::Animation;

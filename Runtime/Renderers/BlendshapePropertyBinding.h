@@ -5,7 +5,7 @@
 // custom binding type 20; without an animation module nothing is registered.
 #pragma once
 
-#include "Runtime/Player/Modules/AnimationBindingInterface.h"
+#include "Runtime/Engine/Modules/AnimationBindingInterface.h"
 
 class BlendshapePropertyBinding : public VezodEngine::Animation::IAnimationBinding
 {

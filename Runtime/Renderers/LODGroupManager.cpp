@@ -11,9 +11,9 @@
 #include "Runtime/Core/Misc/UniqueIDGenerator.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/Renderer.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/MaterialServices.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"

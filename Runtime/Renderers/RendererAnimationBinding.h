@@ -11,7 +11,7 @@
 // vector component, 1 a colour component, 2 a whole float property.
 #pragma once
 
-#include "Runtime/Player/Modules/AnimationBindingInterface.h"
+#include "Runtime/Engine/Modules/AnimationBindingInterface.h"
 
 class RendererAnimationBinding : public VezodEngine::Animation::IAnimationBinding
 {

@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DeferredDestruction.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RuntimeStatic.h"
 #include "Runtime/Objects/ClassIDs.h"

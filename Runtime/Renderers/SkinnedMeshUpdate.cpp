@@ -16,6 +16,8 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StackOrTempBuffer.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -25,8 +27,6 @@
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
 #include "Runtime/Meshes/Skinning/SkinningKernels.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
 

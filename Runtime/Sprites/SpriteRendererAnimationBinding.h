@@ -2,7 +2,7 @@
 // "m_Sprite" swap the renderer's sprite.
 #pragma once
 
-#include "Runtime/Player/Modules/AnimationBindingInterface.h"
+#include "Runtime/Engine/Modules/AnimationBindingInterface.h"
 
 class SpriteRendererAnimationBinding : public VezodEngine::Animation::IAnimationBinding
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Sprites/LineRenderer.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(TrailRenderer, kObjectClassFlagsNone)

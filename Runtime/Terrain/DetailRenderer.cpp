@@ -5,11 +5,11 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Intersection.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"

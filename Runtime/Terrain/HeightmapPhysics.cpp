@@ -7,8 +7,8 @@
 
 #include "External/PxBullet/PxBullet.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/TerrainData.h"
 

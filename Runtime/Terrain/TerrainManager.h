@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 class CullResults;
 struct IndexList;

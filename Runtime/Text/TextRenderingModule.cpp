@@ -10,8 +10,8 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 

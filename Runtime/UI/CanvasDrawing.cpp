@@ -7,11 +7,11 @@
 #include <limits>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"

@@ -5,8 +5,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/DynamicLibrary.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
 
 OVRPlugin s_OVRPlugin;
 

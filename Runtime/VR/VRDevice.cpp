@@ -7,10 +7,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/VR/VRInput.h"
 
 namespace

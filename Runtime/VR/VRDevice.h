@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 class VRInput;
 

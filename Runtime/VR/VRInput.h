@@ -9,8 +9,8 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 class Transform;
 struct OVRPlugin;

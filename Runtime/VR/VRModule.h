@@ -3,7 +3,7 @@
 // wanted or it fails), publishes it as IVRDevice and ties it into the frame.
 #pragma once
 
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 class AwakeFromLoadQueue;
 class VRDevice;

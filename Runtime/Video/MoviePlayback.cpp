@@ -9,9 +9,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Video/BaseVideoTexture.h"
 
 namespace

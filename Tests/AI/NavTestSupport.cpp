@@ -10,6 +10,7 @@
 #include "Runtime/AI/NavMeshMemory.h"
 #include "Runtime/AI/NavMeshObstacle.h"
 #include "Runtime/AI/NavMeshSettings.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace NavTest
 {

@@ -5,11 +5,11 @@
 
 #include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

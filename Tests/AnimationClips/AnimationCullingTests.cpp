@@ -6,9 +6,9 @@
 #include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationClips/AnimationManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 

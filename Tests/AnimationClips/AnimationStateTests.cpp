@@ -7,7 +7,7 @@
 #include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationClips/AnimationState.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

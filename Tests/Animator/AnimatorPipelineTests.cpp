@@ -16,7 +16,7 @@
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableController.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Tests/Animator/Support/AnimatorTestFixture.h"
 #include "Tests/Animator/Support/HumanoidRig.h"
 

@@ -9,6 +9,7 @@
 
 #include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationClips/AnimationEvent.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -18,6 +18,8 @@
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -33,8 +35,6 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/RenderingCommandBuffer.h"
@@ -47,7 +47,7 @@
 #include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
-#include "Tests/Player/Plugins/RecordingPlugin.h"
+#include "Tests/Engine/Plugins/RecordingPlugin.h"
 #include "Tests/Support/BuildPaths.h"
 #include "Tests/Support/LogCapture.h"
 

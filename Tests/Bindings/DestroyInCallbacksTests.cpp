@@ -19,6 +19,8 @@
 
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -47,9 +49,7 @@
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererScene.h"

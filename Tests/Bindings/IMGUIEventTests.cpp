@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIWindows/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
@@ -16,9 +19,6 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Bindings/IMGUITestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIManager.h"
@@ -15,7 +16,6 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUITextSelection.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -3,11 +3,11 @@
 // it) and an empty event queue and GUI state.
 #pragma once
 
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 
 // True when it made the screen manager, which the caller then releases.

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Player/Input/InputManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 
 namespace

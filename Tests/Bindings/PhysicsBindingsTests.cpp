@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
@@ -21,7 +22,6 @@
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Physics3D/PhysicsManager.h"

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -16,9 +19,6 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Camera/OcclusionData.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Text/ScriptingTextGenerator.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Tests/Bindings/BindingsTestSupport.h"

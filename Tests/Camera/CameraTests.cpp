@@ -6,9 +6,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -8,7 +8,7 @@
 // passes through the player's graphics services.
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 
 namespace

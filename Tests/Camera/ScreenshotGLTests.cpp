@@ -11,6 +11,9 @@
 #include <png.h>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -21,10 +24,7 @@
 #include "Runtime/GraphicsDevice/PlayerServices/GfxDevicePlayerServices.h"
 #include "Runtime/OpenGL/Core/ApiGLES.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Textures/Base/TextureSettings.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"

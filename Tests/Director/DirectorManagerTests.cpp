@@ -13,10 +13,10 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableController.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tools/DirectorGraph/DirectorScene.h"
 #include "Tests/Support/LogCapture.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {

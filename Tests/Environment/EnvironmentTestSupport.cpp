@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Shading/Shader.h"

@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Environment/ProbeRenderer.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Environment/ReflectionProbes.h"
@@ -12,7 +13,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Textures/BuiltinTextures.h"

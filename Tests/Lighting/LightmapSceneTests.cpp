@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Tests/Lighting/LightingTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "External/RakNet/MessageIdentifiers.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tools/NetServers/RelayProxy.h"
 

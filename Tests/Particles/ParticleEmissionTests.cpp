@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

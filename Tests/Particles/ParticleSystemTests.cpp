@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
 
 namespace

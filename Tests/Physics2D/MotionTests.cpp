@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RootMotionData.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"
 

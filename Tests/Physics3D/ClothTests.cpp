@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 #include "Tests/Support/LogCapture.h"

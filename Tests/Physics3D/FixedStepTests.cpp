@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -21,7 +22,6 @@
 #include "Runtime/Physics3D/PhysicsQueries.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"

@@ -17,6 +17,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysXRaycast.h"
@@ -24,7 +25,6 @@
 #include "Runtime/Physics3D/PhysicsQueries.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 
 namespace

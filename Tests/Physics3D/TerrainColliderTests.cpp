@@ -20,6 +20,7 @@
 
 #include "Runtime/Core/Math/Ray.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -33,7 +34,6 @@
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"

@@ -18,11 +18,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"

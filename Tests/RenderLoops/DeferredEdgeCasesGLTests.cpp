@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/RenderLoop.h"

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"
 #include "Tests/Support/BuildPaths.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/ShaderPass.h"
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Tests/RenderLoops/BlitGLFixture.h"

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <string>
 
+#include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"
 #include "Tests/Support/BuildPaths.h"

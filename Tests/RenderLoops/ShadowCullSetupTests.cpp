@@ -12,11 +12,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "Runtime/Core/Math/FrustumGeometry.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/ShadowCullSetup.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Objects/DestroyObject.h"

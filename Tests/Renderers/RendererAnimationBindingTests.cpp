@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Meshes/BlendShapes/BlendShapeData.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Renderers/BlendshapePropertyBinding.h"
 #include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Shading/Material.h"

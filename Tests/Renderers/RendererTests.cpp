@@ -1,9 +1,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/MessageData.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/StreamedBinaryRead.h"
 #include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Runtime/Sprites/LineBuilder.h"

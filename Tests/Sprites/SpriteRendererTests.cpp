@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
@@ -16,7 +17,6 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Sprites/SpriteRenderer.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "External/PxBullet/PxBullet.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Tests/Terrain/HeightmapTestSupport.h"
 

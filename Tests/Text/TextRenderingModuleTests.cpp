@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Tools/TextDump/TextKit.h"

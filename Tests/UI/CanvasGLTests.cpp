@@ -10,9 +10,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/NativeTextGenerator.h"
 #include "Runtime/Textures/BuiltinTextures.h"

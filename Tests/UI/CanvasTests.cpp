@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/UI/Support/CanvasTestSupport.h"

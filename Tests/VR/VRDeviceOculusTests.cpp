@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/VR/OVRPlugin.h"
 #include "Runtime/VR/VRDeviceOculus.h"

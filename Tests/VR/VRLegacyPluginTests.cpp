@@ -17,7 +17,7 @@
 #include "Runtime/VR/OVRPlugin.h"
 #include "Runtime/VR/VRDeviceOculus.h"
 #include "Runtime/VR/VRModule.h"
-#include "Tests/Player/Plugins/PluginTestSupport.h"
+#include "Tests/Engine/Plugins/PluginTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/VR/VRTestSupport.h"
 

@@ -5,9 +5,9 @@
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRInput.h"

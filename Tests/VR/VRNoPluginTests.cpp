@@ -6,7 +6,7 @@
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRModule.h"
-#include "Tests/Player/Plugins/PluginTestSupport.h"
+#include "Tests/Engine/Plugins/PluginTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/VR/VRTestSupport.h"
 

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/VR/VRModule.h"
-#include "Tests/Player/Plugins/PluginTestSupport.h"
+#include "Tests/Engine/Plugins/PluginTestSupport.h"
 
 namespace vrtest
 {

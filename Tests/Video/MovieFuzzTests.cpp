@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Video/BaseVideoTexture.h"
 #include "Runtime/Video/MoviePlayback.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"

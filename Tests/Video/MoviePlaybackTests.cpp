@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Video/BaseVideoTexture.h"
 #include "Runtime/Video/MoviePlayback.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"

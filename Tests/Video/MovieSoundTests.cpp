@@ -12,8 +12,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include "Runtime/Core/Startup/ModuleManager.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Video/MovieTexture.h"
 #include "Tests/Audio/Support/AudioSceneSupport.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"

@@ -46,6 +46,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -53,7 +54,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Animator/Support/AnimatorScene.h"
 #include "Tests/Animator/Support/HumanoidRig.h"
 

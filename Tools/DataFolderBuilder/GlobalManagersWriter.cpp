@@ -1,12 +1,12 @@
 #include "Tools/DataFolderBuilder/GlobalManagersWriter.h"
 
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 namespace

@@ -6,13 +6,13 @@
 #include <cstdio>
 
 #include "Platform/Linux/Window/DisplayManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 
 namespace
 {

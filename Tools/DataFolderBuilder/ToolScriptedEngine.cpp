@@ -2,6 +2,8 @@
 // that start only the engine services need not bring the managed runtime.
 #include "Tools/DataFolderBuilder/ToolRuntime.h"
 
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
@@ -10,8 +12,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {

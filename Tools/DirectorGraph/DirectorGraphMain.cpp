@@ -25,10 +25,10 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableController.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/DirectorGraph/DirectorScene.h"
 #include "Tools/DirectorGraph/DirectorScripting.h"
 

@@ -1,11 +1,11 @@
 #include "Tools/ManagerPrinter/ManagerPrinter.h"
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile.h"
 

@@ -11,8 +11,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/ParticleDump/ParticleScene.h"
 
 namespace

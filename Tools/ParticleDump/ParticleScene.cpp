@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -15,8 +17,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemModule.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/SceneClasses/SceneClasses.h"
 
 namespace

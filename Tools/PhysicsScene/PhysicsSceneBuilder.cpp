@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -26,7 +27,6 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/SceneClasses/SceneClasses.h"
 
 // A class ID no class of the player takes.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "External/PxBullet/PxBullet.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 class BoxCollider;
 class CapsuleCollider;

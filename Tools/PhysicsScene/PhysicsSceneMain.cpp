@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics3D/PhysicsModule.h"
@@ -52,7 +53,6 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/PhysicsScene/JointScenes.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 

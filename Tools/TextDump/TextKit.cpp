@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 

@@ -6,15 +6,15 @@
 #include <cfloat>
 #include <cstring>
 
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/InputEvent.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
+#include "Runtime/Engine/SystemInfo/CPUInfo.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputEvent.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
-#include "Runtime/Player/SystemInfo/CPUInfo.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NScreenBridge, kObjectClassFlagsNone)
 

@@ -14,18 +14,18 @@
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Engine/Loop/PlayerManagerAccess.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Loop/PlayerManagerAccess.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 int s_ArgC;
 const char** s_ArgV;

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/Mono/Host/MonoRuntime.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/Manager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/Scripts/Coroutine.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
 
 namespace

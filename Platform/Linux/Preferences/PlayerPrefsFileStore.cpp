@@ -10,7 +10,7 @@
 #include "Runtime/Core/Misc/PreferencesFile.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
 
 class PlayerPrefsFileStore : public IPlayerPrefsStore
 {

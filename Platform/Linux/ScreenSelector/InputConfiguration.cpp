@@ -5,9 +5,9 @@
 
 #include "Platform/Linux/Window/JoystickInput.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
 
 const char* const kInputKeyPositivePrefix = "__Input Key Pos";
 const char* const kInputKeyNegativePrefix = "__Input Key Neg";

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 
 class InputAxis;
 class InputManager;

@@ -19,12 +19,12 @@
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "Runtime/Player/SystemInfo/HardwareReport.h"
+#include "Runtime/Engine/SystemInfo/HardwareReport.h"
 
 class WWW;
 

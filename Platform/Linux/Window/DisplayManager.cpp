@@ -5,13 +5,13 @@
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/SecondaryDisplays.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "Platform/Linux/Window/WindowInput.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/Linux/Window/KeyTables.h"
-#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
 
 namespace
 {

@@ -19,10 +19,10 @@
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"
-#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Loop/PlayerManagerAccess.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Loop/PlayerManagerAccess.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 

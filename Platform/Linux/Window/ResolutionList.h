@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "Runtime/Player/Screen/ScreenManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 
 // When an entry of the same size exists nothing is added: with a preferred
 // rate the entry takes it when the new mode has exactly that rate; without one

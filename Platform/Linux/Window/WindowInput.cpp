@@ -9,9 +9,9 @@
 #include "Platform/Linux/Window/KeyboardInput.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Runtime/Core/Strings/UTF8.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
 
 namespace
 {

@@ -19,11 +19,11 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Director/PlayableController.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/Renderer.h"
 
 using namespace animatormath;

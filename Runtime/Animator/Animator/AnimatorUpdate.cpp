@@ -21,11 +21,11 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/PlayableController.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 using namespace animatormath;
 

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/SystemInfo.h"
+#include "Runtime/Engine/SystemInfo/RuntimePlatform.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Mono/Scripts/Coroutine.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
-#include "Runtime/Player/SystemInfo/RuntimePlatform.h"
 #include "Platform/Linux/SystemInfo/SystemInfoLinux.h"
 
 using Bindings::ToScripting;

@@ -3,9 +3,9 @@
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 
 ScriptingBool Cursor_Get_Custom_PropVisible()
 {

@@ -5,9 +5,9 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Mono/Exceptions/ScriptingStackTrace.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Platform/Linux/Window/DisplayManager.h"
 
 namespace

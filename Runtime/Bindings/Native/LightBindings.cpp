@@ -15,6 +15,7 @@
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
@@ -22,7 +23,6 @@
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/Base/Texture.h"
 
 namespace lightBindings

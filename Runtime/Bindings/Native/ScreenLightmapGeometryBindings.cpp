@@ -18,6 +18,7 @@
 #include "Runtime/Core/Math/Plane.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -29,7 +30,6 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 // --- Time: the manager keeps doubles; scripts see floats.
 

@@ -19,13 +19,13 @@
 
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/GIInputHashes.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
 #include "Runtime/GI/Enlighten/LightInputs.h"
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
 #include "Runtime/GI/Enlighten/VezodGPUTexture.h"
 #include "Runtime/Lighting/LightProbeData.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 class Texture2D;
 class LightProbes;

@@ -7,6 +7,8 @@
 
 #include "Runtime/Core/Math/Rand.h"
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GI/Enlighten/EnlightenConversions.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/EnlightenSceneObjects.h"
@@ -20,8 +22,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"

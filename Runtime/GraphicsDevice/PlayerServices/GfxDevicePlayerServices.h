@@ -15,7 +15,7 @@
 // stand-in.
 #pragma once
 
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 
 class GfxDevice;
 

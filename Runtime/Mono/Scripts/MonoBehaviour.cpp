@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
@@ -20,7 +21,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialization/AllowNameConversions.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 

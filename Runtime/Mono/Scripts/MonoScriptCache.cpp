@@ -6,6 +6,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Modules/AnimationBindingInterface.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
@@ -17,8 +19,6 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Player/Modules/AnimationBindingInterface.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Object.h"
 
 const char* const kMethodNames[kMessageSlotBase] = {

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
@@ -11,7 +12,6 @@
 #include "Runtime/GraphicsDevice/Utilities/FSAALevel.h"
 #include "Runtime/OpenGL/Legacy/GLIncludes.h"
 #include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 
 // The window shell owns this; the weak definition keeps the context code
 // linkable (and its default: nothing forced) in programs and tests without it.

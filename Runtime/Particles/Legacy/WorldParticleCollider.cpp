@@ -5,6 +5,7 @@
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -12,7 +13,6 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Collider.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(WorldParticleCollider, kObjectClassFlagsNone)
 

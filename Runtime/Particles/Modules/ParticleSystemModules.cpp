@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 

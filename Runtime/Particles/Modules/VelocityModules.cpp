@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Core/Math/Sphere.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -16,7 +17,6 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemUtils.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace

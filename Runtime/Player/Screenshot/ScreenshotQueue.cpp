@@ -13,10 +13,10 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Textures/ImageFiles/ImageFileEncoding.h"
 
 namespace

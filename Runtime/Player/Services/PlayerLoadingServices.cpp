@@ -4,10 +4,10 @@
 #include "Runtime/Player/Services/PlayerLoadingServices.h"
 
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Player/Services/PlayerServiceHooks.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/LoadingServices.h"
 
 namespace

@@ -1,6 +1,5 @@
 list(APPEND PLAYER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsSettings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PlayerGraphicsServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerLoadingServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerServiceHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneUnloading.cpp

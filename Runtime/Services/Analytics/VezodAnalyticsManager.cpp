@@ -2,10 +2,10 @@
 
 #include <random>
 
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(VezodAnalyticsManager, kObjectClassFlagsNone)
 

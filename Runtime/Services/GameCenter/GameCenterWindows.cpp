@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "External/GameKit/GameKit.h"
+#include "Runtime/Engine/Input/InputEvent.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/Player/Input/InputEvent.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 

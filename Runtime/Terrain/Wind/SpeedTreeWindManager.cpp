@@ -9,7 +9,7 @@
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/MemoryPool.h"
-#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 

@@ -7,12 +7,12 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Startup/RuntimeStatic.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(WindZone, kObjectClassFlagsNone)
 

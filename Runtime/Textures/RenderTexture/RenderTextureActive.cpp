@@ -4,11 +4,11 @@
 // from, the active-texture slots, the viewport and the projection flip.
 #include <algorithm>
 
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Textures/Base/TextureErrors.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 

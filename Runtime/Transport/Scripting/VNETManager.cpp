@@ -1,7 +1,7 @@
 #include "Runtime/Transport/Scripting/VNETManager.h"
 
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Transport/NetLibraryManager.h"
 
 namespace

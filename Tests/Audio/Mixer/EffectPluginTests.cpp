@@ -13,7 +13,7 @@
 #include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Tests/Audio/Mixer/MixerTestSupport.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/AudioPluginInterface.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
-#include "Runtime/Player/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Tests/Audio/Support/AudioSceneSupport.h"
 #include "Tools/DataFolderBuilder/MixerConstantBuilder.h"
 

@@ -11,6 +11,7 @@
 #include "External/FMOD/fmod.hpp"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
@@ -20,7 +21,6 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Mono/MonoTestSupport.h"
 

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
@@ -30,9 +33,6 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 #include "Tools/DataFolderBuilder/ToolRuntime.h"
 
 namespace

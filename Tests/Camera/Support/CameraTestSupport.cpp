@@ -4,12 +4,12 @@
 
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Player/Screen/ScreenManager.h"
 
 namespace cameratest
 {

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleCreateRequest.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Files/AssetBundles/BundleTestSupport.h"
 #include "Tests/Files/WebStreams/TestDownload.h"

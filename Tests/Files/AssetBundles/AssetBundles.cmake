@@ -2,7 +2,7 @@ list(APPEND ASSET_BUNDLES_TEST_SOURCES
   # The player's part of bundle loading: the build's type hashes, bundle unloading and
   # the scene directory, with only what they use of the player
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Bundles/AssetBundleUnloading.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Player/Settings/BuildSettings.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Engine/Settings/BuildSettings.cpp
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Services/PlayerServiceHooks.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Serialization/PersistentManagerTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Serialization/AsyncOperationsTestSupport.cpp
@@ -30,6 +30,6 @@ endif()
 # Engine sources compile on their own, never inside a batch of test files.
 set_source_files_properties(
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Bundles/AssetBundleUnloading.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Player/Settings/BuildSettings.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Engine/Settings/BuildSettings.cpp
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Services/PlayerServiceHooks.cpp
   PROPERTIES VEZOD_COMPILE_ALONE ON)

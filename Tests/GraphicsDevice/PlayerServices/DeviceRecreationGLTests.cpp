@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Tests/RenderLoops/Support/ShadowSceneFixture.h"
 #include "Tests/Support/LogCapture.h"

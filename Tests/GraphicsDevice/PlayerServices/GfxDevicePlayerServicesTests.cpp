@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -11,7 +12,6 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Tests/GraphicsDevice/Support/RecordingDeviceCreators.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/WorldParticleCollider.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Particles/Legacy/LegacyStreamedObject.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"
 

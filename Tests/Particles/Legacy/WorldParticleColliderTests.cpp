@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Ray.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics3D/Collider.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Tests/Particles/Legacy/LegacyParticleTestSupport.h"
 
 namespace

@@ -15,13 +15,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Screen/HeadlessScreenManager.h"
+#include "Runtime/Engine/SystemInfo/CPUInfo.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
-#include "Runtime/Player/Screen/HeadlessScreenManager.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
-#include "Runtime/Player/SystemInfo/CPUInfo.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "Platform/Linux/Preferences/PlayerPrefsFileStore.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
-#include "Runtime/Player/Preferences/PlayerPrefs.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
+#include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 
 namespace

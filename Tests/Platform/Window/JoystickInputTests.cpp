@@ -3,9 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include "Platform/Linux/Window/JoystickInput.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 
 namespace

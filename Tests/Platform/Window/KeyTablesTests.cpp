@@ -3,7 +3,7 @@
 #include <map>
 
 #include "Platform/Linux/Window/KeyTables.h"
-#include "Runtime/Player/Input/KeyNames.h"
+#include "Runtime/Engine/Input/KeyNames.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/SecondaryDisplays.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 
 #include <stdlib.h>

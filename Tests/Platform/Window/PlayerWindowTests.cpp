@@ -18,12 +18,12 @@
 #include "Platform/Linux/Window/KeyboardInput.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/WindowInput.h"
+#include "Runtime/Engine/Input/GUIEventManager.h"
+#include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Input/KeyNames.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
-#include "Runtime/Player/Input/GUIEventManager.h"
-#include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Input/KeyNames.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 
 #include <X11/Xlib.h>

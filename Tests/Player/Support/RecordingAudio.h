@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 
 class RecordingAudio : public IAudio
 {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -21,8 +23,6 @@
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/Player/Services/GraphicsSettings.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Tests/RenderLoops/Support/GLRenderFixture.h"
 

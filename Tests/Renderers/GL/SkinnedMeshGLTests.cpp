@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tests/Meshes/GL/MeshGLFixture.h"
 #include "Tests/Renderers/Support/SkinnedArm.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Tests/Serialization/StoredForms/StoredFormLayout.h"
 
 using namespace StoredForm;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
@@ -30,7 +31,6 @@
 #include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderState.h"
 #include "Runtime/Textures/Image/ImageReference.h"
-#include "Runtime/Player/Services/PlayerGraphicsServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ShaderPass.h"

@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"

@@ -8,11 +8,11 @@
 #include <cfloat>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/RendererScene.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Player/Modules/ModuleInterfaces.h"
 #include "Runtime/Transport/NetLibraryManager.h"
 #include "Runtime/Transport/Scripting/VNETManager.h"
 #include "Runtime/Transport/VirtualUserHost.h"

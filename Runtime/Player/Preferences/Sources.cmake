@@ -1,4 +1,0 @@
-# The player-preferences front end; the store itself is the platform layer's.
-list(APPEND PLAYER_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/PlayerPrefs.cpp
-)

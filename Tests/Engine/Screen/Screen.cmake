@@ -1,0 +1,1 @@
+list(APPEND ENGINE_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScreenManagerTests.cpp)

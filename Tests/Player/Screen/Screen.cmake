@@ -1,1 +1,0 @@
-list(APPEND PLAYER_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScreenManagerTests.cpp)

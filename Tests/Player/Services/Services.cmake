@@ -1,0 +1,1 @@
+list(APPEND PLAYER_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GraphicsSettingsTests.cpp)

@@ -1,7 +1,0 @@
-list(APPEND PLAYER_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/BuildSettingsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GraphicsSettingsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/QualitySettingsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PlayerSettingsTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SettingsLoadingTests.cpp
-)

@@ -1,4 +1,0 @@
-list(APPEND PLAYER_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/RuntimePlatformTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HardwareReportTests.cpp
-)
