@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Benchmarks/Particles/ParticleStepTiming.h"
 #include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Particles/MinMaxCurve.h"
@@ -46,16 +47,7 @@ void BM_StepOfOneHundredThousandParticles(benchmark::State& state)
     system.Pause();
     ParticleSystemParticles source;
     FillStorage(source);
-    ParticleSystemParticles& particles = system.GetParticles();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        particles.array_assign(source);
-        state.ResumeTiming();
-        ParticleSystem::UpdateModulesIncremental(system, system.GetReadOnlyState(), system.GetState(), particles, 0, kStep);
-        benchmark::DoNotOptimize(particles.position.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kStepParticles);
+    TimeIncrementalModuleSteps(state, system, source, kStep, kStepParticles);
 }
 BENCHMARK(BM_StepOfOneHundredThousandParticles)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include "Benchmarks/Particles/ParticleStepTiming.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/PlaneColliderCache.h"
@@ -85,16 +86,7 @@ void BM_StepWithEverySimulationModule(benchmark::State& state)
     ParticleSystemParticles source;
     source.SetUsesRotationalSpeed();
     Fill(source);
-    ParticleSystemParticles& particles = system.GetParticles();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        particles.array_assign(source);
-        state.ResumeTiming();
-        ParticleSystem::UpdateModulesIncremental(system, system.GetReadOnlyState(), system.GetState(), particles, 0, kStep);
-        benchmark::DoNotOptimize(particles.position.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    TimeIncrementalModuleSteps(state, system, source, kStep, kCount);
 }
 BENCHMARK(BM_StepWithEverySimulationModule)->Unit(benchmark::kMicrosecond);
 
