@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/AwakeFromLoadQueueTimeSliced.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Serialization/PersistentManagerTestSupport.h"

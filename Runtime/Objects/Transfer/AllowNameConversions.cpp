@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 

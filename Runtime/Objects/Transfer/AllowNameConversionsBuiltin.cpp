@@ -1,6 +1,6 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 
 void RegisterAllowNameConversionInDerivedTypes(const char* className, const char* oldName, const char* newName)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Objects/Transfer/CacheReaderBase.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 

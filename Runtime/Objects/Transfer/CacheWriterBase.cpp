@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/CacheWriterBase.h"
+#include "Runtime/Objects/Transfer/CacheWriterBase.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
 
 #include <algorithm>
 #include <string>

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Serialization/CacheReaderBase.h"
-#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Objects/Transfer/CacheReaderBase.h"
+#include "Runtime/Objects/Transfer/ResourceImage.h"
 
 class CachedReader
 {

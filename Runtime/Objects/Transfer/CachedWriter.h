@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Serialization/CacheWriterBase.h"
+#include "Runtime/Objects/Transfer/CacheWriterBase.h"
 
 class CachedWriter
 {

@@ -25,9 +25,9 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 // The flag a math value type's own node carries in type trees.
 constexpr TransferMetaFlags kMetaMathValueType = static_cast<TransferMetaFlags>(0x200000);

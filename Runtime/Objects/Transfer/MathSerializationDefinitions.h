@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
-#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
 
 // Every field of a gradient, and a curve's own three fields, carry meta flag 1.
 constexpr TransferMetaFlags kStoredValueField = static_cast<TransferMetaFlags>(0x1);

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Objects/Transfer/CacheReaderBase.h"
 
 class MemoryCacheReader : public CacheReaderBase
 {

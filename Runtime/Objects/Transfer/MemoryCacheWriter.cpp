@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
 
 #include <cstring>
 

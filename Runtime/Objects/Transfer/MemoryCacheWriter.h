@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/CacheWriterBase.h"
+#include "Runtime/Objects/Transfer/CacheWriterBase.h"
 
 class MemoryCacheWriter : public CacheWriterBase
 {

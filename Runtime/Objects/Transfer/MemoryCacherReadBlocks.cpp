@@ -1,8 +1,8 @@
-#include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Objects/Transfer/MemoryCacherReadBlocks.h"
 
 #include <cstring>
 
-#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
 
 void MemoryCacherReadBlocks::LockCacheBlock(int block, const uint8_t*& begin, const uint8_t*& end)
 {

@@ -3,7 +3,7 @@
 // Object cloning writes an object into such blocks and reads it back from them.
 #pragma once
 
-#include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Objects/Transfer/CacheReaderBase.h"
 
 class MemoryCacherReadBlocks : public CacheReaderBase
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/PPtrTransfer.h"
+#include "Runtime/Objects/Transfer/PPtrTransfer.h"
 
 #include "Runtime/Objects/LocalSerializedObjectIdentifier.h"
 #include "Runtime/Objects/Object.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 
 int InstanceIDFromStoredReference(int32_t fileID, int64_t pathID, TransferInstructionFlags flags);
 void StoredReferenceFromInstanceID(int instanceID, TransferInstructionFlags flags, int32_t& fileID, int64_t& pathID);

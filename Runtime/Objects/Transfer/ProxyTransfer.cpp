@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
 
 namespace
 {

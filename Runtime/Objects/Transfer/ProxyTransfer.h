@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/TransferBase.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 class Object;
 template<class T> class ImmediatePtr;

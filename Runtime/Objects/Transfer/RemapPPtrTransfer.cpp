@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
 
 RemapPPtrTransfer::RemapPPtrTransfer(TransferInstructionFlags flags, bool readPPtrs)
     : m_Functor(nullptr), m_MetaFlags(kMemTempAlloc), m_CurrentMetaFlags(kNoTransferFlags), m_ReadPPtrs(readPPtrs)

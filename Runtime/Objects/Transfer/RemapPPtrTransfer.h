@@ -16,8 +16,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
 
 template<class T> class ImmediatePtr;
 

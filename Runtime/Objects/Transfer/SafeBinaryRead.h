@@ -26,12 +26,12 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/PPtrTransfer.h"
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TransferBase.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
+#include "Runtime/Objects/Transfer/PPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 struct AllowNameConversions;
 template<class T> class ImmediatePtr;

@@ -2,8 +2,8 @@
 // float, and float to and from double.
 #include <cstdint>
 
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 
 namespace
 {

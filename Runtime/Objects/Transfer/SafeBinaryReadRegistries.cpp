@@ -1,8 +1,8 @@
 // The life of the tolerant reader's process-wide registries. Both are made on
 // first use (so a reader works before start-up ran too) and freed at shutdown.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 
 namespace
 {

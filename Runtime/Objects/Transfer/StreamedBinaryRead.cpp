@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 
 template<bool kSwap>
 CachedReader& StreamedBinaryRead<kSwap>::Init(TransferInstructionFlags flags, MemLabelId label)

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 
 template<bool kSwap>
 CachedWriter& StreamedBinaryWrite<kSwap>::Init(TransferInstructionFlags flags, BuildTargetSelection target)

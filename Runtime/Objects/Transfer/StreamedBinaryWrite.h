@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Runtime/Serialization/CachedWriter.h"
-#include "Runtime/Serialization/PPtrTransfer.h"
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Objects/Transfer/CachedWriter.h"
+#include "Runtime/Objects/Transfer/PPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
 
 // Build-pipeline data that the player never uses; only named by Init.
 struct BuildUsageTag;

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Serialization/TransferInstructionFlags.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 // The platform a run writes for: target platform and sub-target.
 struct BuildTargetSelection

@@ -1,10 +1,10 @@
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/CommonStrings.h"
-#include "Runtime/Serialization/TypeTreeUtility.h"
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 
 TypeTreeNode TypeTreeNode::MakeDefault(uint8_t level)
 {

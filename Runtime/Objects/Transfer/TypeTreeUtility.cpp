@@ -1,8 +1,8 @@
-#include "Runtime/Serialization/TypeTreeUtility.h"
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 
 #include <cstring>
 
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 namespace
 {

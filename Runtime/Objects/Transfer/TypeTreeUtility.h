@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 // True when data written for one tree can be read by the streamed reader of the
 // other: equal sizes, versions, names and type names, the same kMetaAlignAfter,

@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
 
 #include <type_traits>
 
@@ -7,13 +7,13 @@
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/WebStreams/CachedVezodWebStream.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Serialization/ConstantStringTransfer.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(AssetBundle, kObjectClassFlagsNone)

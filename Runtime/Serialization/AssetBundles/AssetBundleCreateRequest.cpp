@@ -1,10 +1,10 @@
-#include "Runtime/Files/AssetBundles/AssetBundleCreateRequest.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleCreateRequest.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 
 AssetBundleCreateRequest::AssetBundleCreateRequest(const void* bytes, size_t size)
     : m_WebStream(nullptr), m_AssetBundle(0), m_EnableCompatibilityChecks(true)

@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleFileSystem.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "Runtime/Files/AssetBundles/AssetBundleLoading.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleLoading.h"
 
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
 #include "Runtime/Serialization/LoadOperation.h"
 
 typedef struct _MonoObject MonoObject;

@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,12 +10,12 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/WebStreams/CachedVezodWebStream.h"
 #include "Runtime/Files/WebStreams/FileStream.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
 

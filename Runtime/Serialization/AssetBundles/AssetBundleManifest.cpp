@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManifest.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 
 #include <cstring>
 
@@ -7,16 +7,16 @@
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
-#include "Runtime/Files/AssetBundles/WWWCached.h"
 #include "Runtime/Files/WebStreams/CachedVezodWebStream.h"
 #include "Runtime/Files/WebStreams/FileStream.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
+#include "Runtime/Serialization/AssetBundles/WWWCached.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Runtime/Serialization/SerializedFile.h"

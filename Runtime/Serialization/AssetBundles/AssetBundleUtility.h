@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 
 // Bundle files are read as serialized files with this instruction flag.
 constexpr TransferInstructionFlags kBundleFileFlags = static_cast<TransferInstructionFlags>(0x100);

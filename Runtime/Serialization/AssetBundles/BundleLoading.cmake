@@ -1,4 +1,4 @@
-list(APPEND FILES_SOURCES
+list(APPEND SERIALIZATION_SOURCES
   # Opening bundles, the bundle registry, loading assets from bundles, cached bundle downloads
   ${CMAKE_CURRENT_LIST_DIR}/AssetBundleServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AssetBundleManager.cpp

@@ -1,14 +1,14 @@
-#include "Runtime/Files/AssetBundles/WWWCached.h"
+#include "Runtime/Serialization/AssetBundles/WWWCached.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/AssetBundles/AsyncCachedVezodWebStream.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Serialization/AssetBundles/AsyncCachedVezodWebStream.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
 namespace

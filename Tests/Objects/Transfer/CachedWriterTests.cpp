@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/CachedWriter.h"
+#include "Runtime/Objects/Transfer/CachedWriter.h"
 
 #include <cstdint>
 #include <vector>

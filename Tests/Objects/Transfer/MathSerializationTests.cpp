@@ -1,7 +1,7 @@
 // The stored forms of gradients, curves and the math value types, against
 // hand-made bytes in both byte orders: written by the data-folder builder,
 // read by both streamed readers and by the tolerant reader.
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"

@@ -1,11 +1,11 @@
-#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
 
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
 #include "Tests/Serialization/TestCachers.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -1,11 +1,11 @@
-#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
 
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialization/CachedWriter.h"
+#include "Runtime/Objects/Transfer/CachedWriter.h"
 #include "Tests/Serialization/TestCachers.h"
 #include "Tests/Support/LogCapture.h"
 

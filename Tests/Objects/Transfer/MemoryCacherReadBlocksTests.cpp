@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/MemoryCacherReadBlocks.h"
+#include "Runtime/Objects/Transfer/MemoryCacherReadBlocks.h"
 
 #include <cstdint>
 #include <memory>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
 #include "Tests/Serialization/TestCachers.h"
 #include "Tests/Support/LogCapture.h"
 

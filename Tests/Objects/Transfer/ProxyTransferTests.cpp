@@ -14,7 +14,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
 #include "Tests/Serialization/TypeTreeTestSupport.h"
 
 namespace

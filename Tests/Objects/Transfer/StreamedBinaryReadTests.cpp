@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/TransferUtility.h"
+#include "Runtime/Objects/Transfer/TransferUtility.h"
 
 #include <map>
 #include <set>
@@ -11,9 +11,9 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Tests/Support/LogCapture.h"
 
 // Class IDs the fixed table leaves free.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/Strings/CommonStrings.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Tests/Serialization/TypeTreeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 #include "Runtime/Serialization/TypeTreeIO.h"
-#include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Tests/Serialization/TypeTreeTestSupport.h"
 
 namespace

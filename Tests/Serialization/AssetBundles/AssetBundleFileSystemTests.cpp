@@ -2,11 +2,11 @@
 
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
-#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleFileSystem.h"
 #include "Tests/Files/Archives/ArchiveTestSupport.h"
 #include "Tests/Files/FilesTestSupport.h"
 #include "Tests/Support/LogCapture.h"

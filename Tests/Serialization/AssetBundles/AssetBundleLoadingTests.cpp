@@ -2,10 +2,10 @@
 // main asset, and in the background; what is loaded before an asset is handed out.
 #include <gtest/gtest.h>
 
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleLoading.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Tests/Files/AssetBundles/BundleTestSupport.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleLoading.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
+#include "Tests/Serialization/AssetBundles/BundleTestSupport.h"
 
 namespace
 {

@@ -2,13 +2,13 @@
 // scene, scene paths, and the expansion and order of preload lists.
 #include <gtest/gtest.h>
 
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Objects/SceneManager.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
-#include "Tests/Files/AssetBundles/BundleTestSupport.h"
+#include "Tests/Serialization/AssetBundles/BundleTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManifest.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Serialization/AsyncOperationsTestSupport.h"
 #include "Tests/Serialization/PersistentManagerTestSupport.h"

@@ -9,11 +9,11 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/WebStreams/CachedVezodWebStream.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
 #include "Tests/Files/FilesTestSupport.h"
 #include "Tests/Serialization/AsyncOperationsTestSupport.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"

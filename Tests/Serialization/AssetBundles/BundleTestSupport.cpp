@@ -1,11 +1,11 @@
-#include "Tests/Files/AssetBundles/BundleTestSupport.h"
+#include "Tests/Serialization/AssetBundles/BundleTestSupport.h"
 
 #include "Runtime/Core/Misc/PathNameUtility.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"
 #include "Tests/Support/LogCapture.h"

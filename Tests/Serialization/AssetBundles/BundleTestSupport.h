@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
 #include "Tests/Files/FilesTestSupport.h"
 #include "Tests/Files/WebStreams/WebStreamTestSupport.h"
 #include "Tests/Serialization/AsyncOperationsTestSupport.h"

@@ -8,17 +8,17 @@
 #include <memory>
 
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/AssetBundles/AsyncCachedVezodWebStream.h"
-#include "Runtime/Files/AssetBundles/WWWCached.h"
 #include "Runtime/Files/WebStreams/CachedVezodWebStream.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Serialization/AssetBundles/AsyncCachedVezodWebStream.h"
+#include "Runtime/Serialization/AssetBundles/WWWCached.h"
 #include "Runtime/Serialization/PersistentManager.h"
-#include "Tests/Files/AssetBundles/BundleTestSupport.h"
 #include "Tests/Files/WebStreams/TestDownload.h"
+#include "Tests/Serialization/AssetBundles/BundleTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
