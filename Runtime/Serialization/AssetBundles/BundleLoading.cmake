@@ -8,3 +8,5 @@ list(APPEND SERIALIZATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AsyncCachedVezodWebStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WWWCached.cpp
 )
+# Its file-scope helpers match the bundle registry's in a batch: it compiles on its own.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/AssetBundleUtility.cpp PROPERTIES VEZOD_COMPILE_ALONE TRUE)
