@@ -75,6 +75,8 @@ void ThreadedStreamBuffer::SetDefaults()
     m_Shared.Reset();
     m_Reader.Reset();
     m_Writer.Reset();
+    m_ReaderWakeCheckPos = 0;
+    m_WriterWakeCheckPos = 0;
     m_ReaderWaitCallback = nullptr;
     m_WriterWaitCallback = nullptr;
     m_ReaderWakeCheck = nullptr;
@@ -155,9 +157,21 @@ ThreadedStreamBuffer::size_type ThreadedStreamBuffer::StreamSlot(size_type bytes
 // it waits, so that either we see it waiting or it sees what we published.
 void ThreadedStreamBuffer::WriteSubmitData()
 {
-    m_Shared.writePos.store(m_Writer.lapBase + m_Writer.bufferPos, std::memory_order_release);
+    m_WriterWakeCheckPos = m_Writer.lapBase + m_Writer.bufferPos;
+    m_Shared.writePos.store(m_WriterWakeCheckPos, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     SendWriteSignal();
+}
+
+void ThreadedStreamBuffer::WriteSubmitDataLazyWake(size_type wakeBytes)
+{
+    const uint64_t position = m_Writer.lapBase + m_Writer.bufferPos;
+    if (m_Mode != kModeThreaded || position - m_WriterWakeCheckPos >= wakeBytes)
+    {
+        WriteSubmitData();
+        return;
+    }
+    m_Shared.writePos.store(position, std::memory_order_release);
 }
 
 void ThreadedStreamBuffer::SendWriteSignal()
@@ -168,9 +182,21 @@ void ThreadedStreamBuffer::SendWriteSignal()
 
 void ThreadedStreamBuffer::ReadReleaseData()
 {
-    m_Shared.readPos.store(m_Reader.lapBase + m_Reader.bufferPos, std::memory_order_release);
+    m_ReaderWakeCheckPos = m_Reader.lapBase + m_Reader.bufferPos;
+    m_Shared.readPos.store(m_ReaderWakeCheckPos, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     SendReadSignal();
+}
+
+void ThreadedStreamBuffer::ReadReleaseDataLazyWake(size_type wakeBytes)
+{
+    const uint64_t position = m_Reader.lapBase + m_Reader.bufferPos;
+    if (m_Mode != kModeThreaded || position - m_ReaderWakeCheckPos >= wakeBytes)
+    {
+        ReadReleaseData();
+        return;
+    }
+    m_Shared.readPos.store(position, std::memory_order_release);
 }
 
 void ThreadedStreamBuffer::SendReadSignal()
