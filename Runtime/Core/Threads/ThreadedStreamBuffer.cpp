@@ -163,15 +163,19 @@ void ThreadedStreamBuffer::WriteSubmitData()
     SendWriteSignal();
 }
 
+void ThreadedStreamBuffer::StoreLazily(const BufferState& side, uint64_t lastWakeCheck, std::atomic<uint64_t>& shared, void (ThreadedStreamBuffer::*full)(),
+                                       size_type wakeBytes)
+{
+    const uint64_t position = side.lapBase + side.bufferPos;
+    if (m_Mode != kModeThreaded || position - lastWakeCheck >= wakeBytes)
+        (this->*full)();
+    else
+        shared.store(position, std::memory_order_release);
+}
+
 void ThreadedStreamBuffer::WriteSubmitDataLazyWake(size_type wakeBytes)
 {
-    const uint64_t position = m_Writer.lapBase + m_Writer.bufferPos;
-    if (m_Mode != kModeThreaded || position - m_WriterWakeCheckPos >= wakeBytes)
-    {
-        WriteSubmitData();
-        return;
-    }
-    m_Shared.writePos.store(position, std::memory_order_release);
+    StoreLazily(m_Writer, m_WriterWakeCheckPos, m_Shared.writePos, &ThreadedStreamBuffer::WriteSubmitData, wakeBytes);
 }
 
 void ThreadedStreamBuffer::SendWriteSignal()
@@ -190,13 +194,7 @@ void ThreadedStreamBuffer::ReadReleaseData()
 
 void ThreadedStreamBuffer::ReadReleaseDataLazyWake(size_type wakeBytes)
 {
-    const uint64_t position = m_Reader.lapBase + m_Reader.bufferPos;
-    if (m_Mode != kModeThreaded || position - m_ReaderWakeCheckPos >= wakeBytes)
-    {
-        ReadReleaseData();
-        return;
-    }
-    m_Shared.readPos.store(position, std::memory_order_release);
+    StoreLazily(m_Reader, m_ReaderWakeCheckPos, m_Shared.readPos, &ThreadedStreamBuffer::ReadReleaseData, wakeBytes);
 }
 
 void ThreadedStreamBuffer::SendReadSignal()

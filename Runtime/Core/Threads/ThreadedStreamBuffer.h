@@ -210,6 +210,11 @@ private:
     }
     static size_type StreamSlot(size_type bytes, size_type alignment);
 
+    // Stores the side's position into its shared one, or, once the wake
+    // distance is covered (always outside the threaded ring), makes the full
+    // publish or release instead.
+    void StoreLazily(const BufferState& side, uint64_t lastWakeCheck, std::atomic<uint64_t>& shared, void (ThreadedStreamBuffer::*full)(),
+                     size_type wakeBytes);
     bool GrowBuffer(uint64_t start, uint64_t end);
     size_type WriterRoom() const;
     size_type ReaderAvailable() const;
