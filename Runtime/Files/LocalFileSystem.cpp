@@ -573,53 +573,66 @@ bool LocalFileSystemPosix::AtomicMove(FileEntryData& from, FileEntryData& to)
     return moved;
 }
 
+namespace
+{
+// The item name of the folder path as the enumerations report it; false (logged)
+// when the item is left out because its path would not fit.
+bool DescribeFolderItem(const char* path, size_t pathLength, const char* name, FileEntryInfo& info)
+{
+    const bool needsSlash = pathLength == 0 || path[pathLength - 1] != '/';
+    const size_t nameLength = strlen(name);
+    const size_t total = pathLength + (needsSlash ? 1 : 0) + nameLength;
+    if (total > kFileEntryMaxPathLength)
+    {
+        // A cut name would point at some other item; leave this one out.
+        ErrorString(Format("Skipping '%s' in '%.80s': its path is longer than %d bytes.",
+                           name, path, int(kFileEntryMaxPathLength)).c_str());
+        return false;
+    }
+    memcpy(info.path, path, pathLength);
+    size_t at = pathLength;
+    if (needsSlash)
+        info.path[at++] = '/';
+    memcpy(info.path + at, name, nameLength + 1);
+    info.modified = DateTime();
+    info.isDirectory = false;
+    info.isSymLink = false;
+    info.isHidden = name[0] == '.';
+
+    struct stat status;
+    if (stat(info.path, &status) == 0)
+    {
+        info.isDirectory = S_ISDIR(status.st_mode);
+        UnixTimeToVezodTime(status.st_mtime, info.modified);
+    }
+    else if (lstat(info.path, &status) == 0)
+    {
+        // A link whose target is missing: report the link itself, as a file.
+        info.isSymLink = S_ISLNK(status.st_mode);
+        UnixTimeToVezodTime(status.st_mtime, info.modified);
+    }
+    return true;
+}
+
+bool IsDotOrDotDot(const char* name)
+{
+    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+}  // namespace
+
 bool LocalFileSystemPosix::Enumerate(const char* path, FileEntryList& list, bool recursive, void*& state, FileEnumerationFlag flags)
 {
     DIR* folder = opendir(path);
     if (!folder)
         return false;
-    size_t pathLength = strlen(path);
-    bool needsSlash = pathLength == 0 || path[pathLength - 1] != '/';
+    const size_t pathLength = strlen(path);
     bool ok = true;
     while (struct dirent* item = readdir(folder))
     {
-        const char* name = item->d_name;
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        if (IsDotOrDotDot(item->d_name))
             continue;
-        size_t nameLength = strlen(name);
-        size_t total = pathLength + (needsSlash ? 1 : 0) + nameLength;
-        if (total > kFileEntryMaxPathLength)
-        {
-            // A cut name would point at some other item; leave this one out.
-            ErrorString(Format("Skipping '%s' in '%.80s': its path is longer than %d bytes.",
-                               name, path, int(kFileEntryMaxPathLength)).c_str());
-            continue;
-        }
         FileEntryInfo& info = list.emplace_back();
-        memcpy(info.path, path, pathLength);
-        size_t at = pathLength;
-        if (needsSlash)
-            info.path[at++] = '/';
-        memcpy(info.path + at, name, nameLength + 1);
-        info.modified = DateTime();
-        info.isDirectory = false;
-        info.isSymLink = false;
-        info.isHidden = name[0] == '.';
-
-        struct stat status;
-        if (stat(info.path, &status) == 0)
-        {
-            info.isDirectory = S_ISDIR(status.st_mode);
-            UnixTimeToVezodTime(status.st_mtime, info.modified);
-        }
-        else if (lstat(info.path, &status) == 0)
-        {
-            // A link whose target is missing: report the link itself, as a file.
-            info.isSymLink = S_ISLNK(status.st_mode);
-            UnixTimeToVezodTime(status.st_mtime, info.modified);
-        }
-
-        if (IsDroppedByEnumerationFlags(info, flags))
+        if (!DescribeFolderItem(path, pathLength, item->d_name, info) || IsDroppedByEnumerationFlags(info, flags))
         {
             list.erase(list.end() - 1);
             continue;
@@ -636,6 +649,27 @@ bool LocalFileSystemPosix::Enumerate(const char* path, FileEntryList& list, bool
     }
     closedir(folder);
     return ok;
+}
+
+bool LocalFileSystemPosix::FindFirst(const char* path, FileEntryInfo& found, FileEnumerationFlag flags)
+{
+    DIR* folder = opendir(path);
+    if (!folder)
+        return false;
+    const size_t pathLength = strlen(path);
+    bool any = false;
+    while (struct dirent* item = readdir(folder))
+    {
+        if (IsDotOrDotDot(item->d_name))
+            continue;
+        if (DescribeFolderItem(path, pathLength, item->d_name, found) && !IsDroppedByEnumerationFlags(found, flags))
+        {
+            any = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return any;
 }
 
 bool LocalFileSystemPosix::Exists(FileEntryData& entry)

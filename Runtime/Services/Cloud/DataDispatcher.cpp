@@ -158,13 +158,13 @@ bool DataDispatcher::RemoveArchiveFolder(const std::string& name)
 
 bool DataDispatcher::FindFirstFolder(std::string& name)
 {
-    FileEntryList list;
-    if (!GetFileSystem().Enumerate(m_ArchiveFolder.c_str(), list, false,
+    // Only the first folder counts: a long backlog is not listed again (nor
+    // every folder in it looked at) for each container sent.
+    FileEntryInfo first;
+    if (!GetFileSystem().FindFirst(m_ArchiveFolder.c_str(), first,
                                    FileEnumerationFlag(kFileEnumerateSkipHiddenFiles | kFileEnumerateSkipVisibleFiles)))
         return false;
-    if (list.size() == 0)
-        return false;
-    name = GetLastPathNameComponent(std::string(list[0].path));
+    name = GetLastPathNameComponent(std::string(first.path));
     return true;
 }
 
