@@ -618,58 +618,56 @@ bool IsDotOrDotDot(const char* name)
 {
     return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
+
+// Hands keep each item of the folder that the flags keep, in the order the
+// folder lists them, until keep answers false. False when the folder cannot be
+// read.
+template <typename Keep>
+bool VisitFolderItems(const char* path, FileEnumerationFlag flags, Keep keep)
+{
+    DIR* folder = opendir(path);
+    if (!folder)
+        return false;
+    const size_t pathLength = strlen(path);
+    FileEntryInfo info;
+    while (struct dirent* item = readdir(folder))
+    {
+        if (IsDotOrDotDot(item->d_name))
+            continue;
+        if (!DescribeFolderItem(path, pathLength, item->d_name, info) || IsDroppedByEnumerationFlags(info, flags))
+            continue;
+        if (!keep(info))
+            break;
+    }
+    closedir(folder);
+    return true;
+}
 }  // namespace
 
 bool LocalFileSystemPosix::Enumerate(const char* path, FileEntryList& list, bool recursive, void*& state, FileEnumerationFlag flags)
 {
-    DIR* folder = opendir(path);
-    if (!folder)
-        return false;
-    const size_t pathLength = strlen(path);
     bool ok = true;
-    while (struct dirent* item = readdir(folder))
-    {
-        if (IsDotOrDotDot(item->d_name))
-            continue;
-        FileEntryInfo& info = list.emplace_back();
-        if (!DescribeFolderItem(path, pathLength, item->d_name, info) || IsDroppedByEnumerationFlags(info, flags))
+    const bool read = VisitFolderItems(path, flags, [&](const FileEntryInfo& info) {
+        list.push_back(info);
+        if (recursive && info.isDirectory && !Enumerate(info.path, list, true, state, flags))
         {
-            list.erase(list.end() - 1);
-            continue;
+            ok = false;
+            return false;
         }
-        if (recursive && info.isDirectory)
-        {
-            std::string nested = list.back().path;
-            if (!Enumerate(nested.c_str(), list, true, state, flags))
-            {
-                ok = false;
-                break;
-            }
-        }
-    }
-    closedir(folder);
-    return ok;
+        return true;
+    });
+    return read && ok;
 }
 
 bool LocalFileSystemPosix::FindFirst(const char* path, FileEntryInfo& found, FileEnumerationFlag flags)
 {
-    DIR* folder = opendir(path);
-    if (!folder)
-        return false;
-    const size_t pathLength = strlen(path);
     bool any = false;
-    while (struct dirent* item = readdir(folder))
-    {
-        if (IsDotOrDotDot(item->d_name))
-            continue;
-        if (DescribeFolderItem(path, pathLength, item->d_name, found) && !IsDroppedByEnumerationFlags(found, flags))
-        {
-            any = true;
-            break;
-        }
-    }
-    closedir(folder);
-    return any;
+    const bool read = VisitFolderItems(path, flags, [&](const FileEntryInfo& info) {
+        found = info;
+        any = true;
+        return false;
+    });
+    return read && any;
 }
 
 bool LocalFileSystemPosix::Exists(FileEntryData& entry)
