@@ -89,9 +89,13 @@ void* SentFolderRemover::ThreadBody(void* data)
 void SentFolderRemover::Sweep()
 {
     // m_RemovalFolder changes only in Start, which joins this thread first.
-    FileEntryList list;
-    if (!GetFileSystem().Enumerate(m_RemovalFolder.c_str(), list, false, kFileEnumerateAll))
-        return;
-    for (size_t i = 0; i < list.size() && !m_Quit.load(); ++i)
-        DeleteFileOrDirectoryIfExists(list[i].path, true);
+    // One item at a time: a backlog is not listed again for every folder taken.
+    FileEntryInfo first;
+    while (!m_Quit.load() && GetFileSystem().FindFirst(m_RemovalFolder.c_str(), first, kFileEnumerateAll))
+    {
+        // An item that cannot be deleted would be found again and again: it
+        // waits for the next start.
+        if (!DeleteFileOrDirectoryIfExists(first.path, true))
+            return;
+    }
 }
