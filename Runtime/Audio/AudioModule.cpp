@@ -5,14 +5,14 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Scripting/AudioCustomFilter.h"
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/Video/BaseVideoTexture.h"
-#include "Runtime/Video/MovieTexture.h"
-#include "Runtime/Video/WebCamTexture.h"
 
 void RegisterClass_AudioManager();
 void RegisterClass_AudioListener();

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -16,8 +18,6 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
-#include "Runtime/Video/MovieTexture.h"
-#include "Runtime/Video/WebCamTexture.h"
 
 using Bindings::Resolve;
 using Bindings::ToScripting;
