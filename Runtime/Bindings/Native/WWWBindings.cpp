@@ -13,6 +13,7 @@
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/AssetBundles/WWWCached.h"
@@ -25,7 +26,6 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Textures/ImageFiles/ImageFileLoading.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 

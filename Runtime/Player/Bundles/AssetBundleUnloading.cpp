@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
 namespace
