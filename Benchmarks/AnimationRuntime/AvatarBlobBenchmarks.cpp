@@ -11,10 +11,10 @@
 
 #include "Runtime/AnimationRuntime/Avatar/AvatarConstant.h"
 #include "Runtime/AnimationRuntime/Memory/CopyBlob.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 #include "Tests/AnimationRuntime/AvatarBlob.h"
 
 namespace

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleLoading.h"
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Mono/Assets/TextAsset.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleLoading.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Tools/DataFolderBuilder/BundleWriter.h"

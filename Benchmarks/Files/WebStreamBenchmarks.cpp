@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/WebStreams/FileStream.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Benchmarks/Support/TextLikeBytes.h"

@@ -21,6 +21,13 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/ScriptSerialization/TransferScriptingObject.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -28,13 +35,6 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 
 namespace
 {

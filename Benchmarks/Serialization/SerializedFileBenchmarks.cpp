@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 

@@ -14,9 +14,9 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 #include "Runtime/Serialization/TypeTreeIO.h"
-#include "Runtime/Serialization/TypeTreeUtility.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NavMeshAreas, kObjectClassFlagsNone)
 

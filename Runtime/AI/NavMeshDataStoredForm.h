@@ -12,8 +12,8 @@
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 // The five bake parameters of navigation mesh data, in their stored order.
 struct NavMeshParams

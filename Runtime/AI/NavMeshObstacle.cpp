@@ -15,9 +15,9 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NavMeshObstacle, kObjectClassFlagsNone)
 

@@ -6,13 +6,13 @@
 #include "Runtime/AI/NavMeshManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NavMeshObsolete, kObjectClassFlagsNone)
 VEZOD_IMPLEMENT_OBJECT_CLASS(NavMeshSettings, kObjectClassFlagsNone)

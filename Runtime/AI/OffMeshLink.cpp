@@ -9,8 +9,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(OffMeshLink, kObjectClassFlagsNone)
 

@@ -18,10 +18,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/Renderer.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/TransferUtility.h"
 
 namespace
 {

@@ -33,9 +33,9 @@
 #include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Meshes/Compression/CompressedAnimationCurve.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 template<bool kSwap>
 class StreamedBinaryWrite;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 // The stored fields after the behaviour's, version 3. Every reader turns a
 // stored culling type other than 0 into 1; version 2 stored only

@@ -22,9 +22,9 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectFind.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/TypeTree.h"
 
 namespace VezodEngine
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Textures/Base/Texture.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Flare, kObjectClassFlagsNone)

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Serialization/CacheReaderBase.h"
+#include "Runtime/Objects/Transfer/CacheReaderBase.h"
 
 class FileCacherRead : public CacheReaderBase
 {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 
 // ---------------------------------------------------------------------------
 // Scene ranges

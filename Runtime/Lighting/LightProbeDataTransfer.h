@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Runtime/Lighting/LightProbeData.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 
 template<class TransferFunction>
 void Matrix3x4f::Transfer(TransferFunction& transfer)

@@ -24,8 +24,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/PPtrTransfer.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/PPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/VezodGUIDTransfer.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NetworkManager, kObjectClassFlagsNone)

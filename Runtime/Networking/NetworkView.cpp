@@ -18,10 +18,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/PPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Serialization/PPtrTransfer.h"
-#include "Runtime/Serialization/SerializeTraits.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(NetworkView, kObjectClassFlagsNone)
 

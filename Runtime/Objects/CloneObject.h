@@ -22,7 +22,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Serialization/CacheWriterBase.h"
+#include "Runtime/Objects/Transfer/CacheWriterBase.h"
 
 class Object;
 class Transform;

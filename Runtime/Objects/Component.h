@@ -10,7 +10,7 @@
 
 #include "Runtime/Objects/GameObjectBase.h"
 #include "Runtime/Objects/MessageData.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 namespace Vezod
 {

@@ -1,10 +1,10 @@
 // Activity of game objects in the hierarchy, the activation pass and the lists of
 // active game objects.
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
 
 namespace Vezod
 {

@@ -11,8 +11,8 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
 
 // ---------------------------------------------------------------------------
 // Containers

@@ -9,7 +9,7 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/TransferUtility.h"
+#include "Runtime/Objects/Transfer/TransferUtility.h"
 
 namespace
 {

@@ -9,4 +9,5 @@ list(APPEND OBJECTS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NamedObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PersistentManagerInterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptingWrapperInterface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeFromLoadQueue.cpp
 )

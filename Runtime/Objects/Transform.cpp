@@ -13,7 +13,7 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Transform, kObjectClassFlagsNone)
 

@@ -1,11 +1,11 @@
 // The stored forms of the min-max curves and gradients for every transfer kind.
 #include "Runtime/Particles/MinMaxCurveTransfer.h"
 
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 
 #define VEZOD_INSTANTIATE_MINMAX_TRANSFER(Kind)     \
     template void MinMaxCurve::Transfer(Kind&);    \

@@ -4,9 +4,9 @@
 // the kinds it uses.
 #pragma once
 
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
 #include "Runtime/Particles/MinMaxCurve.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/TransferBase.h"
 
 template<class TransferFunction>
 void MinMaxCurve::Transfer(TransferFunction& transfer)

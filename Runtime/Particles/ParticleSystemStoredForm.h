@@ -7,8 +7,8 @@
 // exactly as they are read.
 #pragma once
 
+#include "Runtime/Objects/Transfer/TransferBase.h"
 #include "Runtime/Particles/MinMaxCurveTransfer.h"
-#include "Runtime/Serialization/TransferBase.h"
 
 namespace ParticleSystemStoredForm
 {

@@ -6,9 +6,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Physics2D/Physics2DStoredForm.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(PhysicsUpdateBehaviour2D, kObjectClassAbstract)
 VEZOD_IMPLEMENT_OBJECT_CLASS(ConstantForce2D, kObjectClassSealed)

@@ -13,10 +13,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DStoredForm.h"
-#include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(EdgeCollider2D, kObjectClassSealed)
 

@@ -10,12 +10,12 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Joint2D, kObjectClassAbstract)
 VEZOD_IMPLEMENT_OBJECT_CLASS(AnchoredJoint2D, kObjectClassAbstract)

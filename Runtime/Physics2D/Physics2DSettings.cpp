@@ -10,9 +10,9 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
-#include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Physics2DSettings, kObjectClassFlagsNone)
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Math/Vector2.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 class SafeBinaryRead;
 

@@ -12,11 +12,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(BoxCollider2D, kObjectClassSealed)
 VEZOD_IMPLEMENT_OBJECT_CLASS(CircleCollider2D, kObjectClassSealed)

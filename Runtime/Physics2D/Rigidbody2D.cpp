@@ -10,11 +10,11 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/RootMotionData.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Rigidbody2D, kObjectClassSealed)
 

@@ -5,8 +5,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(ConstantForce, kObjectClassFlagsNone)
 

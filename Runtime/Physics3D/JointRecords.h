@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Serialization/TransferBase.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
 
 // Field flag of the records' members (recorded in the type tree only).
 constexpr TransferMetaFlags kJointRecordFieldFlags = static_cast<TransferMetaFlags>(0x800);

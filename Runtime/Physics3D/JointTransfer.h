@@ -1,9 +1,9 @@
 // The stored fields every joint shares, written around each class's own.
 #pragma once
 
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Physics3D/Joint.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 
 namespace JointTransferDetail
 {

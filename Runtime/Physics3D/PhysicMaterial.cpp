@@ -9,8 +9,8 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(PhysicMaterial, kObjectClassFlagsNone)
 

@@ -11,6 +11,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/Cloth.h"
 #include "Runtime/Physics3D/Collider.h"
@@ -19,8 +21,6 @@
 #include "Runtime/Physics3D/PhysicMaterial.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/Vehicles.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(PhysicsManager, kObjectClassFlagsNone)
 

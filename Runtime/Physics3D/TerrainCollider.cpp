@@ -14,12 +14,12 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(TerrainCollider, kObjectClassFlagsNone)
 

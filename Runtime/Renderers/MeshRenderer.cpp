@@ -14,7 +14,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(MeshRenderer, kObjectClassSealed)

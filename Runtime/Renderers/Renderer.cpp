@@ -11,11 +11,11 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Renderers/RendererScene.h"
-#include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Shading/MaterialServices.h"
 

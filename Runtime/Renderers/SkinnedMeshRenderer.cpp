@@ -29,10 +29,10 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/BlendshapePropertyBinding.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Shading/MaterialPropertyBlock.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(SkinnedMeshRenderer, kObjectClassFlagsNone)

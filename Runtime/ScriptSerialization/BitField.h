@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 struct BitField
 {

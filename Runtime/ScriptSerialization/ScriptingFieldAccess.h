@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Runtime/Objects/LabelAllocator.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 #include "Runtime/ScriptSerialization/SerializationCommand.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
 
 // Strings staged during one command live in temporary memory.
 typedef std::basic_string<char, std::char_traits<char>, LabelAllocator<char, kMemTempAllocId>> ScriptingTempString;

@@ -17,7 +17,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 struct SerializationCommandArguments;
 struct RuntimeSerializationCommandInfo;

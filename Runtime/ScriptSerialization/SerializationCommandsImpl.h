@@ -19,19 +19,19 @@
 
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 #include "Runtime/ScriptSerialization/BitField.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/ScriptSerialization/LinearCollectionField.h"
 #include "Runtime/ScriptSerialization/MonoPPtr.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/ScriptSerialization/SerializationCommandQueueBuilder.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/TypeTreeUtility.h"
 
 namespace ScriptCommands
 {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
 
 namespace
 {

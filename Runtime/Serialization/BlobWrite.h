@@ -23,8 +23,8 @@
 #include <type_traits>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
 #include "Runtime/Serialization/OffsetPtr.h"
-#include "Runtime/Serialization/TransferBase.h"
 
 template<class T>
 struct IsOffsetPtr : std::false_type

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/LoadOperation.h"
 
 class VezodScene;

@@ -3,7 +3,7 @@
 // type trees of plain stored records.
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
 
 namespace
 {

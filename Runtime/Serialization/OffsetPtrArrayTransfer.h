@@ -20,9 +20,9 @@
 #include <new>
 #include <type_traits>
 
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/KinetraAllocator.h"
 #include "Runtime/Serialization/OffsetPtr.h"
-#include "Runtime/Serialization/SerializeTraits.h"
 
 class ProxyTransfer;
 class RemapPPtrTransfer;

@@ -1,5 +1,4 @@
 list(APPEND SERIALIZATION_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/AwakeFromLoadQueue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AwakeFromLoadQueueTimeSliced.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BuiltinResourceManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PersistentManager.cpp

@@ -12,7 +12,7 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
 const char* const kResourcePath = "Library/vezod default resources";

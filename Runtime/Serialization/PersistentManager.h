@@ -38,9 +38,9 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Objects/PersistentManagerInterface.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 #include "Runtime/Serialization/Remapper.h"
 #include "Runtime/Serialization/SerializedFileTypes.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
 
 class AwakeFromLoadQueue;
 class Object;

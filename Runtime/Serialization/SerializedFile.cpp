@@ -8,11 +8,11 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Serialization/CacheReaderBase.h"
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/CacheReaderBase.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeIO.h"
 
 namespace

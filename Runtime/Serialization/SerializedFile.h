@@ -33,9 +33,9 @@
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Objects/LocalSerializedObjectIdentifier.h"
 #include "Runtime/Objects/ObjectDefines.h"
-#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Objects/Transfer/ResourceImage.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 #include "Runtime/Serialization/SerializedFileTypes.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
 
 class CacheReaderBase;
 class Object;

@@ -5,11 +5,11 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/CacheReaderBase.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
-#include "Runtime/Serialization/TypeTreeUtility.h"
+#include "Runtime/Objects/Transfer/CacheReaderBase.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 
 namespace
 {

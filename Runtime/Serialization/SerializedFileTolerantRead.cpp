@@ -3,8 +3,8 @@
 #include "Runtime/Serialization/SerializedFile.h"
 
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 void SerializedFile::ReadObjectTolerantly(const ObjectInfo& info, const Type& type, TransferInstructionFlags flags, Object& object)
 {

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "Runtime/Core/Misc/Hash128.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 template<>
 struct SerializeTraits<Hash128> : SerializeTraitsBase<Hash128>

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 // Limits of the recursive form; a record beyond them makes the header invalid.
 constexpr int kMaxTypeTreeDepth = 50;

@@ -1,7 +1,4 @@
 list(APPEND SERIALIZATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ObjectTypeTree.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ProxyTransfer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TypeTree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeTreeIO.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TypeTreeUtility.cpp
 )

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Runtime/Core/Misc/VezodGUID.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 template<>
 struct SerializeTraits<VezodGUID> : SerializeTraitsBase<VezodGUID>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Shading/FastPropertyName.h"
 
 template<>

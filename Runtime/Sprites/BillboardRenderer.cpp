@@ -15,8 +15,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/PPtrTransfer.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/PPtrTransfer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Sprites/BillboardBatchManager.h"
 

@@ -12,8 +12,8 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 // 24 bytes, channel mask 13 (Vertex, Color, TexCoord0).
 struct LineVertex

@@ -15,9 +15,9 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/MathSerialization.h"
 #include "Runtime/Sprites/LineStoredForm.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(LineRenderer, kObjectClassFlagsNone)

@@ -6,8 +6,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 #include "Runtime/Sprites/LineBuilder.h"
 
 // Five colour keys spread evenly along a trail, newest point first. Each key

@@ -10,8 +10,8 @@
 
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/GraphicsDevice/Device/GfxBatchingTypes.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 // Only the position is stored; version 1 data also carried the UV.
 template<>

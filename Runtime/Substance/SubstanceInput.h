@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 class Texture2D;
 

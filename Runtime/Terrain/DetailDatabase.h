@@ -27,7 +27,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 

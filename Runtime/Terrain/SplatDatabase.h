@@ -18,7 +18,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
 class TerrainData;

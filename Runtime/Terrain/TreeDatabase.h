@@ -20,8 +20,8 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Renderers/MaterialReference.h"
-#include "Runtime/Serialization/MathSerialization.h"
 
 class Mesh;
 class LODGroup;

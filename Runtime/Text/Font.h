@@ -19,7 +19,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 class Texture;
 class UTF16String;

@@ -4,14 +4,14 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/AssetBundles/AsyncCachedVezodWebStream.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Files/WebStreams/VezodWebStreamHeader.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Serialization/AssetBundles/AsyncCachedVezodWebStream.h"
 #include "Runtime/WebRequest/WWWCurl.h"
 
 DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const std::string& url, uint32_t crc)

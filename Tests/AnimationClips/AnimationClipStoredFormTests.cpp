@@ -13,8 +13,8 @@
 #include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/Meshes/Compression/CompressedAnimationCurve.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

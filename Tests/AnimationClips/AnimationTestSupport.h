@@ -11,9 +11,9 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 #include "Tools/AnimTool/AnimationScene.h"

@@ -11,9 +11,9 @@
 #include "Runtime/AnimationRuntime/Clips/ClipMuscleConstant.h"
 #include "Runtime/AnimationRuntime/Clips/KeyStream.h"
 #include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Tests/AnimationRuntime/MuscleClipBlob.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 

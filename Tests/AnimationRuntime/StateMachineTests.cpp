@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 #include "Tests/AnimationRuntime/Support/StateMachineBuilder.h"
 #include "Tests/AnimationRuntime/Support/TestAllocator.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace statemachinetests

@@ -12,7 +12,7 @@
 #include "Runtime/Files/FileCacherRead.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
-#include "Runtime/Serialization/CachedReader.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
 #include "Tests/Files/FilesTestSupport.h"
 #include "Tests/Files/RecordingMemoryHandler.h"
 #include "Tests/Support/LogCapture.h"

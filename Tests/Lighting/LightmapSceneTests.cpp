@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Tests/Lighting/LightingTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

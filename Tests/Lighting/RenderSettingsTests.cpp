@@ -25,7 +25,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPassContext.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 #include "Tests/Objects/ObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -6,8 +6,8 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/TransferUtility.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/TransferUtility.h"
 #include "Tests/Objects/GameObjectTestSupport.h"
 #include "Tests/Objects/ObjectTestSupport.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
 namespace

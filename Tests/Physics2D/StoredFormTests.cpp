@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Serialization/MathSerialization.h"
 #include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/Physics2DScene/Physics2DSceneBuilder.h"

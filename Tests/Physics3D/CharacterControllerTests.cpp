@@ -12,11 +12,11 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/CharacterController.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
-#include "Runtime/Serialization/MathSerialization.h"
 #include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"

@@ -9,8 +9,8 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Serialization/MathSerialization.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 

@@ -8,7 +8,7 @@
 
 #include "Runtime/Mono/Backend/ScriptingThreads.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

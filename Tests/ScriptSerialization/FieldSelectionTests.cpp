@@ -3,8 +3,8 @@
 // a class's commands and the remapper's pruning.
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ResourceImage.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/ResourceImage.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

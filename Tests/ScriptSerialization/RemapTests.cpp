@@ -6,8 +6,8 @@
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/ScriptSerialization/SerializationCommandQueueBuilder.h"
 #include "Runtime/ScriptSerialization/TransferScriptingObject.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
 
 namespace ScriptSerializationTest
 {

@@ -9,10 +9,10 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -4,10 +4,10 @@
 // exists and otherwise left as they are.
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

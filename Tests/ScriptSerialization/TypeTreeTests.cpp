@@ -3,7 +3,7 @@
 // leaves the script object as it is.
 #include <gtest/gtest.h>
 
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/ScriptSerialization/ScriptSerializationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/VezodScene.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/LoadSceneOperation.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadData.h"

@@ -3,10 +3,10 @@
 #include <climits>
 
 #include "Runtime/Files/File.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/PersistentManager.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
 #include "Runtime/Serialization/Remapper.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tests/Serialization/PersistentManagerTestSupport.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/AwakeFromLoadQueueTimeSliced.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"

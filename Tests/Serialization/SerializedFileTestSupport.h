@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
-#include "Runtime/Serialization/TypeTree.h"
-#include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 struct TreeField

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Serialization/CachedReader.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Serialization/SerializedFileTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"

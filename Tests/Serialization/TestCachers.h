@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Serialization/CacheReaderBase.h"
-#include "Runtime/Serialization/CacheWriterBase.h"
+#include "Runtime/Objects/Transfer/CacheReaderBase.h"
+#include "Runtime/Objects/Transfer/CacheWriterBase.h"
 
 // Reads a byte vector in blocks of a chosen size; every block it hands out is
 // a separate heap copy of exactly the block's bytes, so a read past a block (or

@@ -1,5 +1,3 @@
 list(APPEND SERIALIZATION_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BlobWriteTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SafeBinaryReadTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TransferUtilityTests.cpp
 )

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 #include "Runtime/Serialization/TypeTreeIO.h"
-#include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Tests/Serialization/TypeTreeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

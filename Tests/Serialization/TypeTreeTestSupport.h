@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 // One node as the tests write it down.
 struct TypeTreeRow

@@ -1,6 +1,3 @@
 list(APPEND SERIALIZATION_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ProxyTransferTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeTreeIOTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TypeTreeTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TypeTreeUtilityTests.cpp
 )

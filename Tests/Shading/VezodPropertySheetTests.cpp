@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/VezodPropertySheet.h"
 #include "Tests/Shading/StoredBytes.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/RemapPPtrTransfer.h"
+#include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
 #include "Runtime/Substance/ProceduralMaterial.h"
 #include "Runtime/Substance/ProceduralTexture.h"
 #include "Runtime/Substance/SubstanceArchive.h"

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/WebRequest/DownloadHandlerAssetBundle.h"
 #include "Runtime/WebRequest/VezodWebRequest.h"
 #include "Runtime/WebRequest/VezodWebRequestManager.h"
-#include "Tests/Files/AssetBundles/BundleTestSupport.h"
+#include "Tests/Serialization/AssetBundles/BundleTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
 

@@ -26,10 +26,10 @@
 #include "Runtime/Files/Archives/ArchiveStorageConverter.h"
 #include "Runtime/Files/Archives/ArchiveStorageCreator.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
-#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleFileSystem.h"
 #include "Tools/DataFolderBuilder/WebStreamWriter.h"
 
 using namespace ArchiveStorageHeader;

@@ -1,7 +1,7 @@
 #include "Tools/DataFolderBuilder/BundleWriter.h"
 
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/SerializedFile.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 
 class SerializedFileWriter;
 class Object;

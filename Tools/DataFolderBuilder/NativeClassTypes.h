@@ -4,7 +4,7 @@
 // bundle loader's scripting services, it lets assets be loaded "by type".
 #pragma once
 
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
 
 class NativeClassTypeServices : public IAssetBundleScriptingServices
 {

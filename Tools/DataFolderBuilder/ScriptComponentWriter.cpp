@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/TransferUtility.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TransferUtility.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 namespace

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 #include "Tools/DataFolderBuilder/SerializedFileWriter.h"
 
 struct ScriptFieldValue

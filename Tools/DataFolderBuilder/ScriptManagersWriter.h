@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 
 class SerializedFileWriter;
 class MonoManager;

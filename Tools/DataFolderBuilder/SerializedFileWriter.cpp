@@ -6,11 +6,11 @@
 #include "Runtime/Core/Misc/SpookyHash.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TypeTreeIO.h"
 
 namespace

@@ -16,9 +16,9 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Objects/LocalSerializedObjectIdentifier.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Serialization/SerializedFileTypes.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
 
 class Object;
 
@@ -137,10 +137,10 @@ void GenerateValueTypeTree(T& value, const char* name, TypeTree& tree, TransferI
 // ---------------------------------------------------------------------------
 // Template definitions
 
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 
 template<bool kSwap, class Write>
 void WriteStreamed(TransferInstructionFlags flags, std::vector<uint8_t>& bytes, Write&& write)

@@ -6,7 +6,7 @@
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Objects/Transfer/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile.h"
 
 namespace

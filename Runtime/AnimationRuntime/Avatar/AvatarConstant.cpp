@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 
 namespace kinetra
 {

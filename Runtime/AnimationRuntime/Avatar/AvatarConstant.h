@@ -23,7 +23,7 @@
 #include "Runtime/AnimationRuntime/Human/Human.h"
 #include "Runtime/AnimationRuntime/Math/Xform.h"
 #include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 
 namespace kinetra
 {

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 template<class T, size_t N>
 class StaticArrayTransfer

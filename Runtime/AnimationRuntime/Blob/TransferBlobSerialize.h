@@ -19,9 +19,9 @@
 #include <type_traits>
 
 #include "Runtime/AnimationRuntime/Memory/ChainedAllocator.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 #include "Runtime/Serialization/OffsetPtrArrayTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
 
 class ProxyTransfer;
 class RemapPPtrTransfer;

@@ -14,8 +14,8 @@
 #include "Runtime/AnimationRuntime/Clips/Clip.h"
 #include "Runtime/AnimationRuntime/Human/HumanPose.h"
 #include "Runtime/AnimationRuntime/Math/Xform.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Serialization/OffsetPtrArrayTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
 
 namespace kinetra
 {

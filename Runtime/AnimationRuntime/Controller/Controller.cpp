@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/AnimationRuntime/Memory/RecordAllocation.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 
 namespace kinetra
 {

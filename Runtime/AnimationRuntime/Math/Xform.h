@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/OffsetPtr.h"
-#include "Runtime/Serialization/SerializeTraits.h"
 
 namespace math
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/AnimationRuntime/Memory/RecordAllocation.h"
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 
 namespace kinetra
 {

@@ -7,7 +7,7 @@
 // the tolerant reader takes it as update mode 1 when set and 0 otherwise.
 #pragma once
 
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 // The settings' flag in the type tree: hidden from the field inspection of
 // authoring tools, stored like any other field.

@@ -24,10 +24,10 @@
 #include "Runtime/AnimationRuntime/StateMachine/StateMachine.h"
 #include "Runtime/AnimationRuntime/Values/ValueArray.h"
 #include "Runtime/AnimationRuntime/Values/ValueArrayConstant.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Serialization/OffsetPtrArrayTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/SerializeTraits.h"
 
 class ProxyTransfer;
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 class ProxyTransfer;
 template<bool kSwap>

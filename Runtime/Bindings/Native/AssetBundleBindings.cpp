@@ -11,12 +11,6 @@
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/ApplicationFolders.h"
-#include "Runtime/Files/AssetBundles/AssetBundle.h"
-#include "Runtime/Files/AssetBundles/AssetBundleCreateRequest.h"
-#include "Runtime/Files/AssetBundles/AssetBundleLoading.h"
-#include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
-#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
@@ -24,6 +18,12 @@
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundle.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleCreateRequest.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleLoading.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 
 using Bindings::Resolve;
 

@@ -6,7 +6,7 @@
 #include "Runtime/Engine/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 #include "Runtime/Serialization/TransferCoreTypes.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(PlayerSettings, kObjectClassFlagsNone)

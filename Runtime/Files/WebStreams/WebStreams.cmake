@@ -6,3 +6,5 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FileStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WWW.cpp
 )
+# Its file-scope signature names match the archive header's in a batch: it compiles on its own.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/VezodWebStreamHeader.cpp PROPERTIES VEZOD_COMPILE_ALONE TRUE)

@@ -14,7 +14,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 struct PackedFloatVector
 {

@@ -23,9 +23,9 @@
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Meshes/Vertex/VertexDataTransfer.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 #include "Runtime/Serialization/ConstantStringTransfer.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Meshes/Vertex/VertexData.h"
-#include "Runtime/Serialization/SerializeTraits.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 template<>
 struct SerializeTraits<ChannelInfo> : SerializeTraitsBase<ChannelInfo>

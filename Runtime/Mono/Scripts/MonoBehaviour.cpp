@@ -21,7 +21,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(MonoBehaviour, kObjectClassSealed)

@@ -22,9 +22,9 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/Remapper.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
 
 namespace
 {

@@ -1,6 +1,5 @@
 #include "Runtime/Mono/Services/ScriptingHostSeams.h"
 
-#include "Runtime/Files/AssetBundles/AssetBundleServices.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GarbageCollectSharedAssets.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
 
 namespace
 {

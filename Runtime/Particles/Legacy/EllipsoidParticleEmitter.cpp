@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/MathSerialization.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(EllipsoidParticleEmitter, kObjectClassFlagsNone)
 

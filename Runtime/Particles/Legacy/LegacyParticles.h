@@ -15,7 +15,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Math/Vector3.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 
 // Not 16,384: four vertices a particle must fit one 65,000-vertex chunk.
 constexpr uint32_t kMaxLegacyParticles = 16250;

@@ -10,8 +10,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/Transfer/PPtrTransfer.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/PPtrTransfer.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(MeshParticleEmitter, kObjectClassFlagsNone)
 

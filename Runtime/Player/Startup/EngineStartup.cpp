@@ -23,6 +23,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
@@ -36,7 +37,6 @@
 #include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Services/PlayerLoadingServices.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
-#include "Runtime/Serialization/AwakeFromLoadQueue.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 

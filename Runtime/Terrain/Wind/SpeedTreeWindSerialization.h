@@ -7,7 +7,7 @@
 #include <string>
 
 #include "External/SpeedTreeWind/SpeedTreeWind.h"
-#include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
 
 namespace SpeedTreeWindStoredForm
 {

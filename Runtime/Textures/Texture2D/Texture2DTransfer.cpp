@@ -11,7 +11,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Serialization/SwapEndianBytes.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
 #include "Runtime/Textures/Base/TextureErrors.h"
 #include "Runtime/Textures/Base/TextureUpload.h"
 #include "Runtime/Textures/Texture2D/SharedTextureStorage.h"

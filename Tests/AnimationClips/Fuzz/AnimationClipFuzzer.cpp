@@ -41,9 +41,9 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Serialization/KinetraAllocator.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Serialization/Fuzz/EngineFuzzSupport.h"
 #include "Tools/AnimTool/AnimationScene.h"
 

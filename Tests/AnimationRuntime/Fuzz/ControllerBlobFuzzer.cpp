@@ -18,12 +18,12 @@
 
 #include "Runtime/AnimationRuntime/Controller/ControllerValidation.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Serialization/KinetraAllocator.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/AnimationRuntime/ControllerBlob.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 
 void RegisterBuiltinAllowNameConversions() {}
 int InstanceIDFromStoredReference(int32_t fileID, int64_t, TransferInstructionFlags)

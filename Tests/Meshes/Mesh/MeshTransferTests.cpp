@@ -14,8 +14,8 @@
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
-#include "Runtime/Serialization/MathSerialization.h"
-#include "Runtime/Serialization/TransferInstructionFlags.h"
+#include "Runtime/Objects/Transfer/MathSerialization.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 #include "Tests/Meshes/Support/MeshTestSupport.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Objects/Transfer/MathSerializationDefinitions.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/Particles/MinMaxCurveTransfer.h"
-#include "Runtime/Serialization/MathSerializationDefinitions.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 

@@ -24,8 +24,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Physics2D/Physics2DStoredForm.h"
-#include "Runtime/Serialization/MathSerialization.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 

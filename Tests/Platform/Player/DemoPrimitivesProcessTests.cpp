@@ -9,8 +9,8 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tests/Platform/Player/PlayerPictures.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"

@@ -12,10 +12,10 @@
 
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/StreamedBinaryWrite.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 // Stored fields as the streamed form lays them out: scalars in the chosen byte
 // order, strings as a count, the bytes and padding, padding counted from the

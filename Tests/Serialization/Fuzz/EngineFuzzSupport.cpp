@@ -13,10 +13,10 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 
 namespace EngineFuzz
 {

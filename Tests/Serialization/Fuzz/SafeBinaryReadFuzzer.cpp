@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Serialization/AllowNameConversions.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 

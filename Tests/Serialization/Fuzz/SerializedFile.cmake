@@ -9,23 +9,23 @@ vezod_add_fuzzer(FuzzSerializedFile
     ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/CommonStrings.cpp
     ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/Format.cpp
     ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/StackOrTempBuffer.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CacheReaderBase.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CachedReader.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/MemoryCacheReader.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CacheReaderBase.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CachedReader.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/MemoryCacheReader.cpp
     ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SerializedFile.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTree.cpp
     ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeIO.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeUtility.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTreeUtility.cpp
   HEADERS
     ${CMAKE_CURRENT_LIST_DIR}/FuzzRuntime.h
     ${PROJECT_SOURCE_DIR}/Runtime/Core/Containers/dynamic_array.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CachedReader.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CacheReaderBase.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/MemoryCacheReader.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/ResourceImage.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CachedReader.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CacheReaderBase.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/MemoryCacheReader.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/ResourceImage.h
     ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SerializedFile.h
     ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SerializedFileTypes.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SwapEndianBytes.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/SwapEndianBytes.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTree.h
     ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeIO.h
 )

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 
 namespace

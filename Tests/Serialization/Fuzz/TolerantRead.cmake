@@ -8,27 +8,27 @@ set(FUZZ_SAFE_BINARY_READ_SOURCES
   ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/CommonStrings.cpp
   ${PROJECT_SOURCE_DIR}/Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.cpp
   ${PROJECT_SOURCE_DIR}/Runtime/Core/Logging/Debugger.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CacheReaderBase.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CacheWriterBase.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CachedReader.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CachedWriter.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/MemoryCacheReader.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/MemoryCacheWriter.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/StreamedBinaryWrite.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeUtility.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/AllowNameConversions.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SafeBinaryRead.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SafeBinaryReadConverters.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CacheReaderBase.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CacheWriterBase.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CachedReader.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CachedWriter.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/MemoryCacheReader.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/MemoryCacheWriter.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/StreamedBinaryWrite.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTree.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTreeUtility.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/AllowNameConversions.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/SafeBinaryRead.cpp
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/SafeBinaryReadConverters.cpp
 )
 set(FUZZ_SAFE_BINARY_READ_HEADERS
   ${CMAKE_CURRENT_LIST_DIR}/FuzzRuntime.h
   ${CMAKE_CURRENT_LIST_DIR}/../StreamedTransferSupport.h
   ${PROJECT_SOURCE_DIR}/Runtime/Core/Containers/dynamic_array.h
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/AllowNameConversions.h
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/CachedReader.h
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SafeBinaryRead.h
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SerializeTraits.h
-  ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.h
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/AllowNameConversions.h
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/CachedReader.h
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/SafeBinaryRead.h
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/SerializeTraits.h
+  ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTree.h
 )
 vezod_add_fuzzer(FuzzSafeBinaryRead SOURCES ${FUZZ_SAFE_BINARY_READ_SOURCES} HEADERS ${FUZZ_SAFE_BINARY_READ_HEADERS})

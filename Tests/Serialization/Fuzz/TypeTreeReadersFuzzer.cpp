@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/Transfer/TypeTreeUtility.h"
 #include "Runtime/Serialization/TypeTreeIO.h"
-#include "Runtime/Serialization/TypeTreeUtility.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 
 namespace

@@ -6,16 +6,16 @@ vezod_add_fuzzer(FuzzTypeTreeReaders
     ${CMAKE_CURRENT_LIST_DIR}/FuzzRuntime.cpp
     ${PROJECT_SOURCE_DIR}/Runtime/Core/Memory/MemoryLabels.cpp
     ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/CommonStrings.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTree.cpp
     ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeIO.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeUtility.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTreeUtility.cpp
   HEADERS
     ${CMAKE_CURRENT_LIST_DIR}/FuzzRuntime.h
     ${PROJECT_SOURCE_DIR}/Runtime/Core/Containers/dynamic_array.h
     ${PROJECT_SOURCE_DIR}/Runtime/Core/Strings/CommonStrings.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/SwapEndianBytes.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TransferMetaFlags.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTree.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/SwapEndianBytes.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TransferMetaFlags.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTree.h
     ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeIO.h
-    ${PROJECT_SOURCE_DIR}/Runtime/Serialization/TypeTreeUtility.h
+    ${PROJECT_SOURCE_DIR}/Runtime/Objects/Transfer/TypeTreeUtility.h
 )

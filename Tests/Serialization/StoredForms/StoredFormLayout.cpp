@@ -8,9 +8,9 @@
 
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/TransferMetaFlags.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"
 

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ProxyTransfer.h"
-#include "Runtime/Serialization/SafeBinaryRead.h"
-#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
 #include "Runtime/Sprites/SpriteStoredForm.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
 #include "Tests/Serialization/StreamedTransferSupport.h"

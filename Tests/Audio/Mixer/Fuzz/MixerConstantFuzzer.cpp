@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Runtime/Audio/mixer/AudioMixerConstant.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/StreamedBinaryRead.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 
 using namespace audio::mixer;
 

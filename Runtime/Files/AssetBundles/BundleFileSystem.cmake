@@ -1,4 +1,0 @@
-list(APPEND FILES_SOURCES
-  # The "archive:/" redirect handler
-  ${CMAKE_CURRENT_LIST_DIR}/AssetBundleFileSystem.cpp
-)

@@ -1,0 +1,615 @@
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+
+#include <climits>
+#include <cstring>
+#include <map>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/CommonStrings.h"
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
+
+namespace
+{
+typedef std::pair<const char*, const char*> TypePair;
+typedef std::map<TypePair, SafeBinaryRead::ConversionFunction*, CStringPairLess,
+                 LabelAllocator<std::pair<const TypePair, SafeBinaryRead::ConversionFunction*>, kMemSerializationId> >
+    ConverterMap;
+ConverterMap* s_Converters = nullptr;
+
+inline bool IsCommonString(const char* text)
+{
+    return text >= Vezod::CommonString::BufferBegin && text < Vezod::CommonString::BufferEnd;
+}
+
+// Common strings are unique in their buffer, so two of them are equal only when
+// they are the same address; anything else compares as text. Field and type
+// names are short, and each lookup compares a few: compared here in line, not
+// through a call.
+inline bool NamesEqual(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (IsCommonString(a) && IsCommonString(b))
+        return false;
+    while (*a != 0 && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+bool Contains(const AllowNameConversions::OldNames* names, const char* name)
+{
+    return names != nullptr && name != nullptr && names->find(name) != names->end();
+}
+
+inline bool HasMeta(const TypeTreeNode& node, uint32_t flag)
+{
+    return (node.m_MetaFlag & flag) != 0;
+}
+
+// A node that occupies exactly its byte size wherever it lies.
+inline bool IsFixedSize(const TypeTreeNode& node)
+{
+    return node.m_ByteSize >= 0 && !HasMeta(node, kMetaAlignAfter) && !HasMeta(node, kMetaChildAligns);
+}
+
+size_t Align4(size_t position)
+{
+    return (position + 3) & ~static_cast<size_t>(3);
+}
+
+constexpr int kMaximumWalkDepth = 256;
+}
+
+SafeBinaryRead::SafeBinaryRead()
+    : m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
+      m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
+      m_WalkGeneration(1)
+{
+    m_StackInfo.reserve(64);
+    m_PositionInArray.reserve(64);
+}
+
+// The cached reader holds no memory of its own; its caller ends it (End) when
+// it compares the final position, as with the streamed reader.
+SafeBinaryRead::~SafeBinaryRead() {}
+
+CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, size_t bytePosition, size_t byteSize, TransferInstructionFlags flags,
+                                   MemLabelId label)
+{
+    m_OldBaseType = oldBase;
+    m_BaseBytePosition = bytePosition;
+    m_BaseByteSize = byteSize;
+    m_Flags = flags;
+    m_UserData = nullptr;
+    m_MemLabel = label;
+    m_StackInfo.clear();
+    m_PositionInArray.clear();
+    m_DidReadLastProperty = false;
+    m_AllowNameConversions = nullptr;
+    // The walks remembered were over other bytes.
+    if (++m_WalkGeneration == 0)
+    {
+        m_WalkMemo.clear_dealloc();
+        m_WalkGeneration = 1;
+    }
+    return m_Cache;
+}
+
+void SafeBinaryRead::Init(SafeBinaryRead& other)
+{
+    if (other.m_StackInfo.empty() || other.m_Cache.GetCacher() == nullptr)
+    {
+        Init(TypeTreeIterator(), 0, 0, other.m_Flags, other.m_MemLabel);
+        return;
+    }
+    const StackedInfo& top = other.m_StackInfo.back();
+    size_t end = other.EndPosition();
+    size_t position = top.bytePosition < end ? top.bytePosition : end;
+    Init(top.type, position, end - position, other.m_Flags, other.m_MemLabel);
+    m_AllowNameConversions = other.m_AllowNameConversions;
+    m_Cache.InitRead(*other.m_Cache.GetCacher(), position, end - position);
+}
+
+void SafeBinaryRead::SetVersion(int version)
+{
+    if (!m_StackInfo.empty())
+        m_StackInfo.back().version = version;
+}
+
+bool SafeBinaryRead::IsOldVersion(int version) const
+{
+    return !m_StackInfo.empty() && m_StackInfo.back().type.GetNode()->m_Version == version;
+}
+
+bool SafeBinaryRead::IsVersionSmallerOrEqual(int version) const
+{
+    return !m_StackInfo.empty() && m_StackInfo.back().type.GetNode()->m_Version <= version;
+}
+
+bool SafeBinaryRead::IsCurrentVersion() const
+{
+    return !m_StackInfo.empty() && m_StackInfo.back().type.GetNode()->m_Version == m_StackInfo.back().version;
+}
+
+void SafeBinaryRead::OverrideRootTypeName(const char* typeName)
+{
+    if (!m_StackInfo.empty())
+        m_StackInfo.back().currentTypeName = typeName;
+}
+
+inline bool SafeBinaryRead::CheckRange(size_t position, uint64_t size)
+{
+    m_Cache.OutOfBoundsError(position, size);
+    return !m_Cache.IsOutOfBounds();
+}
+
+void SafeBinaryRead::PushField(TypeTreeIterator type, const char* typeName, size_t position)
+{
+    m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, type.Children(), position});
+}
+
+SafeBinaryRead::ArrayPosition* SafeBinaryRead::TopArrayPosition()
+{
+    if (m_PositionInArray.empty() || m_StackInfo.empty() || m_PositionInArray.back().depth != m_StackInfo.size() - 1)
+        return nullptr;
+    return &m_PositionInArray.back();
+}
+
+bool SafeBinaryRead::Walk(TypeTreeIterator node, size_t& position)
+{
+    return WalkNode(node, position, 0);
+}
+
+// Most fields walked over on the way to the next one are fixed-size: their walk
+// is an addition, done here in line.
+inline bool SafeBinaryRead::WalkOver(TypeTreeIterator node, size_t& position)
+{
+    const TypeTreeNode& stored = *node.GetNode();
+    if (!IsFixedSize(stored))
+        return WalkNode(node, position, 0);
+    if (m_Cache.IsOutOfBounds())
+        return false;
+    position += static_cast<size_t>(stored.m_ByteSize);
+    return CheckRange(position, 0);
+}
+
+namespace
+{
+// An array node whose elements all take one fixed size.
+inline bool HasFixedSizeElements(TypeTreeIterator node)
+{
+    if (!node.GetNode()->m_IsArray)
+        return false;
+    const TypeTreeIterator size = node.Children();
+    const TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : size.Next();
+    return !element.IsNull() && IsFixedSize(*element.GetNode());
+}
+
+inline size_t WalkMemoSlot(size_t node, size_t position, size_t size)
+{
+    return static_cast<size_t>(((static_cast<uint64_t>(node) << 40) ^ position) * 0x9E3779B97F4A7C15ull >> 40) & (size - 1);
+}
+}  // namespace
+
+bool SafeBinaryRead::FindWalk(size_t node, size_t position, size_t& end) const
+{
+    if (m_WalkMemo.empty())
+        return false;
+    const WalkMemo& memo = m_WalkMemo[WalkMemoSlot(node, position, m_WalkMemo.size())];
+    if (memo.generation != m_WalkGeneration || memo.node != node || memo.position != position)
+        return false;
+    end = memo.end;
+    return true;
+}
+
+void SafeBinaryRead::RememberWalk(size_t node, size_t position, size_t end)
+{
+    // Nodes are numbered well below 2^32 (a tree's node count comes from a
+    // 32-bit field); others are not remembered.
+    if (node > UINT32_MAX)
+        return;
+    if (m_WalkMemo.empty() && !m_WalkMemo.resize_initialized(kWalkMemoSize, WalkMemo{0, 0, 0, 0}))
+        return;
+    m_WalkMemo[WalkMemoSlot(node, position, m_WalkMemo.size())] = WalkMemo{m_WalkGeneration, static_cast<uint32_t>(node), position, end};
+}
+
+bool SafeBinaryRead::WalkNode(TypeTreeIterator node, size_t& position, int depth)
+{
+    // The recursion follows the tree's levels, which are single bytes; the limit
+    // only guards against a tree that is not what its levels say.
+    if (depth >= kMaximumWalkDepth || m_Cache.IsOutOfBounds())
+        return false;
+    const TypeTreeNode& stored = *node.GetNode();
+    if (stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns))
+    {
+        position += static_cast<size_t>(stored.m_ByteSize);
+        if (HasMeta(stored, kMetaAlignAfter))
+            position = Align4(position);
+        return CheckRange(position, 0);
+    }
+    // Remembered: walks of the stored tree's structures and of its arrays of
+    // variable-size elements. An array of fixed-size elements walks as its
+    // count alone, no slower than it is looked up.
+    const bool remembered = node.GetTree() == m_OldBaseType.GetTree() && !HasFixedSizeElements(node);
+    const size_t start = position;
+    if (remembered && FindWalk(node.GetNodeIndex(), start, position))
+        return true;
+    if (!WalkVariableNode(node, stored, position, depth))
+        return false;
+    if (remembered)
+        RememberWalk(node.GetNodeIndex(), start, position);
+    return true;
+}
+
+// The element count stored at the position (its range checked by the caller).
+int32_t SafeBinaryRead::ReadStoredCount(size_t position)
+{
+    int32_t count = 0;
+    m_Cache.SetPosition(position);
+    m_Cache.Read(count);
+    if (ConvertEndianess())
+        SwapEndianBytes(count);
+    return count;
+}
+
+bool SafeBinaryRead::WalkVariableNode(TypeTreeIterator node, const TypeTreeNode& stored, size_t& position, int depth)
+{
+    if (stored.m_IsArray)
+    {
+        if (!CheckRange(position, 4))
+            return false;
+        const int32_t count = ReadStoredCount(position);
+        position += 4;
+        TypeTreeIterator element = node.Children().IsNull() ? TypeTreeIterator() : node.Children().Next();
+        if (count < 0 || (count > 0 && element.IsNull()))
+            return CheckRange(position, UINT64_MAX);
+        if (count > 0 && IsFixedSize(*element.GetNode()))
+        {
+            uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(element.GetNode()->m_ByteSize);
+            if (!CheckRange(position, bytes))
+                return false;
+            position += static_cast<size_t>(bytes);
+        }
+        else
+        {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                size_t before = position;
+                if (!WalkNode(element, position, depth + 1))
+                    return false;
+                // A walk depends only on the node, the position and the bytes
+                // there: an element that took no bytes is followed by equal ones.
+                if (position == before)
+                    break;
+            }
+        }
+    }
+    else
+    {
+        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        {
+            if (!WalkNode(child, position, depth + 1))
+                return false;
+        }
+    }
+    if (HasMeta(stored, kMetaAlignAfter))
+        position = Align4(position);
+    return CheckRange(position, 0);
+}
+
+uint64_t SafeBinaryRead::MinimumStoredSize(TypeTreeIterator node, int depth) const
+{
+    if (node.IsNull() || depth >= kMaximumWalkDepth)
+        return 0;
+    const TypeTreeNode& stored = *node.GetNode();
+    if (stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns))
+        return static_cast<uint64_t>(stored.m_ByteSize);
+    if (stored.m_IsArray)
+        return 4;
+    uint64_t total = 0;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        total += MinimumStoredSize(child, depth + 1);
+    return total;
+}
+
+bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position)
+{
+    // From where the last match of this parent was.
+    position = parent.cachedBytePosition;
+    for (child = parent.cachedIterator; !child.IsNull(); child = child.Next())
+    {
+        if (NamesEqual(child.Name(), name))
+            return true;
+        if (!WalkOver(child, position))
+            return false;
+    }
+
+    // Then from the first child, with the renames allowed for the parent's type.
+    const AllowNameConversions::OldNames* local = ::GetAllowNameConversions(m_AllowNameConversions, parent.currentTypeName, name);
+    const AllowNameConversions::OldNames* global = ::GetAllowNameConversions(GetGlobalAllowNameConversions(), parent.currentTypeName, name);
+    position = parent.bytePosition;
+    for (child = parent.type.Children(); !child.IsNull(); child = child.Next())
+    {
+        const char* storedName = child.Name();
+        if (NamesEqual(storedName, name) || Contains(local, storedName) || Contains(global, storedName))
+            return true;
+        if (!WalkOver(child, position))
+            return false;
+    }
+    return false;
+}
+
+// Moves position from the first element to the element the array entry designates.
+bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
+{
+    ArrayPosition* array = TopArrayPosition();
+    if (array == nullptr)
+        return true;
+    const TypeTreeNode& stored = *element.GetNode();
+    if (IsFixedSize(stored))
+    {
+        uint64_t offset = static_cast<uint64_t>(array->index) * static_cast<uint64_t>(stored.m_ByteSize);
+        if (!CheckRange(position, offset))
+            return false;
+        position += static_cast<size_t>(offset);
+    }
+    else
+    {
+        int64_t index = 0;
+        size_t walked = position;
+        if (array->index >= array->cachedIndex)
+        {
+            index = array->cachedIndex;
+            walked = static_cast<size_t>(array->cachedBytePosition);
+        }
+        for (; index < array->index; ++index)
+        {
+            if (!Walk(element, walked))
+                return false;
+        }
+        array->cachedIndex = index;
+        array->cachedBytePosition = static_cast<int64_t>(walked);
+        position = walked;
+    }
+    ++array->index;
+    return true;
+}
+
+int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
+{
+    if (converter != nullptr)
+        *converter = nullptr;
+    m_DidReadLastProperty = false;
+
+    if (m_StackInfo.empty())
+    {
+        if (m_OldBaseType.IsNull())
+            return kNotFound;
+        if (!NamesEqual(name, m_OldBaseType.Name()))
+            ErrorString("name != m_OldBaseType.Name ()");
+        PushField(m_OldBaseType, typeName, m_BaseBytePosition);
+        return kMatchesType;
+    }
+
+    StackedInfo& parent = m_StackInfo.back();
+    TypeTreeIterator child;
+    size_t position;
+    if (!FindChild(parent, name, child, position))
+        return kNotFound;
+    parent.cachedIterator = child;
+    parent.cachedBytePosition = position;
+
+    if (parent.type.GetNode()->m_IsArray && child != parent.type.Children())
+    {
+        if (!LocateElement(child, position))
+            return kNotFound;
+    }
+    PushField(child, typeName, position);
+
+    const TypeTreeNode& stored = *child.GetNode();
+    if (ignoreType || NamesEqual(typeName, child.Type()))
+        return IsFixedSize(stored) ? kFastPathMatchesType : kMatchesType;
+    if (converter != nullptr)
+        *converter = FindConverter(child.Type(), typeName);
+    return kNeedConversion;
+}
+
+void SafeBinaryRead::EndTransfer()
+{
+    const size_t depth = m_StackInfo.size();
+    if (depth != 0)
+    {
+        // Only a structure's end spares a walk: a fixed-size field walks as an
+        // addition, arrays end in EndArrayTransfer, and nothing walks over the
+        // root.
+        const StackedInfo& top = m_StackInfo[depth - 1];
+        const TypeTreeNode& stored = *top.type.GetNode();
+        if (depth > 1 && stored.m_IsArray == 0 && (stored.m_ByteSize < 0 || HasMeta(stored, kMetaChildAligns)))
+            RememberFieldEnd(top);
+        m_StackInfo.resize_uninitialized(depth - 1);
+    }
+    m_DidReadLastProperty = true;
+}
+
+// The end of the walk over a node at a position, when it is an addition, the
+// count and product of an array of fixed-size elements, or remembered.
+bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& end)
+{
+    const TypeTreeNode& stored = *node.GetNode();
+    if (stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns))
+    {
+        end = position + static_cast<size_t>(stored.m_ByteSize);
+        if (HasMeta(stored, kMetaAlignAfter))
+            end = Align4(end);
+        return true;
+    }
+    if (HasFixedSizeElements(node))
+    {
+        // Read as a walk reads it; a count that does not fit is left to the walk.
+        if (!m_Cache.Contains(position, 4))
+            return false;
+        const int32_t count = ReadStoredCount(position);
+        if (count < 0)
+            return false;
+        end = position + 4 + static_cast<size_t>(count) * static_cast<size_t>(node.Children().Next().GetNode()->m_ByteSize);
+        if (HasMeta(stored, kMetaAlignAfter))
+            end = Align4(end);
+        return end >= position && m_Cache.Contains(end, 0);
+    }
+    return node.GetTree() == m_OldBaseType.GetTree() && FindWalk(node.GetNodeIndex(), position, end);
+}
+
+// A structure walks as its children in order, then its alignment: when the
+// field's search stands at its last child and that child's end is known, so is
+// the field's. (Arrays end in EndArrayTransfer.)
+void SafeBinaryRead::RememberFieldEnd(const StackedInfo& field)
+{
+    const TypeTreeNode& stored = *field.type.GetNode();
+    if ((stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns)) || stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() ||
+        m_Cache.IsOutOfBounds())
+        return;
+    size_t end = field.bytePosition;
+    if (!field.cachedIterator.IsNull())
+    {
+        if (!field.cachedIterator.Next().IsNull() || !KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
+            return;
+    }
+    if (HasMeta(stored, kMetaAlignAfter))
+        end = Align4(end);
+    if (end >= field.bytePosition && m_Cache.Contains(end, 0))
+        RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
+}
+
+// An array of variable-size elements walks as its count, then its elements:
+// its end is known once the last element's is.
+void SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array)
+{
+    const TypeTreeNode& stored = *field.type.GetNode();
+    if (!stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() || HasFixedSizeElements(field.type) || m_Cache.IsOutOfBounds() ||
+        !m_Cache.Contains(field.bytePosition, 4))
+        return;
+    // The count as a walk reads it, which the count the array was read with
+    // stands for only when the stored size lies where a walk reads it.
+    const int32_t count = ReadStoredCount(field.bytePosition);
+    if (count < 0 || count != array.count)
+        return;
+    size_t end = field.bytePosition + 4;
+    if (count > 0)
+    {
+        TypeTreeIterator element = field.type.Children().IsNull() ? TypeTreeIterator() : field.type.Children().Next();
+        if (element.IsNull())
+            return;
+        if (array.cachedIndex != count - 1 || !KnownEnd(element, static_cast<size_t>(array.cachedBytePosition), end))
+            return;
+    }
+    if (HasMeta(stored, kMetaAlignAfter))
+        end = Align4(end);
+    if (end >= field.bytePosition && m_Cache.Contains(end, 0))
+        RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
+}
+
+bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size)
+{
+    if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
+        return false;
+    int32_t stored = 0;
+    Transfer(stored, "size");
+    if (!m_DidReadLastProperty)
+        stored = 0;
+
+    // The count must fit the bytes that follow it: each element takes at least
+    // its smallest stored size (one byte for elements that may take none, so no
+    // count allocates more elements than there are bytes).
+    const StackedInfo& array = m_StackInfo.back();
+    TypeTreeIterator element = array.type.Children().IsNull() ? TypeTreeIterator() : array.type.Children().Next();
+    uint64_t minimum = MinimumStoredSize(element, 0);
+    if (minimum == 0)
+        minimum = 1;
+    // A negative count, or elements without an element node, cannot fit at all.
+    uint64_t needed = stored < 0 || (stored > 0 && element.IsNull()) ? UINT64_MAX : 4 + static_cast<uint64_t>(stored) * minimum;
+    if (!CheckRange(array.bytePosition, needed))
+        stored = 0;
+    size = stored;
+
+    ArrayPosition position;
+    position.index = 0;
+    position.cachedBytePosition = -1;
+    position.cachedIndex = INT32_MAX;
+    position.count = stored;
+    position.depth = m_StackInfo.size() - 1;
+    m_PositionInArray.push_back(position);
+    return true;
+}
+
+void SafeBinaryRead::EndArrayTransfer()
+{
+    if (!m_PositionInArray.empty())
+    {
+        const ArrayPosition& array = m_PositionInArray.back();
+        // Arrays of fixed-size elements are never located by walking.
+        if (!m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && array.cachedIndex != INT32_MAX)
+            RememberArrayEnd(m_StackInfo.back(), array);
+        m_PositionInArray.pop_back();
+    }
+    EndTransfer();
+}
+
+void SafeBinaryRead::TransferTypeless(uint32_t& byteSize, const char* name, TransferMetaFlags)
+{
+    int32_t size = 0;
+    if (!BeginArrayTransfer(name, "TypelessData", size))
+    {
+        byteSize = 0;
+        return;
+    }
+    byteSize = static_cast<uint32_t>(size);
+    size_t dataStart = m_StackInfo.back().bytePosition + 4;
+    EndArrayTransfer();
+    m_Cache.SetPosition(dataStart);
+}
+
+void SafeBinaryRead::TransferTypelessData(uint32_t byteSize, void* data, TransferMetaFlags)
+{
+    if (data != nullptr && byteSize != 0)
+        m_Cache.Read(data, byteSize);
+}
+
+bool SafeBinaryRead::ReadStoredReference(int& instanceID)
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    Transfer(fileID, "m_FileID");
+    bool found = m_DidReadLastProperty;
+    Transfer(pathID, "m_PathID");
+    if (!found)
+        return false;
+    instanceID = InstanceIDFromStoredReference(fileID, pathID, m_Flags);
+    return true;
+}
+
+void SafeBinaryRead::RegisterConverter(const char* storedType, const char* requestedType, ConversionFunction* converter)
+{
+    if (s_Converters == nullptr)
+        s_Converters = VEZOD_NEW(ConverterMap, kMemSerialization)();
+    (*s_Converters)[std::make_pair(storedType, requestedType)] = converter;
+}
+
+SafeBinaryRead::ConversionFunction* SafeBinaryRead::FindConverter(const char* storedType, const char* requestedType)
+{
+    if (s_Converters == nullptr || storedType == nullptr || requestedType == nullptr)
+        return nullptr;
+    auto found = s_Converters->find(std::make_pair(storedType, requestedType));
+    return found == s_Converters->end() ? nullptr : found->second;
+}
+
+void SafeBinaryRead::CleanupConverterTable()
+{
+    VEZOD_DELETE(s_Converters, kMemSerialization);
+    s_Converters = nullptr;
+}

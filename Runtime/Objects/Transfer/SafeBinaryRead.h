@@ -1,0 +1,377 @@
+// The tolerant reader: reads an object whose stored layout differs from the
+// class's current one (fields added, removed, reordered, renamed or retyped).
+//
+// It runs the class's ordinary Transfer. For each field asked for it finds the
+// stored field of that name in the stored type tree, computes where its bytes
+// lie by walking the stored tree over the data, and reads them there, through a
+// registered converter when the stored type differs. Fields that are not stored
+// keep the values the object had.
+//
+// The stored tree and the data both come from a file. Before anything is walked
+// or allocated, every element count times the smallest stored size of an
+// element, and every position a walk reaches, is checked against the object's
+// bytes; data that fails is reported once as corrupted (the cached reader's
+// message), and from then on no field is found and every read yields zeros.
+//
+// Fields are usually asked for in stored order: each parent remembers where its
+// last match was, so the next search starts there. Arrays of fixed-size
+// elements are located by multiplication, others walk on from the element
+// located last.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Objects/Transfer/CachedReader.h"
+#include "Runtime/Objects/Transfer/PPtrTransfer.h"
+#include "Runtime/Objects/Transfer/SerializeTraits.h"
+#include "Runtime/Objects/Transfer/SwapEndianBytes.h"
+#include "Runtime/Objects/Transfer/TransferBase.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
+
+struct AllowNameConversions;
+template<class T> class ImmediatePtr;
+
+// Sequence containers (vector, dynamic_array, list, string) share one stored
+// form whatever their type name, so their type is not compared.
+template<class T, class = void>
+struct IsSequenceTraits : std::false_type
+{
+};
+template<class T>
+struct IsSequenceTraits<T, std::void_t<decltype(SerializeTraits<T>::kMaximumCount)>> : std::true_type
+{
+};
+
+// Records that declare kStoredTypeNotCompared (themselves or through their
+// traits) are found by name alone, whatever type name the stored field has:
+// the blob records of the animation runtime are read so.
+template<class T, class = void>
+struct TypeDeclaresNameOnlyMatch : std::false_type
+{
+};
+template<class T>
+struct TypeDeclaresNameOnlyMatch<T, std::void_t<decltype(T::kStoredTypeNotCompared)>> : std::bool_constant<T::kStoredTypeNotCompared>
+{
+};
+template<class T, class = void>
+struct IsStoredTypeNotCompared : TypeDeclaresNameOnlyMatch<T>
+{
+};
+template<class T>
+struct IsStoredTypeNotCompared<T, std::void_t<decltype(SerializeTraits<T>::kStoredTypeNotCompared)>>
+    : std::bool_constant<SerializeTraits<T>::kStoredTypeNotCompared>
+{
+};
+template<class T>
+constexpr bool kMatchStoredFieldByName = IsSequenceTraits<T>::value || IsStoredTypeNotCompared<T>::value;
+
+class SafeBinaryRead : public TransferBase
+{
+public:
+    // Reads the stored value at the current field and stores it, converted, at data.
+    typedef bool ConversionFunction(void* data, SafeBinaryRead& transfer);
+
+    enum
+    {
+        kNeedConversion = -1,
+        kNotFound = 0,
+        kMatchesType = 1,
+        kFastPathMatchesType = 2
+    };
+
+    struct StackedInfo
+    {
+        TypeTreeIterator type;
+        const char* currentTypeName;
+        size_t bytePosition;
+        int version;
+        TypeTreeIterator cachedIterator;
+        size_t cachedBytePosition;
+    };
+
+    struct ArrayPosition
+    {
+        int64_t index;
+        int64_t cachedBytePosition;
+        int64_t cachedIndex;
+        // The element count the array was read with.
+        int64_t count;
+        // The depth of the array's field in the field stack.
+        size_t depth;
+    };
+
+    SafeBinaryRead();
+    ~SafeBinaryRead();
+    SafeBinaryRead(const SafeBinaryRead&) = delete;
+    SafeBinaryRead& operator=(const SafeBinaryRead&) = delete;
+
+    // Prepares the read of one object whose bytes are [position, position + size)
+    // of a source; the caller binds the returned reader to that source and range.
+    CachedReader& Init(TypeTreeIterator oldBase, size_t bytePosition, size_t byteSize, TransferInstructionFlags flags, MemLabelId label);
+    // A reader for the field the other reader stands in, bound to the same source.
+    void Init(SafeBinaryRead& other);
+
+    CachedReader& GetCachedReader() { return m_Cache; }
+    MemLabelId GetMemLabel() const { return m_MemLabel; }
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsReadingPPtr() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsWritingPPtr() { return false; }
+    static constexpr bool IsRemapPPtrTransfer() { return false; }
+    bool ConvertEndianess() const { return HasFlag(m_Flags, kTransferSwapBytes); }
+
+    void SetVersion(int version);
+    bool IsOldVersion(int version) const;
+    bool IsVersionSmallerOrEqual(int version) const;
+    bool IsCurrentVersion() const;
+    // Whether the last field asked for was stored.
+    bool DidReadLastProperty() const { return m_DidReadLastProperty; }
+    void OverrideRootTypeName(const char* typeName);
+
+    // Renames of this read only, consulted before the global registry.
+    void SetAllowNameConversions(AllowNameConversions* conversions) { m_AllowNameConversions = conversions; }
+    AllowNameConversions* GetAllowNameConversions() const { return m_AllowNameConversions; }
+
+    template<class T>
+    void Transfer(T& data, const char* name, TransferMetaFlags = kNoTransferFlags)
+    {
+        TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(&data));
+    }
+    template<class T>
+    void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags = kNoTransferFlags);
+
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        ReadStoredValue(data);
+    }
+    void TransferBasicData(bool& data)
+    {
+        uint8_t byte = 0;
+        ReadStoredValue(byte);
+        data = byte != 0;
+    }
+    template<class T>
+    void TransferSTLStyleArray(T& data, TransferMetaFlags = kNoTransferFlags);
+    template<class T>
+    void TransferSTLStyleMap(T& data, TransferMetaFlags = kNoTransferFlags);
+    // The stored byte count of typeless data (0 when it is not stored); the
+    // cached reader is left just after it for TransferTypelessData.
+    void TransferTypeless(uint32_t& byteSize, const char* name, TransferMetaFlags = kNoTransferFlags);
+    void TransferTypelessData(uint32_t byteSize, void* data, TransferMetaFlags = kNoTransferFlags);
+    void Align() {}
+
+    template<class Reference>
+    void TransferPPtr(Reference& reference)
+    {
+        int instanceID;
+        if (ReadStoredReference(instanceID))
+            reference.SetInstanceID(instanceID);
+    }
+    template<class T>
+    void TransferPPtr(ImmediatePtr<T>& reference)
+    {
+        int instanceID;
+        if (!ReadStoredReference(instanceID))
+            return;
+        reference.SetInstanceID(instanceID);
+        ResolveImmediateReference(instanceID, m_Flags);
+    }
+
+    // The field operations. Only when BeginTransfer answers other than kNotFound
+    // must the caller call EndTransfer.
+    int BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
+    void EndTransfer();
+    bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
+    void EndArrayTransfer();
+    // Advances the position over a stored field; false (reported) when the field
+    // reaches beyond the object's bytes.
+    bool Walk(TypeTreeIterator node, size_t& position);
+
+    // The stored value of the current field, byte-reversed when swapping; zero
+    // when it does not lie inside the object's bytes.
+    template<class T>
+    void ReadStoredValue(T& value)
+    {
+        m_Cache.SetPosition(m_StackInfo.back().bytePosition);
+        m_Cache.Read(value);
+        if (ConvertEndianess())
+            SwapEndianBytes(value);
+    }
+    TypeTreeIterator GetActiveOldType() const { return m_StackInfo.empty() ? TypeTreeIterator() : m_StackInfo.back().type; }
+    // The object's bytes from the field found last to the object's end: what
+    // a stored size in that field can at most stand for.
+    size_t GetBytesLeft() const
+    {
+        const size_t position = m_StackInfo.empty() ? m_BaseBytePosition : m_StackInfo.back().cachedBytePosition;
+        return position < EndPosition() ? EndPosition() - position : 0;
+    }
+
+    // The converter registry, shared by every reader. Filled at start-up, read
+    // without a lock afterwards.
+    static void RegisterConverter(const char* storedType, const char* requestedType, ConversionFunction* converter);
+    static ConversionFunction* FindConverter(const char* storedType, const char* requestedType);
+    static void CleanupConverterTable();
+
+private:
+    // Walk at a depth of nested walks, which is bounded.
+    bool WalkNode(TypeTreeIterator node, size_t& position, int depth);
+    bool WalkVariableNode(TypeTreeIterator node, const TypeTreeNode& stored, size_t& position, int depth);
+    bool WalkOver(TypeTreeIterator node, size_t& position);
+    int32_t ReadStoredCount(size_t position);
+    bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
+    bool LocateElement(TypeTreeIterator element, size_t& position);
+    void PushField(TypeTreeIterator type, const char* typeName, size_t position);
+    bool ReadStoredReference(int& instanceID);
+    // The fewest bytes a value of the stored node can occupy.
+    uint64_t MinimumStoredSize(TypeTreeIterator node, int depth) const;
+    bool CheckRange(size_t position, uint64_t size);
+    size_t EndPosition() const { return m_BaseBytePosition + m_BaseByteSize; }
+    // The array entry of the field on top, or null when the top is no array.
+    ArrayPosition* TopArrayPosition();
+
+    template<class T>
+    void TransferFastPathElements(T& data, int32_t size);
+
+    CachedReader m_Cache;
+    MemLabelId m_MemLabel;
+    size_t m_BaseBytePosition;
+    size_t m_BaseByteSize;
+    TypeTreeIterator m_OldBaseType;
+    dynamic_array<StackedInfo> m_StackInfo;
+    dynamic_array<ArrayPosition> m_PositionInArray;
+    bool m_DidReadLastProperty;
+    AllowNameConversions* m_AllowNameConversions;
+
+    // Where the walks of variable-size nodes ended, by (node, position), for
+    // the read since the last Init (entries of older reads carry an older
+    // generation). A field's search walks the field read before it, and an
+    // array's walk its elements, which locating them walked already: without
+    // this, nested data is walked once more at every level above it. A walk
+    // depends only on the node, the position and the bytes there, which do not
+    // change during a read. Allocated at the first such walk.
+    struct WalkMemo
+    {
+        uint32_t generation;
+        uint32_t node;
+        size_t position;
+        size_t end;
+    };
+    static constexpr size_t kWalkMemoSize = 1024;
+    bool FindWalk(size_t node, size_t position, size_t& end) const;
+    // A read field's end, when what was read of it gives it without walking,
+    // is remembered as its walk's.
+    bool KnownEnd(TypeTreeIterator node, size_t position, size_t& end);
+    void RememberFieldEnd(const StackedInfo& field);
+    void RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array);
+    void RememberWalk(size_t node, size_t position, size_t end);
+    dynamic_array<WalkMemo> m_WalkMemo;
+    uint32_t m_WalkGeneration;
+};
+
+template<class T>
+void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
+{
+    ConversionFunction* converter = nullptr;
+    int result = BeginTransfer(name, typeName, &converter, kMatchStoredFieldByName<T>);
+    if (result == kNotFound)
+        return;
+    if (result > 0)
+        SerializeTraits<T>::Transfer(data, *this);
+    else if (converter != nullptr)
+        converter(&data, *this);
+    EndTransfer();
+}
+
+template<class T>
+void SafeBinaryRead::TransferSTLStyleArray(T& data, TransferMetaFlags)
+{
+    typedef SerializeTraits<T> Traits;
+    typedef typename Traits::value_type Element;
+    int32_t size = static_cast<int32_t>(data.size());
+    if (!BeginArrayTransfer("Array", "Array", size))
+        return;
+    if (!Traits::ResizeSTLStyleArray(data, static_cast<size_t>(size), m_MemLabel))
+    {
+        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+        size = 0;
+    }
+    if (size != 0)
+    {
+        Element probe = Element();
+        int result = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(&probe), nullptr, kMatchStoredFieldByName<Element>);
+        if (result == kFastPathMatchesType)
+            TransferFastPathElements(data, size);
+        else
+        {
+            if (result != kNotFound)
+                EndTransfer();
+            // The probe located element 0; the elements start from it again.
+            if (ArrayPosition* array = TopArrayPosition())
+                array->index = 0;
+            for (Element& element : data)
+                Transfer(element, "data");
+        }
+    }
+    EndArrayTransfer();
+}
+
+// Elements of fixed size lie at first + index times size. Numbers stored as in
+// memory are read in one copy.
+template<class T>
+void SafeBinaryRead::TransferFastPathElements(T& data, int32_t size)
+{
+    typedef SerializeTraits<T> Traits;
+    typedef typename Traits::value_type Element;
+    StackedInfo& element = m_StackInfo.back();
+    size_t first = element.bytePosition;
+    size_t elementSize = static_cast<size_t>(element.type.GetNode()->m_ByteSize);
+    if constexpr (Traits::kIsContinuous && std::is_arithmetic<Element>::value && !std::is_same<Element, bool>::value)
+    {
+        if (elementSize == sizeof(Element) && !ConvertEndianess())
+        {
+            m_Cache.SetPosition(first);
+            m_Cache.Read(Traits::GetData(data), static_cast<size_t>(size) * sizeof(Element));
+            EndTransfer();
+            return;
+        }
+    }
+    size_t index = 0;
+    for (Element& value : data)
+    {
+        StackedInfo& top = m_StackInfo.back();
+        top.bytePosition = first + index * elementSize;
+        top.cachedIterator = top.type.Children();
+        top.cachedBytePosition = top.bytePosition;
+        SerializeTraits<Element>::Transfer(value, *this);
+        ++index;
+    }
+    EndTransfer();
+}
+
+template<class T>
+void SafeBinaryRead::TransferSTLStyleMap(T& data, TransferMetaFlags)
+{
+    typedef typename SerializeTraits<T>::non_const_value_type Entry;
+    int32_t size = static_cast<int32_t>(data.size());
+    if (!BeginArrayTransfer("Array", "Array", size))
+        return;
+    data.clear();
+    for (int32_t i = 0; i < size && !m_Cache.IsOutOfBounds(); ++i)
+    {
+        Entry entry = Entry();
+        Transfer(entry, "data");
+        data.insert(data.end(), std::move(entry));
+    }
+    EndArrayTransfer();
+}
+
+// The standard converters between the basic types (75 pairs).
+void InitializeStdConverters();
+void CleanupStdConverters();

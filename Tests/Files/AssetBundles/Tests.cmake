@@ -1,6 +1,0 @@
-if(NOT VEZOD_SANITIZE STREQUAL "thread")
-  list(APPEND FILES_ARCHIVE_TEST_SOURCES
-    # The "archive:/" redirect handler
-    ${CMAKE_CURRENT_LIST_DIR}/AssetBundleFileSystemTests.cpp
-  )
-endif()

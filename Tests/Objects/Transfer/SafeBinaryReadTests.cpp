@@ -1,0 +1,608 @@
+#include "Runtime/Objects/Transfer/SafeBinaryRead.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/Transfer/AllowNameConversions.h"
+#include "Runtime/Objects/Transfer/MemoryCacheReader.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
+#include "Runtime/Objects/Transfer/TypeTree.h"
+#include "Tests/Serialization/StreamedTransferSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+// The stored data of a class: its bytes and the tree of the layout that wrote them.
+struct Stored
+{
+    Bytes bytes;
+    TypeTree tree{kMemTempAlloc};
+};
+
+template<class T>
+Stored Store(T& value, bool swap = false)
+{
+    Stored stored;
+    stored.bytes = swap ? WriteToBytes<true>(value) : WriteToBytes<false>(value);
+    ProxyTransfer proxy(stored.tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.Transfer(value, "Base");
+    return stored;
+}
+
+struct ReadOutcome
+{
+    bool outOfBounds;
+    int errors;
+};
+
+template<class T>
+ReadOutcome ReadTolerantly(const Stored& stored, T& value, AllowNameConversions* renames = nullptr, bool swap = false)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    MemoryCacheReader cacher(data);
+    LogCapture log;
+    SafeBinaryRead reader;
+    TransferInstructionFlags flags = swap ? kTransferSwapBytes : kNoTransferInstructionFlags;
+    reader.Init(stored.tree.Root(), 0, data.size(), flags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    reader.SetAllowNameConversions(renames);
+    reader.Transfer(value, "Base");
+    reader.GetCachedReader().End();
+    return {reader.GetCachedReader().IsOutOfBounds(), static_cast<int>(log.Errors().size())};
+}
+
+class SafeBinaryReadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitializeStdConverters(); }
+};
+
+// ---------------------------------------------------------------------------
+// A class whose layout changed: fields added, removed, reordered, renamed and
+// retyped, arrays of variable-sized elements, nested structures.
+
+struct OldInner
+{
+    int32_t a = 0;
+    float b = 0;
+    static const char* GetTypeString() { return "Inner"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+    }
+};
+
+struct OldSample
+{
+    int32_t speed = 12;
+    uint8_t small = 200;
+    int16_t negative = -1;
+    double ratio = 2.5;
+    bool flag = true;
+    std::string oldName = "Renamed";
+    int32_t removed = 99;
+    std::vector<std::string> tags = {"a", "bb", "ccc"};
+    std::vector<OldInner> inners = {{1, 1.5f}, {2, 2.5f}};
+    std::vector<int32_t> values = {-3, 4};
+    std::vector<int32_t> empty;
+    static const char* GetTypeString() { return "Sample"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(speed, "m_Speed");
+        transfer.Transfer(small, "m_Small");
+        transfer.Align();
+        transfer.Transfer(negative, "m_Negative");
+        transfer.Align();
+        transfer.Transfer(ratio, "m_Ratio");
+        transfer.Transfer(flag, "m_Flag");
+        transfer.Align();
+        transfer.Transfer(oldName, "m_OldName");
+        transfer.Transfer(removed, "m_Removed");
+        transfer.Transfer(tags, "m_Tags");
+        transfer.Transfer(inners, "m_Inners");
+        transfer.Transfer(values, "m_Values");
+        transfer.Transfer(empty, "m_Empty");
+    }
+};
+
+struct NewInner
+{
+    float b = 0;
+    int32_t a = 0;
+    int32_t added = 5;
+    static const char* GetTypeString() { return "Inner"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+        transfer.Transfer(added, "added");
+    }
+};
+
+// Asks for every field in the opposite of the stored order.
+struct NewSample
+{
+    int32_t added = 77;
+    std::vector<int32_t> empty = {1};
+    std::vector<float> values;
+    std::vector<NewInner> inners;
+    std::vector<std::string> tags;
+    std::string title;
+    int32_t ratio = 8;
+    uint16_t flag = 0;
+    uint64_t negative = 0;
+    int8_t small = 0;
+    float speed = 0;
+    bool storedVersionAtMostOne = false;
+    bool storedVersionIsCurrent = true;
+    static const char* GetTypeString() { return "Sample"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        storedVersionAtMostOne = transfer.IsVersionSmallerOrEqual(1);
+        storedVersionIsCurrent = transfer.IsCurrentVersion();
+        transfer.Transfer(added, "m_Added");
+        transfer.Transfer(empty, "m_Empty");
+        transfer.Transfer(values, "m_Values");
+        transfer.Transfer(inners, "m_Inners");
+        transfer.Transfer(tags, "m_Tags");
+        transfer.Transfer(title, "m_Title");
+        transfer.Transfer(ratio, "m_Ratio");
+        transfer.Transfer(flag, "m_Flag");
+        transfer.Transfer(negative, "m_Negative");
+        transfer.Transfer(small, "m_Small");
+        transfer.Transfer(speed, "m_Speed");
+    }
+};
+
+TEST_F(SafeBinaryReadTest, ReadsAChangedLayoutFieldByField)
+{
+    OldSample old;
+    Stored stored = Store(old);
+    AllowNameConversions* renames = CreateAllowNameConversions();
+    RegisterAllowNameConversion(*renames, "Sample", "m_OldName", "m_Title");
+
+    NewSample current;
+    ReadOutcome outcome = ReadTolerantly(stored, current, renames);
+    DestroyAllowNameConversions(renames);
+
+    EXPECT_FALSE(outcome.outOfBounds);
+    EXPECT_EQ(outcome.errors, 0);
+    EXPECT_EQ(current.added, 77) << "a field that is not stored keeps its value";
+    EXPECT_TRUE(current.empty.empty());
+    EXPECT_EQ(current.values, (std::vector<float>{-3.0f, 4.0f})) << "elements converted int to float";
+    ASSERT_EQ(current.inners.size(), 2u);
+    EXPECT_EQ(current.inners[1].a, 2);
+    EXPECT_EQ(current.inners[1].b, 2.5f);
+    EXPECT_EQ(current.inners[1].added, 5);
+    EXPECT_EQ(current.tags, old.tags);
+    EXPECT_EQ(current.title, "Renamed");
+    EXPECT_EQ(current.ratio, 8) << "double to int has no converter";
+    EXPECT_EQ(current.flag, 1);
+    EXPECT_EQ(current.negative, UINT64_MAX);
+    EXPECT_EQ(current.small, -56);
+    EXPECT_EQ(current.speed, 12.0f);
+    EXPECT_TRUE(current.storedVersionAtMostOne);
+    EXPECT_FALSE(current.storedVersionIsCurrent);
+}
+
+TEST_F(SafeBinaryReadTest, SwappedDataConvertsTheReversedValues)
+{
+    OldSample old;
+    Stored stored = Store(old, true);
+    NewSample current;
+    ReadOutcome outcome = ReadTolerantly(stored, current, nullptr, true);
+    EXPECT_FALSE(outcome.outOfBounds);
+    EXPECT_EQ(current.speed, 12.0f);
+    EXPECT_EQ(current.negative, UINT64_MAX);
+    EXPECT_EQ(current.values, (std::vector<float>{-3.0f, 4.0f}));
+    EXPECT_EQ(current.tags, old.tags);
+    EXPECT_TRUE(current.title.empty()) << "no rename registered for this read";
+}
+
+struct RenameWriter
+{
+    std::string value = "kept";
+    static const char* GetTypeString() { return "SafeBinaryReadRenameTest"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(value, "m_Before"); }
+};
+
+struct RenameReader
+{
+    std::string value;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(value, "m_After"); }
+};
+
+TEST_F(SafeBinaryReadTest, GlobalRenameAppliesOnlyUnderItsTypeName)
+{
+    RegisterAllowNameConversion("SafeBinaryReadRenameTest", "m_Before", "m_After");
+    RenameWriter writer;
+    Stored stored = Store(writer);
+
+    const struct
+    {
+        const char* requestedRootType;
+        const char* expected;
+    } cases[] = {{"SafeBinaryReadRenameTest", "kept"}, {"SomeOtherClass", ""}};
+    for (const auto& c : cases)
+    {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.assign(stored.bytes.begin(), stored.bytes.end());
+        MemoryCacheReader cacher(data);
+        SafeBinaryRead reader;
+        reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+        RenameReader value;
+        ASSERT_EQ(reader.BeginTransfer("Base", c.requestedRootType, nullptr, false), SafeBinaryRead::kMatchesType);
+        value.Transfer(reader);
+        reader.EndTransfer();
+        EXPECT_EQ(value.value, c.expected) << c.requestedRootType;
+    }
+}
+
+// A shutdown frees the global registry; the next start builds a new one, which
+// must hold the player's renames again.
+TEST_F(SafeBinaryReadTest, BuiltinRenamesAreEnteredAgainAfterTheRegistryIsRebuilt)
+{
+    auto hasCameraRename = [] {
+        const AllowNameConversions::OldNames* names = GetAllowNameConversions(GetGlobalAllowNameConversions(), "Camera", "orthographic");
+        return names != nullptr && names->count("is ortho graphic") == 1;
+    };
+    RegisterBuiltinAllowNameConversions();
+    ASSERT_TRUE(hasCameraRename());
+    for (int start = 0; start < 2; ++start)
+    {
+        CleanupGlobalAllowNameConversions();
+        EXPECT_FALSE(hasCameraRename());
+        RegisterBuiltinAllowNameConversions();
+        EXPECT_TRUE(hasCameraRename()) << "after rebuild " << start;
+        // Entered once per registry: a second call adds nothing.
+        RegisterBuiltinAllowNameConversions();
+        EXPECT_EQ(GetAllowNameConversions(GetGlobalAllowNameConversions(), "Camera", "orthographic")->size(), 1u);
+    }
+    // The rect transform's own rename is one of the built-in ones.
+    const AllowNameConversions::OldNames* rect = GetAllowNameConversions(GetGlobalAllowNameConversions(), "RectTransform", "m_AnchoredPosition");
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->count("m_Position"), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Converters: one table over representative stored values.
+
+template<class T>
+struct OneValue
+{
+    T value;
+    static const char* GetTypeString() { return "Convert"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(value, "v"); }
+};
+
+template<class StoredType, class Requested>
+Requested ConvertThroughReader(StoredType storedValue, Requested initial)
+{
+    OneValue<StoredType> writer{storedValue};
+    OneValue<Requested> reader{initial};
+    Stored stored = Store(writer);
+    ReadTolerantly(stored, reader);
+    return reader.value;
+}
+
+TEST_F(SafeBinaryReadTest, StandardConverters)
+{
+    EXPECT_EQ((ConvertThroughReader<uint8_t, int8_t>(200, 0)), -56);
+    EXPECT_EQ((ConvertThroughReader<int16_t, uint64_t>(-1, 0)), UINT64_MAX);
+    EXPECT_EQ((ConvertThroughReader<int8_t, int32_t>(-5, 0)), -5) << "sign extension";
+    EXPECT_EQ((ConvertThroughReader<uint16_t, int64_t>(0xFFFF, 0)), 0xFFFF) << "zero extension";
+    EXPECT_EQ((ConvertThroughReader<uint64_t, uint16_t>(0x123456789ull, 0)), 0x6789) << "truncation";
+    EXPECT_EQ((ConvertThroughReader<uint64_t, bool>(1ull << 40, false)), true) << "the high half counts";
+    EXPECT_EQ((ConvertThroughReader<bool, int32_t>(true, 0)), 1);
+    EXPECT_EQ((ConvertThroughReader<int32_t, float>(-7, 0.0f)), -7.0f);
+    EXPECT_EQ((ConvertThroughReader<float, double>(0.1f, 0.0)), static_cast<double>(0.1f));
+    EXPECT_EQ((ConvertThroughReader<double, float>(0.1, 0.0f)), 0.1f);
+    EXPECT_EQ((ConvertThroughReader<double, int32_t>(3.0, 42)), 42) << "no converter: the value stays";
+    EXPECT_EQ((ConvertThroughReader<int64_t, int32_t>(5, 42)), 42) << "SInt64 is never a stored converter type";
+}
+
+// ---------------------------------------------------------------------------
+// Arrays.
+
+struct StringList
+{
+    std::vector<std::string> names;
+    static const char* GetTypeString() { return "StringList"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(names, "names"); }
+};
+
+// An element of variable size that, once the third element has been read,
+// destroys the stored length of the first one. Elements located from the
+// element read last still land right; a walk from the array's start would now
+// run off the data.
+uint8_t* g_FirstLength = nullptr;
+int g_ElementsRead = 0;
+struct FragileName
+{
+    std::string name;
+    static const char* GetTypeString() { return "FragileName"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        if (transfer.IsReading() && ++g_ElementsRead == 3 && g_FirstLength != nullptr)
+            memset(g_FirstLength, 0x7F, 4);
+    }
+    bool operator==(const FragileName& other) const { return name == other.name; }
+};
+struct FragileList
+{
+    std::vector<FragileName> names;
+    static const char* GetTypeString() { return "FragileList"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(names, "names"); }
+};
+
+TEST_F(SafeBinaryReadTest, VariableElementsAreLocatedFromTheCachedElement)
+{
+    FragileList old;
+    old.names = {{"first"}, {""}, {"third one"}, {"fourth"}, {"5"}};
+    Stored stored = Store(old);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    // The element count, then the first element's length.
+    g_FirstLength = data.data() + 4;
+    g_ElementsRead = 0;
+    MemoryCacheReader cacher(data);
+    LogCapture log;
+    SafeBinaryRead reader;
+    reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    FragileList current;
+    reader.Transfer(current, "Base");
+    reader.GetCachedReader().End();
+    g_FirstLength = nullptr;
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+    EXPECT_EQ(current.names, old.names);
+}
+
+struct Holder
+{
+    std::vector<std::string> list;
+    int32_t after = 0;
+    static const char* GetTypeString() { return "Holder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(list, "list");
+        transfer.Transfer(after, "after");
+    }
+};
+
+TEST_F(SafeBinaryReadTest, EmptyArrayRestoresTheEnclosingState)
+{
+    Holder old{{}, 31};
+    Stored stored = Store(old);
+    Holder current{{"stale"}, 0};
+    EXPECT_FALSE(ReadTolerantly(stored, current).outOfBounds);
+    EXPECT_TRUE(current.list.empty());
+    EXPECT_EQ(current.after, 31);
+}
+
+TEST_F(SafeBinaryReadTest, RootNameMismatchIsLoggedAndReadingGoesOn)
+{
+    OldInner old{3, 4.0f};
+    Stored stored = Store(old);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    MemoryCacheReader cacher(data);
+    LogCapture log;
+    SafeBinaryRead reader;
+    reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    OldInner current;
+    reader.Transfer(current, "NotBase");
+    reader.GetCachedReader().End();
+    EXPECT_TRUE(log.Contains("name != m_OldBaseType.Name ()"));
+    EXPECT_EQ(current.a, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Hostile counts: every count is checked against the object's bytes first.
+
+TEST_F(SafeBinaryReadTest, HostileCountsAllocateNothingAndReportOnce)
+{
+    StringList old;
+    old.names = {"ab", "cd"};
+    Stored stored = Store(old);
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    };
+    // Offsets: 0 the list's count, 4 the first string's length.
+    const Case cases[] = {
+        {"list count beyond the bytes", 0, 0x7FFFFFFF},
+        {"negative list count", 0, 0x80000000},
+        {"string length beyond the bytes", 4, 0x40000000},
+    };
+    for (const Case& c : cases)
+    {
+        Stored hostile;
+        hostile.bytes = stored.bytes;
+        hostile.tree = stored.tree;
+        memcpy(hostile.bytes.data() + c.offset, &c.value, 4);
+        StringList current;
+        ReadOutcome outcome = ReadTolerantly(hostile, current);
+        EXPECT_TRUE(outcome.outOfBounds) << c.what;
+        EXPECT_EQ(outcome.errors, 1) << c.what;
+        EXPECT_LE(current.names.size(), 2u) << c.what;
+    }
+}
+}
+
+// ---------------------------------------------------------------------------
+// Nested data of variable size: where a field lies depends on walking every
+// field stored before it, however much of those the class read.
+
+namespace
+{
+// Which fields each level asks for, in what order: all as stored (how the data
+// is written), the items' ids alone, the tail first and then the ids and the
+// leaves' codes, or the tail alone.
+enum class DeepRead
+{
+    kAll,
+    kIds,
+    kTailThenCodes,
+    kTail
+};
+DeepRead g_DeepRead = DeepRead::kAll;
+
+struct DeepLeaf
+{
+    std::vector<std::string> words;
+    int32_t code = -1;
+    static const char* GetTypeString() { return "DeepLeaf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (g_DeepRead == DeepRead::kAll)
+            transfer.Transfer(words, "words");
+        transfer.Transfer(code, "code");
+    }
+};
+
+struct DeepItem
+{
+    std::string name;
+    std::vector<DeepLeaf> leaves;
+    int32_t id = -1;
+    static const char* GetTypeString() { return "DeepItem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (g_DeepRead == DeepRead::kAll)
+        {
+            transfer.Transfer(name, "name");
+            transfer.Transfer(leaves, "leaves");
+        }
+        transfer.Transfer(id, "id");
+        if (g_DeepRead == DeepRead::kTailThenCodes)
+            transfer.Transfer(leaves, "leaves");
+    }
+};
+
+struct Deep
+{
+    std::vector<DeepItem> items;
+    int32_t tail = -1;
+    static const char* GetTypeString() { return "Deep"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (g_DeepRead == DeepRead::kTail || g_DeepRead == DeepRead::kTailThenCodes)
+            transfer.Transfer(tail, "tail");
+        if (g_DeepRead != DeepRead::kTail)
+            transfer.Transfer(items, "items");
+        if (g_DeepRead == DeepRead::kAll || g_DeepRead == DeepRead::kIds)
+            transfer.Transfer(tail, "tail");
+    }
+};
+
+Deep MakeDeep(int seed)
+{
+    Deep deep;
+    for (int i = 0; i < 4 + seed % 3; ++i)
+    {
+        DeepItem item;
+        item.name = std::string(size_t(i * 3 + seed % 5), char('a' + i));
+        for (int j = 0; j < (i + seed) % 4; ++j)
+        {
+            DeepLeaf leaf;
+            for (int k = 0; k < (j + seed) % 3 + 1; ++k)
+                leaf.words.push_back(std::string(size_t(k + j + 1), char('p' + k)));
+            leaf.code = 1000 * i + 10 * j + seed;
+            item.leaves.push_back(leaf);
+        }
+        item.id = 100 + i + seed;
+        deep.items.push_back(item);
+    }
+    deep.tail = 4242 + seed;
+    return deep;
+}
+
+// Reads the stored object with the reader, asking for the fields the mode names.
+Deep ReadDeep(SafeBinaryRead& reader, const Stored& stored, DeepRead mode)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(stored.bytes.begin(), stored.bytes.end());
+    MemoryCacheReader cacher(data);
+    reader.Init(stored.tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+    g_DeepRead = mode;
+    Deep value;
+    reader.Transfer(value, "Base");
+    g_DeepRead = DeepRead::kAll;
+    reader.GetCachedReader().End();
+    return value;
+}
+}  // namespace
+
+// One reader reads objects of one stored layout one after the other, as a
+// file's objects are read, each asked for in part, in stored or other order:
+// every field is found where the object's own bytes put it, not where the
+// previous object's did.
+TEST_F(SafeBinaryReadTest, NestedVariableDataIsWalkedAsEachObjectStoresIt)
+{
+    SafeBinaryRead reader;
+    LogCapture log;
+    for (int seed = 0; seed < 6; ++seed)
+    {
+        const Deep old = MakeDeep(seed);
+        const Stored stored = Store(const_cast<Deep&>(old));
+        for (DeepRead mode : {DeepRead::kAll, DeepRead::kTail, DeepRead::kIds, DeepRead::kTailThenCodes})
+        {
+            const Deep read = ReadDeep(reader, stored, mode);
+            const int m = static_cast<int>(mode);
+            EXPECT_EQ(read.tail, old.tail) << seed << " mode " << m;
+            ASSERT_EQ(read.items.size(), mode == DeepRead::kTail ? 0u : old.items.size()) << seed << " mode " << m;
+            for (size_t i = 0; i < read.items.size(); ++i)
+            {
+                const DeepItem& item = read.items[i];
+                EXPECT_EQ(item.id, old.items[i].id) << seed << " mode " << m << " item " << i;
+                EXPECT_EQ(item.name, mode == DeepRead::kAll ? old.items[i].name : std::string()) << seed << " mode " << m << " item " << i;
+                ASSERT_EQ(item.leaves.size(), mode == DeepRead::kIds ? 0u : old.items[i].leaves.size()) << seed << " mode " << m << " item " << i;
+                for (size_t j = 0; j < item.leaves.size(); ++j)
+                {
+                    EXPECT_EQ(item.leaves[j].code, old.items[i].leaves[j].code) << seed << " mode " << m << " item " << i << " leaf " << j;
+                    if (mode == DeepRead::kAll)
+                        EXPECT_EQ(item.leaves[j].words, old.items[i].leaves[j].words) << seed << " item " << i << " leaf " << j;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(log.Errors().empty());
+
+    // A count that does not fit, in an object read after good ones of the same
+    // layout, is found out again.
+    Deep old = MakeDeep(1);
+    Stored stored = Store(old);
+    EXPECT_EQ(ReadDeep(reader, stored, DeepRead::kTail).tail, old.tail);
+    // The first item's name length.
+    const uint32_t hostile = 0x7FFFFFF0u;
+    memcpy(stored.bytes.data() + 4, &hostile, 4);
+    EXPECT_EQ(ReadDeep(reader, stored, DeepRead::kTail).tail, -1);
+    EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
+    EXPECT_EQ(log.Errors().size(), 1u);
+}
