@@ -920,16 +920,22 @@ void Camera::UpdateDepthTextures(CullResults& results)
     const bool deferred = path == kRenderPathPrePass || path == kRenderPathDeferred;
     if (soft && deferred)
         SetKeyword(context, "SOFTPARTICLES_ON", true);
+    // Where the deferred paths make the depth texture themselves (from the
+    // depth they draw anyway), a camera depth pass would draw every opaque
+    // object a second time for nothing; elsewhere they need it.
+    const bool deferredMakesDepth = gGraphicsCaps.hasDepthTextureRendering;
     int mode = m_DepthTextureMode;
-    if (deferred)
+    if (deferred && !deferredMakesDepth)
         mode |= kDepthTexDepthBit;
-    if (deferred)
-        mode &= ~kDepthTexDepthNormalsBit;
     // The forward path collects a shadowed directional light's map into a
     // screen-space mask from the camera's depth.
     if (!deferred && path != kRenderPathVertex && results.activeLights.hasShadowedDirectionalLight && ShouldUseShadows(true) &&
         ScreenSpaceShadowsAvailable())
         mode |= kDepthTexDepthBit;
+    if (deferred && deferredMakesDepth)
+        mode &= ~kDepthTexDepthBit;
+    if (deferred)
+        mode &= ~kDepthTexDepthNormalsBit;
     if (mode == 0 || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth] || !IsValidToRender())
         return;
     if (!RenderTexture::IsEnabled())

@@ -190,19 +190,37 @@ bool FileSystem::MoveToTrash(const char* path)
     return entry.MoveToTrash();
 }
 
-bool FileSystem::Enumerate(const char* path, FileEntryList& list, bool recursive, FileEnumerationFlag flags)
+namespace
 {
-    FileSystemHandler* handler = GetHandlerForPath(path);
+// The folder entry a handler enumerates, as the caller wrote its path (no
+// separator change); false (logged) for a path too long to hold.
+bool PrepareFolderEntry(FileSystemHandler* handler, const char* path, FileEntryData& entry)
+{
     size_t length = path ? strlen(path) : 0;
-    FileEntryData entry;
     if (length > kFileEntryMaxPathLength)
         return entry.AssignPath(path);  // logs the refusal and answers false
-    // The folder path goes to the handler as the caller wrote it (no separator change).
     if (path)
         memcpy(entry.m_Path, path, length + 1);
     handler->InitializeFileEntry(entry);
+    return true;
+}
+}  // namespace
+
+bool FileSystem::Enumerate(const char* path, FileEntryList& list, bool recursive, FileEnumerationFlag flags)
+{
+    FileSystemHandler* handler = GetHandlerForPath(path);
+    FileEntryData entry;
+    if (!PrepareFolderEntry(handler, path, entry))
+        return false;
     void* state = nullptr;
     return handler->Enumerate(entry.m_Path, list, recursive, state, flags);
+}
+
+bool FileSystem::FindFirst(const char* path, FileEntryInfo& found, FileEnumerationFlag flags)
+{
+    FileSystemHandler* handler = GetHandlerForPath(path);
+    FileEntryData entry;
+    return PrepareFolderEntry(handler, path, entry) && handler->FindFirst(entry.m_Path, found, flags);
 }
 
 // ---------------------------------------------------------------------------------

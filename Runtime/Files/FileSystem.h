@@ -69,6 +69,9 @@ public:
     bool MoveToTrash(const char* path);
     // Appends the folder's items to the list through the owning handler.
     bool Enumerate(const char* path, FileEntryList& list, bool recursive, FileEnumerationFlag flags);
+    // The first item Enumerate would list, without listing the rest where the
+    // handler can stop early; false when there is none.
+    bool FindFirst(const char* path, FileEntryInfo& found, FileEnumerationFlag flags);
 
     // Forwarded to the local handler.
     std::string CurrentDirectory();

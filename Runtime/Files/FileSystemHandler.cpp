@@ -15,6 +15,16 @@ bool FileSystemHandler::CreateAsFile(FileEntryData&) { return false; }
 // Handlers without a trash delete for good, and say whether that worked.
 bool FileSystemHandler::MoveToTrash(FileEntryData& entry) { return Delete(entry, true); }
 
+bool FileSystemHandler::FindFirst(const char* path, FileEntryInfo& found, FileEnumerationFlag flags)
+{
+    FileEntryList list;
+    void* state = nullptr;
+    if (!Enumerate(path, list, false, state, flags) || list.size() == 0)
+        return false;
+    found = list[0];
+    return true;
+}
+
 bool FileSystemHandler::Target(FileEntryData&, FileSystemEntry&) { return false; }
 bool FileSystemHandler::Lock(FileEntryData&, FileLockMode) { return false; }
 bool FileSystemHandler::Copy(FileEntryData&, FileEntryData&) { return false; }

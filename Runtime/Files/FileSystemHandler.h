@@ -76,6 +76,9 @@ public:
     // Appends the folder's items to the list; state is opaque to the caller and starts
     // null.
     virtual bool Enumerate(const char* path, FileEntryList& list, bool recursive, void*& state, FileEnumerationFlag flags) = 0;
+    // The first item Enumerate would list (not recursive); false when there is none.
+    // Base: a whole Enumerate.
+    virtual bool FindFirst(const char* path, FileEntryInfo& found, FileEnumerationFlag flags);
     virtual bool Touch(FileEntryData& entry);
     virtual bool Exists(FileEntryData& entry) = 0;
 };

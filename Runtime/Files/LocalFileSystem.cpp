@@ -573,69 +573,101 @@ bool LocalFileSystemPosix::AtomicMove(FileEntryData& from, FileEntryData& to)
     return moved;
 }
 
-bool LocalFileSystemPosix::Enumerate(const char* path, FileEntryList& list, bool recursive, void*& state, FileEnumerationFlag flags)
+namespace
+{
+// The item name of the folder path as the enumerations report it; false (logged)
+// when the item is left out because its path would not fit.
+bool DescribeFolderItem(const char* path, size_t pathLength, const char* name, FileEntryInfo& info)
+{
+    const bool needsSlash = pathLength == 0 || path[pathLength - 1] != '/';
+    const size_t nameLength = strlen(name);
+    const size_t total = pathLength + (needsSlash ? 1 : 0) + nameLength;
+    if (total > kFileEntryMaxPathLength)
+    {
+        // A cut name would point at some other item; leave this one out.
+        ErrorString(Format("Skipping '%s' in '%.80s': its path is longer than %d bytes.",
+                           name, path, int(kFileEntryMaxPathLength)).c_str());
+        return false;
+    }
+    memcpy(info.path, path, pathLength);
+    size_t at = pathLength;
+    if (needsSlash)
+        info.path[at++] = '/';
+    memcpy(info.path + at, name, nameLength + 1);
+    info.modified = DateTime();
+    info.isDirectory = false;
+    info.isSymLink = false;
+    info.isHidden = name[0] == '.';
+
+    struct stat status;
+    if (stat(info.path, &status) == 0)
+    {
+        info.isDirectory = S_ISDIR(status.st_mode);
+        UnixTimeToVezodTime(status.st_mtime, info.modified);
+    }
+    else if (lstat(info.path, &status) == 0)
+    {
+        // A link whose target is missing: report the link itself, as a file.
+        info.isSymLink = S_ISLNK(status.st_mode);
+        UnixTimeToVezodTime(status.st_mtime, info.modified);
+    }
+    return true;
+}
+
+bool IsDotOrDotDot(const char* name)
+{
+    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+
+// Hands keep each item of the folder that the flags keep, in the order the
+// folder lists them, until keep answers false. False when the folder cannot be
+// read.
+template <typename Keep>
+bool VisitFolderItems(const char* path, FileEnumerationFlag flags, Keep keep)
 {
     DIR* folder = opendir(path);
     if (!folder)
         return false;
-    size_t pathLength = strlen(path);
-    bool needsSlash = pathLength == 0 || path[pathLength - 1] != '/';
-    bool ok = true;
+    const size_t pathLength = strlen(path);
+    FileEntryInfo info;
     while (struct dirent* item = readdir(folder))
     {
-        const char* name = item->d_name;
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        if (IsDotOrDotDot(item->d_name))
             continue;
-        size_t nameLength = strlen(name);
-        size_t total = pathLength + (needsSlash ? 1 : 0) + nameLength;
-        if (total > kFileEntryMaxPathLength)
-        {
-            // A cut name would point at some other item; leave this one out.
-            ErrorString(Format("Skipping '%s' in '%.80s': its path is longer than %d bytes.",
-                               name, path, int(kFileEntryMaxPathLength)).c_str());
+        if (!DescribeFolderItem(path, pathLength, item->d_name, info) || IsDroppedByEnumerationFlags(info, flags))
             continue;
-        }
-        FileEntryInfo& info = list.emplace_back();
-        memcpy(info.path, path, pathLength);
-        size_t at = pathLength;
-        if (needsSlash)
-            info.path[at++] = '/';
-        memcpy(info.path + at, name, nameLength + 1);
-        info.modified = DateTime();
-        info.isDirectory = false;
-        info.isSymLink = false;
-        info.isHidden = name[0] == '.';
-
-        struct stat status;
-        if (stat(info.path, &status) == 0)
-        {
-            info.isDirectory = S_ISDIR(status.st_mode);
-            UnixTimeToVezodTime(status.st_mtime, info.modified);
-        }
-        else if (lstat(info.path, &status) == 0)
-        {
-            // A link whose target is missing: report the link itself, as a file.
-            info.isSymLink = S_ISLNK(status.st_mode);
-            UnixTimeToVezodTime(status.st_mtime, info.modified);
-        }
-
-        if (IsDroppedByEnumerationFlags(info, flags))
-        {
-            list.erase(list.end() - 1);
-            continue;
-        }
-        if (recursive && info.isDirectory)
-        {
-            std::string nested = list.back().path;
-            if (!Enumerate(nested.c_str(), list, true, state, flags))
-            {
-                ok = false;
-                break;
-            }
-        }
+        if (!keep(info))
+            break;
     }
     closedir(folder);
-    return ok;
+    return true;
+}
+}  // namespace
+
+bool LocalFileSystemPosix::Enumerate(const char* path, FileEntryList& list, bool recursive, void*& state, FileEnumerationFlag flags)
+{
+    bool ok = true;
+    const bool read = VisitFolderItems(path, flags, [&](const FileEntryInfo& info) {
+        list.push_back(info);
+        if (recursive && info.isDirectory && !Enumerate(info.path, list, true, state, flags))
+        {
+            ok = false;
+            return false;
+        }
+        return true;
+    });
+    return read && ok;
+}
+
+bool LocalFileSystemPosix::FindFirst(const char* path, FileEntryInfo& found, FileEnumerationFlag flags)
+{
+    bool any = false;
+    const bool read = VisitFolderItems(path, flags, [&](const FileEntryInfo& info) {
+        found = info;
+        any = true;
+        return false;
+    });
+    return read && any;
 }
 
 bool LocalFileSystemPosix::Exists(FileEntryData& entry)

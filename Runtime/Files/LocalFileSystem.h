@@ -88,6 +88,8 @@ public:
     bool Copy(FileEntryData& from, FileEntryData& to) override;
     bool AtomicMove(FileEntryData& from, FileEntryData& to) override;
     bool Enumerate(const char* path, FileEntryList& list, bool recursive, void*& state, FileEnumerationFlag flags) override;
+    // Stops reading the folder at the first item kept: no look at the others.
+    bool FindFirst(const char* path, FileEntryInfo& found, FileEnumerationFlag flags) override;
     bool Exists(FileEntryData& entry) override;
 
     std::string GetApplicationPath() override;

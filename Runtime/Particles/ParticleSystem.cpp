@@ -130,7 +130,8 @@ ParticleSystemState::ParticleSystemState()
       numCollisionPlanes(0),
       emitReplay(kMemParticles),
       newParticleBudget(ParticleSystem::kMaxNewParticlesPerUpdate),
-      storageFull(false)
+      storageFull(false),
+      workBoundReported(false)
 {
 }
 
@@ -195,7 +196,8 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
       m_RayBudget(0),
       m_ManagerIndex(-1),
       m_LastSubStepCount(0),
-      m_LastLargestSubStep(0.0f)
+      m_LastLargestSubStep(0.0f),
+      m_LastParticleWork(0)
 {
 }
 

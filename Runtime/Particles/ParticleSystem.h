@@ -148,6 +148,8 @@ struct ParticleSystemState
     uint32_t newParticleBudget;
     // The storage could not have more memory: it keeps the room it has.
     bool storageFull;
+    // An update met the particle work bound and said so: the system says it once.
+    bool workBoundReported;
 
     // Advances the cycle by dt, wrapping (or clamping) at the cycle's end.
     void Tick(const ParticleSystemReadOnlyState& roState, float dt);
@@ -174,6 +176,21 @@ public:
     // frame never ended, and the machine's memory went); past this the
     // emission waits for the next frames, whose slower pace it then follows.
     static constexpr uint32_t kMaxNewParticlesPerUpdate = 1u << 18;
+    // Work one system's update may do, in particle sub-steps: one particle
+    // through one sub-step of the modules counts 1, and each sub-emitter of
+    // the frame adds kSubEmitterParticleWork to that (a birth sub-emitter asks
+    // its child for an emission for every particle in every sub-step, which
+    // costs about as much as eight bare sub-steps). Within the sub-step bound
+    // alone, a prewarm of one 50 s lifetime (2,400 fixed steps) over 1,000
+    // particles with sub-emitters takes a third of a second in an optimised
+    // build and seconds in a checked one. The budget holds sixteen
+    // sub-steps of a full update's worth of new particles without
+    // sub-emitters (the longest frame the time manager lets through takes
+    // twelve), or a prewarm or culled catch-up of 1,000 such particles over
+    // 80 s; past it the time owed is dropped, as past the sub-step bound. The
+    // first sub-step of an update always runs.
+    static constexpr uint64_t kMaxParticleWorkPerUpdate = 1u << 22;
+    static constexpr uint64_t kSubEmitterParticleWork = 8;
 
     ParticleSystem(MemLabelId label, ObjectCreationMode mode);
     ~ParticleSystem() override;
@@ -375,6 +392,8 @@ public:
 
     // Sub-steps the last Update1 ran and the largest step length it took.
     int GetLastSubStepCount() const { return m_LastSubStepCount; }
+    // The particle work (in the units of kMaxParticleWorkPerUpdate) the last Update1 did.
+    uint64_t GetLastParticleWork() const { return m_LastParticleWork; }
     float GetLastLargestSubStep() const { return m_LastLargestSubStep; }
 
 private:
@@ -414,6 +433,7 @@ private:
     int m_ManagerIndex;
     int m_LastSubStepCount;
     float m_LastLargestSubStep;
+    uint64_t m_LastParticleWork;
 
     friend class ParticleSystemManagerAccess;
 };

@@ -154,6 +154,7 @@ void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& pa
     ParticleSystemState& state = *system.m_State;
     system.m_LastSubStepCount = 0;
     system.m_LastLargestSubStep = 0.0f;
+    system.m_LastParticleWork = 0;
     state.rayBudget = rayBudget;
     state.newParticleBudget = kMaxNewParticlesPerUpdate;
     const float d = std::max(0.0f, roState.speed) * dt;
@@ -206,6 +207,11 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
     }
     float s = dt;
     int steps = 0;
+    // Each particle's sub-step costs one, plus the emissions its sub-emitters may ask for.
+    const uint64_t subEmitters = static_cast<uint64_t>(state.subEmitterCount[0]) + static_cast<uint64_t>(state.subEmitterCount[1]) +
+                                 static_cast<uint64_t>(state.subEmitterCount[2]);
+    const uint64_t workPerParticle = 1 + subEmitters * kSubEmitterParticleWork;
+    uint64_t work = 0;
     while (state.accumulatedDt >= s)
     {
         // Catch-up after long pauses takes larger steps, capped by the cycle.
@@ -224,6 +230,27 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
             state.accumulatedDt = 0.0f;
             break;
         }
+        // Many particles with sub-emitters over many steps (a long prewarm,
+        // a catch-up) stall the frame within the step bound: past the work
+        // bound the time owed is dropped too, and the system says so once.
+        const size_t simulated = particles.array_size() - std::min(fromIndex, particles.array_size());
+        const uint64_t stepWork = procedural ? 0 : static_cast<uint64_t>(simulated) * workPerParticle;
+        if (steps > 1 && work + stepWork > kMaxParticleWorkPerUpdate)
+        {
+            state.accumulatedDt = 0.0f;
+            if (!state.workBoundReported)
+            {
+                state.workBoundReported = true;
+                DebugStringToFile(
+                    Format("Particle System '%s' owes more particle work than one update may do; the time beyond it is dropped.",
+                           system.GetName())
+                        .c_str(),
+                    0, __FILE__, __LINE__, kError, system.GetInstanceID());
+            }
+            break;
+        }
+        work += stepWork;
+        system.m_LastParticleWork = work;
         system.m_LastSubStepCount = steps;
         system.m_LastLargestSubStep = std::max(system.m_LastLargestSubStep, s);
 

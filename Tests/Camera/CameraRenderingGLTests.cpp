@@ -330,6 +330,49 @@ TEST_F(CameraGLTest, DepthTextureLivesForOneRender)
     EXPECT_EQ(nullptr, camera.GetDepthTexture());
 }
 
+// A deferred camera on a device whose deferred paths make the depth texture
+// themselves draws no depth pass of its own, even when asked for one; on a
+// device whose paths cannot, it draws one without being asked.
+TEST_F(CameraGLTest, DeferredCameraDrawsADepthPassOnlyWhereItsPathCannotMakeTheDepth)
+{
+    RenderTexture& target = MakeTarget(32, 32);
+    Camera& camera = MakeCamera();
+    camera.SetTargetTexture(&target);
+    Camera::SetCustomRenderLoop([](Camera& c, CullResults& results) {
+        SyncFenceCullResults(results);
+        testloop::DrawnFrames().push_back(testloop::DrawnFrame{&c, {}});
+        if (c.GetDepthTexture() != nullptr)
+            testloop::DrawnFrames().back().renderers.push_back(nullptr);
+    });
+    const bool savedDeferred = gGraphicsCaps.hasDeferredRenderLoop, savedMakes = gGraphicsCaps.hasDepthTextureRendering;
+    gGraphicsCaps.hasDeferredRenderLoop = true;
+    struct Case
+    {
+        int path;
+        bool pathMakesDepth;
+        int depthTextureMode;
+        bool depthPass;
+    };
+    const Case cases[] = {
+        {kRenderPathDeferred, true, 0, false}, {kRenderPathDeferred, true, kDepthTexDepthBit, false},
+        {kRenderPathDeferred, false, 0, true}, {kRenderPathForward, true, kDepthTexDepthBit, true},
+        {kRenderPathForward, true, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps.hasDepthTextureRendering = c.pathMakesDepth;
+        camera.SetRenderingPath(c.path);
+        camera.SetDepthTextureMode(c.depthTextureMode);
+        testloop::DrawnFrames().clear();
+        RenderFrame();
+        ASSERT_EQ(1u, testloop::DrawnFrames().size());
+        EXPECT_EQ(c.depthPass ? 1u : 0u, testloop::DrawnFrames()[0].renderers.size())
+            << "path " << c.path << " path makes depth " << c.pathMakesDepth << " mode " << c.depthTextureMode;
+    }
+    gGraphicsCaps.hasDeferredRenderLoop = savedDeferred;
+    gGraphicsCaps.hasDepthTextureRendering = savedMakes;
+}
+
 TEST_F(CameraGLTest, HDRIsRefusedWithTheReasonsInOrder)
 {
     Camera& camera = MakeCamera();

@@ -192,9 +192,27 @@ TEST_F(FileSystemFolderTest, EnumerateAppendsAndFlagsDropByKind)
             names.insert(GetLastPathNameComponent(list[i].path));
         EXPECT_STREQ("already there", list[0].path);
         EXPECT_EQ(c.names, names) << "flags " << c.flags;
+
+        // FindFirst stops at the item Enumerate lists first, described alike.
+        FileEntryInfo first;
+        ASSERT_TRUE(GetFileSystem().FindFirst(scratch.Path().c_str(), first, c.flags)) << "flags " << c.flags;
+        EXPECT_STREQ(list[1].path, first.path) << "flags " << c.flags;
+        EXPECT_EQ(list[1].isDirectory, first.isDirectory);
+        EXPECT_EQ(list[1].isHidden, first.isHidden);
+        EXPECT_TRUE(list[1].modified == first.modified);
     }
     FileEntryList missing(kMemDynamicArray);
     EXPECT_FALSE(GetFileSystem().Enumerate((scratch / "nope").c_str(), missing, false, kFileEnumerateAll));
+    FileEntryInfo none;
+    EXPECT_FALSE(GetFileSystem().FindFirst((scratch / "nope").c_str(), none, kFileEnumerateAll));
+    // Nothing kept: only files, and files dropped.
+    RawMakeFolder(scratch / "files");
+    WriteRawFile(scratch / "files/a", "1");
+    WriteRawFile(scratch / "files/.b", "2");
+    EXPECT_FALSE(GetFileSystem().FindFirst((scratch / "files").c_str(), none,
+                                           FileEnumerationFlag(kFileEnumerateSkipHiddenFiles | kFileEnumerateSkipVisibleFiles)));
+    RawMakeFolder(scratch / "empty");
+    EXPECT_FALSE(GetFileSystem().FindFirst((scratch / "empty").c_str(), none, kFileEnumerateAll));
 }
 
 TEST_F(FileSystemFolderTest, EnumeratorSeesAFoldersItemsBeforeEnteringItsSubfolders)

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Tests/Particles/ParticleTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -326,4 +328,124 @@ TEST_F(ParticleStepTest, HostileTimesAndSpeedsStayBounded)
         EXPECT_FALSE(std::isnan(system.GetSecPosition())) << c.speed << " " << c.dt;
         scene.Destroy(ParticleScene::GameObjectOf(system));
     }
+}
+
+namespace
+{
+// The system a stored file could hold that stalled its player: a looping,
+// prewarmed system whose particles live 48.65 s in a 5 s cycle, 1000 of
+// them at 50 a second plus a burst, in world space, with plane collisions
+// and a child at the birth, collision and death of every particle. Its
+// prewarm simulates one lifetime, 2,432 fixed steps of up to 1,000 particles,
+// each asking the child for an emission.
+struct HeavySystem
+{
+    ParticleSystem* system;
+    ParticleSystem* child;
+};
+
+HeavySystem MakeHeavySystem(ParticleScene& scene, bool subEmittersAndCollisions)
+{
+    ParticleSystem& system = scene.MakeSystem("heavy", Vector3f(0, 2, 0), 7);
+    ParticleSystem& child = scene.MakeSystem("heavy child", Vector3f(0, 2, 0), 7);
+    QueryTransform(child.GetGameObject())->SetParent(QueryTransform(system.GetGameObject()));
+    ParticleSystemReadOnlyState& ro = system.GetReadOnlyState();
+    ro.lengthInSec = 5.0f;
+    ro.looping = true;
+    ro.prewarm = true;
+    ro.playOnAwake = true;
+    system.SetSimulationSpace(1);
+    system.GetInitialModule().startLifetime.SetScalar(48.65f);
+    system.GetInitialModule().maxNumParticles = 1000;
+    ParticleSystemEmissionData& emission = system.GetEmissionModule().GetEmissionDataRef();
+    emission.rate.SetScalar(50.0f);
+    emission.m_BurstCount = 1;
+    emission.burstParticleCount[0] = 5;
+    if (subEmittersAndCollisions)
+    {
+        CollisionModule& collision = system.GetCollisionModule();
+        collision.enabled = true;
+        collision.type = CollisionModule::kPlaneCollision;
+        collision.planes[0] = PPtr<Transform>(QueryTransform(system.GetGameObject()));
+        SubModule& sub = system.GetSubModule();
+        sub.enabled = true;
+        sub.subEmitterBirth = PPtr<ParticleSystem>(&child);
+        sub.subEmitterCollision = PPtr<ParticleSystem>(&child);
+        sub.subEmitterDeath = PPtr<ParticleSystem>(&child);
+    }
+    child.GetEmissionModule().GetEmissionDataRef().rate.SetScalar(20.0f);
+    child.GetInitialModule().startLifetime.SetScalar(0.2f);
+    system.CheckConsistency();
+    return {&system, &child};
+}
+
+int WorkBoundErrors(const LogCapture& log)
+{
+    int errors = 0;
+    for (const std::string& error : log.Errors())
+        errors += error.find("owes more particle work than one update may do") != std::string::npos ? 1 : 0;
+    return errors;
+}
+}  // namespace
+
+TEST_F(ParticleStepTest, AnUpdateStaysWithinTheParticleWorkBoundAndSaysSoOnce)
+{
+    LogCapture log;
+    HeavySystem heavy = MakeHeavySystem(scene, true);
+    ParticleSystem& system = *heavy.system;
+    // The awake plays it, and playing prewarms it; then a script restarts it.
+    system.AwakeFromLoad(kDidLoadFromDisk);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_LE(system.GetLastParticleWork(), ParticleSystem::kMaxParticleWorkPerUpdate) << pass;
+        EXPECT_GT(system.GetLastSubStepCount(), 100) << pass;
+        EXPECT_LT(system.GetLastSubStepCount(), 2400) << "the prewarm ran its whole lifetime: " << pass;
+        EXPECT_LT(system.GetState().accumulatedDt, 0.02f) << "the time beyond the bound is dropped, not carried: " << pass;
+        system.Simulate(1.0f, true);
+    }
+    system.Play();
+    for (int frame = 0; frame < 3; ++frame)
+        scene.RunFrame(0.02f);
+    EXPECT_GT(system.GetParticleCount(), 0);
+    const std::string expected = "Particle System 'heavy' owes more particle work than one update may do; the time beyond it is dropped.";
+    EXPECT_TRUE(log.Contains(expected));
+    EXPECT_EQ(1, WorkBoundErrors(log)) << "one error per system, not one per update";
+}
+
+// Honest systems never meet the bound: the most particles an update may
+// start, through frames up to the longest the time manager lets through;
+// the prewarm of a system with a birth sub-emitter; the catch-up of a
+// system brought back after 30 s culled.
+TEST_F(ParticleStepTest, HonestSystemsAreNotCutByTheWorkBound)
+{
+    LogCapture log;
+    ParticleSystem& large = MakeIdleSystem("large");
+    ParticleScene::PutParticles(large, static_cast<int>(ParticleSystem::kMaxNewParticlesPerUpdate), 100.0f);
+    large.GetEmissionModule().GetEmissionDataRef().rate.SetScalar(0.0f);
+    large.Play();
+    for (float dt : {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 3.0f})
+    {
+        const float owed = large.GetState().accumulatedDt + dt;
+        ParticleSystem::Update1(large, large.GetParticles(), dt, false, false, 0);
+        // The float remainder may leave the last step for the next frame; none of the time is dropped.
+        const int steps = large.GetLastSubStepCount();
+        EXPECT_NEAR(std::ceil(dt / 0.03f), steps, 1) << dt;
+        EXPECT_NEAR(owed, steps * large.GetLastLargestSubStep() + large.GetState().accumulatedDt, 1e-5f) << dt;
+        EXPECT_EQ(static_cast<int>(ParticleSystem::kMaxNewParticlesPerUpdate), large.GetParticleCount()) << dt;
+    }
+
+    HeavySystem prewarmed = MakeHeavySystem(scene, true);
+    prewarmed.system->GetInitialModule().startLifetime.SetScalar(5.0f);
+    prewarmed.system->GetEmissionModule().GetEmissionDataRef().rate.SetScalar(200.0f);
+    prewarmed.system->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_NEAR(250, prewarmed.system->GetLastSubStepCount(), 1) << "a prewarm of one 5 s lifetime in steps of 0.02 s";
+    EXPECT_EQ(1000, prewarmed.system->GetParticleCount());
+
+    HeavySystem culled = MakeHeavySystem(scene, false);
+    culled.system->GetReadOnlyState().prewarm = false;
+    culled.system->GetInitialModule().startLifetime.SetScalar(20.0f);
+    culled.system->Simulate(30.0f, true);
+    EXPECT_NEAR(1000, culled.system->GetLastSubStepCount(), 1) << "a catch-up of one 20 s lifetime in steps of 0.02 s";
+    EXPECT_EQ(1000, culled.system->GetParticleCount());
+    EXPECT_EQ(0, WorkBoundErrors(log));
 }

@@ -317,6 +317,65 @@ TEST_F(CloudHandlerTest, ArchivedEventsAreSentAfterARestart)
     EXPECT_EQ(expected, bodies);
 }
 
+// A sent folder leaves the archive folder by a rename and is deleted beside it,
+// so the next block does not wait for the deletion; what a crashed run left
+// there is deleted by the next start and never sent. Where the removal folder
+// cannot be made, the sent folder is deleted in place.
+TEST_F(CloudHandlerTest, SentFoldersAreDeletedOutsideTheArchiveFolder)
+{
+    struct Case
+    {
+        const char* name;
+        bool blockRemovalFolder;
+    };
+    const Case cases[] = {{"removal folder", false}, {"removal folder blocked by a file", true}};
+    int run = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string project = "sent" + std::to_string(run++);
+        const std::string archive = persistentFolder + "/Vezod/" + project + "/Analytics/ArchivedEvents";
+        const std::string removal = archive + ".removing";
+        const std::string crashed = removal + "/5.0000abcd";
+        if (c.blockRemovalFolder)
+        {
+            ASSERT_TRUE(CreateDirectoryRecursive(archive));
+            ASSERT_TRUE(WriteRawFile(removal, "not a folder"));
+        }
+        else
+        {
+            ASSERT_TRUE(CreateDirectoryRecursive(crashed));
+            ASSERT_TRUE(WriteRawFile(crashed + "/e", "{\"left\":1}\n"));
+            ASSERT_TRUE(WriteRawFile(crashed + "/s", "{\"run\":0}"));
+        }
+        const size_t before = Posts().size();
+        CloudServiceHandler* handler = Analytics(project);
+        ASSERT_EQ(archive, handler->GetArchiveFolderName());
+        EXPECT_EQ(removal, handler->GetDataDispatcher().GetSentFolderRemover().GetRemovalFolder());
+        ASSERT_TRUE(handler->StartEventHandler("{\"run\":1}", 2, 1000));
+        ASSERT_TRUE(handler->StartEventDispatcher(Config(2), WWWRestHeaderMap()));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(Queue(handler, "{\"i\":" + std::to_string(i) + "}"));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Posts().size() == before + 3 && handler->GetDataDispatcher().IsIdle() && SubFolders(archive).empty() &&
+                   SubFolders(removal).empty();
+        }));
+        std::vector<std::string> bodies;
+        for (size_t i = before; i < Posts().size(); ++i)
+            bodies.push_back(Posts()[i].body);
+        // Folders on disk go in the order the file system lists them.
+        std::sort(bodies.begin(), bodies.end());
+        const std::vector<std::string> expected = {
+            "{\"header\":{\"run\":1},\"events\":[{\"i\":0},{\"i\":1}]}",
+            "{\"header\":{\"run\":1},\"events\":[{\"i\":2},{\"i\":3}]}",
+            "{\"header\":{\"run\":1},\"events\":[{\"i\":4},{\"i\":5}]}",
+        };
+        EXPECT_EQ(expected, bodies);
+        EXPECT_EQ(c.blockRemovalFolder, IsFileCreated(removal));
+        ASSERT_TRUE(handler->CloseService());
+    }
+}
+
 TEST_F(CloudHandlerTest, DownloadsRunOneAfterAnother)
 {
     HttpAnswer first;

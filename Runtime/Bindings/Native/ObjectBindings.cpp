@@ -1,6 +1,6 @@
 // VezodEngine.Object: cloning, destruction, the search for live objects, name,
 // hide flags, text form and instance-ID existence.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineObjectBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"

@@ -3,7 +3,7 @@
 // custom textures and the texture in use, script-driven renders and the GPU
 // blend of two cube maps. A null or destroyed receiver raises the null-object
 // exception in every instance call.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportReflectionProbeBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Camera/CubemapProcessing.h"
 #include "Runtime/Environment/ReflectionProbe.h"

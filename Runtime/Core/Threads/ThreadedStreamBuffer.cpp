@@ -75,6 +75,8 @@ void ThreadedStreamBuffer::SetDefaults()
     m_Shared.Reset();
     m_Reader.Reset();
     m_Writer.Reset();
+    m_ReaderWakeCheckPos = 0;
+    m_WriterWakeCheckPos = 0;
     m_ReaderWaitCallback = nullptr;
     m_WriterWaitCallback = nullptr;
     m_ReaderWakeCheck = nullptr;
@@ -155,9 +157,25 @@ ThreadedStreamBuffer::size_type ThreadedStreamBuffer::StreamSlot(size_type bytes
 // it waits, so that either we see it waiting or it sees what we published.
 void ThreadedStreamBuffer::WriteSubmitData()
 {
-    m_Shared.writePos.store(m_Writer.lapBase + m_Writer.bufferPos, std::memory_order_release);
+    m_WriterWakeCheckPos = m_Writer.lapBase + m_Writer.bufferPos;
+    m_Shared.writePos.store(m_WriterWakeCheckPos, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     SendWriteSignal();
+}
+
+void ThreadedStreamBuffer::StoreLazily(const BufferState& side, uint64_t lastWakeCheck, std::atomic<uint64_t>& shared, void (ThreadedStreamBuffer::*full)(),
+                                       size_type wakeBytes)
+{
+    const uint64_t position = side.lapBase + side.bufferPos;
+    if (m_Mode != kModeThreaded || position - lastWakeCheck >= wakeBytes)
+        (this->*full)();
+    else
+        shared.store(position, std::memory_order_release);
+}
+
+void ThreadedStreamBuffer::WriteSubmitDataLazyWake(size_type wakeBytes)
+{
+    StoreLazily(m_Writer, m_WriterWakeCheckPos, m_Shared.writePos, &ThreadedStreamBuffer::WriteSubmitData, wakeBytes);
 }
 
 void ThreadedStreamBuffer::SendWriteSignal()
@@ -168,9 +186,15 @@ void ThreadedStreamBuffer::SendWriteSignal()
 
 void ThreadedStreamBuffer::ReadReleaseData()
 {
-    m_Shared.readPos.store(m_Reader.lapBase + m_Reader.bufferPos, std::memory_order_release);
+    m_ReaderWakeCheckPos = m_Reader.lapBase + m_Reader.bufferPos;
+    m_Shared.readPos.store(m_ReaderWakeCheckPos, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     SendReadSignal();
+}
+
+void ThreadedStreamBuffer::ReadReleaseDataLazyWake(size_type wakeBytes)
+{
+    StoreLazily(m_Reader, m_ReaderWakeCheckPos, m_Shared.readPos, &ThreadedStreamBuffer::ReadReleaseData, wakeBytes);
 }
 
 void ThreadedStreamBuffer::SendReadSignal()

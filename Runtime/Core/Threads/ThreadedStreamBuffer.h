@@ -107,6 +107,18 @@ public:
     // thread only). Unlike HasDataToRead it does not look at the writer's
     // position, whose cache line the writer keeps storing to.
     bool HasKnownDataToRead() const { return m_Reader.bufferPos < m_Reader.bufferEnd; }
+    // Whether the next bytes bytes (alignment padding included) are known to be
+    // published in the current lap, so reading them cannot wait for the writer.
+    bool HasKnownDataToRead(size_type bytes) const { return uint64_t(m_Reader.bufferPos) + bytes <= m_Reader.bufferEnd; }
+    // Asks for the line distance bytes ahead when the writer has published it
+    // (reader thread only). The writer's lines reach the reader from another
+    // core's cache; asking a few commands early hides that wait. Lines not yet
+    // published are left alone: pulling one would take it from the writer.
+    void PrefetchKnownData(size_type distance) const
+    {
+        if (uint64_t(m_Reader.bufferPos) + distance < m_Reader.bufferEnd)
+            __builtin_prefetch(m_Buffer + m_Reader.bufferPos + distance);
+    }
 
     // --- writer -------------------------------------------------------------
 
@@ -135,6 +147,13 @@ public:
     }
 
     void WriteSubmitData();
+    // Publishes like WriteSubmitData, but looks for a sleeping reader (behind
+    // a full barrier, which waits for every store still on its way to memory)
+    // only once wakeBytes were published since the last look. A writer of many
+    // small commands pays the barrier once per batch instead of per command; a
+    // reader that went to sleep in between is woken by the next full publish,
+    // which the writer makes before it waits for the reader in any way.
+    void WriteSubmitDataLazyWake(size_type wakeBytes);
     void SendWriteSignal();
     bool WriteStreamingData(const void* data, size_type size, size_type alignment, size_type chunkSize);
     bool WriteStreamingData(StreamProducer producer, void* userData, size_type alignment, size_type chunkCapacity);
@@ -169,6 +188,10 @@ public:
     }
 
     void ReadReleaseData();
+    // The reader's counterpart of WriteSubmitDataLazyWake: releases at once,
+    // and looks for a writer waiting for room once wakeBytes were released
+    // since the last look (and, as always, before the reader waits for data).
+    void ReadReleaseDataLazyWake(size_type wakeBytes);
     void SendReadSignal();
     bool HasDataToRead() const;
     bool ReadStreamingData(void* dest, size_type size, size_type alignment, size_type chunkSize);
@@ -187,6 +210,11 @@ private:
     }
     static size_type StreamSlot(size_type bytes, size_type alignment);
 
+    // Stores the side's position into its shared one, or, once the wake
+    // distance is covered (always outside the threaded ring), makes the full
+    // publish or release instead.
+    void StoreLazily(const BufferState& side, uint64_t lastWakeCheck, std::atomic<uint64_t>& shared, void (ThreadedStreamBuffer::*full)(),
+                     size_type wakeBytes);
     bool GrowBuffer(uint64_t start, uint64_t end);
     size_type WriterRoom() const;
     size_type ReaderAvailable() const;
@@ -208,7 +236,9 @@ private:
 
     SharedState m_Shared;
     alignas(64) BufferState m_Reader;
+    uint64_t m_ReaderWakeCheckPos;  // released position at the reader's last look for a waiting writer
     alignas(64) BufferState m_Writer;
+    uint64_t m_WriterWakeCheckPos;  // published position at the writer's last look for a waiting reader
 
     WaitCallback m_ReaderWaitCallback;
     WaitCallback m_WriterWaitCallback;

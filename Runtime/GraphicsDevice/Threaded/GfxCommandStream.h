@@ -46,6 +46,12 @@ namespace GfxStream
     // Bit 0 of the buffer-update and texture-upload flags: the caller keeps the
     // bytes alive until the command ran, so only their address travels.
     constexpr uint32_t kDataByPointer = 1;
+    // Draws are published, and commands released, at once, but the look for a
+    // sleeping other side (a full barrier) is made once per this many bytes,
+    // some 40 plain draws; either side makes it before it waits.
+    constexpr uint32_t kLazyWakeBytes = 8 * 1024;
+    // How far ahead of its position the render thread asks for published commands.
+    constexpr uint32_t kCommandPrefetchDistance = 1024;
 
     template<class T>
     constexpr uint32_t ItemAlignment()

@@ -332,7 +332,7 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
     WriteItem(draw);
     WriteArray(Queue(), vertexStreams, streamCount);
     WriteArray(Queue(), drawRanges, rangeCount);
-    SubmitCommands();
+    Queue().WriteSubmitDataLazyWake(kLazyWakeBytes);
 }
 
 // ---- Render surfaces and targets ----

@@ -374,7 +374,10 @@ void GfxDeviceWorker::RunCommandExt(int lastCommand, int command, ThreadedStream
 void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
 {
     if (stream.GetMode() == ThreadedStreamBuffer::kModeThreaded)
+    {
         ReleaseIfHoldingTooMuch(stream);
+        stream.PrefetchKnownData(kCommandPrefetchDistance);
+    }
     else if (m_CallDepth > 0 && &stream == m_CurrentStream && !stream.HasDataToRead())
     {
         // A recording always ends with its end command; one that does not would
@@ -592,7 +595,7 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         break;
     }
     if (ReleasesAfterCall(command))
-        stream.ReadReleaseData();
+        stream.ReadReleaseDataLazyWake(kLazyWakeBytes);
     m_LastCommand = command;
 }
 
@@ -858,9 +861,14 @@ void GfxDeviceWorker::RunGeometryCommand(uint32_t command, ThreadedStreamBuffer&
     case kGfxCmd_DrawBuffers:
     {
         const GfxCmd::DrawBuffers draw = ReadValue<GfxCmd::DrawBuffers>(stream);
-        stream.ReadReleaseData();
         uint32_t streamCount = draw.streamCount > 0 ? static_cast<uint32_t>(draw.streamCount) : 0;
         uint32_t rangeCount = draw.rangeCount > 0 ? static_cast<uint32_t>(draw.rangeCount) : 0;
+        // A writer waiting for room to write the arrays needs what we hold back
+        // now, but only then: the arrays nearly always came with their header.
+        // (Padding of both arrays included.)
+        const uint64_t arrayBytes = uint64_t(streamCount) * sizeof(VertexStreamSource) + uint64_t(rangeCount) * sizeof(DrawBuffersRange) + 16;
+        if (arrayBytes > stream.GetBufferSize() || !stream.HasKnownDataToRead(static_cast<uint32_t>(arrayBytes)))
+            stream.ReadReleaseData();
         const VertexStreamSource* clientStreams = ReadArray<VertexStreamSource>(stream, streamCount);
         const DrawBuffersRange* ranges = ReadArray<DrawBuffersRange>(stream, rangeCount);
         m_StreamScratch.resize_uninitialized(streamCount);

@@ -327,6 +327,9 @@ void GraphicsCaps::InitGL()
     hasRenderTargetStencil = true;
     hasTwoSidedStencil = true;
     hasRenderToDepthTexture = true;
+    // The deferred paths resolve the depth they drew into the camera's depth
+    // texture, so a deferred camera needs no depth pass of its own.
+    hasDepthTextureRendering = true;
     supportsShadows = QueryExtensionGL("GL_ARB_depth_texture");
     hasNativeShadowMap = supportsShadows;
     hasPackedDepthStencil = QueryExtensionGL("GL_EXT_packed_depth_stencil");

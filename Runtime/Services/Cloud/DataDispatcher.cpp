@@ -37,6 +37,7 @@ bool DataDispatcher::Initialize(const std::string& archiveFolder, char* buffer, 
     m_RetryIndex = 0;
     m_RetryDelay = 0;
     m_RestClient->SetDownloader(&m_ResponseSink);
+    m_Remover.Start(archiveFolder);
     m_State.store(kStopped);
     return true;
 }
@@ -46,6 +47,7 @@ bool DataDispatcher::Close()
     if (m_State.load() == kNotInitialized)
         return false;
     m_State.store(kNotInitialized);
+    m_Remover.Stop();
     return true;
 }
 
@@ -136,7 +138,7 @@ size_t DataDispatcher::PrepareDataBlock(SessionContainer* container)
 void DataDispatcher::ReleaseDispatchSessionContainer(SessionContainer* container)
 {
     if (!container->archiveName.empty())
-        DeleteFileOrDirectoryIfExists(AppendPathName(m_ArchiveFolder, container->archiveName).c_str(), true);
+        RemoveArchiveFolder(container->archiveName);
     ResetDispatchSessionContainer(container);
 }
 
@@ -148,15 +150,21 @@ void DataDispatcher::ResetDispatchSessionContainer(SessionContainer* container)
     m_Idle.store(true);
 }
 
+bool DataDispatcher::RemoveArchiveFolder(const std::string& name)
+{
+    const std::string folder = AppendPathName(m_ArchiveFolder, name);
+    return m_Remover.Take(folder, name) || DeleteFileOrDirectoryIfExists(folder.c_str(), true);
+}
+
 bool DataDispatcher::FindFirstFolder(std::string& name)
 {
-    FileEntryList list;
-    if (!GetFileSystem().Enumerate(m_ArchiveFolder.c_str(), list, false,
+    // Only the first folder counts: a long backlog is not listed again (nor
+    // every folder in it looked at) for each container sent.
+    FileEntryInfo first;
+    if (!GetFileSystem().FindFirst(m_ArchiveFolder.c_str(), first,
                                    FileEnumerationFlag(kFileEnumerateSkipHiddenFiles | kFileEnumerateSkipVisibleFiles)))
         return false;
-    if (list.size() == 0)
-        return false;
-    name = GetLastPathNameComponent(std::string(list[0].path));
+    name = GetLastPathNameComponent(std::string(first.path));
     return true;
 }
 
@@ -175,7 +183,7 @@ SessionContainer* DataDispatcher::FindSessionContainerToDispatch()
         if (m_OwnContainer.Restore(name, m_RestoreBuffer, m_RestoreBufferSize))
             return &m_OwnContainer;
         m_OwnContainer.ResetData();
-        if (!DeleteFileOrDirectoryIfExists(AppendPathName(m_ArchiveFolder, name).c_str(), true))
+        if (!RemoveArchiveFolder(name))
             return nullptr;  // an undeletable folder would be found again and again
     }
     return nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Runtime/Services/Cloud/RestClient.h"
+#include "Runtime/Services/Cloud/SentFolderRemover.h"
 #include "Runtime/Services/Cloud/SessionEvents.h"
 
 #include "Runtime/Services/Cloud/CloudServiceConfig.h"
@@ -48,6 +49,7 @@ public:
     int GetState() const { return m_State.load(); }
     bool IsIdle() const { return m_Idle.load(); }
     uint32_t GetRetryIndex() const { return m_RetryIndex; }
+    SentFolderRemover& GetSentFolderRemover() { return m_Remover; }
     int GetRetryDelay() const { return m_RetryDelay; }
 
 private:
@@ -67,6 +69,8 @@ private:
     void SetupSessionContainerToDispatch();
     SessionContainer* FindSessionContainerToDispatch();
     bool FindFirstFolder(std::string& name);
+    // Deletes a folder of the archive folder; false when it is still there.
+    bool RemoveArchiveFolder(const std::string& name);
     void OnDataBlockConsumed();
     void PreformWebDispatch();
     int RetryDelayAt(uint32_t index) const;
@@ -89,4 +93,5 @@ private:
     std::string m_Body;
     SessionContainer* m_CurrentContainer = nullptr;
     SessionContainer m_OwnContainer;
+    SentFolderRemover m_Remover;
 };

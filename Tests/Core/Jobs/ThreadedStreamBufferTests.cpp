@@ -137,6 +137,59 @@ TEST(ThreadedStreamBuffer, WakeCheckKeepsTheReaderPollingInsteadOfBlocking)
     delete buffer;
 }
 
+// A lazy publish is visible at once but skips the look for a sleeping reader
+// until the wake distance is covered; the publish that covers it wakes the
+// reader, whose data was there all along.
+TEST(ThreadedStreamBuffer, LazyPublishIsVisibleAtOnceAndWakesTheReaderOnceTheDistanceIsCovered)
+{
+    s_ReaderBlocks = 0;
+    TSB* buffer = new TSB(TSB::kModeThreaded, 64);
+    buffer->SetReaderWaitCallback(CountReaderBlocks);
+    std::atomic<uint32_t> got{0};
+    BoundedThread reader([buffer, &got]() {
+        uint32_t sum = 0;
+        for (int i = 0; i < 4; ++i)
+            sum += ReadU32(*buffer);
+        got = sum;
+    });
+    ASSERT_TRUE(WaitUntil([]() { return s_ReaderBlocks.load() == 1; }));
+    for (uint32_t value = 1; value <= 4; ++value)
+    {
+        buffer->WriteValueType(value);
+        buffer->WriteSubmitDataLazyWake(16);
+        EXPECT_EQ(4u * value, buffer->GetPublishedWritePosition());
+    }
+    ASSERT_TRUE(reader.Finished());
+    EXPECT_EQ(10u, got.load());
+    delete buffer;
+}
+
+// Outside the threaded ring nobody sleeps: a lazy publish or release is a full one.
+TEST(ThreadedStreamBuffer, LazyPublishAndReleaseOfAGrowableBufferAreFull)
+{
+    TSB buffer(TSB::kModeGrowable, 16);
+    buffer.WriteValueType<uint32_t>(3);
+    buffer.WriteSubmitDataLazyWake(1 << 20);
+    EXPECT_EQ(4u, buffer.GetPublishedWritePosition());
+    EXPECT_EQ(3u, ReadU32(buffer));
+    buffer.ReadReleaseDataLazyWake(1 << 20);
+    EXPECT_EQ(4u, buffer.GetPublishedReadPosition());
+}
+
+TEST(ThreadedStreamBuffer, KnownDataCoversOnlyWhatThePublishedEndHolds)
+{
+    TSB buffer(TSB::kModeThreaded, 64);
+    for (uint32_t value = 0; value < 3; ++value)
+        buffer.WriteValueType(value);
+    buffer.WriteSubmitData();
+    EXPECT_EQ(0u, ReadU32(buffer));
+    // 8 bytes published ahead of the reader.
+    EXPECT_TRUE(buffer.HasKnownDataToRead(8));
+    EXPECT_FALSE(buffer.HasKnownDataToRead(12));
+    // A huge request must not wrap the sum into "known".
+    EXPECT_FALSE(buffer.HasKnownDataToRead(0xFFFFFFFFu));
+}
+
 TEST(ThreadedStreamBuffer, GrowableBufferGrowsByTheLargerOfStepAndRequest)
 {
     struct Case { uint32_t growStep; uint32_t expectedSize; };
@@ -392,8 +445,12 @@ uint32_t ItemWord(uint32_t sequence, uint32_t i) { return sequence * 2654435761u
 
 TEST(ThreadedStreamBuffer, OneWriterAndOneReaderThreadAgreeOnEveryItem)
 {
-    struct Case { uint32_t ringSize; uint32_t spinCount; uint32_t submitEvery; };
-    const Case cases[] = {{64, 0, 1}, {256, 0, 7}, {256, 200, 3}, {4096, 50, 16}};
+    // wakeBytes above 0: both sides publish and release lazily, looking for
+    // the other side only every wakeBytes (more than the ring in two cases),
+    // as the device's draws do; a lost wake-up would leave both waiting.
+    struct Case { uint32_t ringSize; uint32_t spinCount; uint32_t submitEvery; uint32_t wakeBytes; };
+    const Case cases[] = {{64, 0, 1, 0}, {256, 0, 7, 0}, {256, 200, 3, 0}, {4096, 50, 16, 0},
+                          {64, 0, 1, 1024}, {256, 0, 1, 100}, {4096, 50, 2, 8192}};
     const uint32_t kItems = 20000;
     for (const Case& c : cases)
     {
@@ -407,13 +464,17 @@ TEST(ThreadedStreamBuffer, OneWriterAndOneReaderThreadAgreeOnEveryItem)
                 uint32_t* item = static_cast<uint32_t*>(buffer->GetWriteDataPointer(words * 4));
                 for (uint32_t i = 0; i < words; ++i)
                     item[i] = ItemWord(s, i);
-                if (s % params->submitEvery == 0)
+                if (s % params->submitEvery != 0)
+                    continue;
+                if (params->wakeBytes != 0)
+                    buffer->WriteSubmitDataLazyWake(params->wakeBytes);
+                else
                     buffer->WriteSubmitData();
             }
             buffer->WriteSubmitData();
         });
         std::atomic<uint32_t> bad{0};
-        BoundedThread reader([buffer, &bad]() {
+        BoundedThread reader([buffer, &bad, params]() {
             for (uint32_t s = 0; s < kItems; ++s)
             {
                 uint32_t words = ItemWords(s);
@@ -421,11 +482,14 @@ TEST(ThreadedStreamBuffer, OneWriterAndOneReaderThreadAgreeOnEveryItem)
                 for (uint32_t i = 0; i < words; ++i)
                     if (item[i] != ItemWord(s, i))
                         bad.fetch_add(1);
-                buffer->ReadReleaseData();
+                if (params->wakeBytes != 0)
+                    buffer->ReadReleaseDataLazyWake(params->wakeBytes);
+                else
+                    buffer->ReadReleaseData();
             }
         });
         bool finished = reader.Finished() && writer.Finished();
-        ASSERT_TRUE(finished) << "ring " << c.ringSize << " spins " << c.spinCount;
+        ASSERT_TRUE(finished) << "ring " << c.ringSize << " spins " << c.spinCount << " wake " << c.wakeBytes;
         EXPECT_EQ(0u, bad.load()) << "ring " << c.ringSize;
         EXPECT_FALSE(buffer->HasDataToRead());
         delete buffer;
