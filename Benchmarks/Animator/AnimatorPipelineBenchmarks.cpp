@@ -113,11 +113,12 @@ private:
 };
 
 // Workers for every processor this process may run on beside the waiting
-// thread (which runs jobs while it waits), at least 2 and at most 8: more
-// workers than processors measure the scheduler, not the passes.
+// thread (which runs jobs while it waits), at most 8: more workers than
+// processors measure the scheduler, not the passes (on two processors this
+// is the one-worker row, registered once).
 int SeveralWorkers()
 {
-    return std::max(2, std::min(8, BenchmarkWorkerCount()));
+    return std::min(8, BenchmarkWorkerCount());
 }
 
 void BM_AnimatorPasses1000(benchmark::State& state)

@@ -16,6 +16,7 @@
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Engine/Loop/PlayerState.h"
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Backend/ScriptingThreads.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
@@ -34,7 +35,6 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Serialization/TransferCoreTypes.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(AudioManager, kObjectClassFlagsNone)

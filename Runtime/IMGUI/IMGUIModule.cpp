@@ -3,7 +3,12 @@
 // the GUI manager with its two frame hooks; and the software cursor's host.
 #include <new>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/IMGUI/Generated/ExportEventBindings.h"
+#include "Runtime/IMGUI/Generated/ExportGUIBindings.h"
+#include "Runtime/IMGUI/Generated/ExportGUILayoutUtilityBindings.h"
+#include "Runtime/IMGUI/Generated/ExportGUISkinBindings.h"
+#include "Runtime/IMGUI/Generated/ExportGUIStyleBindings.h"
+#include "Runtime/IMGUI/Generated/ExportGUIUtilityBindings.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"

@@ -5,7 +5,7 @@
 // renderer's and the collision calls touch nothing a job writes.
 #include <algorithm>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Particles/Generated/ExportParticleSystemBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"

@@ -4,7 +4,7 @@
 // runs one complete update of all listed systems after every scene load.
 #include "Runtime/Particles/ParticleSystemModule.h"
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Particles/Generated/ExportParticleSystemBindings.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/ModuleManager.h"

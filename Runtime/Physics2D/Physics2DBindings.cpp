@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Physics2D/Generated/ExportPhysics2DBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"

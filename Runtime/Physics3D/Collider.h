@@ -10,6 +10,7 @@
 #include "External/PxBullet/PxBullet.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Engine/Modules/RaycastHit.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -28,17 +29,6 @@ struct ColliderPose
 {
     Vector3f position;
     Quaternionf rotation;
-};
-
-// A ray test's result; the collider is the native component.
-struct RaycastHit
-{
-    Vector3f point;
-    Vector3f normal;
-    uint32_t triangleIndex = 0xFFFFFFFF;
-    float distance = 0.0f;
-    float barycentric[2] = {0.0f, 0.0f};
-    class Collider* collider = nullptr;
 };
 
 class Collider : public Vezod::Component

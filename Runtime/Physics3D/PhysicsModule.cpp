@@ -4,7 +4,7 @@
 // left to the registry, which enters them as known but not producible.
 #include <new>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Physics3D/Generated/ExportDynamicsBindings.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"

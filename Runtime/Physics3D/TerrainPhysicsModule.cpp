@@ -3,7 +3,7 @@
 // terrain game object it creates its collider.
 #include <new>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Physics3D/Generated/ExportTerrainPhysicsBindings.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"

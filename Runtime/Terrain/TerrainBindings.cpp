@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Terrain/Generated/ExportTerrainsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Terrain/Generated/ExportTerrainDataBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Renderers/SceneNode.h"
 
 class CullResults;
 struct IndexList;

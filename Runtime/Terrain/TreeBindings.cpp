@@ -2,7 +2,7 @@
 // which this player keeps no object for, and whether the tree's wind asset
 // exists. Each resolves its tree first: a null or destroyed one raises the
 // empty null-reference exception and returns a neutral value.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Terrain/Generated/ExportTerrainsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"

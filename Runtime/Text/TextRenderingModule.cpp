@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Text/Generated/ExportTextRenderingBindings.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/ModuleManager.h"

@@ -1,6 +1,9 @@
 #include "Runtime/UI/UIModule.h"
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/UI/Generated/ExportCanvasGroupBindings.h"
+#include "Runtime/UI/Generated/ExportCanvasRendererBindings.h"
+#include "Runtime/UI/Generated/ExportRectTransformUtilBindings.h"
+#include "Runtime/UI/Generated/ExportUICanvasBindings.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"

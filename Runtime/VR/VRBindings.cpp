@@ -2,7 +2,7 @@
 // device. Before graphics start, after module cleanup, or in a player without
 // the module's device, no device is registered: the calls answer the null
 // device's values (false, 0, 1.0, "none", identity) and change nothing.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/VR/Generated/ExportVRBindings.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/VR/VRDevice.h"
 

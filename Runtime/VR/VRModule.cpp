@@ -2,17 +2,17 @@
 
 #include <cstdint>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/VR/Generated/ExportVRBindings.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Engine/Loop/PlayerState.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
-#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/VR/VRDevice.h"
 
 

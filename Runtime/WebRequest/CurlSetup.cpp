@@ -11,7 +11,7 @@
 #include "Platform/Linux/SystemInfo/ProxyLookup.h"
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 
 namespace
 {

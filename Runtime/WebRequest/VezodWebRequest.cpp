@@ -7,7 +7,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HttpHelper.h"
 #include "Runtime/WebRequest/UploadHandler.h"

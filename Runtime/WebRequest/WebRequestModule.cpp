@@ -3,7 +3,9 @@
 // downloads behind WWW::Create.
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/WebRequest/VezodWebRequestManager.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/WebRequest/Generated/ExportDownloadHandlerBindings.h"
+#include "Runtime/WebRequest/Generated/ExportUploadHandlerBindings.h"
+#include "Runtime/WebRequest/Generated/ExportWebRequestBindings.h"
 
 void RegisterModuleClasses_VezodWebRequest(ClassRegistrationContext&)
 {

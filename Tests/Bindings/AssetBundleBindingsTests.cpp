@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportAssetBundleBindings.h"
+#include "Runtime/Bindings/Generated/ExportAssetBundleManifestBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineAsyncOperationBindings.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportRenderingCommandBufferBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineCameraBindings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportUtilsBindings.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -13,9 +13,9 @@
 
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Services/Ads/VezodAdsModule.h"
 #include "Runtime/Services/GameCenter/GameCenterCallbacks.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"

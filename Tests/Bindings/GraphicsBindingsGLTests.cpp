@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportGraphicsBindings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"

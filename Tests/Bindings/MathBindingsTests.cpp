@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportMathBindings.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Tests/Bindings/BindingsTestSupport.h"

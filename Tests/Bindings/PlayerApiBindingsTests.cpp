@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportBaseClassBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineApplicationBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineRandomBindings.h"
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportColorUtilityBindings.h"
+#include "Runtime/Bindings/Generated/ExportUtilsBindings.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"

@@ -30,6 +30,11 @@ struct RecordingTerrains : ITerrainManager
     {
         unloads.push_back({staticRemap, dynamicRemap});
     }
+    const Rizuzev::FastPropertyName& GetSplatBaseMaterialTextureName() override
+    {
+        static const Rizuzev::FastPropertyName s_None;
+        return s_None;
+    }
     std::vector<std::pair<int, int>> loads;
     std::vector<std::pair<RemapLightmapIndex, RemapLightmapIndex>> unloads;
 };

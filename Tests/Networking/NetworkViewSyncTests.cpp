@@ -11,7 +11,7 @@
 
 #include "External/RakNet/MessageIdentifiers.h"
 #include "Runtime/AnimationClips/Animation.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportNetworkingBindings.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/VR/Generated/ExportVRBindings.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"

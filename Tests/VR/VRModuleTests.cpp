@@ -3,7 +3,7 @@
 // while paused), scene-load modes, and the script calls over the device.
 #include <gtest/gtest.h>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/VR/Generated/ExportVRBindings.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"

@@ -2,7 +2,7 @@
 // device, and the calls report "none".
 #include <gtest/gtest.h>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/VR/Generated/ExportVRBindings.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRModule.h"

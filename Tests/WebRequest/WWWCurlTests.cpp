@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 #include "Runtime/Files/WebStreams/WWW.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/WebRequest/WWWCurl.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"

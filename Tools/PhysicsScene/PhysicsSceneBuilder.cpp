@@ -24,6 +24,7 @@
 #include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
+#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
@@ -464,3 +465,9 @@ Vector3f StandInTerrainSystem::Heightmap_GetSize(Heightmap& heightmap)
 // Terrains of the stand-in have no lightmaps.
 void StandInTerrainSystem::OffsetLightmapIndices(AwakeFromLoadQueue&, int, int) {}
 void StandInTerrainSystem::OffsetLightmapIndices(RemapLightmapIndex, RemapLightmapIndex) {}
+
+const Rizuzev::FastPropertyName& StandInTerrainSystem::GetSplatBaseMaterialTextureName()
+{
+    static const Rizuzev::FastPropertyName s_None;
+    return s_None;
+}

@@ -111,6 +111,8 @@ public:
     Vector3f Heightmap_GetSize(Heightmap& heightmap) override;
     void OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset) override;
     void OffsetLightmapIndices(RemapLightmapIndex staticRemap, RemapLightmapIndex dynamicRemap) override;
+    // No base map: the name of no property.
+    const Rizuzev::FastPropertyName& GetSplatBaseMaterialTextureName() override;
 
 private:
     struct Terrain

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Time/TimeManager.h"
@@ -23,7 +24,6 @@
 #include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 

@@ -22,9 +22,9 @@
 #include "Runtime/Engine/Input/GUIEventManager.h"
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Input/KeyNames.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

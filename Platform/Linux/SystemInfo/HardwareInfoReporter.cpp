@@ -16,13 +16,13 @@
 #include "Runtime/Core/Misc/GlobalPreferences.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Utilities/SystemInfo.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 #include "Runtime/Engine/SystemInfo/RuntimePlatform.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
 
 HardwareInfoReporter s_HardwareInfoReport;
 const char* const kStandaloneStatsDone = "StandaloneStatsDone";

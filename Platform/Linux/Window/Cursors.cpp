@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 
 namespace

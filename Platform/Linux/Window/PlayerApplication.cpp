@@ -22,8 +22,8 @@
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 
 namespace

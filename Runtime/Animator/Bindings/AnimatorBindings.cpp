@@ -24,7 +24,7 @@
 #include "Runtime/Animator/Bindings/AnimationBindingHelpers.h"
 #include "Runtime/Animator/Assets/Avatar.h"
 #include "Runtime/Animator/Assets/RuntimeAnimatorController.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Animator/Generated/ExportAnimatorBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Containers/dynamic_array.h"

@@ -5,7 +5,7 @@
 // read outside it.
 #include "Runtime/Animator/Assets/Avatar.h"
 #include "Runtime/Animator/Assets/HumanTrait.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Animator/Generated/ExportAvatarBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"

@@ -20,7 +20,7 @@
 #include "Runtime/AnimationClips/AnimationState.h"
 #include "Runtime/AnimationClips/HierarchySampling.h"
 #include "Runtime/Animator/Bindings/AnimationBindingHelpers.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Animator/Generated/ExportAnimationsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Audio/Filters/AudioFilter.h"
 #include "Runtime/Audio/Filters/AudioReverbFilter.h"
 #include "Runtime/Audio/mixer/AudioMixerGroup.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Audio/Generated/ExportAudioBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -1,7 +1,9 @@
 // The natives of the mixer, snapshot and group classes' internal calls.
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/mixer/AudioMixerGroup.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Audio/Generated/ExportAudioMixerBindings.h"
+#include "Runtime/Audio/Generated/ExportAudioMixerGroupBindings.h"
+#include "Runtime/Audio/Generated/ExportAudioMixerSnapshotBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Containers/dynamic_array.h"

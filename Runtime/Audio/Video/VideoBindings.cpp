@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Generated/ExportMovieTextureBindings.h"
+#include "Runtime/Audio/Generated/ExportVezodEngineWebCamTextureBindings.h"
 #include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Audio/Video/WebCamTexture.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"

@@ -2,29 +2,48 @@
 """Generates the mechanical half of the scripting API from the signature tables.
 
 Input: Tables/Classes.tsv (how each managed class is declared) and one table per
-exporter (Tables/Export*Bindings.tsv), each row one internal call.
+exporter (Tables/Export*Bindings.tsv), each row one internal call; a row may be
+a stub, which raises when called.
 
-Output (into the build folder):
-  Cs/<Exporter>.cs          the [MethodImpl(InternalCall)] extern members of the
+Output (below the build folder given by --output-root):
+  Runtime/Bindings/Generated/Cs/<Exporter>.cs
+                            the [MethodImpl(InternalCall)] extern members of the
                             engine assembly, plus the public forwarders of
                             INTERNAL_get_/INTERNAL_set_ pairs and INTERNAL_CALL_
                             methods whose types are known
-  Native/BindingTables<N>.cpp
-                            per exporter the native name and function tables, a
-                            raising native for every row not built yet, and the
-                            exporter; exporters spread over a few files
-  BindingPrototypes.h       the prototypes of every built native, which the
-                            hand-written binding files include so the linker
-                            catches a signature that drifted from its table
-  BindingsManifest.txt      every registered name with its status, for the
+  Runtime/Bindings/Generated/Native/BindingTables<N>.cpp
+                            per core-registered exporter the native name and
+                            function tables, a raising native for every stub
+                            row, and the exporter; exporters spread over a few
+                            files
+  Runtime/<Owner>/Generated/<Exporter>.h
+                            the prototypes of the exporter's built natives (and
+                            the exporter itself when a module runs it), which
+                            the hand-written binding files of its owner folder
+                            include so a signature that drifted from its table
+                            fails to link; one header per exporter, so an edit
+                            of one table recompiles only that exporter's files
+  Runtime/<Owner>/Generated/<Exporter>.cpp
+                            the tables of an exporter compiled into a library
+                            of its own ("library")
+  Runtime/Bindings/Generated/BindingsManifest.txt
+                            every registered name with its status, for the
                             conformance test
 
-A table with the directive "registration module" belongs to an exporter that a
-module's internal-call callback runs instead of the core registration table:
-its exporter has external linkage and is declared in BindingPrototypes.h.
+Directives of a table:
+  registration module       a module's internal-call callback runs the exporter
+                            instead of the core registration table, so it has
+                            external linkage and its header declares it
+  library <target>          the exporter's tables compile into that module's
+                            library, which then links without the other tables
+  folder <Folder>           the Runtime folder that owns the exporter's natives;
+                            without it, the folder of its library, else Bindings
+
+--list-outputs prints the headers ("header <path>") and the library tables
+("native <target> <path>") the tables make, for the build's configure step.
 
 Only files whose content changed are rewritten, so an edit of one table rebuilds
-the C# assembly and one native file.
+the C# assembly, its exporter's header and one native file.
 """
 
 import argparse
@@ -104,6 +123,14 @@ PLAIN = {
     # A UTF-16 unit.
     "char": "unsigned short",
     "IntPtr": "void*",
+}
+
+
+# Libraries defined in a folder of another name.
+LIBRARY_FOLDERS = {
+    "ParticlesLegacy": "Particles",
+    "TerrainRendering": "Terrain",
+    "TransportScripting": "Transport",
 }
 
 
@@ -249,6 +276,14 @@ class Exporter:
         self.library = directives.get("library", [None])[0]
         if self.library is not None and not self.by_module:
             fail(path, "only a module's exporter compiles into a library of its own")
+        # The folder whose binding files define the natives: their header goes
+        # there, so those files include nothing of a layer above them.
+        folder = directives.get("folder", [None])[0]
+        if folder is None and self.library is not None:
+            folder = LIBRARY_FOLDERS.get(self.library, self.library)
+        self.folder = folder or "Bindings"
+        if not re.match(r"^[A-Za-z]\w*(/[A-Za-z]\w*)*$", self.folder):
+            fail(path, "folder '%s'" % self.folder)
         self.rows = [Row(fields, where, classes) for where, fields in rows]
         for index, row in enumerate(self.rows, 1):
             if row.order != index:
@@ -546,30 +581,50 @@ def forward_declarations(natives):
     return out
 
 
-def generate_prototypes(exporters, classes):
-    rows = [r for e in exporters for r in e.rows]
-    out = ["// Generated from the signature tables: do not edit.",
-           "// The natives of the built internal calls, as the tables give them.",
+def built_rows(exporter):
+    return [r for r in exporter.rows if r.status == "built"]
+
+
+def has_header(exporter):
+    """Stub-only exporters of the core table have nothing to declare."""
+    return exporter.by_module or bool(built_rows(exporter))
+
+
+def header_include(exporter):
+    return "Runtime/%s/Generated/%s.h" % (exporter.folder, exporter.name)
+
+
+def native_path(exporter):
+    return "Runtime/%s/Generated/%s.cpp" % (exporter.folder, exporter.name)
+
+
+def generate_header(exporter, classes):
+    built = built_rows(exporter)
+    out = ["// Generated from %s.tsv: do not edit." % exporter.name,
+           "// The natives of the exporter's built internal calls, as its table gives them.",
            "#pragma once",
            "#include \"Runtime/Bindings/Native/BindingTypes.h\"",
            ""]
-    out += forward_declarations(native_types(classes, rows))
-    out.append("")
-    modules = [e for e in exporters if e.by_module]
-    if modules:
-        out.append("// Exporters that a module's internal-call callback runs.")
-        for e in modules:
-            out.append("void %s();" % e.name)
+    declarations = forward_declarations(native_types(classes, built))
+    if declarations:
+        out += declarations + [""]
+    if exporter.by_module:
+        out.append("// Run by its module's internal-call callback.")
+        out.append("void %s();" % exporter.name)
         out.append("")
-    for e in exporters:
-        built = [r for r in e.rows if r.status == "built"]
-        if not built:
-            continue
-        out.append("// %s" % e.name)
-        for r in built:
-            out.append(prototype(r, classes) + ";")
+    for r in built:
+        out.append(prototype(r, classes) + ";")
+    if built:
         out.append("")
     return "\n".join(out)
+
+
+def native_head(exporters):
+    out = ["// Generated from the signature tables: do not edit.",
+           "#include \"Runtime/Bindings/Native/BindingTypes.h\""]
+    out += ["#include \"%s\"" % header_include(e) for e in exporters if has_header(e)]
+    out += ["#include \"Runtime/Mono/ICalls/InternalCallRegistration.h\"", ""]
+    return out
 
 
 def generate_cpp(exporter, classes):
@@ -625,35 +680,43 @@ def write_if_changed(path, content):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tables", required=True)
-    parser.add_argument("--output", required=True)
+    parser.add_argument("--output-root", required=True)
     # The natives go into this many files, exporters in table-file order, so a
     # build compiles a few mid-sized files rather than one per exporter.
     parser.add_argument("--native-files", type=int, default=4)
+    parser.add_argument("--list-outputs", action="store_true")
     args = parser.parse_args()
     try:
         classes = read_classes(os.path.join(args.tables, "Classes.tsv"))
         paths = sorted(p for p in os.listdir(args.tables) if p.startswith("Export") and p.endswith(".tsv"))
         exporters = [Exporter(os.path.join(args.tables, p), classes) for p in paths]
+        root = os.path.abspath(args.output_root)
+        if args.list_outputs:
+            for e in exporters:
+                if has_header(e):
+                    print("header %s" % os.path.join(root, header_include(e)))
+                if e.library is not None:
+                    print("native %s %s" % (e.library, os.path.join(root, native_path(e))))
+            return 0
+        output = os.path.join(root, "Runtime", "Bindings", "Generated")
         chunks = [[] for _ in range(args.native_files)]
-        head = ["// Generated from the signature tables: do not edit.",
-                "#include \"Runtime/Bindings/Generated/BindingPrototypes.h\"",
-                "#include \"Runtime/Mono/ICalls/InternalCallRegistration.h\"",
-                ""]
         for index, e in enumerate(exporters):
-            write_if_changed(os.path.join(args.output, "Cs", e.name + ".cs"), generate_cs(e, classes))
+            write_if_changed(os.path.join(output, "Cs", e.name + ".cs"), generate_cs(e, classes))
+            if has_header(e):
+                write_if_changed(os.path.join(root, header_include(e)), generate_header(e, classes))
             if e.library is not None:
-                write_if_changed(os.path.join(args.output, "Native", e.name + ".cpp"), "\n".join(head) + generate_cpp(e, classes))
+                write_if_changed(os.path.join(root, native_path(e)), "\n".join(native_head([e])) + generate_cpp(e, classes))
                 continue
-            chunks[index * args.native_files // len(exporters)].append(generate_cpp(e, classes))
-        for index, parts in enumerate(chunks):
-            write_if_changed(os.path.join(args.output, "Native", "BindingTables%d.cpp" % index), "\n".join(head) + "\n".join(parts))
-        write_if_changed(os.path.join(args.output, "BindingPrototypes.h"), generate_prototypes(exporters, classes))
+            chunks[index * args.native_files // len(exporters)].append(e)
+        for index, chunk in enumerate(chunks):
+            write_if_changed(os.path.join(output, "Native", "BindingTables%d.cpp" % index),
+                             "\n".join(native_head(chunk)) + "\n".join(generate_cpp(e, classes) for e in chunk))
         manifest = ["# name\tstatus\texporter\tstatic\treceiver\tfirst parameter type"]
         for e in exporters:
             for r in e.rows:
                 first = r.params[0].type if r.params else "-"
                 manifest.append("\t".join([r.full_name, r.status, e.name, "static" if r.static else "instance", r.receiver, first]))
-        write_if_changed(os.path.join(args.output, "BindingsManifest.txt"), "\n".join(manifest) + "\n")
+        write_if_changed(os.path.join(output, "BindingsManifest.txt"), "\n".join(manifest) + "\n")
     except TableError as error:
         sys.stderr.write("generate_bindings: %s\n" % error)
         return 1

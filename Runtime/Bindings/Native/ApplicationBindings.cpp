@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineApplicationBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/ApplicationInfo.h"
@@ -15,6 +15,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
+#include "Runtime/Engine/Loop/PlayerState.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/SystemInfo/RuntimePlatform.h"
@@ -27,9 +28,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Screenshot/ScreenshotQueue.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Platform/Linux/SystemInfo/OpenURL.h"
 #include "Platform/Linux/SystemInfo/SystemInfoLinux.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportAssetBundleBindings.h"
+#include "Runtime/Bindings/Generated/ExportAssetBundleManifestBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportBaseClassBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"

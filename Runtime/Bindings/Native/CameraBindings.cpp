@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineCameraBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/RenderBufferCheck.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"

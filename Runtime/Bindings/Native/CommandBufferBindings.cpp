@@ -9,7 +9,9 @@
 // ArgumentException, so the event lists only ever hold live buffers.
 #include <cstdint>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportRenderingCommandBufferBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineCameraBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineLightBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Camera/Camera.h"

@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportShaderBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineComputeShaderBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -1,6 +1,6 @@
 // VezodEngine.Cursor: the cursor's visibility and lock state, kept by the
 // platform shell's screen manager.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportCursorBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"

@@ -1,6 +1,7 @@
 // VezodEngine.Debug and Display: script log entries, raw log lines, the
 // developer console, and the secondary-display operations of the platform.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineDebugBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineDisplayBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"

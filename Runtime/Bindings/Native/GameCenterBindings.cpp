@@ -4,7 +4,7 @@
 // The textures of photos and achievement images are made here too.
 #include <future>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportGameCenterServicesBindings.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"

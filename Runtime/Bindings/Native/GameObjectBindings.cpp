@@ -1,6 +1,8 @@
 // VezodEngine.GameObject, Component and Behaviour: creation, component queries
 // and additions, active state, layers, tags, searches and script messages.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineBehaviourBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineComponentBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineGameObjectBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -6,7 +6,8 @@
 // solver would never settle on it.
 #include <cmath>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportDynamicGIBindings.h"
+#include "Runtime/Bindings/Generated/ExportGIDebugVisualisationBindings.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"

@@ -3,7 +3,7 @@
 // manager follows, and straight into the projector's fields (no clamps: the
 // next consistency check repairs them). A null or destroyed receiver raises
 // the null-object exception in every call.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportGraphicsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Environment/Flare.h"
 #include "Runtime/Environment/FlareManager.h"

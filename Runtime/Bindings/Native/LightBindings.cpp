@@ -11,7 +11,7 @@
 // properties, which never look at the light.
 #include <cmath>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineLightBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Math/Color.h"

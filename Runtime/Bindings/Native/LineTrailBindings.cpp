@@ -4,7 +4,8 @@
 // positions and space, the billboard asset's size, counts and material, its
 // render and preview meshes and its material properties for a camera, and
 // the billboard renderer's asset.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportBillboardRendererBindings.h"
+#include "Runtime/Bindings/Generated/ExportGraphicsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"

@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportGraphicsBindings.h"
+#include "Runtime/Bindings/Generated/ExportShaderBindings.h"
+#include "Runtime/Bindings/Generated/ExportSortingLayerBindings.h"
+#include "Runtime/Bindings/Generated/ExportSphericalHarmonicsL2Bindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/RenderBufferCheck.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"

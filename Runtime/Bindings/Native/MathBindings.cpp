@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportGizmoBindings.h"
+#include "Runtime/Bindings/Generated/ExportLayerMaskBindings.h"
+#include "Runtime/Bindings/Generated/ExportLightProbeBindings.h"
+#include "Runtime/Bindings/Generated/ExportMathBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "External/RakNet/RakNetTypes.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportNetworkingBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/NetworkBindings.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"

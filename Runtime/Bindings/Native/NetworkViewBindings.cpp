@@ -5,7 +5,7 @@
 // message without one.
 #include <string>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportNetworkingBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"

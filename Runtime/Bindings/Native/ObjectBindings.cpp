@@ -1,16 +1,16 @@
 // VezodEngine.Object: cloning, destruction, the search for live objects, name,
 // hide flags, text form and instance-ID existence.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineObjectBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Engine/Loop/PlayerState.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/ObjectDescription.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Loop/PlayerLoop.h"
 
 using Bindings::Resolve;
 

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportRectTransformBindings.h"
+#include "Runtime/Bindings/Generated/ExportRuntimeUndoBindings.h"
+#include "Runtime/Bindings/Generated/ExportScriptAssetsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"

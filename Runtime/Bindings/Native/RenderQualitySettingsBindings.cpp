@@ -9,7 +9,7 @@
 // brought its render settings, their getters answer 0 and setters do nothing.
 #include <algorithm>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportGraphicsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Camera/OcclusionData.h"

@@ -4,7 +4,7 @@
 // and the global switch.
 #include <algorithm>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportTextureBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"

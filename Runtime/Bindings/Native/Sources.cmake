@@ -29,7 +29,6 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GlobalIlluminationBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AssetBundleBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameCenterBindings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/VezodAdsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReflectionProbeBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraBindings.cpp
@@ -44,7 +43,7 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NetworkBindings.cpp
 )
 
-# Holders, shared checks and the raiser of calls not built yet: a library of their
+# Holders, shared checks and the raiser of stub rows: a library of their
 # own, which the modules whose natives compile beside them use as well.
 set(BINDING_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BindingTypes.cpp

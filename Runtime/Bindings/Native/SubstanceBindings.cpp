@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportSubstanceUtilityBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Math/Color.h"

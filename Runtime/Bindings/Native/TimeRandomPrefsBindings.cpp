@@ -2,7 +2,9 @@
 // settings, the scripts' random generator, and per-user preferences.
 #include <cmath>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportPlayerPrefsBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineRandomBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineTimeBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rand.h"

@@ -1,6 +1,6 @@
 // VezodEngine.Transform: local and world pose, parenting, sibling order,
 // children, path search and rotations.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineTransformBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"

@@ -3,7 +3,10 @@
 // asynchronous operation other bindings hand out, and empty crash reports.
 #include <string>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportColorUtilityBindings.h"
+#include "Runtime/Bindings/Generated/ExportCrashReporterBindings.h"
+#include "Runtime/Bindings/Generated/ExportUtilsBindings.h"
+#include "Runtime/Bindings/Generated/ExportVezodEngineAsyncOperationBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"

@@ -7,12 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportUtilsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
@@ -22,7 +23,6 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Serialization/AssetBundles/AssetBundle.h"
 #include "Runtime/Serialization/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Serialization/AssetBundles/WWWCached.h"

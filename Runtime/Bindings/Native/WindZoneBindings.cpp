@@ -2,7 +2,7 @@
 // (no range check, no notification: the wind readers pick them up on their
 // next evaluation). A null or destroyed receiver raises the null-object
 // exception.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Bindings/Generated/ExportWindZoneBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 

@@ -6,6 +6,7 @@
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/Objects/SceneManager.h"
 
 namespace
 {
@@ -156,4 +157,17 @@ std::string PlayerManagers::GetSceneName(int buildIndex)
 {
     BuildSettings* build = GetBuildSettingsPtr();
     return build != nullptr ? build->GetSceneName(buildIndex) : std::string();
+}
+
+std::string PlayerGetLoadedSceneName()
+{
+    SceneManager& scenes = GetSceneManager();
+    if (scenes.GetLoadedBuildIndex() >= 0)
+        return PlayerManagers::GetSceneName(scenes.GetLoadedBuildIndex());
+    return scenes.IsLoadedFromAssetBundle() ? scenes.GetLoadedSceneName() : std::string();
+}
+
+int PlayerGetSceneCount()
+{
+    return PlayerManagers::GetSceneCount();
 }

@@ -46,3 +46,9 @@ std::vector<std::string> GetPreloadedPlugins();
 int GetSceneCount();
 std::string GetSceneName(int buildIndex);
 }
+
+// The scenes as scripts see them: the loaded scene's name (its build-settings
+// name, or the name it had in an asset bundle; "" before any) and the number of
+// scenes of the build.
+std::string PlayerGetLoadedSceneName();
+int PlayerGetSceneCount();

@@ -10,8 +10,8 @@
 // any thread without synchronisation.
 //
 // Each interface declares the operations the engine calls through it, in slot
-// order. Operations whose callers and arguments belong to a module not built yet
-// are listed as comments in their place; the module declares them when it lands.
+// order. The header names the modules' types only by declaration, so that it
+// includes nothing above the engine's services.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +31,6 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Objects/ObjectDefines.h"
-#include "Runtime/Renderers/SceneNode.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Text/TextTypes.h"
 
 class AudioCustomFilter;
 class CapsuleCollider;
@@ -247,6 +244,11 @@ class Heightmap;
 class Terrain;
 class TerrainData;
 struct CullingParameters;
+struct SceneNode;
+namespace Rizuzev
+{
+struct FastPropertyName;
+}
 namespace physx
 {
 class PxHeightField;
@@ -258,7 +260,9 @@ typedef std::list<Terrain*, LabelAllocator<Terrain*, kMemRendererId>> TerrainLis
 
 // The terrain module: terrains draw, collide and answer height queries only
 // through it. Operations a module may leave out have empty default bodies (the
-// physics and lighting test stand-ins implement only what they need).
+// physics and lighting test stand-ins implement only what they need), except the
+// base-map texture's name: this header only declares the property-name type, so
+// every module answers that one itself.
 class ITerrainManager
 {
 public:
@@ -312,11 +316,7 @@ public:
         (void)terrain;
         return nullptr;
     }
-    virtual const Rizuzev::FastPropertyName& GetSplatBaseMaterialTextureName()
-    {
-        static const Rizuzev::FastPropertyName s_None;
-        return s_None;
-    }
+    virtual const Rizuzev::FastPropertyName& GetSplatBaseMaterialTextureName() = 0;
     // World bounds of a terrain (of a component that is one; empty otherwise).
     virtual AABB GetWorldAABB(Terrain* terrain)
     {
@@ -355,8 +355,10 @@ public:
         return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     }
     // Appends the tree renderers' scene nodes and bounds of the terrains that
-    // have renderers for the camera to the culling input's terrain list.
-    virtual void CollectTreeRenderers(const Camera* camera, dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds)
+    // have renderers for the camera to the culling input's terrain list (16 is
+    // the array's default alignment for the node, named because the node is
+    // only declared here).
+    virtual void CollectTreeRenderers(const Camera* camera, dynamic_array<SceneNode, 16>& nodes, dynamic_array<AABB>& bounds)
     {
         (void)camera, (void)nodes, (void)bounds;
     }
@@ -464,6 +466,10 @@ public:
 protected:
     ~IEnlighten() {}
 };
+
+// Both have a fixed underlying type, so a declaration is enough here.
+enum TextAnchor : int;
+enum TextAlignment : int;
 
 namespace TextRenderingPrivate
 {

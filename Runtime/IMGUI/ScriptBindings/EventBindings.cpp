@@ -5,7 +5,7 @@
 // event whoever made it.
 #include <set>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/IMGUI/Generated/ExportEventBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Engine/Input/GUIEventManager.h"

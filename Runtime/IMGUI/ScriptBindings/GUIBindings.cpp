@@ -3,7 +3,8 @@
 // windows. Each call is a thin adapter over the GUI state of the process.
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/IMGUI/Generated/ExportGUIBindings.h"
+#include "Runtime/IMGUI/Generated/ExportGUILayoutUtilityBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"

@@ -1,7 +1,7 @@
 // The natives of GUIElement, GUITexture and GUILayer. Every call raises the
 // null-object exception for a null or destroyed receiver; the border setter
 // first raises "GetRef" for a null offset or one without its native values.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/IMGUI/Generated/ExportGUIElementBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Rect.h"

@@ -5,7 +5,8 @@
 // calls Cleanup only for what Init made.
 #include <cstring>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/IMGUI/Generated/ExportGUISkinBindings.h"
+#include "Runtime/IMGUI/Generated/ExportGUIStyleBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/IMGUI/GUIContent.h"

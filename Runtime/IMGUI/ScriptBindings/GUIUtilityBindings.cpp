@@ -1,7 +1,7 @@
 // VezodEngine.GUIUtility and VezodEngine.GUIClip: control IDs, the hot and
 // keyboard controls, skins, the clipboard and the clip stack of the GUI state.
 #include "Platform/Linux/Window/WindowInput.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/IMGUI/Generated/ExportGUIUtilityBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Particles/Generated/ExportParticlesLegacyBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"

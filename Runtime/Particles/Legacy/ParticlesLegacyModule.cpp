@@ -3,7 +3,7 @@
 // after every scene load.
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Particles/Generated/ExportParticlesLegacyBindings.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"

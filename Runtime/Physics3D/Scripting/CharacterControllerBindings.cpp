@@ -1,7 +1,7 @@
 // The natives of "VezodEngine.CharacterController": each resolves the managed
 // wrapper (a null or destroyed one raises the null-object exception) and
 // forwards to the component.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Physics3D/Generated/ExportDynamicsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Physics3D/CharacterController.h"

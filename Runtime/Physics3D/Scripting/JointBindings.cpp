@@ -2,7 +2,7 @@
 // spring, character and configurable joints. Each resolves the managed wrapper
 // to its component (a null or destroyed one raises the null-object exception)
 // and forwards to one operation, so script writes get the components' clamps.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Physics3D/Generated/ExportDynamicsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"

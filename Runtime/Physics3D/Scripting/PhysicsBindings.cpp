@@ -1,4 +1,4 @@
-// The natives of the physics module's internal calls built so far: the physics
+// The natives of the physics module's internal calls: the physics
 // settings, the rigid body, the constant force, the colliders, the physics
 // material, the wheel collider and the cloth. Each instance call resolves the managed
 // wrapper to its component (a null or destroyed one raises the null-object
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Physics3D/Generated/ExportDynamicsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Quaternion.h"

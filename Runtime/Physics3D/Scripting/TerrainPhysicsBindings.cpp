@@ -1,5 +1,5 @@
 // The natives of the terrain-physics module's two internal calls.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Physics3D/Generated/ExportTerrainPhysicsBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Physics3D/TerrainCollider.h"

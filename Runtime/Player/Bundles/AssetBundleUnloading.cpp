@@ -5,12 +5,12 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Serialization/AssetBundles/AssetBundle.h"
 #include "Runtime/Serialization/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Serialization/AssetBundles/AssetBundleManager.h"

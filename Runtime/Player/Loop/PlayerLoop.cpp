@@ -7,13 +7,13 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
-#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/MessageLoop.h"
 #include "Runtime/Core/Utilities/Timebase.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/BehaviourManager.h"
@@ -23,23 +23,17 @@
 #include "Runtime/Objects/GameObjectFind.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
 #include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PreloadManager.h"
-
-PlayerPause gPlayerPause = kPlayerRunning;
 
 namespace
 {
 bool s_InsidePlayerLoop;
 bool gHasFrameToPresent;
 bool gIsFirstFrame;
-int gTargetFrameRate = -1;
 FrameStats gFrameStats;
 
-constexpr float kMaximumFrameRate = 1000.0f;
-constexpr float kDefaultRefreshRate = 60.0f;
 
 inline void CallHook(PlayerLoopHook hook)
 {
@@ -165,58 +159,15 @@ void RenderOverlays(PlayerGfxDevice& device)
     Cursors::RenderSoftwareCursor();
     device.SetSRGBWrite(srgb);
 }
-
-bool IsFocusEventSupported()
-{
-    // Data of version 2.6.1f3 and before has no focus message.
-    static const bool supported = [] {
-        std::string version = PlayerManagers::GetDataVersion();
-        return GetNumericVersion("2.6.1f3") < GetNumericVersion(version.c_str());
-    }();
-    return supported;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Frame rate and time
 
-int GetWantedVSyncCount()
-{
-    return PlayerManagers::HasQualitySettings() ? PlayerManagers::GetVSyncCount() : 0;
-}
-
 int GetMaxSupportedVSyncCount()
 {
     return GetPlayerGraphicsServices().GetMaxSupportedVSyncCount();
 }
-
-float GetActualTargetFrameRate(int vSyncCount)
-{
-    float rate;
-    if (PlayerManagers::HasQualitySettings() && vSyncCount > 0)
-    {
-        float refresh = 0.0f;
-        if (ScreenManager* screen = GetScreenManagerPtr())
-            refresh = static_cast<float>(screen->GetCurrentResolution().refreshRate);
-        if (refresh <= 0.0f)
-            refresh = kDefaultRefreshRate;
-        rate = refresh / static_cast<float>(vSyncCount);
-    }
-    else
-        rate = static_cast<float>(gTargetFrameRate);
-    if (rate <= 0.0f || rate > kMaximumFrameRate)
-        rate = kMaximumFrameRate;
-    return rate;
-}
-
-float GetActualTargetFrameRate()
-{
-    return GetActualTargetFrameRate(GetWantedVSyncCount());
-}
-
-int GetTargetFrameRate() { return gTargetFrameRate; }
-void SetTargetFrameRate(int rate) { gTargetFrameRate = rate; }
-int GetTargetFrameRateFromScripting() { return gTargetFrameRate; }
 
 void PlayerUpdateTime()
 {
@@ -526,62 +477,7 @@ uint64_t GetTimestamp()
 }
 
 // ---------------------------------------------------------------------------
-// Pause, focus and quit
-
-PlayerPause GetPlayerPause()
-{
-    return gPlayerPause;
-}
-
-void SetPausePlayerAudio(PlayerPause state)
-{
-    if (IAudio* audio = GetIAudio())
-        audio->SetApplicationPause(state != kPlayerRunning);
-}
-
-void SetPlayerPause(PlayerPause state, bool notify)
-{
-    if (state == gPlayerPause || (gPlayerPause == kPlayerPaused && state == kPlayerPausing) ||
-        !PlayerManagers::HasBuildSettings())
-        return;
-    SetPausePlayerAudio(state);
-    if (TimeManager* time = GetTimeManagerPtr())
-        time->SetPause(state != kPlayerRunning);
-    ScreenManager* screen = GetScreenManagerPtr();
-    if (state == kPlayerPaused && screen != nullptr)
-    {
-        screen->SetCursorInsideWindow(false);
-        screen->SetAllowCursorLock(false);
-    }
-    if (state == kPlayerRunning)
-        CallPlayerHook(&PlayerServiceHooks::resetInputAfterPause);
-    gPlayerPause = state;
-    if (notify && state != kPlayerPausing)
-    {
-        MessageData data;
-        data.SetBool(state == kPlayerPaused);
-        SendMessageToEveryone(kPlayerPause, data);
-    }
-    if (state != kPlayerPausing)
-    {
-        if (IVRDevice* vr = GetIVRDevice())
-            vr->SetPause(state == kPlayerPaused);
-    }
-}
-
-void SetPlayerFocus(bool focused)
-{
-    if (!PlayerManagers::HasBuildSettings())
-        return;
-    if (!focused)
-        CallPlayerHook(&PlayerServiceHooks::resetInput);
-    if (IsFocusEventSupported())
-    {
-        MessageData data;
-        data.SetBool(focused);
-        SendMessageToEveryone(kPlayerFocus, data);
-    }
-}
+// Quit and the mouse
 
 bool NotifyPlayerQuit(bool force)
 {
@@ -612,20 +508,6 @@ bool NotifyPlayerQuit(bool force)
     return true;
 }
 
-bool GetPlayerRunInBackground()
-{
-    return PlayerManagers::HasPlayerSettings() && PlayerManagers::GetRunInBackground();
-}
-
-void SetPlayerRunInBackground(bool run)
-{
-    if (!PlayerManagers::HasPlayerSettings() || PlayerManagers::GetRunInBackground() == run)
-        return;
-    PlayerManagers::SetRunInBackground(run);
-    if (run)
-        SetPlayerPause(kPlayerRunning, true);
-}
-
 void ProcessMouseInWindow()
 {
     ScreenManager* screen = GetScreenManagerPtr();
@@ -636,11 +518,6 @@ void ProcessMouseInWindow()
     bool inside = x >= 0.0f && x <= static_cast<float>(screen->GetWidth()) && y >= 0.0f &&
                   y <= static_cast<float>(screen->GetHeight());
     screen->SetCursorInsideWindow(inside);
-}
-
-void DontDestroyOnLoad(Object& object)
-{
-    GetSceneManager().DontDestroyOnLoad(object);
 }
 
 bool IsInsidePlayerLoop()
@@ -657,14 +534,4 @@ void PlayerSendFrameComplete()
 {
     UpdateDelayedCalls(DelayedCallManager::kDelayedCallEndOfFrame);
     CallHook(gPlayerLoopCallbacks.VREndFrame);
-}
-
-bool GetPlayerQuitRequested()
-{
-    return PlayerManagers::GetShouldQuit();
-}
-
-void SetPlayerQuitRequested(bool quit)
-{
-    PlayerManagers::SetShouldQuit(quit);
 }

@@ -1,4 +1,5 @@
-// One frame of the player, and the player's pause, focus and quit state.
+// One frame of the player (its pause, focus and quit state and the target
+// frame rate are in Runtime/Engine/Loop/PlayerState.h).
 //
 // PlayerLoop is the only place that fixes the order in which every subsystem
 // works within a frame: time, input, fixed-rate simulation, scripts, animation,
@@ -10,14 +11,7 @@
 
 #include <cstdint>
 
-class Object;
-
-enum PlayerPause
-{
-    kPlayerRunning = 0,
-    kPlayerPausing = 1,  // intermediate: sends no message
-    kPlayerPaused = 2
-};
+#include "Runtime/Engine/Loop/PlayerState.h"
 
 // An optional caller-supplied object whose operation runs twice per frame.
 class IHookEvent
@@ -42,8 +36,6 @@ struct FrameStats
     int32_t fixedUpdateCount;
 };
 
-extern PlayerPause gPlayerPause;
-
 void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent);
 void PlayerRender(bool presentNow);
 
@@ -54,37 +46,19 @@ void PresentAndSync();
 void PresentBeforeUpdate(int presentMode);
 void PresentAfterDraw(int presentMode);
 
-// Frame rate: the quality level's vSync count decides when it is above 0 (the
-// display's rate divided by it), else the scripts' target; 0 or less, or above
-// 1000, becomes 1000.
-int GetWantedVSyncCount();
+// The display's largest supported vSync count (the player's graphics answer it).
 int GetMaxSupportedVSyncCount();
-float GetActualTargetFrameRate();
-float GetActualTargetFrameRate(int vSyncCount);
-int GetTargetFrameRate();
-void SetTargetFrameRate(int rate);
-int GetTargetFrameRateFromScripting();
-// Paces the frame (unless the display does) and advances time.
+// Paces the frame to GetActualTargetFrameRate (unless the display does) and
+// advances time.
 void PlayerUpdateTime();
 
-void SetPlayerPause(PlayerPause state, bool notify = true);
-PlayerPause GetPlayerPause();
-void SetPausePlayerAudio(PlayerPause state);
-void SetPlayerFocus(bool focused);
 // True when the quit goes ahead: forced, or no script cleared the quit flag in
 // "OnApplicationQuit".
 bool NotifyPlayerQuit(bool force);
-bool GetPlayerRunInBackground();
-void SetPlayerRunInBackground(bool run);
 void ProcessMouseInWindow();
-void DontDestroyOnLoad(Object& object);
 bool IsInsidePlayerLoop();
 void PlayerTakeScreenShots();
 void PlayerSendFrameComplete();
 
 const FrameStats& GetFrameStats();
 uint64_t GetTimestamp();
-
-// The quit flag the frame's callers test after each frame: the input manager's.
-bool GetPlayerQuitRequested();
-void SetPlayerQuitRequested(bool quit);

@@ -4,9 +4,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/Timebase.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 
 void UnloadGameScene()

@@ -12,10 +12,12 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -34,7 +36,6 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Services/PlayerLoadingServices.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -360,19 +361,6 @@ void PlayerInitState()
     SendMessageToEveryone(kPlayerPause, data);
     ScreenManager* screen = GetScreenManagerPtr();
     SetPlayerFocus(screen == nullptr || screen->GetIsFocused());
-}
-
-std::string PlayerGetLoadedSceneName()
-{
-    SceneManager& scenes = GetSceneManager();
-    if (scenes.GetLoadedBuildIndex() >= 0)
-        return PlayerManagers::GetSceneName(scenes.GetLoadedBuildIndex());
-    return scenes.IsLoadedFromAssetBundle() ? scenes.GetLoadedSceneName() : std::string();
-}
-
-int PlayerGetSceneCount()
-{
-    return PlayerManagers::GetSceneCount();
 }
 
 int GetPluginVersion()

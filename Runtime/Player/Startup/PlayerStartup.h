@@ -29,11 +29,6 @@ bool PlayerInitEngineGraphics(bool batchMode);
 // A second call while graphics are up succeeds without doing anything.
 bool InitializeEngineGraphics(bool batchMode);
 bool IsEngineGraphicsInitialized();
-// "Initialize engine version: %s" prints this: the release, then twelve hex
-// digits of the source revision in parentheses.
-const char* GetEngineVersionText();
-// The release number alone, without the source revision.
-const char* GetEngineReleaseText();
 
 // Start-of-play screen: the windowed player's stored or default resolution, or
 // the batch-mode screen; each answers the screen manager's result.
@@ -45,9 +40,6 @@ void PlayerStartFirstScene();
 // The first pause and focus notifications, once, after the first scene.
 void PlayerInitState();
 
-// The scenes as scripts see them.
-std::string PlayerGetLoadedSceneName();
-int PlayerGetSceneCount();
 // The browser plug-in version of the web start-up variants; 0 in this player.
 int GetPluginVersion();
 // Start-up for a host that embeds the engine over one folder: the persistent

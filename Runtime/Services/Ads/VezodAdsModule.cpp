@@ -1,7 +1,8 @@
 // The ads module: the ads settings class, and its internal calls (the ads
 // runtime's, then the settings'), registered from the module's callback after
 // the core registration table, never from the table itself.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportVezodAdsBindings.h"
+#include "Runtime/Services/Generated/ExportVezodAdsInternalBindings.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Services/Ads/VezodAdsModule.h"
 #include "Runtime/Services/Ads/VezodAdsSettings.h"

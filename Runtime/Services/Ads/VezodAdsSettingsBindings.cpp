@@ -1,6 +1,6 @@
 // VezodEngine.Advertisements.VezodAdsManager over the ads settings. Without
 // settings loaded the calls read false or empty and change nothing.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportVezodAdsBindings.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Services/Ads/VezodAdsSettings.h"
 

@@ -1,6 +1,6 @@
 // VezodEngine.Analytics.VezodAnalyticsManager over the analytics settings.
 // Without settings loaded the calls read false or empty and change nothing.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportVezodAnalyticsManagerBindings.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Services/Analytics/VezodAnalyticsManager.h"
 

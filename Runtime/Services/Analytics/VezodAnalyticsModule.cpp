@@ -1,5 +1,5 @@
 // The analytics module: the analytics settings class and its internal calls.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportVezodAnalyticsManagerBindings.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Services/Analytics/VezodAnalyticsManager.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportCloudServiceHandlerBindings.h"
 #include "Runtime/Bindings/Native/BindingTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"

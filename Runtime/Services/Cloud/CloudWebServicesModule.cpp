@@ -1,7 +1,7 @@
 // The cloud web services module: the class of the global manager (which, once
 // loaded, runs its handlers' per-frame work from the early frame hook) and the
 // scripts' calls.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportCloudServiceHandlerBindings.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Services/Cloud/CloudServiceHandler.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Transport/Generated/ExportVNETworkingBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"

@@ -1,6 +1,6 @@
 // The module "VNET": no classes and no frame hooks; its internal calls are the
 // transport's script calls.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Transport/Generated/ExportVNETworkingBindings.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Transport/Scripting/VNETManager.h"
 

@@ -3,7 +3,10 @@
 // rebuild at the next will-render-canvases. A null or destroyed receiver
 // raises the empty null-reference exception, except in the two mask accessors,
 // which never look at it.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/UI/Generated/ExportCanvasGroupBindings.h"
+#include "Runtime/UI/Generated/ExportCanvasRendererBindings.h"
+#include "Runtime/UI/Generated/ExportRectTransformUtilBindings.h"
+#include "Runtime/UI/Generated/ExportUICanvasBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Color.h"

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/WebRequest/Generated/ExportDownloadHandlerBindings.h"
+#include "Runtime/WebRequest/Generated/ExportUploadHandlerBindings.h"
+#include "Runtime/WebRequest/Generated/ExportWebRequestBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Audio/Generated/ExportAudioBindings.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

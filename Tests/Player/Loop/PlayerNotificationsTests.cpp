@@ -8,6 +8,7 @@
 
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Screen/HeadlessScreenManager.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
 #include "Tests/Player/Support/PlayerTestListener.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Engine/Loop/PlayerManagerAccess.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Serialization/PersistentManager.h"

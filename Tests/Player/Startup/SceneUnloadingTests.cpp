@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
@@ -12,7 +13,6 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Bundles/AssetBundleUnloading.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/SceneUnloading.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"

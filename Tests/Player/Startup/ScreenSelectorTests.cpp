@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
 
 namespace

@@ -2,7 +2,7 @@
 // reads take the platform mod 32), game ids, the stored order, and the calls.
 #include <gtest/gtest.h>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportVezodAdsBindings.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"

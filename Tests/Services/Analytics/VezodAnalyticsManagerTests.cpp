@@ -2,7 +2,7 @@
 // stored order, the calls, and the per-installation device identifier.
 #include <gtest/gtest.h>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportVezodAnalyticsManagerBindings.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Platform/Linux/SystemInfo/SystemInfoLinux.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Transport/Generated/ExportVNETworkingBindings.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Transport/NetLibraryManager.h"

@@ -1,6 +1,6 @@
 // VezodEngine.Advertisements.VezodAdsInternal: this player shows no ads, so
 // every call is inert and nothing can be shown.
-#include "Runtime/Bindings/Generated/BindingPrototypes.h"
+#include "Runtime/Services/Generated/ExportVezodAdsInternalBindings.h"
 
 void VezodAdsInternal_CUSTOM_RegisterNative() {}
 void VezodAdsInternal_CUSTOM_Init(ICallString, ScriptingBool, ScriptingBool, ICallString) {}

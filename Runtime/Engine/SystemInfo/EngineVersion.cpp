@@ -1,4 +1,4 @@
-#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Engine/SystemInfo/EngineVersion.h"
 
 #ifndef VEZOD_ENGINE_RELEASE
 #define VEZOD_ENGINE_RELEASE "0.0.0"

@@ -1,4 +1,4 @@
-#include "Runtime/Player/Services/PlayerServiceHooks.h"
+#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 
 namespace
 {
