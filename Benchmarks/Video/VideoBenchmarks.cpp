@@ -25,9 +25,9 @@
 #include "External/FMOD/Internal.h"
 #include "External/FMOD/fmod.hpp"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 
 namespace

@@ -1,11 +1,11 @@
 #include "Runtime/Audio/AudioClip.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Files/WebStreams/WWW.h"
-#include "Runtime/Video/MoviePlayback.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"

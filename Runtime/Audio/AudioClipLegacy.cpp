@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/Scripting/AudioScriptBufferManager.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/WebStreams/WWW.h"
-#include "Runtime/Video/MoviePlayback.h"
 
 std::mutex AudioClip::LegacyData::m_AudioQueueMutex;
 

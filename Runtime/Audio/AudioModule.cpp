@@ -11,13 +11,13 @@
 #include "Runtime/Audio/Generated/ExportAudioMixerSnapshotBindings.h"
 #include "Runtime/Audio/Generated/ExportMovieTextureBindings.h"
 #include "Runtime/Audio/Generated/ExportVezodEngineWebCamTextureBindings.h"
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/Video/BaseVideoTexture.h"
-#include "Runtime/Video/MovieTexture.h"
-#include "Runtime/Video/WebCamTexture.h"
 
 void RegisterClass_AudioManager();
 void RegisterClass_AudioListener();

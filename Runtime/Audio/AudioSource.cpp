@@ -2,8 +2,8 @@
 // positions and the setters that fan out to every voice.
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioPluginInterface.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
-#include "Runtime/Video/MoviePlayback.h"
 
 #include <cmath>
 #include <limits>

@@ -23,8 +23,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/ScriptSerialization/BitField.h"
 
 class AABB;
 class BaseRenderer;

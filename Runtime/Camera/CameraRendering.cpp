@@ -40,6 +40,8 @@
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
+#include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
@@ -341,16 +343,36 @@ Camera* CameraOf(MonoBehaviour& behaviour)
     return gameObject != nullptr ? static_cast<Camera*>(gameObject->QueryComponentImplementation(kCameraClassID)) : nullptr;
 }
 
+// A script's OnRenderImage as an image filter: skipped while the behaviour
+// does not run, after its Start, with the source and destination wrappers.
+void RenderScriptImageFilter(Vezod::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+    MonoObject* instance = behaviour->GetInstance();
+    if (!behaviour->ShouldRunBehaviour() || instance == nullptr)
+        return;
+    behaviour->RunStartStep(instance);
+    ScriptingMethodMono method = behaviour->GetMethod(kSlotRenderImage);
+    if (method.IsNull() || !MonoBehaviour::IsInstanceValid(instance))
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.object = instance;
+    invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(source)));
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(destination)));
+    invocation.Invoke();
+}
+
 void AddScriptImageFilter(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque)
 {
     if (Camera* camera = CameraOf(behaviour))
-        camera->AddImageFilter(ImageFilter(&behaviour, &MonoBehaviour::RenderImageFilter, transformsToLDR, afterOpaque));
+        camera->AddImageFilter(ImageFilter(&behaviour, &RenderScriptImageFilter, transformsToLDR, afterOpaque));
 }
 
 void RemoveScriptImageFilter(MonoBehaviour& behaviour)
 {
     if (Camera* camera = CameraOf(behaviour))
-        camera->RemoveImageFilter(ImageFilter(&behaviour, &MonoBehaviour::RenderImageFilter, false, false));
+        camera->RemoveImageFilter(ImageFilter(&behaviour, &RenderScriptImageFilter, false, false));
 }
 }  // namespace
 

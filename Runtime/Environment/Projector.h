@@ -14,8 +14,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/ScriptSerialization/BitField.h"
 
 namespace Vezod
 {

@@ -13,8 +13,8 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/ScriptSerialization/BitField.h"
 
 class ProbeRenderer;
 class RenderTexture;

@@ -320,7 +320,10 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInput)
         else
             for (const SortedScript& script : m_SortedScripts)
                 if (MonoBehaviour* behaviour = script.behaviour)
-                    lists.push_back(&behaviour->GetObjectGUIState());
+                {
+                    if (ObjectGUIState* objectState = behaviour->GetObjectGUIState())
+                        lists.push_back(objectState);
+                }
         state.CycleKeyboardFocus(lists, tabDirection > 0);
     }
 

@@ -16,6 +16,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/GUISoftwareCursor.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/ScriptBindings/IMGUIBindings.h"
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
@@ -36,6 +37,8 @@ public:
         if (GUIManager* manager = GetGUIManagerPtr())
             manager->AddGUIScript(node);
     }
+    ObjectGUIState* CreateObjectGUIState() override { return new ObjectGUIState(); }
+    void DestroyObjectGUIState(ObjectGUIState* state) override { delete state; }
     void ClearDeveloperConsole() override {}
     void SetDeveloperConsoleVisible(bool) override {}
     bool IsDeveloperConsoleVisible() override { return false; }

@@ -16,7 +16,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/ScriptSerialization/BitField.h"
+#include "Runtime/Objects/BitField.h"
 
 class Collider2D;
 

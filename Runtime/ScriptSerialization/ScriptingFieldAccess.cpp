@@ -110,41 +110,6 @@ void* NativeObjectOfScriptingWrapper(MonoObject* wrapper)
     return native;
 }
 
-MonoObject* ScriptFieldReferenceToObject(int instanceID, MonoClass* declaredClass, TransferInstructionFlags flags, const char* fieldName)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = nullptr;
-    if (HasFlag(flags, kTransferOnLoadingThread))
-    {
-        // The main thread integrates loaded objects meanwhile: the map is read
-        // under the creation lock, and a missing object is only preallocated.
-        {
-            AutoLockObjectCreation lock;
-            object = Object::IDToPointer(instanceID);
-        }
-        if (object == nullptr)
-        {
-            if (IPersistentManager* manager = GetPersistentManagerInterface())
-                object = manager->PreallocateObjectThreaded(instanceID);
-        }
-    }
-    else
-        object = InstanceIDToObject(instanceID);
-    if (object == nullptr)
-        return nullptr;
-    MonoObject* wrapper = Scripting::ScriptingWrapperFor(object);
-    if (wrapper == nullptr || declaredClass == nullptr || mono_object_isinst(wrapper, declaredClass) != nullptr)
-        return wrapper;
-    // A reference of another class in the data would put an object of the wrong
-    // type into a typed field, which managed code trusts.
-    std::string message = Format("The object referenced by the script field '%s' is a %s, not a %s; the field is set to null.",
-                                 fieldName != nullptr ? fieldName : "", mono_class_get_name(mono_object_get_class(wrapper)),
-                                 mono_class_get_name(declaredClass));
-    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kWarning, instanceID);
-    return nullptr;
-}
-
 int InstanceIDOfScriptingReference(MonoObject* wrapper)
 {
     return Scripting::GetInstanceIDFromScriptingWrapper(wrapper);

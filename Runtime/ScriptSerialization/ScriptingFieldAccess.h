@@ -1,6 +1,8 @@
 // The managed-memory operations of the script field commands: field addresses,
 // reference loads and stores, objects made for null fields and elements, the
-// native objects behind the engine's value wrappers, and object references.
+// native objects behind the engine's value wrappers, and object references
+// (a stored reference becomes its object's wrapper through the host's
+// ScriptFieldReferenceToObject).
 //
 // The collector is generational and moves objects: every reference stored into
 // managed memory here goes through its write barrier, and nothing keeps a
@@ -10,6 +12,7 @@
 
 #include <string>
 
+#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 #include "Runtime/ScriptSerialization/SerializationCommand.h"
@@ -39,12 +42,6 @@ GeneralMonoObject GetOrCreateObjectStoredInField(const GeneralMonoObject& holder
 // or one without a native object (reported once per class).
 void* NativeObjectOfScriptingWrapper(MonoObject* wrapper);
 
-// The managed object of a stored reference. 0 and objects that cannot be found
-// or loaded give null. On the loading thread (kTransferOnLoadingThread) a
-// missing object is preallocated instead of loaded. An object whose wrapper is
-// not an instance of the declared class gives null with a warning naming the field.
-MonoObject* ScriptFieldReferenceToObject(int instanceID, MonoClass* declaredClass, TransferInstructionFlags flags,
-                                         const char* fieldName);
 // 0 for null.
 int InstanceIDOfScriptingReference(MonoObject* wrapper);
 

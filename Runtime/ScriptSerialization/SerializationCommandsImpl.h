@@ -19,6 +19,7 @@
 
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transfer/ProxyTransfer.h"
 #include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
@@ -26,7 +27,6 @@
 #include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 #include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
 #include "Runtime/Objects/Transfer/TypeTreeUtility.h"
-#include "Runtime/ScriptSerialization/BitField.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/ScriptSerialization/LinearCollectionField.h"
 #include "Runtime/ScriptSerialization/MonoPPtr.h"

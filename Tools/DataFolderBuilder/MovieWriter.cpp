@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 
 bool ParseMovieStatement(std::istringstream& words, const std::string& folder, MovieSpec& spec, std::string& error)

@@ -532,6 +532,10 @@ public:
     // Appends a script component with an OnGUI method to the GUI's list
     // (unlinking it from any list first); it leaves by unlinking its node.
     virtual void AddGUIScript(ListNode<MonoBehaviour>& node) = 0;
+    // The GUI state a script component keeps for its controls (made on its
+    // first GUI event, released with the component).
+    virtual ObjectGUIState* CreateObjectGUIState() = 0;
+    virtual void DestroyObjectGUIState(ObjectGUIState* state) = 0;
     // The player has no developer console: these do nothing and answer false.
     virtual void ClearDeveloperConsole() = 0;
     virtual void SetDeveloperConsoleVisible(bool visible) = 0;

@@ -20,7 +20,6 @@
 #include "Runtime/Mono/Manager/CommonScriptingClasses.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/ScriptSerialization/ScriptingFieldAccess.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
+#include "Runtime/Objects/Transfer/TransferInstructionFlags.h"
 
 class Object;
 
@@ -24,3 +25,10 @@ int GetInstanceIDFromScriptingWrapper(MonoObject* wrapper);
 Object* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper);
 MonoClass* ClassIDToScriptingType(int classID);
 }  // namespace Scripting
+
+// The managed object of a stored reference. 0 and objects that cannot be found
+// or loaded give null. On the loading thread (kTransferOnLoadingThread) a
+// missing object is preallocated instead of loaded. An object whose wrapper is
+// not an instance of the declared class gives null with a warning naming the field.
+MonoObject* ScriptFieldReferenceToObject(int instanceID, MonoClass* declaredClass, TransferInstructionFlags flags,
+                                         const char* fieldName);

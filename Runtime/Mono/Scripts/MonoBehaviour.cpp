@@ -5,7 +5,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingMethods.h"
@@ -22,7 +21,6 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Objects/Transfer/AllowNameConversions.h"
-#include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(MonoBehaviour, kObjectClassSealed)
 
@@ -57,17 +55,24 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::ThreadedCleanup()
 {
-    delete m_GUIState;
+    // Only the GUI made a state, and the player destroys its objects before
+    // the modules are cleaned up, so the GUI is there to release it.
+    if (m_GUIState != nullptr)
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+            gui->DestroyObjectGUIState(m_GUIState);
+    }
     m_GUIState = nullptr;
 }
 
-ObjectGUIState& MonoBehaviour::GetObjectGUIState()
+ObjectGUIState* MonoBehaviour::GetObjectGUIState()
 {
-    // The list is plain data (inline in its header), so the script host owns
-    // it without linking the GUI.
     if (m_GUIState == nullptr)
-        m_GUIState = new ObjectGUIState();
-    return *m_GUIState;
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+            m_GUIState = gui->CreateObjectGUIState();
+    }
+    return m_GUIState;
 }
 
 bool MonoBehaviour::IsInstanceValid(MonoObject* instance)
@@ -393,24 +398,6 @@ void MonoBehaviour::InvokeOnRenderObject()
         CallSlotWhileActive(instance, kSlotRenderObject);
 }
 
-void MonoBehaviour::RenderImageFilter(Vezod::Component* component, RenderTexture* source, RenderTexture* destination)
-{
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
-    MonoObject* instance = behaviour->GetInstance();
-    if (!behaviour->ShouldRunBehaviour() || instance == nullptr)
-        return;
-    behaviour->RunStartStep(instance);
-    ScriptingMethodMono method = behaviour->GetMethod(kSlotRenderImage);
-    if (method.IsNull() || !IsInstanceValid(instance))
-        return;
-    ScriptingInvocation invocation(method);
-    invocation.object = instance;
-    invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
-    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(source)));
-    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(destination)));
-    invocation.Invoke();
-}
-
 bool MonoBehaviour::DoGUI(GUILayoutType layoutType, int skin)
 {
     MonoObject* instance = GetInstance();
@@ -421,7 +408,7 @@ bool MonoBehaviour::DoGUI(GUILayoutType layoutType, int skin)
     IIMGUI* gui = GetIIMGUI();
     if (gui == nullptr)
         return false;
-    return gui->MonoBehaviourDoGUI(GetObjectGUIState(), layoutType, skin, method, PPtr<MonoBehaviour>(this));
+    return gui->MonoBehaviourDoGUI(*GetObjectGUIState(), layoutType, skin, method, PPtr<MonoBehaviour>(this));
 }
 
 // ---------------------------------------------------------------------------

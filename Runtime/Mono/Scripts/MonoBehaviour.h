@@ -20,7 +20,6 @@
 #include "Runtime/Objects/PPtr.h"
 
 class MonoScript;
-class RenderTexture;
 class AudioCustomFilter;
 class ScriptingArguments;
 class ObjectGUIState;
@@ -61,8 +60,9 @@ public:
     // False without an instance, OnGUI or GUI module; the module runs the
     // method and answers whether the event ended used.
     virtual bool DoGUI(GUILayoutType layoutType, int skin);
-    // The control IDs of this script's OnGUI, made on first use.
-    ObjectGUIState& GetObjectGUIState();
+    // The control IDs of this script's OnGUI, made by the GUI module on first
+    // use; null while no GUI module is registered.
+    ObjectGUIState* GetObjectGUIState();
 
     // --- Instance and script (binding, rebuilding, releasing) ---
     MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
@@ -101,6 +101,9 @@ public:
     bool GetDidAwake() const { return m_DidAwake; }
     bool GetDidStart() const { return m_DidStart; }
     bool IsDestroying() const { return m_IsDestroying; }
+    // Runs Start first when it is still due: a message sent from outside the
+    // script managers (a camera's image filter) calls it before the message.
+    void RunStartStep(MonoObject* instance);
     // The slot's method; null without a method table.
     ScriptingMethodMono GetMethod(int slot) const
     {
@@ -116,7 +119,6 @@ public:
     // The render manager's "OnRenderObject" list, which behaviours implementing
     // it join when they are added to the managers (null: none joins).
     static void SetRenderObjectList(List<ListNode<MonoBehaviour> >* list);
-    static void RenderImageFilter(Vezod::Component* behaviour, RenderTexture* source, RenderTexture* destination);
     // The camera installs how a behaviour with "OnRenderImage" joins and leaves
     // the image filters of the camera on its game object (null: none join).
     struct ImageFilterHooks
@@ -194,7 +196,6 @@ private:
     bool CallSlot(MonoObject* instance, int slot);
     // Calls a slot's method while the game object is active.
     void CallSlotWhileActive(MonoObject* instance, int slot);
-    void RunStartStep(MonoObject* instance);
     void AddBehaviourCallbacksToManagers();
     void AddExternalDependencyCallbacksToManagers();
     void UnlinkAllNodes();

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
-#include "Runtime/ScriptSerialization/BitField.h"
 
 class WorldParticleCollider : public Vezod::Component
 {

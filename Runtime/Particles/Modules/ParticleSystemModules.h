@@ -17,12 +17,12 @@
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/UserList.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleMeshSource.h"
 #include "Runtime/Particles/ParticleSystemStoredForm.h"
-#include "Runtime/ScriptSerialization/BitField.h"
 
 class ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;

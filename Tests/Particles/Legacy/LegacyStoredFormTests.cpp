@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/Mesh/Mesh.h"
-#include "Runtime/ScriptSerialization/BitField.h"
+#include "Runtime/Objects/BitField.h"
 #include "Tests/Particles/Legacy/LegacyParticleTestSupport.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"

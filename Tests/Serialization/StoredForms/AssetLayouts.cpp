@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Tests/Serialization/StoredForms/StoredFormLayout.h"
 
 using namespace StoredForm;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
@@ -35,7 +36,6 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Runtime/OpenGL/Legacy/GLIncludes.h"
 #include "Tools/MovieEncoder/MovieOracle.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"

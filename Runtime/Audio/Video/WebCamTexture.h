@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Video/BaseVideoTexture.h"
 
 class BaseWebCamTexture;
 

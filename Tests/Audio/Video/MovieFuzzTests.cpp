@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Engine/Time/TimeManager.h"
-#include "Runtime/Video/BaseVideoTexture.h"
-#include "Runtime/Video/MoviePlayback.h"
+#include "Tests/Audio/Video/CommandedDownload.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tests/Video/CommandedDownload.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 
 namespace

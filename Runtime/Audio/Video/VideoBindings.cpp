@@ -7,6 +7,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/Generated/ExportMovieTextureBindings.h"
 #include "Runtime/Audio/Generated/ExportVezodEngineWebCamTextureBindings.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
@@ -17,8 +19,6 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
-#include "Runtime/Video/MovieTexture.h"
-#include "Runtime/Video/WebCamTexture.h"
 
 using Bindings::Resolve;
 using Bindings::ToScripting;

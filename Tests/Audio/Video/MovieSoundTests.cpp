@@ -11,14 +11,14 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Time/TimeManager.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Tests/Audio/Support/AudioSceneSupport.h"
+#include "Tests/Audio/Video/CommandedDownload.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
 #include "Tests/Support/LogCapture.h"
-#include "Tests/Video/CommandedDownload.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 
 namespace

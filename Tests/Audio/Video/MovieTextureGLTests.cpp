@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/OpenGL/Legacy/GLIncludes.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Tests/Textures/Support/GLDevicesInChild.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 

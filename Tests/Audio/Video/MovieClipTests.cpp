@@ -9,15 +9,15 @@
 
 #include "External/FMOD/fmod.hpp"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Time/TimeManager.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
+#include "Tests/Audio/Video/CommandedDownload.h"
 #include "Tests/Player/Support/PlayerLoopTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
-#include "Tests/Video/CommandedDownload.h"
 #include "Tools/MovieEncoder/MovieEncoder.h"
 
 namespace

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
+#include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Serialization/SerializedFile.h"
-#include "Runtime/Video/MovieTexture.h"
 #include "Tests/Serialization/SerializedFileTestSupport.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
 #include "Tools/DataFolderBuilder/MovieWriter.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
 
 #include <algorithm>
 #include <cstring>

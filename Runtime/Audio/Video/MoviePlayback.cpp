@@ -1,4 +1,4 @@
-#include "Runtime/Video/MoviePlayback.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/WebStreams/WWW.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/Video/BaseVideoTexture.h"
 
 namespace
 {

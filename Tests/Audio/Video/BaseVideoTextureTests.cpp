@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
 #include "Runtime/Textures/Image/ImageReference.h"
-#include "Runtime/Video/BaseVideoTexture.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
 
 namespace

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "Runtime/Audio/Video/BaseVideoTexture.h"
+#include "Runtime/Audio/Video/MoviePlayback.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Video/BaseVideoTexture.h"
-#include "Runtime/Video/MoviePlayback.h"
 
 class AudioClip;
 class WWW;

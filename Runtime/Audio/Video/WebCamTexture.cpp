@@ -1,4 +1,4 @@
-#include "Runtime/Video/WebCamTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Runtime/Video/MovieTexture.h"
+#include "Runtime/Audio/Video/MovieTexture.h"
 
 #include <algorithm>
 #include <map>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "External/VideoCapture/VideoCapture.h"
-#include "Runtime/Video/WebCamTexture.h"
+#include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
