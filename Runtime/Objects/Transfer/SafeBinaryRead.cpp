@@ -24,8 +24,7 @@ inline bool IsCommonString(const char* text)
 
 // Common strings are unique in their buffer, so two of them are equal only when
 // they are the same address; anything else compares as text. Field and type
-// names are short, and each lookup compares a few: compared here in line, not
-// through a call.
+// names are short, and each lookup compares a few.
 inline bool NamesEqual(const char* a, const char* b)
 {
     if (a == b)
@@ -34,12 +33,9 @@ inline bool NamesEqual(const char* a, const char* b)
         return false;
     if (IsCommonString(a) && IsCommonString(b))
         return false;
-    while (*a != 0 && *a == *b)
-    {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
+    // The library's compare takes several bytes a step: field names are
+    // compared in full on every match, and most begin alike ("m_").
+    return *a == *b && strcmp(a, b) == 0;
 }
 
 bool Contains(const AllowNameConversions::OldNames* names, const char* name)
