@@ -22,7 +22,7 @@ bool Adjacencies::Init(const uint16_t* indices16, const uint32_t* indices32, uin
     Clear();
     if (triangleCount == 0 || triangleCount > kMaxTriangles || (indices16 == nullptr && indices32 == nullptr))
         return false;
-    if (!m_Triangles.resize_uninitialized(triangleCount) || !m_Edges.resize_uninitialized(3 * size_t(triangleCount)))
+    if (!m_Triangles.resize_uninitialized(triangleCount))
     {
         Clear();
         return false;
@@ -32,7 +32,7 @@ bool Adjacencies::Init(const uint16_t* indices16, const uint32_t* indices32, uin
         AddTriangles(indices16, triangleCount);
     else
         AddTriangles(indices32, triangleCount);
-    const bool built = CreateDatabase();
+    const bool built = LinkAddedTriangles();
     m_Edges.clear_dealloc();
     m_EdgeCount = 0;
     if (!built)
@@ -40,17 +40,18 @@ bool Adjacencies::Init(const uint16_t* indices16, const uint32_t* indices32, uin
     return built;
 }
 
-// What AddTriangle does for each triangle of the list, into the arrays made for
-// the whole list: through locals, as stores through the arrays could otherwise
-// change the counts and bounds for all the optimiser knows.
+// What AddTriangle does for each triangle of the list, into the array made for
+// the whole list, but without the edge list: the links are made from the
+// triangles themselves (LinkAddedTriangles), which spares writing three edges
+// a triangle and reading them back twice. Through locals, as stores through
+// the array could otherwise change the count and bounds for all the optimiser
+// knows.
 template<class Index>
 void Adjacencies::AddTriangles(const Index* indices, uint32_t triangleCount)
 {
     AdjTriangle* triangles = m_Triangles.data() + m_AddedTriangles;
-    Edge* edges = m_Edges.data() + m_EdgeCount;
     uint32_t lowest = m_LowestRef0, highest = m_HighestRef0;
-    const uint32_t first = m_AddedTriangles;
-    for (uint32_t t = 0; t < triangleCount; ++t, indices += 3, edges += 3)
+    for (uint32_t t = 0; t < triangleCount; ++t, indices += 3)
     {
         const uint32_t a = indices[0], b = indices[1], c = indices[2];
         AdjTriangle& triangle = triangles[t];
@@ -58,9 +59,6 @@ void Adjacencies::AddTriangles(const Index* indices, uint32_t triangleCount)
         triangle.VRef[1] = b;
         triangle.VRef[2] = c;
         triangle.ATri[0] = triangle.ATri[1] = triangle.ATri[2] = kNoAdjacency;
-        WriteEdge(edges[0], a, b, first + t);
-        WriteEdge(edges[1], a, c, first + t);
-        WriteEdge(edges[2], b, c, first + t);
         // The smaller references of the three edges: the triangle's smallest
         // and its middle one.
         const uint32_t least = std::min(a, std::min(b, c));
@@ -69,19 +67,21 @@ void Adjacencies::AddTriangles(const Index* indices, uint32_t triangleCount)
         highest = middle > highest ? middle : highest;
     }
     m_AddedTriangles += triangleCount;
-    m_EdgeCount += 3 * triangleCount;
     m_LowestRef0 = lowest;
     m_HighestRef0 = highest;
 }
 
 namespace
 {
-// An edge in its run, which gives its first reference.
+// An edge in its run, which gives its first reference: its second one, and its
+// triangle with, in bits 30-31, the triangle's edge number when it is known
+// (kEdgeToFind when the triangle's references must be searched for it).
 struct RunEdge
 {
     uint32_t ref1;
-    uint32_t triangle;
+    uint32_t link;
 };
+constexpr uint32_t kEdgeToFind = 3;
 }  // namespace
 
 bool Adjacencies::CreateDatabase()
@@ -89,7 +89,52 @@ bool Adjacencies::CreateDatabase()
     const uint32_t count = m_EdgeCount;
     if (count == 0)
         return false;
+    const Edge* edges = m_Edges.data();
+    return LinkEdges(count, [edges, count](auto&& visit) {
+        for (uint32_t i = 0; i < count; ++i)
+            visit(edges[i].ref0, edges[i].ref1, MakeAdjacencyLink(edges[i].triangle, kEdgeToFind));
+    });
+}
 
+bool Adjacencies::LinkAddedTriangles()
+{
+    const uint32_t count = m_AddedTriangles;
+    if (count == 0)
+        return false;
+    const AdjTriangle* triangles = m_Triangles.data();
+    const uint64_t range = uint64_t(m_HighestRef0) - m_LowestRef0 + 1;
+    if (range > 3 * uint64_t(count) + 1024)
+    {
+        // Too wide to be counted: the edge list the sort by comparison walks.
+        if (!m_Edges.resize_uninitialized(3 * size_t(count)))
+            return false;
+        m_EdgeCount = 0;
+        for (uint32_t t = 0; t < count; ++t)
+        {
+            const uint32_t* v = triangles[t].VRef;
+            if (!AddEdge(v[0], v[1], t) || !AddEdge(v[0], v[2], t) || !AddEdge(v[1], v[2], t))
+                return false;
+        }
+        return LinkSortedEdges();
+    }
+    // Edge e of a triangle is the e-th pair the list gives it, so it is known
+    // without a search; in a degenerate triangle two edges hold one pair, and
+    // the search (which answers the first) decides as it does for any edge.
+    return LinkEdges(3 * count, [triangles, count](auto&& visit) {
+        for (uint32_t t = 0; t < count; ++t)
+        {
+            const uint32_t a = triangles[t].VRef[0], b = triangles[t].VRef[1], c = triangles[t].VRef[2];
+            const bool degenerate = a == b || a == c || b == c;
+            visit(a < b ? a : b, a < b ? b : a, MakeAdjacencyLink(t, degenerate ? kEdgeToFind : 0));
+            visit(a < c ? a : c, a < c ? c : a, MakeAdjacencyLink(t, degenerate ? kEdgeToFind : 1));
+            visit(b < c ? b : c, b < c ? c : b, MakeAdjacencyLink(t, degenerate ? kEdgeToFind : 2));
+        }
+    });
+}
+
+template<class EachEdge>
+bool Adjacencies::LinkEdges(uint32_t count, EachEdge eachEdge)
+{
     // Equal edges are found by grouping the list by first reference and then
     // matching second references within each group. A pair's link is the same
     // whichever of its two triangles comes first, so the order within a group,
@@ -99,7 +144,6 @@ bool Adjacencies::CreateDatabase()
     // references' range, a handful of edges per reference; references come
     // from files, and a range far wider than the list (sparse or hostile
     // indices) is sorted by comparison instead.
-    const Edge* edges = m_Edges.data();
     const uint32_t lowest = m_LowestRef0;
     const uint64_t range = uint64_t(m_HighestRef0) - lowest + 1;
     if (range > uint64_t(count) + 1024)
@@ -112,14 +156,12 @@ bool Adjacencies::CreateDatabase()
     // The runs' starts (one more ends the last), then each run's fill position.
     uint32_t* starts = bounds.data();
     uint32_t* fill = starts + range + 1;
-    for (uint32_t i = 0; i < count; ++i)
-        ++starts[edges[i].ref0 - lowest + 1];
+    eachEdge([starts, lowest](uint32_t ref0, uint32_t, uint32_t) { ++starts[ref0 - lowest + 1]; });
     for (uint64_t r = 1; r <= range; ++r)
         starts[r] += starts[r - 1];
     memcpy(fill, starts, size_t(range) * 4);
     RunEdge* out = runs.data();
-    for (uint32_t i = 0; i < count; ++i)
-        out[fill[edges[i].ref0 - lowest]++] = RunEdge{edges[i].ref1, edges[i].triangle};
+    eachEdge([out, fill, lowest](uint32_t ref0, uint32_t ref1, uint32_t link) { out[fill[ref0 - lowest]++] = RunEdge{ref1, link}; });
 
     for (uint64_t r = 0; r < range; ++r)
     {
@@ -137,7 +179,7 @@ bool Adjacencies::CreateDatabase()
                     ++next;
                 if (next - i > 2)
                     return false;
-                if (next - i == 2 && !UpdateLink(run[i].triangle, run[i + 1].triangle, ref0, run[i].ref1))
+                if (next - i == 2 && !LinkPair(run[i].link, run[i + 1].link, ref0, run[i].ref1))
                     return false;
                 i = next;
             }
@@ -166,10 +208,28 @@ bool Adjacencies::CreateDatabase()
             if (matches > 1)
                 return false;
             paired |= 1u << match;
-            if (!UpdateLink(run[i].triangle, run[match].triangle, ref0, run[i].ref1))
+            if (!LinkPair(run[i].link, run[match].link, ref0, run[i].ref1))
                 return false;
         }
     }
+    return true;
+}
+
+// UpdateLink with the edge numbers the edges carry: only an edge without one
+// is searched for in its triangle.
+inline bool Adjacencies::LinkPair(uint32_t first, uint32_t second, uint32_t ref0, uint32_t ref1)
+{
+    const uint32_t a = AdjacencyTriangle(first), b = AdjacencyTriangle(second);
+    if (a >= m_TriangleCount || b >= m_TriangleCount)
+        return false;
+    AdjTriangle& triangleA = m_Triangles[a];
+    AdjTriangle& triangleB = m_Triangles[b];
+    const uint32_t edgeA = AdjacencyEdge(first) != kEdgeToFind ? AdjacencyEdge(first) : triangleA.FindEdge(ref0, ref1);
+    const uint32_t edgeB = AdjacencyEdge(second) != kEdgeToFind ? AdjacencyEdge(second) : triangleB.FindEdge(ref0, ref1);
+    if (edgeA == kNoEdge || edgeB == kNoEdge)
+        return false;
+    triangleA.ATri[edgeA] = MakeAdjacencyLink(b, edgeB);
+    triangleB.ATri[edgeB] = MakeAdjacencyLink(a, edgeA);
     return true;
 }
 

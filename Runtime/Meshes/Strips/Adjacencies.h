@@ -112,9 +112,17 @@ private:
     // CreateDatabase for references too far apart to be counted: the edge
     // list sorted by both references and its groups walked.
     bool LinkSortedEdges();
+    // Init's CreateDatabase, over the added triangles' edges without an edge list.
+    bool LinkAddedTriangles();
+    // The counting sort of count edges by first reference and the links of the
+    // pairs in each run; eachEdge(visit) calls visit(ref0, ref1, link) for
+    // every edge, the smaller reference first, in the same order each time.
+    template<class EachEdge>
+    bool LinkEdges(uint32_t count, EachEdge eachEdge);
+    bool LinkPair(uint32_t first, uint32_t second, uint32_t ref0, uint32_t ref1);
     // One entry of the edge list, the smaller reference first.
     static void WriteEdge(Edge& edge, uint32_t ref0, uint32_t ref1, uint32_t triangle);
-    // Init's AddTriangle over a whole list.
+    // Init's AddTriangle over a whole list, without the edge list.
     template<class Index>
     void AddTriangles(const Index* indices, uint32_t triangleCount);
 

@@ -24,8 +24,7 @@ inline bool IsCommonString(const char* text)
 
 // Common strings are unique in their buffer, so two of them are equal only when
 // they are the same address; anything else compares as text. Field and type
-// names are short, and each lookup compares a few: compared here in line, not
-// through a call.
+// names are short, and each lookup compares a few.
 inline bool NamesEqual(const char* a, const char* b)
 {
     if (a == b)
@@ -34,12 +33,9 @@ inline bool NamesEqual(const char* a, const char* b)
         return false;
     if (IsCommonString(a) && IsCommonString(b))
         return false;
-    while (*a != 0 && *a == *b)
-    {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
+    // The library's compare takes several bytes a step: field names are
+    // compared in full on every match, and most begin alike ("m_").
+    return *a == *b && strcmp(a, b) == 0;
 }
 
 bool Contains(const AllowNameConversions::OldNames* names, const char* name)
@@ -69,7 +65,7 @@ constexpr int kMaximumWalkDepth = 256;
 SafeBinaryRead::SafeBinaryRead()
     : m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
       m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
-      m_WalkGeneration(1)
+      m_WalkGeneration(1), m_MinimumSizeMemo(kMemSerialization)
 {
     m_StackInfo.reserve(64);
     m_PositionInArray.reserve(64);
@@ -96,6 +92,7 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, size_t bytePosition
     if (++m_WalkGeneration == 0)
     {
         m_WalkMemo.clear_dealloc();
+        m_MinimumSizeMemo.clear_dealloc();
         m_WalkGeneration = 1;
     }
     return m_Cache;
@@ -318,6 +315,25 @@ uint64_t SafeBinaryRead::MinimumStoredSize(TypeTreeIterator node, int depth) con
     return total;
 }
 
+uint64_t SafeBinaryRead::ElementMinimumSize(TypeTreeIterator element)
+{
+    if (element.IsNull())
+        return 0;
+    const TypeTreeNode& stored = *element.GetNode();
+    // A fixed-size element or an array is answered at once; nodes of other
+    // trees, and nodes numbered past 32 bits, are not remembered.
+    if ((stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns)) || stored.m_IsArray || element.GetTree() != m_OldBaseType.GetTree() ||
+        element.GetNodeIndex() > UINT32_MAX)
+        return MinimumStoredSize(element, 0);
+    const size_t node = element.GetNodeIndex();
+    if (m_MinimumSizeMemo.empty() && !m_MinimumSizeMemo.resize_initialized(kMinimumSizeMemoSize, MinimumSizeMemo{0, 0, 0}))
+        return MinimumStoredSize(element, 0);
+    MinimumSizeMemo& memo = m_MinimumSizeMemo[node & (kMinimumSizeMemoSize - 1)];
+    if (memo.generation != m_WalkGeneration || memo.node != node)
+        memo = MinimumSizeMemo{m_WalkGeneration, static_cast<uint32_t>(node), MinimumStoredSize(element, 0)};
+    return memo.size;
+}
+
 bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position)
 {
     // From where the last match of this parent was.
@@ -528,7 +544,7 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     // count allocates more elements than there are bytes).
     const StackedInfo& array = m_StackInfo.back();
     TypeTreeIterator element = array.type.Children().IsNull() ? TypeTreeIterator() : array.type.Children().Next();
-    uint64_t minimum = MinimumStoredSize(element, 0);
+    uint64_t minimum = ElementMinimumSize(element);
     if (minimum == 0)
         minimum = 1;
     // A negative count, or elements without an element node, cannot fit at all.

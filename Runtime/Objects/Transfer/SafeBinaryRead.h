@@ -231,6 +231,10 @@ private:
     bool ReadStoredReference(int& instanceID);
     // The fewest bytes a value of the stored node can occupy.
     uint64_t MinimumStoredSize(TypeTreeIterator node, int depth) const;
+    // The same for an array's element node, remembered for the read: an array
+    // of structures nested in another array is begun once for every element
+    // of the outer one, and its element's sum is over the whole subtree.
+    uint64_t ElementMinimumSize(TypeTreeIterator element);
     bool CheckRange(size_t position, uint64_t size);
     size_t EndPosition() const { return m_BaseBytePosition + m_BaseByteSize; }
     // The array entry of the field on top, or null when the top is no array.
@@ -273,6 +277,16 @@ private:
     void RememberWalk(size_t node, size_t position, size_t end);
     dynamic_array<WalkMemo> m_WalkMemo;
     uint32_t m_WalkGeneration;
+    // The element sizes ElementMinimumSize remembered, by node, carrying the
+    // walks' generation. Allocated at the first array of structures.
+    struct MinimumSizeMemo
+    {
+        uint32_t generation;
+        uint32_t node;
+        uint64_t size;
+    };
+    static constexpr size_t kMinimumSizeMemoSize = 256;
+    dynamic_array<MinimumSizeMemo> m_MinimumSizeMemo;
 };
 
 template<class T>
