@@ -382,7 +382,7 @@ void RecursivePlayableTraverser::ReportDepth()
 }
 
 template<int kVisitor>
-inline bool RecursivePlayableTraverser::Enter(Playable* node, Playable* parent, float weight, int depth)
+inline bool RecursivePlayableTraverser::Enter(Playable* node, Playable* parent, float weight, int depth, bool& multithreadable)
 {
     if (!IsPlayableNode(node))
         return false;
@@ -392,10 +392,10 @@ inline bool RecursivePlayableTraverser::Enter(Playable* node, Playable* parent, 
         return false;
     }
     bool nodeIsMultithreadable = true;
-    if (parent == nullptr || m_IsMultithreadable)
+    if (parent == nullptr || multithreadable)
     {
         nodeIsMultithreadable = node->IsMultithreadable();
-        m_IsMultithreadable = m_IsMultithreadable && nodeIsMultithreadable;
+        multithreadable = multithreadable && nodeIsMultithreadable;
     }
     else if (m_SkipMainThreadNodes)
     {
@@ -430,12 +430,20 @@ void RecursivePlayableTraverser::Traverse(const FrameData& frame, Playable* node
 template<int kVisitor>
 void RecursivePlayableTraverser::Walk(Playable* node, Playable* parent, float weight)
 {
-    if (!Enter<kVisitor>(node, parent, weight, 0))
+    // The result is kept in a local over the walk: as a member it would be
+    // loaded and stored around every node's calls.
+    bool multithreadable = m_IsMultithreadable;
+    if (!Enter<kVisitor>(node, parent, weight, 0, multithreadable))
+    {
+        m_IsMultithreadable = multithreadable;
         return;
+    }
 
     // The nodes being walked, the deepest last. Graphs rarely go deeper than
     // the steps kept here; deeper ones continue in blocks of temporary memory
-    // taken as the walk first needs them, so no step is ever moved.
+    // taken as the walk first needs them, so no step is ever moved. The walk
+    // steps within the current run of steps (the inline ones or one block)
+    // by pointer and looks a run up only when it crosses into another.
     constexpr int kInlineSteps = 64;
     constexpr int kPrefetchedInputs = 8;
     constexpr int kBlockShift = 10;
@@ -445,20 +453,11 @@ void RecursivePlayableTraverser::Walk(Playable* node, Playable* parent, float we
     // Blocks are taken in depth order, so the first blocksTaken are the ones.
     Step* blocks[kBlocks];
     int blocksTaken = 0;
-    const auto stepAt = [&](int level) -> Step* {
-        if (level < kInlineSteps)
-            return &inlineSteps[level];
-        const int deeper = level - kInlineSteps;
-        const int b = deeper >> kBlockShift;
-        if (b == blocksTaken)
-        {
-            blocks[b] = static_cast<Step*>(VEZOD_MALLOC_NULL(kMemTempAlloc, sizeof(Step) * kBlockSteps));
-            if (blocks[b] == nullptr)
-                return nullptr;
-            ++blocksTaken;
-        }
-        return &blocks[b][deeper & (kBlockSteps - 1)];
-    };
+    // The run holding the deepest step: -1 for the inline steps, else a block.
+    int run = -1;
+    Step* runBegin = inlineSteps;
+    Step* runEnd = inlineSteps + kInlineSteps;
+    const bool visitPlaying = m_VisitPlayingInputs;
     // Kept in a register over the walk: the visitors' calls would otherwise
     // make every port reload and store it.
     uint64_t hash = m_TopologyHash;
@@ -470,42 +469,69 @@ void RecursivePlayableTraverser::Walk(Playable* node, Playable* parent, float we
         Playable* const current = step->node;
         // The count and the list are read again at every port: a script's
         // "PrepareFrame" may rewire the node it runs for.
+        const ConnectionList& connections = current->GetConnections();
+        const int inputCount = static_cast<int>(connections.m_Inputs.size());
         const int k = step->nextPort;
-        if (k >= current->GetInputCount())
+        if (k >= inputCount)
         {
             --count;
-            if (count > 0)
-                step = count < kInlineSteps ? step - 1 : stepAt(count - 1);
+            if (count == 0)
+                break;
+            if (step != runBegin)
+            {
+                --step;
+                continue;
+            }
+            // Back into the run above this one.
+            --run;
+            runBegin = run < 0 ? inlineSteps : blocks[run];
+            runEnd = run < 0 ? inlineSteps + kInlineSteps : blocks[run] + kBlockSteps;
+            step = runEnd - 1;
             continue;
         }
         step->nextPort = k + 1;
-        const PortConnection* inputs = current->GetConnections().m_Inputs.data();
+        const PortConnection* inputs = connections.m_Inputs.data();
         // The inputs' nodes are read one after the other: asked for all at
         // once, their cache misses overlap instead of adding up.
         if (k == 0)
         {
-            const int prefetched = std::min(current->GetInputCount(), kPrefetchedInputs);
+            const int prefetched = std::min(inputCount, kPrefetchedInputs);
             for (int p = 1; p < prefetched; ++p)
                 __builtin_prefetch(inputs[p].m_Playable);
         }
         const PortConnection input = inputs[k];
         const bool isNode = IsPlayableNode(input.m_Playable);
         hash ^= TopologyHashTerm(isNode ? input.m_Playable->GetSerial() : 0u, k + 1);
-        const bool enterPlaying = isNode && m_VisitPlayingInputs && input.m_Playable->GetPlayState() == kPlayStatePlaying;
+        const bool enterPlaying = isNode && visitPlaying && input.m_Playable->GetPlayState() == kPlayStatePlaying;
         if (!enterPlaying && !(input.m_Weight > 0.0f))
             continue;
         const float inputWeight = step->weight * input.m_Weight;
-        if (!Enter<kVisitor>(input.m_Playable, current, inputWeight, count))
+        if (!Enter<kVisitor>(input.m_Playable, current, inputWeight, count, multithreadable))
             continue;
-        Step* next = count < kInlineSteps ? step + 1 : stepAt(count);
-        // Out of memory (reported): the node was visited, its inputs are not.
-        if (next == nullptr)
-            continue;
+        Step* next = step + 1;
+        if (next == runEnd)
+        {
+            // Into the next run: a block taken now if the walk never went
+            // this deep before.
+            if (run + 1 == blocksTaken)
+            {
+                Step* block = static_cast<Step*>(VEZOD_MALLOC_NULL(kMemTempAlloc, sizeof(Step) * kBlockSteps));
+                // Out of memory (reported): the node was visited, its inputs are not.
+                if (block == nullptr)
+                    continue;
+                blocks[blocksTaken++] = block;
+            }
+            ++run;
+            runBegin = blocks[run];
+            runEnd = runBegin + kBlockSteps;
+            next = runBegin;
+        }
         *next = Step{input.m_Playable, inputWeight, 0};
         step = next;
         ++count;
     }
     m_TopologyHash = hash;
+    m_IsMultithreadable = multithreadable;
     // Given back in the reverse order of taking, as temporary memory prefers.
     while (blocksTaken > 0)
         VEZOD_FREE(kMemTempAlloc, blocks[--blocksTaken]);

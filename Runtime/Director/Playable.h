@@ -101,7 +101,7 @@ private:
     void Walk(Playable* node, Playable* parent, float weight);
     // Steps 1 to 4 for one node; true when its inputs are to be walked.
     template<int kVisitor>
-    bool Enter(Playable* node, Playable* parent, float weight, int depth);
+    bool Enter(Playable* node, Playable* parent, float weight, int depth, bool& multithreadable);
     __attribute__((noinline, cold)) void ReportDepth();
     template<int kVisitor>
     void CallVisitor(Playable* node, Playable* parent);
