@@ -128,17 +128,12 @@ uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint3
             const __m128 colorLanes = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(colorWord)));
             for (uint32_t v = 0; v < count; ++v)
             {
-                uint8_t* out = destination + static_cast<size_t>(v) * 24;
-                const uint8_t* source = positionBytes + static_cast<size_t>(v) * positionStride;
-                float x, y, z;
-                memcpy(&x, source, 4);
-                memcpy(&y, source + 4, 4);
-                memcpy(&z, source + 8, 4);
-                __m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(x)), _mm_mul_ps(c1, _mm_set1_ps(y)));
-                r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(z)));
-                r = _mm_add_ps(r, c3);
+                const Vector3f p = ReadVector3(positionBytes + static_cast<size_t>(v) * positionStride);
+                __m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y)));
+                r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(p.z))), c3);
                 // (x, y, z, colour): lanes 0 and 1 of r, then lane 2 of r and the colour.
                 const __m128 high = _mm_unpackhi_ps(r, colorLanes);
+                uint8_t* out = destination + static_cast<size_t>(v) * 24;
                 _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_shuffle_ps(r, high, _MM_SHUFFLE(1, 0, 1, 0)));
                 memcpy(out + 16, uvBytes + static_cast<size_t>(v) * uvStride, 8);
             }
