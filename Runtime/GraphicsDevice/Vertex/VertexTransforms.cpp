@@ -15,6 +15,15 @@ namespace
         return v;
     }
 
+    // A position as three scalars: kept in registers, where a Vector3f
+    // returned through memory makes the vertex stores wait for its reload.
+    inline void ReadFloats3(const uint8_t* bytes, float& x, float& y, float& z)
+    {
+        memcpy(&x, bytes, 4);
+        memcpy(&y, bytes + 4, 4);
+        memcpy(&z, bytes + 8, 4);
+    }
+
     void WriteFloats(uint8_t*& out, const float* values, size_t count)
     {
         memcpy(out, values, count * sizeof(float));
@@ -128,9 +137,10 @@ uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint3
             const __m128 colorLanes = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(colorWord)));
             for (uint32_t v = 0; v < count; ++v)
             {
-                const Vector3f p = ReadVector3(positionBytes + static_cast<size_t>(v) * positionStride);
-                __m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(p.x)), _mm_mul_ps(c1, _mm_set1_ps(p.y)));
-                r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(p.z))), c3);
+                float x, y, z;
+                ReadFloats3(positionBytes + static_cast<size_t>(v) * positionStride, x, y, z);
+                __m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(x)), _mm_mul_ps(c1, _mm_set1_ps(y)));
+                r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(z))), c3);
                 // (x, y, z, colour): lanes 0 and 1 of r, then lane 2 of r and the colour.
                 const __m128 high = _mm_unpackhi_ps(r, colorLanes);
                 uint8_t* out = destination + static_cast<size_t>(v) * 24;
@@ -149,11 +159,8 @@ uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint3
         for (uint32_t v = 0; v < count; ++v)
         {
             uint8_t* out = destination + static_cast<size_t>(v) * 24;
-            const uint8_t* source = positionBytes + static_cast<size_t>(v) * positionStride;
             float x, y, z;
-            memcpy(&x, source, 4);
-            memcpy(&y, source + 4, 4);
-            memcpy(&z, source + 8, 4);
+            ReadFloats3(positionBytes + static_cast<size_t>(v) * positionStride, x, y, z);
             if (transform)
             {
                 const float tx = m.m_Data[0] * x + m.m_Data[4] * y + m.m_Data[8] * z + m.m_Data[12];
