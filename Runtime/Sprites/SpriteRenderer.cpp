@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -117,8 +119,17 @@ inline ColorRGBA32 DeviceColorIn(const ColorRGBAf& color, bool linear, bool swiz
         g = ToLinear(g);
         b = ToLinear(b);
     }
-    const uint8_t R = ToByte(r), G = ToByte(g), B = ToByte(b), A = ToByte(color.a);
-    return swizzled ? ColorRGBA32(B, G, R, A) : ColorRGBA32(R, G, B, A);
+    // The four bytes at once, as ToByte makes each: clamped to [0, 1], times
+    // 255, plus a half, truncated (NaN clamps to 0, as the scalar form's
+    // conversion gives). A batch converts every renderer's colour each draw.
+    const __m128 lanes = swizzled ? _mm_setr_ps(b, g, r, color.a) : _mm_setr_ps(r, g, b, color.a);
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(lanes, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+    const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+    ColorRGBA32 out;
+    memcpy(&out, &packed, 4);
+    return out;
 }
 }  // namespace
 

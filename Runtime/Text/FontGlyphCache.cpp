@@ -303,7 +303,7 @@ bool Font::CacheFontForText(const uint16_t* chars, int length, int size, unsigne
         bool ensured[128] = {};
         int ensuredSize = -1;
         unsigned int ensuredStyle = 0;
-        for (int i = 0; i < requestLength; ++i)
+        for (int i = 0; i < requestLength && !failed;)
         {
             while (nextChange < changes.size() && changes[nextChange].startPosition <= i)
             {
@@ -313,6 +313,15 @@ bool Font::CacheFontForText(const uint16_t* chars, int length, int size, unsigne
             }
             if (i >= requestLength)
                 break;
+            // The codes up to the next format change share one size and
+            // style (a retry's collected codes carry their own, one by one):
+            // those are worked out once for the run, and its codes below 128
+            // found already cost one test each.
+            int runEnd = requestLength;
+            if (extraSizes != nullptr)
+                runEnd = i + 1;
+            else if (nextChange < changes.size())
+                runEnd = std::min(runEnd, std::max(changes[nextChange].startPosition, i + 1));
             int s = stack.Current().size;
             unsigned int t = static_cast<unsigned int>(stack.Current().style);
             if (extraSizes != nullptr && extraSizes[i] != -1)
@@ -324,22 +333,25 @@ bool Font::CacheFontForText(const uint16_t* chars, int length, int size, unsigne
                 s = m_FontSize;
             s = ClampFontSize(s);
             largestSize = std::max(largestSize, s);
-            unsigned int code = request[i];
             if (s != ensuredSize || t != ensuredStyle)
             {
                 std::fill(ensured, ensured + 128, false);
                 ensuredSize = s;
                 ensuredStyle = t;
             }
-            if (code < 128 && ensured[code])
-                continue;
-            if (HasCharacterDynamic(code) && !HasCharacterInTextureAtFrame(code, s, t, frame) && !AddCharacterToTexture(code, s, t))
+            for (; i < runEnd; ++i)
             {
-                failed = true;
-                break;
+                const unsigned int code = request[i];
+                if (code < 128 && ensured[code])
+                    continue;
+                if (HasCharacterDynamic(code) && !HasCharacterInTextureAtFrame(code, s, t, frame) && !AddCharacterToTexture(code, s, t))
+                {
+                    failed = true;
+                    break;
+                }
+                if (code < 128)
+                    ensured[code] = true;
             }
-            if (code < 128)
-                ensured[code] = true;
         }
         if (!failed)
             break;

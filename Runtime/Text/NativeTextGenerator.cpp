@@ -149,14 +149,18 @@ bool NativeTextGenerator::Setup()
 void NativeTextGenerator::WriteEmptyQuad(int unit)
 {
     (void)unit;
-    ColorRGBA32 color = VertexColor(m_FormatStack.Current().color);
+    // The cursor and the write pointer in locals: the vertex stores could
+    // otherwise alias them and have both read again for every vertex.
+    const ColorRGBA32 color = VertexColor(m_FormatStack.Current().color);
+    const Vector3f cursor = m_Cursor;
+    UI::UIVertex* quad = m_VertexWrite;
     for (int v = 0; v < 4; ++v)
     {
-        m_VertexWrite[v].position = m_Cursor;
-        m_VertexWrite[v].color = color;
-        m_VertexWrite[v].uv0 = Vector2f(0, 0);
+        quad[v].position = cursor;
+        quad[v].color = color;
+        quad[v].uv0 = Vector2f(0, 0);
     }
-    m_VertexWrite += 4;
+    m_VertexWrite = quad + 4;
 }
 
 void NativeTextGenerator::ApplyFormatChanges()

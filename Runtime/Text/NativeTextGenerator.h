@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -160,11 +161,17 @@ private:
     float CachedLineHeightForSize(int size) { return size == m_CachedLineHeightSize ? m_CachedLineHeight : CacheLineHeightForSize(size); }
     float CacheLineHeightForSize(int size);
     void WriteEmptyQuad(int unit);
-    ColorRGBA32 VertexColor(ColorRGBA32 color) const
+    // As one 32-bit word: byte by byte the colour of every unit was taken
+    // apart and put together again.
+    ColorRGBA32 VertexColor(const ColorRGBA32& color) const
     {
+        uint32_t word;
+        memcpy(&word, &color, 4);
         if (m_AllowSwizzledColors && gGraphicsCaps.needsToSwizzleVertexColors)
-            return ColorRGBA32(color.b, color.g, color.r, color.a);
-        return color;
+            word = (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
+        ColorRGBA32 out;
+        memcpy(&out, &word, 4);
+        return out;
     }
     void ShiftUnits(int first, int end, Vector2f offset);
     float RequiredHeight(int first, int end) const;

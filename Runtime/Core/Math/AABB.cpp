@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -94,12 +96,25 @@ bool IsContainedInAABB(const AABB& inner, const AABB& outer)
 namespace
 {
 // Extent of the box after the linear map m: on axis i the sum of |m(i, j)| * extent_j.
+// The three rows at once, column by column: Abs(m(i, 0) x) + Abs(m(i, 1) y)
+// + Abs(m(i, 2) z) in that order, with Abs's own rule (only a value below
+// zero has its sign flipped, so -0 and NaN pass as they are). Every bounds
+// update of a moved renderer comes here; the branch of each Abs was most of
+// its cost.
 Vector3f RotateExtent(const Matrix3x3f& m, const Vector3f& extent)
 {
-    Vector3f r;
-    for (int i = 0; i < 3; ++i)
-        r[i] = Abs(m(i, 0) * extent.x) + Abs(m(i, 1) * extent.y) + Abs(m(i, 2) * extent.z);
-    return r;
+    const float* d = m.m_Data;
+    const __m128 column0 = _mm_setr_ps(d[0], d[1], d[2], 0.0f);
+    const __m128 column1 = _mm_setr_ps(d[3], d[4], d[5], 0.0f);
+    const __m128 column2 = _mm_setr_ps(d[6], d[7], d[8], 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const auto abs = [&](__m128 v) { return _mm_xor_ps(v, _mm_and_ps(_mm_cmplt_ps(v, zero), sign)); };
+    const __m128 sum = _mm_add_ps(_mm_add_ps(abs(_mm_mul_ps(column0, _mm_set1_ps(extent.x))), abs(_mm_mul_ps(column1, _mm_set1_ps(extent.y)))),
+                                  abs(_mm_mul_ps(column2, _mm_set1_ps(extent.z))));
+    float lanes[4];
+    _mm_storeu_ps(lanes, sum);
+    return Vector3f(lanes[0], lanes[1], lanes[2]);
 }
 }
 

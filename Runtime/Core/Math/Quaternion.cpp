@@ -25,7 +25,7 @@ float FoldAngle(float angle)
 }
 
 // The nine elements (row, column) of the rotation of a unit quaternion.
-void QuaternionToRows(const Quaternionf& q, float m[3][3])
+inline void QuaternionToRows(const Quaternionf& q, float m[3][3])
 {
     float x = q.x, y = q.y, z = q.z, w = q.w;
     m[0][0] = 1.0f - 2.0f * y * y - 2.0f * z * z;
@@ -180,21 +180,29 @@ Vector3f QuaternionToEuler(const Quaternionf& q)
     return euler;
 }
 
+// Every transform matrix and rotated box starts here: the elements go
+// straight to their column-major slots, with the 4x4 form's last row and
+// column written beside them rather than an identity stored first and
+// overwritten.
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& matrix)
 {
     float m[3][3];
     QuaternionToRows(q, m);
-    RowsToMatrix(m, matrix);
+    float* d = matrix.m_Data;
+    d[0] = m[0][0]; d[1] = m[1][0]; d[2] = m[2][0];
+    d[3] = m[0][1]; d[4] = m[1][1]; d[5] = m[2][1];
+    d[6] = m[0][2]; d[7] = m[1][2]; d[8] = m[2][2];
 }
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& matrix)
 {
     float m[3][3];
     QuaternionToRows(q, m);
-    matrix.SetIdentity();
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            matrix.Get(i, j) = m[i][j];
+    float* d = matrix.m_Data;
+    d[0] = m[0][0]; d[1] = m[1][0]; d[2] = m[2][0]; d[3] = 0.0f;
+    d[4] = m[0][1]; d[5] = m[1][1]; d[6] = m[2][1]; d[7] = 0.0f;
+    d[8] = m[0][2]; d[9] = m[1][2]; d[10] = m[2][2]; d[11] = 0.0f;
+    d[12] = 0.0f; d[13] = 0.0f; d[14] = 0.0f; d[15] = 1.0f;
 }
 
 void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "Runtime/GraphicsDevice/Device/GfxBatchingTypes.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 
@@ -181,7 +183,21 @@ void TransformSprite(uint8_t* destinationVertices, uint16_t* destinationIndices,
         memcpy(destinationIndices, indices, indexCount * sizeof(uint16_t));
         return;
     }
-    for (uint32_t i = 0; i < indexCount; ++i)
+    // Eight, then four indices a step (a sprite has six), with no overlap
+    // test between source and destination the compiler's own vector loop
+    // pays for on every sprite.
+    const __m128i base = _mm_set1_epi16(static_cast<short>(baseVertex));
+    uint32_t i = 0;
+    for (; i + 8 <= indexCount; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destinationIndices + i),
+                         _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), base));
+    if (i + 4 <= indexCount)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(destinationIndices + i),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)), base));
+        i += 4;
+    }
+    for (; i < indexCount; ++i)
         destinationIndices[i] = static_cast<uint16_t>(indices[i] + baseVertex);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 
 namespace
@@ -11,6 +13,15 @@ namespace
         Vector3f v;
         memcpy(&v, bytes, sizeof(v));
         return v;
+    }
+
+    // A position as three scalars: kept in registers, where a Vector3f
+    // returned through memory makes the vertex stores wait for its reload.
+    inline void ReadFloats3(const uint8_t* bytes, float& x, float& y, float& z)
+    {
+        memcpy(&x, bytes, 4);
+        memcpy(&y, bytes + 4, 4);
+        memcpy(&z, bytes + 8, 4);
     }
 
     void WriteFloats(uint8_t*& out, const float* values, size_t count)
@@ -110,6 +121,34 @@ uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint3
     if (channelMask == kPositionColorUV && s_PositionColorUVIs24)
     {
         const uint32_t stride = 24;
+        uint32_t colorWord;
+        memcpy(&colorWord, &color, 4);
+        if (matrix != nullptr && uvBytes != nullptr)
+        {
+            // The matrix's columns in registers: a vertex is three broadcasts,
+            // three products and three sums, added in the order of the scalar
+            // form ((m0 x + m4 y) + m8 z) + m12, so every lane rounds as it
+            // does (no contraction into fused steps), and one 16-byte store
+            // of the position with the colour in its fourth lane.
+            const __m128 c0 = _mm_loadu_ps(matrix->m_Data + 0);
+            const __m128 c1 = _mm_loadu_ps(matrix->m_Data + 4);
+            const __m128 c2 = _mm_loadu_ps(matrix->m_Data + 8);
+            const __m128 c3 = _mm_loadu_ps(matrix->m_Data + 12);
+            const __m128 colorLanes = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(colorWord)));
+            for (uint32_t v = 0; v < count; ++v)
+            {
+                float x, y, z;
+                ReadFloats3(positionBytes + static_cast<size_t>(v) * positionStride, x, y, z);
+                __m128 r = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(x)), _mm_mul_ps(c1, _mm_set1_ps(y)));
+                r = _mm_add_ps(_mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(z))), c3);
+                // (x, y, z, colour): lanes 0 and 1 of r, then lane 2 of r and the colour.
+                const __m128 high = _mm_unpackhi_ps(r, colorLanes);
+                uint8_t* out = destination + static_cast<size_t>(v) * 24;
+                _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_shuffle_ps(r, high, _MM_SHUFFLE(1, 0, 1, 0)));
+                memcpy(out + 16, uvBytes + static_cast<size_t>(v) * uvStride, 8);
+            }
+            return stride;
+        }
         // The matrix in a local and the position in scalars: stores through
         // the byte pointer may alias whatever the caller's pointers reach, so
         // the matrix would be read again for every vertex, and a position
@@ -117,16 +156,11 @@ uint32_t TransformVerticesStridedSeparatePointersREF(uint8_t* destination, uint3
         // own result.
         const Matrix4x4f m = matrix != nullptr ? *matrix : Matrix4x4f::identity;
         const bool transform = matrix != nullptr;
-        uint32_t colorWord;
-        memcpy(&colorWord, &color, 4);
         for (uint32_t v = 0; v < count; ++v)
         {
             uint8_t* out = destination + static_cast<size_t>(v) * 24;
-            const uint8_t* source = positionBytes + static_cast<size_t>(v) * positionStride;
             float x, y, z;
-            memcpy(&x, source, 4);
-            memcpy(&y, source + 4, 4);
-            memcpy(&z, source + 8, 4);
+            ReadFloats3(positionBytes + static_cast<size_t>(v) * positionStride, x, y, z);
             if (transform)
             {
                 const float tx = m.m_Data[0] * x + m.m_Data[4] * y + m.m_Data[8] * z + m.m_Data[12];

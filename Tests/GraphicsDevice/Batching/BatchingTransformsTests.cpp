@@ -255,6 +255,29 @@ TEST(BatchingVertices, SpritesTakeDefaultsAndTheirColour)
     EXPECT_EQ((std::vector<uint16_t>{0, 2, 1}), std::vector<uint16_t>(outIndices, outIndices + 3));
 }
 
+// Sprite indices are rebased in steps of eight and four with the rest one
+// by one: every count around those steps gets each index plus the base,
+// wrapped to 16 bits, and nothing past its end is written.
+TEST(BatchingVertices, SpriteIndicesAreRebasedAtEveryCount)
+{
+    const SpriteVertex vertex = {Vector3f(0, 0, 0), Vector2f(0, 0)};
+    std::vector<uint8_t> vertexOut(64, 0);
+    for (uint32_t count : {1u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 12u, 13u, 17u})
+        for (uint32_t base : {1u, 65530u})
+        {
+            std::vector<uint16_t> indices(count);
+            for (uint32_t i = 0; i < count; ++i)
+                indices[i] = static_cast<uint16_t>(i * 3 + 1);
+            std::vector<uint16_t> out(count + 4, 0xBEEF);
+            TransformSprite(vertexOut.data(), out.data(), kShaderChannelMaskVertex, nullptr, &vertex, 1, indices.data(), count, ColorRGBA32(0, 0, 0, 0),
+                            base);
+            for (uint32_t i = 0; i < count; ++i)
+                EXPECT_EQ(static_cast<uint16_t>(indices[i] + base), out[i]) << count << " from " << base << " at " << i;
+            for (uint32_t i = count; i < count + 4; ++i)
+                EXPECT_EQ(0xBEEF, out[i]) << count << " from " << base << " wrote past its end";
+        }
+}
+
 // Every set of the channels a sprite vertex gives, with and without a
 // matrix and a UV array: the vertices packed in channel order (position,
 // normal (0, 0, -1), colour, UV, tangent (1, 0, 0, -1)), no more bytes
