@@ -104,6 +104,13 @@ protected:
         return true;
     }
     static void RequestClose(Window window) { RequestWindowClose(s_Display, window); }
+    // The demo's window once the player has mapped it; 0 when it never came.
+    static Window WaitForDemoWindow()
+    {
+        Window window = 0;
+        PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; });
+        return window;
+    }
 
     static Display* s_Display;
     static VirtualXServer* s_Server;
@@ -111,6 +118,16 @@ protected:
 
 Display* PlayerWindowTest::s_Display = nullptr;
 VirtualXServer* PlayerWindowTest::s_Server = nullptr;
+
+// The demo's data (with its own scripts when asked) in a bundle whose
+// preferences folder starts empty, as on a first run; the folder's path.
+std::string AddDemoWithFreshPreferences(const PlayerBundle& bundle, bool demoScripts = false)
+{
+    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", demoScripts);
+    const std::string config = bundle.Root() + "/config";
+    bundle.MakeFolder(config);
+    return config;
+}
 
 std::string PlayerWindowReadPreferences(const std::string& folder)
 {
@@ -143,15 +160,13 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
     {
         SCOPED_TRACE(c.name);
         PlayerBundle bundle(c.name);
-        bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
-        const std::string config = bundle.Root() + "/config";
-        bundle.MakeFolder(config);
+        const std::string config = AddDemoWithFreshPreferences(bundle);
         WindowedPlayerEnv environment(DisplayName(), config);
 
         PlayerProcess player(bundle, c.arguments);
         ASSERT_TRUE(player.Started());
-        Window window = 0;
-        ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+        Window window = WaitForDemoWindow();
+        ASSERT_NE(window, 0u) << player.Output();
 
         XWindowAttributes attributes;
         ASSERT_TRUE(XGetWindowAttributes(s_Display, window, &attributes));
@@ -190,15 +205,13 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
 TEST_F(PlayerWindowTest, AWindowDestroyedFromOutsideQuitsThePlayer)
 {
     PlayerBundle bundle("Destroyed");
-    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
-    const std::string config = bundle.Root() + "/config";
-    bundle.MakeFolder(config);
+    const std::string config = AddDemoWithFreshPreferences(bundle);
     WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "640", "-screen-height", "480", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
-    Window window = 0;
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    Window window = WaitForDemoWindow();
+    ASSERT_NE(window, 0u) << player.Output();
     ASSERT_TRUE(player.WaitForOutput("Demo: the game's scripts are loaded", kPlayerWindowTimeout)) << player.Output();
     XDestroyWindow(s_Display, window);
     XSync(s_Display, False);
@@ -217,15 +230,13 @@ TEST_F(PlayerWindowTest, TheDemoPlaysOnAfterItsChecksUntilEscQuitsIt)
 {
     PlayerBundle bundle("PlaysOn");
     // With the demo's own scripts, not the stand-in that never quits.
-    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
-    const std::string config = bundle.Root() + "/config";
-    bundle.MakeFolder(config);
+    const std::string config = AddDemoWithFreshPreferences(bundle, true);
     WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
-    Window window = 0;
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    Window window = WaitForDemoWindow();
+    ASSERT_NE(window, 0u) << player.Output();
     // The checks take a few hundred frames and the movie's first pictures.
     const double kChecksTimeout = 300.0;
     ASSERT_TRUE(player.WaitForOutput("Demo: the checks are done; the demo plays on until its window is closed or Esc is pressed", kChecksTimeout))
@@ -265,15 +276,13 @@ TEST_F(PlayerWindowTest, TheDemoPlaysOnAfterItsChecksUntilEscQuitsIt)
 TEST_F(PlayerWindowTest, TheDemoPanelsTextFieldTakesWhatIsTyped)
 {
     PlayerBundle bundle("PanelTyping");
-    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data", true);
-    const std::string config = bundle.Root() + "/config";
-    bundle.MakeFolder(config);
+    const std::string config = AddDemoWithFreshPreferences(bundle, true);
     WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
-    Window window = 0;
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    Window window = WaitForDemoWindow();
+    ASSERT_NE(window, 0u) << player.Output();
     ASSERT_TRUE(player.WaitForOutput("Demo: the panel's first GUI event", kPlayerWindowTimeout)) << player.Output();
 
     int x = 0, y = 0;
@@ -313,15 +322,13 @@ TEST_F(PlayerWindowTest, TheDemoPanelsTextFieldTakesWhatIsTyped)
 TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
 {
     PlayerBundle bundle("FullScreen");
-    bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
-    const std::string config = bundle.Root() + "/config";
-    bundle.MakeFolder(config);
+    const std::string config = AddDemoWithFreshPreferences(bundle);
     WindowedPlayerEnv environment(DisplayName(), config);
 
     PlayerProcess player(bundle, {"-screen-width", "640", "-screen-height", "480", "-screen-fullscreen", "0", "-logfile"});
     ASSERT_TRUE(player.Started());
-    Window window = 0;
-    ASSERT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return (window = FindWindow("Vezod Demo")) != 0; })) << player.Output();
+    Window window = WaitForDemoWindow();
+    ASSERT_NE(window, 0u) << player.Output();
     XWindowAttributes attributes = {};
     // The sky in the window's top left (the 640 x 480 window is centred across
     // the 1280-pixel screen, 50 pixels below its top).
