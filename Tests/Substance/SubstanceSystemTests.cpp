@@ -810,9 +810,12 @@ TEST_F(SubstanceImageInputTest, AHandleReleasedWhileTheWorkerRunsIsReleasedByThe
     // A regeneration whose image input the worker waits for until the next
     // update. A worker that asked for the picture before the update's
     // extraction pass was served at once and may be done already: regenerate
-    // until one is left waiting.
+    // until one is left waiting. On two loaded processors the worker often
+    // wakes before the main thread reaches the pass (a hundred attempts in a
+    // row were once all served at once), so the attempts are many; each takes
+    // a millisecond or two.
     bool waiting = false;
-    for (int attempt = 0; attempt < 100 && !waiting; ++attempt)
+    for (int attempt = 0; attempt < 2000 && !waiting; ++attempt)
     {
         material->SetSubstanceTexture("picture", source);
         material->RebuildTextures();
