@@ -2,10 +2,10 @@
 
 #include "External/GLContext/GLContextLayer.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
-#include "Runtime/GraphicsDevice/PlayerServices/GfxDevicePlayerServices.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
+#include "Runtime/Player/Graphics/GfxDevicePlayerServices.h"
 
 // The device choice names the GL levels without the GL folder's enumeration.
 static_assert(kGfxLevelLegacyGL == kGfxLevelLegacy && kGfxLevelCoreGL45 == kGfxLevelCore45, "GL levels of the device choice");
