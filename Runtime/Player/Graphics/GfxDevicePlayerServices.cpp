@@ -1,5 +1,6 @@
 #include "Runtime/Player/Graphics/GfxDevicePlayerServices.h"
 
+#include "External/GLContext/GLContextLayer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -13,6 +14,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/Shading/GlobalShaderProperties.h"
 #include "Runtime/Shading/ShaderPass.h"
 
@@ -213,8 +215,7 @@ void GfxDevicePlayerServices::ParseGfxDeviceArgs()
 void GfxDevicePlayerServices::SetGraphicsBatchMode(bool batchMode)
 {
     PlayerGraphicsServices::SetGraphicsBatchMode(batchMode);
-    if (m_ContextHooks.setGraphicsBatchMode)
-        m_ContextHooks.setGraphicsBatchMode(batchMode);
+    ::SetGraphicsBatchMode(batchMode);
 }
 
 bool GfxDevicePlayerServices::InitializeGfxDevice()
@@ -292,19 +293,21 @@ void GfxDevicePlayerServices::SetScreenParams(int width, int height, int bytesPe
 
 void GfxDevicePlayerServices::DestroyMainContextGL()
 {
-    if (m_ContextHooks.destroyMainContext)
-        m_ContextHooks.destroyMainContext();
+    // Nothing to do where no master context was ever made (asking for the main
+    // context would try to make one).
+    if (::IsMasterGraphicsContextValid())
+        ::DestroyMainContextGL();
 }
 
 bool GfxDevicePlayerServices::IsMasterGraphicsContextValid()
 {
-    return m_ContextHooks.isMasterContextValid && m_ContextHooks.isMasterContextValid();
+    return ::IsMasterGraphicsContextValid();
 }
 
 void GfxDevicePlayerServices::CleanupMasterContext()
 {
-    if (m_ContextHooks.cleanupMasterContext)
-        m_ContextHooks.cleanupMasterContext();
+    ::CleanupMasterContext();
+    glcontext::Shutdown();
 }
 
 // ---- Installation ----

@@ -52,23 +52,9 @@ private:
     GfxDevice* m_Device = nullptr;
 };
 
-// The contexts a device folder keeps beside its devices (the GL contexts):
-// batch mode must reach them before the first one is made (it makes them off
-// screen), and the player's shutdown destroys the main and master contexts.
-// A hook left null does nothing (and a master context is then never valid).
-struct PlayerGraphicsContextHooks
-{
-    void (*setGraphicsBatchMode)(bool batchMode) = nullptr;
-    void (*destroyMainContext)() = nullptr;
-    bool (*isMasterContextValid)() = nullptr;
-    void (*cleanupMasterContext)() = nullptr;
-};
-
 class GfxDevicePlayerServices : public PlayerGraphicsServices
 {
 public:
-    void SetContextHooks(const PlayerGraphicsContextHooks& hooks) { m_ContextHooks = hooks; }
-
     void ParseGfxDeviceArgs() override;
     void SetGraphicsBatchMode(bool batchMode) override;
     bool InitializeGfxDevice() override;
@@ -83,6 +69,9 @@ public:
     void WarmupPreloadedShaders() override;
     int GetMaxSupportedVSyncCount() override;
     void SetScreenParams(int width, int height, int bytesPerColor, int bytesPerDepth, int bytesPerBackBuffer, int samples) override;
+    // The GL contexts: batch mode must reach them before the first one is made
+    // (it makes them off screen), and the player's shutdown destroys the main
+    // and master contexts.
     void DestroyMainContextGL() override;
     bool IsMasterGraphicsContextValid() override;
     void CleanupMasterContext() override;
@@ -105,7 +94,6 @@ private:
     PlayerGfxDeviceAdapter m_Device;
     PlayerGfxDeviceAdapter m_RealDevice;
     bool m_LayerDevice = false;
-    PlayerGraphicsContextHooks m_ContextHooks;
 };
 
 // The services installed at runtime initialisation (null outside it).
