@@ -14,9 +14,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightCulling.h"
 #include "Runtime/Camera/CameraShadowCullData.h"
-#include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/CullingOutput.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -29,6 +27,8 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/Culling/CullingOutput.h"
+#include "Runtime/Renderers/Culling/ShadowCullData.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Tests/Camera/Support/CullingReference.h"
 

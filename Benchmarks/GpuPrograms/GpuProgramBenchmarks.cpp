@@ -11,8 +11,8 @@
 
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 
 namespace

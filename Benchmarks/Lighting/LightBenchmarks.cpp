@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 

@@ -10,6 +10,7 @@
 
 #include "Benchmarks/Support/ProcessorCount.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ShadowCullSetup.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Math/Intersection.h"
@@ -22,7 +23,6 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/RenderLoops/ShadowCullSetup.h"
 
 Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponentName, ...);
 

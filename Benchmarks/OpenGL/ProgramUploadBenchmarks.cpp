@@ -20,12 +20,12 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
 #include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
 #include "Runtime/OpenGL/Legacy/GlslGpuProgramGL.h"
 #include "Runtime/OpenGL/Legacy/TextureUploadsGL.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 
 namespace
 {

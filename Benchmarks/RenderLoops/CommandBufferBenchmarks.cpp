@@ -21,6 +21,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -28,11 +30,9 @@
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
-#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace

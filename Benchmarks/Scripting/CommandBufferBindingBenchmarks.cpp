@@ -8,11 +8,11 @@
 
 #include "Benchmarks/Scripting/ScriptingBenchmarkRuntime.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 
 namespace
 {

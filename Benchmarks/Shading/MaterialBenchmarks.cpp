@@ -12,15 +12,15 @@
 #include "Runtime/Core/Misc/MurmurHash.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Tools/ComputeRun/ComputeFixture.h"
 
 namespace

@@ -20,14 +20,14 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPropertyLookups.h"
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 #include "Runtime/Shading/ComputeBuffer.h"
 #include "Runtime/Shading/ComputeShader.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
-#include "Runtime/Shading/ShaderPropertyLookups.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 #include "Tools/ComputeRun/ComputeFixture.h"
 
 namespace

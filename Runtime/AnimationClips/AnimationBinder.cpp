@@ -6,6 +6,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Meshes/BlendShapes/BlendShapeData.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
@@ -19,7 +20,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/Material.h"
 
 namespace

@@ -1,11 +1,11 @@
 // The camera component: lifecycle, stored form, properties, the matrix
 // caches, rectangles, conversions and targets. Culling and rendering are in
 // CameraCulling.cpp and CameraRendering.cpp.
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -20,6 +20,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
@@ -32,7 +33,6 @@
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Camera, kObjectClassSealed)

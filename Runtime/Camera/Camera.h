@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Ray.h"
@@ -25,6 +24,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Renderers/Culling/CullingParameters.h"
 
 class AABB;
 class BaseRenderer;

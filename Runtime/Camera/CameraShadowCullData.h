@@ -3,7 +3,7 @@
 // set-up the camera's cull runs when it culls lights.
 #pragma once
 
-#include "Runtime/RenderLoops/ShadowCullSetup.h"
+#include "Runtime/Camera/ShadowCullSetup.h"
 
 class Camera;
 

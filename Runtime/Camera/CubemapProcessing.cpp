@@ -8,14 +8,14 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace

@@ -10,15 +10,15 @@
 // whose jobs still run first waits for them.
 #pragma once
 
-#include "Runtime/Camera/CullingOutput.h"
-#include "Runtime/Camera/CullingParameters.h"
-#include "Runtime/Camera/LODDataArray.h"
-#include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/Culling/CullingOutput.h"
+#include "Runtime/Renderers/Culling/CullingParameters.h"
+#include "Runtime/Renderers/Culling/LODDataArray.h"
+#include "Runtime/Renderers/Culling/ShadowCullData.h"
 #include "Runtime/Renderers/SceneNode.h"
 
 const int kCullRendererTypeCount = 11;

@@ -1,7 +1,4 @@
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Player/Services/GraphicsSettings.h"
-#include "Runtime/Shading/IntShader.h"
-#include "Runtime/Shading/Material.h"
 
 #include <algorithm>
 
@@ -13,11 +10,11 @@
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace
@@ -63,23 +60,10 @@ void SurfaceDestroyedHook(const RenderSurfaceBase* surface) { GetRenderManager()
 void CreateRenderManager(void*)
 {
     RenderManager::InitializeClass();
-    // What the graphics settings ask of the shader system and of this part.
-    GraphicsSettingsHooks& hooks = GetGraphicsSettingsHooks();
-    hooks.createRenderManager = &RenderManager::InitializeClass;
-    hooks.destroyRenderManager = &RenderManager::CleanupClass;
-    hooks.activeSubShaderPassCount = [](Object& shader) {
-        const Rizuzev::IntShader* runtime = static_cast<Shader&>(shader).GetRizuzevShader();
-        return runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetActiveSubShader().GetPassCount() : -1;
-    };
-    hooks.createMaterial = [](Object& shader, int hideFlags) { return Vezod::Material::CreateMaterial(static_cast<Shader&>(shader), hideFlags); };
-    hooks.getMaterialShader = [](Vezod::Material& material) -> Object* { return material.GetShader(); };
-    hooks.setMaterialShader = [](Vezod::Material& material, Object& shader) { material.SetShader(&static_cast<Shader&>(shader)); };
-    hooks.warmupCollection = [](Object& collection) { static_cast<ShaderVariantCollection&>(collection).WarmupShaders(); };
 }
 
 void DestroyRenderManager(void*)
 {
-    GetGraphicsSettingsHooks() = GraphicsSettingsHooks();
     RenderManager::CleanupClass();
 }
 

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/ShadowCasterCulling.h"
 
-#include "Runtime/Camera/ShadowCullData.h"
+#include "Runtime/Renderers/Culling/ShadowCullData.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
-#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Plane.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Math/Sphere.h"
+#include "Runtime/Renderers/Culling/CullingParameters.h"
 #include "Runtime/Renderers/SceneNode.h"
 
 struct ShadowCullData;

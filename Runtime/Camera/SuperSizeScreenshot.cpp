@@ -9,12 +9,11 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/Base/TextureSettings.h"
 
@@ -67,7 +66,9 @@ void ShiftProjection(Camera& camera, float offsetX, float offsetY)
     camera.SetProjectionMatrix(projection);
 }
 
-bool RenderSuperSized(int x, int y, int width, int height, int factor, uint8_t* rgba)
+}  // namespace
+
+bool RenderSuperSizedScreenshot(int x, int y, int width, int height, int factor, uint8_t* rgba)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || width <= 0 || height <= 0 || factor < 2)
@@ -141,17 +142,3 @@ bool RenderSuperSized(int x, int y, int width, int height, int factor, uint8_t* 
     }
     return true;
 }
-
-void InstallSuperSizeRenderer(void*)
-{
-    SetSuperSizeScreenshotRenderer(&RenderSuperSized);
-}
-
-void RemoveSuperSizeRenderer(void*)
-{
-    if (GetSuperSizeScreenshotRenderer() == &RenderSuperSized)
-        SetSuperSizeScreenshotRenderer(nullptr);
-}
-
-RegisterRuntimeInitializeAndCleanup s_SuperSizeRegistration(InstallSuperSizeRenderer, RemoveSuperSizeRenderer);
-}  // namespace

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "External/Occlusion/OcclusionKit.h"
-#include "Runtime/Camera/CullingOutput.h"
 #include "Runtime/Camera/OcclusionData.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Renderers/Culling/CullingOutput.h"
 
 namespace
 {

@@ -13,6 +13,9 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Lighting/LightServices.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
@@ -24,13 +27,10 @@
 #include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Base/Texture.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(LensFlare, kObjectClassFlagsNone)

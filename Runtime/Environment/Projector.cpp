@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
@@ -20,7 +21,6 @@
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Projector, kObjectClassFlagsNone)
 

@@ -11,6 +11,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Lighting/Light.h"
@@ -25,7 +26,6 @@
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Skybox, kObjectClassFlagsNone)
 

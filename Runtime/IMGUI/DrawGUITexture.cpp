@@ -8,14 +8,14 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Base/Texture.h"
 
 const uint16_t kGUINineSliceIndices[54] = {0, 4, 1, 1,  4, 5,  1, 5, 2,  2,  5,  6,  2,  6,  3,  3,  6,  7,

@@ -14,6 +14,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
@@ -26,10 +28,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Base/Texture.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(GUILayer, kObjectClassFlagsNone)

@@ -29,7 +29,7 @@
 #include "Runtime/Objects/Transfer/AllowNameConversions.h"
 #include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"

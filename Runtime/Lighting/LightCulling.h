@@ -14,13 +14,13 @@
 
 #include <cstdint>
 
-#include "Runtime/Camera/CullingParameters.h"
-#include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Lighting/ActiveLights.h"
+#include "Runtime/Renderers/Culling/CullingParameters.h"
+#include "Runtime/Renderers/Culling/ShadowCullData.h"
 #include "Runtime/Renderers/SceneNode.h"
 
 class Light;

@@ -6,12 +6,12 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Renderers/BaseRenderer.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/ShaderKeywords.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/GraphicsDevice/Batching/RenderMultipleMeshes.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Lighting/ReflectionSample.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 class BaseRenderer;
 class BuiltinShaderParamValues;

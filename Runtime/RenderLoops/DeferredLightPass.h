@@ -5,8 +5,8 @@
 #pragma once
 
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
-#include "Runtime/Shading/FastPropertyName.h"
 
 struct DeviceStencilState;
 

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
@@ -25,16 +26,15 @@
 #include "Runtime/RenderLoops/LightmapSetup.h"
 #include "Runtime/RenderLoops/QSortInternal.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/Camera/CameraShadowCullData.h"
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 
 dynamic_array<ForwardDrawRecord>* g_ForwardDrawLog = nullptr;
 

@@ -2,12 +2,12 @@
 
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderKeywords.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 
 namespace
 {

@@ -6,17 +6,17 @@
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Renderers/BaseRenderer.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/IntShader.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderKeywords.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 
 namespace
 {

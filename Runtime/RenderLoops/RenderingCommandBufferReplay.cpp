@@ -1,4 +1,4 @@
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 
 #include <cstring>
 #include <new>
@@ -14,16 +14,16 @@
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
-#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/ShaderState.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 

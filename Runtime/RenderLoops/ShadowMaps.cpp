@@ -10,6 +10,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/Camera/ShadowCullSetup.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Intersection.h"
@@ -22,16 +23,15 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
-#include "Runtime/RenderLoops/ShadowCullSetup.h"
 #include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/Culling/LODDataArray.h"
 #include "Runtime/Renderers/LODGroupManager.h"
-#include "Runtime/Camera/LODDataArray.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 dynamic_array<ShadowMapRecord>* g_ShadowMapLog = nullptr;

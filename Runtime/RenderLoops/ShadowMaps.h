@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/AABB.h"
@@ -20,6 +19,7 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+#include "Runtime/Renderers/Culling/ShadowCullData.h"
 
 class BaseRenderer;
 class Camera;

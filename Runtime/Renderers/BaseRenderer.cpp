@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Renderers/MaterialReference.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 Object* MaterialReference::Resolve() const
 {

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Renderers/BaseRenderer.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 class Camera;
 class IntermediateRenderers;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Platform/Linux/SystemInfo/TimeSinceStartup.h"
-#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/UniqueIDGenerator.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Engine/Time/TimeManager.h"
+#include "Runtime/Renderers/Culling/CullingParameters.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/Renderer.h"
 

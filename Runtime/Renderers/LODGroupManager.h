@@ -16,10 +16,10 @@
 
 #include <cstdint>
 
-#include "Runtime/Camera/LODDataArray.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Renderers/Culling/LODDataArray.h"
 
 class Camera;
 class LODGroup;

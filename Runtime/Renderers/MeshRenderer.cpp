@@ -8,6 +8,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transfer/AllowNameConversions.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(MeshRenderer, kObjectClassSealed)
 VEZOD_IMPLEMENT_OBJECT_CLASS(MeshFilter, kObjectClassFlagsNone)

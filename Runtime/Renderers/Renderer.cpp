@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DeferredDestruction.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -16,7 +17,6 @@
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Renderers/RendererScene.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Shading/MaterialServices.h"
 
 // Declared here rather than through its header, whose primitive-shape names

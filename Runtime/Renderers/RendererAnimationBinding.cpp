@@ -7,9 +7,9 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/MaterialServices.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 using namespace VezodEngine::Animation;
 

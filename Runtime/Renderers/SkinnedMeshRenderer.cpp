@@ -18,6 +18,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Meshes/Skinning/AnimatorSkinMatricesTask.h"
@@ -33,7 +34,6 @@
 #include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/BlendshapePropertyBinding.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(SkinnedMeshRenderer, kObjectClassFlagsNone)
 

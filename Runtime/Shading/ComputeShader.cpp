@@ -10,11 +10,11 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyNameSerialization.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Shading/ComputeBuffer.h"
-#include "Runtime/Shading/FastPropertyNameSerialization.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(ComputeShader, kObjectClassFlagsNone)
 

@@ -7,9 +7,9 @@
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GraphicsDevice/Programs/SubProgramAccess.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 
 namespace Rizuzev
 {

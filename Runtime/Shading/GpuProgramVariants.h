@@ -22,7 +22,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/ThreadSharedObject.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
-#include "Runtime/Shading/ShaderKeywordSet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 
 class ChannelAssigns;
 class GpuProgram;

@@ -30,11 +30,11 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/MaterialPassCache.h"
-#include "Runtime/Shading/ShaderKeywordSet.h"
 #include "Runtime/Shading/VezodPropertySheet.h"
 
 class ChannelAssigns;

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Shading/ShaderKeywordSet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 
 class ChannelAssigns;
 class GfxDisplayList;

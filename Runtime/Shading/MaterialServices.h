@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Runtime/Core/Math/Color.h"
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 
 class Object;
 

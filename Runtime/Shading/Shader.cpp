@@ -10,6 +10,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
@@ -19,8 +21,6 @@
 #include "Runtime/Shading/ShaderBuilder.h"
 #include "Runtime/Shading/ShaderNameMap.h"
 #include "Runtime/Shading/ShaderPass.h"
-#include "Runtime/Shading/ShaderPassContext.h"
-#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderState.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Shader, kObjectClassFlagsNone)

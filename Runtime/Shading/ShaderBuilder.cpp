@@ -10,6 +10,8 @@
 #include "Runtime/GraphicsDevice/Device/GpuProgram.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Shading/GpuProgramVariants.h"
 #include "Runtime/Shading/IntShader.h"
@@ -17,9 +19,7 @@
 #include "Runtime/Shading/Language/ParserRecords.h"
 #include "Runtime/Shading/Language/ShaderErrors.h"
 #include "Runtime/Shading/Language/ShaderParser.h"
-#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/ShaderPass.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/ShaderTags.h"
 
 namespace Rizuzev

@@ -18,6 +18,7 @@
 #include "Runtime/Shading/GpuProgramVariants.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/ShaderTags.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
 
 namespace Rizuzev
 {

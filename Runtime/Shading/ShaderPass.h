@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Shading/PropertyNamesSet.h"
+#include "Runtime/GraphicsDevice/Properties/PropertyNamesSet.h"
 #include "Runtime/Shading/ShaderState.h"
 
 class ChannelAssigns;

@@ -19,8 +19,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 #include "Runtime/Shading/Language/ParserRecords.h"
-#include "Runtime/Shading/ShaderKeywordSet.h"
 
 class ChannelAssigns;
 class Shader;

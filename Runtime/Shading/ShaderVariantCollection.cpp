@@ -10,6 +10,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -24,9 +26,7 @@
 #include "Runtime/Shading/GpuProgramVariants.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderPass.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/ShaderState.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 
 bool ShaderVariantInfo::operator<(const ShaderVariantInfo& other) const
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Shading/ShaderKeywordSet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 
 struct ShaderVariantInfo
 {

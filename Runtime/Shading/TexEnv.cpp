@@ -8,11 +8,11 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/TextureDimensionNames.h"
 #include "Runtime/Shading/TextureCombiner.h"
-#include "Runtime/Shading/TextureDimensionNames.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 namespace Rizuzev

@@ -1,6 +1,6 @@
 #include "Runtime/Shading/VezodPropertySheet.h"
 
-#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
 
 namespace
 {

@@ -23,15 +23,15 @@
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyNameSerialization.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transfer/RemapPPtrTransfer.h"
 #include "Runtime/Objects/Transfer/StreamedBinaryRead.h"
 #include "Runtime/Objects/Transfer/StreamedBinaryWrite.h"
-#include "Runtime/Shading/FastPropertyNameSerialization.h"
 #include "Runtime/Textures/Base/Texture.h"
 
-#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
 
 // The index of the first property of that type and name that has a value
 // slot in the sheet, or -1.

@@ -17,7 +17,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Misc/UniqueIDGenerator.h"
 #include "Runtime/GraphicsDevice/Device/GfxBatchingTypes.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 
 class Camera;
 class ChannelAssigns;

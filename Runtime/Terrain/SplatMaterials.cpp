@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainObjects.h"
 #include "Runtime/Textures/Image/TextureFormat.h"

@@ -10,8 +10,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shading/FastPropertyName.h"
 
 class Shader;
 class TerrainData;

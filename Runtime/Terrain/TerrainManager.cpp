@@ -6,7 +6,6 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/Culling/CullingParameters.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/SceneNode.h"
 #include "Runtime/Terrain/DetailRenderer.h"

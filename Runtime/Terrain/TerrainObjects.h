@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 
 // Objects made for the terrain's own use (derived maps, atlases, material
 // copies) are hidden and never saved.

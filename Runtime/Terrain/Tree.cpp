@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Engine/Time/TimeManager.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Sprites/BillboardRenderer.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Wind/WindZone.h"

@@ -14,6 +14,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
@@ -23,7 +24,6 @@
 #include "Runtime/Objects/Transfer/PPtrTransfer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 

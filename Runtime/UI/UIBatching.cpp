@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 
 namespace UI
 {

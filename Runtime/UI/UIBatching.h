@@ -4,7 +4,7 @@
 // job. Runs on a job worker, alone on the canvas's batches.
 #pragma once
 
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/UI/UIInstructions.h"
 
 namespace UI

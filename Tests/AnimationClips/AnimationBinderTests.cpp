@@ -5,11 +5,11 @@
 #include "Runtime/AnimationClips/Animation.h"
 #include "Runtime/AnimationClips/AnimationBinder.h"
 #include "Runtime/AnimationClips/AnimationClip.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/Renderer.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/Material.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
 

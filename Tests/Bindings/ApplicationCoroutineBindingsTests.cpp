@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Core/Misc/ApplicationInfo.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
@@ -28,7 +29,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TemporaryFolder.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/CameraShadowCullData.h"
-#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Core/Math/FrustumGeometry.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/Culling/CullingParameters.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 
 namespace

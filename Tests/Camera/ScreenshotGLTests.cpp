@@ -11,6 +11,7 @@
 #include <png.h>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Time/TimeManager.h"
@@ -21,10 +22,9 @@
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/GraphicsDevice/PlayerServices/GfxDevicePlayerServices.h"
 #include "Runtime/OpenGL/Core/ApiGLES.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
+#include "Runtime/Player/Graphics/GfxDevicePlayerServices.h"
 #include "Runtime/Textures/Base/TextureSettings.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "Runtime/Camera/ShadowCasterCulling.h"
-#include "Runtime/Camera/ShadowCullData.h"
 #include "Runtime/Core/Math/FrustumGeometry.h"
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/Culling/ShadowCullData.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
 
 namespace

@@ -10,13 +10,13 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Shading/ShaderKeywordSet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Tests/Lighting/LightingTestSupport.h"
 
 namespace

@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "Runtime/Camera/ShadowCullSetup.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Math/FrustumGeometry.h"
@@ -24,7 +25,6 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/RenderLoops/ShadowCullSetup.h"
 #include "Tests/Lighting/LightingTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -10,10 +10,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Shading/ShaderKeywordSet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"

@@ -14,14 +14,14 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightServices.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Shading/ShaderKeywordSet.h"
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"

@@ -14,6 +14,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -21,8 +23,6 @@
 #include "Runtime/RenderLoops/DeferredLightPass.h"
 #include "Runtime/RenderLoops/DeferredRenderLoops.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
-#include "Runtime/Shading/ShaderKeywordSet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Tests/RenderLoops/Support/DeferredSceneFixture.h"
 #include "Tests/Support/LogCapture.h"
 

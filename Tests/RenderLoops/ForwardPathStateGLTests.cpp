@@ -14,12 +14,12 @@
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/ShaderKeywords.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Tests/RenderLoops/Support/ShadowSceneFixture.h"
 
 namespace

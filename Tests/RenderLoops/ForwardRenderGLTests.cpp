@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
@@ -19,6 +20,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -26,13 +28,12 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
@@ -41,7 +42,6 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/ScriptMapper.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"

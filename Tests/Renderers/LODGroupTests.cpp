@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/Culling/CullingParameters.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Objects/DestroyObject.h"

@@ -9,14 +9,14 @@
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Meshes/BlendShapes/BlendShapeData.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/BlendshapePropertyBinding.h"
 #include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 #include "Tests/Renderers/Support/SkinnedArm.h"
 

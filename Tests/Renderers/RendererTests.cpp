@@ -2,9 +2,9 @@
 #include <limits>
 
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/MessageData.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Tests/Renderers/RendererTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -11,11 +11,11 @@
 #include <limits>
 
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Shading/GlobalShaderProperties.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
-#include "Runtime/Shading/ShaderKeywords.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/ShaderTags.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 #include "Tests/Shading/FixedColorSpace.h"

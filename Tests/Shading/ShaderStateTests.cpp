@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Misc/MurmurHash.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Shading/ShaderState.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderVariantSet.h"
 
 namespace

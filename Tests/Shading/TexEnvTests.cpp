@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Shading/TextureCombiner.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
 #include "Runtime/Objects/Transfer/MemoryCacheReader.h"
 #include "Runtime/Objects/Transfer/MemoryCacheWriter.h"
-#include "Runtime/Shading/PropertySheet.h"
 #include "Runtime/Shading/VezodPropertySheet.h"
 #include "Tests/Shading/StoredBytes.h"
 #include "Tests/Support/LogCapture.h"

@@ -2,12 +2,12 @@
 // it is made with (bounds, layer, shadows, colour, material fallback, the
 // sprite's textures in its own block), its draw, and a sprite destroyed
 // before the draw.
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
 #include "Runtime/Renderers/RendererScene.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Sprites/SpriteIntermediateRenderer.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Tests/Sprites/SpriteTestSupport.h"

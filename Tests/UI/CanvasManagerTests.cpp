@@ -7,9 +7,9 @@
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Tests/UI/Support/CanvasTestSupport.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/UI/UIBatching.h"
 #include "Runtime/UI/UIDepthSort.h"
 #include "Tests/UI/Support/UITestData.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
 

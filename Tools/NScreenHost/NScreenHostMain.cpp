@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "Platform/Linux/NScreen/NScreenSharedMem.h"
+#include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 
 extern char** environ;
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Engine/Time/TimeManager.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -24,7 +25,6 @@
 #include "Runtime/Physics3D/MeshCollider.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"

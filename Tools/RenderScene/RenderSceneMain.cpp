@@ -42,12 +42,12 @@
 // Declared here rather than through its header, whose primitive-shape names
 // clash with the device layer's primitive topologies.
 Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponentName, ...);
+#include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"

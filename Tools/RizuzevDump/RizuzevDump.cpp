@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Shading/Language/ParserRecords.h"
 #include "Runtime/Shading/Language/ShaderErrors.h"
 #include "Runtime/Shading/Language/ShaderParser.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderTags.h"
 
 namespace

@@ -34,6 +34,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
@@ -50,7 +51,6 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RendererAnimationBinding.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Tests/Renderers/Support/SkinnedArm.h"
 #include "Tests/Serialization/ObjectTransferSupport.h"
 

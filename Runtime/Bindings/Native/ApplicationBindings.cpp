@@ -7,6 +7,7 @@
 
 #include "Runtime/Bindings/Generated/ExportVezodEngineApplicationBindings.h"
 #include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/ApplicationInfo.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
@@ -28,7 +29,6 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Serialization/PreloadManager.h"
 #include "Platform/Linux/SystemInfo/OpenURL.h"
 #include "Platform/Linux/SystemInfo/SystemInfoLinux.h"

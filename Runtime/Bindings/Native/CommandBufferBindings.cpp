@@ -21,6 +21,8 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
@@ -29,12 +31,10 @@
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shading/ComputeBuffer.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Textures/Base/Texture.h"
 
 namespace

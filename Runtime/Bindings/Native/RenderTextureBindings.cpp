@@ -8,10 +8,10 @@
 #include "Runtime/Bindings/Native/BindingHelpers.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
-#include "Runtime/Shading/FastPropertyName.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace renderTextureBindings

@@ -22,6 +22,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Environment/ReflectionProbe.h"
 #include "Runtime/Environment/ReflectionProbes.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
@@ -37,7 +38,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 namespace
 {

@@ -123,6 +123,9 @@ public:
     virtual void InitShaderSystem();
     virtual void LoadDefaultShaders();
     virtual void CleanupShaders();
+    // Warms up the shader variant collections the graphics settings preload,
+    // once the default shaders are loaded; the stand-in has no settings to read.
+    virtual void WarmupPreloadedShaders() {}
     // -1 for no time.
     virtual void UpdateGlobalShaderProperties(float time) { (void)time; }
     virtual void HandleShadersWithErrors();

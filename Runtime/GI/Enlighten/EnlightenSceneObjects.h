@@ -5,7 +5,7 @@
 // and emission with.
 #pragma once
 
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 
 class Object;
 class Light;

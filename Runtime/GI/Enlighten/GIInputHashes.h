@@ -15,7 +15,7 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Misc/Hash128.h"
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 
 class Light;
 class Texture2D;

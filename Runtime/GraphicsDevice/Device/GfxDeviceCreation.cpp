@@ -13,9 +13,9 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPropertyLookups.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
-#include "Runtime/Shading/ShaderPropertyLookups.h"
 
 int32_t g_ForcedGfxRenderer = -1;
 int32_t g_ForcedGfxThreadingMode = kForcedThreadingModeNone;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPropertyLookups.h"
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
-#include "Runtime/Shading/ShaderPropertyLookups.h"
 
 GfxPatchInfo::GfxPatchInfo()
 {

@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 
 struct GfxTextureParam;
 struct Vector4f;

@@ -8,9 +8,9 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Programs/GfxPatchInfo.h"
+#include "Runtime/GraphicsDevice/Properties/PropertyNamesSet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPropertyLookups.h"
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
-#include "Runtime/Shading/PropertyNamesSet.h"
-#include "Runtime/Shading/ShaderPropertyLookups.h"
 
 using Rizuzev::FastPropertyName;
 namespace shaderprops = Rizuzev::shaderprops;

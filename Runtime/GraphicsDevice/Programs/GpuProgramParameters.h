@@ -32,8 +32,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Shading/FastPropertyName.h"
 
 class GfxDevice;
 struct GfxPatchInfo;

@@ -15,7 +15,7 @@
 #include "Runtime/GraphicsDevice/Device/GpuProgram.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GraphicsDevice/Programs/SubProgramAccess.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxCommands.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"

@@ -27,7 +27,7 @@
 #include "Runtime/Core/Threads/PlatformThread.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Stats/GfxDeviceStats.h"
 
 class GfxDevice;

@@ -12,12 +12,12 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/OpenGL/Core/ApiGLES.h"
 #include "Runtime/OpenGL/Core/DeviceStateGLES.h"
 #include "Runtime/OpenGL/Core/GLESConstants.h"
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 namespace
 {

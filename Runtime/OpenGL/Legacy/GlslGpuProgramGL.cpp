@@ -10,10 +10,10 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/OpenGL/Legacy/GLIncludes.h"
 #include "Runtime/OpenGL/Legacy/GfxDeviceGL.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 
 namespace
 {

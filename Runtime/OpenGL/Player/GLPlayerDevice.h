@@ -7,7 +7,6 @@
 // no GL context can be had, the services keep their do-nothing device.
 #pragma once
 
-// Installs the GL device as the device choice's creator of renderer 0 and the
-// GL contexts' calls in the player's graphics services: after the runtime has
-// initialised (the services exist then), before the graphics options are read.
+// Installs the GL device as the device choice's creator of renderer 0 (and of
+// the GL core renderers): before the graphics options are read.
 void InstallGLPlayerDevice();

@@ -1,5 +1,4 @@
 list(APPEND PLAYER_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/GraphicsSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerLoadingServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneUnloading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptingRuntimeServices.cpp

@@ -34,7 +34,6 @@
 #include "Runtime/Objects/ObjectDescription.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/Player/Services/PlayerLoadingServices.h"
 #include "Runtime/Player/Services/ScriptingRuntimeServices.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
@@ -248,8 +247,7 @@ bool InitializeEngineGraphics(bool batchMode)
     Vezod::GameObject::InitializeMessageHandlers();
     BuiltinResourceManager::InitializeAllResources();
     graphics.LoadDefaultShaders();
-    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
-        settings->WarmupPreloadedShaders();
+    graphics.WarmupPreloadedShaders();
     s_EngineGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;

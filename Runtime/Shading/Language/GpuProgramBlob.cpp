@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Shading/Language/ParserRecords.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 
 namespace
 {

@@ -53,7 +53,7 @@ struct ParsedFloatValue
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Shading/Language/Lexer.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/Language/ParserRecords.h"

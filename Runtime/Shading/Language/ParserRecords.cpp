@@ -6,9 +6,9 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/Language/ShaderErrors.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 
 Rizuzev::ParserShader* g_ParserCurrentShader = nullptr;
 ShaderErrors* g_ParserCurrentErrors = nullptr;

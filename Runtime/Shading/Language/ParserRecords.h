@@ -19,9 +19,9 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/ShaderKeywordSet.h"
 
 class ShaderErrors;
 

@@ -7,12 +7,12 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Shading/Language/Lexer.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/Language/ParserRecords.h"
 #include "Runtime/Shading/Language/ShaderErrors.h"
-#include "Runtime/Shading/ShaderKeywords.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Shading/ShaderTags.h"
 
 int yyparse();

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/MemoryPool.h"
 #include "Runtime/Engine/Time/TimeManager.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 MemoryPool* SpeedTreeLocalWind::s_PoolAllocator = nullptr;

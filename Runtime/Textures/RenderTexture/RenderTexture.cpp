@@ -7,12 +7,12 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
 #include "Runtime/Textures/Base/TextureErrors.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(RenderTexture, kObjectClassFlagsNone)

@@ -7,9 +7,9 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/TextureDimensionNames.h"
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/TextureDimensionNames.h"
 #include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/Image/ColorEncodings.h"
 

@@ -6,9 +6,9 @@
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Programs/GfxPatchInfo.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
-#include "Runtime/Shading/PropertyNamesSet.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/PropertyNamesSet.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -13,10 +13,10 @@
 #include "Runtime/GraphicsDevice/Device/GpuProgram.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GraphicsDevice/Programs/SubProgramAccess.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPropertyLookups.h"
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
-#include "Runtime/Shading/PropertySheet.h"
-#include "Runtime/Shading/ShaderPassContext.h"
-#include "Runtime/Shading/ShaderPropertyLookups.h"
 #include "Tests/GraphicsDevice/Threaded/ThreadedTestSupport.h"
 
 using namespace ThreadedTest;

@@ -15,7 +15,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Tests/GraphicsDevice/Threaded/ThreadedTestSupport.h"
 
 using namespace ThreadedTest;

@@ -8,11 +8,11 @@
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/OpenGL/Core/BuffersGLES.h"
 #include "Runtime/OpenGL/Core/ComputeGLES.h"
 #include "Runtime/OpenGL/Core/GlslGpuProgramGLES.h"

@@ -1,1 +1,1 @@
-list(APPEND PLAYER_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GraphicsSettingsTests.cpp)
+list(APPEND PLAYER_TEST_SOURCES ${PROJECT_SOURCE_DIR}/Tests/Camera/GraphicsSettingsTests.cpp)

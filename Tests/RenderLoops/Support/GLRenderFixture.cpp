@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -22,7 +23,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
-#include "Runtime/Player/Services/GraphicsSettings.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/LightingPassUtilities.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"

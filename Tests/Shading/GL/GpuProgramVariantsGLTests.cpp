@@ -5,8 +5,8 @@
 
 #include "Runtime/GraphicsDevice/Device/GpuProgram.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GraphicsDevice/Properties/PropertyNamesSet.h"
 #include "Runtime/Shading/GpuProgramVariants.h"
-#include "Runtime/Shading/PropertyNamesSet.h"
 #include "Tests/Shading/GL/ShaderGLTestSupport.h"
 
 using namespace shadergl;

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/Shading/FastPropertyName.h"
-#include "Runtime/Shading/ShaderKeywords.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Shading/ShaderTags.h"
 #include "Tests/Shading/Language/ParserTestSupport.h"
 #include "Tests/Support/LogCapture.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Shading/Language/ParserRecords.h"
 #include "Runtime/Shading/Language/ShaderErrors.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 
 using namespace Rizuzev;
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/Shading/FastPropertyName.h"
+#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Tests/Shading/Language/ParserTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/RizuzevDump/RizuzevDump.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Shading/Asset/ShaderAssetTestSupport.h"
 #include "Tests/Support/LogCapture.h"

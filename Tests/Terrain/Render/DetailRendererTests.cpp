@@ -12,12 +12,12 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/IntermediateRenderers.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Terrain/DetailRenderer.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Shading/Material.h"
-#include "Runtime/Shading/ShaderKeywords.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainObjects.h"

@@ -3,7 +3,7 @@
 // errors of a texture whose dimension the property does not take.
 #include <gtest/gtest.h>
 
-#include "Runtime/Shading/PropertySheet.h"
+#include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"

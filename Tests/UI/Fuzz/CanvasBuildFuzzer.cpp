@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
-#include "Runtime/Shading/MaterialPropertyBlock.h"
 #include "Runtime/Text/UIVertex.h"
 #include "Runtime/UI/UIBatching.h"
 #include "Runtime/UI/UIDepthSort.h"

@@ -1,0 +1,344 @@
+#include "Runtime/Player/Graphics/GfxDevicePlayerServices.h"
+
+#include "External/GLContext/GLContextLayer.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
+#include "Runtime/Engine/Settings/BuildSettings.h"
+#include "Runtime/Engine/Time/TimeManager.h"
+#include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/Shading/GlobalShaderProperties.h"
+#include "Runtime/Shading/ShaderPass.h"
+
+// ---- The adapter ----
+
+int PlayerGfxDeviceAdapter::GetRenderer() const
+{
+    return m_Device ? m_Device->GetRenderer() : kRendererNull;
+}
+
+bool PlayerGfxDeviceAdapter::IsValidState()
+{
+    return !m_Device || m_Device->IsValidState();
+}
+
+bool PlayerGfxDeviceAdapter::HandleInvalidState()
+{
+    return !m_Device || m_Device->HandleInvalidState();
+}
+
+int PlayerGfxDeviceAdapter::GetPresentMode()
+{
+    return m_Device ? m_Device->GetPresentMode() : GfxDevice::kPresentAfterDraw;
+}
+
+void PlayerGfxDeviceAdapter::BeginFrame()
+{
+    PlayerGfxDevice::BeginFrame();
+    if (m_Device)
+        m_Device->BeginFrame();
+}
+
+void PlayerGfxDeviceAdapter::EndFrame()
+{
+    PlayerGfxDevice::EndFrame();
+    if (m_Device)
+        m_Device->EndFrame();
+}
+
+void PlayerGfxDeviceAdapter::PresentFrame(const void* blitChannels)
+{
+    if (m_Device)
+        m_Device->PresentFrame(static_cast<const ChannelAssigns*>(blitChannels));
+}
+
+void PlayerGfxDeviceAdapter::ResetFrameStats()
+{
+    if (m_Device)
+        m_Device->ResetFrameStats();
+}
+
+void PlayerGfxDeviceAdapter::SwapDynamicVBOBuffers()
+{
+    if (m_Device)
+        m_Device->SwapDynamicVBOBuffers();
+}
+
+void PlayerGfxDeviceAdapter::EndGeometryJobFrame()
+{
+    if (m_Device)
+        m_Device->EndGeometryJobFrame();
+}
+
+bool PlayerGfxDeviceAdapter::GetSRGBWrite()
+{
+    return m_Device ? m_Device->GetSRGBWrite() : PlayerGfxDevice::GetSRGBWrite();
+}
+
+void PlayerGfxDeviceAdapter::SetSRGBWrite(bool enable)
+{
+    if (m_Device)
+        m_Device->SetSRGBWrite(enable);
+    else
+        PlayerGfxDevice::SetSRGBWrite(enable);
+}
+
+void PlayerGfxDeviceAdapter::SetStereoTarget(int eye)
+{
+    if (m_Device)
+        m_Device->SetStereoTarget(static_cast<StereoscopicEye>(eye));
+}
+
+void PlayerGfxDeviceAdapter::FinishRendering()
+{
+    if (m_Device)
+        m_Device->FinishRendering();
+}
+
+void PlayerGfxDeviceAdapter::InvalidateState()
+{
+    if (m_Device)
+        m_Device->InvalidateState();
+}
+
+void PlayerGfxDeviceAdapter::AcquireThreadOwnership()
+{
+    if (m_Device)
+        m_Device->AcquireThreadOwnership();
+}
+
+void PlayerGfxDeviceAdapter::ReleaseThreadOwnership()
+{
+    if (m_Device)
+        m_Device->ReleaseThreadOwnership();
+}
+
+void* PlayerGfxDeviceAdapter::GetNativeGfxDevice()
+{
+    return m_Device ? m_Device->GetNativeGfxDevice() : nullptr;
+}
+
+void PlayerGfxDeviceAdapter::BeforePluginRender()
+{
+    if (m_Device)
+        m_Device->BeforePluginRender();
+}
+
+void PlayerGfxDeviceAdapter::AfterPluginRender()
+{
+    if (m_Device)
+        m_Device->AfterPluginRender();
+}
+
+bool PlayerGfxDeviceAdapter::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba)
+{
+    return m_Device != nullptr && m_Device->CaptureScreenshot(left, bottom, width, height, rgba);
+}
+
+void GfxDevicePlayerServices::WarmupPreloadedShaders()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
+}
+
+void GfxDevicePlayerServices::UpdateCaptureScreenshot()
+{
+    CaptureQueuedScreenshot(GetGfxDevice());
+}
+
+void GfxDevicePlayerServices::FinishAllCaptureScreenshot()
+{
+    // The writer thread finishes the last shot, so the file is complete.
+    ::FinishAllCaptureScreenshot();
+}
+
+void GfxDevicePlayerServices::InitRenderBufferManager()
+{
+    RenderBufferManager::InitRenderBufferManager();
+}
+
+void GfxDevicePlayerServices::CleanupRenderBufferManager()
+{
+    RenderBufferManager::CleanupRenderBufferManager();
+}
+
+bool GfxDevicePlayerServices::HasRenderBufferManager()
+{
+    return GetRenderBufferManagerPtr() != nullptr;
+}
+
+void GfxDevicePlayerServices::GarbageCollectRenderBuffers(int frames)
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(frames);
+}
+
+void GfxDevicePlayerServices::ReleaseAllRenderBuffers()
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->Cleanup();
+}
+
+void GfxDevicePlayerServices::DidClearAllTempRenderTextures()
+{
+    Rizuzev::Pass::DidClearAllTempRenderTextures();
+}
+
+// ---- The services ----
+
+namespace
+{
+    bool BuildSettingsGraphicsAPIs(const int32_t** apis, size_t* count)
+    {
+        const BuildSettings* settings = GetBuildSettingsPtr();
+        if (!settings)
+            return false;
+        *apis = settings->GetGraphicsAPIs().data();
+        *count = settings->GetGraphicsAPIs().size();
+        return true;
+    }
+}
+
+void GfxDevicePlayerServices::ParseGfxDeviceArgs()
+{
+    ::ParseGfxDeviceArgs();
+}
+
+void GfxDevicePlayerServices::SetGraphicsBatchMode(bool batchMode)
+{
+    PlayerGraphicsServices::SetGraphicsBatchMode(batchMode);
+    ::SetGraphicsBatchMode(batchMode);
+}
+
+bool GfxDevicePlayerServices::InitializeGfxDevice()
+{
+    GetGfxDeviceCreators().getGraphicsAPIs = BuildSettingsGraphicsAPIs;
+    if (!::InitializeGfxDevice())
+    {
+        // The player still runs its frames, on the stand-in that draws nothing
+        // (the before-graphics callbacks have run already).
+        printf_console("GfxDevice: no graphics device could be created; running without one\n");
+        m_LayerDevice = false;
+        return StartNullDevice();
+    }
+    m_LayerDevice = true;
+    m_Device.Attach(::GetGfxDevice());
+    m_RealDevice.Attach(::GetRealGfxDevice());
+    return true;
+}
+
+void GfxDevicePlayerServices::DestroyGfxDevice()
+{
+    if (!m_LayerDevice)
+    {
+        PlayerGraphicsServices::DestroyGfxDevice();
+        return;
+    }
+    m_Device.Attach(nullptr);
+    m_RealDevice.Attach(nullptr);
+    m_LayerDevice = false;
+    ::DestroyGfxDevice();
+}
+
+PlayerGfxDevice* GfxDevicePlayerServices::GetGfxDevice()
+{
+    return m_LayerDevice ? &m_Device : PlayerGraphicsServices::GetGfxDevice();
+}
+
+PlayerGfxDevice* GfxDevicePlayerServices::GetRealGfxDevice()
+{
+    return m_LayerDevice ? &m_RealDevice : PlayerGraphicsServices::GetRealGfxDevice();
+}
+
+bool GfxDevicePlayerServices::IsRealGfxDeviceThreadOwner()
+{
+    return ::IsRealGfxDeviceThreadOwner();
+}
+
+std::string GfxDevicePlayerServices::CheckGPUSupported()
+{
+    return m_LayerDevice ? gGraphicsCaps.CheckGPUSupported() : std::string();
+}
+
+void GfxDevicePlayerServices::UpdateGlobalShaderProperties(float time)
+{
+    Rizuzev::ShaderFrameTimes clock;
+    if (const TimeManager* times = GetTimeManagerPtr())
+    {
+        clock.timeSinceLevelLoad = times->GetTimeSinceLevelLoad();
+        clock.deltaTime = times->GetDeltaTime();
+        clock.smoothDeltaTime = times->GetSmoothDeltaTime();
+    }
+    Rizuzev::UpdateGlobalShaderProperties(time, clock);
+}
+
+int GfxDevicePlayerServices::GetMaxSupportedVSyncCount()
+{
+    return m_LayerDevice ? gGraphicsCaps.maxVSyncCount : PlayerGraphicsServices::GetMaxSupportedVSyncCount();
+}
+
+void GfxDevicePlayerServices::SetScreenParams(int width, int height, int bytesPerColor, int bytesPerDepth, int bytesPerBackBuffer, int samples)
+{
+    if (GfxDevice* device = m_Device.Attached())
+        device->GetFrameStats().SetScreenParams(width, height, bytesPerColor, bytesPerDepth, bytesPerBackBuffer, samples);
+}
+
+void GfxDevicePlayerServices::DestroyMainContextGL()
+{
+    // Nothing to do where no master context was ever made (asking for the main
+    // context would try to make one).
+    if (::IsMasterGraphicsContextValid())
+        ::DestroyMainContextGL();
+}
+
+bool GfxDevicePlayerServices::IsMasterGraphicsContextValid()
+{
+    return ::IsMasterGraphicsContextValid();
+}
+
+void GfxDevicePlayerServices::CleanupMasterContext()
+{
+    ::CleanupMasterContext();
+    glcontext::Shutdown();
+}
+
+// ---- Installation ----
+
+namespace
+{
+    GfxDevicePlayerServices* s_Services = nullptr;
+
+    void InstallServices(void*)
+    {
+        s_Services = new GfxDevicePlayerServices();
+        SetPlayerGraphicsServices(s_Services);
+        GfxDeviceServices& device = GetGfxDeviceServices();
+        device.pluginsSetGraphicsDevice = &PluginsSetGraphicsDevice;
+        device.pluginsRenderMarker = &PluginsRenderMarker;
+    }
+
+    void UninstallServices(void*)
+    {
+        GfxDeviceServices& device = GetGfxDeviceServices();
+        device.pluginsSetGraphicsDevice = nullptr;
+        device.pluginsRenderMarker = nullptr;
+        SetPlayerGraphicsServices(nullptr);
+        delete s_Services;
+        s_Services = nullptr;
+    }
+
+    RegisterRuntimeInitializeAndCleanup s_InstallServices(InstallServices, UninstallServices);
+}
+
+GfxDevicePlayerServices* GetInstalledGfxDevicePlayerServices()
+{
+    return s_Services;
+}

@@ -1,3 +1,0 @@
-list(APPEND PLAYER_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ScreenshotQueue.cpp
-)
