@@ -38,11 +38,13 @@ size_t ReadMemory(void* out, size_t size, size_t count, void* source)
     return size ? bytes / size : 0;
 }
 
-// The interleaved samples of the movie's Vorbis stream as the movie queues
-// them (16 bits), in the mixer's float scale.
-std::vector<float> ReferenceSound(const std::vector<uint8_t>& movie, int& channels)
+// The interleaved samples libvorbis decodes from Ogg Vorbis bytes, each passed
+// through sample; channels gets the stream's count (nothing when the bytes do
+// not open).
+template<typename Sample>
+std::vector<float> DecodeVorbis(const std::vector<uint8_t>& bytes, int& channels, Sample sample)
 {
-    MemoryFile file{&movie, 0};
+    MemoryFile file{&bytes, 0};
     OggVorbis_File vf;
     ov_callbacks callbacks = {&ReadMemory, nullptr, nullptr, nullptr};
     std::vector<float> out;
@@ -58,10 +60,17 @@ std::vector<float> ReferenceSound(const std::vector<uint8_t>& movie, int& channe
             break;
         for (long i = 0; i < frames; ++i)
             for (int c = 0; c < channels; ++c)
-                out.push_back(float(MoviePlayback::FloatToPCM16(pcm[c][i])) / 32768.0f);
+                out.push_back(sample(pcm[c][i]));
     }
     ov_clear(&vf);
     return out;
+}
+
+// The interleaved samples of the movie's Vorbis stream as the movie queues
+// them (16 bits), in the mixer's float scale.
+std::vector<float> ReferenceSound(const std::vector<uint8_t>& movie, int& channels)
+{
+    return DecodeVorbis(movie, channels, [](float value) { return float(MoviePlayback::FloatToPCM16(value)) / 32768.0f; });
 }
 
 void At44100(AudioManager& manager)
@@ -102,26 +111,9 @@ MovieTexture* PlayTheMovieThroughASource(AudioScene& scene, const std::vector<ui
 // channels), or of its first bytes: what libvorbis decodes from them.
 std::vector<float> DownloadReference(const std::vector<uint8_t>& whole, size_t count = size_t(-1))
 {
-    std::vector<float> reference;
     const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + long(std::min(count, whole.size())));
-    MemoryFile file{&bytes, 0};
-    OggVorbis_File vf;
-    ov_callbacks callbacks = {&ReadMemory, nullptr, nullptr, nullptr};
-    if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0)
-        return reference;
-    for (;;)
-    {
-        float** pcm = nullptr;
-        int section = 0;
-        const long frames = ov_read_float(&vf, &pcm, 1024, &section);
-        if (frames <= 0)
-            break;
-        for (long i = 0; i < frames; ++i)
-            for (int c = 0; c < 2; ++c)
-                reference.push_back(pcm[c][i]);
-    }
-    ov_clear(&vf);
-    return reference;
+    int channels = 0;
+    return DecodeVorbis(bytes, channels, [](float value) { return value; });
 }
 
 // A source plays the clip: what the mixer hears, from its onset, is the reference.
