@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Benchmarks/Support/ProcessorCount.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableController.h"

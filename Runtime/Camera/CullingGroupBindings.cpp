@@ -4,7 +4,7 @@
 // it on its own thread). Indices are checked here before the group is asked.
 #include <cstring>
 
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Core/Logging/LogAssert.h"

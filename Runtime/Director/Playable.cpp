@@ -5,7 +5,7 @@
 #include <cassert>
 #include <vector>
 
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"

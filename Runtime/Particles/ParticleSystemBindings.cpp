@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Runtime/Particles/Generated/ExportParticleSystemBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"

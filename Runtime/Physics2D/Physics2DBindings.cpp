@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Runtime/Physics2D/Generated/ExportPhysics2DBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/AABB.h"

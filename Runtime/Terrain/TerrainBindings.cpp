@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "Runtime/Terrain/Generated/ExportTerrainsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"

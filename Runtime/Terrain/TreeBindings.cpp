@@ -3,8 +3,8 @@
 // exists. Each resolves its tree first: a null or destroyed one raises the
 // empty null-reference exception and returns a neutral value.
 #include "Runtime/Terrain/Generated/ExportTerrainsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Terrain/Tree.h"

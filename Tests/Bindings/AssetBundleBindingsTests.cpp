@@ -17,7 +17,7 @@
 #include "Runtime/Bindings/Generated/ExportAssetBundleBindings.h"
 #include "Runtime/Bindings/Generated/ExportAssetBundleManifestBindings.h"
 #include "Runtime/Bindings/Generated/ExportVezodEngineAsyncOperationBindings.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Files/ApplicationFolders.h"

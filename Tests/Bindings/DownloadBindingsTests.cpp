@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Runtime/Bindings/Generated/ExportUtilsBindings.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/SystemInfo/EngineVersion.h"

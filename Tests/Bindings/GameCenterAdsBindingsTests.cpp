@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/Bindings/Generated/ExportColorUtilityBindings.h"
 #include "Runtime/Bindings/Generated/ExportUtilsBindings.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Misc/Hash128.h"

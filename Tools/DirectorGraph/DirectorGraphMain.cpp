@@ -28,7 +28,7 @@
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Tools/DirectorGraph/DirectorScene.h"
 #include "Tools/DirectorGraph/DirectorScripting.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Animator/Assets/Avatar.h"
 #include "Runtime/Animator/Assets/HumanTrait.h"
 #include "Runtime/Animator/Generated/ExportAvatarBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"

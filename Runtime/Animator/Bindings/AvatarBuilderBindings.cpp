@@ -13,7 +13,7 @@
 #include "Runtime/Animator/Assets/AvatarBuilder.h"
 #include "Runtime/Animator/Generated/ExportAnimatorUtilityBindings.h"
 #include "Runtime/Animator/Generated/ExportAvatarBuilderBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"

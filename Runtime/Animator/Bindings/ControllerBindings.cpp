@@ -10,7 +10,7 @@
 #include "Runtime/Animator/Assets/RuntimeAnimatorController.h"
 #include "Runtime/Animator/Generated/ExportAnimatorOverrideControllerBindings.h"
 #include "Runtime/Animator/Generated/ExportRuntimeAnimatorControllerBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"

@@ -21,7 +21,7 @@
 #include "Runtime/AnimationClips/HierarchySampling.h"
 #include "Runtime/Animator/Bindings/AnimationBindingHelpers.h"
 #include "Runtime/Animator/Generated/ExportAnimationsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"

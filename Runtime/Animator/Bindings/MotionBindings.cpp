@@ -1,7 +1,7 @@
 #include "Runtime/Animator/Bindings/MotionBindings.h"
 
 #include "Runtime/AnimationClips/AnimationClip.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 
 float Motion_Get_Custom_PropAverageDuration(ReadOnlyScriptingObjectOfType<Motion> self)

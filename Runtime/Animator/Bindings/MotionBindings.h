@@ -5,7 +5,7 @@
 // binds them uses ExportMotionBindings.
 #pragma once
 
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 class Motion;

@@ -9,7 +9,7 @@
 #include "Runtime/Audio/Generated/ExportVezodEngineWebCamTextureBindings.h"
 #include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Audio/Video/WebCamTexture.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Strings/Format.h"

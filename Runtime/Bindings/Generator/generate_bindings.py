@@ -603,7 +603,7 @@ def generate_header(exporter, classes):
     out = ["// Generated from %s.tsv: do not edit." % exporter.name,
            "// The natives of the exporter's built internal calls, as its table gives them.",
            "#pragma once",
-           "#include \"Runtime/Bindings/Native/BindingTypes.h\"",
+           "#include \"Runtime/Mono/Bindings/BindingTypes.h\"",
            ""]
     declarations = forward_declarations(native_types(classes, built))
     if declarations:
@@ -621,7 +621,7 @@ def generate_header(exporter, classes):
 
 def native_head(exporters):
     out = ["// Generated from the signature tables: do not edit.",
-           "#include \"Runtime/Bindings/Native/BindingTypes.h\""]
+           "#include \"Runtime/Mono/Bindings/BindingTypes.h\""]
     out += ["#include \"%s\"" % header_include(e) for e in exporters if has_header(e)]
     out += ["#include \"Runtime/Mono/ICalls/InternalCallRegistration.h\"", ""]
     return out

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "Runtime/Bindings/Generated/ExportVezodEngineApplicationBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/ApplicationInfo.h"

@@ -8,8 +8,8 @@
 
 #include "Runtime/Bindings/Generated/ExportAssetBundleBindings.h"
 #include "Runtime/Bindings/Generated/ExportAssetBundleManifestBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/WebStreams/CachingManager.h"

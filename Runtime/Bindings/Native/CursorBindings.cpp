@@ -1,7 +1,7 @@
 // VezodEngine.Cursor: the cursor's visibility and lock state, kept by the
 // platform shell's screen manager.
 #include "Runtime/Bindings/Generated/ExportCursorBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"

@@ -2,7 +2,7 @@
 // developer console, and the secondary-display operations of the platform.
 #include "Runtime/Bindings/Generated/ExportVezodEngineDebugBindings.h"
 #include "Runtime/Bindings/Generated/ExportVezodEngineDisplayBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"

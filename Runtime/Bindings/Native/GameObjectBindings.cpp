@@ -3,7 +3,7 @@
 #include "Runtime/Bindings/Generated/ExportVezodEngineBehaviourBindings.h"
 #include "Runtime/Bindings/Generated/ExportVezodEngineComponentBindings.h"
 #include "Runtime/Bindings/Generated/ExportVezodEngineGameObjectBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"

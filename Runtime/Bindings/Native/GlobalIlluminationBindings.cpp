@@ -8,7 +8,7 @@
 
 #include "Runtime/Bindings/Generated/ExportDynamicGIBindings.h"
 #include "Runtime/Bindings/Generated/ExportGIDebugVisualisationBindings.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/OverlayManager.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Bindings/Generated/ExportVezodEngineInputBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"

@@ -4,7 +4,7 @@
 // next consistency check repairs them). A null or destroyed receiver raises
 // the null-object exception in every call.
 #include "Runtime/Bindings/Generated/ExportGraphicsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Environment/Flare.h"
 #include "Runtime/Environment/FlareManager.h"
 #include "Runtime/Environment/Projector.h"

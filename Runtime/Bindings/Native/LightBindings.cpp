@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "Runtime/Bindings/Generated/ExportVezodEngineLightBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Lighting/Light.h"

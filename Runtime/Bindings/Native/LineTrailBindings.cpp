@@ -6,7 +6,7 @@
 // the billboard renderer's asset.
 #include "Runtime/Bindings/Generated/ExportBillboardRendererBindings.h"
 #include "Runtime/Bindings/Generated/ExportGraphicsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"

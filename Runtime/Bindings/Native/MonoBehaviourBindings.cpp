@@ -1,7 +1,7 @@
 // VezodEngine.MonoBehaviour: delayed invokes by name, coroutines and the
 // automatic-layout switch of a script component.
 #include "Runtime/Bindings/Generated/ExportVezodEngineMonoBehaviourBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Scripts/Coroutine.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"

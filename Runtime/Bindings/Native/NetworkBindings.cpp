@@ -10,9 +10,9 @@
 
 #include "External/RakNet/RakNetTypes.h"
 #include "Runtime/Bindings/Generated/ExportNetworkingBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Bindings/Native/NetworkBindings.h"
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"

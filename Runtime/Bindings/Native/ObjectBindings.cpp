@@ -1,7 +1,7 @@
 // VezodEngine.Object: cloning, destruction, the search for live objects, name,
 // hide flags, text form and instance-ID existence.
 #include "Runtime/Bindings/Generated/ExportVezodEngineObjectBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Engine/Loop/PlayerState.h"

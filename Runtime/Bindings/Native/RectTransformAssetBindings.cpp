@@ -6,7 +6,7 @@
 #include "Runtime/Bindings/Generated/ExportRectTransformBindings.h"
 #include "Runtime/Bindings/Generated/ExportRuntimeUndoBindings.h"
 #include "Runtime/Bindings/Generated/ExportScriptAssetsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Mono/Assets/TextAsset.h"

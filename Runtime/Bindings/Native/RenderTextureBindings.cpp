@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Runtime/Bindings/Generated/ExportTextureBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Runtime/Bindings/Generated/ExportGraphicsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Intersection.h"
 #include "Runtime/Core/Math/Matrix4x4.h"

@@ -43,10 +43,3 @@ list(APPEND BINDINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NetworkBindings.cpp
 )
 
-# Holders, shared checks and the raiser of stub rows: a library of their
-# own, which the modules whose natives compile beside them use as well.
-set(BINDING_SUPPORT_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/BindingTypes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BindingHelpers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScriptingArrayHelpers.cpp
-)

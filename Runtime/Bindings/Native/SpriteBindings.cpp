@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Bindings/Generated/ExportSpritesBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"

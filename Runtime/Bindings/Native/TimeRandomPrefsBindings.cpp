@@ -5,7 +5,7 @@
 #include "Runtime/Bindings/Generated/ExportPlayerPrefsBindings.h"
 #include "Runtime/Bindings/Generated/ExportVezodEngineRandomBindings.h"
 #include "Runtime/Bindings/Generated/ExportVezodEngineTimeBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rand.h"
 #include "Runtime/Core/Math/Vector3.h"

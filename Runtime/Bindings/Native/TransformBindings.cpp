@@ -1,7 +1,7 @@
 // VezodEngine.Transform: local and world pose, parenting, sibling order,
 // children, path search and rotations.
 #include "Runtime/Bindings/Generated/ExportVezodEngineTransformBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"

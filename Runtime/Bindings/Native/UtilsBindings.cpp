@@ -7,7 +7,7 @@
 #include "Runtime/Bindings/Generated/ExportCrashReporterBindings.h"
 #include "Runtime/Bindings/Generated/ExportUtilsBindings.h"
 #include "Runtime/Bindings/Generated/ExportVezodEngineAsyncOperationBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Runtime/Bindings/Generated/ExportUtilsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/Hash128.h"
 #include "Runtime/Core/Strings/Format.h"

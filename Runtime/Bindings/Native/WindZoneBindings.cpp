@@ -3,7 +3,7 @@
 // next evaluation). A null or destroyed receiver raises the null-object
 // exception.
 #include "Runtime/Bindings/Generated/ExportWindZoneBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 #define WIND_ZONE_PROPERTY(Name, Type)                                                        \

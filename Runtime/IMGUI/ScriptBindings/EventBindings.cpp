@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Runtime/IMGUI/Generated/ExportEventBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Engine/Input/GUIEventManager.h"
 #include "Runtime/Engine/Input/InputEvent.h"

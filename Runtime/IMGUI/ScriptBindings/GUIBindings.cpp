@@ -5,7 +5,7 @@
 
 #include "Runtime/IMGUI/Generated/ExportGUIBindings.h"
 #include "Runtime/IMGUI/Generated/ExportGUILayoutUtilityBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Strings/UTF16String.h"

@@ -2,7 +2,7 @@
 // null-object exception for a null or destroyed receiver; the border setter
 // first raises "GetRef" for a null offset or one without its native values.
 #include "Runtime/IMGUI/Generated/ExportGUIElementBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/IMGUI/GUIElements.h"

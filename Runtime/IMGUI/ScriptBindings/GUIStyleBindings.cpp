@@ -7,7 +7,7 @@
 
 #include "Runtime/IMGUI/Generated/ExportGUISkinBindings.h"
 #include "Runtime/IMGUI/Generated/ExportGUIStyleBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIManager.h"

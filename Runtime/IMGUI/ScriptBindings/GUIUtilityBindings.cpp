@@ -2,7 +2,7 @@
 // keyboard controls, skins, the clipboard and the clip stack of the GUI state.
 #include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/IMGUI/Generated/ExportGUIUtilityBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Engine/Input/InputManager.h"

@@ -9,7 +9,7 @@
 // calling script does, without the cost of a state switch per call. A raw call
 // must not block or run long in that state (a collection on another thread
 // waits for it): what may block runs in a ScopedBlockingRegion, as
-// Runtime/Bindings/Native/BindingHelpers.h says. A blocking system call retries
+// Runtime/Mono/Bindings/BindingHelpers.h says. A blocking system call retries
 // on EINTR (the collector's suspend signals interrupt system calls).
 #pragma once
 

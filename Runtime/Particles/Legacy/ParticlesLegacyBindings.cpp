@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Particles/Generated/ExportParticlesLegacyBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Manager/CommonScriptingClasses.h"

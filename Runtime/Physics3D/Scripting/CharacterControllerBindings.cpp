@@ -2,7 +2,7 @@
 // wrapper (a null or destroyed one raises the null-object exception) and
 // forwards to the component.
 #include "Runtime/Physics3D/Generated/ExportDynamicsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Physics3D/CharacterController.h"
 

@@ -3,7 +3,7 @@
 // to its component (a null or destroyed one raises the null-object exception)
 // and forwards to one operation, so script writes get the components' clamps.
 #include "Runtime/Physics3D/Generated/ExportDynamicsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"

@@ -1,6 +1,6 @@
 // The natives of the terrain-physics module's two internal calls.
 #include "Runtime/Physics3D/Generated/ExportTerrainPhysicsBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Physics3D/TerrainCollider.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Services/Generated/ExportCloudServiceHandlerBindings.h"
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingLayout.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Runtime/Text/Generated/ExportTextRenderingBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Shading/Material.h"

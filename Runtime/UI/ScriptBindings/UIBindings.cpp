@@ -7,7 +7,7 @@
 #include "Runtime/UI/Generated/ExportCanvasRendererBindings.h"
 #include "Runtime/UI/Generated/ExportRectTransformUtilBindings.h"
 #include "Runtime/UI/Generated/ExportUICanvasBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"

@@ -8,7 +8,7 @@
 #include "Runtime/WebRequest/Generated/ExportDownloadHandlerBindings.h"
 #include "Runtime/WebRequest/Generated/ExportUploadHandlerBindings.h"
 #include "Runtime/WebRequest/Generated/ExportWebRequestBindings.h"
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 
 #include "Runtime/Mono/Backend/ScriptingLayout.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"

@@ -28,7 +28,7 @@
 
 #include <string>
 
-#include "Runtime/Bindings/Native/BindingTypes.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
 
 namespace Vezod
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Bindings/Native/ScriptingArrayHelpers.h"
+#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Bindings/Native/BindingHelpers.h"
+#include "Runtime/Mono/Bindings/BindingHelpers.h"
 
 #include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
