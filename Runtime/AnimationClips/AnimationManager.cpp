@@ -20,7 +20,6 @@ void AnimationManager::InitializeClass()
     gAnimationManager = new (memory) AnimationManager();
     gPlayerLoopCallbacks.LegacyFixedAnimationUpdate = &LegacyFixedAnimationUpdate;
     gPlayerLoopCallbacks.LegacyAnimationUpdate = &LegacyAnimationUpdate;
-    InitializeAnimationStateNetworkProvider();
 }
 
 void AnimationManager::CleanupClass()
@@ -35,7 +34,6 @@ void AnimationManager::CleanupClass()
     }
     gPlayerLoopCallbacks.LegacyFixedAnimationUpdate = nullptr;
     gPlayerLoopCallbacks.LegacyAnimationUpdate = nullptr;
-    CleanupAnimationStateNetworkProvider();
 }
 
 void AnimationManager::Update()

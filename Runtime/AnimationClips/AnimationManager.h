@@ -41,8 +41,3 @@ AnimationManager& GetAnimationManager();
 // its list from the time manager.
 void LegacyAnimationUpdate();
 void LegacyFixedAnimationUpdate();
-
-// Legacy networking's access to the components' states. Not provided yet:
-// no provider is registered, and networking finds none.
-void InitializeAnimationStateNetworkProvider();
-void CleanupAnimationStateNetworkProvider();

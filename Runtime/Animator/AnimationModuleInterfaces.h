@@ -31,3 +31,6 @@ public:
 // matrix hook.
 void InitializeAnimationModuleInterfaces();
 void CleanupAnimationModuleInterfaces();
+// The legacy networking's access to the Animation components' states.
+void InitializeAnimationStateNetworkProvider();
+void CleanupAnimationStateNetworkProvider();

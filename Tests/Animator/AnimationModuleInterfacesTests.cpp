@@ -19,6 +19,8 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/CRC32.h"
+#include "Runtime/Core/Startup/ModuleManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
 #include "Runtime/Serialization/KinetraAllocator.h"
 #include "Tests/AnimationClips/AnimationTestSupport.h"
@@ -115,6 +117,25 @@ TEST_F(ModuleInterfacesTest, NetworkStatesAreReadAndWrittenByIndex)
     EXPECT_TRUE(out[1].enabled);
     EXPECT_EQ(out[1].weight, 0.5f);
     EXPECT_EQ(out[1].time, 1.25f);
+}
+
+// Starting the linked modules registers the animation module's provider,
+// which legacy networking reaches through the module interface; cleaning them
+// up takes it away again.
+TEST_F(ModuleInterfacesTest, TheModulesStartAndStopTheNetworkStateProvider)
+{
+    ModuleManager& modules = ModuleManager::Get();
+    if (!modules.IsLoaded())
+        modules.Load();
+    ASSERT_EQ(GetIAnimationStateNetworkProvider(), nullptr);
+    modules.GetInitializeModuleList().Invoke();
+    IAnimationStateNetworkProvider* registered = GetIAnimationStateNetworkProvider();
+    ASSERT_NE(registered, nullptr);
+    Vezod::GameObject& root = scene.MakeObject("Root");
+    Animation& animation = scene.AddAnimation(root, {&scene.MakeClip("Walk", 2)});
+    EXPECT_EQ(registered->GetNetworkAnimationStateCount(animation), 1);
+    modules.GetCleanupModuleList().Invoke();
+    EXPECT_EQ(GetIAnimationStateNetworkProvider(), nullptr);
 }
 
 TEST(ModuleInterfacesDeathTest, MoreNetworkStatesThanTheComponentHoldsIsAsserted)

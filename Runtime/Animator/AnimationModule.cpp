@@ -1,9 +1,11 @@
 // The animation module: registers the legacy animation classes, the
 // controller and avatar assets and the Animator with the class registry and
-// publishes its IAnimation and skin-matrix hook.
+// publishes its IAnimation, skin-matrix hook and the legacy networking's
+// access to the components' states.
 #include "Runtime/AnimationRuntime/Avatar/AvatarConstant.h"
 #include "Runtime/AnimationRuntime/Clips/MuscleClipTables.h"
 #include "Runtime/AnimationRuntime/Controller/Controller.h"
+#include "Runtime/Animator/AnimationModuleInterfaces.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 
 void RegisterClass_Animation();
@@ -14,8 +16,6 @@ void RegisterClass_RuntimeAnimatorController();
 void RegisterClass_AnimatorController();
 void RegisterClass_AnimatorOverrideController();
 void RegisterClass_Animator();
-void InitializeAnimationModuleInterfaces();
-void CleanupAnimationModuleInterfaces();
 // The internal calls' exporters (generated from the signature tables), called
 // in the module's order.
 void ExportRuntimeAnimatorControllerBindings();
@@ -74,10 +74,12 @@ void InitializeModule_Animation()
     // Before the classes are initialised: renderers register their custom
     // bindings through IAnimation then.
     InitializeAnimationModuleInterfaces();
+    InitializeAnimationStateNetworkProvider();
 }
 
 void CleanupModule_Animation()
 {
+    CleanupAnimationStateNetworkProvider();
     CleanupAnimationModuleInterfaces();
 }
 
