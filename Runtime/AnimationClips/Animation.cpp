@@ -1260,12 +1260,6 @@ void Animation::SortAnimationStates()
     m_ActiveStateCount = 0;
 }
 
-void Animation::SampleDefaultClip(double)
-{
-    // Sampling one clip onto a hierarchy without states belongs to the
-    // one-shot sampler, which is not built yet.
-}
-
 void Animation::SendTransformChangedToCachedTransform()
 {
     const int mask = m_AnimatePhysics ? (m_TransformChangeMask | 16) : m_TransformChangeMask;

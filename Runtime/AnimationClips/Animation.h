@@ -155,9 +155,6 @@ public:
     void SampleInternal();
     void SyncLayerTime(int layer);
     void SortAnimationStates();
-    // Samples the default clip once onto the game object. The one-shot clip
-    // sampler is not built yet: nothing is written.
-    void SampleDefaultClip(double time);
     void SendTransformChangedToCachedTransform();
     void RebuildStateForEverything();
     void ValidateBoundCurves();

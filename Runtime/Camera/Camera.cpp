@@ -169,11 +169,16 @@ void Camera::InitializeClass()
 {
     Vezod::GameObject::RegisterMessageHandler(kCameraClassID, kTransformChanged, &OnTransformChangedMessage, kTransformChanged.parameterClassId);
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
-    InstallScriptImageFilterHooks();
+    RegisterScriptImageFilterHost();
     keywords::Create("SOFTPARTICLES_ON");
     keywords::Create("VEZOD_HDR_ON");
     keywords::Create("VEZOD_COLORSPACE_GAMMA");
     SetCameraIntermediateRenderersLookup(&CameraIntermediateLookup);
+}
+
+void Camera::CleanupClass()
+{
+    UnregisterScriptImageFilterHost();
 }
 
 void Camera::Reset()

@@ -110,7 +110,7 @@ public:
     void RemoveFromManager() override;
 
     static void InitializeClass();
-    static void CleanupClass() {}
+    static void CleanupClass();
 
     void TransformChanged();
 
@@ -456,8 +456,9 @@ struct CameraEnvironmentHooks
 };
 CameraEnvironmentHooks& GetCameraEnvironmentHooks();
 // Script behaviours with "OnRenderImage" become image filters of the camera on
-// their game object (done by the camera's class initialisation).
-void InstallScriptImageFilterHooks();
+// their game object (from the camera's class initialisation to its clean-up).
+void RegisterScriptImageFilterHost();
+void UnregisterScriptImageFilterHost();
 
 // Clears the rectangle of the active target with the mask's buffers.
 void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color);

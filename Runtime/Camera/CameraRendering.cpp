@@ -363,25 +363,33 @@ void RenderScriptImageFilter(Vezod::Component* component, RenderTexture* source,
     invocation.Invoke();
 }
 
-void AddScriptImageFilter(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque)
+class CameraScriptImageFilters : public IScriptImageFilterHost
 {
-    if (Camera* camera = CameraOf(behaviour))
-        camera->AddImageFilter(ImageFilter(&behaviour, &RenderScriptImageFilter, transformsToLDR, afterOpaque));
-}
+public:
+    void AddImageFilter(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque) override
+    {
+        if (Camera* camera = CameraOf(behaviour))
+            camera->AddImageFilter(ImageFilter(&behaviour, &RenderScriptImageFilter, transformsToLDR, afterOpaque));
+    }
+    void RemoveImageFilter(MonoBehaviour& behaviour) override
+    {
+        if (Camera* camera = CameraOf(behaviour))
+            camera->RemoveImageFilter(ImageFilter(&behaviour, &RenderScriptImageFilter, false, false));
+    }
+};
 
-void RemoveScriptImageFilter(MonoBehaviour& behaviour)
-{
-    if (Camera* camera = CameraOf(behaviour))
-        camera->RemoveImageFilter(ImageFilter(&behaviour, &RenderScriptImageFilter, false, false));
-}
+CameraScriptImageFilters s_ScriptImageFilters;
 }  // namespace
 
-void InstallScriptImageFilterHooks()
+void RegisterScriptImageFilterHost()
 {
-    MonoBehaviour::ImageFilterHooks hooks;
-    hooks.add = &AddScriptImageFilter;
-    hooks.remove = &RemoveScriptImageFilter;
-    MonoBehaviour::SetImageFilterHooks(hooks);
+    SetScriptImageFilterHost(&s_ScriptImageFilters);
+}
+
+void UnregisterScriptImageFilterHost()
+{
+    if (GetScriptImageFilterHost() == &s_ScriptImageFilters)
+        SetScriptImageFilterHost(nullptr);
 }
 
 int Camera::CalculateAntiAliasingForRT() const

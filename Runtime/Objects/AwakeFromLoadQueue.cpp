@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/ComponentScriptingInterface.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transform.h"
-
-static int DefaultExecutionOrder(Object&)
-{
-    return 0;
-}
-
-static AwakeFromLoadQueue::ExecutionOrderFunction* s_ExecutionOrderFunction = DefaultExecutionOrder;
-
-void AwakeFromLoadQueue::SetExecutionOrderFunction(ExecutionOrderFunction* function)
-{
-    s_ExecutionOrderFunction = function != nullptr ? function : DefaultExecutionOrder;
-}
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label)
 {
@@ -183,9 +173,10 @@ int AwakeFromLoadQueue::GetBehaviourExecutionOrder(int instanceID)
     if (instanceID == 0)
         return 0;
     Object* object = InstanceIDToObject(instanceID);
-    if (object == nullptr || !object->IsDerivedFrom(kMonoBehaviourClassID))
+    IScriptBehaviourHost* scripts = GetScriptBehaviourHost();
+    if (object == nullptr || !object->IsDerivedFrom(kMonoBehaviourClassID) || scripts == nullptr)
         return 0;
-    return s_ExecutionOrderFunction(*object);
+    return scripts->GetExecutionOrder(*static_cast<Vezod::Component*>(object));
 }
 
 bool AwakeFromLoadQueue::SortBehaviourByExecutionOrder(int instanceIDA, int instanceIDB)

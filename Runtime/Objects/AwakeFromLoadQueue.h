@@ -50,11 +50,6 @@ public:
         ClassIDType classID;
     };
 
-    // The execution order of a script behaviour's script. The scripting host
-    // installs it; without one every behaviour has order 0.
-    typedef int ExecutionOrderFunction(Object& behaviour);
-    static void SetExecutionOrderFunction(ExecutionOrderFunction* function);
-
     explicit AwakeFromLoadQueue(MemLabelId label);
     AwakeFromLoadQueue(const AwakeFromLoadQueue&) = delete;
     AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/ComponentScriptingInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transfer/MemoryCacherReadBlocks.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-CopyScriptingDataFunction s_CopyScriptingData = nullptr;
-
 constexpr size_t kReservedRemapPairs = 64;
 constexpr size_t kReservedBlockPointers = 256;
 // Set with the in-memory-copy flag when cloning reads a clone's data.
@@ -30,11 +29,6 @@ bool SortBySourceID(const CloneRemapPair& a, const CloneRemapPair& b)
     return a.first < b.first;
 }
 }  // namespace
-
-void SetCloneScriptingDataFunction(CopyScriptingDataFunction function)
-{
-    s_CopyScriptingData = function;
-}
 
 // ---------------------------------------------------------------------------
 // Remap table
@@ -142,8 +136,9 @@ void BlockMemoryCacheWriter::UnlockCacheBlock(int)
 Object* ProduceClone(Object& object)
 {
     Object* clone = Object::Produce(object.GetClassID(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
-    if (clone != nullptr && s_CopyScriptingData != nullptr && clone->IsDerivedFrom(kMonoBehaviourClassID))
-        s_CopyScriptingData(*clone, object);
+    IScriptBehaviourHost* scripts = GetScriptBehaviourHost();
+    if (clone != nullptr && scripts != nullptr && clone->IsDerivedFrom(kMonoBehaviourClassID))
+        scripts->SetScriptingDataFrom(*static_cast<Vezod::Component*>(clone), static_cast<Vezod::Component&>(object));
     return clone;
 }
 

@@ -91,10 +91,6 @@ void CollectAndProduceClonedIsland(Object& object, TempRemapTable& remap);
 // Returns the clone's transform, or null without one. The caller holds the lock.
 Transform* CollectAndProduceGameObjectHierarchy(Vezod::GameObject& gameObject, Transform* transform, TempRemapTable& remap);
 void CollectAndProduceSingleObject(Object& object, TempRemapTable& remap);
-// An empty object of the source's class; the caller holds the lock.
+// An empty object of the source's class; the caller holds the lock. A script
+// behaviour's clone gets its source's script from the scripting host first.
 Object* ProduceClone(Object& object);
-
-// A script behaviour's clone gets its source's script from the scripting host;
-// until one is installed, the script is not copied.
-typedef void (*CopyScriptingDataFunction)(Object& clone, Object& source);
-void SetCloneScriptingDataFunction(CopyScriptingDataFunction function);

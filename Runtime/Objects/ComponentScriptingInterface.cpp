@@ -11,3 +11,15 @@ void SetComponentScriptingHost(IComponentScriptingHost* host)
 {
     s_ComponentScriptingHost = host;
 }
+
+static IScriptBehaviourHost* s_ScriptBehaviourHost = nullptr;
+
+IScriptBehaviourHost* GetScriptBehaviourHost()
+{
+    return s_ScriptBehaviourHost;
+}
+
+void SetScriptBehaviourHost(IScriptBehaviourHost* host)
+{
+    s_ScriptBehaviourHost = host;
+}

@@ -1,10 +1,14 @@
-// What adding components asks of the scripting host about script behaviours.
+// What the object model asks of the scripting host about script behaviours:
+// adding components (IComponentScriptingHost), and the awake order and the
+// destruction state of loaded behaviours and the script of a cloned one
+// (IScriptBehaviourHost).
 //
 // The object model sits below the scripting host, so it reaches scripts, their
-// managed classes and the attributes on them through this interface. The host
-// installs itself with SetComponentScriptingHost; until it does there are no
-// scripts: no class has a script, no managed class names an engine class, and no
-// script declares requirements or forbids duplicates.
+// managed classes and the attributes on them through these interfaces. The host
+// registers them at start-up and clears them at shutdown; until it does there
+// are no scripts: no class has a script, no managed class names an engine class,
+// no script declares requirements or forbids duplicates, every behaviour awakes
+// with execution order 0 and none is being destroyed.
 #pragma once
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -71,6 +75,23 @@ public:
     virtual void SetClass(Object& behaviour, MonoClass* scriptClass) = 0;
 };
 
-// Null until the scripting host exists. Setting null uninstalls it.
+class IScriptBehaviourHost
+{
+public:
+    virtual ~IScriptBehaviourHost() {}
+
+    // The execution order of the behaviour's script (loaded when it is not in
+    // memory); 0 without a script.
+    virtual int GetExecutionOrder(Vezod::Component& behaviour) = 0;
+    // The behaviour was already told it will be destroyed.
+    virtual bool IsBeingDestroyed(Vezod::Component& behaviour) = 0;
+    // A cloned behaviour, before its data is copied, gets the source's script
+    // (or, without one, its managed class).
+    virtual void SetScriptingDataFrom(Vezod::Component& clone, Vezod::Component& source) = 0;
+};
+
+// Null until the scripting host exists. Setting null removes it.
 IComponentScriptingHost* GetComponentScriptingHost();
 void SetComponentScriptingHost(IComponentScriptingHost* host);
+IScriptBehaviourHost* GetScriptBehaviourHost();
+void SetScriptBehaviourHost(IScriptBehaviourHost* host);

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
@@ -324,7 +325,7 @@ bool CallDelayed(DelayedCallManager::DelayedCall* call, PPtr<Object> object, flo
 
 void DelayedDestroyCallback(Object* object, void* /*userData*/)
 {
-    DestroyObjectHighLevelThroughSeam(object, false);
+    DestroyObjectHighLevel(object, false);
 }
 
 void DestroyObjectDelayed(Object* object, float delay)

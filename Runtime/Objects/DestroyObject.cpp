@@ -21,8 +21,6 @@ const char* const kDestroyingMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char* const kGameObjectBeingActivated = "Cannot destroy GameObject while it is being activated or deactivated.";
 
-ScriptBehaviourWillDestroyQuery* s_WillDestroyQuery = nullptr;
-
 void LogDestroyError(const std::string& message, int instanceID)
 {
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kError, instanceID);
@@ -128,7 +126,8 @@ std::string TransformRefusal(GameObject& gameObject)
 
 void DestroyComponentHighLevel(Component& component, bool forceDestroy)
 {
-    if (component.IsDerivedFrom(kMonoBehaviourClassID) && s_WillDestroyQuery != nullptr && s_WillDestroyQuery(component))
+    IScriptBehaviourHost* scripts = GetScriptBehaviourHost();
+    if (component.IsDerivedFrom(kMonoBehaviourClassID) && scripts != nullptr && scripts->IsBeingDestroyed(component))
     {
         LogDestroyError(kDestroyingMultipleTimes, 0);
         return;
@@ -254,11 +253,6 @@ void DestroyChildHierarchies(const ChildIDs& children, uint32_t objectCount)
     CommitBatchDelete(batch);
 }
 }  // namespace
-
-void SetScriptBehaviourWillDestroyQuery(ScriptBehaviourWillDestroyQuery* query)
-{
-    s_WillDestroyQuery = query;
-}
 
 void DestroyObjectHighLevel(Object* object, bool forceDestroy)
 {

@@ -43,8 +43,3 @@ void DestroyGameObjectRecursive(Vezod::GameObject& gameObject, BatchDelete& batc
 // Deletes without messages and without touching file identities (unloading).
 void UnloadGameObjectAndComponents(Vezod::GameObject& gameObject);
 void UnloadGameObjectHierarchy(Vezod::GameObject& gameObject);
-
-// Whether a script behaviour was already told it will be destroyed; asked of the
-// scripting host, which installs the query. Without one, no behaviour was.
-typedef bool ScriptBehaviourWillDestroyQuery(Vezod::Component& behaviour);
-void SetScriptBehaviourWillDestroyQuery(ScriptBehaviourWillDestroyQuery* query);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(GameManager, kObjectClassAbstract)
@@ -73,7 +74,6 @@ ManagerContext s_ManagerContext;
 
 bool s_IsWorldPlaying = true;
 IManagerPersistence* s_ManagerPersistence = nullptr;
-DestroyObjectHighLevelFunction s_DestroyObjectHighLevel = nullptr;
 
 const char* const kSlotClassNames[ManagerContext::kManagerCount] = {
     "PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper",
@@ -157,21 +157,6 @@ IManagerPersistence* GetManagerPersistence()
 void SetManagerPersistence(IManagerPersistence* persistence)
 {
     s_ManagerPersistence = persistence;
-}
-
-void SetDestroyObjectHighLevelFunction(DestroyObjectHighLevelFunction function)
-{
-    s_DestroyObjectHighLevel = function;
-}
-
-void DestroyObjectHighLevelThroughSeam(Object* object, bool forceDestroy)
-{
-    if (object == nullptr)
-        return;
-    if (s_DestroyObjectHighLevel != nullptr)
-        s_DestroyObjectHighLevel(object, forceDestroy);
-    else
-        DestroySingleObject(object);
 }
 
 bool IsWorldPlaying()
@@ -449,7 +434,7 @@ void DestroyLevelManagers()
         // Only what is in memory: destroying must not load a manager first.
         Object* manager = Object::IDToPointer(instanceID);
         if (manager != nullptr)
-            DestroyObjectHighLevelThroughSeam(manager, false);
+            DestroyObjectHighLevel(manager, false);
     }
 }
 
@@ -470,7 +455,7 @@ void RemoveDuplicateGameManagers()
         Object* again = InstanceIDToObject(manager->GetInstanceID());
         if (again != nullptr && again->IsPersistent())
             DebugStringToFile("PPtr<Object> (managers[m])->IsPersistent ()", 0, __FILE__, __LINE__, 0x8011);
-        DestroyObjectHighLevelThroughSeam(again != nullptr ? again : manager, false);
+        DestroyObjectHighLevel(again != nullptr ? again : manager, false);
     }
 
     loaded.clear();

@@ -164,12 +164,6 @@ public:
     virtual void ClearQueue(int group) = 0;
 };
 
-// The engine-level destroy of an object. Until the object lifecycle installs its
-// own, managers are destroyed with DestroySingleObject.
-typedef void (*DestroyObjectHighLevelFunction)(Object* object, bool forceDestroy);
-void SetDestroyObjectHighLevelFunction(DestroyObjectHighLevelFunction function);
-void DestroyObjectHighLevelThroughSeam(Object* object, bool forceDestroy);
-
 // One (class ID, instance ID) pair per global manager of a file, sorted by class
 // ID; with two of one class, a lookup finds the first.
 struct ManagerClassAndInstance

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Core/Strings/UTF8.h"
 #include "Runtime/Objects/ComponentScriptingInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -13,9 +12,6 @@
 namespace
 {
 constexpr const char* kDebuggerAlertMessage = "You can attach a debugger now if you want";
-constexpr int kPropertyNameStackBufferSize = 256;
-
-PropertyNameFromString* s_PropertyNameFromString = nullptr;
 
 void PrintAndWaitForEnter(const char* message)
 {
@@ -28,7 +24,7 @@ void PrintAndWaitForEnter(const char* message)
     while (c != '\n' && c != EOF);
 }
 
-DebuggerAlertFunction* s_DebuggerAlert = PrintAndWaitForEnter;
+IDebuggerAttachAlert* s_DebuggerAttachAlert = nullptr;
 std::atomic<bool> s_DebuggerChanceGiven{false};
 
 MonoClass* ScriptClassOf(Vezod::Component& component)
@@ -107,34 +103,14 @@ std::string GetComponentOrScriptName(Vezod::Component& component)
     return name != nullptr ? name : "";
 }
 
-void SetPropertyNameFromStringFunction(PropertyNameFromString* function)
+IDebuggerAttachAlert* GetDebuggerAttachAlert()
 {
-    s_PropertyNameFromString = function;
+    return s_DebuggerAttachAlert;
 }
 
-int ScriptingStringToProperty(const uint16_t* characters, int length)
+void SetDebuggerAttachAlert(IDebuggerAttachAlert* alert)
 {
-    if (characters == nullptr || length < 0 || s_PropertyNameFromString == nullptr)
-        return -1;
-    bool ascii = length < kPropertyNameStackBufferSize;
-    for (int i = 0; ascii && i < length; ++i)
-        ascii = characters[i] < 0x80;
-    if (ascii)
-    {
-        char narrow[kPropertyNameStackBufferSize];
-        for (int i = 0; i < length; ++i)
-            narrow[i] = static_cast<char>(characters[i]);
-        narrow[length] = '\0';
-        return s_PropertyNameFromString(narrow);
-    }
-    std::string utf8;
-    ConvertUTF16toUTF8(characters, length, utf8);
-    return s_PropertyNameFromString(utf8.c_str());
-}
-
-void SetDebuggerAlertFunction(DebuggerAlertFunction* function)
-{
-    s_DebuggerAlert = function != nullptr ? function : PrintAndWaitForEnter;
+    s_DebuggerAttachAlert = alert;
 }
 
 void GiveDebuggerChanceToAttachIfRequired()
@@ -143,5 +119,8 @@ void GiveDebuggerChanceToAttachIfRequired()
         return;
     if (s_DebuggerChanceGiven.exchange(true))
         return;
-    s_DebuggerAlert(kDebuggerAlertMessage);
+    if (s_DebuggerAttachAlert != nullptr)
+        s_DebuggerAttachAlert->Show(kDebuggerAlertMessage);
+    else
+        PrintAndWaitForEnter(kDebuggerAlertMessage);
 }

@@ -1,7 +1,6 @@
 // Text forms of objects for messages and for scripts: an object's description,
 // a game object's path in the scene hierarchy and a component's display name;
-// the native side of turning a script string into a shader property name; and
-// the start-up pause that lets a developer attach a debugger.
+// and the start-up pause that lets a developer attach a debugger.
 #pragma once
 
 #include <cstdint>
@@ -29,20 +28,20 @@ std::string GetSceneHierarchyPathDescriptive(Object* object);
 // other component its registered class name.
 std::string GetComponentOrScriptName(Vezod::Component& component);
 
-// The property name of a managed string, given as its UTF-16 characters; -1 for a
-// null string. Short pure-ASCII strings are narrowed on the stack; anything else
-// goes through UTF-8 first. Both paths give the same name for the same text.
-typedef int PropertyNameFromString(const char* name);
-int ScriptingStringToProperty(const uint16_t* characters, int length);
-// The shader system installs its property-name function; without one every
-// string gives -1.
-void SetPropertyNameFromStringFunction(PropertyNameFromString* function);
-
 // When VEZOD_GIVE_CHANCE_TO_ATTACH_DEBUGGER is set, shows "You can attach a
 // debugger now if you want" and waits until it is dismissed; at most once per
 // process, however many start-up paths ask.
 void GiveDebuggerChanceToAttachIfRequired();
-// How the message is shown (a system alert where there is one). The default
-// prints it on the terminal and waits for a line on standard input.
-typedef void DebuggerAlertFunction(const char* message);
-void SetDebuggerAlertFunction(DebuggerAlertFunction* function);
+// How the message is shown: a system alert where the shell registers one.
+// Without one the message is printed on the terminal and the pause lasts until
+// a line arrives on standard input.
+class IDebuggerAttachAlert
+{
+public:
+    virtual ~IDebuggerAttachAlert() {}
+    // Returns once the message is dismissed.
+    virtual void Show(const char* message) = 0;
+};
+
+IDebuggerAttachAlert* GetDebuggerAttachAlert();
+void SetDebuggerAttachAlert(IDebuggerAttachAlert* alert);

@@ -17,8 +17,8 @@ VEZOD_IMPLEMENT_OBJECT_CLASS(RectTransform, kObjectClassSealed)
 
 namespace
 {
-SendReapplyDrivenPropertiesFunction s_SendReapplyDrivenProperties = nullptr;
-QuerySpriteFitFunction s_QuerySpriteFit = nullptr;
+IRectTransformScripting* s_Scripting = nullptr;
+IRectTransformSpriteQuery* s_SpriteQuery = nullptr;
 
 // Slot of the scripting manager in the manager context.
 constexpr int kScriptingManagerSlot = 5;
@@ -54,14 +54,24 @@ bool RectTransformValuesApproximatelyEqual(const Vector2f& stored, const Vector2
     return ApproximatelyEqual(stored.x, candidate.x) && ApproximatelyEqual(stored.y, candidate.y);
 }
 
-void SetSendReapplyDrivenPropertiesFunction(SendReapplyDrivenPropertiesFunction function)
+IRectTransformScripting* GetRectTransformScripting()
 {
-    s_SendReapplyDrivenProperties = function;
+    return s_Scripting;
 }
 
-void SetQuerySpriteFitFunction(QuerySpriteFitFunction function)
+void SetRectTransformScripting(IRectTransformScripting* scripting)
 {
-    s_QuerySpriteFit = function;
+    s_Scripting = scripting;
+}
+
+IRectTransformSpriteQuery* GetRectTransformSpriteQuery()
+{
+    return s_SpriteQuery;
+}
+
+void SetRectTransformSpriteQuery(IRectTransformSpriteQuery* query)
+{
+    s_SpriteQuery = query;
 }
 
 RectTransform::RectTransform(MemLabelId label, ObjectCreationMode mode)
@@ -323,7 +333,7 @@ void RectTransform::SmartReset()
     if (spriteRenderer == nullptr)
         return;
     SpriteFit sprite;
-    bool hasSprite = s_QuerySpriteFit != nullptr && s_QuerySpriteFit(*spriteRenderer, sprite);
+    bool hasSprite = s_SpriteQuery != nullptr && s_SpriteQuery->QuerySpriteFit(*spriteRenderer, sprite);
     FitToSprite(hasSprite ? &sprite : nullptr);
 }
 
@@ -351,8 +361,8 @@ void RectTransform::Deactivate(Vezod::DeactivateOperation operation)
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (s_SendReapplyDrivenProperties != nullptr && IsManagerContextAvailable(kScriptingManagerSlot))
-        s_SendReapplyDrivenProperties(*this);
+    if (s_Scripting != nullptr && IsManagerContextAvailable(kScriptingManagerSlot))
+        s_Scripting->SendReapplyDrivenProperties(*this);
 }
 
 // ---------------------------------------------------------------------------

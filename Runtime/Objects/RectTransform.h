@@ -133,13 +133,30 @@ private:
 // below max(8e-5, 1e-6 * the larger magnitude).
 bool RectTransformValuesApproximatelyEqual(const Vector2f& stored, const Vector2f& candidate);
 
-// The seams to subsystems above the object model. Until they are installed the
-// managed call is skipped and no sprite is found.
-typedef void (*SendReapplyDrivenPropertiesFunction)(RectTransform& rectTransform);
-void SetSendReapplyDrivenPropertiesFunction(SendReapplyDrivenPropertiesFunction function);
-// Fills the sprite of a sprite renderer; false when it has none.
-typedef bool (*QuerySpriteFitFunction)(Vezod::Component& spriteRenderer, RectTransform::SpriteFit& sprite);
-void SetQuerySpriteFitFunction(QuerySpriteFitFunction function);
+// What a rect transform asks of the layers above the object model: the
+// scripting host for the managed notice that driven properties are to be
+// applied again, the sprites for the sprite a renderer shows. Each is registered
+// by its layer at start-up; without one the managed call is skipped and no
+// sprite is found.
+class IRectTransformScripting
+{
+public:
+    virtual ~IRectTransformScripting() {}
+    virtual void SendReapplyDrivenProperties(RectTransform& rectTransform) = 0;
+};
+
+class IRectTransformSpriteQuery
+{
+public:
+    virtual ~IRectTransformSpriteQuery() {}
+    // Fills the sprite of a sprite renderer; false when it has none.
+    virtual bool QuerySpriteFit(Vezod::Component& spriteRenderer, RectTransform::SpriteFit& sprite) = 0;
+};
+
+IRectTransformScripting* GetRectTransformScripting();
+void SetRectTransformScripting(IRectTransformScripting* scripting);
+IRectTransformSpriteQuery* GetRectTransformSpriteQuery();
+void SetRectTransformSpriteQuery(IRectTransformSpriteQuery* query);
 
 void RegisterClass_RectTransform();
 }  // namespace UI

@@ -26,6 +26,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
@@ -34,6 +35,31 @@
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(SpriteRenderer, kObjectClassSealed)
+
+namespace
+{
+// A rect transform reset beside a sprite renderer fits itself to the sprite.
+class SpriteRendererFitQuery : public UI::IRectTransformSpriteQuery
+{
+public:
+    bool QuerySpriteFit(Vezod::Component& spriteRenderer, UI::RectTransform::SpriteFit& fit) override
+    {
+        if (spriteRenderer.GetClassID() != kSpriteRendererClassID)
+            return false;
+        Sprite* sprite = static_cast<SpriteRenderer&>(spriteRenderer).GetSprite();
+        if (sprite == nullptr)
+            return false;
+        fit.rectSize = Vector2f(sprite->GetRect().width, sprite->GetRect().height);
+        fit.pixelsToUnits = sprite->GetPixelsToUnits();
+        const AABB bounds = sprite->GetBounds(Vector2f(0, 0));
+        fit.boundsCenter = bounds.GetCenter();
+        fit.boundsExtents = bounds.GetExtent();
+        return true;
+    }
+};
+
+SpriteRendererFitQuery s_FitQuery;
+}  // namespace
 
 void RegisterClass_SpriteRenderer()
 {
@@ -414,10 +440,13 @@ void SpriteRenderer::InitializeClass()
 {
     GlobalCallbacks::Get().initializedEngineGraphics.Register(&SpriteRenderer::LoadDefaultSpriteMaterial);
     InitializeSpriteRendererAnimationBindingInterface();
+    UI::SetRectTransformSpriteQuery(&s_FitQuery);
 }
 
 void SpriteRenderer::CleanupClass()
 {
+    if (UI::GetRectTransformSpriteQuery() == &s_FitQuery)
+        UI::SetRectTransformSpriteQuery(nullptr);
     CleanupSpriteRendererAnimationBindingInterface();
     g_SpriteDefaultMaterial = MaterialReference();
 }

@@ -12,8 +12,12 @@
 #include "Runtime/Mono/ICalls/ManagedObjectHelpers.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
+#include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Manager/MonoScriptManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/Scripts/MonoBehaviour.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -157,6 +161,69 @@ TEST_F(ManagedObjectHelpers, AScriptClassGetsItsRuntimeScriptBeforeItIsAdded)
     // Script assets left alive would make a later reload complain (the fixture
     // destroys the game object).
     DestroySingleObject(script);
+}
+
+namespace
+{
+std::string LabelOf(MonoBehaviour& behaviour)
+{
+    MonoObject* instance = behaviour.GetInstance();
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(instance), "label");
+    MonoString* label = nullptr;
+    mono_field_get_value(instance, field, &label);
+    return label != nullptr ? mono_string_to_utf8(label) : "<null>";
+}
+}  // namespace
+
+// What the object model asks of the scripting host about loaded behaviours:
+// the awake order of their scripts, a second destroy, and a clone's script.
+TEST_F(ManagedObjectHelpers, BehavioursAwakeInScriptOrderRefuseASecondDestroyAndCloneWithTheirFields)
+{
+    Vezod::GameObject* gameObject = Make("Ordered");
+    MonoBehaviour* first = GetMonoBehaviourFromScriptingWrapper(
+        MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("TestScriptBehaviour"))));
+    MonoBehaviour* second =
+        GetMonoBehaviourFromScriptingWrapper(MonoAddComponentWithType(*gameObject, scripting_class_get_object(GameClass("Routines"))));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    MonoScript* firstScript = first->GetScript();
+    MonoScript* secondScript = second->GetScript();
+    ASSERT_NE(nullptr, firstScript);
+    ASSERT_NE(nullptr, secondScript);
+
+    // Either order of the scripts wins over the instance IDs.
+    for (int firstOrder : {-100, 100})
+    {
+        firstScript->SetExecutionOrder(firstOrder);
+        EXPECT_EQ(firstOrder, AwakeFromLoadQueue::GetBehaviourExecutionOrder(first->GetInstanceID()));
+        EXPECT_EQ(firstOrder < 0, SortBehaviourByExecutionOrderAndReverseInstanceID(first->GetInstanceID(), second->GetInstanceID()));
+        EXPECT_EQ(firstOrder > 0, SortBehaviourByExecutionOrderAndReverseInstanceID(second->GetInstanceID(), first->GetInstanceID()));
+    }
+    firstScript->SetExecutionOrder(0);
+
+    // The clone's behaviour has its source's script and serialized fields.
+    mono_field_set_value(second->GetInstance(), mono_class_get_field_from_name(GameClass("Routines"), "label"),
+                         mono_string_new(mono_domain_get(), "cloned"));
+    Object* clone = CloneObject(*gameObject);
+    ASSERT_NE(nullptr, clone);
+    m_Made.push_back(static_cast<Vezod::GameObject*>(clone));
+    MonoBehaviour& clonedSecond = static_cast<MonoBehaviour&>(*static_cast<Vezod::GameObject*>(clone)->GetComponentPtrAtIndex(2));
+    EXPECT_EQ(secondScript, static_cast<MonoScript*>(clonedSecond.GetScript()));
+    EXPECT_EQ("cloned", LabelOf(clonedSecond));
+
+    // A behaviour already told it will be destroyed stays, with an error.
+    second->WillDestroyComponent();
+    const int secondID = second->GetInstanceID();
+    LogCapture log;
+    DestroyObjectHighLevel(second, true);
+    EXPECT_EQ(second, Object::IDToPointer(secondID));
+    EXPECT_EQ((std::vector<std::string>{"Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or "
+                                        "OnDestroy."}),
+              log.Errors());
+    // Script assets left alive would make a later reload complain (the fixture
+    // destroys the game objects).
+    DestroySingleObject(firstScript);
+    DestroySingleObject(secondScript);
 }
 
 namespace

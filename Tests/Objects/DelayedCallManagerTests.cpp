@@ -387,12 +387,6 @@ void CleanupCancelOwn(void*)
 
 TEST_F(DelayedCallManagerTests, ClearAllRunsPendingDestructionsAndEveryCleanupOnce)
 {
-    static std::vector<int> s_Destroyed;
-    s_Destroyed.clear();
-    SetDestroyObjectHighLevelFunction([](Object* object, bool) {
-        s_Destroyed.push_back(object->GetInstanceID());
-        DestroySingleObject(object);
-    });
     Object* doomed = MakeManager(ManagerContext::kInputManager);
     int doomedID = doomed->GetInstanceID();
     DestroyObjectDelayed(doomed, 100.0f);
@@ -406,7 +400,6 @@ TEST_F(DelayedCallManagerTests, ClearAllRunsPendingDestructionsAndEveryCleanupOn
     m_Manager->ClearAll();
     EXPECT_EQ((std::vector<std::string>{"cleanup plain", "cleanup repeating", "cancel own", "cleanup self-cancel"}),
               g_Trace);
-    EXPECT_EQ((std::vector<int>{doomedID}), s_Destroyed);
     EXPECT_EQ(nullptr, Object::IDToPointer(doomedID));
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/ComponentScriptingInterface.h"
 #include "Runtime/Objects/DeferredDestruction.h"
 #include "Tests/Objects/DestructionTestSupport.h"
 
@@ -17,11 +18,16 @@ const char* const kMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char* const kGameObjectActivating = "Cannot destroy GameObject while it is being activated or deactivated.";
 
-Component* s_ToldWillDestroy = nullptr;
-bool WasToldWillDestroy(Component& behaviour)
+// A scripting host in which one behaviour was already told it will be destroyed.
+class WillDestroyHost : public IScriptBehaviourHost
 {
-    return &behaviour == s_ToldWillDestroy;
-}
+public:
+    Component* toldWillDestroy = nullptr;
+    int GetExecutionOrder(Component&) override { return 0; }
+    bool IsBeingDestroyed(Component& behaviour) override { return &behaviour == toldWillDestroy; }
+    void SetScriptingDataFrom(Component&, Component&) override {}
+};
+WillDestroyHost s_WillDestroyHost;
 
 class DestroyObjectTest : public DestructionTestFixture
 {
@@ -29,8 +35,8 @@ protected:
     void TearDown() override
     {
         SetDisableImmediateDestruction(false);
-        SetScriptBehaviourWillDestroyQuery(nullptr);
-        s_ToldWillDestroy = nullptr;
+        SetScriptBehaviourHost(nullptr);
+        s_WillDestroyHost.toldWillDestroy = nullptr;
         DestructionTestFixture::TearDown();
     }
 
@@ -58,8 +64,8 @@ TEST_F(DestroyObjectTest, EveryRefusalLogsItsMessageWithTheRightObjectAndKeepsTh
         {"behaviour already told", [this]() {
              GameObject& go = MakeNode("A");
              Component& script = AddTracked(go, kMonoBehaviourClassID);
-             SetScriptBehaviourWillDestroyQuery(WasToldWillDestroy);
-             s_ToldWillDestroy = &script;
+             SetScriptBehaviourHost(&s_WillDestroyHost);
+             s_WillDestroyHost.toldWillDestroy = &script;
              return Refusal{&script, false, kMultipleTimes, 0, script.GetInstanceID()};
          }},
         {"component while immediate destruction is disabled", [this]() {
@@ -164,7 +170,7 @@ TEST_F(DestroyObjectTest, EveryRefusalLogsItsMessageWithTheRightObjectAndKeepsTh
         }
         EXPECT_TRUE(IsAlive(expected.survivorID));
         SetDisableImmediateDestruction(false);
-        SetScriptBehaviourWillDestroyQuery(nullptr);
+        SetScriptBehaviourHost(nullptr);
     }
 }
 

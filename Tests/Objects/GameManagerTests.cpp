@@ -273,14 +273,15 @@ TEST_F(GameManagerTests, CollectLevelGameManagersInSlotOrder)
 TEST_F(GameManagerTests, DestroyLevelManagersEmptiesOnlyTheLevelSlots)
 {
     LoadManagers(nullptr);
-    static std::vector<int> s_Destroyed;
-    s_Destroyed.clear();
-    SetDestroyObjectHighLevelFunction([](Object* object, bool) {
-        s_Destroyed.push_back(object->GetClassID());
-        DestroySingleObject(object);
-    });
+    dynamic_array<int> level(kMemManager);
+    CollectLevelGameManagers(level, false);
+    std::vector<int> levelClasses;
+    for (int instanceID : level)
+        levelClasses.push_back(Object::IDToPointer(instanceID)->GetClassID());
+    EXPECT_EQ((std::vector<int>{29, 104, 157, 196}), levelClasses);
     DestroyLevelManagers();
-    EXPECT_EQ((std::vector<int>{29, 104, 157, 196}), s_Destroyed);
+    for (int instanceID : level)
+        EXPECT_EQ(nullptr, Object::IDToPointer(instanceID)) << instanceID;
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         EXPECT_EQ(slot < ManagerContext::kGlobalManagerCount, IsManagerContextAvailable(slot)) << slot;
 }

@@ -180,7 +180,6 @@ void ManagerTestFixture::TearDown()
     DestroyAllManagers();
     SetManagerPersistence(nullptr);
     SetPersistentManagerInterface(nullptr);
-    SetDestroyObjectHighLevelFunction(nullptr);
     RebuildRealRegistry();
     ManagerContextInitializeClasses();
 }

@@ -107,55 +107,31 @@ TEST_F(ObjectDescriptionTest, ADependentScriptIsNamedWithItsClassAndScriptSuffix
     EXPECT_EQ(error, "");
     SetComponentScriptingHost(nullptr);
 }
-// FNV-1a over the bytes, standing in for the shader system's property names.
-int HashName(const char* name)
+class CountingAlert : public IDebuggerAttachAlert
 {
-    uint32_t hash = 0x811C9DC5u;
-    for (const char* c = name; *c != '\0'; ++c)
-        hash = (hash ^ static_cast<uint8_t>(*c)) * 0x01000193u;
-    return static_cast<int>(hash & 0x7FFFFFFF);
-}
-
-TEST(ScriptingStringToPropertyTest, ShortAsciiAndLongOrWideStringsGiveTheNameOfTheSameText)
-{
-    SetPropertyNameFromStringFunction(HashName);
-    std::u16string shortText = u"_MainTex";
-    EXPECT_EQ(ScriptingStringToProperty(reinterpret_cast<const uint16_t*>(shortText.data()), static_cast<int>(shortText.size())),
-              HashName("_MainTex"));
-
-    std::string longAscii(300, 'p');
-    std::u16string longText(longAscii.begin(), longAscii.end());
-    EXPECT_EQ(ScriptingStringToProperty(reinterpret_cast<const uint16_t*>(longText.data()), 300), HashName(longAscii.c_str()));
-
-    std::u16string wide = u"_Farbe\u00e4";
-    EXPECT_EQ(ScriptingStringToProperty(reinterpret_cast<const uint16_t*>(wide.data()), static_cast<int>(wide.size())),
-              HashName("_Farbe\xc3\xa4"));
-
-    EXPECT_EQ(ScriptingStringToProperty(nullptr, 0), -1);
-    SetPropertyNameFromStringFunction(nullptr);
-    EXPECT_EQ(ScriptingStringToProperty(reinterpret_cast<const uint16_t*>(shortText.data()), 8), -1);
-}
-
-int s_Alerts = 0;
-std::string s_AlertText;
-void CountAlert(const char* message)
-{
-    ++s_Alerts;
-    s_AlertText = message;
-}
+public:
+    int shown = 0;
+    std::string text;
+    void Show(const char* message) override
+    {
+        ++shown;
+        text = message;
+    }
+};
 
 TEST(DebuggerAttachTest, TheAlertIsShownOnceWhicheverStartUpPathAsks)
 {
-    SetDebuggerAlertFunction(CountAlert);
+    CountingAlert alert;
+    SetDebuggerAttachAlert(&alert);
     unsetenv("VEZOD_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
     GiveDebuggerChanceToAttachIfRequired();
-    EXPECT_EQ(s_Alerts, 0);
+    EXPECT_EQ(alert.shown, 0);
     setenv("VEZOD_GIVE_CHANCE_TO_ATTACH_DEBUGGER", "", 1);
     GiveDebuggerChanceToAttachIfRequired();
     GiveDebuggerChanceToAttachIfRequired();
-    EXPECT_EQ(s_Alerts, 1);
-    EXPECT_EQ(s_AlertText, "You can attach a debugger now if you want");
+    EXPECT_EQ(alert.shown, 1);
+    EXPECT_EQ(alert.text, "You can attach a debugger now if you want");
     unsetenv("VEZOD_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
-    SetDebuggerAlertFunction(nullptr);
+    SetDebuggerAttachAlert(nullptr);
 }
 }  // namespace

@@ -378,22 +378,23 @@ TEST_F(RectTransformTest, FitToSprite)
 
 namespace
 {
-int s_ReapplyCalls = 0;
-void CountReapply(RectTransform&)
+class CountingReapply : public UI::IRectTransformScripting
 {
-    ++s_ReapplyCalls;
-}
+public:
+    int calls = 0;
+    void SendReapplyDrivenProperties(RectTransform&) override { ++calls; }
+};
 }  // namespace
 
 TEST_F(RectTransformTest, DeactivateBroadcastsRemovalAndAsksForDrivenPropertiesOnlyWithScriptingManager)
 {
     RectTransform& parent = MakeExampleParent();
     Make("Child", &parent);
-    UI::SetSendReapplyDrivenPropertiesFunction(CountReapply);
-    s_ReapplyCalls = 0;
+    CountingReapply reapply;
+    UI::SetRectTransformScripting(&reapply);
 
     parent.Deactivate(Vezod::kNormalDeactivate);
-    EXPECT_EQ(s_ReapplyCalls, 0);
+    EXPECT_EQ(reapply.calls, 0);
     EXPECT_TRUE(Receivers("OnRectTransformRemoved").empty());
 
     TestObject* scriptingManager = ProduceObject<TestObject>();
@@ -401,9 +402,9 @@ TEST_F(RectTransformTest, DeactivateBroadcastsRemovalAndAsksForDrivenPropertiesO
     parent.Deactivate(Vezod::kWillDestroySingleComponentDeactivate);
     parent.AwakeFromLoad(kDefaultAwakeFromLoad);
     SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
-    UI::SetSendReapplyDrivenPropertiesFunction(nullptr);
+    UI::SetRectTransformScripting(nullptr);
     DestroySingleObject(scriptingManager);
 
-    EXPECT_EQ(s_ReapplyCalls, 2);
+    EXPECT_EQ(reapply.calls, 2);
     EXPECT_EQ(Receivers("OnRectTransformRemoved"), (std::vector<std::string>{"Parent", "Child"}));
 }

@@ -463,8 +463,6 @@ TEST_F(LineTrailTest, AnAutodestructingTrailDestroysItsObjectOnceItVanishedWhile
 {
     DelayedCallManager* delayed = static_cast<DelayedCallManager*>(Object::Produce(kDelayedCallManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayed);
-    // As the player destroys a game object: its components leave the scene.
-    SetDestroyObjectHighLevelFunction([](Object* object, bool) { DestroyGameObjectHierarchy(*static_cast<Vezod::GameObject*>(object)); });
     for (bool playing : {false, true})
     {
         SetIsWorldPlaying(playing);
@@ -483,7 +481,6 @@ TEST_F(LineTrailTest, AnAutodestructingTrailDestroysItsObjectOnceItVanishedWhile
         delayed->Update(DelayedCallManager::kDelayedCallFrame);
         EXPECT_EQ(!playing, Object::IDToPointer(id) != nullptr) << playing;
     }
-    SetDestroyObjectHighLevelFunction(nullptr);
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
     DestroySingleObject(delayed);
 }

@@ -19,6 +19,7 @@
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
 #include "Tests/GraphicsDevice/Support/RecordingDeviceCreators.h"
@@ -321,6 +322,33 @@ TEST_F(SpriteRendererTest, BoundsFollowTheSpriteAndTheSameSpriteChangesNothing)
     renderer.SetSprite(nullptr);
     EXPECT_TRUE(renderer.IsBoundsDirty());
     EXPECT_EQ(Vector3f(0, 0, 0), renderer.GetTransformInfo().localAABB.GetExtent());
+}
+
+// A rect transform added beside a sprite renderer takes the sprite's size in
+// units and puts its pivot where the sprite's is; without a sprite it is 1 x 1.
+TEST_F(SpriteRendererTest, ARectTransformAddedBesideASpriteFitsItselfToTheSprite)
+{
+    m_Texture = &MakeTexture(64, 32, std::vector<ColorRGBA32>(64 * 32, ColorRGBA32(255, 255, 255, 255)));
+    Sprite& sprite = MakeSprite(m_Texture, Rectf(0, 0, 64, 32), Vector2f(0.25f, 0.5f), 100.0f, kSpriteMeshTypeFullRect);
+    for (Sprite* shown : {&sprite, static_cast<Sprite*>(nullptr)})
+    {
+        SpriteRenderer& renderer = MakeRenderer(shown);
+        std::string error;
+        Vezod::Component* added = AddComponent(renderer.GetGameObject(), kRectTransformClassID, nullptr, &error);
+        ASSERT_NE(nullptr, added) << error;
+        UI::RectTransform& rect = static_cast<UI::RectTransform&>(*added);
+        if (shown != nullptr)
+        {
+            EXPECT_FLOAT_EQ(0.64f, rect.GetSizeDelta().x);
+            EXPECT_FLOAT_EQ(0.32f, rect.GetSizeDelta().y);
+            EXPECT_FLOAT_EQ(0.25f, rect.GetPivot().x);
+            EXPECT_FLOAT_EQ(0.5f, rect.GetPivot().y);
+        }
+        else
+        {
+            EXPECT_EQ(Vector2f(1, 1), rect.GetSizeDelta());
+        }
+    }
 }
 
 struct RecordingAnimation : IAnimation

@@ -40,17 +40,8 @@ namespace computeBindings
 // The field attribute of a static field (ECMA-335 II.23.1.5).
 constexpr uint32_t kStaticFieldAttribute = 0x0010;
 
-int InternComputePropertyName(const char* text)
-{
-    Rizuzev::FastPropertyName name;
-    name.Init(text);
-    return name.index;
-}
-
 Rizuzev::FastPropertyName PropertyOf(const ICallString& text)
 {
-    static const bool s_Installed = (SetPropertyNameFromStringFunction(&InternComputePropertyName), true);
-    (void)s_Installed;
     Rizuzev::FastPropertyName name;
     MonoString* string = text.GetScriptingString();
     name.index = string == nullptr

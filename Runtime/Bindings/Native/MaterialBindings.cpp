@@ -58,18 +58,9 @@ Rizuzev::FastPropertyName PropertyName(int nameID)
     return name;
 }
 
-int InternPropertyName(const char* text)
-{
-    Rizuzev::FastPropertyName name;
-    name.Init(text);
-    return name.index;
-}
-
 // -1 for a null string.
 int PropertyIDOf(const ICallString& text)
 {
-    static const bool s_Installed = (SetPropertyNameFromStringFunction(&InternPropertyName), true);
-    (void)s_Installed;
     MonoString* string = text.GetScriptingString();
     if (string == nullptr)
         return -1;

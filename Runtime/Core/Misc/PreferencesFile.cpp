@@ -21,7 +21,7 @@ const char kHeaderLine[] = "VezodPreferences 1\n";
 // reading it whole could exhaust memory.
 const off_t kMaximumFileSize = 64 * 1024 * 1024;
 
-PreferencesFileBeforeRenameHook s_BeforeRenameHook = nullptr;
+IPreferencesFileWriteObserver* s_WriteObserver = nullptr;
 
 void AppendEscaped(std::string& out, const std::string& text, bool isKey)
 {
@@ -279,8 +279,8 @@ bool WritePreferencesFileAtomically(const std::string& path, const std::vector<P
         return false;
     bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok && s_BeforeRenameHook != nullptr)
-        s_BeforeRenameHook(temporary);
+    if (ok && s_WriteObserver != nullptr)
+        s_WriteObserver->BeforeRename(temporary);
     ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok)
     {
@@ -308,9 +308,14 @@ void SetPreferencesFileAside(const std::string& path)
                           .c_str());
 }
 
-void SetPreferencesFileBeforeRenameHook(PreferencesFileBeforeRenameHook hook)
+IPreferencesFileWriteObserver* GetPreferencesFileWriteObserver()
 {
-    s_BeforeRenameHook = hook;
+    return s_WriteObserver;
+}
+
+void SetPreferencesFileWriteObserver(IPreferencesFileWriteObserver* observer)
+{
+    s_WriteObserver = observer;
 }
 
 std::string GetXDGConfigFolder()

@@ -57,10 +57,16 @@ PreferencesFileStatus ParsePreferencesFile(const std::string& text, std::vector<
 // Writes the file atomically, making its folders (mode 0700) as needed; false
 // with errno set when it could not be written (the old file is then untouched).
 bool WritePreferencesFileAtomically(const std::string& path, const std::vector<PreferencesFileEntry>& entries);
-// For fault-injection tests: called with the temporary file's path once it is
-// written and flushed, just before the rename.
-typedef void (*PreferencesFileBeforeRenameHook)(const std::string& temporaryPath);
-void SetPreferencesFileBeforeRenameHook(PreferencesFileBeforeRenameHook hook);
+// Told of each atomic write once the temporary file is written and flushed,
+// just before the rename (fault-injection tests register one; the player none).
+class IPreferencesFileWriteObserver
+{
+public:
+    virtual ~IPreferencesFileWriteObserver() {}
+    virtual void BeforeRename(const std::string& temporaryPath) = 0;
+};
+IPreferencesFileWriteObserver* GetPreferencesFileWriteObserver();
+void SetPreferencesFileWriteObserver(IPreferencesFileWriteObserver* observer);
 // Renames a file that could not be read out of the way ("<path>.corrupt", or
 // "<path>.corrupt-<n>" when that exists), so its bytes stay for inspection and
 // the store can start afresh. Logs a warning naming both paths.

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/CRC32.h"
+#include "Runtime/Core/Strings/UTF8.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
@@ -168,4 +170,28 @@ namespace Rizuzev
             CleanupBuiltinShaderParamNames();
         }
     }
+}
+
+int ScriptingStringToProperty(const uint16_t* characters, int length)
+{
+    constexpr int kStackBufferSize = 256;
+    if (characters == nullptr || length < 0)
+        return -1;
+    Rizuzev::FastPropertyName name;
+    bool ascii = length < kStackBufferSize;
+    for (int i = 0; ascii && i < length; ++i)
+        ascii = characters[i] < 0x80;
+    if (ascii)
+    {
+        char narrow[kStackBufferSize];
+        for (int i = 0; i < length; ++i)
+            narrow[i] = static_cast<char>(characters[i]);
+        narrow[length] = '\0';
+        name.Init(narrow);
+        return name.index;
+    }
+    std::string utf8;
+    ConvertUTF16toUTF8(characters, length, utf8);
+    name.Init(utf8.c_str());
+    return name.index;
 }

@@ -88,3 +88,8 @@ namespace Rizuzev
         void StaticCleanup();
     }
 }
+
+// The property name of a managed string, given as its UTF-16 characters; -1 for a
+// null string. Short pure-ASCII strings are narrowed on the stack; anything else
+// goes through UTF-8 first. Both paths give the same name for the same text.
+int ScriptingStringToProperty(const uint16_t* characters, int length);

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingLayout.h"
+#include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Manager/MonoManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -140,9 +141,8 @@ MonoObject* MonoAddComponentWithType(Vezod::GameObject& gameObject, MonoObject* 
     MonoClass* behaviourClass = manager != nullptr ? manager->GetCommonClasses().monoBehaviour : nullptr;
     if (behaviourClass != nullptr && scripting_class_is_subclass_of(klass, behaviourClass))
     {
-        IRuntimeScriptQueries* queries = GetRuntimeScriptQueries();
-        if (manager->GetScriptManager().FindRuntimeScript(klass) == nullptr && queries != nullptr)
-            queries->CreateMonoScriptFromScriptingType(klass);
+        if (manager->GetScriptManager().FindRuntimeScript(klass) == nullptr)
+            CreateMonoScriptFromScriptingType(klass);
         return AddWithType(gameObject, kMonoBehaviourClassID, klass);
     }
     int classID = Object::StringToClassID(mono_class_get_name(klass));

@@ -1,21 +1,16 @@
 #include "Runtime/Mono/Manager/MonoScriptManager.h"
 
+#include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Objects/ClassIDs.h"
 
 namespace
 {
-IRuntimeScriptQueries* s_Queries = nullptr;
-}
-
-IRuntimeScriptQueries* GetRuntimeScriptQueries()
+// Resolve answers only objects of the script class.
+MonoScript& AsScript(Object& script)
 {
-    return s_Queries;
+    return static_cast<MonoScript&>(script);
 }
-
-void SetRuntimeScriptQueries(IRuntimeScriptQueries* queries)
-{
-    s_Queries = queries;
-}
+}  // namespace
 
 Object* MonoScriptPPtr::Resolve() const
 {
@@ -48,16 +43,15 @@ Object* MonoScriptManager::FindFirst(Predicate predicate)
 
 Object* MonoScriptManager::FindRuntimeScript(const std::string& className)
 {
-    IRuntimeScriptQueries* queries = s_Queries;
-    return FindFirst([&](Object& script) { return queries != nullptr && queries->GetScriptClassName(script) == className; });
+    return FindFirst([&](Object& script) { return AsScript(script).GetScriptClassName() == className; });
 }
 
 Object* MonoScriptManager::FindRuntimeScript(const std::string& className, const std::string& nameSpace, const std::string& assemblyName)
 {
-    IRuntimeScriptQueries* queries = s_Queries;
     return FindFirst([&](Object& script) {
-        return queries != nullptr && queries->GetScriptClassName(script) == className && queries->GetNameSpace(script) == nameSpace &&
-               queries->GetAssemblyName(script) == assemblyName;
+        MonoScript& monoScript = AsScript(script);
+        return monoScript.GetScriptClassName() == className && monoScript.GetNameSpace() == nameSpace &&
+               monoScript.GetAssemblyName() == assemblyName;
     });
 }
 
@@ -65,8 +59,7 @@ Object* MonoScriptManager::FindRuntimeScript(MonoClass* klass)
 {
     if (klass == nullptr)
         return nullptr;
-    IRuntimeScriptQueries* queries = s_Queries;
-    return FindFirst([&](Object& script) { return queries != nullptr && queries->GetClass(script) == klass; });
+    return FindFirst([&](Object& script) { return AsScript(script).GetClass() == klass; });
 }
 
 std::set<Object*> MonoScriptManager::GetAllRuntimeScripts()

@@ -32,21 +32,6 @@ private:
     int m_InstanceID;
 };
 
-// What the registry asks of a script asset. The script assets install it; until
-// they do, no script matches any lookup.
-class IRuntimeScriptQueries
-{
-public:
-    virtual ~IRuntimeScriptQueries() {}
-    virtual std::string GetScriptClassName(Object& script) = 0;
-    virtual std::string GetNameSpace(Object& script) = 0;
-    virtual std::string GetAssemblyName(Object& script) = 0;
-    virtual MonoClass* GetClass(Object& script) = 0;
-    // A new script asset for a script class that has none yet; null when none can be made.
-    virtual Object* CreateMonoScriptFromScriptingType(MonoClass* klass) = 0;
-};
-IRuntimeScriptQueries* GetRuntimeScriptQueries();
-void SetRuntimeScriptQueries(IRuntimeScriptQueries* queries);
 
 class MonoScriptManager
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
-#include "Runtime/Mono/Services/ScriptingHostSeams.h"
+#include "Runtime/Mono/Services/ScriptingHost.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -283,18 +283,23 @@ void MonoBehaviour::SetRenderObjectList(List<ListNode<MonoBehaviour> >* list)
 
 namespace
 {
-MonoBehaviour::ImageFilterHooks s_ImageFilterHooks;
+IScriptImageFilterHost* s_ImageFilterHost = nullptr;
 }
 
-void MonoBehaviour::SetImageFilterHooks(const ImageFilterHooks& hooks)
+IScriptImageFilterHost* GetScriptImageFilterHost()
 {
-    s_ImageFilterHooks = hooks;
+    return s_ImageFilterHost;
+}
+
+void SetScriptImageFilterHost(IScriptImageFilterHost* host)
+{
+    s_ImageFilterHost = host;
 }
 
 void MonoBehaviour::AddExternalDependencyCallbacksToManagers()
 {
     ScriptingMethodMono renderImage = GetMethod(kSlotRenderImage);
-    if (!renderImage.IsNull() && s_ImageFilterHooks.add != nullptr)
+    if (!renderImage.IsNull() && s_ImageFilterHost != nullptr)
     {
         ScriptingManager* manager = GetScriptingManagerPtr();
         const CommonScriptingClasses* common = manager != nullptr ? &manager->GetCommonClasses() : nullptr;
@@ -302,7 +307,7 @@ void MonoBehaviour::AddExternalDependencyCallbacksToManagers()
                            scripting_method_has_attribute(renderImage, common->imageEffectTransformsToLDR);
         const bool opaque =
             common != nullptr && common->imageEffectOpaque != nullptr && scripting_method_has_attribute(renderImage, common->imageEffectOpaque);
-        s_ImageFilterHooks.add(*this, toLDR, opaque);
+        s_ImageFilterHost->AddImageFilter(*this, toLDR, opaque);
     }
     SetByPassOnDSP(false);
 }
@@ -319,8 +324,8 @@ void MonoBehaviour::UnlinkAllNodes()
 void MonoBehaviour::RemoveFromManager()
 {
     UnlinkAllNodes();
-    if (s_ImageFilterHooks.remove != nullptr && !GetMethod(kSlotRenderImage).IsNull())
-        s_ImageFilterHooks.remove(*this);
+    if (s_ImageFilterHost != nullptr && !GetMethod(kSlotRenderImage).IsNull())
+        s_ImageFilterHost->RemoveImageFilter(*this);
     MonoObject* instance = GetInstance();
     if (!ShouldRunBehaviour() || instance == nullptr || !IsInstanceValid(instance))
         return;
@@ -763,12 +768,12 @@ void MonoBehaviour::InitializeClass()
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterAllowNameConversion("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     InitializeMonoBehaviourAnimationBindingInterface();
-    InstallScriptingHostSeams();
+    RegisterScriptingHost();
 }
 
 void MonoBehaviour::CleanupClass()
 {
-    UninstallScriptingHostSeams();
+    UnregisterScriptingHost();
     CleanupMonoBehaviourAnimationBindingInterface();
 }
 

@@ -119,14 +119,6 @@ public:
     // The render manager's "OnRenderObject" list, which behaviours implementing
     // it join when they are added to the managers (null: none joins).
     static void SetRenderObjectList(List<ListNode<MonoBehaviour> >* list);
-    // The camera installs how a behaviour with "OnRenderImage" joins and leaves
-    // the image filters of the camera on its game object (null: none join).
-    struct ImageFilterHooks
-    {
-        void (*add)(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque) = nullptr;
-        void (*remove)(MonoBehaviour& behaviour) = nullptr;
-    };
-    static void SetImageFilterHooks(const ImageFilterHooks& hooks);
     static void HandleNotifications(void* receiver, int messageID, MessageData& data);
     static bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);
     // Calls a method whether or not the behaviour is enabled or its game object
@@ -232,6 +224,19 @@ private:
 // The engine's MonoBehaviour of a managed script instance or wrapper; null when
 // the wrapper's native object is gone or is no script component.
 MonoBehaviour* GetMonoBehaviourFromScriptingWrapper(MonoObject* wrapper);
+
+// How a behaviour with "OnRenderImage" joins and leaves the image filters of the
+// camera on its game object. The camera registers it with its class
+// initialisation; without one no behaviour joins.
+class IScriptImageFilterHost
+{
+public:
+    virtual ~IScriptImageFilterHost() {}
+    virtual void AddImageFilter(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque) = 0;
+    virtual void RemoveImageFilter(MonoBehaviour& behaviour) = 0;
+};
+IScriptImageFilterHost* GetScriptImageFilterHost();
+void SetScriptImageFilterHost(IScriptImageFilterHost* host);
 
 // Conversions of serialized object references for script serialization:
 // without the threaded-load flag the wrapper of the instance ID; on the loading

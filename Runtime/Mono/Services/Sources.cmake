@@ -3,7 +3,7 @@ list(APPEND MONO_SOURCES
   # object model calls
   ${CMAKE_CURRENT_LIST_DIR}/ScriptingObjectServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComponentQueries.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScriptingHostSeams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingHost.cpp
   # Built-in resources by managed type and name
   ${CMAKE_CURRENT_LIST_DIR}/BuiltinResources.cpp
 )

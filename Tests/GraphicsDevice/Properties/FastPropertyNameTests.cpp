@@ -42,6 +42,24 @@ TEST(FastPropertyName, PlainNamesTakeTheNextIndexOnce)
     EXPECT_FALSE(first.IsBuiltin());
 }
 
+TEST(FastPropertyName, ScriptStringsShortAsciiLongOrWideGiveTheNameOfTheSameText)
+{
+    const std::u16string shortText = u"_ScriptNameTest";
+    EXPECT_EQ(ScriptingStringToProperty(reinterpret_cast<const uint16_t*>(shortText.data()), static_cast<int>(shortText.size())),
+              NameOf("_ScriptNameTest").index);
+
+    // Past the stack buffer: the same name through UTF-8.
+    const std::string longAscii(300, 'p');
+    const std::u16string longText(longAscii.begin(), longAscii.end());
+    EXPECT_EQ(ScriptingStringToProperty(reinterpret_cast<const uint16_t*>(longText.data()), 300), NameOf(longAscii.c_str()).index);
+
+    const std::u16string wide = u"_Farbe\u00e4";
+    EXPECT_EQ(ScriptingStringToProperty(reinterpret_cast<const uint16_t*>(wide.data()), static_cast<int>(wide.size())),
+              NameOf("_Farbe\xc3\xa4").index);
+
+    EXPECT_EQ(ScriptingStringToProperty(nullptr, 0), -1);
+}
+
 TEST(FastPropertyName, BuiltinNamesAreTaggedAndTakeNoPlainIndex)
 {
     const int before = Rizuzev::GetFastPropertyNameCount();

@@ -67,7 +67,7 @@ protected:
     {
         SetPlayerPrefsStore(m_Previous);
         m_Store.reset();
-        SetPreferencesFileBeforeRenameHook(nullptr);
+        SetPreferencesFileWriteObserver(nullptr);
     }
 
     // A new store on the same file, as the next run of the player makes.
@@ -210,7 +210,12 @@ TEST_F(PlayerPrefsFileStoreTest, ACrashBetweenWriteAndRenameLeavesTheOldFileWhol
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        SetPreferencesFileBeforeRenameHook([](const std::string&) { _exit(42); });
+        struct DieBeforeRename : IPreferencesFileWriteObserver
+        {
+            void BeforeRename(const std::string&) override { _exit(42); }
+        };
+        static DieBeforeRename s_Die;
+        SetPreferencesFileWriteObserver(&s_Die);
         PlayerPrefs::SetInt("level", 2);
         PlayerPrefs::SetString("name", "second");
         PlayerPrefs::Sync();

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/Services/ScriptingHostSeams.h"
+#include "Runtime/Mono/Services/ScriptingHost.h"
 
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
@@ -11,10 +11,7 @@
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentScriptingInterface.h"
-#include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
-#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GarbageCollectSharedAssets.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
 
 namespace
@@ -110,30 +107,25 @@ public:
     }
 };
 
-class MonoRuntimeScriptQueries : public IRuntimeScriptQueries
+class MonoScriptBehaviourHost : public IScriptBehaviourHost
 {
 public:
-    std::string GetScriptClassName(Object& script) override
+    int GetExecutionOrder(Vezod::Component& behaviour) override
     {
-        MonoScript* monoScript = AsScript(script);
-        return monoScript != nullptr ? monoScript->GetScriptClassName() : std::string();
+        if (behaviour.GetClassID() != kMonoBehaviourClassID)
+            return 0;
+        MonoScript* script = static_cast<MonoBehaviour&>(behaviour).GetScript();
+        return script != nullptr ? script->GetExecutionOrder() : 0;
     }
-    std::string GetNameSpace(Object& script) override
+    bool IsBeingDestroyed(Vezod::Component& behaviour) override
     {
-        MonoScript* monoScript = AsScript(script);
-        return monoScript != nullptr ? monoScript->GetNameSpace() : std::string();
+        return behaviour.GetClassID() == kMonoBehaviourClassID && static_cast<MonoBehaviour&>(behaviour).IsDestroying();
     }
-    std::string GetAssemblyName(Object& script) override
+    void SetScriptingDataFrom(Vezod::Component& clone, Vezod::Component& source) override
     {
-        MonoScript* monoScript = AsScript(script);
-        return monoScript != nullptr ? monoScript->GetAssemblyName() : std::string();
+        if (clone.GetClassID() == kMonoBehaviourClassID && source.GetClassID() == kMonoBehaviourClassID)
+            static_cast<MonoBehaviour&>(clone).SetScriptingDataFrom(static_cast<MonoBehaviour&>(source));
     }
-    MonoClass* GetClass(Object& script) override
-    {
-        MonoScript* monoScript = AsScript(script);
-        return monoScript != nullptr ? monoScript->GetClass() : nullptr;
-    }
-    Object* CreateMonoScriptFromScriptingType(MonoClass* klass) override { return ::CreateMonoScriptFromScriptingType(klass); }
 };
 
 // Bundle assets loaded "by type": an asset qualifies through the class of its managed
@@ -152,14 +144,6 @@ public:
     }
     bool IsSubclassOf(MonoClass* klass, MonoClass* parent) override { return scripting_class_is_subclass_of(klass, parent); }
 };
-
-// A delayed destruction (Destroy with a delay, or 0 for the end of the frame)
-// must take a game object's components and children with it and tell the
-// scripts; without it the object model only deletes the one object.
-void DestroyHighLevel(Object* object, bool forceDestroy)
-{
-    DestroyObjectHighLevel(object, forceDestroy);
-}
 
 // The unused-asset collection's managed side: which engine objects the managed
 // heap still reaches, walked from every static field and from each script
@@ -217,27 +201,25 @@ public:
 };
 
 MonoComponentScriptingHost s_ComponentHost;
+MonoScriptBehaviourHost s_BehaviourHost;
 MonoGarbageCollectorHost s_GarbageCollectorHost;
-MonoRuntimeScriptQueries s_ScriptQueries;
 MonoAssetBundleTypes s_AssetBundleTypes;
 }  // namespace
 
-void InstallScriptingHostSeams()
+void RegisterScriptingHost()
 {
     SetComponentScriptingHost(&s_ComponentHost);
-    SetRuntimeScriptQueries(&s_ScriptQueries);
-    SetDestroyObjectHighLevelFunction(&DestroyHighLevel);
+    SetScriptBehaviourHost(&s_BehaviourHost);
     SetAssetBundleScriptingServices(&s_AssetBundleTypes);
     SetGarbageCollectorScriptingHost(&s_GarbageCollectorHost);
 }
 
-void UninstallScriptingHostSeams()
+void UnregisterScriptingHost()
 {
     if (GetComponentScriptingHost() == &s_ComponentHost)
         SetComponentScriptingHost(nullptr);
-    if (GetRuntimeScriptQueries() == &s_ScriptQueries)
-        SetRuntimeScriptQueries(nullptr);
-    SetDestroyObjectHighLevelFunction(nullptr);
+    if (GetScriptBehaviourHost() == &s_BehaviourHost)
+        SetScriptBehaviourHost(nullptr);
     if (GetAssetBundleScriptingServices() == &s_AssetBundleTypes)
         SetAssetBundleScriptingServices(nullptr);
     if (GetGarbageCollectorScriptingHost() == &s_GarbageCollectorHost)
