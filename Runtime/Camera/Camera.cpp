@@ -11,10 +11,10 @@
 #include <cassert>
 #include <cmath>
 
-#include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -221,7 +221,9 @@ void Camera::AddToManager()
     WindowSizeHasChanged();
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
-    if (static_cast<unsigned>(m_TargetDisplay) >= static_cast<unsigned>(VezodDisplayManager_DisplayCount()))
+    IDesktopShell* shell = GetIDesktopShell();
+    const int displayCount = shell != nullptr ? shell->GetDisplayCount() : 0;
+    if (static_cast<unsigned>(m_TargetDisplay) >= static_cast<unsigned>(displayCount))
         SetEnabled(false);
 }
 
@@ -660,9 +662,11 @@ Rectf GetCameraTargetRect(const Camera& camera, bool)
     const RenderSurfaceHandle color = camera.GetTargetColorBuffer(0);
     if (color.IsValid() && !color.object->isBackBuffer)
         return Rectf(0.0f, 0.0f, static_cast<float>(color.object->width), static_cast<float>(color.object->height));
-    if (camera.GetTargetDisplay() != 0)
-        if (DisplayDevice* display = VezodDisplayManager_GetDisplayDeviceAt(camera.GetTargetDisplay()))
-            return Rectf(0.0f, 0.0f, static_cast<float>(display->renderingWidth), static_cast<float>(display->renderingHeight));
+    int displayWidth = 0;
+    int displayHeight = 0;
+    IDesktopShell* shell = GetIDesktopShell();
+    if (camera.GetTargetDisplay() != 0 && shell != nullptr && shell->GetDisplayRenderingSize(camera.GetTargetDisplay(), displayWidth, displayHeight))
+        return Rectf(0.0f, 0.0f, static_cast<float>(displayWidth), static_cast<float>(displayHeight));
     float width, height;
     ScreenSize(width, height);
     return Rectf(0.0f, 0.0f, width, height);

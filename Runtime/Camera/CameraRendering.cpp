@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
@@ -296,7 +295,8 @@ void Camera::DoRenderGUILayer()
 void HandleSecondaryDisplay(const Camera& camera)
 {
     const int display = camera.GetTargetDisplay();
-    if (display != 0 && VezodDisplayManager_GetDisplayDeviceAt(display) != nullptr)
+    IDesktopShell* shell = GetIDesktopShell();
+    if (display != 0 && shell != nullptr && shell->HasDisplay(display))
         Device().SetDisplayTarget(static_cast<uint32_t>(display));
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Platform/Linux/Window/DisplayManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraErrors.h"
@@ -249,7 +248,10 @@ void RenderManager::BatchModeUpdate()
 
 bool RenderManager::CanRenderCamera(const Camera* camera) const
 {
-    return camera->GetTargetDisplay() == 0 || VezodDisplayManager_DisplayActive(camera->GetTargetDisplay());
+    if (camera->GetTargetDisplay() == 0)
+        return true;
+    IDesktopShell* shell = GetIDesktopShell();
+    return shell != nullptr && shell->IsDisplayActive(camera->GetTargetDisplay());
 }
 
 bool RenderManager::IsDisplayReferencedByCameras(int display) const

@@ -13,7 +13,6 @@
 
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Mono/ICalls/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Services/Ads/VezodAdsModule.h"
@@ -40,10 +39,10 @@ std::string TakeLog()
     return CallProbe("GameCenterTakeLog");
 }
 
-// One rendered frame's worth of the loop: the hook the player loop calls.
+// One rendered frame's worth of the loop: the step the player loop runs.
 void RunFrame()
 {
-    CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+    GameCenter::ExecuteGameCenterCallbacks();
 }
 
 // Frames until the queue is surely empty (each frame takes at most one record).

@@ -14,10 +14,10 @@
 #include "Runtime/Engine/Input/GUIEventManager.h"
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Input/KeyNames.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Services/GameCenter/GameCenterCallbacks.h"
 #include "Runtime/Services/GameCenter/GameCenterServices.h"
 #include "Runtime/Services/GameCenter/GameCenterWindows.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
@@ -49,7 +49,7 @@ std::vector<std::string> FramesUntil(size_t answers)
         // The frame's main-thread job (a service thread's texture is finished
         // there), then its Game Center result, as the frame loop runs them.
         ExecuteOneJobInMainThread();
-        CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+        GameCenter::ExecuteGameCenterCallbacks();
         const std::string log = CallProbe("GameCenterTakeLog");
         if (!log.empty())
         {
@@ -175,7 +175,7 @@ TEST(GameCenterService, WindowsArePresentedOverTheScreenAndClosedByTheUser)
     for (int frame = 0; frame < 3; ++frame)
     {
         ExecuteOneJobInMainThread();
-        CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+        GameCenter::ExecuteGameCenterCallbacks();
     }
     EXPECT_EQ("", CallProbe("GameCenterTakeLog"));
 
@@ -302,7 +302,7 @@ TEST(GameCenterService, TheWindowShowsTheLoadedRowsAndItsCloseButtonClosesIt)
     for (int frame = 0; frame < 3; ++frame)
     {
         ExecuteOneJobInMainThread();
-        CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+        GameCenter::ExecuteGameCenterCallbacks();
     }
     EXPECT_EQ("", CallProbe("GameCenterTakeLog"));
 }

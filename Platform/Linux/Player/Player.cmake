@@ -1,4 +1,5 @@
 list(APPEND PLATFORM_LINUX_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/HardwareInfoReporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuitSignals.cpp
 )

@@ -1,7 +1,7 @@
 #include "Platform/Linux/Player/PlayerMain.h"
 
+#include "Platform/Linux/Player/HardwareInfoReporter.h"
 #include "Platform/Linux/Player/QuitSignals.h"
-#include "Platform/Linux/SystemInfo/HardwareInfoReporter.h"
 
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Time/TimeManager.h"
@@ -156,7 +156,8 @@ void SetupVezodPlayer(bool batchMode, int argc, const char** argv)
     // and a game without its scripts is not the game.
     if (DidEngineAssemblyFail())
         FailStartup("Failed to load the engine assembly \"Managed/VezodEngine.dll\": the game's scripts cannot run\n");
-    CallPlayerHook(&PlayerServiceHooks::displayManagerInitScripting);
+    if (IWindowedShell* shell = GetIWindowedShell())
+        shell->InitDisplaysScripting();
 
     if (batchMode)
         SwitchToBatchmode();
@@ -210,13 +211,14 @@ bool DisplayScreenSelectorIfNecessary()
         return true;
     std::string title = PlayerManagers::GetProductName() + kWindowTitleAppend;
     PlayerManagers::RegisterScreenPreferenceDefaults(mode != 1);
-    CallPlayerHook(&PlayerServiceHooks::loadUserConfiguredInput);
-    const PlayerServiceHooks& hooks = GetPlayerServiceHooks();
-    bool optionKeyHeld = hooks.isOptionKeyHeld != nullptr && hooks.isOptionKeyHeld();
+    IWindowedShell* shell = GetIWindowedShell();
+    if (shell != nullptr)
+        shell->LoadUserConfiguredInput();
+    bool optionKeyHeld = shell != nullptr && shell->IsOptionKeyHeld();
     if (!ShouldShowScreenSelector(mode, optionKeyHeld, PlayerManagers::GetPressAltToDisplay(), HasARGV("show-screen-selector")))
         return true;
-    if (hooks.showScreenSelector != nullptr)
-        hooks.showScreenSelector(title.c_str());
+    if (shell != nullptr)
+        shell->ShowScreenSelector(title.c_str());
     else
         fprintf(stderr, "Couldn't load Screen selector nib!\n");
     return true;

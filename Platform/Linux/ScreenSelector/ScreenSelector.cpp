@@ -22,7 +22,6 @@
 #include "Runtime/Engine/Input/GUIEventManager.h"
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Input/KeyNames.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 
@@ -502,16 +501,6 @@ private:
     bool m_HadFocus = false;
     std::string m_PreviousClickThrough;
 };
-
-void ShowScreenSelectorFromHook(const char* title)
-{
-    ShowScreenSelector(title);
-}
-
-void LoadUserConfiguredInputFromHook()
-{
-    LoadUserConfiguredInput();
-}
 }  // namespace
 
 void ShowScreenSelector(const char* title)
@@ -584,12 +573,4 @@ bool IsAltKeyHeld()
         }
     }
     return (SDL_GetModState() & KMOD_ALT) != 0;
-}
-
-void InstallScreenSelector()
-{
-    PlayerServiceHooks& hooks = GetPlayerServiceHooks();
-    hooks.showScreenSelector = &ShowScreenSelectorFromHook;
-    hooks.loadUserConfiguredInput = &LoadUserConfiguredInputFromHook;
-    hooks.isOptionKeyHeld = &IsAltKeyHeld;
 }

@@ -27,8 +27,5 @@ bool GetConfigureJoyAxis(const std::string& name, int& joystick, int& axis);
 // window with the keyboard's focus yet), else of SDL.
 bool IsAltKeyHeld();
 
-// Makes these the player's dialog, stored-bindings load and Alt test.
-void InstallScreenSelector();
-
 // The small window's title.
 extern const char* const kKeyConfigTitle;  // "Input Configuration"

@@ -1,6 +1,5 @@
 list(APPEND PLATFORM_LINUX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Hashes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HardwareInfoReporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpenURL.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProxyLookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemInfoLinux.cpp

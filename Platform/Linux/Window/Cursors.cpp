@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 
@@ -230,9 +229,6 @@ void CleanupCursors()
 void InstallCursorHooks()
 {
     GetPlayerSettingsServices().initializeCursors = &InitializeCursorsOfSettings;
-    PlayerServiceHooks& hooks = GetPlayerServiceHooks();
-    hooks.resetCursor = &ResetCursor;
-    hooks.cleanupCursors = &CleanupCursors;
     SoftwareCursorSource& source = GetSoftwareCursorSource();
     source.getCursor = []() -> ISoftwareCursorTexture* { return GetSoftwareCursor(); };
     source.getHotspot = &GetCursorHotspot;

@@ -89,7 +89,8 @@ void CleanupCursors();
 // The manager as it stands (made on first use).
 const CursorManager& GetCursorManager();
 
-// The player's hooks: the settings' default cursor, the per-frame reset and
-// the clean-up at engine shutdown.
+// The player's hooks: the settings' default cursor and the software cursor's
+// source (the per-frame reset and the clean-up at engine shutdown are steps of
+// the windowed shell).
 void InstallCursorHooks();
 }  // namespace Cursors

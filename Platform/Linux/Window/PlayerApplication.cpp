@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Platform/Linux/Player/PlayerMain.h"
+#include "Platform/Linux/ScreenSelector/InputConfiguration.h"
 #include "Platform/Linux/ScreenSelector/ScreenSelector.h"
 #include "Platform/Linux/Window/Cursors.h"
 #include "Platform/Linux/Window/DisplayManager.h"
@@ -21,8 +22,8 @@
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 
@@ -85,7 +86,7 @@ private:
 
     void UpdatePlayer(bool quitWhenAsked = true)
     {
-        CallPlayerHook(&PlayerServiceHooks::resetCursor);
+        Cursors::ResetCursor();
         if (GetPlayerPause() == kPlayerPaused)
             return;
         if (!m_IsActive && !GetPlayerRunInBackground() && GetPlayerPause() == kPlayerRunning)
@@ -253,6 +254,24 @@ void WindowedInputShutdown()
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->RegisterDidSwitchResolutions(nullptr);
 }
+
+// What the engine's start-up, loop and shutdown ask of the open window system.
+class WindowedShell : public IWindowedShell
+{
+public:
+    void InitInput() override { WindowedInputInit(); }
+    void ShutdownInput() override { WindowedInputShutdown(); }
+    void ResetInput() override { ::ResetInput(); }
+    void ResetInputAfterPause() override { ::ResetInput(); }
+    void InitializeDisplays() override { InitializeDisplayTable(); }
+    void InitDisplaysScripting() override { VezodDisplayManager_InitScripting(); }
+    void ShowScreenSelector(const char* title) override { ::ShowScreenSelector(title); }
+    void LoadUserConfiguredInput() override { ::LoadUserConfiguredInput(); }
+    bool IsOptionKeyHeld() override { return IsAltKeyHeld(); }
+    void CleanupCursors() override { Cursors::CleanupCursors(); }
+};
+
+WindowedShell s_WindowedShell;
 }  // namespace
 
 float FrameTimerInterval(float targetFrameRate)
@@ -296,16 +315,9 @@ int LaunchWindowedPlayer(int argc, const char** argv)
     }
     SDL_DisableScreenSaver();
     SetScreenManagerFactory(&CreateScreenManagerLinux);
-    PlayerServiceHooks& hooks = GetPlayerServiceHooks();
-    hooks.inputInit = &WindowedInputInit;
-    hooks.inputShutdown = &WindowedInputShutdown;
-    hooks.resetInput = &ResetInput;
-    hooks.resetInputAfterPause = &ResetInput;
-    hooks.displayManagerInitialize = &InitializeDisplayTable;
-    hooks.displayManagerInitScripting = &VezodDisplayManager_InitScripting;
+    SetIWindowedShell(&s_WindowedShell);
     InstallSecondaryDisplayServices();
     Cursors::InstallCursorHooks();
-    InstallScreenSelector();
     s_AppDelegate.Launch(argc, argv);
     return 0;
 }

@@ -1,6 +1,7 @@
 list(APPEND PLATFORM_LINUX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CursorTextures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Cursors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopShell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameTicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JoystickInput.cpp

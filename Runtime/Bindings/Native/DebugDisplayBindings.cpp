@@ -6,10 +6,10 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CommandLine.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Mono/Exceptions/ScriptingStackTrace.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
-#include "Platform/Linux/Window/DisplayManager.h"
 
 namespace
 {
@@ -32,9 +32,9 @@ int ModeOfLevel(int level)
     }
 }
 
-DisplayDevice* DisplayOf(void* handle)
+int DisplayIndex(void* handle)
 {
-    return VezodDisplayManager_GetDisplayDeviceAt(static_cast<int>(reinterpret_cast<intptr_t>(handle)));
+    return static_cast<int>(reinterpret_cast<intptr_t>(handle));
 }
 }  // namespace
 
@@ -82,31 +82,32 @@ void Debug_CUSTOM_OpenConsoleFile()
 
 void Display_CUSTOM_GetSystemExtImpl(void* nativeDisplay, int* w, int* h)
 {
-    if (DisplayDevice* display = DisplayOf(nativeDisplay))
-        VezodDisplayManager_DisplaySystemResolution(display, w, h);
+    if (IDesktopShell* shell = GetIDesktopShell())
+        shell->GetDisplaySystemResolution(DisplayIndex(nativeDisplay), w, h);
 }
 
 void Display_CUSTOM_GetRenderingExtImpl(void* nativeDisplay, int* w, int* h)
 {
-    if (DisplayDevice* display = DisplayOf(nativeDisplay))
-        VezodDisplayManager_DisplayRenderingResolution(display, w, h);
+    if (IDesktopShell* shell = GetIDesktopShell())
+        shell->GetDisplayRenderingResolution(DisplayIndex(nativeDisplay), w, h);
 }
 
 void Display_CUSTOM_GetRenderingBuffersImpl(void* nativeDisplay, ScriptingRenderBuffer& color, ScriptingRenderBuffer& depth)
 {
-    if (DisplayDevice* display = DisplayOf(nativeDisplay))
-        VezodDisplayManager_DisplayRenderingBuffers(display, &color.m_BufferPtr, &depth.m_BufferPtr);
+    if (IDesktopShell* shell = GetIDesktopShell())
+        shell->GetDisplayRenderingBuffers(DisplayIndex(nativeDisplay), &color.m_BufferPtr, &depth.m_BufferPtr);
 }
 
 void Display_CUSTOM_SetRenderingResolutionImpl(void* nativeDisplay, int w, int h)
 {
-    if (DisplayDevice* display = DisplayOf(nativeDisplay))
-        VezodDisplayManager_SetRenderingResolution(display, w, h);
+    if (IDesktopShell* shell = GetIDesktopShell())
+        shell->SetDisplayRenderingResolution(DisplayIndex(nativeDisplay), w, h);
 }
 
 ScriptingBool Display_CUSTOM_ActivateDisplayImpl(void* nativeDisplay, int width, int height, int refreshRate)
 {
-    return Bindings::ToScripting(VezodDisplayManager_ActivateDisplay(static_cast<int>(reinterpret_cast<intptr_t>(nativeDisplay)), width, height, refreshRate));
+    IDesktopShell* shell = GetIDesktopShell();
+    return Bindings::ToScripting(shell != nullptr && shell->ActivateDisplay(DisplayIndex(nativeDisplay), width, height, refreshRate));
 }
 
 ScriptingBool Display_CUSTOM_SetParamsImpl(void*, int, int, int, int)
@@ -118,7 +119,9 @@ int Display_CUSTOM_RelativeMouseAtImpl(int x, int y, int* rx, int* ry)
 {
     float relativeX = 0.0f;
     float relativeY = 0.0f;
-    int display = VezodDisplayManager_RelativeMouseAt(static_cast<float>(x), static_cast<float>(y), &relativeX, &relativeY);
+    int display = 0;
+    if (IDesktopShell* shell = GetIDesktopShell())
+        display = shell->RelativeMouseAt(static_cast<float>(x), static_cast<float>(y), &relativeX, &relativeY);
     *rx = static_cast<int>(relativeX);
     *ry = static_cast<int>(relativeY);
     return display;

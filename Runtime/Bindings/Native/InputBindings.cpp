@@ -12,12 +12,11 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Input/MobileSensorStubs.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Platform/Linux/Window/JoystickInput.h"
-#include "Platform/Linux/Window/WindowInput.h"
 
 namespace
 {
@@ -174,7 +173,8 @@ ScriptingBool Input_Get_Custom_PropIsGyroAvailable() { return Bindings::ToScript
 MonoArray* Input_CUSTOM_GetJoystickNames()
 {
     std::vector<std::string> names;
-    GetJoystickNames(names);
+    if (IDesktopShell* shell = GetIDesktopShell())
+        shell->GetJoystickNames(names);
     MonoArray* array = scripting_array_new(mono_get_string_class(), sizeof(MonoString*), names.size());
     for (size_t i = 0; i < names.size(); ++i)
         Scripting::SetScriptingArrayStringElementImpl(array, static_cast<intptr_t>(i), scripting_string_new(names[i]));
@@ -185,7 +185,11 @@ ScriptingBool Input_CUSTOM_GetMouseButton(int button) { return ReadMouseButton(b
 ScriptingBool Input_CUSTOM_GetMouseButtonDown(int button) { return ReadMouseButton(button, KeySet::kDown); }
 ScriptingBool Input_CUSTOM_GetMouseButtonUp(int button) { return ReadMouseButton(button, KeySet::kUp); }
 
-void Input_CUSTOM_ResetInputAxes() { ResetInput(); }
+void Input_CUSTOM_ResetInputAxes()
+{
+    if (IDesktopShell* shell = GetIDesktopShell())
+        shell->ResetInputAxes();
+}
 
 void Input_CUSTOM_INTERNAL_get_mousePosition(Vector3f& value)
 {

@@ -5,7 +5,6 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Objects/GameObjectFind.h"
@@ -97,8 +96,9 @@ void SetPlayerPause(PlayerPause state, bool notify)
         screen->SetCursorInsideWindow(false);
         screen->SetAllowCursorLock(false);
     }
-    if (state == kPlayerRunning)
-        CallPlayerHook(&PlayerServiceHooks::resetInputAfterPause);
+    IWindowedShell* shell = GetIWindowedShell();
+    if (state == kPlayerRunning && shell != nullptr)
+        shell->ResetInputAfterPause();
     gPlayerPause = state;
     if (notify && state != kPlayerPausing)
     {
@@ -117,8 +117,9 @@ void SetPlayerFocus(bool focused)
 {
     if (!PlayerManagers::HasBuildSettings())
         return;
-    if (!focused)
-        CallPlayerHook(&PlayerServiceHooks::resetInput);
+    IWindowedShell* shell = GetIWindowedShell();
+    if (!focused && shell != nullptr)
+        shell->ResetInput();
     if (IsFocusEventSupported())
     {
         MessageData data;

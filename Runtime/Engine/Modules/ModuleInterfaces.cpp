@@ -28,6 +28,10 @@ IVRDevice* s_VRDevice;
 INetwork* s_Network;
 IApplication* s_Application;
 IClusterRenderer* s_ClusterRenderer;
+IDesktopShell* s_DesktopShell;
+IWindowedShell* s_WindowedShell;
+IHardwareReport* s_HardwareReport;
+IGameCenter* s_GameCenter;
 
 Rand s_ScriptingRand(static_cast<uint32_t>(time(nullptr)));
 
@@ -96,6 +100,14 @@ IApplication* GetIApplication() { return s_Application; }
 void SetIApplication(IApplication* module) { s_Application = module; }
 IClusterRenderer* GetIClusterRenderer() { return s_ClusterRenderer; }
 void SetIClusterRenderer(IClusterRenderer* module) { s_ClusterRenderer = module; }
+IDesktopShell* GetIDesktopShell() { return s_DesktopShell; }
+void SetIDesktopShell(IDesktopShell* module) { s_DesktopShell = module; }
+IWindowedShell* GetIWindowedShell() { return s_WindowedShell; }
+void SetIWindowedShell(IWindowedShell* module) { s_WindowedShell = module; }
+IHardwareReport* GetIHardwareReport() { return s_HardwareReport; }
+void SetIHardwareReport(IHardwareReport* module) { s_HardwareReport = module; }
+IGameCenter* GetIGameCenter() { return s_GameCenter; }
+void SetIGameCenter(IGameCenter* module) { s_GameCenter = module; }
 
 Rand& GetScriptingRand() { return s_ScriptingRand; }
 

@@ -1,7 +1,7 @@
 // The module interface registry: the abstract interfaces through which the
 // engine reaches optional modules (audio, physics, animation, terrain, occlusion
-// culling, realtime GI, text, particles, VR, the immediate-mode GUI, transport),
-// one process-wide slot per interface.
+// culling, realtime GI, text, particles, VR, the immediate-mode GUI, transport)
+// and the desktop shell above it, one process-wide slot per interface.
 //
 // A module stores its implementation in its initialise callback and clears it in
 // its clean-up. A null slot means the module is absent and the caller skips the
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/AABB.h"
@@ -623,6 +624,92 @@ public:
     virtual void Recenter() = 0;
 };
 
+// The desktop shell's devices as the engine and the scripts query them in every
+// mode: the display table (display 0 is the player's own window), the connected
+// joysticks, the input reset the scripts ask for and the system copy buffer.
+// The shell registers it when the process starts; without one there are no
+// displays, joysticks or copy buffer.
+class IDesktopShell
+{
+public:
+    virtual int GetDisplayCount() = 0;
+    virtual bool HasDisplay(int index) = 0;
+    virtual bool IsDisplayActive(int index) = 0;
+    // The size a display renders at; false (sizes untouched) for an index that
+    // names no display.
+    virtual bool GetDisplayRenderingSize(int index, int& width, int& height) = 0;
+    // A display's system and rendering resolution, its buffers, and a new
+    // rendering resolution: the outputs stay as they are where the platform
+    // cannot tell or change them.
+    virtual void GetDisplaySystemResolution(int index, int* width, int* height) = 0;
+    virtual void GetDisplayRenderingResolution(int index, int* width, int* height) = 0;
+    virtual void GetDisplayRenderingBuffers(int index, void** color, void** depth) = 0;
+    virtual void SetDisplayRenderingResolution(int index, int width, int height) = 0;
+    virtual bool ActivateDisplay(int index, int width, int height, int refreshRate) = 0;
+    // The display under a screen position and the position relative to it.
+    virtual int RelativeMouseAt(float x, float y, float* relativeX, float* relativeY) = 0;
+    // The names of the connected joysticks, in joystick-number order.
+    virtual void GetJoystickNames(std::vector<std::string>& names) = 0;
+    // Clears every accumulated input and the input manager's axes.
+    virtual void ResetInputAxes() = 0;
+    // The copy buffer's text as UTF-8 (empty when it holds none), and replacing it.
+    virtual std::string GetCopyBuffer() = 0;
+    virtual void SetCopyBuffer(const std::string& text) = 0;
+
+protected:
+    ~IDesktopShell() {}
+};
+
+// The steps the player's start-up, loop and shutdown ask of a windowed shell:
+// registered when the player opens its window system, null in batch mode and
+// in a process that hosts the engine without a window (every step is then
+// skipped). A shell may leave out steps it has nothing to do for.
+class IWindowedShell
+{
+public:
+    // Input devices: start and stop, and the resets after a focus loss or a
+    // scene load and after a pause.
+    virtual void InitInput() {}
+    virtual void ShutdownInput() {}
+    virtual void ResetInput() {}
+    virtual void ResetInputAfterPause() {}
+    // The display table (engine start) and its managed side (after graphics).
+    virtual void InitializeDisplays() {}
+    virtual void InitDisplaysScripting() {}
+    // The resolution dialog, shown modally with its title; the saved key
+    // bindings it edits; whether an Alt key is held right now.
+    virtual void ShowScreenSelector(const char* title) { (void)title; }
+    virtual void LoadUserConfiguredInput() {}
+    virtual bool IsOptionKeyHeld() { return false; }
+    // Frees the hardware and software cursors (engine shutdown).
+    virtual void CleanupCursors() {}
+
+protected:
+    ~IWindowedShell() {}
+};
+
+// The hardware report: sent once when graphics start, shut down at exit.
+// Registered by the player's entry; null in a process that hosts the engine.
+class IHardwareReport
+{
+public:
+    virtual void ReportHardwareInfo() = 0;
+    virtual void ShutdownHardwareReport() = 0;
+
+protected:
+    ~IHardwareReport() {}
+};
+
+// Game Center: the frame loop runs the queued results on the main thread.
+class IGameCenter
+{
+public:
+    virtual void ExecuteQueuedCallbacks() = 0;
+
+protected:
+    ~IGameCenter() {}
+};
+
 // Not called through the registry in the player: readers only test for null.
 class INetwork
 {
@@ -672,6 +759,14 @@ IApplication* GetIApplication();
 void SetIApplication(IApplication* module);
 IClusterRenderer* GetIClusterRenderer();
 void SetIClusterRenderer(IClusterRenderer* module);
+IDesktopShell* GetIDesktopShell();
+void SetIDesktopShell(IDesktopShell* module);
+IWindowedShell* GetIWindowedShell();
+void SetIWindowedShell(IWindowedShell* module);
+IHardwareReport* GetIHardwareReport();
+void SetIHardwareReport(IHardwareReport* module);
+IGameCenter* GetIGameCenter();
+void SetIGameCenter(IGameCenter* module);
 
 // The one generator of the script-facing random functions, seeded once at
 // static initialisation from the wall-clock time in seconds.

@@ -1,11 +1,11 @@
 // VezodEngine.GUIUtility and VezodEngine.GUIClip: control IDs, the hot and
 // keyboard controls, skins, the clipboard and the clip stack of the GUI state.
-#include "Platform/Linux/Window/WindowInput.h"
 #include "Runtime/IMGUI/Generated/ExportGUIUtilityBindings.h"
 #include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Engine/Input/InputManager.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -88,13 +88,15 @@ void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(ScriptingBool value)
 
 MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer()
 {
-    const std::string text = GetCopyBuffer();
+    IDesktopShell* shell = GetIDesktopShell();
+    const std::string text = shell != nullptr ? shell->GetCopyBuffer() : std::string();
     return scripting_string_new(text.data(), static_cast<unsigned>(text.size()));
 }
 
 void GUIUtility_Set_Custom_PropSystemCopyBuffer(ICallString value)
 {
-    SetCopyBuffer(value.AsUTF8());
+    if (IDesktopShell* shell = GetIDesktopShell())
+        shell->SetCopyBuffer(value.AsUTF8());
 }
 
 MonoObject* GUIUtility_CUSTOM_Internal_GetDefaultSkin(int skinMode)

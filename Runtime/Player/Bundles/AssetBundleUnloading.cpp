@@ -5,10 +5,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
-#include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Serialization/AssetBundles/AssetBundle.h"
@@ -26,8 +24,6 @@ public:
     PlayerAssetBundleServices()
     {
         SetAssetBundlePlayerServices(this);
-        // The frame's step for web streams and preloading advances every live stream.
-        GetPlayerServiceHooks().updateAllWebStreams = &VezodWebStream::UpdateAllVezodWebStreams;
     }
 
     Hash128 GetHashOfClass(int classID) override

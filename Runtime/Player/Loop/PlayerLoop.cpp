@@ -13,9 +13,9 @@
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Time/TimeManager.h"
+#include "Runtime/Files/WebStreams/VezodWebStream.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -230,7 +230,7 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
         device->ResetFrameStats();
 
     // 8-10. Streams and loads, invisible renderers and render textures, text and canvases.
-    CallPlayerHook(&PlayerServiceHooks::updateAllWebStreams);
+    VezodWebStream::UpdateAllVezodWebStreams();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->UpdatePreloading();
     if (performRendering)
@@ -385,7 +385,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
 
     // 44-45. Memory upkeep, Game Center, dynamic geometry.
     GetMemoryManager().FrameMaintenance(false);
-    CallPlayerHook(&PlayerServiceHooks::executeGameCenterCallbacks);
+    if (IGameCenter* gameCenter = GetIGameCenter())
+        gameCenter->ExecuteQueuedCallbacks();
     if (device != nullptr)
     {
         device->SwapDynamicVBOBuffers();

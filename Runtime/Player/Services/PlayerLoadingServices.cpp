@@ -1,13 +1,13 @@
 // What the loading pipeline asks of the player while scenes load: input reset,
 // the old scene's unloading, video and particle upkeep, the quality level, the
 // time manager's restart after a load, and the main thread's wait step.
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Player/Services/PlayerLoadingServices.h"
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Engine/Time/TimeManager.h"
+#include "Runtime/Player/Services/SceneUnloading.h"
 #include "Runtime/Serialization/LoadingServices.h"
 
 namespace
@@ -15,8 +15,12 @@ namespace
 class PlayerLoadingServices : public IPlayerLoadingServices
 {
 public:
-    void ResetInput() override { CallPlayerHook(&PlayerServiceHooks::resetInput); }
-    void UnloadGameScene() override { CallPlayerHook(&PlayerServiceHooks::unloadGameScene); }
+    void ResetInput() override
+    {
+        if (IWindowedShell* shell = GetIWindowedShell())
+            shell->ResetInput();
+    }
+    void UnloadGameScene() override { ::UnloadGameScene(); }
     void PauseVideoTextures() override
     {
         if (IAudio* audio = GetIAudio())

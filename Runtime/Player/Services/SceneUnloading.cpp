@@ -2,9 +2,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/Timebase.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
@@ -17,13 +15,3 @@ void UnloadGameScene()
     float seconds = static_cast<float>(GetProfileTime(GetAbsoluteTime() - start) * 1e-9);
     printf_console("UnloadTime: %f ms\n", seconds * 1000.0f);
 }
-
-namespace
-{
-void RegisterSceneUnloading(void*)
-{
-    GetPlayerServiceHooks().unloadGameScene = &UnloadGameScene;
-}
-
-RegisterRuntimeInitializeAndCleanup s_SceneUnloadingRegistration(&RegisterSceneUnloading, nullptr);
-}  // namespace

@@ -8,7 +8,6 @@
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -86,9 +85,11 @@ bool PlayerCleanup(bool forceQuit)
     PlayerManagers::SyncPreferences();
     CleanupEngine();
     CleanupScriptingRuntime();
-    CallPlayerHook(&PlayerServiceHooks::inputShutdown);
+    if (IWindowedShell* shell = GetIWindowedShell())
+        shell->ShutdownInput();
     CleanupPersistentManager();
-    CallPlayerHook(&PlayerServiceHooks::shutdownHardwareReport);
+    if (IHardwareReport* report = GetIHardwareReport())
+        report->ShutdownHardwareReport();
     return true;
 }
 
@@ -107,7 +108,8 @@ void CleanupEngine()
     CleanupEngineGraphics();
     CleanupBatchDelete();
     DestroyJobSystem();
-    CallPlayerHook(&PlayerServiceHooks::cleanupCursors);
+    if (IWindowedShell* shell = GetIWindowedShell())
+        shell->CleanupCursors();
     ReleaseScreenManager();
     SetPlayerLoadingServices(nullptr);
     ReleaseLogHandlers();

@@ -11,8 +11,8 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Engine/Loop/PlayerManagerAccess.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
@@ -186,9 +186,12 @@ bool InitializeEngineNoGraphics()
     modules.Load();
     modules.GetInitializeModuleList().Invoke();
     InitScreenManager();
-    CallPlayerHook(&PlayerServiceHooks::displayManagerInitialize);
+    IWindowedShell* shell = GetIWindowedShell();
+    if (shell != nullptr)
+        shell->InitializeDisplays();
     InitFloatExceptions();
-    CallPlayerHook(&PlayerServiceHooks::inputInit);
+    if (shell != nullptr)
+        shell->InitInput();
     Object::CallInitializeClass();
     return true;
 }
@@ -221,7 +224,8 @@ bool PlayerInitEngineGraphics(bool batchMode)
     if (!InitializeGraphicsAndCheckGPU(batchMode))
         return false;
     PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
-    CallPlayerHook(&PlayerServiceHooks::reportHardwareInfo);
+    if (IHardwareReport* report = GetIHardwareReport())
+        report->ReportHardwareInfo();
     std::string error = PlayerLoadGlobalManagers(kMainData, 0xFFFFFFFFu);
     if (!error.empty())
     {

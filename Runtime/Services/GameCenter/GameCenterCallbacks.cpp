@@ -8,7 +8,7 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Backend/ScriptingThreads.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
@@ -129,9 +129,17 @@ void TriggerCallbackWithRecord(const char* methodName, void* record, int argumen
 
 namespace
 {
+class GameCenterModule : public IGameCenter
+{
+public:
+    void ExecuteQueuedCallbacks() override { ExecuteGameCenterCallbacks(); }
+};
+
+GameCenterModule s_GameCenterModule;
+
 void RegisterGameCenterCallbacks(void*)
 {
-    GetPlayerServiceHooks().executeGameCenterCallbacks = &ExecuteGameCenterCallbacks;
+    SetIGameCenter(&s_GameCenterModule);
 }
 
 RegisterRuntimeInitializeAndCleanup s_GameCenterCallbacksRegistration(&RegisterGameCenterCallbacks, nullptr);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Linux/SystemInfo/HardwareInfoReporter.h"
+#include "Platform/Linux/Player/HardwareInfoReporter.h"
 #include "Runtime/Core/Misc/GlobalPreferences.h"
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 #include "Tests/Platform/Window/WindowTestSupport.h"

@@ -13,6 +13,7 @@
 #include "Platform/Linux/Window/DisplayManager.h"
 #include "Platform/Linux/Window/ScreenManagerLinux.h"
 #include "Platform/Linux/Window/SecondaryDisplays.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
@@ -134,6 +135,17 @@ TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnI
         EXPECT_EQ(record->main, expected[i].main) << i;
         EXPECT_EQ(record->active, i == 0) << i;
     }
+    // The engine and the scripts see the same table through the desktop shell.
+    IDesktopShell* shell = GetIDesktopShell();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->GetDisplayCount(), 3);
+    int width = 0, height = 0;
+    EXPECT_TRUE(shell->GetDisplayRenderingSize(2, width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_FALSE(shell->HasDisplay(3));
+    EXPECT_FALSE(shell->GetDisplayRenderingSize(3, width, height));
+    EXPECT_FALSE(shell->IsDisplayActive(1));
 
     std::vector<GfxDisplayGL>& displays = GetGfxDisplaysGL();
     ASSERT_EQ(displays.size(), 3u);

@@ -8,7 +8,7 @@
 
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Screen/HeadlessScreenManager.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
@@ -27,8 +27,14 @@
 namespace
 {
 std::vector<std::string> g_Heard;
-void ResetInputHook() { g_Heard.push_back("ResetInput"); }
-void ResetInputAfterPauseHook() { g_Heard.push_back("ResetInputAfterPause"); }
+
+// A windowed shell that records the input resets it is asked for.
+class RecordingShell : public IWindowedShell
+{
+public:
+    void ResetInput() override { g_Heard.push_back("ResetInput"); }
+    void ResetInputAfterPause() override { g_Heard.push_back("ResetInputAfterPause"); }
+};
 
 // A screen whose cursor state the quit path changes.
 class CursorScreen : public HeadlessScreenManager
@@ -63,18 +69,14 @@ protected:
             Object::Produce(kPlayerTestListenerClassID, 0, kMemBaseObject, kCreateObjectDefault));
         Vezod::GameObject::AddComponentInternal(*m_Listener, *m_ListenerComponent);
         SetIAudio(&m_Audio);
-        PlayerServiceHooks& hooks = GetPlayerServiceHooks();
-        hooks.resetInput = &ResetInputHook;
-        hooks.resetInputAfterPause = &ResetInputAfterPauseHook;
+        SetIWindowedShell(&m_Shell);
         gPlayerPause = kPlayerRunning;
     }
     void TearDown() override
     {
         DestroyObjectHighLevel(m_Listener, false);
         SetIAudio(nullptr);
-        PlayerServiceHooks& hooks = GetPlayerServiceHooks();
-        hooks.resetInput = nullptr;
-        hooks.resetInputAfterPause = nullptr;
+        SetIWindowedShell(nullptr);
         gPlayerPause = kPlayerRunning;
     }
 
@@ -83,6 +85,7 @@ protected:
     ContextManager<BuildSettings> m_Build;
     ContextManager<TimeManager> m_Time;
     RecordingAudio m_Audio{g_Heard};
+    RecordingShell m_Shell;
     Vezod::GameObject* m_Listener = nullptr;
     PlayerTestListener* m_ListenerComponent = nullptr;
 };

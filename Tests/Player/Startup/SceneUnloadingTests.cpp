@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
@@ -13,7 +12,9 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Bundles/AssetBundleUnloading.h"
+#include "Runtime/Player/Services/PlayerLoadingServices.h"
 #include "Runtime/Player/Services/SceneUnloading.h"
+#include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -33,11 +34,15 @@ Vezod::GameObject* SceneUnloadingChild(const char* name, Vezod::GameObject* pare
 }  // namespace
 
 // A hierarchy goes with its root; what is hidden with hide-flag 4 stays; the
-// time is printed for every unload, also when nothing was loaded.
+// time is printed for every unload, also when nothing was loaded. The first
+// unload is the scene loader's, through the player's loading services.
 TEST(SceneUnloading, TheSceneGoesAndHiddenObjectsStay)
 {
     EnsurePlayerClasses();
-    EXPECT_EQ(&UnloadGameScene, GetPlayerServiceHooks().unloadGameScene) << "the scene loader reaches it through the hook";
+    IPlayerLoadingServices* previous = GetPlayerLoadingServices();
+    InstallPlayerLoadingServices();
+    IPlayerLoadingServices* loader = GetPlayerLoadingServices();
+    ASSERT_NE(nullptr, loader);
     Vezod::GameObject* root = SceneUnloadingChild("Root", nullptr);
     Vezod::GameObject* middle = SceneUnloadingChild("Middle", root);
     Vezod::GameObject* leaf = SceneUnloadingChild("Leaf", middle);
@@ -48,7 +53,10 @@ TEST(SceneUnloading, TheSceneGoesAndHiddenObjectsStay)
     for (int pass = 0; pass < 2; ++pass)
     {
         LogCapture capture;
-        UnloadGameScene();
+        if (pass == 0)
+            loader->UnloadGameScene();
+        else
+            UnloadGameScene();
         EXPECT_EQ(0u, capture.Console().find("UnloadTime: ")) << capture.Console();
         EXPECT_NE(std::string::npos, capture.Console().find(" ms\n")) << capture.Console();
         EXPECT_TRUE(capture.Errors().empty());
@@ -57,6 +65,7 @@ TEST(SceneUnloading, TheSceneGoesAndHiddenObjectsStay)
         EXPECT_EQ(nullptr, Object::IDToPointer(id));
     EXPECT_EQ(hidden, Object::IDToPointer(hiddenID));
     DestroyObjectHighLevel(hidden, false);
+    SetPlayerLoadingServices(previous);
 }
 
 // Every object loaded from the file is deleted and the file loses its

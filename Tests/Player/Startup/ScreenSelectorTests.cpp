@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/Linux/Player/PlayerMain.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
@@ -12,10 +12,16 @@
 
 namespace
 {
-std::vector<std::string> g_Dialogs;
-void RecordDialog(const char* title) { g_Dialogs.push_back(title); }
-int g_BindingLoads = 0;
-void RecordBindingLoad() { ++g_BindingLoads; }
+// A windowed shell that records the dialogs it shows and the key-binding loads.
+class RecordingShell : public IWindowedShell
+{
+public:
+    void ShowScreenSelector(const char* title) override { dialogs.push_back(title); }
+    void LoadUserConfiguredInput() override { ++bindingLoads; }
+
+    std::vector<std::string> dialogs;
+    int bindingLoads = 0;
+};
 }
 
 // The dialog's mode decides whether defaults are registered, key bindings
@@ -27,9 +33,8 @@ TEST(ScreenSelector, ModeRegistersDefaultsAndShowsTheDialog)
     player->productName = "Orbits";
     player->defaultScreenWidth = 1111;
     player->defaultScreenHeight = 777;
-    PlayerServiceHooks& hooks = GetPlayerServiceHooks();
-    hooks.showScreenSelector = &RecordDialog;
-    hooks.loadUserConfiguredInput = &RecordBindingLoad;
+    RecordingShell shell;
+    SetIWindowedShell(&shell);
 
     struct Case
     {
@@ -43,8 +48,8 @@ TEST(ScreenSelector, ModeRegistersDefaultsAndShowsTheDialog)
     for (const Case& c : cases)
     {
         ScratchPreferences preferences;
-        g_Dialogs.clear();
-        g_BindingLoads = 0;
+        shell.dialogs.clear();
+        shell.bindingLoads = 0;
         player->displayResolutionDialog = c.mode;
         EXPECT_TRUE(DisplayScreenSelectorIfNecessary());
         EXPECT_EQ(PlayerPrefs::HasKey(kPrefsScreenWidth), c.registered) << c.mode;
@@ -55,10 +60,9 @@ TEST(ScreenSelector, ModeRegistersDefaultsAndShowsTheDialog)
             EXPECT_EQ(PlayerPrefs::GetInt(kPrefsGraphicsQuality, -1), quality->GetCurrentIndex());
             EXPECT_EQ(PlayerPrefs::GetInt(kPrefsPressAltToDisplay, -1), c.mode == 1 ? 0 : 1);
         }
-        EXPECT_EQ(g_BindingLoads, c.registered ? 1 : 0) << c.mode;
-        EXPECT_EQ(g_Dialogs, c.shown ? std::vector<std::string>({"Orbits Configuration"}) : std::vector<std::string>())
+        EXPECT_EQ(shell.bindingLoads, c.registered ? 1 : 0) << c.mode;
+        EXPECT_EQ(shell.dialogs, c.shown ? std::vector<std::string>({"Orbits Configuration"}) : std::vector<std::string>())
             << c.mode;
     }
-    hooks.showScreenSelector = nullptr;
-    hooks.loadUserConfiguredInput = nullptr;
+    SetIWindowedShell(nullptr);
 }

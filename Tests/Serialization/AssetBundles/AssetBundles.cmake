@@ -3,7 +3,6 @@ list(APPEND ASSET_BUNDLES_TEST_SOURCES
   # the scene directory, with only what they use of the player
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Bundles/AssetBundleUnloading.cpp
   ${PROJECT_SOURCE_DIR}/Runtime/Engine/Settings/BuildSettings.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Engine/Modules/PlayerServiceHooks.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Serialization/PersistentManagerTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Serialization/AsyncOperationsTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Files/FilesTestSupport.cpp
@@ -31,5 +30,4 @@ endif()
 set_source_files_properties(
   ${PROJECT_SOURCE_DIR}/Runtime/Player/Bundles/AssetBundleUnloading.cpp
   ${PROJECT_SOURCE_DIR}/Runtime/Engine/Settings/BuildSettings.cpp
-  ${PROJECT_SOURCE_DIR}/Runtime/Engine/Modules/PlayerServiceHooks.cpp
   PROPERTIES VEZOD_COMPILE_ALONE ON)

@@ -1,4 +1,4 @@
-#include "Platform/Linux/SystemInfo/HardwareInfoReporter.h"
+#include "Platform/Linux/Player/HardwareInfoReporter.h"
 
 #include <SDL2/SDL.h>
 #include <plist/plist.h>
@@ -16,7 +16,7 @@
 #include "Runtime/Core/Misc/GlobalPreferences.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Utilities/SystemInfo.h"
-#include "Runtime/Engine/Modules/PlayerServiceHooks.h"
+#include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/SystemInfo/EngineVersion.h"
@@ -66,15 +66,14 @@ std::string ReportPlistString(plist_t dict, const char* key)
     return text;
 }
 
-void ReportFromHook()
+class PlayerHardwareReport : public IHardwareReport
 {
-    s_HardwareInfoReport.ReportHardwareInfo();
-}
+public:
+    void ReportHardwareInfo() override { s_HardwareInfoReport.ReportHardwareInfo(); }
+    void ShutdownHardwareReport() override { s_HardwareInfoReport.Shutdown(); }
+};
 
-void ShutdownFromHook()
-{
-    s_HardwareInfoReport.Shutdown();
-}
+PlayerHardwareReport s_PlayerHardwareReport;
 }  // namespace
 
 HardwareReportSettings ReadHardwareReportSettings(const std::string& infoPlistPath)
@@ -181,7 +180,5 @@ void HardwareInfoReporter::Shutdown()
 
 void InstallHardwareInfoReporter()
 {
-    PlayerServiceHooks& hooks = GetPlayerServiceHooks();
-    hooks.reportHardwareInfo = &ReportFromHook;
-    hooks.shutdownHardwareReport = &ShutdownFromHook;
+    SetIHardwareReport(&s_PlayerHardwareReport);
 }
