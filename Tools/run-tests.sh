@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layers of the includes (Tools/check-layers.py),
-# configures, builds and runs every test.
+# configures, builds and runs every test; the normal build's objects get the same
+# check of what each layer links to (Tools/check-layer-links.py).
 # Test binaries that ask for it (SANITIZE in their folder's CMakeLists.txt) also
 # run under AddressSanitizer + UndefinedBehaviorSanitizer or under
 # ThreadSanitizer (both route every memory label to the system allocator), and
@@ -141,6 +142,9 @@ timed fuzzers env VEZOD_FUZZ_WITHIN=90 bash Tests/Serialization/Fuzz/run-fuzz.sh
 
 phase "Every test"
 wait_for normal-build
+# The layers of the built objects: a symbol a layer uses must be defined in it
+# or below it (Tools/check-layer-links.py, a few seconds over the object files).
+timed layer-links /usr/bin/python3 Tools/check-layer-links.py build || exit 1
 status=0
 timed normal-tests ctest --test-dir build -j"$TEST_JOBS" --output-on-failure --timeout 600 2>&1 | tee "$LOGS/normal-tests.log" || status=$?
 
