@@ -12,6 +12,7 @@
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Environment/ReflectionProbeBlendLists.h"
 #include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Exceptions/ScriptingExceptions.h"

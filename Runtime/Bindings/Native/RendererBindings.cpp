@@ -21,6 +21,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Environment/ReflectionProbe.h"
+#include "Runtime/Environment/ReflectionProbeBlendLists.h"
 #include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"

@@ -11,7 +11,6 @@
 #include "Runtime/Mono/Backend/ScriptingTypes.h"
 
 class Object;
-struct ReflectionProbeBlendInfo;
 
 namespace Bindings
 {
@@ -92,10 +91,4 @@ MonoArray* VectorToScriptingClassArray(const Container& entries, MonoClass* klas
     }
     return array;
 }
-// Fills a List<ReflectionProbeBlendInfo> from index 0 with the blend records:
-// its item array is kept when it is long enough, else replaced by one of
-// exactly the result's length; the count becomes the number of records and the
-// list's version moves on by one. Defined with the reflection probe's natives
-// (ReflectionProbeBindings.cpp), which know the probes.
-void FillReflectionProbeBlendList(MonoObject* list, const ReflectionProbeBlendInfo* blends, size_t count);
 }  // namespace Bindings
