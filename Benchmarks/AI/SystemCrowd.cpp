@@ -17,16 +17,44 @@ struct SystemCrowd::State
     dtCrowd* crowd = nullptr;
     std::vector<unsigned char*> blobs;
     std::vector<int> agents;
+    int maxAgents = 0;
+    float agentRadius = 0.0f;
     bool ok = false;
+
+    // A new crowd on the mesh with the engine's avoidance quality sets, in
+    // place of the last one: each run starts from an empty crowd, path queue
+    // and proximity grid, as the engine's crowd does.
+    bool MakeCrowd()
+    {
+        dtFreeCrowd(crowd);
+        agents.clear();
+        crowd = dtAllocCrowd();
+        if (crowd == nullptr || !crowd->init(maxAgents, agentRadius, mesh))
+            return false;
+        // The engine's five quality sets: the same weights and sampling, the
+        // set of highest quality (7 divisions, 3 rings, depth 3) in slot 3.
+        dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
+        avoidance.velBias = 0.7f;
+        avoidance.weightDesVel = 0.2f;
+        avoidance.weightCurVel = 0.1f;
+        avoidance.weightToi = 2.0f;
+        avoidance.horizTime = 2.0f;
+        avoidance.adaptiveDivs = 7;
+        avoidance.adaptiveRings = 3;
+        avoidance.adaptiveDepth = 3;
+        crowd->setObstacleAvoidanceParams(3, &avoidance);
+        return true;
+    }
 };
 
 SystemCrowd::SystemCrowd(const NavBuild::BakeResult& bake, const NavBuild::BakeSettings& s, int maxAgents, float agentRadius)
     : m_State(new State)
 {
     State& st = *m_State;
+    st.maxAgents = maxAgents;
+    st.agentRadius = agentRadius;
     st.mesh = dtAllocNavMesh();
-    st.crowd = dtAllocCrowd();
-    if (st.mesh == nullptr || st.crowd == nullptr)
+    if (st.mesh == nullptr)
         return;
     dtNavMeshParams params;
     std::memset(&params, 0, sizeof(params));
@@ -73,20 +101,8 @@ SystemCrowd::SystemCrowd(const NavBuild::BakeResult& bake, const NavBuild::BakeS
         if (dtStatusFailed(st.mesh->addTile(data, size, 0, 0, nullptr)))
             return;
     }
-    if (!st.crowd->init(maxAgents, agentRadius, st.mesh))
+    if (!st.MakeCrowd())
         return;
-    // The engine's five quality sets: the same weights and sampling, the set
-    // of highest quality (7 divisions, 3 rings, depth 3) in slot 3.
-    dtObstacleAvoidanceParams avoidance = *st.crowd->getObstacleAvoidanceParams(0);
-    avoidance.velBias = 0.7f;
-    avoidance.weightDesVel = 0.2f;
-    avoidance.weightCurVel = 0.1f;
-    avoidance.weightToi = 2.0f;
-    avoidance.horizTime = 2.0f;
-    avoidance.adaptiveDivs = 7;
-    avoidance.adaptiveRings = 3;
-    avoidance.adaptiveDepth = 3;
-    st.crowd->setObstacleAvoidanceParams(3, &avoidance);
     st.ok = true;
 }
 
@@ -103,10 +119,9 @@ bool SystemCrowd::Ok() const { return m_State->ok; }
 int SystemCrowd::Populate(const std::vector<CrowdAgentSpec>& agents, int* requested)
 {
     State& st = *m_State;
-    for (int idx : st.agents)
-        st.crowd->removeAgent(idx);
-    st.agents.clear();
     *requested = 0;
+    if (!st.MakeCrowd())
+        return 0;
     const dtQueryFilter* filter = st.crowd->getFilter(0);
     const float* ext = st.crowd->getQueryHalfExtents();
     for (const CrowdAgentSpec& a : agents)
@@ -138,18 +153,19 @@ int SystemCrowd::Populate(const std::vector<CrowdAgentSpec>& agents, int* reques
 
 void SystemCrowd::Update(float dt)
 {
-    m_State->crowd->update(dt, nullptr);
+    if (m_State->crowd != nullptr)
+        m_State->crowd->update(dt, nullptr);
 }
 
-float SystemCrowd::MeanDistanceToTargets(const std::vector<CrowdAgentSpec>& agents)
+std::vector<float> SystemCrowd::DistancesToTargets(const std::vector<CrowdAgentSpec>& agents)
 {
     State& st = *m_State;
-    double sum = 0.0;
+    std::vector<float> left;
     for (size_t i = 0; i < st.agents.size() && i < agents.size(); ++i)
     {
         const float* p = st.crowd->getAgent(st.agents[i])->npos;
-        sum += std::hypot(p[0] - agents[i].target[0], p[2] - agents[i].target[2]);
+        left.push_back(std::hypot(p[0] - agents[i].target[0], p[2] - agents[i].target[2]));
     }
-    return st.agents.empty() ? 0.0f : static_cast<float>(sum / st.agents.size());
+    return left;
 }
 }  // namespace NavBench

@@ -31,12 +31,13 @@ public:
     SystemCrowd& operator=(const SystemCrowd&) = delete;
 
     bool Ok() const;
-    // Removes every agent, then adds these and asks each for its target: the
-    // agents added and the targets requested.
+    // A new crowd with these agents, each asked for its target: the agents
+    // added and the targets requested.
     int Populate(const std::vector<CrowdAgentSpec>& agents, int* requested);
     void Update(float dt);
-    // The mean distance left to the targets, to tell a run that moved.
-    float MeanDistanceToTargets(const std::vector<CrowdAgentSpec>& agents);
+    // Each agent's horizontal distance left to its target, in the order given
+    // to Populate.
+    std::vector<float> DistancesToTargets(const std::vector<CrowdAgentSpec>& agents);
 
 private:
     struct State;

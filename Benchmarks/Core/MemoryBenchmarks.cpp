@@ -4,12 +4,20 @@
 // "vezod-heap" rows call one layer of the engine's path at a time (the default
 // label's dual-thread allocator, the bucket allocator alone, the calling thread's heap
 // of that allocator alone) to show where the time goes.
-// jemalloc's BM_Mixed row is slow for jemalloc's own reason, not for being
-// opened locally: blocks above 14 KiB leave its small size classes, those
-// above 32 KiB its thread cache, and each then goes through its extent
-// allocator. Measured with jemalloc as the process's allocator (LD_PRELOAD,
-// where the glibc row then times jemalloc) the row is as slow, and with
-// blocks up to 16 KiB jemalloc is as fast as the others.
+// The mimalloc and jemalloc rows time the allocator as a program linked with
+// it would: with either library as the process's allocator (LD_PRELOAD, where
+// the glibc row then times it) the glibc row gives the same time as the row
+// of the library opened here, and so does a program linked with it.
+// jemalloc's BM_Mixed row is slow for jemalloc's own reason, its default
+// settings on this size mix: most blocks are above its small size classes
+// (14 KiB), its thread cache keeps no block above 32 KiB and only 20 of each
+// larger class, and it flushes that cache every 64 KiB allocated. Nearly
+// every block of the batch then goes through its extent allocator (finding,
+// splitting and merging free extents under the arena's lock), which is where
+// a profile of the row spends its time. With the cache opened up
+// (MALLOC_CONF=tcache_max:65536,tcache_nslots_large:256,
+// tcache_gc_incr_bytes:1073741824) it is as fast as glibc; the row keeps the
+// defaults, which are what a program linked with jemalloc gets.
 // BM_ResidentAfterBurst measures what each allocator keeps resident after a burst.
 #include <benchmark/benchmark.h>
 
