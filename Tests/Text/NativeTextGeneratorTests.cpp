@@ -165,9 +165,9 @@ TEST(NativeTextGenerator, TagUnitsKeepTheirQuads)
     Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
     std::unique_ptr<Layout> layout = LayOut(font, "<b>A</b>");
     EXPECT_EQ(9 * 4, layout->generator->GetVertexCount()) << "8 units and the end";
-    const std::vector<uint16_t>& indices = layout->generator->GetIndices(0);
+    const dynamic_array<uint16_t>& indices = layout->generator->GetIndices(0);
     ASSERT_EQ(6u, indices.size()) << "only the fourth unit is visible";
-    EXPECT_EQ((std::vector<uint16_t>{13, 14, 12, 14, 15, 12}), indices);
+    EXPECT_EQ((std::vector<uint16_t>{13, 14, 12, 14, 15, 12}), std::vector<uint16_t>(indices.begin(), indices.end()));
     for (int unit : {0, 1, 2})
         EXPECT_EQ(Vector2f(0, 0), layout->Cursor(unit)) << "tag units keep the cursor at the tag";
     EXPECT_EQ(layout->Cursor(4).x, font.GetCharacterWidth('A', 16, 1));
@@ -319,7 +319,7 @@ TEST(NativeTextGenerator, TheCharacterThatPassesTheHeightLeavesNoIndices)
         std::unique_ptr<Layout> layout = LayOut(font, c.text, settings);
         EXPECT_FALSE(layout->processed) << c.text;
         const int vertices = layout->generator->GetVertexCount();
-        const std::vector<uint16_t>& indices = layout->generator->GetIndices(c.material);
+        const dynamic_array<uint16_t>& indices = layout->generator->GetIndices(c.material);
         ASSERT_EQ(6 * c.glyphs, indices.size()) << c.text;
         for (uint16_t index : indices)
         {
