@@ -307,7 +307,8 @@ bool NativeTextGenerator::LayOutUnits()
             int end = m_MaxCharacters;
             if (m_NextFormatChange < static_cast<int>(m_FormatChanges.size()))
                 end = std::min(end, m_FormatChanges[m_NextFormatChange].startPosition);
-            if (!LayOutRun(end))
+            // A short run costs more to set up than it saves.
+            if (!(end - m_CharacterIndex >= kShortRun ? LayOutRun(end) : LayOutUnit()))
                 return false;
             continue;
         }
@@ -351,14 +352,14 @@ bool NativeTextGenerator::LayOutRun(int end)
         }
         i = kerning ? LayOutPlainUnits<true>(i, end, run) : LayOutPlainUnits<false>(i, end, run);
         // What the loop leaves, one unit at a time: tabs, line feeds, wraps,
-        // glyphs not placed yet and codes from 128 on (while they follow
-        // each other).
+        // glyphs not placed yet and codes from 128 on, with the spaces between
+        // them, up to the next code below 128 that the loop lays out.
         while (i < end)
         {
             m_CharacterIndex = i;
             if (!LayOutUnit())
                 return false;
-            if (++i < end && m_Text.text[i] < kPlacedGlyphCodes)
+            if (++i < end && m_Text.text[i] < kPlacedGlyphCodes && m_Text.text[i] != 32)
                 break;
         }
     }
@@ -370,7 +371,7 @@ void NativeTextGenerator::UsePlacedGlyphs(int size, unsigned int style)
 {
     if (size == m_PlacedGlyphSize && style == m_PlacedGlyphStyle)
         return;
-    std::fill(m_PlacedGlyphKnown, m_PlacedGlyphKnown + kPlacedGlyphCodes, false);
+    memset(m_PlacedGlyphKnown, 0, sizeof(m_PlacedGlyphKnown));
     m_PlacedGlyphSize = size;
     m_PlacedGlyphStyle = style;
 }

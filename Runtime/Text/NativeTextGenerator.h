@@ -128,6 +128,7 @@ private:
     // The units from the current one up to end, which no format change
     // starts within: false when the layout stops there.
     bool LayOutRun(int end);
+    static constexpr int kShortRun = 8;
     // What the units of such a run share.
     struct RunFormat
     {
