@@ -148,6 +148,45 @@ TEST(NativeTextGenerator, WordsWrapWholeAndLongWordsBreak)
     EXPECT_EQ((std::vector<int>{0, 0, 1, 2}), narrow->generator->GetLineStarts());
 }
 
+// Long plain runs are laid out in one pass that hands kerned pairs, wraps,
+// tabs, line feeds and codes without a record back to the per-unit steps and
+// takes over again after them.
+TEST(NativeTextGenerator, LongRunsKernWrapAndBreakAsSingleUnitsDo)
+{
+    TextScene scene;
+    Font& font = MakeGridFont(scene);
+    font.GetKerningValues().insert({{'A', 'V'}, -2.6f});
+    const struct
+    {
+        const char* text;
+        float width;
+        std::vector<float> cursorX;  // of every unit and the end
+        std::vector<int> lineStarts;
+        float maxLineWidth;
+    } cases[] = {
+        // The pair moves the second glyph and what follows by round(-2.6);
+        // its cursor is taken before the kerning.
+        {"AVAVAVAVA", 0, {0, 10, 17, 27, 34, 44, 51, 61, 68, 78}, {0}, 78},
+        // The wrapped line counts to where the next word starts.
+        {"abcd efgh ijkl", 95, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 10, 20, 30, 40}, {0, 10}, 100},
+        {"abcd\tefgh\nijkl", 0, {0, 10, 20, 30, 40, 80, 90, 100, 110, 120, 0, 10, 20, 30, 40}, {0, 10}, 120},
+        // A code the font has no record of: no advance, an empty glyph quad.
+        {"abc\xc3\xa9 defghij", 0, {0, 10, 20, 30, 30, 40, 50, 60, 70, 80, 90, 100, 110}, {0}, 110},
+    };
+    for (const auto& row : cases)
+    {
+        Settings settings;
+        settings.width = row.width;
+        std::unique_ptr<Layout> layout = LayOut(font, row.text, settings);
+        ASSERT_EQ(row.cursorX.size(), layout->generator->GetCursorPositions().size()) << row.text;
+        for (size_t unit = 0; unit < row.cursorX.size(); ++unit)
+            EXPECT_EQ(row.cursorX[unit], layout->Cursor(static_cast<int>(unit)).x) << row.text << " unit " << unit;
+        EXPECT_EQ(row.lineStarts, layout->generator->GetLineStarts()) << row.text;
+        EXPECT_EQ(row.maxLineWidth, layout->generator->GetMaxLineWidth()) << row.text;
+        EXPECT_EQ(Vector3f(row.cursorX[1] + 1 + (row.text[1] == 'V' ? -3 : 0), 2, 0), layout->Corner(1, 0)) << row.text;
+    }
+}
+
 TEST(NativeTextGenerator, CentredLinesRoundTheirHalfWidth)
 {
     TextScene scene;
