@@ -138,12 +138,27 @@ bool NativeTextGenerator::Setup()
         DebugStringToFile("String too long for TextMeshGenerator. Cutting off characters.", 0, __FILE__, __LINE__, kError, 0);
         m_MaxCharacters = kMaxTextUnits;
     }
-    m_CursorPositions.assign(m_MaxCharacters + 1, Vector2f(0, 0));
-    m_CharacterWidths.assign(m_MaxCharacters + 1, 0.0f);
-    m_CharacterLineHeights.assign(m_MaxCharacters + 1, m_DefaultLineHeight);
     m_VertexBegin = m_VertexWrite = vertexCount >= 4 ? m_Vertices->data() : nullptr;
+    if (!SizeUnitArrays(m_MaxCharacters + 1))
+    {
+        // Out of memory nothing but the end of the text is laid out, or nothing.
+        m_MaxCharacters = 0;
+        if (!SizeUnitArrays(1))
+            m_VertexBegin = m_VertexWrite = nullptr;
+    }
     m_Fits = m_DefaultLineHeight <= m_Extents.y;
     return m_Fits;
+}
+
+bool NativeTextGenerator::SizeUnitArrays(size_t count)
+{
+    if (!m_CursorPositions.resize_uninitialized(count) || !m_CharacterWidths.resize_uninitialized(count) ||
+        !m_CharacterLineHeights.resize_uninitialized(count))
+        return false;
+    // Every unit's required line height is written before it is read.
+    memset(static_cast<void*>(m_CursorPositions.data()), 0, count * sizeof(Vector2f));
+    memset(m_CharacterWidths.data(), 0, count * sizeof(float));
+    return true;
 }
 
 void NativeTextGenerator::WriteEmptyQuad(int unit)
@@ -240,7 +255,7 @@ void NativeTextGenerator::ApplyFormatChanges()
 
 uint16_t* NativeTextGenerator::GrowQuadIndices(int material)
 {
-    dynamic_array<uint16_t>& indices = m_QuadIndices[material];
+    dynamic_array<uint16_t>& indices = m_Indices[material];
     uint32_t& used = m_IndexCount[material];
     // The first quad of the text's first material makes room for every unit;
     // others grow as an appended array would.
@@ -254,17 +269,28 @@ uint16_t* NativeTextGenerator::GrowQuadIndices(int material)
     return slots;
 }
 
+bool NativeTextGenerator::ReserveQuadIndices(int material, int units)
+{
+    dynamic_array<uint16_t>& indices = m_Indices[material];
+    const size_t needed = m_IndexCount[material] + 6 * static_cast<size_t>(units);
+    if (indices.size() >= needed)
+        return true;
+    // As GrowQuadIndices: room for every unit at the first quad of the first
+    // material, else at least twice the slots.
+    const size_t all = 6 * static_cast<size_t>(m_MaxCharacters > 0 ? m_MaxCharacters : 1);
+    size_t grown = std::max(needed, 2 * indices.size());
+    if (indices.empty() && material == 0)
+        grown = std::max(all, grown);
+    return indices.resize_uninitialized(grown);
+}
+
 bool NativeTextGenerator::ProcessString()
 {
     const bool fits = LayOutUnits();
     // The indices were written into slots sized ahead; the results hold what
-    // was taken.
+    // was taken (a smaller size moves nothing).
     for (int material = 0; material < kMaxTextMaterials; ++material)
-    {
-        const uint16_t* first = m_QuadIndices[material].data();
-        m_Indices[material].assign(first, first + m_IndexCount[material]);
-        m_QuadIndices[material].clear_dealloc();
-    }
+        m_Indices[material].resize_uninitialized(m_IndexCount[material]);
     return fits;
 }
 
@@ -275,39 +301,224 @@ bool NativeTextGenerator::LayOutUnits()
     for (m_CharacterIndex = 0; m_CharacterIndex <= m_MaxCharacters; ++m_CharacterIndex)
     {
         ProcessFormatForPosition();
-        const bool atEnd = m_CharacterIndex >= m_MaxCharacters;
-        bool lineFitted = true;
-        if (!atEnd)
+        if (m_CharacterIndex < m_MaxCharacters)
         {
-            m_CursorPositions[m_CharacterIndex] = Vector2f(m_Cursor.x, m_Cursor.y);
-            const UTF16 code = m_Text.text[m_CharacterIndex];
-            switch (code)
+            // No change starts before the next unapplied one.
+            int end = m_MaxCharacters;
+            if (m_NextFormatChange < static_cast<int>(m_FormatChanges.size()))
+                end = std::min(end, m_FormatChanges[m_NextFormatChange].startPosition);
+            // A short run costs more to set up than it saves.
+            if (!(end - m_CharacterIndex >= kShortRun ? LayOutRun(end) : LayOutUnit()))
+                return false;
+            continue;
+        }
+        m_CursorPositions[m_MaxCharacters] = Vector2f(m_Cursor.x, m_Cursor.y);
+        if (!InsertLineBreak() && !m_GenerateOutOfBounds)
+            return m_Fits;
+    }
+    return m_Fits;
+}
+
+bool NativeTextGenerator::LayOutRun(int end)
+{
+    const int first = m_CharacterIndex;
+    const TextFormat& format = m_FormatStack.Current();
+    RunFormat run;
+    run.size = format.size;
+    run.style = static_cast<unsigned int>(format.style);
+    run.material = format.material >= 0 && format.material < kMaxTextMaterials ? format.material : 0;
+    const ColorRGBA32 color = VertexColor(format.color);
+    memcpy(&run.color, &color, 4);
+    // The first unit's was set as each unit's would be: by the format.
+    run.lineHeight = m_CharacterLineHeights[first];
+    std::fill(m_CharacterLineHeights.begin() + first + 1, m_CharacterLineHeights.begin() + end, run.lineHeight);
+    UsePlacedGlyphs(run.size, run.style);
+    run.spaceWidth = GlyphFor(32, run.size, run.style).width;
+    const bool kerning = !m_Font->GetKerningValues().empty();
+    int i = first;
+    while (i < end)
+    {
+        if (!ReserveQuadIndices(run.material, end - i))
+        {
+            // Without room for the run's indices each quad takes its own
+            // slots, as far as memory allows.
+            for (; i < end; ++i)
             {
-                case 9:
-                    if (!InsertTab())
-                        return false;
-                    break;
-                case 32: InsertSpace(); break;
-                case 10: lineFitted = InsertLineBreak(); break;
-                default:
-                    if (!InsertCharacter(code))
-                        return false;
-                    break;
+                m_CharacterIndex = i;
+                if (!LayOutUnit())
+                    return false;
             }
+            break;
+        }
+        i = kerning ? LayOutPlainUnits<true>(i, end, run) : LayOutPlainUnits<false>(i, end, run);
+        // What the loop leaves, one unit at a time: tabs, line feeds, wraps,
+        // glyphs not placed yet and codes from 128 on, with the spaces between
+        // them, up to the next code below 128 that the loop lays out.
+        while (i < end)
+        {
+            m_CharacterIndex = i;
+            if (!LayOutUnit())
+                return false;
+            if (++i < end && m_Text.text[i] < kPlacedGlyphCodes && m_Text.text[i] != 32)
+                break;
+        }
+    }
+    m_CharacterIndex = end - 1;
+    return true;
+}
+
+void NativeTextGenerator::UsePlacedGlyphs(int size, unsigned int style)
+{
+    if (size == m_PlacedGlyphSize && style == m_PlacedGlyphStyle)
+        return;
+    memset(m_PlacedGlyphKnown, 0, sizeof(m_PlacedGlyphKnown));
+    m_PlacedGlyphSize = size;
+    m_PlacedGlyphStyle = style;
+}
+
+template<bool kKerning>
+int NativeTextGenerator::LayOutPlainUnits(int i, int end, const RunFormat& run)
+{
+    // The pen in locals, and no call in the loop but the kerning lookup: the
+    // vertex stores are floats as the members are, and would otherwise have
+    // each member read and written again for every unit.
+    const UTF16* const text = m_Text.text;
+    Vector2f* const cursors = m_CursorPositions.data();
+    float* const widths = m_CharacterWidths.data();
+    const float y = m_Cursor.y, z = m_Cursor.z;
+    float x = m_Cursor.x;
+    float lineWidth = m_LineWidth, wordWidth = m_WordWidth, lineHeight = m_LineHeight;
+    float trailingWidth = m_TrailingSpaceWidth, lineWidthAtLastWordEnd = m_LineWidthAtLastWordEnd, wordStartX = m_WordStartX;
+    int trailingCount = m_TrailingSpaceCount, lastCharacter = m_LastCharacter, wordStart = m_WordStart, lastWordEnd = m_LastWordEnd;
+    UI::UIVertex* quad = m_VertexWrite;
+    uint16_t* const indexBegin = m_Indices[run.material].data();
+    uint16_t* indices = indexBegin + m_IndexCount[run.material];
+    const bool wraps = m_Extents.x > 0;
+    const float wrapWidth = m_Extents.x;
+    const uint32_t color = run.color;
+    const float spaceWidth = run.spaceWidth;
+    for (; i < end; ++i)
+    {
+        const UTF16 code = text[i];
+        if (code == 32)
+        {
+            // InsertSpace.
+            cursors[i] = Vector2f(x, y);
+            for (int v = 0; v < 4; ++v)
+            {
+                quad[v].position = Vector3f(x, y, z);
+                memcpy(&quad[v].color, &color, 4);
+                quad[v].uv0 = Vector2f(0, 0);
+            }
+            quad += 4;
+            widths[i] = spaceWidth;
+            if (trailingWidth == 0)
+            {
+                lineWidthAtLastWordEnd = x;
+                lastWordEnd = i;
+            }
+            trailingWidth += spaceWidth;
+            trailingCount += 1;
+            lineWidth += spaceWidth;
+            wordStart = i + 1;
+            wordWidth = 0;
+            x += spaceWidth;
+            wordStartX = x;
+            continue;
+        }
+        // InsertCharacter up to its wrap, which is left to it.
+        if (code >= kPlacedGlyphCodes || !m_PlacedGlyphKnown[code])
+            break;
+        const PlacedGlyph& glyph = m_PlacedGlyphs[code];
+        const Rectf vert = glyph.vert;
+        const Rectf uv = glyph.uv;
+        const bool flipped = glyph.flipped;
+        const float advance = glyph.advance;
+        float kerning = 0;
+        bool kerned = false;
+        if (kKerning && lastCharacter != -1 && m_Font->GetKerning(static_cast<uint16_t>(lastCharacter), code, kerning))
+        {
+            kerning = ScaledKerning(kerning);
+            kerned = true;
+        }
+        const float cx = kerned ? x + kerning : x;
+        if (wraps && cx + advance > wrapWidth)
+            break;
+        cursors[i] = Vector2f(x, y);
+        widths[i] = advance;
+        if (kerned)
+        {
+            lineWidth += kerning;
+            wordWidth += kerning;
+        }
+        quad[0].position = Vector3f(cx + vert.x, y - vert.y, z);
+        quad[1].position = Vector3f(cx + vert.x + vert.width, y - vert.y, z);
+        quad[2].position = Vector3f(cx + vert.x + vert.width, y - vert.y - vert.height, z);
+        quad[3].position = Vector3f(cx + vert.x, y - vert.y - vert.height, z);
+        quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
+        quad[3].uv0 = Vector2f(uv.x, uv.y);
+        if (!flipped)
+        {
+            quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
+            quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
         }
         else
         {
-            m_CursorPositions[m_MaxCharacters] = Vector2f(m_Cursor.x, m_Cursor.y);
-            lineFitted = InsertLineBreak();
+            quad[0].uv0 = Vector2f(uv.x + uv.width, uv.y);
+            quad[2].uv0 = Vector2f(uv.x, uv.y + uv.height);
         }
-        if (!lineFitted)
-        {
-            m_Fits = m_Fits && atEnd;
-            if (!m_GenerateOutOfBounds)
-                return m_Fits;
-        }
+        for (int v = 0; v < 4; ++v)
+            memcpy(&quad[v].color, &color, 4);
+        quad += 4;
+        WriteQuadAsTriangles(indices, static_cast<uint16_t>(4 * i));
+        indices += 6;
+        lineHeight = std::max(lineHeight, run.lineHeight);
+        wordWidth += advance;
+        x = cx + advance;
+        lineWidth += advance;
+        trailingWidth = 0;
+        trailingCount = 0;
+        lastCharacter = code;
     }
-    return m_Fits;
+    m_Cursor.x = x;
+    m_LineWidth = lineWidth;
+    m_WordWidth = wordWidth;
+    m_LineHeight = lineHeight;
+    m_TrailingSpaceWidth = trailingWidth;
+    m_LineWidthAtLastWordEnd = lineWidthAtLastWordEnd;
+    m_WordStartX = wordStartX;
+    m_TrailingSpaceCount = trailingCount;
+    m_LastCharacter = lastCharacter;
+    m_WordStart = wordStart;
+    m_LastWordEnd = lastWordEnd;
+    m_VertexWrite = quad;
+    m_IndexCount[run.material] = static_cast<uint32_t>(indices - indexBegin);
+    return i;
+}
+
+bool NativeTextGenerator::LayOutUnit()
+{
+    m_CursorPositions[m_CharacterIndex] = Vector2f(m_Cursor.x, m_Cursor.y);
+    const UTF16 code = m_Text.text[m_CharacterIndex];
+    switch (code)
+    {
+        case 9: return InsertTab();
+        case 32: InsertSpace(); return true;
+        case 10:
+            // A line that does not fit before the end of the text.
+            if (InsertLineBreak())
+                return true;
+            m_Fits = false;
+            return m_GenerateOutOfBounds;
+        default: return InsertCharacter(code);
+    }
+}
+
+float NativeTextGenerator::ScaledKerning(float kerning) const
+{
+    if (m_FontSize != 0 && m_Font->GetFontSize() != 0)
+        kerning *= static_cast<float>(m_FontSize) / m_Font->GetFontSize();
+    return Roundf(kerning);
 }
 
 float NativeTextGenerator::RequiredHeight(int first, int end) const
@@ -326,12 +537,7 @@ void NativeTextGenerator::ShiftUnits(int first, int end, Vector2f offset)
 
 const NativeTextGenerator::PlacedGlyph& NativeTextGenerator::PlaceGlyph(int code, int size, unsigned int style)
 {
-    if (size != m_PlacedGlyphSize || style != m_PlacedGlyphStyle)
-    {
-        std::fill(m_PlacedGlyphKnown, m_PlacedGlyphKnown + kPlacedGlyphCodes, false);
-        m_PlacedGlyphSize = size;
-        m_PlacedGlyphStyle = style;
-    }
+    UsePlacedGlyphs(size, style);
     const bool kept = code >= 0 && code < kPlacedGlyphCodes;
     PlacedGlyph& glyph = kept ? m_PlacedGlyphs[code] : m_OtherGlyph;
     Rectf vert, uv;
@@ -365,9 +571,7 @@ bool NativeTextGenerator::InsertCharacter(int code)
     if (m_LastCharacter != -1 && !m_Font->GetKerningValues().empty() &&
         m_Font->GetKerning(static_cast<uint16_t>(m_LastCharacter), static_cast<uint16_t>(code), kerning))
     {
-        if (m_FontSize != 0 && m_Font->GetFontSize() != 0)
-            kerning *= static_cast<float>(m_FontSize) / m_Font->GetFontSize();
-        kerning = Roundf(kerning);
+        kerning = ScaledKerning(kerning);
         m_Cursor.x += kerning;
         m_LineWidth += kerning;
         m_WordWidth += kerning;

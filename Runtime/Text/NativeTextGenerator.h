@@ -83,9 +83,9 @@ public:
     // ---- Results ----
     int GetMaxCharacters() const { return m_MaxCharacters; }
     int GetMaterialCount() const { return m_MaterialCount; }
-    const std::vector<uint16_t>& GetIndices(int material) const { return m_Indices[material]; }
-    const std::vector<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
-    const std::vector<float>& GetCharacterWidths() const { return m_CharacterWidths; }
+    const dynamic_array<uint16_t>& GetIndices(int material) const { return m_Indices[material]; }
+    const dynamic_array<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
+    const dynamic_array<float>& GetCharacterWidths() const { return m_CharacterWidths; }
     const std::vector<int>& GetLineStarts() const { return m_LineStarts; }
     const std::vector<float>& GetLineHeights() const { return m_LineHeights; }
     float GetMaxLineWidth() const { return m_MaxLineWidth; }
@@ -120,20 +120,47 @@ private:
         return PlaceGlyph(code, size, style);
     }
     const PlacedGlyph& PlaceGlyph(int code, int size, unsigned int style);
+    // Forgets the glyphs placed for another size or style.
+    void UsePlacedGlyphs(int size, unsigned int style);
 
     // The layout of ProcessString; the index arrays are trimmed after it.
     bool LayOutUnits();
+    // The units from the current one up to end, which no format change
+    // starts within: false when the layout stops there.
+    bool LayOutRun(int end);
+    static constexpr int kShortRun = 8;
+    // What the units of such a run share.
+    struct RunFormat
+    {
+        int size;
+        unsigned int style;
+        int material;
+        uint32_t color;  // as the vertices take it
+        float lineHeight;
+        float spaceWidth;
+    };
+    // Spaces and placed glyphs that need no wrap from unit i on; returns the
+    // first unit that needs the steps below (or end). Index slots for every
+    // unit up to end must be there.
+    template<bool kKerning>
+    int LayOutPlainUnits(int i, int end, const RunFormat& run);
+    // One unit by the steps below (the cursor recorded first): false when the
+    // layout stops there.
+    bool LayOutUnit();
     // Six index slots at the end of the material's index array.
     uint16_t* TakeQuadIndices(int material)
     {
         uint32_t& used = m_IndexCount[material];
-        if (m_QuadIndices[material].size() - used < 6)
+        if (m_Indices[material].size() - used < 6)
             return GrowQuadIndices(material);
-        uint16_t* slots = m_QuadIndices[material].data() + used;
+        uint16_t* slots = m_Indices[material].data() + used;
         used += 6;
         return slots;
     }
     uint16_t* GrowQuadIndices(int material);
+    // Slots for the quads of the next units; false without memory.
+    bool ReserveQuadIndices(int material, int units);
+    float ScaledKerning(float kerning) const;
     // The format changes that start at the current unit, then the unit's
     // required line height.
     void ProcessFormatForPosition()
@@ -160,6 +187,9 @@ private:
     // The line height of the last size asked, which nearly every character repeats.
     float CachedLineHeightForSize(int size) { return size == m_CachedLineHeightSize ? m_CachedLineHeight : CacheLineHeightForSize(size); }
     float CacheLineHeightForSize(int size);
+    // The per-unit arrays at count entries, cursors and widths zeroed; false
+    // without memory.
+    bool SizeUnitArrays(size_t count);
     void WriteEmptyQuad(int unit);
     // As one 32-bit word: byte by byte the colour of every unit was taken
     // apart and put together again.
@@ -194,11 +224,10 @@ private:
 
     std::vector<TextFormatChange> m_FormatChanges;
     FormatStack m_FormatStack;
-    std::vector<uint16_t> m_Indices[kMaxTextMaterials];
     // During the layout each material's indices go to slots sized ahead
-    // (appending six at a time to the results cost more than placing the
-    // quad), of which the first count are written.
-    dynamic_array<uint16_t> m_QuadIndices[kMaxTextMaterials];
+    // (appending six at a time cost more than placing the quad), of which the
+    // first count are written; the arrays are cut to that count after it.
+    dynamic_array<uint16_t> m_Indices[kMaxTextMaterials];
     uint32_t m_IndexCount[kMaxTextMaterials] = {};
     uint16_t m_DroppedQuadIndices[6] = {};
     PlacedGlyph m_PlacedGlyphs[kPlacedGlyphCodes];
@@ -224,13 +253,13 @@ private:
     float m_TrailingSpaceWidth = 0;
     float m_MaxLineWidth = 0;
     Vector3f m_Cursor = Vector3f(0, 0, 0);
-    std::vector<float> m_CharacterLineHeights;
+    dynamic_array<float> m_CharacterLineHeights;
     bool m_Fits = true;
     UI::UIVertex* m_VertexWrite = nullptr;
     UI::UIVertex* m_VertexBegin = nullptr;
 
-    std::vector<Vector2f> m_CursorPositions;
-    std::vector<float> m_CharacterWidths;
+    dynamic_array<Vector2f> m_CursorPositions;
+    dynamic_array<float> m_CharacterWidths;
     std::vector<int> m_LineStarts;
     std::vector<float> m_LineHeights;
     int m_CachedLineHeightSize = -1;

@@ -187,8 +187,8 @@ void ScriptingTextGenerator::GetStringRenderInfo(ScriptingTextGenerator& generat
         position.y = -(position.y + offset.y);
     }
 
-    const std::vector<Vector2f>& cursors = layout->GetCursorPositions();
-    const std::vector<float>& widths = layout->GetCharacterWidths();
+    const dynamic_array<Vector2f>& cursors = layout->GetCursorPositions();
+    const dynamic_array<float>& widths = layout->GetCharacterWidths();
     const std::vector<int>& lineStarts = layout->GetLineStarts();
     const std::vector<float>& lineHeights = layout->GetLineHeights();
     generator.InitCharAndLineInfo(static_cast<int>(cursors.size()), static_cast<int>(lineStarts.size()));

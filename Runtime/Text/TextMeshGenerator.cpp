@@ -207,7 +207,7 @@ void NativeTextGenerator::SetMeshData(TextMeshGenerator& entry)
                                    Mesh::k16BitIndices | Mesh::kDontUpdateBounds);
     const Rectf& r = entry.m_Rect;
     mesh.SetBounds(AABB(Vector3f(r.x + r.width / 2, r.y + r.height / 2, 0), Vector3f(r.width / 2, r.height / 2, 0)));
-    entry.m_CursorPos = m_CursorPositions;
+    entry.m_CursorPos.assign(m_CursorPositions.begin(), m_CursorPositions.end());
 }
 
 Vector2f TextMeshGenerator::GetTextOffset(const Rectf& rect) const

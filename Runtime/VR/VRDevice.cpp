@@ -163,9 +163,9 @@ void VRDevice::UpdateInputAndCameraTransforms(unsigned int frameIndex)
         return;
     // A copy: moving a camera may change the list.
     m_FrameCameras.assign(manager->GetOnscreenCameras().begin(), manager->GetOnscreenCameras().end());
-    for (const PPtr<Camera>& pointer : m_FrameCameras)
+    for (size_t slot = 0; slot < m_FrameCameras.size(); ++slot)
     {
-        Camera* camera = pointer;
+        Camera* camera = m_FrameCameras[slot];
         if (camera == nullptr)
             continue;
         Transform* transform = QueryTransform(camera->GetGameObject());
@@ -173,7 +173,7 @@ void VRDevice::UpdateInputAndCameraTransforms(unsigned int frameIndex)
             continue;
         Vector3f position;
         Quaternionf rotation;
-        m_Input->PlaceNodeOnReference(kVRNodeHead, *transform, position, rotation);
+        m_Input->PlaceNodeOnReference(kVRNodeHead, *transform, slot, position, rotation);
         transform->SetLocalPosition(position);
         transform->SetLocalRotation(rotation);
     }

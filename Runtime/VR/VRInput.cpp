@@ -22,12 +22,12 @@ Transform* Resolve(PPtr<Transform> transform)
     return transform.GetInstanceID() != 0 ? static_cast<Transform*>(transform) : nullptr;
 }
 
-Vector3f PositionOnReference(const VRInput::ReferenceTransform& reference, const Vector3f& position)
+inline Vector3f PositionOnReference(const VRInput::ReferenceTransform& reference, const Vector3f& position)
 {
     return reference.localPosition + RotateVectorByQuat(reference.localRotation, position);
 }
 
-Quaternionf RotationOnReference(const VRInput::ReferenceTransform& reference, const Quaternionf& rotation)
+inline Quaternionf RotationOnReference(const VRInput::ReferenceTransform& reference, const Quaternionf& rotation)
 {
     return reference.localRotation * rotation;
 }
@@ -69,6 +69,7 @@ void VRInput::ResetAllReferenceTransforms()
         }
     }
     m_ReferenceTransforms.clear();
+    m_ReferenceSlots.clear();
     for (int i = 0; i < kNodeCount; ++i)
     {
         m_Positions[i] = Vector3f(0.0f, 0.0f, 0.0f);
@@ -84,20 +85,31 @@ void VRInput::InsertReferenceTransformIfNecessary(PPtr<Transform> pointer)
     m_ReferenceTransforms.insert(std::make_pair(pointer, CaptureReference(*transform)));
 }
 
-void VRInput::PlaceNodeOnReference(VRNode node, Transform& transform, Vector3f& position, Quaternionf& rotation)
+void VRInput::PlaceNodeOnReference(VRNode node, Transform& transform, size_t slot, Vector3f& position, Quaternionf& rotation)
 {
-    const PPtr<Transform> pointer(&transform);
-    auto it = m_ReferenceTransforms.lower_bound(pointer);
-    if (it == m_ReferenceTransforms.end() || it->first != pointer)
-        it = m_ReferenceTransforms.emplace_hint(it, pointer, CaptureReference(transform));
+    const int instanceID = transform.GetInstanceID();
+    const ReferenceTransform* reference = nullptr;
+    if (slot < m_ReferenceSlots.size() && m_ReferenceSlots[slot].second != nullptr && m_ReferenceSlots[slot].first == instanceID)
+        reference = m_ReferenceSlots[slot].second;
+    else
+    {
+        const PPtr<Transform> pointer(&transform);
+        auto it = m_ReferenceTransforms.lower_bound(pointer);
+        if (it == m_ReferenceTransforms.end() || it->first != pointer)
+            it = m_ReferenceTransforms.emplace_hint(it, pointer, CaptureReference(transform));
+        reference = &it->second;
+        if (slot >= m_ReferenceSlots.size())
+            m_ReferenceSlots.resize(slot + 1, std::make_pair(0, nullptr));
+        m_ReferenceSlots[slot] = std::make_pair(instanceID, reference);
+    }
     if (!IsNode(node))
     {
         position = Vector3f(0.0f, 0.0f, 0.0f);
         rotation = kIdentityRotation;
         return;
     }
-    position = PositionOnReference(it->second, m_Positions[node]);
-    rotation = RotationOnReference(it->second, m_Rotations[node]);
+    position = PositionOnReference(*reference, m_Positions[node]);
+    rotation = RotationOnReference(*reference, m_Rotations[node]);
 }
 
 const VRInput::ReferenceTransform& VRInput::GetReferenceTransform(PPtr<Transform> transform) const

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -50,8 +52,11 @@ public:
     // GetLocalRotation of the node, for a Transform already resolved: the
     // device does this for every on-screen camera every frame, so it finds
     // the reference once rather than resolving the Transform and searching
-    // the map for each of the three calls.
-    void PlaceNodeOnReference(VRNode node, Transform& transform, Vector3f& position, Quaternionf& rotation);
+    // the map for each of the three calls. slot is the caller's place for
+    // the Transform (the device's: the camera's place in the frame's list):
+    // the reference found for that place last time is taken again while the
+    // place holds the same Transform, without searching the map.
+    void PlaceNodeOnReference(VRNode node, Transform& transform, size_t slot, Vector3f& position, Quaternionf& rotation);
 
     // For tests and devices: the raw node poses.
     void SetNodePose(VRNode node, const Vector3f& position, const Quaternionf& rotation);
@@ -59,6 +64,9 @@ public:
 
 protected:
     std::map<PPtr<Transform>, ReferenceTransform> m_ReferenceTransforms;
+    // By slot: the Transform's instance ID and its entry of the map (whose
+    // entries stay where they are until the map is cleared, and these with it).
+    std::vector<std::pair<int, const ReferenceTransform*> > m_ReferenceSlots;
     Vector3f m_Positions[kNodeCount];
     Quaternionf m_Rotations[kNodeCount];
 };

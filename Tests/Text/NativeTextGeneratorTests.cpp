@@ -148,6 +148,45 @@ TEST(NativeTextGenerator, WordsWrapWholeAndLongWordsBreak)
     EXPECT_EQ((std::vector<int>{0, 0, 1, 2}), narrow->generator->GetLineStarts());
 }
 
+// Long plain runs are laid out in one pass that hands kerned pairs, wraps,
+// tabs, line feeds and codes without a record back to the per-unit steps and
+// takes over again after them.
+TEST(NativeTextGenerator, LongRunsKernWrapAndBreakAsSingleUnitsDo)
+{
+    TextScene scene;
+    Font& font = MakeGridFont(scene);
+    font.GetKerningValues().insert({{'A', 'V'}, -2.6f});
+    const struct
+    {
+        const char* text;
+        float width;
+        std::vector<float> cursorX;  // of every unit and the end
+        std::vector<int> lineStarts;
+        float maxLineWidth;
+    } cases[] = {
+        // The pair moves the second glyph and what follows by round(-2.6);
+        // its cursor is taken before the kerning.
+        {"AVAVAVAVA", 0, {0, 10, 17, 27, 34, 44, 51, 61, 68, 78}, {0}, 78},
+        // The wrapped line counts to where the next word starts.
+        {"abcd efgh ijkl", 95, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 10, 20, 30, 40}, {0, 10}, 100},
+        {"abcd\tefgh\nijkl", 0, {0, 10, 20, 30, 40, 80, 90, 100, 110, 120, 0, 10, 20, 30, 40}, {0, 10}, 120},
+        // A code the font has no record of: no advance, an empty glyph quad.
+        {"abc\xc3\xa9 defghij", 0, {0, 10, 20, 30, 30, 40, 50, 60, 70, 80, 90, 100, 110}, {0}, 110},
+    };
+    for (const auto& row : cases)
+    {
+        Settings settings;
+        settings.width = row.width;
+        std::unique_ptr<Layout> layout = LayOut(font, row.text, settings);
+        ASSERT_EQ(row.cursorX.size(), layout->generator->GetCursorPositions().size()) << row.text;
+        for (size_t unit = 0; unit < row.cursorX.size(); ++unit)
+            EXPECT_EQ(row.cursorX[unit], layout->Cursor(static_cast<int>(unit)).x) << row.text << " unit " << unit;
+        EXPECT_EQ(row.lineStarts, layout->generator->GetLineStarts()) << row.text;
+        EXPECT_EQ(row.maxLineWidth, layout->generator->GetMaxLineWidth()) << row.text;
+        EXPECT_EQ(Vector3f(row.cursorX[1] + 1 + (row.text[1] == 'V' ? -3 : 0), 2, 0), layout->Corner(1, 0)) << row.text;
+    }
+}
+
 TEST(NativeTextGenerator, CentredLinesRoundTheirHalfWidth)
 {
     TextScene scene;
@@ -165,9 +204,9 @@ TEST(NativeTextGenerator, TagUnitsKeepTheirQuads)
     Font& font = *scene.MakeDynamicFont(kDejaVuSansPath, 16);
     std::unique_ptr<Layout> layout = LayOut(font, "<b>A</b>");
     EXPECT_EQ(9 * 4, layout->generator->GetVertexCount()) << "8 units and the end";
-    const std::vector<uint16_t>& indices = layout->generator->GetIndices(0);
+    const dynamic_array<uint16_t>& indices = layout->generator->GetIndices(0);
     ASSERT_EQ(6u, indices.size()) << "only the fourth unit is visible";
-    EXPECT_EQ((std::vector<uint16_t>{13, 14, 12, 14, 15, 12}), indices);
+    EXPECT_EQ((std::vector<uint16_t>{13, 14, 12, 14, 15, 12}), std::vector<uint16_t>(indices.begin(), indices.end()));
     for (int unit : {0, 1, 2})
         EXPECT_EQ(Vector2f(0, 0), layout->Cursor(unit)) << "tag units keep the cursor at the tag";
     EXPECT_EQ(layout->Cursor(4).x, font.GetCharacterWidth('A', 16, 1));
@@ -319,7 +358,7 @@ TEST(NativeTextGenerator, TheCharacterThatPassesTheHeightLeavesNoIndices)
         std::unique_ptr<Layout> layout = LayOut(font, c.text, settings);
         EXPECT_FALSE(layout->processed) << c.text;
         const int vertices = layout->generator->GetVertexCount();
-        const std::vector<uint16_t>& indices = layout->generator->GetIndices(c.material);
+        const dynamic_array<uint16_t>& indices = layout->generator->GetIndices(c.material);
         ASSERT_EQ(6 * c.glyphs, indices.size()) << c.text;
         for (uint16_t index : indices)
         {

@@ -166,6 +166,48 @@ TEST_F(VRInputTest, ReferenceIsCapturedOnceAndRestoredByTheReset)
     EXPECT_EQ(input.GetLocalPosition(kVRNodeHead, PPtr<Transform>()), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
+// The device places each frame's cameras by their place in its list: a place
+// that holds another camera than last frame, or the same after a reset, finds
+// that camera's own reference.
+TEST_F(VRInputTest, PlacedCamerasKeepTheirOwnReferenceWhateverTheirSlot)
+{
+    Transform& left = MakeTransform(Vector3f(-1, 0, 0), AxisAngle(0, {0, 1, 0}));
+    Transform& right = MakeTransform(Vector3f(1, 0, 0), AxisAngle(90, {0, 1, 0}));
+    ScriptedInput input;
+    input.SetNodePose(kVRNodeHead, Vector3f(0, 0, 1), Quaternionf(0, 0, 0, 1));
+    struct Frame
+    {
+        Transform* slots[2];
+    };
+    const Frame frames[] = {{{&left, &right}}, {{&right, &left}}, {{&right, nullptr}}, {{&left, &right}}};
+    for (const Frame& frame : frames)
+    {
+        for (size_t slot = 0; slot < 2; ++slot)
+        {
+            Transform* transform = frame.slots[slot];
+            if (transform == nullptr)
+                continue;
+            Vector3f position;
+            Quaternionf rotation;
+            input.PlaceNodeOnReference(kVRNodeHead, *transform, slot, position, rotation);
+            // Left looks down +z, right was turned to +x: the head's step forward follows.
+            ExpectVectorNear(position, transform == &left ? glm::vec3(-1, 0, 1) : glm::vec3(2, 0, 0));
+            ExpectRotationNear(rotation, transform == &left ? AxisAngle(0, {0, 1, 0}) : AxisAngle(90, {0, 1, 0}));
+            transform->SetLocalPosition(position);
+        }
+        EXPECT_EQ(input.GetReferenceCount(), 2u);
+    }
+    // After a reset the places hold nothing: the cameras are captured where
+    // they were put back, not where they were driven to.
+    input.ResetAllReferenceTransforms();
+    left.SetLocalPosition(Vector3f(-3, 0, 0));
+    Vector3f position;
+    Quaternionf rotation;
+    input.PlaceNodeOnReference(kVRNodeHead, left, 0, position, rotation);
+    ExpectVectorNear(position, glm::vec3(-3, 0, 0));
+    EXPECT_EQ(input.GetReferenceCount(), 1u);
+}
+
 TEST_F(VRInputTest, ResetSkipsACameraDestroyedWhileReferenced)
 {
     Transform& camera = MakeTransform(Vector3f(1, 2, 3), AxisAngle(0, {0, 1, 0}));

@@ -469,7 +469,7 @@ bool AddLabel(UI::Canvas& canvas, const char* text, int left, int top)
         colors[size_t(v)] = vertices[v].color;
         uvs[size_t(v)] = vertices[v].uv0;
     }
-    const std::vector<uint16_t>& indices = generator.GetIndices(0);
+    const std::vector<uint16_t> indices(generator.GetIndices(0).begin(), generator.GetIndices(0).end());
     Mesh& mesh = MakeMesh(positions, colors, uvs, indices);
     MakeElement("label", TransformOf(canvas), mesh, font->GetTexture());
     return count > 0;
