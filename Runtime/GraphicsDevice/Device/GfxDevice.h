@@ -184,7 +184,7 @@ public:
                                     uint32_t indexCount, const ColorRGBA32& color);
     virtual void AddBatchingStats(int primitives, int vertices, int objects);
     virtual void AddSetPassStat();
-    virtual void ReleaseSharedMeshData(SharedMeshData* data);
+    virtual void ReleaseSharedMeshData(SharedGeometryData* data);
     virtual void ReleaseSharedTextureData(SharedTextureData* data);
     virtual void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header);
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer();

@@ -168,7 +168,7 @@ public:
                             uint32_t indexCount, const ColorRGBA32& color) override;
     void AddBatchingStats(int primitives, int vertices, int objects) override;
     void AddSetPassStat() override;
-    void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedMeshData(SharedGeometryData* data) override;
     void ReleaseSharedTextureData(SharedTextureData* data) override;
     void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;

@@ -277,7 +277,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteV
 
 // ---- Shared data ----
 
-void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+void GfxDeviceClient::ReleaseSharedMeshData(SharedGeometryData* data)
 {
     if (RecordsThreaded())
     {
