@@ -160,7 +160,6 @@ public:
     typedef std::vector<AnimationEvent> Events;
     typedef ListNode<AnimationState> StateNode;
     typedef List<StateNode> StateList;
-    typedef void (*DidModifyClipCallback)(AnimationClip* clip, StateList& playingStates);
 
     AnimationClip(MemLabelId label, ObjectCreationMode mode);
     ~AnimationClip() override;
@@ -204,8 +203,6 @@ public:
     // Drops the runtime data derived from the curves: the blob (its whole
     // chain of blocks) and the bindings.
     void CleanupKinetraData();
-    static void SetDidModifyClipCallback(DidModifyClipCallback callback);
-    static DidModifyClipCallback GetDidModifyClipCallback();
 
     // (first key or event, last key or event); (0, 1) for a clip without
     // either. Memoised until the next change.
@@ -284,7 +281,8 @@ private:
     template<class TransferFunction, class Clip>
     friend void AnimationClipStoredForm::TransferRotationCurves(TransferFunction& transfer, Clip& clip);
 
-    void CallDidModifyClipCallback();
+    // The states playing the clip read its range and events again.
+    void NotifyPlayingStates();
     // A muscle clip that failed its check after a read: one error naming the
     // clip and the problem, then the blob and bindings are dropped.
     void DropDamagedMuscleClip(const std::string& problem);
