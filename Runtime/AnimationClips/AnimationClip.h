@@ -6,8 +6,7 @@
 //
 // Every change runs some of four notification steps in a fixed order (drop
 // the blob, tell the users "OnDidModifyMotion", mark the time range stale,
-// call the clip modification callback with the legacy states playing the
-// clip), so that controllers, Animators and legacy states drop or re-read
+// tell the legacy states playing the clip), so that controllers, Animators and legacy states drop or re-read
 // what they derived from the clip.
 #pragma once
 
