@@ -6,8 +6,8 @@
 //
 // Every change runs some of four notification steps in a fixed order (drop
 // the blob, tell the users "OnDidModifyMotion", mark the time range stale,
-// tell the legacy states playing the clip), so that controllers, Animators and legacy states drop or re-read
-// what they derived from the clip.
+// tell the legacy states playing the clip), so that controllers, Animators
+// and legacy states drop or re-read what they derived from the clip.
 #pragma once
 
 #include <cstdint>
