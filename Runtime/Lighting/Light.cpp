@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightServices.h"
 #include "Runtime/Lighting/RenderSettings.h"
