@@ -186,7 +186,6 @@ void RegisterClass_Animation()
 
 void Animation::InitializeClass()
 {
-    AnimationState::InitializeClass();
     AnimationManager::InitializeClass();
     // Old field names the tolerant reader accepts (registering twice is harmless).
     RegisterAllowNameConversion("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
@@ -195,7 +194,6 @@ void Animation::InitializeClass()
 
 void Animation::CleanupClass()
 {
-    AnimationState::CleanupClass();
     AnimationManager::CleanupClass();
 }
 

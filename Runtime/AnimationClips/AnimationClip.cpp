@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/AnimationClips/AnimationClipStoredForm.h"
+#include "Runtime/AnimationClips/AnimationState.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Meshes/Compression/CompressedAnimationCurve.h"
@@ -21,7 +22,6 @@ namespace
 constexpr float kRangeInfinity = std::numeric_limits<float>::infinity();
 // The range memo's stale mark.
 const std::pair<float, float> kStaleRange(kRangeInfinity, -kRangeInfinity);
-AnimationClip::DidModifyClipCallback s_DidModifyClipCallback = nullptr;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -108,8 +108,7 @@ void AnimationClip::ThreadedCleanup()
 void AnimationClip::MainThreadCleanup()
 {
     // The states bound to the clip drop their reference to it first.
-    if (s_DidModifyClipCallback != nullptr)
-        s_DidModifyClipCallback(nullptr, m_PlayingStates);
+    AnimationState::DidModifyAnimationClip(nullptr, m_PlayingStates);
     m_PlayingStates.clear();
     NotifyObjectUsers(kDidDeleteMotion);
     Super::MainThreadCleanup();
@@ -120,7 +119,7 @@ void AnimationClip::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     NotifyObjectUsers(kDidModifyMotion);
     ClearCachedRange();
-    CallDidModifyClipCallback();
+    NotifyPlayingStates();
 }
 
 void AnimationClip::SetName(const char* name)
@@ -134,20 +133,9 @@ void AnimationClip::SetName(const char* name)
 // ---------------------------------------------------------------------------
 // Modification
 
-void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback callback)
+void AnimationClip::NotifyPlayingStates()
 {
-    s_DidModifyClipCallback = callback;
-}
-
-AnimationClip::DidModifyClipCallback AnimationClip::GetDidModifyClipCallback()
-{
-    return s_DidModifyClipCallback;
-}
-
-void AnimationClip::CallDidModifyClipCallback()
-{
-    if (s_DidModifyClipCallback != nullptr)
-        s_DidModifyClipCallback(this, m_PlayingStates);
+    AnimationState::DidModifyAnimationClip(this, m_PlayingStates);
 }
 
 void AnimationClip::ClipWasModified(bool cleanupKinetraData)
@@ -156,7 +144,7 @@ void AnimationClip::ClipWasModified(bool cleanupKinetraData)
         CleanupKinetraData();
     NotifyObjectUsers(kDidModifyMotion);
     ClearCachedRange();
-    CallDidModifyClipCallback();
+    NotifyPlayingStates();
 }
 
 void AnimationClip::ClipWasModifiedAndUpdateClipSettings()

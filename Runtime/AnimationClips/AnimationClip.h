@@ -6,9 +6,8 @@
 //
 // Every change runs some of four notification steps in a fixed order (drop
 // the blob, tell the users "OnDidModifyMotion", mark the time range stale,
-// call the clip modification callback with the legacy states playing the
-// clip), so that controllers, Animators and legacy states drop or re-read
-// what they derived from the clip.
+// tell the legacy states playing the clip), so that controllers, Animators
+// and legacy states drop or re-read what they derived from the clip.
 #pragma once
 
 #include <cstdint>
@@ -160,7 +159,6 @@ public:
     typedef std::vector<AnimationEvent> Events;
     typedef ListNode<AnimationState> StateNode;
     typedef List<StateNode> StateList;
-    typedef void (*DidModifyClipCallback)(AnimationClip* clip, StateList& playingStates);
 
     AnimationClip(MemLabelId label, ObjectCreationMode mode);
     ~AnimationClip() override;
@@ -204,8 +202,6 @@ public:
     // Drops the runtime data derived from the curves: the blob (its whole
     // chain of blocks) and the bindings.
     void CleanupKinetraData();
-    static void SetDidModifyClipCallback(DidModifyClipCallback callback);
-    static DidModifyClipCallback GetDidModifyClipCallback();
 
     // (first key or event, last key or event); (0, 1) for a clip without
     // either. Memoised until the next change.
@@ -284,7 +280,8 @@ private:
     template<class TransferFunction, class Clip>
     friend void AnimationClipStoredForm::TransferRotationCurves(TransferFunction& transfer, Clip& clip);
 
-    void CallDidModifyClipCallback();
+    // The states playing the clip read its range and events again.
+    void NotifyPlayingStates();
     // A muscle clip that failed its check after a read: one error naming the
     // clip and the problem, then the blob and bindings are dropped.
     void DropDamagedMuscleClip(const std::string& problem);

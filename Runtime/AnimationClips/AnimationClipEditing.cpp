@@ -241,7 +241,7 @@ void AnimationClip::EnsureQuaternionContinuity()
 {
     for (QuaternionCurve& record : m_RotationCurves)
         EnsureQuaternionContinuityAndRecalculateSlope(record.curve);
-    CallDidModifyClipCallback();
+    NotifyPlayingStates();
 }
 
 template<class T>

@@ -637,16 +637,6 @@ void AnimationState::SetClonedCurves(AnimationState& source)
 // ---------------------------------------------------------------------------
 // Clip notifications
 
-void AnimationState::InitializeClass()
-{
-    AnimationClip::SetDidModifyClipCallback(&AnimationState::DidModifyAnimationClip);
-}
-
-void AnimationState::CleanupClass()
-{
-    AnimationClip::SetDidModifyClipCallback(nullptr);
-}
-
 void AnimationState::DidModifyAnimationClip(AnimationClip* clip, List<ClipNode>& playingStates)
 {
     for (const ClipNode* node = playingStates.front(); node != playingStates.end(); node = node->GetNext())

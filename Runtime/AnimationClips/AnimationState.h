@@ -188,9 +188,6 @@ public:
 
     ClipNode& GetClipNode() { return m_ClipNode; }
 
-    // Installs and removes the clips' modification callback.
-    static void InitializeClass();
-    static void CleanupClass();
     // A modified clip (range and events re-read) or a destroyed one (null:
     // every state of the list forgets it).
     static void DidModifyAnimationClip(AnimationClip* clip, List<ClipNode>& playingStates);

@@ -4,8 +4,6 @@
 #include "Runtime/Renderers/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/RenderLoops/ShadowMaps.h"
-#include "Runtime/RenderLoops/RenderLoop.h"
 
 #include <algorithm>
 #include <cassert>
@@ -105,9 +103,9 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_TargetDisplay(0)
     , m_TargetEye(3)
     , m_IntermediateRenderers(new IntermediateRenderers(kCameraIntermediateLabel))
-    , m_RenderLoop(CreateRenderLoop(*this))
+    , m_RenderLoop(nullptr)
     , m_RenderEvents(new RenderEventsContext(RenderEventsContext::kCameraEventCount))
-    , m_ShadowMapCache(CreateShadowMapCache())
+    , m_ShadowMapCache(nullptr)
     , m_ClearFlags(kClearSkybox)
     , m_BackGroundColor(kDefaultBackgroundColor)
     , m_NormalizedViewPortRect(0.0f, 0.0f, 0.0f, 0.0f)
@@ -155,13 +153,13 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     std::fill(m_TargetColorTextures, m_TargetColorTextures + kMaxColorTargets, nullptr);
     m_TargetColorBuffers[0] = BackBufferColor();
     m_TargetDepthBuffer = BackBufferDepth();
+    CreateRenderLoopState();
 }
 
 Camera::~Camera()
 {
-    DeleteRenderLoop(m_RenderLoop);
+    DestroyRenderLoopState();
     delete m_RenderEvents;
-    DestroyShadowMapCache(m_ShadowMapCache);
     delete m_IntermediateRenderers;
 }
 
@@ -634,15 +632,6 @@ Vector3f Camera::GetPosition() const
 {
     Transform* transform = TransformOf(*this);
     return transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-}
-
-bool Camera::CalculateCanDoShadows() const
-{
-    // Shadows in use, and a projection that is not oblique.
-    if (!ShouldUseShadows(true))
-        return false;
-    const Matrix4x4f& projection = GetProjectionMatrix();
-    return projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
 }
 
 float Camera::CalculateShadowDistance() const

@@ -335,6 +335,10 @@ public:
 
 private:
     friend class RenderManager;
+    // The camera's render loop and shadow-map cache, made with the camera and
+    // freed with it (defined with the render loops).
+    void CreateRenderLoopState();
+    void DestroyRenderLoopState();
     void MarkProjectionDirty() { m_DirtyProjection = m_DirtyWorldToClip = true; }
     void RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext& context);
     // The visible objects' view normals and linear depth through the

@@ -19,20 +19,10 @@
 #include "Runtime/Renderers/Culling/CullingParameters.h"
 #include "Runtime/Renderers/Culling/LODDataArray.h"
 #include "Runtime/Renderers/Culling/ShadowCullData.h"
+#include "Runtime/Renderers/Culling/VisibleNode.h"
 #include "Runtime/Renderers/SceneNode.h"
 
 const int kCullRendererTypeCount = 11;
-
-// One visible renderer as the render loops see it. The transform part is a
-// copy taken after every culling callback ran.
-struct VisibleNode : TransformInfo
-{
-    BaseRenderer* renderer = nullptr;
-    // kLODFadeDisabled when the node belongs to no LOD group.
-    float lodFade = kLODFadeDisabled;
-    // Per-object light culling assigned a light of the off-screen groups.
-    bool litByExtraLights = false;
-};
 
 class CullResults
 {

@@ -65,8 +65,6 @@ struct ActiveLight;
 struct ShadowedLight;
 class CullResults;
 class Light;
-struct ShadowCasterData;
-struct ShadowCascadeInfo;
 enum LightType : int32_t;
 
 // At most ten planes bounding the space from which anything can throw a
@@ -136,7 +134,3 @@ void CullLocalShadowCastersJob(void* data, unsigned rangeIndex);
 void CombineLocalShadowCasterCullignIndexListsAndDestroyJob(void* data);
 void GenerateCombinedDynamicVisibleListJob(void* results);
 void CreateShadowCullerJob(void* data);
-
-// Sets each caster's visibleCascades mask.
-void CullDirectionalCascades(ShadowCasterData* casters, int casterCount, const ShadowCascadeInfo* cascades, int cascadeCount,
-                             const Quaternionf& lightRotation, const Vector3f& lightDirection, const ShadowCullData& cullData);

@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightServices.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -493,14 +494,7 @@ ColorRGBAf Light::GetFinalLightColorLinearSpace() const
 
 float Light::AttenuateNormalized(float x)
 {
-    // The fade starts at the float just above 0.64, so the built-in attenuation
-    // texture (which samples this curve) keeps its stored values.
-    const float attenuation = 1.0f / (1.0f + 25.0f * x);
-    if (x < 0.64000005f)
-        return attenuation;
-    if (x > 1.0f)
-        return 0.0f;
-    return attenuation * ((x - 0.64000005f) / -0.35999995f + 1.0f);
+    return builtintex::AttenuateNormalized(x);
 }
 
 void Light::GetMatrix(const Matrix4x4f* worldToLight, Matrix4x4f* lightMatrix) const

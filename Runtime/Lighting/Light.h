@@ -225,8 +225,8 @@ public:
 
     // --- Attenuation: one falloff curve with the quadratic factor 25 / range²
     static float CalcQuadFac(float range) { return 25.0f / (range * range); }
-    // At x = squared distance / squared range: 1 / (1 + 25 x), faded linearly to
-    // 0 between x = 0.64 and 1, 0 beyond.
+    // At x = squared distance / squared range: the curve of the built-in
+    // attenuation texture (builtintex::AttenuateNormalized).
     static float AttenuateNormalized(float x);
     // At a squared distance, without the fade.
     float AttenuateApprox(float squaredDistance) const { return 1.0f / (1.0f + CalcQuadFac(m_Range) * squaredDistance); }

@@ -1,10 +1,10 @@
 // What the lightmap code needs of renderers and textures. Renderers: their
 // packed lightmap indices and, for a static batch, the batch index and the baked
 // lightmap scale/offset that the combined mesh carries. Textures: the device ID,
-// usage mode and colour space, and the reference count. The renderer and texture
-// classes install these services; until they exist nothing is installed, scene
-// loads and unloads touch no renderer index and every lightmap binds the
-// built-in black texture.
+// usage mode and colour space, and the reference count. The lighting code
+// installs its implementation over the renderer and texture classes at start-up
+// (LightmapObjectServices.cpp); while none is installed, scene loads and unloads
+// touch no renderer index and every lightmap binds the built-in black texture.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,7 @@ public:
     virtual void CollectSceneRenderers(dynamic_array<Object*>& renderers) = 0;
 };
 
-// Null until the renderer classes install theirs.
+// Null until the runtime installs the services (or a test its stand-in).
 ILightmapRenderers* GetLightmapRenderers();
 void SetLightmapRenderers(ILightmapRenderers* renderers);
 
@@ -60,6 +60,6 @@ public:
     virtual void Release(Object& texture) = 0;
 };
 
-// Null until the texture classes install theirs.
+// Null until the runtime installs the services (or a test its stand-in).
 ILightmapTextures* GetLightmapTextures();
 void SetLightmapTextures(ILightmapTextures* textures);

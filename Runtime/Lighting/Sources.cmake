@@ -2,6 +2,7 @@
 list(APPEND LIGHTING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EnlightenSceneMapping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LightmapSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightmapObjectServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderSettings.cpp
 )
 # Light probes: the asset and its data, the interpolation, the probe groups.

@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Math/ProjectedArea.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 
 Vector3f ParticleMeshChannel::ReadVector3(uint32_t vertex) const
 {

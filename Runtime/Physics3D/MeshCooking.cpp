@@ -7,7 +7,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 #include "Runtime/GraphicsDevice/Geometry/VertexWelding.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/ObjectDescription.h"

@@ -24,6 +24,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/RenderLoops/BatchRenderer.h"
 #include "Runtime/RenderLoops/ShadowMaps.h"
 #include "Runtime/RenderLoops/RenderLoopCommon.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"

@@ -21,6 +21,7 @@
 #include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/RenderLoops/BatchRenderer.h"

@@ -734,3 +734,65 @@ void LogShadowMapCacheHit(const Light& light, const ShadowCachingData& data)
     record.cameraWorldToCamera = Matrix4x4f::identity;
     g_ShadowMapLog->push_back(record);
 }
+
+void CullDirectionalCascades(ShadowCasterData* casters, int casterCount, const ShadowCascadeInfo* cascades, int cascadeCount,
+                             const Quaternionf& lightRotation, const Vector3f& lightDirection, const ShadowCullData& cullData)
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
+    if (projection == 0 && cascadeCount == 1)
+        return;
+    Matrix3x3f r;
+    QuaternionToMatrix(lightRotation, r);
+    const Vector3f axisX(r.Get(0, 0), r.Get(1, 0), r.Get(2, 0));
+    const Vector3f axisY(r.Get(0, 1), r.Get(1, 1), r.Get(2, 1));
+    Vector3f spheres[4];
+    ShadowCasterCull volumes[4];
+    const float cameraNear = cullData.projectionNear;
+    for (int i = 0; i < cascadeCount; ++i)
+    {
+        const ShadowCascadeInfo& cascade = cascades[i];
+        volumes[i].count = 0;
+        if (!cascade.enabled)
+            continue;
+        if (projection == 1)
+            spheres[i] = Vector3f(Dot(axisX, cascade.outerSphereCenter), Dot(axisY, cascade.outerSphereCenter), cascade.outerSphereRadius);
+        if (cascadeCount == 1)
+            continue;
+        Plane planes[6];
+        for (int p = 0; p < 6; ++p)
+            planes[p] = cullData.shadowCullPlanes[p];
+        planes[4].distance += cascade.minViewDistance - cameraNear;
+        planes[5].distance += cascade.maxViewDistance - cullData.shadowDistance;
+        const bool tested[6] = {true, true, true, true, i == 0, i == cascadeCount - 1};
+        const bool orthographic = cullData.sceneCullParameters != nullptr && cullData.sceneCullParameters->isOrthographic;
+        CalculateShadowCasterCull(orthographic, planes, cullData.cameraClipToWorld, cullData.eyePos,
+                                  cascade.minViewDistance / cullData.projectionNear, cascade.maxViewDistance / cullData.projectionFar,
+                                  kLightDirectional, lightDirection, volumes[i], tested);
+    }
+    const uint32_t all = (1u << cascadeCount) - 1u;
+    for (int c = 0; c < casterCount; ++c)
+    {
+        ShadowCasterData& caster = casters[c];
+        uint32_t mask = all;
+        const AABB& box = *caster.worldAABB;
+        if (projection == 1)
+        {
+            const float x = Dot(axisX, box.GetCenter()), y = Dot(axisY, box.GetCenter());
+            const float e = Magnitude(box.GetExtent());
+            for (int i = 0; i < cascadeCount; ++i)
+            {
+                if (!cascades[i].enabled)
+                    continue;
+                const float dx = x - spheres[i].x, dy = y - spheres[i].y, reach = spheres[i].z + e;
+                if (dx * dx + dy * dy > reach * reach)
+                    mask &= ~(1u << i);
+            }
+        }
+        if (cascadeCount > 1)
+            for (int i = 0; i < cascadeCount; ++i)
+                if (cascades[i].enabled && (mask & (1u << i)) != 0 && !IntersectAABBPlaneBounds(box, volumes[i].planes, volumes[i].count))
+                    mask &= ~(1u << i);
+        caster.visibleCascades = mask;
+    }
+}

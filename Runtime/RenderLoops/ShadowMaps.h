@@ -192,6 +192,9 @@ void FitShadowMapToMemory(int& width, int& height, RenderTextureFormat format, b
 // Null when the light gets no shadow map this frame.
 ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLight& light, const MinMaxAABB& receiverBounds);
 void PrepareShadowMapsJob(ShadowMapJobHeader* header);
+// Sets each caster's visibleCascades mask.
+void CullDirectionalCascades(ShadowCasterData* casters, int casterCount, const ShadowCascadeInfo* cascades, int cascadeCount,
+                             const Quaternionf& lightRotation, const Vector3f& lightDirection, const ShadowCullData& cullData);
 // The bias matrix mapping x, y and z from [-1, 1] to [0, 1].
 Matrix4x4f GetShadowTextureBiasMatrix();
 

@@ -1,14 +1,12 @@
 // What other subsystems reach of the renderers: the player loop's frame
 // points (skinning among them), the device recreation of skinned renderers,
-// the scene loader's update pass, the lightmap code's view of renderer
-// lightmap indices, and what the built-in primitives get (their built-in mesh
-// and the default diffuse material). Installed by the runtime's initialisers
-// and taken away by its cleanup.
+// the scene loader's update pass, and what the built-in primitives get (their
+// built-in mesh and the default diffuse material). Installed by the runtime's
+// initialisers and taken away by its cleanup.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
-#include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -20,66 +18,6 @@
 
 namespace
 {
-class RendererLightmapServices : public ILightmapRenderers
-{
-public:
-    LightmapIndices GetLightmapIndices(const Object& object) override
-    {
-        LightmapIndices indices;
-        if (const Renderer* renderer = AsRenderer(object))
-        {
-            indices.staticIndex = renderer->GetLightmapIndexRaw(kStaticLightmap);
-            indices.dynamicIndex = renderer->GetLightmapIndexRaw(kDynamicLightmap);
-        }
-        return indices;
-    }
-
-    void SetLightmapIndices(Object& object, const LightmapIndices& indices) override
-    {
-        if (Renderer* renderer = const_cast<Renderer*>(AsRenderer(object)))
-        {
-            renderer->SetLightmapIndexRaw(kStaticLightmap, indices.staticIndex);
-            renderer->SetLightmapIndexRaw(kDynamicLightmap, indices.dynamicIndex);
-        }
-    }
-
-    LightmapBatchInfo GetBatchInfo(const Object& object) override
-    {
-        LightmapBatchInfo info;
-        if (const Renderer* renderer = AsRenderer(object))
-        {
-            info.staticBatchIndex = static_cast<int>(renderer->GetStaticBatchIndex());
-            info.lightmapST = renderer->GetLightmapST(kStaticLightmap);
-        }
-        return info;
-    }
-
-    int GetLightProbeCellIndex(const Object& object) override
-    {
-        const Renderer* renderer = AsRenderer(object);
-        return renderer != nullptr ? renderer->GetLightProbeIndex() : -1;
-    }
-
-    void CollectSceneRenderers(dynamic_array<Object*>& renderers) override
-    {
-        Vezod::RendererScene* scene = Vezod::GetRendererScenePtr();
-        if (scene == nullptr)
-            return;
-        for (int handle = 0; handle < scene->GetNodeCount(); ++handle)
-        {
-            BaseRenderer* renderer = scene->GetNode(handle).renderer;
-            if (renderer != nullptr && renderer->GetRendererType() != kRendererIntermediate)
-                renderers.push_back(static_cast<Renderer*>(renderer));
-        }
-    }
-
-private:
-    static const Renderer* AsRenderer(const Object& object)
-    {
-        return object.IsDerivedFrom(kRendererClassID) ? static_cast<const Renderer*>(&object) : nullptr;
-    }
-};
-
 class RendererLoading : public IRendererLoadingServices
 {
 public:
@@ -120,7 +58,6 @@ public:
     }
 };
 
-RendererLightmapServices s_LightmapServices;
 RendererLoading s_LoadingServices;
 RendererPrimitiveResources s_PrimitiveResources;
 
@@ -155,7 +92,6 @@ void InstallRendererServices(void*)
     SetPlayerRendererHooks(hooks);
     GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers = &UnloadAllSkinnedMeshRenderers;
     GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers = &ReloadAllSkinnedMeshRenderers;
-    SetLightmapRenderers(&s_LightmapServices);
     if (GetRendererLoadingServices() == nullptr)
         SetRendererLoadingServices(&s_LoadingServices);
     if (GetPrimitiveResources() == nullptr)
@@ -169,8 +105,6 @@ void RemoveRendererServices(void*)
         GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers = nullptr;
     if (GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers == &ReloadAllSkinnedMeshRenderers)
         GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers = nullptr;
-    if (GetLightmapRenderers() == &s_LightmapServices)
-        SetLightmapRenderers(nullptr);
     if (GetRendererLoadingServices() == &s_LoadingServices)
         SetRendererLoadingServices(nullptr);
     if (GetPrimitiveResources() == &s_PrimitiveResources)

@@ -528,6 +528,8 @@ void CleanupShaders()
 {
     Shader::UnloadDefaultRizuzevShader();
     Rizuzev::CleanupRizuzev();
+    // Messages name the last shader parsed: none is left once shaders are gone.
+    g_LastParsedShaderName.clear();
 }
 
 // ---- Every shader ----

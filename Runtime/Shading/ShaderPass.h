@@ -166,9 +166,9 @@ namespace Rizuzev
     };
     extern GrabPassState s_GrabState;
     // What grab passes ask of render textures, whose class links above this
-    // code: the render-texture code installs these at start-up (and removes
-    // them at clean-up). Without them grab passes are unsupported and grab
-    // nothing.
+    // code: GrabPassTextures.cpp (with the material classes) installs these at
+    // start-up and removes them at clean-up. Without them grab passes are
+    // unsupported and grab nothing.
     struct GrabPassServices
     {
         bool (*renderTexturesEnabled)() = nullptr;

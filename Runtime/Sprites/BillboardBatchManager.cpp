@@ -115,7 +115,7 @@ void FreeArray(const void* pointer)
         VEZOD_FREE(kMemTerrain, const_cast<void*>(pointer));
 }
 
-int TransformBillboardsSeam(uint8_t* vertices, uint16_t* indices, uint32_t baseVertex, uint32_t stride, const BillboardDescriptor* descriptors, int count,
+int WriteBillboardBatch(uint8_t* vertices, uint16_t* indices, uint32_t baseVertex, uint32_t stride, const BillboardDescriptor* descriptors, int count,
                             const float* instanceFloats, int floatCount)
 {
     if (stride != kBillboardVertexStride)
@@ -148,14 +148,12 @@ BillboardBatchManager::BillboardBatchManager()
     Names();
     GlobalCallbacks::Get().beforeCameraRender.Register(&BillboardBatchManager::BeforeRender);
     GlobalCallbacks::Get().beforeCleanupAllObjects.Register(&BillboardBatchManager::BeforeCleanupAllObjects);
-    SetTransformBillboardsFunction(&TransformBillboardsSeam);
 }
 
 BillboardBatchManager::~BillboardBatchManager()
 {
     GlobalCallbacks::Get().beforeCameraRender.Unregister(&BillboardBatchManager::BeforeRender);
     GlobalCallbacks::Get().beforeCleanupAllObjects.Unregister(&BillboardBatchManager::BeforeCleanupAllObjects);
-    SetTransformBillboardsFunction(nullptr);
     for (BillboardAssetData& entry : m_Assets)
     {
         if (entry.renderFence != 0)
@@ -776,7 +774,7 @@ void BillboardBatchManager::EndBatchAndSubmit()
         device.BeginDynamicBatching(*m_CurrentChannels, kBillboardVertexChannelMask, kBillboardVertexStride,
                                     GetBillboardVertexDeclaration(m_CurrentChannels->GetSourceMap()), m_TotalVertexCount, m_TotalIndexCount,
                                     kPrimitiveTriangles);
-        device.DynamicBatchBillboards(descriptors, kBillboardBatchSlots, reinterpret_cast<const float*>(m_InstanceData.data()),
+        device.DynamicBatchBillboards(&WriteBillboardBatch, descriptors, kBillboardBatchSlots, reinterpret_cast<const float*>(m_InstanceData.data()),
                                       static_cast<int>(m_InstanceData.size()), static_cast<int>(m_TotalVertexCount), static_cast<int>(m_TotalIndexCount));
         device.EndDynamicBatching(kNoScaleTransform);
         device.InsertCPUFence();

@@ -83,7 +83,9 @@ void SpriteIntermediateRenderer::Render(int, const ChannelAssigns& channels)
         return;
     if (m_CustomProperties != nullptr)
         GetGfxDevice()->SetMaterialProperties(*m_CustomProperties);
-    DrawUtil::DrawSpriteRaw(channels, m_Sprite->GetRenderData(), m_Color);
+    const SpriteRenderData& data = m_Sprite->GetRenderData();
+    DrawUtil::DrawSpriteRaw(channels, data.vertices.data(), static_cast<uint32_t>(data.vertices.size()), data.indices.data(),
+                            static_cast<uint32_t>(data.indices.size()), m_Color);
 }
 
 SpriteIntermediateRenderer* AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite, MaterialReference material, int layer,

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 
 namespace TerrainIndexGenerator
 {

@@ -13,7 +13,7 @@
 #include "Runtime/GraphicsDevice/Batching/RenderableMesh.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"

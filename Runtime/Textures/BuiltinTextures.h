@@ -40,6 +40,11 @@ namespace builtintex
     // made leaves its environment without a texture.
     void ReinitBuiltinTextures();
 
+    // The light attenuation curve the attenuation texture samples, at x = squared
+    // distance / squared range: 1 / (1 + 25 x), faded linearly to 0 between
+    // x = 0.64 and 1, 0 beyond.
+    float AttenuateNormalized(float x);
+
     // The textures, or null when they were not made.
     Texture2D* GetWhiteTexture();
     Texture2D* GetBlackTexture();

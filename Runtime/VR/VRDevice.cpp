@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/VR/VRInput.h"
+#include "Runtime/VR/VRModule.h"
 
 namespace
 {
@@ -28,7 +29,6 @@ bool IsVirtualRealitySupported()
     return settings != nullptr && settings->virtualRealitySupported;
 }
 
-void (*VRDevice::s_RecreateDevice)(VRDeviceType type) = nullptr;
 
 VRDevice::VRDevice(VRInput* input)
     : m_Input(input), m_ActiveCamera(nullptr), m_Enabled(true), m_ShowDeviceView(true), m_RenderScale(1.0f)
@@ -104,13 +104,7 @@ void VRDevice::RequestVRDevice(VRDeviceType type, bool force)
         return;
     if (type == currentType && !force)
         return;
-    if (s_RecreateDevice != nullptr)
-        s_RecreateDevice(type);
-}
-
-void VRDevice::SetRecreateDeviceFunction(void (*function)(VRDeviceType))
-{
-    s_RecreateDevice = function;
+    RequestRecreateVRDevice(type);
 }
 
 std::string VRDevice::GetDeviceName(VRDeviceType type)

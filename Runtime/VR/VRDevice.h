@@ -68,7 +68,6 @@ public:
     // 4, and for the current type unless forced); warns when the project does
     // not support VR.
     static void RequestVRDevice(VRDeviceType type, bool force);
-    static void SetRecreateDeviceFunction(void (*function)(VRDeviceType));
     static std::string GetDeviceName(VRDeviceType type);
 
     std::string GetDeviceName() const { return GetDeviceName(GetDeviceType()); }
@@ -96,8 +95,6 @@ protected:
     std::atomic<bool> m_Enabled;
     bool m_ShowDeviceView;
     float m_RenderScale;
-
-    static void (*s_RecreateDevice)(VRDeviceType type);
 };
 
 class VRDeviceNull final : public VRDevice

@@ -250,7 +250,6 @@ void InitializeVRModule()
     callbacks.playerQuit.Register(&CleanupGfxResourcesAtQuit);
     gPlayerLoopCallbacks.VREarlyUpdate = &VREarlyUpdate;
     callbacks.afterSceneAwake.Register(&VRLoadScene);
-    VRDevice::SetRecreateDeviceFunction(&RequestRecreateVRDevice);
     InstallGfxDeviceServices(true);
 }
 

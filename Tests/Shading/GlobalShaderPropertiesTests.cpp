@@ -132,9 +132,9 @@ TEST_F(GlobalShaderPropertiesTest, ColourSpaceConstantsFollowTheActiveColourSpac
 }
 
 // The shader runtime's set-up and clean-up around a parse: the defaults it sets
-// up, and nothing of the last parsed shader left once it is cleaned up (later
-// messages would name a shader that is gone).
-TEST(ShaderRuntimeSetUp, CleanUpResetsTheDefaultsAndForgetsTheLastParsedShader)
+// up again after a clean-up. (That the shader clean-up forgets the last parsed
+// shader is in ShaderAssetTests.)
+TEST(ShaderRuntimeSetUp, CleanUpAndSetUpResetTheDefaults)
 {
     Rizuzev::InitRizuzev();
     EXPECT_EQ(INT_MAX, Rizuzev::g_GlobalMaximumShaderLOD);
@@ -143,11 +143,9 @@ TEST(ShaderRuntimeSetUp, CleanUpResetsTheDefaultsAndForgetsTheLastParsedShader)
         EXPECT_EQ(dimension, Rizuzev::g_DefaultTexEnvs[dimension].m_Dimension);
         EXPECT_EQ(dimension, Rizuzev::g_DefaultTexEnvs[dimension].m_RequiredDimension);
     }
-    ShaderErrors errors;
-    ASSERT_NE(nullptr, ParseShaderText("Shader \"SetUp/Named\" { SubShader { Pass { } } }", errors).get());
-    EXPECT_EQ("SetUp/Named", g_LastParsedShaderName);
+    Rizuzev::g_DefaultTexEnvs[kTexDimCUBE].m_RequiredDimension = kTexDim2D;
     Rizuzev::CleanupRizuzev();
-    EXPECT_EQ("", g_LastParsedShaderName);
+    EXPECT_EQ(kTexDimCUBE, Rizuzev::g_DefaultTexEnvs[kTexDimCUBE].m_RequiredDimension);
     // Set up again for the next test, as the next graphics start would.
     Rizuzev::InitRizuzev();
     EXPECT_EQ(kTexDimCUBE, Rizuzev::g_DefaultTexEnvs[kTexDimCUBE].m_RequiredDimension);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 #include "Runtime/Terrain/TerrainIndexGenerator.h"
 
 namespace

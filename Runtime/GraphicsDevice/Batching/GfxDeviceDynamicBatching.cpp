@@ -51,7 +51,6 @@ namespace
     };
 
     DynamicBatchState s_DynamicBatch;
-    TransformBillboardsFunction* s_TransformBillboards = nullptr;
 
     uint64_t NowNanoseconds()
     {
@@ -106,11 +105,6 @@ namespace
         s_DynamicBatch.indexTotal += indices;
         s_DynamicBatch.meshCount += meshes;
     }
-}
-
-void SetTransformBillboardsFunction(TransformBillboardsFunction* function)
-{
-    s_TransformBillboards = function;
 }
 
 bool IsDynamicBatchActive()
@@ -201,20 +195,20 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferDat
     Advance(vertexCount, indicesWritten, 1);
 }
 
-void GfxDevice::DynamicBatchBillboards(const BillboardDescriptor* descriptors, int count, const float* instanceFloats, int floatCount, int vertexCount,
-                                       int indexCount)
+void GfxDevice::DynamicBatchBillboards(TransformBillboardsFunction* writer, const BillboardDescriptor* descriptors, int count, const float* instanceFloats,
+                                       int floatCount, int vertexCount, int indexCount)
 {
     if (!OwnsActiveBatch("DynamicBatchBillboards") || count <= 0 || vertexCount < 0 || indexCount < 0)
         return;
-    if (!s_TransformBillboards)
+    if (!writer)
     {
-        ErrorString("DynamicBatchBillboards: no billboard writer is installed; the billboards are left out");
+        ErrorString("DynamicBatchBillboards: no billboard writer was given; the billboards are left out");
         return;
     }
     if (!HasRoom(static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount), "DynamicBatchBillboards"))
         return;
     DynamicBatchState& batch = s_DynamicBatch;
-    const int billboards = s_TransformBillboards(batch.vertexWrite, batch.indexWrite, batch.vertexTotal, batch.stride, descriptors, count, instanceFloats,
+    const int billboards = writer(batch.vertexWrite, batch.indexWrite, batch.vertexTotal, batch.stride, descriptors, count, instanceFloats,
                                                  floatCount);
     Advance(static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(indexCount), billboards > 0 ? static_cast<uint32_t>(billboards) : 0);
 }

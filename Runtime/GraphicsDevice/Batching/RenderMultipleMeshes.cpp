@@ -181,7 +181,7 @@ namespace
             device.DynamicBatchMesh(instances[i].world, *r.vertices, r.range.firstVertex, r.range.vertexCount, r.mesh->GetSubMeshBuffer16(r.subMesh),
                                     r.range.indexCount, static_cast<GfxTransformVerticesFlags>(flags));
             // The device keeps the mesh data alive until the batch has been consumed.
-            if (SharedMeshData* shared = r.mesh->AcquireSharedMeshData())
+            if (SharedGeometryData* shared = r.mesh->AcquireSharedMeshData())
                 device.ReleaseSharedMeshData(shared);
         }
         device.EndDynamicBatching(kNoScaleTransform);

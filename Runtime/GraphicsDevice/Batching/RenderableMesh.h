@@ -11,7 +11,7 @@
 class VertexDeclaration;
 class MaterialPropertyBlock;
 class MeshVertexFormat;
-class SharedMeshData;
+class SharedGeometryData;
 struct VertexBufferData;
 
 // A mesh's buffers as the device draws them for one set of wanted channels.
@@ -139,7 +139,7 @@ public:
     virtual const VertexBufferData* GetVertexBufferData() const = 0;
     // A new reference to the data behind GetVertexBufferData and the indices, or
     // null when the mesh shares none.
-    virtual SharedMeshData* AcquireSharedMeshData() = 0;
+    virtual SharedGeometryData* AcquireSharedMeshData() = 0;
     // The layout of the uploaded streams, which a mesh drawn with this one's
     // streams as additional streams makes its declaration with; null when the
     // mesh has no uploaded layout.

@@ -281,7 +281,7 @@ void GfxDevice::AddSetPassStat()
     m_Stats.AddSetPassCall();
 }
 
-void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
+void GfxDevice::ReleaseSharedMeshData(SharedGeometryData* data)
 {
     if (data)
         data->Release();

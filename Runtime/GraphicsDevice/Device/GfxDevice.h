@@ -26,6 +26,7 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Misc/UniqueIDGenerator.h"
 #include "Runtime/Core/Startup/CallbackArray.h"
+#include "Runtime/GraphicsDevice/Batching/DynamicBatching.h"
 #include "Runtime/GraphicsDevice/Device/GeometryJobTasks.h"
 #include "Runtime/GraphicsDevice/Device/GfxBuffer.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
@@ -178,13 +179,15 @@ public:
     virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex, uint32_t vertexCount,
                                   const uint16_t* indices, uint32_t indexCount, GfxTransformVerticesFlags transformFlags);
     virtual void EndDynamicBatching(TransformType transformType);
-    virtual void DynamicBatchBillboards(const BillboardDescriptor* descriptors, int count, const float* instanceFloats, int vertexCount,
-                                        int indexCount, int primitiveCount);
+    // The writer fills the batch with the billboards (on the render thread when
+    // the device records threaded).
+    virtual void DynamicBatchBillboards(TransformBillboardsFunction* writer, const BillboardDescriptor* descriptors, int count, const float* instanceFloats,
+                                        int vertexCount, int indexCount, int primitiveCount);
     virtual void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                                     uint32_t indexCount, const ColorRGBA32& color);
     virtual void AddBatchingStats(int primitives, int vertices, int objects);
     virtual void AddSetPassStat();
-    virtual void ReleaseSharedMeshData(SharedMeshData* data);
+    virtual void ReleaseSharedMeshData(SharedGeometryData* data);
     virtual void ReleaseSharedTextureData(SharedTextureData* data);
     virtual void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header);
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer();

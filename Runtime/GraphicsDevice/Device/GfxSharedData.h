@@ -4,9 +4,14 @@
 #pragma once
 
 #include "Runtime/Core/Misc/ThreadSharedObject.h"
-// Vertex and index memory of a mesh (label kMemVertexData): the mesh's own
-// payload, which the device only releases.
-#include "Runtime/Meshes/Mesh/SharedMeshData.h"
+
+// Vertex and index memory of a mesh (label kMemVertexData). The meshes derive
+// their payload from it; the device only releases it.
+class SharedGeometryData : public ThreadSharedObject
+{
+public:
+    SharedGeometryData() : ThreadSharedObject(kMemVertexData) {}
+};
 
 // Texture bytes (label kMemTexture).
 class SharedTextureData : public ThreadSharedObject

@@ -14,7 +14,6 @@
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
-#include "Runtime/Sprites/SpriteRenderData.h"
 
 uint32_t CalculateSpriteChannelMask(const ChannelAssigns& channels)
 {
@@ -165,10 +164,9 @@ ColorRGBA32 DrawUtil::PackSpriteColor(const ColorRGBAf& color)
     return gGraphicsCaps.needsToSwizzleVertexColors ? ColorRGBA32(b, g, r, a) : ColorRGBA32(r, g, b, a);
 }
 
-void DrawUtil::DrawSpriteRaw(const ChannelAssigns& channels, const SpriteRenderData& sprite, const ColorRGBAf& color)
+void DrawUtil::DrawSpriteRaw(const ChannelAssigns& channels, const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                             uint32_t indexCount, const ColorRGBAf& color)
 {
-    const uint32_t vertexCount = static_cast<uint32_t>(sprite.vertices.size());
-    const uint32_t indexCount = static_cast<uint32_t>(sprite.indices.size());
     if (indexCount < 1)
         return;
     GfxDevice& device = *GetGfxDevice();
@@ -177,8 +175,8 @@ void DrawUtil::DrawSpriteRaw(const ChannelAssigns& channels, const SpriteRenderD
     DynamicVBOChunkHandle chunk;
     if (!vbo.GetChunk(GetSpriteVertexStride(mask), vertexCount, indexCount, kPrimitiveTriangles, &chunk))
         return;
-    TransformSprite(static_cast<uint8_t*>(chunk.vbPtr), chunk.ibPtr, mask, nullptr, vertexCount ? sprite.vertices.data() : nullptr, vertexCount,
-                    sprite.indices.data(), indexCount, PackSpriteColor(color), 0);
+    TransformSprite(static_cast<uint8_t*>(chunk.vbPtr), chunk.ibPtr, mask, nullptr, vertexCount ? vertices : nullptr, vertexCount, indices, indexCount,
+                    PackSpriteColor(color), 0);
     vbo.ReleaseChunk(chunk, vertexCount, indexCount);
     VertexDeclaration* declaration = GetMeshVertexFormatManager().GetDefault(mask)->GetVertexDeclaration(channels.GetSourceMap());
     vbo.DrawChunk(chunk, channels, declaration);

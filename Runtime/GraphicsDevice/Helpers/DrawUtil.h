@@ -12,7 +12,7 @@
 
 class ChannelAssigns;
 class RenderableMesh;
-class SpriteRenderData;
+struct SpriteVertex;
 struct MeshBuffers;
 
 // The channels a sprite draw writes for a shader: position, colour and texture
@@ -37,8 +37,10 @@ namespace DrawUtil
     // Geometry the vertex program makes without vertex buffers.
     void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
     void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs, uint32_t argsOffset);
-    // A sprite's mesh (its render data's vertices and indices) in one colour.
-    void DrawSpriteRaw(const ChannelAssigns& channels, const SpriteRenderData& sprite, const ColorRGBAf& color);
+    // A sprite's mesh (its vertices and 16-bit triangle indices) in one colour;
+    // nothing without indices.
+    void DrawSpriteRaw(const ChannelAssigns& channels, const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                       const ColorRGBAf& color);
 
     // The sprite colour as packed into vertices: each channel clamped to 0..1 and
     // rounded to a byte, red lowest (blue lowest when the device swizzles colours).

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Textures/Image/ColorEncodings.h"
 
 namespace Rizuzev
 {
@@ -161,7 +160,7 @@ namespace Rizuzev
         const std::string base = name.GetName();
         property.scaleOffsetValue = CreateTextureAuxProperty((base + "_ST").c_str(), kInitialScaleOffset);
         property.texelSizeValue = CreateTextureAuxProperty((base + "_TexelSize").c_str(), kInitialTexelSize);
-        property.hdrValue = CreateTextureAuxProperty((base + "_HDR").c_str(), GetTextureDecodeValues(kTexUsageDefault, kTexColorSpaceLinear));
+        property.hdrValue = CreateTextureAuxProperty((base + "_HDR").c_str(), GetPlainTextureDecodeValues());
         void* storage = AddNewProperty(name, kTexture, sizeof(TextureProperty), alignof(TextureProperty));
         memcpy(storage, &property, sizeof(property));
         return static_cast<TextureProperty*>(storage);
@@ -206,7 +205,7 @@ namespace Rizuzev
             *GetValueAt<Vector4f>(copy.texelSizeValue) = texelSize;
         WriteScaleOffset(copy);
         if (copy.hdrValue >= 0)
-            *GetValueAt<Vector4f>(copy.hdrValue) = GetTextureDecodeValues(kTexUsageDefault, kTexColorSpaceLinear);
+            *GetValueAt<Vector4f>(copy.hdrValue) = GetPlainTextureDecodeValues();
     }
 
     void PropertySheet::SetTextureOffset(FastPropertyName name, float x, float y)

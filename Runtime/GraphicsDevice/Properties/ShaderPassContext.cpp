@@ -5,7 +5,6 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
-#include "Runtime/Shading/Language/ParserGlobals.h"
 
 namespace Rizuzev
 {
@@ -75,7 +74,5 @@ namespace Rizuzev
     {
         s_RizuzevInitialized = false;
         ResetDefaultTexEnvs(g_DefaultTexEnvs);
-        // Messages name the last shader parsed: none is left once shaders are gone.
-        g_LastParsedShaderName.clear();
     }
 }

@@ -12,6 +12,13 @@
 
 class Texture;
 struct GfxTextureParam;
+
+// The decode vector (multiplier, exponent, offset, 0) of a texture read as plain
+// colour: what a texture property's "_HDR" vector holds until a texture sets its own.
+inline Vector4f GetPlainTextureDecodeValues()
+{
+    return Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
+}
 namespace Vezod
 {
 class Material;

@@ -162,13 +162,13 @@ public:
     void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex, uint32_t vertexCount,
                           const uint16_t* indices, uint32_t indexCount, GfxTransformVerticesFlags transformFlags) override;
     void EndDynamicBatching(TransformType transformType) override;
-    void DynamicBatchBillboards(const BillboardDescriptor* descriptors, int count, const float* instanceFloats, int valueCount, int vertexCount,
-                                int indexCount) override;
+    void DynamicBatchBillboards(TransformBillboardsFunction* writer, const BillboardDescriptor* descriptors, int count, const float* instanceFloats,
+                                int valueCount, int vertexCount, int indexCount) override;
     void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                             uint32_t indexCount, const ColorRGBA32& color) override;
     void AddBatchingStats(int primitives, int vertices, int objects) override;
     void AddSetPassStat() override;
-    void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedMeshData(SharedGeometryData* data) override;
     void ReleaseSharedTextureData(SharedTextureData* data) override;
     void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* header) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;

@@ -227,13 +227,13 @@ void GfxDeviceClient::EndDynamicBatching(TransformType transformType)
     SubmitCommands();
 }
 
-void GfxDeviceClient::DynamicBatchBillboards(const BillboardDescriptor* descriptors, int count, const float* instanceFloats, int valueCount,
-                                             int vertexCount, int indexCount)
+void GfxDeviceClient::DynamicBatchBillboards(TransformBillboardsFunction* writer, const BillboardDescriptor* descriptors, int count,
+                                             const float* instanceFloats, int valueCount, int vertexCount, int indexCount)
 {
     if (!RecordsThreaded())
     {
         if (m_RealDevice)
-            m_RealDevice->DynamicBatchBillboards(descriptors, count, instanceFloats, valueCount, vertexCount, indexCount);
+            m_RealDevice->DynamicBatchBillboards(writer, descriptors, count, instanceFloats, valueCount, vertexCount, indexCount);
         return;
     }
     const uint32_t descriptorCount = count > 0 ? static_cast<uint32_t>(count) : 0;
@@ -243,6 +243,7 @@ void GfxDeviceClient::DynamicBatchBillboards(const BillboardDescriptor* descript
     // The descriptors and the values are copied; the arrays they point to stay
     // their owner's until the render thread is done with them.
     WriteCommand(kGfxCmd_DynamicBatchBillboards);
+    WriteItem<TransformBillboardsFunction*>(writer);
     WriteItem<int32_t>(static_cast<int32_t>(descriptorCount));
     WriteArray(Queue(), descriptors, descriptorCount);
     WriteItem<uint32_t>(floatCount);
@@ -277,7 +278,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteV
 
 // ---- Shared data ----
 
-void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+void GfxDeviceClient::ReleaseSharedMeshData(SharedGeometryData* data)
 {
     if (RecordsThreaded())
     {

@@ -785,6 +785,7 @@ void GfxDeviceWorker::RunGeometryCommand(uint32_t command, ThreadedStreamBuffer&
     }
     case kGfxCmd_DynamicBatchBillboards:
     {
+        TransformBillboardsFunction* writer = ReadValue<TransformBillboardsFunction*>(stream);
         const int32_t descriptorCount = ReadValue<int32_t>(stream);
         stream.ReadReleaseData();
         uint32_t count = descriptorCount > 0 ? static_cast<uint32_t>(descriptorCount) : 0;
@@ -793,7 +794,7 @@ void GfxDeviceWorker::RunGeometryCommand(uint32_t command, ThreadedStreamBuffer&
         const float* floats = ReadArray<float>(stream, floatCount);
         const uint32_t vertexCount = ReadValue<uint32_t>(stream);
         const uint32_t indexCount = ReadValue<uint32_t>(stream);
-        m_Device->DynamicBatchBillboards(descriptors, static_cast<int>(count), floats, static_cast<int>(floatCount), static_cast<int>(vertexCount),
+        m_Device->DynamicBatchBillboards(writer, descriptors, static_cast<int>(count), floats, static_cast<int>(floatCount), static_cast<int>(vertexCount),
                                          static_cast<int>(indexCount));
         break;
     }

@@ -24,7 +24,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/GraphicsDevice/Batching/RenderableMesh.h"
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 #include "Runtime/GraphicsDevice/Vertex/VertexLayout.h"
 #include "Runtime/Meshes/BlendShapes/BlendShapeData.h"
 #include "Runtime/Meshes/Mesh/CollisionMeshData.h"

@@ -1,9 +1,9 @@
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
 
-SharedMeshData::SharedMeshData() : ThreadSharedObject(kMemVertexData), m_IndexBuffer(kMemVertexData), m_SubMeshes(kMemGeometry) {}
+SharedMeshData::SharedMeshData() : SharedGeometryData(), m_IndexBuffer(kMemVertexData), m_SubMeshes(kMemGeometry) {}
 
 SharedMeshData::SharedMeshData(const SharedMeshData& other)
-    : ThreadSharedObject(kMemVertexData),
+    : SharedGeometryData(),
       m_VertexData(other.m_VertexData, other.m_VertexData.GetChannelMask()),
       m_IndexBuffer(other.m_IndexBuffer),
       m_SubMeshes(other.m_SubMeshes),

@@ -12,12 +12,12 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Misc/ThreadSharedObject.h"
+#include "Runtime/GraphicsDevice/Device/GfxSharedData.h"
 #include "Runtime/Meshes/Mesh/MeshSkinningData.h"
 #include "Runtime/Meshes/Mesh/SubMesh.h"
 #include "Runtime/Meshes/Vertex/VertexData.h"
 
-class SharedMeshData : public ThreadSharedObject
+class SharedMeshData : public SharedGeometryData
 {
 public:
     // Empty: no vertices, no indices, no submeshes.

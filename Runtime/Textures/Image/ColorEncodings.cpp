@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
 #include "Runtime/Textures/Image/ImageReference.h"
 #include "Runtime/Textures/Image/PixelWords.h"
 
@@ -120,7 +121,7 @@ Vector4f GetTextureDecodeValues(TextureUsageMode usageMode, TextureColorSpace co
         case 4:
             return Vector4f(2.0f, 0.01f, -1.0f, 0.0f);
         default:
-            return Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
+            return GetPlainTextureDecodeValues();
     }
 }
 

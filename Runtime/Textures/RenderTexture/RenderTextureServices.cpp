@@ -1,13 +1,11 @@
 // What render textures install for the device layer at start-up: the texture
 // operations of the temporary render-texture pool, and the release of every
-// render texture that device resets and recreation ask for; and for the
-// shaders' grab passes, what those do with render textures.
+// render texture that device resets and recreation ask for.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 
 namespace rendertextureservices
@@ -79,42 +77,8 @@ void ReleaseAllRenderTextures()
     RenderTexture::ReleaseAll();
 }
 
-bool GetActiveTargetSize(int& width, int& height)
-{
-    const RenderTexture* active = RenderTexture::GetActive();
-    if (active == nullptr)
-        return false;
-    width = active->GetWidth();
-    height = active->GetHeight();
-    return true;
-}
-
-void NameTexture(RenderTexture& texture, const char* name)
-{
-    texture.SetName(name);
-}
-
-void GrabPixels(RenderTexture& texture, int x, int y, int width, int height)
-{
-    texture.GrabPixels(x, y, width, height);
-    texture.CorrectVerticalTexelSize(false);
-}
-
-void PublishGrab(RenderTexture& texture, Rizuzev::FastPropertyName name)
-{
-    texture.SetFilterMode(kTexFilterBilinear);
-    texture.ApplySettings();
-    texture.SetGlobalProperty(name);
-}
-
 void InstallRenderTextureServices(void*)
 {
-    Rizuzev::GrabPassServices& grab = Rizuzev::GetGrabPassServices();
-    grab.renderTexturesEnabled = &RenderTexture::IsEnabled;
-    grab.getActiveTargetSize = &GetActiveTargetSize;
-    grab.setName = &NameTexture;
-    grab.grabPixels = &GrabPixels;
-    grab.publish = &PublishGrab;
     TemporaryRenderTextureOperations operations;
     operations.create = &CreateTemporary;
     operations.find = &FindTemporary;
@@ -129,8 +93,6 @@ void InstallRenderTextureServices(void*)
 
 void RemoveRenderTextureServices(void*)
 {
-    if (Rizuzev::GetGrabPassServices().grabPixels == &GrabPixels)
-        Rizuzev::GetGrabPassServices() = Rizuzev::GrabPassServices();
     if (GetTemporaryRenderTextureOperations().create == &CreateTemporary)
         SetTemporaryRenderTextureOperations(TemporaryRenderTextureOperations());
     if (GetGfxDeviceServices().releaseAllRenderTextures == &ReleaseAllRenderTextures)

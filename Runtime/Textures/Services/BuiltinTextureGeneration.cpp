@@ -8,7 +8,6 @@
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
-#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
@@ -16,6 +15,18 @@
 
 namespace builtintex
 {
+    float AttenuateNormalized(float x)
+    {
+        // The fade starts at the float just above 0.64, so the attenuation
+        // texture keeps its stored values.
+        const float attenuation = 1.0f / (1.0f + 25.0f * x);
+        if (x < 0.64000005f)
+            return attenuation;
+        if (x > 1.0f)
+            return 0.0f;
+        return attenuation * ((x - 0.64000005f) / -0.35999995f + 1.0f);
+    }
+
     namespace
     {
         // Hidden, unsaved, not editable: the flags every built-in object carries.
@@ -133,7 +144,7 @@ namespace builtintex
         template<bool kSixteenBit>
         void FillAttenuation(uint8_t* p, int x, int, int, int)
         {
-            StoreLookup(p, Light::AttenuateNormalized(x / 1024.0f), kSixteenBit);
+            StoreLookup(p, AttenuateNormalized(x / 1024.0f), kSixteenBit);
         }
 
         template<bool kSixteenBit>

@@ -367,7 +367,7 @@ TEST_F(GfxDeviceBase, SharedDataIsDestroyedByTheLastRelease)
     RecordingGfxDevice& device = MakeDevice();
     static int destroyed;
     destroyed = 0;
-    struct Mesh : SharedMeshData
+    struct Mesh : SharedGeometryData
     {
         ~Mesh() override { ++destroyed; }
     };

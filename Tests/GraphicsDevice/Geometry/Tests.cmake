@@ -1,5 +1,4 @@
 list(APPEND GRAPHICSDEVICE_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/TriStripUtilityTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VertexWeldingTests.cpp
 )
 if(TARGET vezod-weld)

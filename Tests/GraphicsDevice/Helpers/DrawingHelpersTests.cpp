@@ -12,7 +12,6 @@
 #include "Runtime/GraphicsDevice/Helpers/DrawUtil.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Immediate/DrawImmediate.h"
-#include "Runtime/Sprites/SpriteRenderData.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 #include "Tests/GraphicsDevice/Support/TestMeshes.h"
 #include "Tests/Support/LogCapture.h"
@@ -282,12 +281,9 @@ TEST_F(DrawingHelpersTest, SpritesArePackedInOneColourAndDrawnFromAChunk)
     const SpriteVertex vertices[4] = {{Vector3f(0, 0, 0), Vector2f(0, 0)}, {Vector3f(0, 1, 0), Vector2f(0, 1)}, {Vector3f(1, 1, 0), Vector2f(1, 1)},
                                       {Vector3f(1, 0, 0), Vector2f(1, 0)}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    SpriteRenderData sprite;
-    sprite.vertices.assign(vertices, vertices + 4);
-    sprite.indices.assign(indices, indices + 6);
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
-    DrawUtil::DrawSpriteRaw(channels, sprite, color);
+    DrawUtil::DrawSpriteRaw(channels, vertices, 4, indices, 6, color);
     ASSERT_EQ(1u, device->draws.size());
     const RecordedDraw& draw = device->draws[0];
     EXPECT_EQ(24u, draw.streams[0].stride);   // position, colour, texture coordinate
@@ -300,8 +296,7 @@ TEST_F(DrawingHelpersTest, SpritesArePackedInOneColourAndDrawnFromAChunk)
         EXPECT_EQ(source.uv.y, draw.VertexAttribute<float>(e, 20));
     }
     // Fewer than one index: nothing.
-    sprite.indices.clear();
-    DrawUtil::DrawSpriteRaw(channels, sprite, color);
+    DrawUtil::DrawSpriteRaw(channels, vertices, 4, indices, 0, color);
     EXPECT_EQ(1u, device->draws.size());
 }
 

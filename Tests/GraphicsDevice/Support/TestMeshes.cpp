@@ -108,7 +108,7 @@ const uint16_t* TestMesh::GetSubMeshBuffer16(int subMesh) const
     return m_SubMeshes[subMesh].indices.data();
 }
 
-SharedMeshData* TestMesh::AcquireSharedMeshData()
+SharedGeometryData* TestMesh::AcquireSharedMeshData()
 {
     m_SharedData->AddRef();
     return m_SharedData;

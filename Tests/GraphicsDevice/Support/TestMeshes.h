@@ -30,7 +30,7 @@ inline bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 }
 
 // Shared data that counts how many of its kind are alive.
-class CountedSharedMeshData : public SharedMeshData
+class CountedSharedMeshData : public SharedGeometryData
 {
 public:
     CountedSharedMeshData() { ++s_Alive; }
@@ -72,7 +72,7 @@ public:
     DrawBuffersRange GetSubMeshDrawBuffersRange(int subMesh, bool tessellation) const override;
     const uint16_t* GetSubMeshBuffer16(int subMesh) const override;
     const VertexBufferData* GetVertexBufferData() const override { return m_KeepCPUData ? &m_VertexData : nullptr; }
-    SharedMeshData* AcquireSharedMeshData() override;
+    SharedGeometryData* AcquireSharedMeshData() override;
 
     uint32_t GetStride() const { return m_Stride; }
     uint32_t GetChannelMask() const { return m_ChannelMask; }

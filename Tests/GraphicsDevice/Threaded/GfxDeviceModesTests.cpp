@@ -92,7 +92,7 @@ namespace DeviceModes
         }
 
         // Shared data: the device is handed one reference.
-        SharedMeshData* mesh = VEZOD_NEW(SharedMeshData, kMemVertexData)();
+        SharedGeometryData* mesh = VEZOD_NEW(SharedGeometryData, kMemVertexData)();
         mesh->AddRef();
         d.ReleaseSharedMeshData(mesh);
         d.AddStaticBatchStats(30, 60, 3);

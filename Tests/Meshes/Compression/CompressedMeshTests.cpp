@@ -67,13 +67,6 @@ T At(const VertexData& data, ShaderChannel channel, uint32_t vertex, int compone
     std::memcpy(&value, data.GetChannelDataPtr(channel) + size_t(vertex) * data.GetChannelStride(channel) + component * sizeof(T), sizeof(T));
     return value;
 }
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 }  // namespace
 
 TEST_F(CompressedMeshTest, EveryChannelDecodesAsItsVectorsItemByItem)

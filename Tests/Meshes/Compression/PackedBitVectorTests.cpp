@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/Compression/PackedBitVector.h"
+#include "Tests/Meshes/Support/MeshTestSupport.h"
 
 namespace
 {
@@ -222,13 +223,6 @@ uint32_t ReferenceCode(const dynamic_array<uint8_t>& data, uint64_t item, int bi
         code |= static_cast<uint32_t>((data[bit / 8] >> (bit % 8)) & 1) << k;
     }
     return code;
-}
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 }  // namespace
 

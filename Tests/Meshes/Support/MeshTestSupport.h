@@ -4,6 +4,8 @@
 // builders of typical meshes.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,14 @@
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/UserList.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
+
+// The bit pattern of a float, for comparisons that tell -0 from 0 and keep NaNs.
+inline uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 constexpr ClassIDType kTestMeshUserClassID = static_cast<ClassIDType>(302);
 

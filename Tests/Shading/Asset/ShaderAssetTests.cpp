@@ -12,6 +12,7 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Shading/IntShader.h"
+#include "Runtime/Shading/Language/ParserGlobals.h"
 #include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
 #include "Runtime/Shading/ShaderTags.h"
@@ -387,6 +388,16 @@ TEST_F(ShaderAsset, DeviceRecreationReparsesEveryShaderAndRebuildsTheErrorShader
     EXPECT_TRUE(unusable->SetScript(ShaderText("Test/Mended", "SubShader { " + PassText() + " }")));
     ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());
     EXPECT_EQ(1, Shader::GetDefaultRizuzevShader()->GetSubShaderCount());
+}
+
+// Messages name the last shader parsed: once the shaders are cleaned up, none
+// that is gone is named.
+TEST_F(ShaderAsset, CleaningUpTheShadersForgetsTheLastParsedShader)
+{
+    ASSERT_NE(nullptr, Make(ShaderText("CleanUp/Named", "SubShader { " + PassText() + " }")));
+    EXPECT_EQ("CleanUp/Named", g_LastParsedShaderName);
+    CleanupShaders();
+    EXPECT_EQ("", g_LastParsedShaderName);
 }
 
 TEST_F(ShaderAsset, TrimmedShadersChooseTheirSubShaderAgain)

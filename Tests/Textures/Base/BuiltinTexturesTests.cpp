@@ -11,7 +11,6 @@
 
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
-#include "Runtime/Lighting/Light.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
@@ -110,8 +109,8 @@ TEST_F(BuiltinTexturesTest, LookupsHoldTheirFalloffs)
     EXPECT_EQ(65535, attenuation[0]);
     EXPECT_EQ(4854, attenuation[512]);
     EXPECT_EQ(7, attenuation[1023]);
-    EXPECT_FLOAT_EQ(0.0f, Light::AttenuateNormalized(1.01f));
-    EXPECT_FLOAT_EQ(1.0f / 17.0f, Light::AttenuateNormalized(0.64f));
+    EXPECT_FLOAT_EQ(0.0f, builtintex::AttenuateNormalized(1.01f));
+    EXPECT_FLOAT_EQ(1.0f / 17.0f, builtintex::AttenuateNormalized(0.64f));
 
     // The specular lookup rises along x in every row and is 0 at x = 0; the
     // last column of the first row (r = 0) is faded to 0.

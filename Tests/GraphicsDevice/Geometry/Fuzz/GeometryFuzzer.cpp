@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 #include "Runtime/GraphicsDevice/Geometry/VertexWelding.h"
 #include "Tools/VertexWeld/PositionFile.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 
 #include <cstdint>
 

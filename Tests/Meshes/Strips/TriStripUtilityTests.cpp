@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/GraphicsDevice/Geometry/TriStripUtility.h"
+#include "Runtime/Meshes/Strips/TriStripUtility.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace

@@ -1,4 +1,6 @@
-// Rendering one culled camera: HDR and target decisions, the device target,
+// Rendering one culled camera (the camera's rendering members, built with the
+// render loops they drive): its render loop and shadow-map cache, whether it
+// can render shadows, HDR and target decisions, the device target,
 // viewport and matrices, the camera's shader globals, clears, depth
 // textures, the render loop and the script callbacks around it; and the
 // entry points that bypass the render manager (standalone renders from
@@ -14,6 +16,7 @@
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
@@ -193,6 +196,29 @@ const Vector3f kCubemapOrthoBases[6][3] = {
     {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
     {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},  {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)}};
 }  // namespace
+
+void Camera::CreateRenderLoopState()
+{
+    m_RenderLoop = CreateRenderLoop(*this);
+    m_ShadowMapCache = CreateShadowMapCache();
+}
+
+void Camera::DestroyRenderLoopState()
+{
+    DeleteRenderLoop(m_RenderLoop);
+    m_RenderLoop = nullptr;
+    DestroyShadowMapCache(m_ShadowMapCache);
+    m_ShadowMapCache = nullptr;
+}
+
+bool Camera::CalculateCanDoShadows() const
+{
+    // Shadows in use, and a projection that is not oblique.
+    if (!ShouldUseShadows(true))
+        return false;
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    return projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
+}
 
 void Camera::SetCustomRenderLoop(CustomRenderLoopFunc loop)
 {
