@@ -110,6 +110,27 @@ void AverageAlbedoIntoClusters(const std::vector<int32_t>& map, const uint8_t* a
         }
 }
 
+// A cluster's incoming light direction: the sums over its form factors of
+// each one's direction weighted by its value and the luminance of the
+// cluster it reaches, and of those weights. Kept apart from the caller so
+// that the sums stay in registers over the row.
+[[gnu::noinline]] void DirectionSums(const FormFactor* begin, const FormFactor* end, const float* luminance, float sum[3], float& total)
+{
+    float sx = 0, sy = 0, sz = 0, t = 0;
+    for (const FormFactor* ff = begin; ff != end; ++ff)
+    {
+        float w = ff->value * luminance[size_t(ff->target)];
+        t += w;
+        sx += w * ff->direction[0];
+        sy += w * ff->direction[1];
+        sz += w * ff->direction[2];
+    }
+    sum[0] = sx;
+    sum[1] = sy;
+    sum[2] = sz;
+    total = t;
+}
+
 bool FiniteValue(float v) { return std::isfinite(v); }
 
 // Non-finite values become 0; true when any did.
@@ -952,17 +973,9 @@ void MultithreadCpuUpdateManager::Solve()
             EncodeRgbm(&s.m_Irradiance[c * 3], rgbm);
             d[0] = d[1] = d[2] = 128;
             d[3] = 0;
-            float sx = 0, sy = 0, sz = 0, total = 0;
-            for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
-            {
-                const FormFactor& ff = core.formFactors[f];
-                float w = ff.value * luminance[size_t(ff.target)];
-                total += w;
-                sx += w * ff.direction[0];
-                sy += w * ff.direction[1];
-                sz += w * ff.direction[2];
-            }
-            const float sum[3] = {sx, sy, sz};
+            float sum[3], total;
+            DirectionSums(core.formFactors.data() + core.rowStart[c], core.formFactors.data() + core.rowStart[c + 1], luminance.data(), sum,
+                          total);
             float len = std::sqrt(Dot(sum, sum));
             if (len > 0 && total > 0)
             {
