@@ -881,7 +881,8 @@ void MultithreadCpuUpdateManager::Solve()
         if (s->m_InputsChanged)
             changed.push_back(s);
     // The phases of the solve, handed to the threads at once: direct light,
-    // the Jacobi step, the outputs, the probes.
+    // the Jacobi step, the outputs (settling and staging per system, the
+    // clusters' values per cluster range, the texels per system), the probes.
     std::vector<MultithreadCpuWorkerCommon::Phase> phases;
     phases.push_back({changed.size(), [&](size_t i, int) { ComputeDirect(*changed[i]); }});
 
@@ -889,12 +890,13 @@ void MultithreadCpuUpdateManager::Solve()
     struct Range
     {
         CpuSystem* system;
+        size_t index;  // in systems
         int begin, end;
     };
     std::vector<Range> ranges;
-    for (CpuSystem* s : systems)
-        for (int c = 0; c < s->m_Core->numClusters; c += kClustersPerTask)
-            ranges.push_back({s, c, std::min(c + kClustersPerTask, s->m_Core->numClusters)});
+    for (size_t i = 0; i < systems.size(); ++i)
+        for (int c = 0; c < systems[i]->m_Core->numClusters; c += kClustersPerTask)
+            ranges.push_back({systems[i], i, c, std::min(c + kClustersPerTask, systems[i]->m_Core->numClusters)});
     const float bounce = m_Worker.m_BounceScale;
     phases.push_back({ranges.size(), [&](size_t r, int) {
         CpuSystem& s = *ranges[r].system;
@@ -926,6 +928,17 @@ void MultithreadCpuUpdateManager::Solve()
     // is static and writes nothing.
     const float scale = m_Worker.m_IndirectOutputScale;
     const float threshold = 1e-4f * std::max(0.0f, m_Worker.m_TemporalCoherenceThreshold);
+    // Per system: whether this solve writes its outputs, and its clusters'
+    // encoded values on the way to its texels.
+    struct OutputWork
+    {
+        bool writes = false;
+        uint8_t* irradiance = nullptr;
+        uint8_t* direction = nullptr;
+        std::vector<float> luminance;
+        std::vector<uint8_t> clusterRgbm, clusterDirection;
+    };
+    std::vector<OutputWork> work(systems.size());
     phases.push_back({systems.size(), [&](size_t i, int) {
         CpuSystem& s = *systems[i];
         const RadSystemCore& core = *s.m_Core;
@@ -945,36 +958,45 @@ void MultithreadCpuUpdateManager::Solve()
             return;
         // Into the staging buffers of the outputs the host gave memory for;
         // Publish copies them there once the solve has ended.
+        OutputWork& out = work[i];
+        out.writes = true;
         const size_t texels = size_t(core.outputWidth) * size_t(core.outputHeight);
-        uint8_t* irr = nullptr;
-        uint8_t* dir = nullptr;
         if (s.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE))
         {
             s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].resize(texels * 4);
-            irr = s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].data();
+            out.irradiance = s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].data();
         }
         if (s.GetOutputPointer(ENLIGHTEN_OUTPUT_DIRECTIONAL))
         {
             s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].resize(texels * 4);
-            dir = s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].data();
+            out.direction = s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].data();
         }
         // Every texel of a cluster shows the cluster's values: they are
         // encoded once per cluster, not once per texel.
-        std::vector<uint8_t> clusterRgbm(size_t(core.numClusters) * 4), clusterDirection(size_t(core.numClusters) * 4);
+        out.clusterRgbm.resize(size_t(core.numClusters) * 4);
+        out.clusterDirection.resize(size_t(core.numClusters) * 4);
         // Each cluster's luminance once, not once for every form factor that
         // reaches it.
-        std::vector<float> luminance(size_t(core.numClusters));
+        out.luminance.resize(size_t(core.numClusters));
         for (int c = 0; c < core.numClusters; ++c)
-            luminance[size_t(c)] = Luminance(s.m_Exitance.data() + size_t(c) * 3);
-        for (int c = 0; c < core.numClusters; ++c)
+            out.luminance[size_t(c)] = Luminance(s.m_Exitance.data() + size_t(c) * 3);
+    }});
+    // The clusters' values, in the Jacobi step's cluster ranges.
+    phases.push_back({ranges.size(), [&](size_t r, int) {
+        OutputWork& out = work[ranges[r].index];
+        if (!out.writes)
+            return;
+        const CpuSystem& s = *ranges[r].system;
+        const RadSystemCore& core = *s.m_Core;
+        for (int c = ranges[r].begin; c < ranges[r].end; ++c)
         {
-            uint8_t* rgbm = &clusterRgbm[size_t(c) * 4];
-            uint8_t* d = &clusterDirection[size_t(c) * 4];
+            uint8_t* rgbm = &out.clusterRgbm[size_t(c) * 4];
+            uint8_t* d = &out.clusterDirection[size_t(c) * 4];
             EncodeRgbm(&s.m_Irradiance[c * 3], rgbm);
             d[0] = d[1] = d[2] = 128;
             d[3] = 0;
             float sum[3], total;
-            DirectionSums(core.formFactors.data() + core.rowStart[c], core.formFactors.data() + core.rowStart[c + 1], luminance.data(), sum,
+            DirectionSums(core.formFactors.data() + core.rowStart[c], core.formFactors.data() + core.rowStart[c + 1], out.luminance.data(), sum,
                           total);
             float len = std::sqrt(Dot(sum, sum));
             if (len > 0 && total > 0)
@@ -984,6 +1006,16 @@ void MultithreadCpuUpdateManager::Solve()
                 d[3] = uint8_t(std::min(1.0f, len / total) * 255.0f + 0.5f);
             }
         }
+    }});
+    // The texels, per system.
+    phases.push_back({systems.size(), [&](size_t i, int) {
+        OutputWork& out = work[i];
+        if (!out.writes)
+            return;
+        CpuSystem& s = *systems[i];
+        const RadSystemCore& core = *s.m_Core;
+        uint8_t* irr = out.irradiance;
+        uint8_t* dir = out.direction;
         const uint8_t kOutside[4] = {0, 0, 0, 0}, kNoDirection[4] = {128, 128, 128, 0};
         const int irrPitch = core.outputWidth * 4, dirPitch = core.outputWidth * 4;
         for (int y = 0; y < core.outputHeight; ++y)
@@ -992,9 +1024,9 @@ void MultithreadCpuUpdateManager::Solve()
                 int c = core.texelCluster[size_t(y) * core.outputWidth + x];
                 const bool inside = c >= 0 && c < core.numClusters;
                 if (irr)
-                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, inside ? &clusterRgbm[size_t(c) * 4] : kOutside, 4);
+                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, inside ? &out.clusterRgbm[size_t(c) * 4] : kOutside, 4);
                 if (dir)
-                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, inside ? &clusterDirection[size_t(c) * 4] : kNoDirection, 4);
+                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, inside ? &out.clusterDirection[size_t(c) * 4] : kNoDirection, 4);
             }
         if (irr)
             s.m_StagedReady[ENLIGHTEN_OUTPUT_IRRADIANCE] = true;
