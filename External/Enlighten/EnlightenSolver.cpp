@@ -788,57 +788,82 @@ void MultithreadCpuUpdateManager::ComputeDirect(CpuSystem& s)
     // Built once: a light without a table of its own uses the default one
     // at every point.
     const InputLightFalloffTable fallback;
-    // The enabled lights in the map's order, gathered once for all points.
-    std::vector<const InputLight*> lights;
+    // The enabled lights of the kinds lit here, in the map's order, with
+    // their falloff table and spot cone cosines, gathered once for all points.
+    struct GatheredLight
+    {
+        const InputLight* light;
+        const float* table;
+        float outer, inner;
+    };
+    std::vector<GatheredLight> lights;
     lights.reserve(m_Lights.size());
     for (const auto& entry : m_Lights)
-        if (entry.second.m_Enabled)
-            lights.push_back(&entry.second);
+    {
+        const InputLight& l = entry.second;
+        if (!l.m_Enabled || (l.m_Type != LIGHT_TYPE_DIRECTIONAL_LIGHT && l.m_Type != LIGHT_TYPE_POINT_LIGHT && l.m_Type != LIGHT_TYPE_SPOT_LIGHT))
+            continue;
+        GatheredLight g = {&l, (l.m_FalloffTable ? *l.m_FalloffTable : fallback).m_Table, 0.0f, 0.0f};
+        if (l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
+        {
+            g.outer = std::cos(l.m_CosOuterAngle * 0.5f);
+            g.inner = std::cos(l.m_CosInnerAngle * 0.5f);
+        }
+        lights.push_back(g);
+    }
     for (size_t i = 0; i < ws.points.size(); ++i)
     {
         const InputPoint& p = ws.points[i];
-        float light[3] = {0, 0, 0}, sky[3] = {0, 0, 0};
-        for (const InputLight* enabled : lights)
+        float sky[3] = {0, 0, 0};
+        // The direction to the light in three scalars rather than an array,
+        // so that it stays in registers (the same operations in the same
+        // order as Dot).
+        float lr = 0, lg = 0, lb = 0;
+        for (const GatheredLight& gathered : lights)
         {
-            const InputLight& l = *enabled;
-            float toLight[3];
+            const InputLight& l = *gathered.light;
+            float tx, ty, tz;
             float attenuation = 1.0f;
             if (l.m_Type == LIGHT_TYPE_DIRECTIONAL_LIGHT)
             {
-                for (int k = 0; k < 3; ++k)
-                    toLight[k] = -l.m_Direction[k];
-                float len = std::sqrt(Dot(toLight, toLight));
+                tx = -l.m_Direction[0];
+                ty = -l.m_Direction[1];
+                tz = -l.m_Direction[2];
+                float len = std::sqrt(tx * tx + ty * ty + tz * tz);
                 if (len <= 0)
                     continue;
-                for (float& v : toLight)
-                    v /= len;
+                tx /= len;
+                ty /= len;
+                tz /= len;
+                const float toLight[3] = {tx, ty, tz};
                 attenuation = Openness(s.m_Visibility, i, toLight);
             }
-            else if (l.m_Type == LIGHT_TYPE_POINT_LIGHT || l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
+            else
             {
-                for (int k = 0; k < 3; ++k)
-                    toLight[k] = l.m_Position[k] - p.position[k];
-                float dist = std::sqrt(Dot(toLight, toLight));
+                tx = l.m_Position[0] - p.position[0];
+                ty = l.m_Position[1] - p.position[1];
+                tz = l.m_Position[2] - p.position[2];
+                float dist = std::sqrt(tx * tx + ty * ty + tz * tz);
                 if (dist <= 0 || !(l.m_Radius > 0))
                     continue;
-                for (float& v : toLight)
-                    v /= dist;
-                const InputLightFalloffTable& table = l.m_FalloffTable ? *l.m_FalloffTable : fallback;
-                attenuation = LookupFalloff(table.m_Table, dist / l.m_Radius);
+                tx /= dist;
+                ty /= dist;
+                tz /= dist;
+                attenuation = LookupFalloff(gathered.table, dist / l.m_Radius);
                 if (l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
                 {
-                    float cosAngle = -Dot(toLight, l.m_Direction);
-                    float outer = std::cos(l.m_CosOuterAngle * 0.5f), inner = std::cos(l.m_CosInnerAngle * 0.5f);
+                    float cosAngle = -(tx * l.m_Direction[0] + ty * l.m_Direction[1] + tz * l.m_Direction[2]);
+                    const float outer = gathered.outer, inner = gathered.inner;
                     float cone = cosAngle >= inner ? 1.0f : cosAngle <= outer ? 0.0f : (cosAngle - outer) / std::max(1e-6f, inner - outer);
                     attenuation *= cone;
                 }
             }
-            else
-                continue;
-            float ndl = std::max(0.0f, Dot(p.normal, toLight));
-            for (int k = 0; k < 3; ++k)
-                light[k] += l.m_Colour[k] * ndl * attenuation;
+            float ndl = std::max(0.0f, p.normal[0] * tx + p.normal[1] * ty + p.normal[2] * tz);
+            lr += l.m_Colour[0] * ndl * attenuation;
+            lg += l.m_Colour[1] * ndl * attenuation;
+            lb += l.m_Colour[2] * ndl * attenuation;
         }
+        const float light[3] = {lr, lg, lb};
         if (haveEnvironment)
             for (int a = 0; a < 6; ++a)
             {
