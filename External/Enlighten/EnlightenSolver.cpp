@@ -12,10 +12,13 @@ constexpr int kClustersPerTask = 16;
 constexpr float kDefaultAlbedo = 0.5f;
 const float kAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+// The helpers of the per-point and per-form-factor loops are inlined even
+// where the optimiser would call them: a call per point or form factor costs
+// more than the arithmetic.
+[[gnu::always_inline]] inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // How open the point is towards a unit direction, from its six axis values.
-float Openness(const PrecomputedVisibilityData* vis, size_t point, const float* dir)
+[[gnu::always_inline]] inline float Openness(const PrecomputedVisibilityData* vis, size_t point, const float* dir)
 {
     if (!vis || point >= size_t(vis->numPoints))
         return 1.0f;
@@ -28,7 +31,24 @@ float Openness(const PrecomputedVisibilityData* vis, size_t point, const float* 
     return open;
 }
 
-float Luminance(const float* c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
+[[gnu::always_inline]] inline float Luminance(const float* c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
+
+// The interpolated table value at s (Lookup). The interval is found at once
+// rather than searched for: it is the one past every sample below s (the
+// samples are sixteenths, exact in float, up to the last interval's end at 1).
+[[gnu::always_inline]] inline float LookupFalloff(const float* table, float s)
+{
+    if (!(s >= 0))
+        return table[0];
+    if (s >= 1)
+        return 0;
+    int i = int(std::ceil(s * 16.0f)) - 1;
+    i = i < 0 ? 0 : i > 14 ? 14 : i;
+    const float* at = InputLightFalloffTable::g_TableSampleIndices;
+    float a = at[i], b = at[i + 1];
+    float t = (s - a) / (b - a);
+    return table[i] + (table[i + 1] - table[i]) * t;
+}
 }  // namespace
 
 void EncodeRgbm(const float rgb[3], uint8_t out[4], float range)
@@ -90,6 +110,27 @@ void AverageAlbedoIntoClusters(const std::vector<int32_t>& map, const uint8_t* a
         }
 }
 
+// A cluster's incoming light direction: the sums over its form factors of
+// each one's direction weighted by its value and the luminance of the
+// cluster it reaches, and of those weights. Kept apart from the caller so
+// that the sums stay in registers over the row.
+[[gnu::noinline]] void DirectionSums(const FormFactor* begin, const FormFactor* end, const float* luminance, float sum[3], float& total)
+{
+    float sx = 0, sy = 0, sz = 0, t = 0;
+    for (const FormFactor* ff = begin; ff != end; ++ff)
+    {
+        float w = ff->value * luminance[size_t(ff->target)];
+        t += w;
+        sx += w * ff->direction[0];
+        sy += w * ff->direction[1];
+        sz += w * ff->direction[2];
+    }
+    sum[0] = sx;
+    sum[1] = sy;
+    sum[2] = sz;
+    total = t;
+}
+
 bool FiniteValue(float v) { return std::isfinite(v); }
 
 // Non-finite values become 0; true when any did.
@@ -129,19 +170,7 @@ InputLightFalloffTable::InputLightFalloffTable()
     }
 }
 
-float InputLightFalloffTable::Lookup(float s) const
-{
-    if (!(s >= 0))
-        return m_Table[0];
-    if (s >= 1)
-        return 0;
-    int i = 0;
-    while (i < 14 && g_TableSampleIndices[i + 1] < s)
-        ++i;
-    float a = g_TableSampleIndices[i], b = g_TableSampleIndices[i + 1];
-    float t = (s - a) / (b - a);
-    return m_Table[i] + (m_Table[i + 1] - m_Table[i]) * t;
-}
+float InputLightFalloffTable::Lookup(float s) const { return LookupFalloff(m_Table, s); }
 
 CpuSystem::CpuSystem()
 {
@@ -207,19 +236,56 @@ void CpuSystem::UpdateGpuTexture()
         p.store(0);
 }
 
-void MultithreadCpuWorkerCommon::Begin(size_t taskCount, std::function<void(size_t, int)> body)
+void MultithreadCpuWorkerCommon::Begin(size_t taskCount, Body body)
 {
-    m_Body = std::move(body);
-    m_TaskCount = taskCount;
+    std::vector<Phase> phases;
+    phases.push_back(Phase{taskCount, std::move(body)});
+    Begin(std::move(phases));
+}
+
+void MultithreadCpuWorkerCommon::Begin(std::vector<Phase> phases)
+{
+    m_Phases.clear();
+    m_PhaseStart.clear();
+    m_TaskCount = 0;
+    for (Phase& phase : phases)
+    {
+        if (phase.taskCount == 0)
+            continue;
+        m_PhaseStart.push_back(m_TaskCount);
+        m_TaskCount += phase.taskCount;
+        m_Phases.push_back(std::move(phase));
+    }
+    m_Finished.store(0);
     m_Next.store(0);
 }
 
 bool MultithreadCpuWorkerCommon::DoNextTask(int threadIndex)
 {
-    size_t task = m_Next.fetch_add(1);
+    const size_t task = m_Next.fetch_add(1);
     if (task >= m_TaskCount)
         return false;
-    m_Body(task, threadIndex);
+    size_t phase = m_Phases.size() - 1;
+    while (m_PhaseStart[phase] > task)
+        --phase;
+    const size_t start = m_PhaseStart[phase];
+    // Every task ahead of this one has been handed out and is running: the
+    // wait ends once the longest of them does.
+    auto ready = [&] { return m_Finished.load(std::memory_order_acquire) >= start; };
+    if (!ready() && !Geo::SpinBriefly(ready))
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_PhaseDone.wait(lock, ready);
+    }
+    m_Phases[phase].body(task - start, threadIndex);
+    const size_t finished = m_Finished.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (finished == start + m_Phases[phase].taskCount && phase + 1 < m_Phases.size())
+    {
+        // Taken so that a thread between its last look and its wait cannot
+        // miss the signal.
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_PhaseDone.notify_all();
+    }
     return true;
 }
 
@@ -675,13 +741,13 @@ CpuSystem* MultithreadCpuUpdateManager::FindSystem(Geo::GeoGuid guid) const
     return it == m_Systems.end() ? nullptr : it->second;
 }
 
-void MultithreadCpuUpdateManager::RunPhase(size_t taskCount, const std::function<void(size_t, int)>& body)
+void MultithreadCpuUpdateManager::RunPhases(std::vector<MultithreadCpuWorkerCommon::Phase> phases)
 {
-    if (taskCount == 0)
-        return;
     TaskProcessor* tp = m_Properties.m_TaskProcessor;
     MultithreadCpuWorkerCommon worker;
-    worker.Begin(taskCount, body);
+    worker.Begin(std::move(phases));
+    if (worker.m_TaskCount == 0)
+        return;
     if (!tp || !m_Thread.joinable() || std::this_thread::get_id() != m_Thread.get_id() || tp->GetNumThreads() <= 0)
     {
         while (worker.DoNextTask(0))
@@ -722,53 +788,82 @@ void MultithreadCpuUpdateManager::ComputeDirect(CpuSystem& s)
     // Built once: a light without a table of its own uses the default one
     // at every point.
     const InputLightFalloffTable fallback;
+    // The enabled lights of the kinds lit here, in the map's order, with
+    // their falloff table and spot cone cosines, gathered once for all points.
+    struct GatheredLight
+    {
+        const InputLight* light;
+        const float* table;
+        float outer, inner;
+    };
+    std::vector<GatheredLight> lights;
+    lights.reserve(m_Lights.size());
+    for (const auto& entry : m_Lights)
+    {
+        const InputLight& l = entry.second;
+        if (!l.m_Enabled || (l.m_Type != LIGHT_TYPE_DIRECTIONAL_LIGHT && l.m_Type != LIGHT_TYPE_POINT_LIGHT && l.m_Type != LIGHT_TYPE_SPOT_LIGHT))
+            continue;
+        GatheredLight g = {&l, (l.m_FalloffTable ? *l.m_FalloffTable : fallback).m_Table, 0.0f, 0.0f};
+        if (l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
+        {
+            g.outer = std::cos(l.m_CosOuterAngle * 0.5f);
+            g.inner = std::cos(l.m_CosInnerAngle * 0.5f);
+        }
+        lights.push_back(g);
+    }
     for (size_t i = 0; i < ws.points.size(); ++i)
     {
         const InputPoint& p = ws.points[i];
-        float light[3] = {0, 0, 0}, sky[3] = {0, 0, 0};
-        for (const auto& entry : m_Lights)
+        float sky[3] = {0, 0, 0};
+        // The direction to the light in three scalars rather than an array,
+        // so that it stays in registers (the same operations in the same
+        // order as Dot).
+        float lr = 0, lg = 0, lb = 0;
+        for (const GatheredLight& gathered : lights)
         {
-            const InputLight& l = entry.second;
-            if (!l.m_Enabled)
-                continue;
-            float toLight[3];
+            const InputLight& l = *gathered.light;
+            float tx, ty, tz;
             float attenuation = 1.0f;
             if (l.m_Type == LIGHT_TYPE_DIRECTIONAL_LIGHT)
             {
-                for (int k = 0; k < 3; ++k)
-                    toLight[k] = -l.m_Direction[k];
-                float len = std::sqrt(Dot(toLight, toLight));
+                tx = -l.m_Direction[0];
+                ty = -l.m_Direction[1];
+                tz = -l.m_Direction[2];
+                float len = std::sqrt(tx * tx + ty * ty + tz * tz);
                 if (len <= 0)
                     continue;
-                for (float& v : toLight)
-                    v /= len;
+                tx /= len;
+                ty /= len;
+                tz /= len;
+                const float toLight[3] = {tx, ty, tz};
                 attenuation = Openness(s.m_Visibility, i, toLight);
             }
-            else if (l.m_Type == LIGHT_TYPE_POINT_LIGHT || l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
+            else
             {
-                for (int k = 0; k < 3; ++k)
-                    toLight[k] = l.m_Position[k] - p.position[k];
-                float dist = std::sqrt(Dot(toLight, toLight));
+                tx = l.m_Position[0] - p.position[0];
+                ty = l.m_Position[1] - p.position[1];
+                tz = l.m_Position[2] - p.position[2];
+                float dist = std::sqrt(tx * tx + ty * ty + tz * tz);
                 if (dist <= 0 || !(l.m_Radius > 0))
                     continue;
-                for (float& v : toLight)
-                    v /= dist;
-                const InputLightFalloffTable& table = l.m_FalloffTable ? *l.m_FalloffTable : fallback;
-                attenuation = table.Lookup(dist / l.m_Radius);
+                tx /= dist;
+                ty /= dist;
+                tz /= dist;
+                attenuation = LookupFalloff(gathered.table, dist / l.m_Radius);
                 if (l.m_Type == LIGHT_TYPE_SPOT_LIGHT)
                 {
-                    float cosAngle = -Dot(toLight, l.m_Direction);
-                    float outer = std::cos(l.m_CosOuterAngle * 0.5f), inner = std::cos(l.m_CosInnerAngle * 0.5f);
+                    float cosAngle = -(tx * l.m_Direction[0] + ty * l.m_Direction[1] + tz * l.m_Direction[2]);
+                    const float outer = gathered.outer, inner = gathered.inner;
                     float cone = cosAngle >= inner ? 1.0f : cosAngle <= outer ? 0.0f : (cosAngle - outer) / std::max(1e-6f, inner - outer);
                     attenuation *= cone;
                 }
             }
-            else
-                continue;
-            float ndl = std::max(0.0f, Dot(p.normal, toLight));
-            for (int k = 0; k < 3; ++k)
-                light[k] += l.m_Colour[k] * ndl * attenuation;
+            float ndl = std::max(0.0f, p.normal[0] * tx + p.normal[1] * ty + p.normal[2] * tz);
+            lr += l.m_Colour[0] * ndl * attenuation;
+            lg += l.m_Colour[1] * ndl * attenuation;
+            lb += l.m_Colour[2] * ndl * attenuation;
         }
+        const float light[3] = {lr, lg, lb};
         if (haveEnvironment)
             for (int a = 0; a < 6; ++a)
             {
@@ -810,20 +905,25 @@ void MultithreadCpuUpdateManager::Solve()
     for (CpuSystem* s : systems)
         if (s->m_InputsChanged)
             changed.push_back(s);
-    RunPhase(changed.size(), [&](size_t i, int) { ComputeDirect(*changed[i]); });
+    // The phases of the solve, handed to the threads at once: direct light,
+    // the Jacobi step, the outputs (settling and staging per system, the
+    // clusters' values per cluster range, the texels per system), the probes.
+    std::vector<MultithreadCpuWorkerCommon::Phase> phases;
+    phases.push_back({changed.size(), [&](size_t i, int) { ComputeDirect(*changed[i]); }});
 
     // The Jacobi step, split into cluster ranges over every system.
     struct Range
     {
         CpuSystem* system;
+        size_t index;  // in systems
         int begin, end;
     };
     std::vector<Range> ranges;
-    for (CpuSystem* s : systems)
-        for (int c = 0; c < s->m_Core->numClusters; c += kClustersPerTask)
-            ranges.push_back({s, c, std::min(c + kClustersPerTask, s->m_Core->numClusters)});
+    for (size_t i = 0; i < systems.size(); ++i)
+        for (int c = 0; c < systems[i]->m_Core->numClusters; c += kClustersPerTask)
+            ranges.push_back({systems[i], i, c, std::min(c + kClustersPerTask, systems[i]->m_Core->numClusters)});
     const float bounce = m_Worker.m_BounceScale;
-    RunPhase(ranges.size(), [&](size_t r, int) {
+    phases.push_back({ranges.size(), [&](size_t r, int) {
         CpuSystem& s = *ranges[r].system;
         const RadSystemCore& core = *s.m_Core;
         for (int c = ranges[r].begin; c < ranges[r].end; ++c)
@@ -847,13 +947,24 @@ void MultithreadCpuUpdateManager::Solve()
                 s.m_NextExitance[c * 3 + k] = s.m_Emission[c * 3 + k] + s.m_Albedo[c * 3 + k] * (s.m_Lighting.m_Direct[c * 3 + k] + bounce * incident[k]);
             }
         }
-    });
+    }});
 
     // Outputs: a system whose exitance settled and whose inputs did not change
     // is static and writes nothing.
     const float scale = m_Worker.m_IndirectOutputScale;
     const float threshold = 1e-4f * std::max(0.0f, m_Worker.m_TemporalCoherenceThreshold);
-    RunPhase(systems.size(), [&](size_t i, int) {
+    // Per system: whether this solve writes its outputs, and its clusters'
+    // encoded values on the way to its texels.
+    struct OutputWork
+    {
+        bool writes = false;
+        uint8_t* irradiance = nullptr;
+        uint8_t* direction = nullptr;
+        std::vector<float> luminance;
+        std::vector<uint8_t> clusterRgbm, clusterDirection;
+    };
+    std::vector<OutputWork> work(systems.size());
+    phases.push_back({systems.size(), [&](size_t i, int) {
         CpuSystem& s = *systems[i];
         const RadSystemCore& core = *s.m_Core;
         float change = 0;
@@ -872,41 +983,46 @@ void MultithreadCpuUpdateManager::Solve()
             return;
         // Into the staging buffers of the outputs the host gave memory for;
         // Publish copies them there once the solve has ended.
+        OutputWork& out = work[i];
+        out.writes = true;
         const size_t texels = size_t(core.outputWidth) * size_t(core.outputHeight);
-        uint8_t* irr = nullptr;
-        uint8_t* dir = nullptr;
         if (s.GetOutputPointer(ENLIGHTEN_OUTPUT_IRRADIANCE))
         {
             s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].resize(texels * 4);
-            irr = s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].data();
+            out.irradiance = s.m_Staged[ENLIGHTEN_OUTPUT_IRRADIANCE].data();
         }
         if (s.GetOutputPointer(ENLIGHTEN_OUTPUT_DIRECTIONAL))
         {
             s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].resize(texels * 4);
-            dir = s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].data();
+            out.direction = s.m_Staged[ENLIGHTEN_OUTPUT_DIRECTIONAL].data();
         }
         // Every texel of a cluster shows the cluster's values: they are
         // encoded once per cluster, not once per texel.
-        std::vector<uint8_t> clusterRgbm(size_t(core.numClusters) * 4), clusterDirection(size_t(core.numClusters) * 4);
+        out.clusterRgbm.resize(size_t(core.numClusters) * 4);
+        out.clusterDirection.resize(size_t(core.numClusters) * 4);
+        // Each cluster's luminance once, not once for every form factor that
+        // reaches it.
+        out.luminance.resize(size_t(core.numClusters));
         for (int c = 0; c < core.numClusters; ++c)
+            out.luminance[size_t(c)] = Luminance(s.m_Exitance.data() + size_t(c) * 3);
+    }});
+    // The clusters' values, in the Jacobi step's cluster ranges.
+    phases.push_back({ranges.size(), [&](size_t r, int) {
+        OutputWork& out = work[ranges[r].index];
+        if (!out.writes)
+            return;
+        const CpuSystem& s = *ranges[r].system;
+        const RadSystemCore& core = *s.m_Core;
+        for (int c = ranges[r].begin; c < ranges[r].end; ++c)
         {
-            uint8_t* rgbm = &clusterRgbm[size_t(c) * 4];
-            uint8_t* d = &clusterDirection[size_t(c) * 4];
+            uint8_t* rgbm = &out.clusterRgbm[size_t(c) * 4];
+            uint8_t* d = &out.clusterDirection[size_t(c) * 4];
             EncodeRgbm(&s.m_Irradiance[c * 3], rgbm);
             d[0] = d[1] = d[2] = 128;
             d[3] = 0;
-            const float* exitance = s.m_Exitance.data();
-            float sx = 0, sy = 0, sz = 0, total = 0;
-            for (int f = core.rowStart[c]; f < core.rowStart[c + 1]; ++f)
-            {
-                const FormFactor& ff = core.formFactors[f];
-                float w = ff.value * Luminance(exitance + size_t(ff.target) * 3);
-                total += w;
-                sx += w * ff.direction[0];
-                sy += w * ff.direction[1];
-                sz += w * ff.direction[2];
-            }
-            const float sum[3] = {sx, sy, sz};
+            float sum[3], total;
+            DirectionSums(core.formFactors.data() + core.rowStart[c], core.formFactors.data() + core.rowStart[c + 1], out.luminance.data(), sum,
+                          total);
             float len = std::sqrt(Dot(sum, sum));
             if (len > 0 && total > 0)
             {
@@ -915,6 +1031,16 @@ void MultithreadCpuUpdateManager::Solve()
                 d[3] = uint8_t(std::min(1.0f, len / total) * 255.0f + 0.5f);
             }
         }
+    }});
+    // The texels, per system.
+    phases.push_back({systems.size(), [&](size_t i, int) {
+        OutputWork& out = work[i];
+        if (!out.writes)
+            return;
+        CpuSystem& s = *systems[i];
+        const RadSystemCore& core = *s.m_Core;
+        uint8_t* irr = out.irradiance;
+        uint8_t* dir = out.direction;
         const uint8_t kOutside[4] = {0, 0, 0, 0}, kNoDirection[4] = {128, 128, 128, 0};
         const int irrPitch = core.outputWidth * 4, dirPitch = core.outputWidth * 4;
         for (int y = 0; y < core.outputHeight; ++y)
@@ -923,9 +1049,9 @@ void MultithreadCpuUpdateManager::Solve()
                 int c = core.texelCluster[size_t(y) * core.outputWidth + x];
                 const bool inside = c >= 0 && c < core.numClusters;
                 if (irr)
-                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, inside ? &clusterRgbm[size_t(c) * 4] : kOutside, 4);
+                    memcpy(irr + size_t(y) * irrPitch + size_t(x) * 4, inside ? &out.clusterRgbm[size_t(c) * 4] : kOutside, 4);
                 if (dir)
-                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, inside ? &clusterDirection[size_t(c) * 4] : kNoDirection, 4);
+                    memcpy(dir + size_t(y) * dirPitch + size_t(x) * 4, inside ? &out.clusterDirection[size_t(c) * 4] : kNoDirection, 4);
             }
         if (irr)
             s.m_StagedReady[ENLIGHTEN_OUTPUT_IRRADIANCE] = true;
@@ -933,10 +1059,10 @@ void MultithreadCpuUpdateManager::Solve()
             s.m_StagedReady[ENLIGHTEN_OUTPUT_DIRECTIONAL] = true;
         if (s.m_UpdateCounter > 0 && --s.m_UpdateCounter == 0)
             s.m_UpdateCounter = s.m_StandingCounter;
-    });
+    }});
 
     // Probes gather the clusters' exitance through their basis weights.
-    RunPhase(sets.size(), [&](size_t i, int) {
+    phases.push_back({sets.size(), [&](size_t i, int) {
         BaseProbeSet& set = *sets[i];
         const RadProbeSetCore& core = *set.m_Core;
         std::vector<const CpuSystem*> sources(core.systems.size(), nullptr);
@@ -967,7 +1093,8 @@ void MultithreadCpuUpdateManager::Solve()
             memcpy(set.m_Staged.data() + size_t(p) * 12, sh, sizeof(sh));
         }
         set.m_StagedReady = any;
-    });
+    }});
+    RunPhases(std::move(phases));
     m_SolveCount.fetch_add(1);
     m_SolveInFlight.store(false, std::memory_order_release);
 }

@@ -306,20 +306,39 @@ private:
 
 class MultithreadCpuUpdateManager;
 
-// The solver's worker object: hands out the tasks of one solve phase.
+// The solver's worker object: hands out the tasks of a solve, phase after
+// phase, to every thread that asks.
 class MultithreadCpuWorkerCommon
 {
 public:
-    // Sets up a phase of taskCount tasks, each a call of body (task, thread).
-    void Begin(size_t taskCount, std::function<void(size_t task, int threadIndex)> body);
-    // Runs one task; false when none was left.
+    using Body = std::function<void(size_t task, int threadIndex)>;
+    struct Phase
+    {
+        size_t taskCount;
+        Body body;
+    };
+    // Sets up one phase of taskCount tasks, each a call of body (task, thread).
+    void Begin(size_t taskCount, Body body);
+    // Sets up phases that run in order: no task of a phase starts before
+    // every task of the phases ahead of it has finished, so one hand-out to
+    // the threads serves a whole solve.
+    void Begin(std::vector<Phase> phases);
+    // Runs one task, after waiting for the phases ahead of it; false when
+    // none was left.
     bool DoNextTask(int threadIndex);
 
 private:
     friend class MultithreadCpuUpdateManager;
-    std::function<void(size_t task, int threadIndex)> m_Body;
+    std::vector<Phase> m_Phases;
+    std::vector<size_t> m_PhaseStart;  // the first task of each phase
     size_t m_TaskCount = 0;
     std::atomic<size_t> m_Next{0};
+    // Tasks finished. Tasks are handed out in order and none starts before
+    // those of earlier phases have finished, so a count that reached a
+    // phase's start means all of them have.
+    std::atomic<size_t> m_Finished{0};
+    std::mutex m_Mutex;
+    std::condition_variable m_PhaseDone;
 };
 
 class IStopQuery
@@ -422,7 +441,9 @@ private:
     void Execute(std::function<void()> command);
     void ThreadMain();
     void Solve();
-    void RunPhase(size_t taskCount, const std::function<void(size_t, int)>& body);
+    // Runs the phases of a solve in order, on the task processor's threads
+    // (one hand-out for all of them) or, without one, on this thread.
+    void RunPhases(std::vector<MultithreadCpuWorkerCommon::Phase> phases);
     void ComputeDirect(CpuSystem& system);
     void MarkAllInputsChanged();
     void DestroyRemoved();

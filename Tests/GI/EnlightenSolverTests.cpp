@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "External/Enlighten/EnlightenPrecompute.h"
 #include "External/Enlighten/EnlightenSolver.h"
@@ -541,6 +543,45 @@ TEST(HLRTThreadGroup, StartsNamedWorkersRunsTasksAndJoinsThem)
     EXPECT_EQ(WaitForWorkerThreads(3), 3);
     group->Release();
     EXPECT_EQ(WaitForWorkerThreads(0), 0);
+}
+
+// A solve's phases go to the workers in one hand-out: on every thread, no
+// task of a phase starts before each task of the phases ahead of it has
+// finished, an empty phase is passed over, and every task runs once.
+TEST(HLRTThreadGroup, PhasesHandedOutTogetherRunInOrder)
+{
+    LogCapture log;
+    HLRTThreadGroup* group = HLRTThreadGroup::Create(3);
+    group->Init();
+    const size_t sizes[4] = {7, 0, 1, 13};
+    std::atomic<int> finished[4] = {{0}, {0}, {0}, {0}};
+    std::atomic<int> early{0};
+    std::vector<std::atomic<int>> runs(21);
+    std::vector<MultithreadCpuWorkerCommon::Phase> phases;
+    size_t first = 0;
+    for (int p = 0; p < 4; ++p)
+    {
+        phases.push_back({sizes[p], [&, p, first](size_t task, int) {
+                              for (int q = 0; q < p; ++q)
+                                  if (finished[q].load() != int(sizes[q]))
+                                      early.fetch_add(1);
+                              // Long enough for a thread that did not wait to overtake it.
+                              for (int spin = 0; spin < 200; ++spin)
+                                  std::this_thread::yield();
+                              runs[first + task].fetch_add(1);
+                              finished[p].fetch_add(1);
+                          }});
+        first += sizes[p];
+    }
+    MultithreadCpuWorkerCommon worker;
+    worker.Begin(std::move(phases));
+    TaskDescriptor all[3] = {{&worker, nullptr, 0}, {&worker, nullptr, 1}, {&worker, nullptr, 2}};
+    group->Run(all, L"test");
+    EXPECT_EQ(early.load(), 0);
+    for (size_t t = 0; t < runs.size(); ++t)
+        EXPECT_EQ(runs[t].load(), 1) << "task " << t;
+    EXPECT_FALSE(worker.DoNextTask(0));
+    group->Release();
 }
 
 TEST(HLRTThreadGroup, ReleasingTheUpdateManagerJoinsItsWorkers)
