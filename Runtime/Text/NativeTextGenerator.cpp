@@ -39,6 +39,31 @@ int BaseSize(int fontSize, const Font* font, float fontScale)
     int size = fontSize != 0 ? fontSize : (font != nullptr ? font->GetFontSize() : 0);
     return static_cast<int>(std::floor(size * fontScale + 0.5f));
 }
+
+// The four corners of a glyph's quad at pen (x, y, z): positions from the
+// glyph's vertex rectangle, texture coordinates from its UV rectangle (two
+// corners swapped for a glyph the atlas stores flipped). Colours are the
+// caller's.
+[[gnu::always_inline]] inline void WriteGlyphQuad(UI::UIVertex* quad, float x, float y, float z, const Rectf& vert, const Rectf& uv,
+                                                  bool flipped)
+{
+    quad[0].position = Vector3f(x + vert.x, y - vert.y, z);
+    quad[1].position = Vector3f(x + vert.x + vert.width, y - vert.y, z);
+    quad[2].position = Vector3f(x + vert.x + vert.width, y - vert.y - vert.height, z);
+    quad[3].position = Vector3f(x + vert.x, y - vert.y - vert.height, z);
+    quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
+    quad[3].uv0 = Vector2f(uv.x, uv.y);
+    if (!flipped)
+    {
+        quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
+        quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
+    }
+    else
+    {
+        quad[0].uv0 = Vector2f(uv.x + uv.width, uv.y);
+        quad[2].uv0 = Vector2f(uv.x, uv.y + uv.height);
+    }
+}
 }  // namespace
 
 NativeTextGenerator::NativeTextGenerator(const UTF16String& text, Font* font, ColorRGBA32 color, int fontSize, float scaleFactor,
@@ -451,22 +476,7 @@ int NativeTextGenerator::LayOutPlainUnits(int i, int end, const RunFormat& run)
             lineWidth += kerning;
             wordWidth += kerning;
         }
-        quad[0].position = Vector3f(cx + vert.x, y - vert.y, z);
-        quad[1].position = Vector3f(cx + vert.x + vert.width, y - vert.y, z);
-        quad[2].position = Vector3f(cx + vert.x + vert.width, y - vert.y - vert.height, z);
-        quad[3].position = Vector3f(cx + vert.x, y - vert.y - vert.height, z);
-        quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
-        quad[3].uv0 = Vector2f(uv.x, uv.y);
-        if (!flipped)
-        {
-            quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
-            quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
-        }
-        else
-        {
-            quad[0].uv0 = Vector2f(uv.x + uv.width, uv.y);
-            quad[2].uv0 = Vector2f(uv.x, uv.y + uv.height);
-        }
+        WriteGlyphQuad(quad, cx, y, z, vert, uv, flipped);
         for (int v = 0; v < 4; ++v)
             memcpy(&quad[v].color, &color, 4);
         quad += 4;
@@ -579,22 +589,7 @@ bool NativeTextGenerator::InsertCharacter(int code)
 
     const float cx = m_Cursor.x, cy = m_Cursor.y, cz = m_Cursor.z;
     UI::UIVertex* quad = m_VertexWrite;
-    quad[0].position = Vector3f(cx + vert.x, cy - vert.y, cz);
-    quad[1].position = Vector3f(cx + vert.x + vert.width, cy - vert.y, cz);
-    quad[2].position = Vector3f(cx + vert.x + vert.width, cy - vert.y - vert.height, cz);
-    quad[3].position = Vector3f(cx + vert.x, cy - vert.y - vert.height, cz);
-    quad[1].uv0 = Vector2f(uv.x + uv.width, uv.y + uv.height);
-    quad[3].uv0 = Vector2f(uv.x, uv.y);
-    if (!flipped)
-    {
-        quad[0].uv0 = Vector2f(uv.x, uv.y + uv.height);
-        quad[2].uv0 = Vector2f(uv.x + uv.width, uv.y);
-    }
-    else
-    {
-        quad[0].uv0 = Vector2f(uv.x + uv.width, uv.y);
-        quad[2].uv0 = Vector2f(uv.x, uv.y + uv.height);
-    }
+    WriteGlyphQuad(quad, cx, cy, cz, vert, uv, flipped);
     const ColorRGBA32 color = VertexColor(format.color);
     for (int v = 0; v < 4; ++v)
         quad[v].color = color;
