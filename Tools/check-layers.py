@@ -13,8 +13,8 @@ named by file and line, as does a folder the order leaves out.
   check-layers.py                   the check (exit 1 on a failure)
   check-layers.py --report          the same lines and counts, exit 0
   check-layers.py --order A,B,...   the check against this order
-  check-layers.py --matrix          include lines of every ordered pair of folders
-  check-layers.py --knots           the strongly connected components
+  check-layers.py --matrix          include lines of every ordered pair of layers
+  check-layers.py --knots           the layers that include one another in a circle
   check-layers.py --write-exceptions  rewrites Tools/layer-exceptions.txt with
                                     the upward lines of now (only while the list shrinks)
 
@@ -112,9 +112,13 @@ def knots(arrows):
 def main(argv):
     lines = scan()
     if "--matrix" in argv or "--knots" in argv:
+        # Between layers: the areas of one layer (the shell's, above the
+        # system-information area) count as one.
+        order = readme_order()
         arrows = collections.Counter()
         for path, _, included in lines:
-            a, b = natural_folder(path), natural_folder(included)
+            a = folder_of(path, order) or natural_folder(path)
+            b = folder_of(included, order) or natural_folder(included)
             if a != b:
                 arrows[(a, b)] += 1
         if "--knots" in argv:
