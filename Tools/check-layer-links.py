@@ -40,9 +40,9 @@ ADD_LIBRARY = re.compile(r"^\s*add_library\(\s*([A-Za-z0-9_]+)\s+OBJECT\b", re.M
 BATCH_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 DEFINED = set("TWVDBRGSuiC")
 
-spec = importlib.util.spec_from_file_location("check_layers", os.path.join(ROOT, "Tools", "check-layers.py"))
-layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(layers)
+found = importlib.util.spec_from_file_location("check_layers", os.path.join(ROOT, "Tools", "check-layers.py"))
+layers = importlib.util.module_from_spec(found)
+found.loader.exec_module(layers)
 
 
 def engine_libraries():
