@@ -54,7 +54,16 @@ bool CurrentCameraQueryHook(CurrentCameraInfo& info)
     return true;
 }
 
-void SurfaceDestroyedHook(const RenderSurfaceBase* surface) { GetRenderManager().OnRenderSurfaceDestroyed(surface); }
+class CameraTargetSurfaceListener : public IRenderSurfaceListener
+{
+public:
+    void RenderSurfaceDestroyed(const RenderSurfaceBase* surface) override
+    {
+        if (s_RenderManager != nullptr)
+            s_RenderManager->OnRenderSurfaceDestroyed(surface);
+    }
+};
+CameraTargetSurfaceListener s_SurfaceListener;
 
 void CreateRenderManager(void*)
 {
@@ -99,7 +108,7 @@ void RenderManager::InitializeClass()
     hooks.batchModeUpdate = BatchModeUpdateHook;
     hooks.windowSizeHasChanged = WindowSizeChangedHook;
     SetPlayerCameraHooks(hooks);
-    RenderTexture::SetSurfaceDestroyedCallback(&SurfaceDestroyedHook);
+    SetRenderSurfaceListener(&s_SurfaceListener);
     SetCurrentCameraQuery(&CurrentCameraQueryHook);
     if (GetRenderManagerLifeHooks().created != nullptr)
         GetRenderManagerLifeHooks().created();
@@ -112,7 +121,8 @@ void RenderManager::CleanupClass()
     if (GetRenderManagerLifeHooks().destroying != nullptr)
         GetRenderManagerLifeHooks().destroying();
     SetPlayerCameraHooks(PlayerCameraHooks());
-    RenderTexture::SetSurfaceDestroyedCallback(nullptr);
+    if (GetRenderSurfaceListener() == &s_SurfaceListener)
+        SetRenderSurfaceListener(nullptr);
     SetCurrentCameraQuery(nullptr);
     MonoBehaviour::SetRenderObjectList(nullptr);
     delete s_RenderManager;
