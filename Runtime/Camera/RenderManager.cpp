@@ -7,7 +7,6 @@
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
@@ -30,10 +29,6 @@ Rizuzev::ShaderPassContext& SharedContext()
     return *Rizuzev::g_SharedPassContext;
 }
 
-void RenderOffscreenCamerasHook() { GetRenderManager().RenderOffscreenCameras(); }
-void RenderCamerasHook() { GetRenderManager().RenderCameras(); }
-void BatchModeUpdateHook() { GetRenderManager().BatchModeUpdate(); }
-void WindowSizeChangedHook() { GetRenderManager().OnWindowSizeHasChanged(); }
 // What the drawing helpers and the temporary-texture pool read of the camera
 // being rendered.
 bool CurrentCameraQueryHook(CurrentCameraInfo& info)
@@ -102,12 +97,6 @@ void RenderManager::InitializeClass()
         return;
     s_RenderManager = new RenderManager();
     MonoBehaviour::SetRenderObjectList(&s_RenderManager->m_OnRenderObjects);
-    PlayerCameraHooks hooks;
-    hooks.renderOffscreenCameras = RenderOffscreenCamerasHook;
-    hooks.renderCameras = RenderCamerasHook;
-    hooks.batchModeUpdate = BatchModeUpdateHook;
-    hooks.windowSizeHasChanged = WindowSizeChangedHook;
-    SetPlayerCameraHooks(hooks);
     SetRenderSurfaceListener(&s_SurfaceListener);
     SetCurrentCameraQuery(&CurrentCameraQueryHook);
     if (GetRenderManagerLifeHooks().created != nullptr)
@@ -120,7 +109,6 @@ void RenderManager::CleanupClass()
         return;
     if (GetRenderManagerLifeHooks().destroying != nullptr)
         GetRenderManagerLifeHooks().destroying();
-    SetPlayerCameraHooks(PlayerCameraHooks());
     if (GetRenderSurfaceListener() == &s_SurfaceListener)
         SetRenderSurfaceListener(nullptr);
     SetCurrentCameraQuery(nullptr);
