@@ -7,7 +7,6 @@
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
@@ -30,10 +29,6 @@ Rizuzev::ShaderPassContext& SharedContext()
     return *Rizuzev::g_SharedPassContext;
 }
 
-void RenderOffscreenCamerasHook() { GetRenderManager().RenderOffscreenCameras(); }
-void RenderCamerasHook() { GetRenderManager().RenderCameras(); }
-void BatchModeUpdateHook() { GetRenderManager().BatchModeUpdate(); }
-void WindowSizeChangedHook() { GetRenderManager().OnWindowSizeHasChanged(); }
 // What the drawing helpers and the temporary-texture pool read of the camera
 // being rendered.
 bool CurrentCameraQueryHook(CurrentCameraInfo& info)
@@ -54,7 +49,16 @@ bool CurrentCameraQueryHook(CurrentCameraInfo& info)
     return true;
 }
 
-void SurfaceDestroyedHook(const RenderSurfaceBase* surface) { GetRenderManager().OnRenderSurfaceDestroyed(surface); }
+class CameraTargetSurfaceListener : public IRenderSurfaceListener
+{
+public:
+    void RenderSurfaceDestroyed(const RenderSurfaceBase* surface) override
+    {
+        if (s_RenderManager != nullptr)
+            s_RenderManager->OnRenderSurfaceDestroyed(surface);
+    }
+};
+CameraTargetSurfaceListener s_SurfaceListener;
 
 void CreateRenderManager(void*)
 {
@@ -93,13 +97,7 @@ void RenderManager::InitializeClass()
         return;
     s_RenderManager = new RenderManager();
     MonoBehaviour::SetRenderObjectList(&s_RenderManager->m_OnRenderObjects);
-    PlayerCameraHooks hooks;
-    hooks.renderOffscreenCameras = RenderOffscreenCamerasHook;
-    hooks.renderCameras = RenderCamerasHook;
-    hooks.batchModeUpdate = BatchModeUpdateHook;
-    hooks.windowSizeHasChanged = WindowSizeChangedHook;
-    SetPlayerCameraHooks(hooks);
-    RenderTexture::SetSurfaceDestroyedCallback(&SurfaceDestroyedHook);
+    SetRenderSurfaceListener(&s_SurfaceListener);
     SetCurrentCameraQuery(&CurrentCameraQueryHook);
     if (GetRenderManagerLifeHooks().created != nullptr)
         GetRenderManagerLifeHooks().created();
@@ -111,8 +109,8 @@ void RenderManager::CleanupClass()
         return;
     if (GetRenderManagerLifeHooks().destroying != nullptr)
         GetRenderManagerLifeHooks().destroying();
-    SetPlayerCameraHooks(PlayerCameraHooks());
-    RenderTexture::SetSurfaceDestroyedCallback(nullptr);
+    if (GetRenderSurfaceListener() == &s_SurfaceListener)
+        SetRenderSurfaceListener(nullptr);
     SetCurrentCameraQuery(nullptr);
     MonoBehaviour::SetRenderObjectList(nullptr);
     delete s_RenderManager;

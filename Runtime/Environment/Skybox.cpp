@@ -5,7 +5,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Batching/RenderableMesh.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
@@ -206,14 +205,12 @@ void InstallSkyboxRelease(void*)
     GetCameraEnvironmentHooks().skyboxComponentMaterial = &SkyboxComponentMaterial;
     GetCameraEnvironmentHooks().renderSkybox = &Skybox::RenderSkybox;
     GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers = &SkyboxGenerator::ReleaseSkyboxVertexBuffers;
-    SetPlayerSkyboxReleaseHook(&SkyboxGenerator::ReleaseSkyboxVertexBuffers);
 }
 
 void RemoveSkyboxRelease(void*)
 {
     if (GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers == &SkyboxGenerator::ReleaseSkyboxVertexBuffers)
         GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers = nullptr;
-    SetPlayerSkyboxReleaseHook(nullptr);
     GetCameraEnvironmentHooks().skyboxComponentMaterial = nullptr;
     GetCameraEnvironmentHooks().renderSkybox = nullptr;
 }

@@ -639,7 +639,7 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
         CallManagedCameraCallback(*this, kManagedPostRender);
     }
     Device().SetBackfaceMode(false);
-    GetPlayerGraphicsServices().HandleShadersWithErrors();
+    Shader::HandleShadersWithErrors();
 }
 
 void Camera::RenderStereo(int flags)

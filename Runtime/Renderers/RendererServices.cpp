@@ -1,11 +1,9 @@
-// What other subsystems reach of the renderers: the player loop's frame
-// points (skinning among them), the device recreation of skinned renderers,
-// the scene loader's update pass, and what the built-in primitives get (their
-// built-in mesh and the default diffuse material). Installed by the runtime's
+// What other subsystems reach of the renderers: the device recreation of
+// skinned renderers, the scene loader's update pass, and what the built-in
+// primitives get (their built-in mesh and the default diffuse material). Installed by the runtime's
 // initialisers and taken away by its cleanup.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -61,35 +59,8 @@ public:
 RendererLoading s_LoadingServices;
 RendererPrimitiveResources s_PrimitiveResources;
 
-void NotifyInvisibleHook()
-{
-    Vezod::GetRendererScene().NotifyInvisible();
-}
-
-void ClearIntermediateRenderersHook()
-{
-    if (Vezod::RendererScene* scene = Vezod::GetRendererScenePtr())
-        scene->ClearIntermediateRenderers();
-}
-
-void UpdateAllRenderersHook()
-{
-    Renderer::UpdateAllRenderersInternal(true);
-}
-
-void UpdateAllSkinnedMeshesHook()
-{
-    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
-}
-
 void InstallRendererServices(void*)
 {
-    PlayerRendererHooks hooks;
-    hooks.notifyInvisible = NotifyInvisibleHook;
-    hooks.clearIntermediateRenderers = ClearIntermediateRenderersHook;
-    hooks.updateAllRenderers = UpdateAllRenderersHook;
-    hooks.updateAllSkinnedMeshes = UpdateAllSkinnedMeshesHook;
-    SetPlayerRendererHooks(hooks);
     GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers = &UnloadAllSkinnedMeshRenderers;
     GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers = &ReloadAllSkinnedMeshRenderers;
     if (GetRendererLoadingServices() == nullptr)
@@ -100,7 +71,6 @@ void InstallRendererServices(void*)
 
 void RemoveRendererServices(void*)
 {
-    SetPlayerRendererHooks(PlayerRendererHooks());
     if (GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers == &UnloadAllSkinnedMeshRenderers)
         GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers = nullptr;
     if (GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers == &ReloadAllSkinnedMeshRenderers)

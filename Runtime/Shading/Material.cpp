@@ -5,7 +5,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/CRC32.h"
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -109,7 +108,6 @@ namespace Vezod
             }
         };
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = &Material::ReleaseAllMaterialsPropertySheets;
-        GetPlayerShaderHooks().clearAllMaterialProperties = &Material::ReleaseAllMaterialsPropertySheets;
         MaterialServices& services = GetMaterialServices();
         services.getInstantiatedMaterial = [](Object* material, const Object& owner, bool allowInEditMode) -> Object* {
             Material* source = material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Material*>(material) : nullptr;
@@ -145,7 +143,6 @@ namespace Vezod
         GetShaderMaterialHooks().releasePropertySheets = nullptr;
         Rizuzev::TexEnv::s_MarkMaterialPassesDirty = nullptr;
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = nullptr;
-        GetPlayerShaderHooks().clearAllMaterialProperties = nullptr;
         GetMaterialServices() = MaterialServices();
         SetGarbageCollectorMarkFunction(kMaterialClassID, nullptr);
     }

@@ -5,7 +5,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -133,17 +132,6 @@ namespace
 
     void InstallShaderHooks(void*)
     {
-        PlayerShaderHooks& player = GetPlayerShaderHooks();
-        player.initShaderSystem = &Rizuzev::InitRizuzev;
-        player.loadDefaultShaders = []() {
-            Shader::LoadDefaultShaders();
-            SetScreenClearShaderQuery(&QueryScreenClearShader);
-        };
-        player.cleanupShaders = []() {
-            SetScreenClearShaderQuery(nullptr);
-            CleanupShaders();
-        };
-        player.handleShadersWithErrors = &Shader::HandleShadersWithErrors;
         Rizuzev::ErrorShaderHooks& hooks = Rizuzev::GetErrorShaderHooks();
         hooks.getErrorShaderState = &GetErrorShaderState;
         hooks.markShaderHasErrors = &Shader::MarkShaderHasErrors;
@@ -165,7 +153,6 @@ namespace
 
     void RemoveShaderHooks(void*)
     {
-        GetPlayerShaderHooks() = PlayerShaderHooks();
         Rizuzev::GetErrorShaderHooks() = Rizuzev::ErrorShaderHooks();
         Rizuzev::SetRuntimeShaderFinder(nullptr);
         GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
@@ -530,6 +517,18 @@ void CleanupShaders()
     Rizuzev::CleanupRizuzev();
     // Messages name the last shader parsed: none is left once shaders are gone.
     g_LastParsedShaderName.clear();
+}
+
+void LoadDefaultShadersAndScreenClear()
+{
+    Shader::LoadDefaultShaders();
+    SetScreenClearShaderQuery(&QueryScreenClearShader);
+}
+
+void CleanupShadersAndScreenClear()
+{
+    SetScreenClearShaderQuery(nullptr);
+    CleanupShaders();
 }
 
 // ---- Every shader ----

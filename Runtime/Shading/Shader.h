@@ -137,6 +137,12 @@ private:
 bool ShaderDisablesBatching(const Shader& shader, float lodFade);
 // Engine shutdown: frees the default runtime shader and shuts the shader runtime down.
 void CleanupShaders();
+// Graphics start-up, once the built-in resources are known: the default
+// shaders, and the clear shader offered to the drawing helpers.
+void LoadDefaultShadersAndScreenClear();
+// Graphics shutdown: takes the clear shader back from the drawing helpers,
+// then CleanupShaders.
+void CleanupShadersAndScreenClear();
 
 // What the shader assets ask of materials; installed by the material code. A
 // hook nobody installed does nothing.

@@ -112,17 +112,15 @@ TEST_F(MonoManagerTest, ASecondReloadIsReportedAndRunsAnyway)
     Vezod::GameObject* gameObject = MonoCreateGameObject("Wrapped before the reload");
     ASSERT_NE(nullptr, Scripting::ScriptingWrapperFor(gameObject));
     s_ReloadSteps.clear();
-    SetReloadPreloadHooks({[] { s_ReloadSteps.push_back("wait"); }, [] { s_ReloadSteps.push_back("stop"); }});
     void (*reloaded)() = [] { s_ReloadSteps.push_back("reloaded"); };
     GlobalCallbacks::Get().scriptDomainReloaded.Register(reloaded);
 
     LogCapture capture;
     EXPECT_EQ(MonoManager::kEverythingLoaded, Manager().ReloadAssembly());
     GlobalCallbacks::Get().scriptDomainReloaded.Unregister(reloaded);
-    SetReloadPreloadHooks({nullptr, nullptr});
     ASSERT_EQ(1u, capture.Errors().size());
     EXPECT_EQ("Reload Assembly may not be called multiple times in the player", capture.Errors()[0]);
-    EXPECT_EQ((std::vector<std::string>{"wait", "stop", "reloaded"}), s_ReloadSteps);
+    EXPECT_EQ((std::vector<std::string>{"reloaded"}), s_ReloadSteps);
     EXPECT_EQ(nullptr, gameObject->GetCachedScriptingObject()) << "wrappers of the old classes are let go";
     EXPECT_NE(nullptr, GameClass("Square")) << "lookups work after the second reload";
     EXPECT_FALSE(Manager().GetCommonClasses().extractStringFromExceptionInternal.IsNull());

@@ -1,4 +1,3 @@
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/Lighting/ForwardLights.h"
@@ -134,7 +133,7 @@ TEST_F(IntermediateRendererTest, CameraDrawsStayWithTheirCameraAndSceneDrawsGoTo
     EXPECT_EQ(m_CameraB.GetCount(), 0);
     EXPECT_EQ(Scene().GetIntermediateObjectCount(), 1);
     // The frame ends: the scene's list is cleared after presenting.
-    GetPlayerGraphicsServices().ClearIntermediateRenderers();
+    Scene().ClearIntermediateRenderers();
     EXPECT_EQ(Scene().GetIntermediateObjectCount(), 0);
     EXPECT_EQ(m_CameraA.GetCount(), 1);
 }

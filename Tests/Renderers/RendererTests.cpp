@@ -1,7 +1,6 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/MessageData.h"
@@ -285,10 +284,10 @@ TEST_F(RendererBaseTest, TransformAndLayerChangesReachTheNode)
     EXPECT_EQ(Scene().GetNode(handle).layer, 9u);
 }
 
-TEST_F(RendererBaseTest, ThePlayerLoopSeamsRunTheRendererCode)
+TEST_F(RendererBaseTest, TheFramePointsAddRenderersAndReportEachBecomingInvisibleOnce)
 {
     TestBoxRenderer& renderer = MakeBoxRenderer();
-    GetPlayerGraphicsServices().UpdateAllRenderers();
+    Renderer::UpdateAllRenderersInternal(true);
     ASSERT_TRUE(renderer.IsInScene());
     IndexList lists[2];
     uint32_t index = static_cast<uint32_t>(renderer.GetSceneHandle());
@@ -296,8 +295,8 @@ TEST_F(RendererBaseTest, ThePlayerLoopSeamsRunTheRendererCode)
     lists[1].size = 1;
     Scene().SceneAfterCullingOutputReady(lists);
     EXPECT_EQ(renderer.becameVisible, 1);
-    GetPlayerGraphicsServices().NotifyInvisible();
-    GetPlayerGraphicsServices().NotifyInvisible();
+    Scene().NotifyInvisible();
+    Scene().NotifyInvisible();
     EXPECT_EQ(renderer.becameInvisible, 1);
 }
 }  // namespace

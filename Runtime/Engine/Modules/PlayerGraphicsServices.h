@@ -5,9 +5,10 @@
 // The player calls these at fixed points of start-up, of every frame and of
 // shutdown. The base classes here are the batch-mode graphics of a player that
 // draws nothing: a "Null" device (renderer 4) that is always valid, presents
-// nothing and has no native handle, and services that do nothing. The graphics
-// subsystems replace them by installing their own services, derived from these,
-// with SetPlayerGraphicsServices before the engine starts.
+// nothing and has no native handle, and services that do nothing. The player's
+// graphics services (Runtime/Player/Graphics) replace them, derived from these
+// and installed with SetPlayerGraphicsServices before the engine starts; they
+// run the device, the shaders, renderers, cameras and sky from there.
 #pragma once
 
 #include <cstdint>
@@ -59,21 +60,6 @@ private:
     bool m_SRGBWrite = false;
 };
 
-// What the shader code does when graphics start (the shader runtime, then the
-// default shaders once the built-in resources are known), once a frame (the
-// shaders that failed while drawing) and when graphics stop; installed by the
-// shader code. A hook nobody installed does nothing.
-struct PlayerShaderHooks
-{
-    void (*initShaderSystem)() = nullptr;
-    void (*loadDefaultShaders)() = nullptr;
-    void (*cleanupShaders)() = nullptr;
-    void (*handleShadersWithErrors)() = nullptr;
-    // The material code's: every loaded material drops its property sheet.
-    void (*clearAllMaterialProperties)() = nullptr;
-};
-PlayerShaderHooks& GetPlayerShaderHooks();
-
 class PlayerGraphicsServices
 {
 public:
@@ -118,21 +104,21 @@ public:
     virtual void ReleaseAllRenderBuffers() {}
 
     // ---- Shaders and materials ----
-    // These four run the shader code's hooks (PlayerShaderHooks), on every
-    // device, the stand-in included.
-    virtual void InitShaderSystem();
-    virtual void LoadDefaultShaders();
-    virtual void CleanupShaders();
+    // The shader runtime, then the default shaders once the built-in resources
+    // are known, and their end when graphics stop.
+    virtual void InitShaderSystem() {}
+    virtual void LoadDefaultShaders() {}
+    virtual void CleanupShaders() {}
     // Warms up the shader variant collections the graphics settings preload,
     // once the default shaders are loaded; the stand-in has no settings to read.
     virtual void WarmupPreloadedShaders() {}
     // -1 for no time.
     virtual void UpdateGlobalShaderProperties(float time) { (void)time; }
-    virtual void HandleShadersWithErrors();
+    // Once a frame: the shaders that failed while drawing.
+    virtual void HandleShadersWithErrors() {}
     virtual void DidClearAllTempRenderTextures() {}
-    // Empties the property sheet of every material still loaded (the material
-    // code's hook).
-    virtual void ClearAllMaterialProperties();
+    // Empties the property sheet of every material still loaded.
+    virtual void ClearAllMaterialProperties() {}
     // The lower-resolution blit source of the screen and its material, prepared
     // for a screen of that size; the channel assignments of the pass, or null.
     virtual bool HasScreenBlitTexture() { return false; }
@@ -142,27 +128,26 @@ public:
     virtual void UpdateCaptureScreenshot() {}
     virtual void FinishAllCaptureScreenshot() {}
 
-    // ---- Skinning ----
-    // Runs the renderer code's skinning hook (PlayerRendererHooks) when it installed it.
-    virtual void UpdateAllSkinnedMeshes();
+    // ---- Renderers ----
+    // The frame-start visibility step, the renderer update pass, the skinning
+    // of the visible skinned meshes before the cameras render, and the clearing
+    // of the one-frame renderers after presenting.
+    virtual void NotifyInvisible() {}
+    virtual void UpdateAllRenderers() {}
+    virtual void UpdateAllSkinnedMeshes() {}
+    virtual void ClearIntermediateRenderers() {}
 
-    // ---- Cameras and renderers ----
-    // These three run the renderer code's hooks (PlayerRendererHooks) when it
-    // installed them.
-    virtual void NotifyInvisible();
-    virtual void ClearIntermediateRenderers();
-    virtual void UpdateAllRenderers();
-    // These four run the camera code's hooks (PlayerCameraHooks) when it
-    // installed them.
-    virtual void RenderOffscreenCameras();
-    virtual void RenderCameras();
-    // What batch mode runs in place of rendering.
-    virtual void BatchModeUpdate();
-    virtual void OnWindowSizeHasChanged();
+    // ---- Cameras ----
+    // The off-screen and on-screen camera passes, batch mode's step instead of
+    // them, and the news of a new window size.
+    virtual void RenderOffscreenCameras() {}
+    virtual void RenderCameras() {}
+    virtual void BatchModeUpdate() {}
+    virtual void OnWindowSizeHasChanged() {}
 
-    // ---- Lighting ----
-    // Runs the sky code's release hook when it installed one.
-    virtual void ReleaseSkyboxVertexBuffers();
+    // ---- Sky ----
+    // The sky's vertex buffers, released at shutdown.
+    virtual void ReleaseSkyboxVertexBuffers() {}
 
 protected:
     // Makes the do-nothing device the services' device (and tells the native
@@ -174,35 +159,6 @@ private:
     bool m_HasDevice = false;
     bool m_BatchMode = false;
 };
-
-// What the renderer code does at its points of the frame: the frame-start
-// visibility step, the clearing of the one-frame renderers after presenting,
-// the renderer update pass and the skinning. A hook left null does nothing.
-struct PlayerRendererHooks
-{
-    void (*notifyInvisible)() = nullptr;
-    void (*clearIntermediateRenderers)() = nullptr;
-    void (*updateAllRenderers)() = nullptr;
-    // The skinning of the visible skinned meshes, before the cameras render.
-    void (*updateAllSkinnedMeshes)() = nullptr;
-};
-void SetPlayerRendererHooks(const PlayerRendererHooks& hooks);
-const PlayerRendererHooks& GetPlayerRendererHooks();
-
-// What the camera code does at its points of the frame: the off-screen and
-// on-screen camera passes, batch mode's step instead of them, and the news
-// of a new window size. A hook left null does nothing.
-struct PlayerCameraHooks
-{
-    void (*renderOffscreenCameras)() = nullptr;
-    void (*renderCameras)() = nullptr;
-    void (*batchModeUpdate)() = nullptr;
-    void (*windowSizeHasChanged)() = nullptr;
-};
-void SetPlayerCameraHooks(const PlayerCameraHooks& hooks);
-// The sky code's release of its vertex buffers (null: nothing to release).
-void SetPlayerSkyboxReleaseHook(void (*hook)());
-const PlayerCameraHooks& GetPlayerCameraHooks();
 
 // The installed services, else the batch-mode ones.
 PlayerGraphicsServices& GetPlayerGraphicsServices();

@@ -39,8 +39,6 @@ constexpr int kLoadErrorLine = 1126;
 
 int g_MonoClassUserDataOffset = -1;
 MonoDlFallbackHandler* s_FallbackHandler = nullptr;
-IReloadBehaviourHost* s_ReloadBehaviourHost = nullptr;
-ReloadPreloadHooks s_PreloadHooks = {nullptr, nullptr};
 
 void InstallRuntimeHooks()
 {
@@ -77,16 +75,6 @@ void ReadVersion1AssemblyNames(SafeBinaryRead& transfer, std::vector<std::string
     }
 }
 }  // namespace
-
-void SetReloadBehaviourHost(IReloadBehaviourHost* host)
-{
-    s_ReloadBehaviourHost = host;
-}
-
-void SetReloadPreloadHooks(const ReloadPreloadHooks& hooks)
-{
-    s_PreloadHooks = hooks;
-}
 
 MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode) : ScriptingManager(label, mode)
 {
@@ -163,23 +151,10 @@ int MonoManager::ReloadAssembly()
 int MonoManager::BeginReloadAssembly(DomainReloadingData& data)
 {
     printf_console("Begin MonoManager ReloadAssembly\n");
-    // No loading-thread code may run while managed state changes.
-    if (s_PreloadHooks.waitForAllAsyncOperationsToComplete != nullptr)
-        s_PreloadHooks.waitForAllAsyncOperationsToComplete();
-    if (s_PreloadHooks.stopPreloadManager != nullptr)
-        s_PreloadHooks.stopPreloadManager();
     data.startTime = GetAbsoluteTime();
     RemoveErrorWithIdentifierFromConsole(GetInstanceID());
     if (!m_ScriptImages.empty())
         ErrorString("Reload Assembly may not be called multiple times in the player");
-
-    Object::FindInstanceIDsOfType(kMonoBehaviourClassID, data.behaviourInstanceIDs);
-    for (int instanceID : data.behaviourInstanceIDs)
-    {
-        Object* behaviour = InstanceIDToObject(instanceID);
-        if (behaviour != nullptr && s_ReloadBehaviourHost != nullptr)
-            s_ReloadBehaviourHost->ReleaseMonoInstance(*behaviour);
-    }
 
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(kObjectClassID, objects);
@@ -365,24 +340,6 @@ MonoObject* MonoManager::InstantiateScriptingWrapperForClassID(int classID)
     // allocator assumes it was made and aborts when a collection starts from
     // native code outside of an internal call.
     return vtable != nullptr ? mono_object_new(mono_vtable_domain(vtable), mono_vtable_class(vtable)) : nullptr;
-}
-
-void MonoManager::RemoveBehavioursFromManager(const dynamic_array<int>& instanceIDs)
-{
-    if (s_ReloadBehaviourHost == nullptr)
-        return;
-    for (int instanceID : instanceIDs)
-    {
-        if (instanceID == 0)
-            continue;
-        Object* behaviour = InstanceIDToObject(instanceID);
-        if (behaviour == nullptr)
-            continue;
-        if (s_ReloadBehaviourHost->IsAddedToManager(*behaviour))
-            s_ReloadBehaviourHost->RemoveFromManager(*behaviour);
-        else
-            s_ReloadBehaviourHost->WillUnloadScriptableObject(*behaviour);
-    }
 }
 
 // ---------------------------------------------------------------------------

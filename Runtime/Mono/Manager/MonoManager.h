@@ -22,31 +22,8 @@ extern MonoVTable** gClassIDToVTable;
 
 struct DomainReloadingData
 {
-    dynamic_array<int> behaviourInstanceIDs{kMemMono};
     uint64_t startTime = 0;
 };
-
-// What a reload needs of the script behaviours (class 114). The behaviours
-// install it; until they do there are no behaviours and nothing is asked.
-class IReloadBehaviourHost
-{
-public:
-    virtual ~IReloadBehaviourHost() {}
-    virtual void ReleaseMonoInstance(Object& behaviour) = 0;
-    virtual bool IsAddedToManager(Object& behaviour) = 0;
-    virtual void RemoveFromManager(Object& behaviour) = 0;
-    virtual void WillUnloadScriptableObject(Object& behaviour) = 0;
-};
-void SetReloadBehaviourHost(IReloadBehaviourHost* host);
-
-// The preload manager's part in a reload: waiting for every asynchronous load,
-// then stopping its queue. Installed by the loading code; none until it is.
-struct ReloadPreloadHooks
-{
-    void (*waitForAllAsyncOperationsToComplete)();
-    void (*stopPreloadManager)();
-};
-void SetReloadPreloadHooks(const ReloadPreloadHooks& hooks);
 
 class MonoManager : public ScriptingManager
 {
@@ -97,7 +74,6 @@ public:
     int GetAssemblyIndexFromImage(MonoImage* image) const;
     std::string GetAssemblyIdentifierFromImage(MonoImage* image) const;
     bool IsThisFileAnAssemblyThatCouldChange(const std::string& path) const;
-    void RemoveBehavioursFromManager(const dynamic_array<int>& instanceIDs);
 
     void RebuildClassIDToScriptingClass() override;
     virtual void RebuildCommonMonoClasses();

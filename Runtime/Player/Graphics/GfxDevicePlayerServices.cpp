@@ -1,21 +1,31 @@
 #include "Runtime/Player/Graphics/GfxDevicePlayerServices.h"
 
 #include "External/GLContext/GLContextLayer.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Screenshot/ScreenshotQueue.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Engine/Time/TimeManager.h"
+#include "Runtime/Environment/Skybox.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Shading/GlobalShaderProperties.h"
+#include "Runtime/Shading/Material.h"
+#include "Runtime/Shading/Shader.h"
 #include "Runtime/Shading/ShaderPass.h"
 
 // ---- The adapter ----
@@ -308,6 +318,87 @@ void GfxDevicePlayerServices::CleanupMasterContext()
 {
     ::CleanupMasterContext();
     glcontext::Shutdown();
+}
+
+// ---- Shaders and materials ----
+
+void GfxDevicePlayerServices::InitShaderSystem()
+{
+    Rizuzev::InitRizuzev();
+}
+
+void GfxDevicePlayerServices::LoadDefaultShaders()
+{
+    LoadDefaultShadersAndScreenClear();
+}
+
+void GfxDevicePlayerServices::CleanupShaders()
+{
+    CleanupShadersAndScreenClear();
+}
+
+void GfxDevicePlayerServices::HandleShadersWithErrors()
+{
+    Shader::HandleShadersWithErrors();
+}
+
+void GfxDevicePlayerServices::ClearAllMaterialProperties()
+{
+    Vezod::Material::ReleaseAllMaterialsPropertySheets();
+}
+
+// ---- Renderers ----
+
+void GfxDevicePlayerServices::NotifyInvisible()
+{
+    Vezod::GetRendererScene().NotifyInvisible();
+}
+
+void GfxDevicePlayerServices::UpdateAllRenderers()
+{
+    Renderer::UpdateAllRenderersInternal(true);
+}
+
+void GfxDevicePlayerServices::UpdateAllSkinnedMeshes()
+{
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
+}
+
+void GfxDevicePlayerServices::ClearIntermediateRenderers()
+{
+    if (Vezod::RendererScene* scene = Vezod::GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
+}
+
+// ---- Cameras and the sky ----
+
+void GfxDevicePlayerServices::RenderOffscreenCameras()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RenderOffscreenCameras();
+}
+
+void GfxDevicePlayerServices::RenderCameras()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RenderCameras();
+}
+
+void GfxDevicePlayerServices::BatchModeUpdate()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->BatchModeUpdate();
+}
+
+void GfxDevicePlayerServices::OnWindowSizeHasChanged()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->OnWindowSizeHasChanged();
+}
+
+void GfxDevicePlayerServices::ReleaseSkyboxVertexBuffers()
+{
+    SkyboxGenerator::ReleaseSkyboxVertexBuffers();
 }
 
 // ---- Installation ----

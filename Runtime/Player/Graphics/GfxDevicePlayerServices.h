@@ -87,6 +87,24 @@ public:
     // The grab passes forget their textures once the pool was emptied.
     void DidClearAllTempRenderTextures() override;
 
+    // The shader code's start, frame and end, and the materials' sheets.
+    void InitShaderSystem() override;
+    void LoadDefaultShaders() override;
+    void CleanupShaders() override;
+    void HandleShadersWithErrors() override;
+    void ClearAllMaterialProperties() override;
+    // The renderers' points of the frame.
+    void NotifyInvisible() override;
+    void UpdateAllRenderers() override;
+    void UpdateAllSkinnedMeshes() override;
+    void ClearIntermediateRenderers() override;
+    // The render manager's passes (nothing while there is no render manager).
+    void RenderOffscreenCameras() override;
+    void RenderCameras() override;
+    void BatchModeUpdate() override;
+    void OnWindowSizeHasChanged() override;
+    void ReleaseSkyboxVertexBuffers() override;
+
     // Whether a device of this layer is installed (false: the stand-in runs).
     bool HasLayerDevice() const { return m_LayerDevice; }
 

@@ -570,12 +570,17 @@ void RenderTexture::Release()
 
 namespace
 {
-RenderTexture::SurfaceDestroyedCallback s_SurfaceDestroyed = nullptr;
+IRenderSurfaceListener* s_SurfaceListener = nullptr;
 }
 
-void RenderTexture::SetSurfaceDestroyedCallback(SurfaceDestroyedCallback callback)
+IRenderSurfaceListener* GetRenderSurfaceListener()
 {
-    s_SurfaceDestroyed = callback;
+    return s_SurfaceListener;
+}
+
+void SetRenderSurfaceListener(IRenderSurfaceListener* listener)
+{
+    s_SurfaceListener = listener;
 }
 
 void RenderTexture::DestroySurfaces()
@@ -590,8 +595,8 @@ void RenderTexture::DestroySurfaces()
     {
         if (!handle->IsValid())
             continue;
-        if (s_SurfaceDestroyed != nullptr)
-            s_SurfaceDestroyed(handle->object);
+        if (s_SurfaceListener != nullptr)
+            s_SurfaceListener->RenderSurfaceDestroyed(handle->object);
         // Slots of the active list that still name this texture's surfaces
         // belong to the device; it forgets them when the surface goes.
         if (device != nullptr)

@@ -138,10 +138,6 @@ public:
     static void SetEnabled(bool enabled);
     // Makes the back buffer active and releases every render texture.
     static void ReleaseAll();
-    // Told of each surface of a render texture just before it is destroyed
-    // (the cameras drop targets that name it); null for nobody.
-    typedef void (*SurfaceDestroyedCallback)(const RenderSurfaceBase* surface);
-    static void SetSurfaceDestroyedCallback(SurfaceDestroyedCallback callback);
     static int GetLiveRenderTextureCount();
     // Bytes every created render texture registered, in 64 bits.
     static int64_t GetTotalMemory();
@@ -185,6 +181,18 @@ private:
 // saturating at the largest value.
 int64_t EstimateRenderTextureSize(int width, int height, int depth, RenderTextureFormat format, DepthBufferFormat depthFormat,
                                   TextureDimension dimension, bool mipMapped);
+
+// Told of each surface of a render texture just before it is destroyed (the
+// render manager drops camera targets that name it). Null: nobody listens.
+class IRenderSurfaceListener
+{
+public:
+    virtual ~IRenderSurfaceListener() {}
+    virtual void RenderSurfaceDestroyed(const RenderSurfaceBase* surface) = 0;
+};
+IRenderSurfaceListener* GetRenderSurfaceListener();
+void SetRenderSurfaceListener(IRenderSurfaceListener* listener);
+
 // Null when render textures are unusable or the texture is null or cannot be created.
 RenderTexture* EnsureRenderTextureIsCreated(RenderTexture* texture);
 // Discards the chosen contents; null means the back buffer.

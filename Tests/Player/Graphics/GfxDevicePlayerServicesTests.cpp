@@ -1,6 +1,7 @@
 // The player's graphics services on the device layer: start-up creates the
 // device the build settings ask for, the player's frames reach it, shutdown
-// destroys it, and a machine without any device keeps the stand-in.
+// destroys it, and a machine without any device keeps the stand-in; the frame
+// points of the loop reach the renderers.
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Graphics/GfxDevicePlayerServices.h"
 #include "Tests/GraphicsDevice/Support/RecordingDeviceCreators.h"
+#include "Tests/Renderers/RendererTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace PlayerServicesTest
@@ -127,4 +129,26 @@ TEST_F(PlayerGraphics, WithoutAnyDeviceThePlayerKeepsTheStandIn)
     EXPECT_EQ(PlayerGfxDevice::kRendererNull, services.GetGfxDevice()->GetRenderer());
     services.DestroyGfxDevice();
     EXPECT_EQ(nullptr, services.GetGfxDevice());
+}
+
+// The batch-mode services of the layer below run no renderer code: the loop's
+// renderer steps reach the renderers only through these services.
+using PlayerRendererFrame = RendererTest;
+
+TEST_F(PlayerRendererFrame, TheInstalledServicesRunTheRendererCode)
+{
+    PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
+    ASSERT_NE(nullptr, dynamic_cast<GfxDevicePlayerServices*>(&graphics));
+    TestBoxRenderer& renderer = MakeBoxRenderer();
+    graphics.UpdateAllRenderers();
+    ASSERT_TRUE(renderer.IsInScene());
+    IndexList lists[2];
+    uint32_t index = static_cast<uint32_t>(renderer.GetSceneHandle());
+    lists[1].indices = &index;
+    lists[1].size = 1;
+    Scene().SceneAfterCullingOutputReady(lists);
+    EXPECT_EQ(renderer.becameVisible, 1);
+    graphics.NotifyInvisible();
+    graphics.NotifyInvisible();
+    EXPECT_EQ(renderer.becameInvisible, 1);
 }

@@ -16,7 +16,6 @@
 
 #include "Runtime/Audio/Video/MovieTexture.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Properties/PropertyNamesSet.h"
@@ -581,7 +580,7 @@ TEST_P(ShaderAssetGL, TheClearShaderClearsByDrawing)
     GfxDevice& device = *GetGfxDevice();
     device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
     SetScreenClearShaderQuery(nullptr);
-    GetPlayerShaderHooks().loadDefaultShaders();
+    LoadDefaultShadersAndScreenClear();
     GraphicsHelper::ClearByDrawingQuad(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0, m_Context);
     EXPECT_EQ((Pixel{0, 255, 255, 255}), ReadCentre());
     SetScreenClearShaderQuery(nullptr);
