@@ -103,20 +103,20 @@ GUILayer::~GUILayer() = default;
 
 void GUILayer::InitializeClass()
 {
-    CreateElementRegistry();
+    GUIElement::CreateElementRegistry();
     GetCameraEnvironmentHooks().renderGUILayer = &RenderGUILayerHook;
 }
 
 void GUILayer::CleanupClass()
 {
     GetCameraEnvironmentHooks().renderGUILayer = nullptr;
-    DestroyElementRegistry();
+    GUIElement::DestroyElementRegistry();
 }
 
 void GUILayer::RenderGUILayer()
 {
-    ApplyDelayedChanges();
-    const std::set<int>* registered = RegisteredElements();
+    GUIElement::ApplyDelayedChanges();
+    const std::set<int>* registered = GUIElement::RegisteredElements();
     if (registered == nullptr || registered->empty())
         return;
     std::vector<GUIElement*> elements;
@@ -143,7 +143,7 @@ void GUILayer::RenderGUILayer()
 GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)
 {
     Camera* camera = CameraOf(*this);
-    const std::set<int>* registered = RegisteredElements();
+    const std::set<int>* registered = GUIElement::RegisteredElements();
     if (camera == nullptr || registered == nullptr)
         return nullptr;
     const Vector3f v = camera->ScreenToViewportPoint(Vector3f(screenPosition.x, screenPosition.y, camera->GetNear()));

@@ -1,18 +1,17 @@
-// The legacy screen-space GUI: elements placed by their transform in a
-// camera's viewport (x and y in viewport units, z the drawing depth, scale a
-// size in viewport units, plus a pixel inset), drawn after the camera's scene
-// by the GUILayer on its game object, which also answers which element lies
-// under a screen point. Camera pixels, y upwards.
+// The legacy screen-space GUI's drawing: the GUILayer on a camera's game
+// object draws the registered elements (Runtime/Text/GUIElement.h) after the
+// camera's scene and answers which element lies under a screen point; the
+// textured element. Camera pixels, y upwards.
 #pragma once
 
 #include <cstdint>
-#include <set>
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Text/GUIElement.h"
 
 class Camera;
 class Texture;
@@ -20,27 +19,6 @@ namespace Rizuzev
 {
 class PropertySheet;
 }
-
-// The abstract element (class 133): registered with the layers while active
-// and enabled.
-class GUIElement : public Behaviour
-{
-    VEZOD_DECLARE_OBJECT_CLASS(GUIElement, Behaviour)
-
-public:
-    GUIElement(MemLabelId label, ObjectCreationMode mode);
-    ~GUIElement() override;
-    void ThreadedCleanup() {}
-
-    void AddToManager() override;
-    void RemoveFromManager() override;
-
-    virtual void RenderGUIElement(const Rectf& cameraRect) = 0;
-    // Camera pixels relative to the camera rectangle's lower-left corner.
-    virtual Rectf GetScreenRect(const Rectf& cameraRect) = 0;
-    // Left and bottom edges in, right and top edges out.
-    bool HitTest(const Vector2f& point, const Rectf& cameraRect);
-};
 
 // The camera's layer of elements (class 92).
 class GUILayer : public Behaviour
@@ -62,14 +40,6 @@ public:
     // The topmost element under the screen point whose layer the camera sees
     // (layer 2 never), or null.
     GUIElement* HitTest(const Vector2f& screenPosition);
-
-    // Elements recorded since the last render join or leave the set then.
-    static void RecordElement(GUIElement& element, bool add);
-    static void ApplyDelayedChanges();
-    // The registered elements by instance ID; null outside the class's life.
-    static const std::set<int>* RegisteredElements();
-    static void CreateElementRegistry();
-    static void DestroyElementRegistry();
 };
 
 // The textured element (class 131): a nine-slice image with a tint.
@@ -117,6 +87,5 @@ private:
     int m_PrevTextureBaseLevel = 0;
 };
 
-void RegisterClass_GUIElement();
 void RegisterClass_GUILayer();
 void RegisterClass_GUITexture();

@@ -9,8 +9,8 @@
 
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
-#include "Runtime/IMGUI/GUIElements.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Text/GUIElement.h"
 
 namespace Vezod
 {

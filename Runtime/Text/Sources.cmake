@@ -3,11 +3,11 @@
 # GUIText with the base of the legacy GUI elements it derives from (the rest of
 # that GUI, the layers that draw the elements, is the immediate-mode GUI's).
 list(APPEND TEXT_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/../IMGUI/GUIElement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FontGlyphCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FreeTypeFonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FreeTypeGlyphs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GUIElement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GUIText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NativeTextGenerator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OSFonts.cpp

@@ -52,7 +52,7 @@ protected:
         ASSERT_NE(nullptr, m_Camera) << error;
         m_Layer = static_cast<GUILayer*>(AddComponent(viewer, kGUILayerClassID, nullptr, &error));
         ASSERT_NE(nullptr, m_Layer) << error;
-        GUILayer::ApplyDelayedChanges();
+        GUIElement::ApplyDelayedChanges();
     }
 
     void TearDown() override
@@ -60,7 +60,7 @@ protected:
         for (int id : m_Objects)
             if (Object* object = Object::IDToPointer(id))
                 DestroyObjectHighLevel(object, true);
-        GUILayer::ApplyDelayedChanges();
+        GUIElement::ApplyDelayedChanges();
         if (m_OwnScreen)
             ReleaseScreenManager();
         else

@@ -43,7 +43,7 @@ protected:
         CanvasGLTest::SetUpTestSuite();
         // As the player's class initialisation does: the layers' registry and
         // the camera's hook that draws its layer.
-        if (GUILayer::RegisteredElements() == nullptr)
+        if (GUIElement::RegisteredElements() == nullptr)
             GUILayer::InitializeClass();
     }
 

@@ -1,11 +1,12 @@
 // The base of the legacy GUI elements and the layers' registry of them. It
-// compiles with the text module, whose screen-space text derives from it, so
-// that the text module needs none of the camera code the layers draw with.
+// sits with the text module, whose screen-space text derives from it, so that
+// the text module needs none of the camera code the layers draw with.
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "Runtime/IMGUI/GUIElements.h"
+#include "Runtime/Text/GUIElement.h"
+
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 
@@ -43,12 +44,12 @@ GUIElement::~GUIElement() = default;
 
 void GUIElement::AddToManager()
 {
-    GUILayer::RecordElement(*this, true);
+    RecordElement(*this, true);
 }
 
 void GUIElement::RemoveFromManager()
 {
-    GUILayer::RecordElement(*this, false);
+    RecordElement(*this, false);
 }
 
 bool GUIElement::HitTest(const Vector2f& point, const Rectf& cameraRect)
@@ -57,30 +58,30 @@ bool GUIElement::HitTest(const Vector2f& point, const Rectf& cameraRect)
     return r.x <= point.x && point.x < r.x + r.width && r.y <= point.y && point.y < r.y + r.height;
 }
 
-void GUILayer::CreateElementRegistry()
+void GUIElement::CreateElementRegistry()
 {
     if (ms_GUIElements == nullptr)
         ms_GUIElements = new GUIElementRegistry();
 }
 
-void GUILayer::DestroyElementRegistry()
+void GUIElement::DestroyElementRegistry()
 {
     delete ms_GUIElements;
     ms_GUIElements = nullptr;
 }
 
-const std::set<int>* GUILayer::RegisteredElements()
+const std::set<int>* GUIElement::RegisteredElements()
 {
     return ms_GUIElements != nullptr ? &ms_GUIElements->elements : nullptr;
 }
 
-void GUILayer::RecordElement(GUIElement& element, bool add)
+void GUIElement::RecordElement(GUIElement& element, bool add)
 {
     if (ms_GUIElements != nullptr)
         ms_GUIElements->pending.emplace_back(add, element.GetInstanceID());
 }
 
-void GUILayer::ApplyDelayedChanges()
+void GUIElement::ApplyDelayedChanges()
 {
     if (ms_GUIElements == nullptr)
         return;
