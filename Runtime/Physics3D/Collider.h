@@ -9,6 +9,7 @@
 
 #include "External/PxBullet/PxBullet.h"
 #include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Engine/Modules/RaycastHit.h"
 #include "Runtime/Objects/Component.h"
@@ -65,6 +66,14 @@ public:
     virtual ColliderPose GetPositionAndRotation(const Transform& transform) const;
     virtual void TransformChanged(int flags);
     virtual void FetchPoseFromTransform();
+    // A collider whose surface spans its texture coordinates over its extent
+    // (a terrain) gives those of a world point on it and answers true; the
+    // rest answer false and hits on them take their coordinates elsewhere.
+    virtual bool GetSpannedTexcoord(const Vector3f& point, Vector2f& texcoord) const
+    {
+        (void)point, (void)texcoord;
+        return false;
+    }
 
     void SetMaterial(PPtr<Object> material);
     PPtr<Object> GetMaterial() const { return m_Material; }

@@ -12,7 +12,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics3D/MeshCollider.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Physics3D/PhysicsConversions.h"
 #include "Runtime/Physics3D/PhysicsManager.h"
 
@@ -155,13 +154,9 @@ Vector2f CalculateRaycastTexcoord(const Collider* collider, const Vector2f& bary
 {
     // Mesh colliders carry texture coordinates and terrains span theirs over
     // their extent; every other collider answers (0, 0).
-    if (collider != nullptr && collider->IsDerivedFrom(kTerrainColliderClassID))
-    {
-        const TerrainCollider& terrain = *static_cast<const TerrainCollider*>(collider);
-        const Vector3f p = static_cast<Transform*>(terrain.GetGameObject().QueryComponentTransform())->GetPosition();
-        const Vector3f& r = terrain.GetCachedInvSize();
-        return Vector2f((point.x - p.x) * r.x, (point.z - p.z) * r.z);
-    }
+    Vector2f spanned;
+    if (collider != nullptr && collider->GetSpannedTexcoord(point, spanned))
+        return spanned;
     const MeshCollider* meshCollider =
         collider != nullptr && collider->IsDerivedFrom(kMeshColliderClassID) ? static_cast<const MeshCollider*>(collider) : nullptr;
     if (meshCollider == nullptr)

@@ -1,9 +1,8 @@
 # The module, the kit's adapters, the manager with its fixed step, filter
 # shader and reports, the colliders, the material, the rigid body with its
 # motion, the constant force, the wheel
-# collider with the vehicle registry, the cloth with its frame step,
-# the terrain collider with its own module, and the natives of both modules'
-# internal calls.
+# collider with the vehicle registry, the cloth with its frame step, and the
+# natives of the module's internal calls.
 list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CharacterController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Cloth.cpp
@@ -24,9 +23,6 @@ list(APPEND PHYSICS3D_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PrimitiveColliders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Rigidbody.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RigidbodyMotion.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TerrainCollider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TerrainPhysicsModule.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Scripting/TerrainPhysicsBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Scripting/CharacterControllerBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Vehicles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WheelCollider.cpp

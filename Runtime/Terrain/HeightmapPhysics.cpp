@@ -8,8 +8,8 @@
 #include "External/PxBullet/PxBullet.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
 #include "Runtime/Terrain/Heightmap.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 
 void Heightmap::Notify(int flags)

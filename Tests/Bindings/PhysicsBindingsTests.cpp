@@ -28,7 +28,7 @@
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"

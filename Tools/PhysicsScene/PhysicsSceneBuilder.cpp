@@ -5,7 +5,6 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Engine/Time/TimeManager.h"
-#include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -23,9 +22,6 @@
 #include "Runtime/Physics3D/PhysicsManager.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/MeshCollider.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
-#include "Runtime/Lighting/EnlightenSceneMapping.h"
-#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Physics3D/Rigidbody.h"
 #include "Runtime/Physics3D/WheelCollider.h"
 #include "Tools/SceneClasses/SceneClasses.h"
@@ -409,65 +405,4 @@ std::string FormatVector(const Vector3f& v)
 Transform& TransformOfObject(Vezod::GameObject& object)
 {
     return *static_cast<Transform*>(object.QueryComponentTransform());
-}
-
-TerrainData& StandInTerrainSystem::MakeTerrainData(int rows, int columns, const Vector3f& scale, std::vector<int16_t> samples)
-{
-    void* memory = VEZOD_MALLOC_ALIGNED(kMemBaseObject, sizeof(TerrainData), 16);
-    TerrainData* data = new (memory) TerrainData(kMemBaseObject, kCreateObjectDefault);
-    Object::AllocateAndAssignInstanceID(data);
-    data->GetHeightmap().SetResolution(rows, columns);
-    data->GetHeightmap().SetScale(scale);
-    m_Terrains.push_back(Terrain{data, std::move(samples), nullptr});
-    return *data;
-}
-
-void StandInTerrainSystem::Clear()
-{
-    for (Terrain& terrain : m_Terrains)
-    {
-        if (terrain.field != nullptr && GetIPhysics() != nullptr)
-            GetIPhysics()->ReleaseHeightField(terrain.field);
-        DestroySingleObject(terrain.data);
-    }
-    m_Terrains.clear();
-}
-
-physx::PxHeightField* StandInTerrainSystem::Heightmap_GetPxHeightField(Heightmap& heightmap)
-{
-    for (Terrain& terrain : m_Terrains)
-    {
-        if (&terrain.data->GetHeightmap() != &heightmap)
-            continue;
-        if (terrain.field == nullptr && GetIPhysics() != nullptr && terrain.samples.size() == size_t(heightmap.GetWidth()) * size_t(heightmap.GetHeight()))
-        {
-            std::vector<physx::PxHeightFieldSample> samples(terrain.samples.size());
-            for (size_t i = 0; i < samples.size(); ++i)
-                samples[i].height = terrain.samples[i];
-            physx::PxHeightFieldDesc desc;
-            desc.nbRows = static_cast<physx::PxU32>(heightmap.GetWidth());
-            desc.nbColumns = static_cast<physx::PxU32>(heightmap.GetHeight());
-            desc.samples.data = samples.data();
-            desc.samples.stride = sizeof(physx::PxHeightFieldSample);
-            terrain.field = static_cast<physx::PxHeightField*>(GetIPhysics()->CreateNxHeightField(&desc));
-        }
-        return terrain.field;
-    }
-    return nullptr;
-}
-
-Vector3f StandInTerrainSystem::Heightmap_GetSize(Heightmap& heightmap)
-{
-    const Vector3f s = heightmap.GetScale();
-    return Vector3f((heightmap.GetWidth() - 1) * s.x, s.y, (heightmap.GetHeight() - 1) * s.z);
-}
-
-// Terrains of the stand-in have no lightmaps.
-void StandInTerrainSystem::OffsetLightmapIndices(AwakeFromLoadQueue&, int, int) {}
-void StandInTerrainSystem::OffsetLightmapIndices(RemapLightmapIndex, RemapLightmapIndex) {}
-
-const Rizuzev::FastPropertyName& StandInTerrainSystem::GetSplatBaseMaterialTextureName()
-{
-    static const Rizuzev::FastPropertyName s_None;
-    return s_None;
 }

@@ -91,11 +91,13 @@ private:
     std::vector<physx::PxRigidStatic*> m_Statics;
 };
 
-// A stand-in for the terrain system, which this player does not have yet:
-// terrain data objects whose heightmaps hold the given samples (row-major,
-// rows × columns), and the terrain manager that builds their height fields
-// through the physics module on first request. Install it with
-// SetITerrainManager; Clear releases the fields and destroys the data.
+// A stand-in for the terrain manager, for scenes that need height fields and
+// nothing of the terrain's drawing: terrain data objects whose heightmaps hold
+// the given samples (row-major, rows × columns), and the terrain manager that
+// builds their height fields through the physics module on first request
+// (StandInTerrainSystem.cpp, the builder's one file that links terrain data).
+// Install it with SetITerrainManager; Clear releases the fields and destroys
+// the data.
 class StandInTerrainSystem : public ITerrainManager
 {
 public:

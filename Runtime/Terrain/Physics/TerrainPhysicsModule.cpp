@@ -3,14 +3,14 @@
 // terrain game object it creates its collider.
 #include <new>
 
-#include "Runtime/Physics3D/Generated/ExportTerrainPhysicsBindings.h"
+#include "Runtime/Terrain/Generated/ExportTerrainPhysicsBindings.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/ModuleManager.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 
 void RegisterClass_TerrainCollider();
 

@@ -2,9 +2,9 @@
 // triangles in double, and against Bullet's own terrain shape of the same
 // samples), a body resting on it, the tree grid's numbers, tree shapes copied
 // from prefab colliders into the grid's static actors, the pose, data and
-// trigger rules, the terrain-physics module, and hostile input. The terrain
-// system is not in this player: a stand-in heightmap and tree database sit
-// behind the terrain manager interface.
+// trigger rules, the terrain-physics module, and hostile input. The terrain's
+// drawing is not linked: a stand-in terrain manager builds the heightmaps'
+// height fields from the samples each test gives.
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
@@ -33,7 +33,7 @@
 #include "Runtime/Physics3D/PhysicsQueries.h"
 #include "Runtime/Physics3D/PrimitiveColliders.h"
 #include "Runtime/Physics3D/Rigidbody.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Tests/Physics3D/StoredForm.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/PhysicsScene/PhysicsSceneBuilder.h"

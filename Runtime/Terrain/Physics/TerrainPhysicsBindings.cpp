@@ -1,8 +1,8 @@
 // The natives of the terrain-physics module's two internal calls.
-#include "Runtime/Physics3D/Generated/ExportTerrainPhysicsBindings.h"
+#include "Runtime/Terrain/Generated/ExportTerrainPhysicsBindings.h"
 #include "Runtime/Mono/Bindings/BindingHelpers.h"
 #include "Runtime/Mono/Services/ScriptingObjectServices.h"
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 
 using Bindings::Resolve;
 

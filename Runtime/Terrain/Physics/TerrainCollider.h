@@ -32,6 +32,8 @@ public:
     void Cleanup() override;
     void TransformChanged(int flags) override;
     void FetchPoseFromTransform() override;
+    // The point's offset from the terrain's position over its extent, in x and z.
+    bool GetSpannedTexcoord(const Vector3f& point, Vector2f& texcoord) const override;
 
     void SetTerrainData(PPtr<TerrainData> terrainData);
     TerrainData* GetTerrainData() const { return m_TerrainData; }

@@ -1,4 +1,4 @@
-#include "Runtime/Physics3D/TerrainCollider.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,6 +224,13 @@ void TerrainCollider::FetchPoseFromTransform()
         if (actor != nullptr)
             actor->setGlobalPose(pose, true);
     }
+}
+
+bool TerrainCollider::GetSpannedTexcoord(const Vector3f& point, Vector2f& texcoord) const
+{
+    const Vector3f p = static_cast<Transform*>(GetGameObject().QueryComponentTransform())->GetPosition();
+    texcoord = Vector2f((point.x - p.x) * m_CachedInvSize.x, (point.z - p.z) * m_CachedInvSize.z);
+    return true;
 }
 
 void TerrainCollider::Create(const Rigidbody* ignore)
