@@ -44,6 +44,14 @@ namespace
         }();
         return s_Identity;
     }
+
+    // A texture environment whose UV scale changed marks its material's passes.
+    class MaterialTexEnvHost : public Rizuzev::ITexEnvMaterialHost
+    {
+    public:
+        void MarkPassesDirty(Vezod::Material& material) override { material.MarkPropertiesChanged(); }
+    };
+    MaterialTexEnvHost s_MaterialTexEnvHost;
 }
 
 namespace Vezod
@@ -93,7 +101,7 @@ namespace Vezod
                     material.m_HashesDirty = true;
             }
         };
-        Rizuzev::TexEnv::s_MarkMaterialPassesDirty = [](Material& material) { material.MarkPropertiesChanged(); };
+        Rizuzev::SetTexEnvMaterialHost(&s_MaterialTexEnvHost);
         GetShaderMaterialHooks().releasePropertySheets = [](Shader* shader) {
             dynamic_array<Object*> materials(kMemTempAlloc);
             Object::FindObjectsOfType(kMaterialClassID, materials);
@@ -141,7 +149,7 @@ namespace Vezod
         GetShaderMaterialHooks().resetAllMaterialsCachedPasses = nullptr;
         GetShaderMaterialHooks().invalidateStateHashes = nullptr;
         GetShaderMaterialHooks().releasePropertySheets = nullptr;
-        Rizuzev::TexEnv::s_MarkMaterialPassesDirty = nullptr;
+        Rizuzev::SetTexEnvMaterialHost(nullptr);
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = nullptr;
         GetMaterialServices() = MaterialServices();
         SetGarbageCollectorMarkFunction(kMaterialClassID, nullptr);

@@ -1,4 +1,4 @@
-# Tags, texture environments, material pass caches, compute buffers and compute
+# Tags, the texture combiner descriptors, material pass caches, compute buffers and compute
 # shaders (property names, keywords, sheets, blocks and the pass context are the
 # device layer's, in Runtime/GraphicsDevice/Properties).
 list(APPEND SHADING_SOURCES
@@ -14,6 +14,6 @@ list(APPEND SHADING_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderVariantSet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TexEnv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureCombiner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlobalShaderProperties.cpp
 )

@@ -2,20 +2,10 @@
 
 namespace builtintex
 {
-    TextureID gDefaultTextures[6];
     TextureID gBlackTextureID;
 
     TextureID GetBlackTextureID()
     {
         return gBlackTextureID;
-    }
-
-    TextureID GetDefaultTexture(TextureDimension dimension)
-    {
-        // Dimensions come from asset data (parsed texture properties): out of range
-        // is answered with no texture rather than read past the table.
-        if (dimension < kTexDimNone || dimension > kTexDimAny)
-            return TextureID();
-        return gDefaultTextures[dimension];
     }
 }

@@ -8,6 +8,9 @@
 
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Runtime/GraphicsDevice/Device/TextureTypes.h"
+// The default-texture table (gDefaultTextures, GetDefaultTexture), which the
+// generator below fills.
+#include "Runtime/GraphicsDevice/Shaders/DefaultTextures.h"
 
 class Texture;
 class Texture2D;
@@ -16,13 +19,6 @@ class Cubemap;
 
 namespace builtintex
 {
-    // Indexed by TextureDimension 0-5: 2 the default 2D texture, 3 the default 3D
-    // texture, 4 the default cube map, 5 the same as 2; 0 and 1 stay 0.
-    extern TextureID gDefaultTextures[6];
-
-    // gDefaultTextures[dimension]; 0 outside 0-5.
-    TextureID GetDefaultTexture(TextureDimension dimension);
-
     // The device ID of the black 2D texture (bound, among others, for lightmaps
     // that do not resolve); 0 until the generator has made it.
     extern TextureID gBlackTextureID;

@@ -9,7 +9,7 @@ list(APPEND SHADING_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShaderStateTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderTagsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderVariantSetTests.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TexEnvTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureCombinerTests.cpp
 )
 # The device layer's property kit (property names, keywords, sheets, blocks and
 # lookups), which the registries of this binary share.

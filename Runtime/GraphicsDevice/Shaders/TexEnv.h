@@ -1,7 +1,7 @@
-// The texture environment record: which device texture a texture property binds,
-// of which dimension, with which scale and offset. The device keeps one per
-// built-in texture among its built-in values. The operations that assign and
-// resolve textures belong to the shader code (Runtime/Shading).
+// The texture environment: which device texture a texture property binds, of
+// which dimension, with which scale and offset, and the operations that assign
+// and resolve it. The device keeps one per built-in texture among its built-in
+// values; property sheets keep one per texture property.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,19 @@ class Material;
 namespace Rizuzev
 {
     class PropertySheet;
+
+    // The material classes' side of the texture environments: a material whose
+    // sheet's texture values changed rebuilds its recorded passes. The material
+    // classes set the host at their class initialisation and clear it at
+    // cleanup; null while they are absent.
+    class ITexEnvMaterialHost
+    {
+    public:
+        virtual ~ITexEnvMaterialHost() = default;
+        virtual void MarkPassesDirty(Vezod::Material& material) = 0;
+    };
+    ITexEnvMaterialHost* GetTexEnvMaterialHost();
+    void SetTexEnvMaterialHost(ITexEnvMaterialHost* host);
 
     class TexEnv
     {
@@ -64,11 +77,9 @@ namespace Rizuzev
         // Sets the UV scale, rewrites the owner sheet's "_ST" vector when linked to
         // it and marks the sheet's material for new passes.
         void TextureUVScaleChanged(float uvScaleX, float uvScaleY);
-        // When the owner sheet belongs to a material, its recorded passes are rebuilt.
+        // When the owner sheet belongs to a material, its recorded passes are
+        // rebuilt (through the material host; nothing without one).
         void SetOwnerPropertiesDirty();
-        // The material classes install how a material's passes are marked for
-        // rebuilding (this part does not link them); null while they are absent.
-        static void (*s_MarkMaterialPassesDirty)(Vezod::Material& material);
         // The texture to bind (the default texture of the required dimension when
         // none is bound, kept for later binds) into a device texture entry.
         void PrepareData(int textureIndex, int samplerIndex, GfxTextureParam* out);

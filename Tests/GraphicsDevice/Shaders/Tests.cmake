@@ -1,4 +1,5 @@
 list(APPEND GRAPHICSDEVICE_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BuiltinShaderParamsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChannelAssignsTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TexEnvTests.cpp
 )

@@ -1,4 +1,3 @@
-// The operations of Rizuzev::TexEnv (declared with the device's built-in values).
 #include "Runtime/GraphicsDevice/Shaders/TexEnv.h"
 
 #include <cmath>
@@ -12,8 +11,7 @@
 #include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/GraphicsDevice/Properties/TextureDimensionNames.h"
-#include "Runtime/Shading/TextureCombiner.h"
-#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/GraphicsDevice/Shaders/DefaultTextures.h"
 
 namespace Rizuzev
 {
@@ -103,14 +101,28 @@ namespace Rizuzev
             SetOwnerPropertiesDirty();
     }
 
-    void (*TexEnv::s_MarkMaterialPassesDirty)(Vezod::Material& material) = nullptr;
+    namespace
+    {
+        ITexEnvMaterialHost* s_MaterialHost = nullptr;
+    }
+
+    ITexEnvMaterialHost* GetTexEnvMaterialHost()
+    {
+        return s_MaterialHost;
+    }
+
+    void SetTexEnvMaterialHost(ITexEnvMaterialHost* host)
+    {
+        s_MaterialHost = host;
+    }
 
     void TexEnv::SetOwnerPropertiesDirty()
     {
         // The material's recorded passes hold the old values: they are rebuilt.
         Vezod::Material* material = m_Owner->GetOwner();
-        if (material != nullptr && s_MarkMaterialPassesDirty != nullptr)
-            s_MarkMaterialPassesDirty(*material);
+        ITexEnvMaterialHost* host = GetTexEnvMaterialHost();
+        if (material != nullptr && host != nullptr)
+            host->MarkPassesDirty(*material);
     }
 
     void TexEnv::PrepareData(int textureIndex, int samplerIndex, GfxTextureParam* out)
@@ -124,30 +136,5 @@ namespace Rizuzev
         out->textureIndex = textureIndex;
         out->samplerIndex = samplerIndex;
         out->textureID = m_BoundTextureID;
-    }
-
-}
-
-namespace combiner
-{
-    void DecodeTextureCombinerDescriptor(uint32_t descriptor, int& operation, int sources[3], int operands[3], int& scale)
-    {
-        sources[1] = static_cast<int>(descriptor & 3u);
-        operands[1] = static_cast<int>((descriptor >> 2) & 0x3Fu);
-        if (descriptor & 0x8000u)
-        {
-            sources[2] = static_cast<int>((descriptor >> 8) & 3u);
-            operands[2] = static_cast<int>(((descriptor >> 10) & 6u) | 1u);
-            operation = (descriptor & 0x6000u) ? 8 : 5;
-        }
-        else
-        {
-            sources[2] = 0;
-            operands[2] = 0;
-            operation = static_cast<int>((descriptor >> 8) & 0xFFu);
-        }
-        sources[0] = static_cast<int>((descriptor >> 16) & 3u);
-        operands[0] = static_cast<int>((descriptor >> 18) & 0x3Fu);
-        scale = static_cast<int>(descriptor >> 24);
     }
 }
