@@ -22,14 +22,11 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
-#include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Renderers/Culling/CullingParameters.h"
 
-class AABB;
-class BaseRenderer;
 class Camera;
 class CullResults;
 class IntermediateRenderers;
