@@ -9,6 +9,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "Runtime/Camera/CameraRenderer.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -18,6 +20,8 @@
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
+#include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
@@ -37,7 +41,7 @@ VEZOD_IMPLEMENT_OBJECT_CLASS(Camera, kObjectClassSealed)
 
 void RegisterClass_Camera()
 {
-    RegisterInitializeClassCallback(kCameraClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, &Camera::CleanupClass);
+    RegisterInitializeClassCallback(kCameraClassID, &Camera::RegisterClass, &Camera::InitializeClass, nullptr, nullptr);
 }
 
 static CoreClassRegistration s_CameraRegistration(kCameraClassID, RegisterClass_Camera);
@@ -167,16 +171,10 @@ void Camera::InitializeClass()
 {
     Vezod::GameObject::RegisterMessageHandler(kCameraClassID, kTransformChanged, &OnTransformChangedMessage, kTransformChanged.parameterClassId);
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
-    RegisterScriptImageFilterHost();
     keywords::Create("SOFTPARTICLES_ON");
     keywords::Create("VEZOD_HDR_ON");
     keywords::Create("VEZOD_COLORSPACE_GAMMA");
     SetCameraIntermediateRenderersLookup(&CameraIntermediateLookup);
-}
-
-void Camera::CleanupClass()
-{
-    UnregisterScriptImageFilterHost();
 }
 
 void Camera::Reset()
@@ -937,4 +935,157 @@ bool Camera::SetTargetBuffersScript(int count, const RenderTexture* const* color
     }
     SetTargetTextureBuffers(nullptr, count, surfaces, depthSurface, textures);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering through the camera renderer
+
+namespace
+{
+ICameraRenderer* s_CameraRenderer = nullptr;
+}
+
+ICameraRenderer* GetICameraRenderer()
+{
+    return s_CameraRenderer;
+}
+
+void SetICameraRenderer(ICameraRenderer* renderer)
+{
+    s_CameraRenderer = renderer;
+}
+
+void Camera::CreateRenderLoopState()
+{
+    m_RenderLoop = nullptr;
+    m_ShadowMapCache = nullptr;
+    if (ICameraRenderer* renderer = GetICameraRenderer())
+        renderer->CreateRenderLoopState(*this, m_RenderLoop, m_ShadowMapCache);
+}
+
+void Camera::DestroyRenderLoopState()
+{
+    if (ICameraRenderer* renderer = GetICameraRenderer())
+        renderer->DestroyRenderLoopState(m_RenderLoop, m_ShadowMapCache);
+    m_RenderLoop = nullptr;
+    m_ShadowMapCache = nullptr;
+}
+
+void Camera::Render(CullResults& results, Rizuzev::ShaderPassContext& context, int flags)
+{
+    if (ICameraRenderer* renderer = GetICameraRenderer())
+        renderer->Render(*this, results, context, flags);
+}
+
+void Camera::RenderStereo(int flags)
+{
+    if (ICameraRenderer* renderer = GetICameraRenderer())
+        renderer->RenderStereo(*this, flags);
+}
+
+void Camera::StandaloneRender(int flags, Shader* replacementShader, const std::string& replacementTag)
+{
+    if (ICameraRenderer* renderer = GetICameraRenderer())
+        renderer->StandaloneRender(*this, flags, replacementShader, replacementTag);
+}
+
+bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCullCallback filter, void* userData)
+{
+    ICameraRenderer* renderer = GetICameraRenderer();
+    return renderer != nullptr && renderer->StandaloneRenderToCubemap(*this, texture, faceMask, filter, userData);
+}
+
+void StoreRenderState(CameraRenderOldState& state)
+{
+    GfxDevice& device = *GetGfxDevice();
+    state.viewport = device.GetViewport();
+    RenderTexture* active = RenderTexture::GetActive();
+    state.activeRenderTextureID = active != nullptr ? active->GetInstanceID() : 0;
+    state.sRGBWrite = device.GetSRGBWrite();
+    Camera* current = GetRenderManager().GetCurrentCamera();
+    state.currentCameraID = current != nullptr ? current->GetInstanceID() : 0;
+    state.world = device.GetWorldMatrix();
+    state.view = device.GetViewMatrix();
+    state.projection = device.GetProjectionMatrix();
+}
+
+void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassContext& context)
+{
+    GfxDevice& device = *GetGfxDevice();
+    Camera* camera = PPtr<Camera>(state.currentCameraID);
+    GetRenderManager().SetCurrentCamera(camera);
+    ICameraRenderer* renderer = GetICameraRenderer();
+    if (camera != nullptr && renderer != nullptr)
+        renderer->SetupRender(*camera, context, 0);
+    RenderTexture::SetActive(PPtr<RenderTexture>(state.activeRenderTextureID), 0, kCubeFaceUnknown, 0);
+    device.SetSRGBWrite(state.sRGBWrite);
+    device.SetViewport(state.viewport);
+    device.SetProjectionMatrix(state.projection);
+    device.SetViewMatrix(state.view);
+    device.SetWorldMatrix(state.world);
+    SetClippingPlaneShaderProps(device);
+}
+
+void Camera::CleanupDepthTextures()
+{
+    RenderBufferManager* buffers = GetRenderBufferManagerPtr();
+    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture})
+    {
+        if (*texture != nullptr && buffers != nullptr)
+            buffers->ReleaseTempBuffer(*texture);
+        *texture = nullptr;
+    }
+}
+
+void Camera::CleanupAfterRendering(CullResults* results)
+{
+    // Temporaries that command buffers took during this render go back.
+    if (results != nullptr)
+        for (const ShadowedLight& shadowed : results->shadowedLights)
+        {
+            const dynamic_array<ActiveLight>& lights = results->activeLights.lights;
+            if (shadowed.lightIndex >= 0 && size_t(shadowed.lightIndex) < lights.size() && lights[size_t(shadowed.lightIndex)].light != nullptr)
+                lights[size_t(shadowed.lightIndex)].light->GetRenderEventsContext().ReleaseTempRTs();
+        }
+    m_RenderEvents->ReleaseTempRTs();
+    ICameraRenderer* renderer = GetICameraRenderer();
+    if (renderer != nullptr && m_RenderLoop != nullptr)
+        renderer->CleanupAfterRenderLoop(*m_RenderLoop);
+    CleanupDepthTextures();
+}
+
+void Camera::ClearIntermediateRenderers(int)
+{
+    m_IntermediateRenderers->Clear(0);
+}
+
+bool Camera::GetStereoEnabled() const
+{
+    if (GetTargetTexture() != nullptr && !m_IsRenderingStereo)
+        return false;
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->IsStereoscopic())
+        return true;
+    const IVRDevice* vr = GetIVRDevice();
+    return vr != nullptr && vr->GetActive();
+}
+
+int Camera::GetStereoEyeBegin() const
+{
+    if (m_StereoMirrorMode)
+        return 0;
+    return (m_TargetEye & 1) != 0 ? 0 : 1;
+}
+
+int Camera::GetStereoEyeEnd() const
+{
+    if (m_StereoMirrorMode)
+        return 1;
+    return (m_TargetEye & 2) != 0 ? 2 : 1;
+}
+
+CameraEnvironmentHooks& GetCameraEnvironmentHooks()
+{
+    static CameraEnvironmentHooks s_Hooks;
+    return s_Hooks;
 }

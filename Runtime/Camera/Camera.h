@@ -1,7 +1,9 @@
 // The camera component (class 20): the viewing parameters, the lazily
 // recomputed view, projection and world-to-clip matrices, the conversions
 // between world, camera, viewport and screen spaces, its targets, its cull
-// (CameraCulling.cpp) and its render (CameraRendering.cpp).
+// (CameraCulling.cpp) and its render, which the render loops do
+// (RenderLoops/CameraRendering.cpp); the entry points that lower layers call
+// reach them through the camera renderer (CameraRenderer.h).
 //
 // Matrix caches: each matrix is either implicit (derived from the parameters
 // and the transform, recomputed when its dirty flag is up) or explicit (set by
@@ -20,14 +22,11 @@
 #include "Runtime/Core/Math/Rect.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
-#include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BitField.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Renderers/Culling/CullingParameters.h"
 
-class AABB;
-class BaseRenderer;
 class Camera;
 class CullResults;
 class IntermediateRenderers;
@@ -110,7 +109,6 @@ public:
     void RemoveFromManager() override;
 
     static void InitializeClass();
-    static void CleanupClass();
 
     void TransformChanged();
 
@@ -274,7 +272,9 @@ public:
     int CalculateRenderingPath() const;
     bool GetRenderImmediateObjects() const { return false; }
 
-    // ---- Rendering (CameraRendering.cpp) ----
+    // ---- Rendering (RenderLoops/CameraRendering.cpp; Render(results, context,
+    // flags), RenderStereo, the stand-alone renders, the clean-up after a
+    // render and the stereo queries are the camera's own, in Camera.cpp) ----
     bool IsValidToRender() const;
     CameraRenderingParams ExtractCameraRenderingParams() const;
     void SetupRender(Rizuzev::ShaderPassContext& context, int flags);
@@ -335,10 +335,16 @@ public:
 
 private:
     friend class RenderManager;
-    // The camera's render loop and shadow-map cache, made with the camera and
-    // freed with it (defined with the render loops).
+    friend class CameraLoopRenderer;
+    // The camera's render loop and shadow-map cache, made by the camera
+    // renderer with the camera and freed with it.
     void CreateRenderLoopState();
     void DestroyRenderLoopState();
+    // The render loops' side of RenderStereo, StandaloneRender and
+    // StandaloneRenderToCubemap.
+    void RenderStereoWithLoops(int flags);
+    void StandaloneRenderWithLoops(int flags, Shader* replacementShader, const std::string& replacementTag);
+    bool StandaloneRenderToCubemapWithLoops(Texture* texture, int faceMask, CustomCullCallback filter, void* userData);
     void MarkProjectionDirty() { m_DirtyProjection = m_DirtyWorldToClip = true; }
     void RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext& context);
     // The visible objects' view normals and linear depth through the
@@ -435,23 +441,12 @@ struct CameraRenderOldState
 void StoreRenderState(CameraRenderOldState& state);
 void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassContext& context);
 
-// What cameras ask of the sky and of the reflection probes; their owner
-// installs the hooks when it starts, and a hook left null does nothing.
+// What cameras ask of the layers above the render loops; their owner
+// installs the hook when it starts, and a hook left null does nothing.
 struct CameraEnvironmentHooks
 {
-    // The material of the object's enabled Skybox component, or null.
-    Vezod::Material* (*skyboxComponentMaterial)(const Camera& camera) = nullptr;
-    void (*renderSkybox)(Vezod::Material* material, const Camera& camera) = nullptr;
     // The per-frame probe work, after the off-screen cameras.
     void (*updateReflectionProbes)() = nullptr;
-    // The reflection probes' default (sky) sample, and a drawn renderer's
-    // sample from the probes around its world bounds. Null: no probes, every
-    // object reflects the black default.
-    ReflectionSample (*defaultReflectionSample)() = nullptr;
-    void (*reflectionSample)(const BaseRenderer& renderer, const AABB& bounds, const ReflectionSample& defaultSample, ReflectionSample* out) = nullptr;
-    // The lens flares seen by the render manager's current camera, drawn when
-    // its game object has an enabled flare layer. Null: no flares.
-    void (*renderFlares)() = nullptr;
     // The elements of the camera's enabled GUI layer component. Null: no legacy GUI.
     void (*renderGUILayer)(Vezod::Component& layer) = nullptr;
     // The realtime-GI debug overlay, drawn over each camera's picture at the
@@ -459,10 +454,6 @@ struct CameraEnvironmentHooks
     void (*renderGIOverlays)() = nullptr;
 };
 CameraEnvironmentHooks& GetCameraEnvironmentHooks();
-// Script behaviours with "OnRenderImage" become image filters of the camera on
-// their game object (from the camera's class initialisation to its clean-up).
-void RegisterScriptImageFilterHost();
-void UnregisterScriptImageFilterHost();
 
 // Clears the rectangle of the active target with the mask's buffers.
 void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color);

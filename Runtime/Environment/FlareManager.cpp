@@ -96,18 +96,12 @@ void DeleteFlareHook(int handle)
     GetFlareManager().DeleteFlare(handle);
 }
 
-void RenderFlaresHook()
-{
-    GetFlareManager().RenderFlares();
-}
-
 void InstallFlareHooks(void*)
 {
     LightServices& lights = GetLightServices();
     lights.addFlare = &AddFlareHook;
     lights.updateFlare = &UpdateFlareHook;
     lights.deleteFlare = &DeleteFlareHook;
-    GetCameraEnvironmentHooks().renderFlares = &RenderFlaresHook;
 }
 
 void CleanupFlareManager(void*)
@@ -116,7 +110,6 @@ void CleanupFlareManager(void*)
     lights.addFlare = nullptr;
     lights.updateFlare = nullptr;
     lights.deleteFlare = nullptr;
-    GetCameraEnvironmentHooks().renderFlares = nullptr;
     delete s_FlareManager;
     s_FlareManager = nullptr;
 }

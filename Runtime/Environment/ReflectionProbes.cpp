@@ -131,9 +131,6 @@ void InstallProbeHooks(void*)
     lights.getLightProbeCoefficients = [](const BaseRenderer* renderer, const AABB& bounds, SphericalHarmonicsL2& coefficients) {
         return renderer != nullptr && GetLightProbeCoefficients(*renderer, bounds, coefficients);
     };
-    CameraEnvironmentHooks& camera = GetCameraEnvironmentHooks();
-    camera.defaultReflectionSample = [] { return GetReflectionProbes().GetDefaultSample(); };
-    camera.reflectionSample = &GetReflectionSample;
     GetCameraEnvironmentHooks().updateReflectionProbes = [] {
         if (ReflectionProbes* probes = GetReflectionProbesPtr())
             probes->Update();
@@ -148,8 +145,6 @@ void RemoveProbeHooks(void*)
 {
     GetLightServices().isUsingLightProbesForRendering = nullptr;
     GetLightServices().getLightProbeCoefficients = nullptr;
-    GetCameraEnvironmentHooks().defaultReflectionSample = nullptr;
-    GetCameraEnvironmentHooks().reflectionSample = nullptr;
     GetCameraEnvironmentHooks().updateReflectionProbes = nullptr;
     GetRenderSettingsServices().setDefaultReflection = nullptr;
     ReflectionProbes::CleanupClass();

@@ -192,18 +192,8 @@ VertexBuffer* UploadVertices(const void* data, size_t size)
     return buffer;
 }
 
-Vezod::Material* SkyboxComponentMaterial(const Camera& camera)
-{
-    Vezod::GameObject* owner = camera.GetGameObjectPtr();
-    Vezod::Component* component = owner != nullptr ? owner->QueryComponentExactTypeImplementation(kSkyboxClassID) : nullptr;
-    Skybox* skybox = static_cast<Skybox*>(component);
-    return skybox != nullptr && skybox->GetEnabled() ? skybox->GetMaterial() : nullptr;
-}
-
 void InstallSkyboxRelease(void*)
 {
-    GetCameraEnvironmentHooks().skyboxComponentMaterial = &SkyboxComponentMaterial;
-    GetCameraEnvironmentHooks().renderSkybox = &Skybox::RenderSkybox;
     GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers = &SkyboxGenerator::ReleaseSkyboxVertexBuffers;
 }
 
@@ -211,12 +201,18 @@ void RemoveSkyboxRelease(void*)
 {
     if (GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers == &SkyboxGenerator::ReleaseSkyboxVertexBuffers)
         GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers = nullptr;
-    GetCameraEnvironmentHooks().skyboxComponentMaterial = nullptr;
-    GetCameraEnvironmentHooks().renderSkybox = nullptr;
 }
 
 RegisterRuntimeInitializeAndCleanup s_SkyboxReleaseHook(InstallSkyboxRelease, RemoveSkyboxRelease);
 }  // namespace
+
+Vezod::Material* GetSkyboxComponentMaterial(const Camera& camera)
+{
+    Vezod::GameObject* owner = camera.GetGameObjectPtr();
+    Vezod::Component* component = owner != nullptr ? owner->QueryComponentExactTypeImplementation(kSkyboxClassID) : nullptr;
+    Skybox* skybox = static_cast<Skybox*>(component);
+    return skybox != nullptr && skybox->GetEnabled() ? skybox->GetMaterial() : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // The component

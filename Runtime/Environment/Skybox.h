@@ -55,6 +55,9 @@ private:
     PPtr<Object> m_CustomSkybox;  // a Material
 };
 
+// The material of the camera's object's enabled Skybox component, or null.
+Vezod::Material* GetSkyboxComponentMaterial(const Camera& camera);
+
 namespace SkyboxGenerator
 {
 #pragma pack(push, 1)

@@ -6,6 +6,10 @@
 // entry points that bypass the render manager (standalone renders from
 // scripts, renders into cube maps, stereo).
 //
+// The camera reaches this through the camera renderer, which is set at
+// start-up together with the host that turns scripts' OnRenderImage into
+// image filters.
+//
 // The scene itself is drawn by the camera's render loop; tools and tests may
 // install a process-wide loop of their own instead (SetCustomRenderLoop), which
 // draws after the camera's clear.
@@ -14,6 +18,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
+#include "Runtime/Environment/FlareManager.h"
+#include "Runtime/Environment/Skybox.h"
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
@@ -31,6 +37,7 @@
 #include "Runtime/Renderers/Culling/ShadowCullData.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Camera/CameraCallbacks.h"
+#include "Runtime/Camera/CameraRenderer.h"
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -39,6 +46,7 @@
 #include "Runtime/RenderLoops/ShaderReplacement.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -148,36 +156,6 @@ void SendToGameObject(Camera& camera, const MessageIdentifier& message)
 
 }  // namespace
 
-void StoreRenderState(CameraRenderOldState& state)
-{
-    GfxDevice& device = Device();
-    state.viewport = device.GetViewport();
-    RenderTexture* active = RenderTexture::GetActive();
-    state.activeRenderTextureID = active != nullptr ? active->GetInstanceID() : 0;
-    state.sRGBWrite = device.GetSRGBWrite();
-    Camera* current = GetRenderManager().GetCurrentCamera();
-    state.currentCameraID = current != nullptr ? current->GetInstanceID() : 0;
-    state.world = device.GetWorldMatrix();
-    state.view = device.GetViewMatrix();
-    state.projection = device.GetProjectionMatrix();
-}
-
-void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassContext& context)
-{
-    GfxDevice& device = Device();
-    Camera* camera = PPtr<Camera>(state.currentCameraID);
-    GetRenderManager().SetCurrentCamera(camera);
-    if (camera != nullptr)
-        camera->SetupRender(context, 0);
-    RenderTexture::SetActive(PPtr<RenderTexture>(state.activeRenderTextureID), 0, kCubeFaceUnknown, 0);
-    device.SetSRGBWrite(state.sRGBWrite);
-    device.SetViewport(state.viewport);
-    device.SetProjectionMatrix(state.projection);
-    device.SetViewMatrix(state.view);
-    device.SetWorldMatrix(state.world);
-    SetClippingPlaneShaderProps(device);
-}
-
 namespace
 {
 
@@ -196,20 +174,6 @@ const Vector3f kCubemapOrthoBases[6][3] = {
     {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
     {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},  {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)}};
 }  // namespace
-
-void Camera::CreateRenderLoopState()
-{
-    m_RenderLoop = CreateRenderLoop(*this);
-    m_ShadowMapCache = CreateShadowMapCache();
-}
-
-void Camera::DestroyRenderLoopState()
-{
-    DeleteRenderLoop(m_RenderLoop);
-    m_RenderLoop = nullptr;
-    DestroyShadowMapCache(m_ShadowMapCache);
-    m_ShadowMapCache = nullptr;
-}
 
 bool Camera::CalculateCanDoShadows() const
 {
@@ -298,13 +262,12 @@ void Camera::DoRenderPostLayers()
 
 void Camera::RenderFlareLayer()
 {
-    void (*renderFlares)() = GetCameraEnvironmentHooks().renderFlares;
     Vezod::GameObject* owner = GetGameObjectPtr();
-    if (renderFlares == nullptr || owner == nullptr)
+    if (owner == nullptr)
         return;
     Vezod::Component* layer = owner->QueryComponentExactTypeImplementation(kFlareLayerClassID);
     if (layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())
-        renderFlares();
+        GetFlareManager().RenderFlares();
 }
 
 void Camera::DoRenderGUILayer()
@@ -407,16 +370,57 @@ public:
 CameraScriptImageFilters s_ScriptImageFilters;
 }  // namespace
 
-void RegisterScriptImageFilterHost()
+// The camera renderer of the render loops (a friend of the camera).
+class CameraLoopRenderer : public ICameraRenderer
 {
+public:
+    void CreateRenderLoopState(Camera& camera, RenderLoop*& loop, ShadowMapCache*& shadowMaps) override
+    {
+        loop = CreateRenderLoop(camera);
+        shadowMaps = CreateShadowMapCache();
+    }
+    void DestroyRenderLoopState(RenderLoop* loop, ShadowMapCache* shadowMaps) override
+    {
+        DeleteRenderLoop(loop);
+        DestroyShadowMapCache(shadowMaps);
+    }
+    void CleanupAfterRenderLoop(RenderLoop& loop) override { ::CleanupAfterRenderLoop(loop); }
+    void Render(Camera& camera, CullResults& results, Rizuzev::ShaderPassContext& context, int flags) override
+    {
+        camera.Render(results, context, camera.ExtractCameraRenderingParams(), flags);
+    }
+    void RenderStereo(Camera& camera, int flags) override { camera.RenderStereoWithLoops(flags); }
+    void StandaloneRender(Camera& camera, int flags, Shader* replacementShader, const std::string& replacementTag) override
+    {
+        camera.StandaloneRenderWithLoops(flags, replacementShader, replacementTag);
+    }
+    bool StandaloneRenderToCubemap(Camera& camera, Texture* texture, int faceMask, CustomCullCallback filter, void* userData) override
+    {
+        return camera.StandaloneRenderToCubemapWithLoops(texture, faceMask, filter, userData);
+    }
+    void SetupRender(Camera& camera, Rizuzev::ShaderPassContext& context, int flags) override { camera.SetupRender(context, flags); }
+};
+
+namespace
+{
+CameraLoopRenderer s_CameraRenderer;
+
+void RegisterCameraRenderer(void*)
+{
+    SetICameraRenderer(&s_CameraRenderer);
     SetScriptImageFilterHost(&s_ScriptImageFilters);
 }
 
-void UnregisterScriptImageFilterHost()
+void UnregisterCameraRenderer(void*)
 {
     if (GetScriptImageFilterHost() == &s_ScriptImageFilters)
         SetScriptImageFilterHost(nullptr);
+    if (GetICameraRenderer() == &s_CameraRenderer)
+        SetICameraRenderer(nullptr);
 }
+
+RegisterRuntimeInitializeAndCleanup s_CameraRendererRegistration(RegisterCameraRenderer, UnregisterCameraRenderer);
+}  // namespace
 
 int Camera::CalculateAntiAliasingForRT() const
 {
@@ -556,11 +560,6 @@ void Camera::SetCameraShaderProps(Rizuzev::ShaderPassContext& context, const Cam
     values.SetMatrixParam(kShaderMatCameraInvProjection, inverseProjection);
 }
 
-void Camera::Render(CullResults& results, Rizuzev::ShaderPassContext& context, int flags)
-{
-    Render(results, context, ExtractCameraRenderingParams(), flags);
-}
-
 void Camera::Render(CullResults& results, Rizuzev::ShaderPassContext& context, const CameraRenderingParams& params, int flags)
 {
     // Nothing renders without a device (tools and tests that only cull).
@@ -642,7 +641,7 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
     Shader::HandleShadersWithErrors();
 }
 
-void Camera::RenderStereo(int flags)
+void Camera::RenderStereoWithLoops(int flags)
 {
     IVRDevice* vr = GetIVRDevice();
     if (vr == nullptr)
@@ -700,32 +699,7 @@ void Camera::RenderStereo(int flags)
     vr->PostRender();
 }
 
-bool Camera::GetStereoEnabled() const
-{
-    if (GetTargetTexture() != nullptr && !m_IsRenderingStereo)
-        return false;
-    ScreenManager* screen = GetScreenManagerPtr();
-    if (screen != nullptr && screen->IsStereoscopic())
-        return true;
-    const IVRDevice* vr = GetIVRDevice();
-    return vr != nullptr && vr->GetActive();
-}
-
-int Camera::GetStereoEyeBegin() const
-{
-    if (m_StereoMirrorMode)
-        return 0;
-    return (m_TargetEye & 1) != 0 ? 0 : 1;
-}
-
-int Camera::GetStereoEyeEnd() const
-{
-    if (m_StereoMirrorMode)
-        return 1;
-    return (m_TargetEye & 2) != 0 ? 2 : 1;
-}
-
-void Camera::StandaloneRender(int flags, Shader* replacementShader, const std::string& replacementTag)
+void Camera::StandaloneRenderWithLoops(int flags, Shader* replacementShader, const std::string& replacementTag)
 {
     if (!IsGfxDevice())
         return;
@@ -759,7 +733,7 @@ void Camera::StandaloneSetup(Rizuzev::ShaderPassContext& context)
     SetupRender(context, ExtractCameraRenderingParams(), kRenderFlagStandalone | kRenderFlagSetRenderTarget);
 }
 
-bool Camera::StandaloneRenderToCubemap(Texture* texture, int faceMask, CustomCullCallback filter, void* userData)
+bool Camera::StandaloneRenderToCubemapWithLoops(Texture* texture, int faceMask, CustomCullCallback filter, void* userData)
 {
     if (!IsGfxDevice())
         return false;
@@ -895,18 +869,10 @@ void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& 
     device.DisableScissor();
 }
 
-CameraEnvironmentHooks& GetCameraEnvironmentHooks()
-{
-    static CameraEnvironmentHooks s_Hooks;
-    return s_Hooks;
-}
-
 Vezod::Material* Camera::GetSkyboxMaterial() const
 {
-    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
-    if (hooks.skyboxComponentMaterial != nullptr)
-        if (Vezod::Material* own = hooks.skyboxComponentMaterial(*this))
-            return own;
+    if (Vezod::Material* own = GetSkyboxComponentMaterial(*this))
+        return own;
     RenderSettings* settings = GetRenderSettingsPtr();
     Object* material = settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
     return material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material*>(material) : nullptr;
@@ -917,12 +883,10 @@ void Camera::RenderSkybox()
     if (m_ClearFlags != kClearSkybox)
         return;
     Vezod::Material* material = GetSkyboxMaterial();
-    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
     if (material == nullptr)
         return;
     m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeSkybox, *Rizuzev::g_SharedPassContext, nullptr, this);
-    if (hooks.renderSkybox != nullptr)
-        hooks.renderSkybox(material, *this);
+    Skybox::RenderSkybox(material, *this);
     m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterSkybox, *Rizuzev::g_SharedPassContext, nullptr, this);
 }
 
@@ -931,8 +895,7 @@ void Camera::Clear()
     if (m_ClearFlags == kClearNothing)
         return;
     Vezod::Material* sky = m_ClearFlags == kClearSkybox ? GetSkyboxMaterial() : nullptr;
-    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
-    if (sky == nullptr || hooks.renderSkybox == nullptr)
+    if (sky == nullptr)
     {
         ClearNoSkybox(false);
         return;
@@ -944,7 +907,7 @@ void Camera::Clear()
     if (GetActiveColorSpace() == kLinearColorSpace)
         color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
     ClearFramebuffer(mask, GetRenderRectangle(), color);
-    hooks.renderSkybox(sky, *this);
+    Skybox::RenderSkybox(sky, *this);
 }
 
 void Camera::ClearNoSkybox(bool colorOnly)
@@ -1071,33 +1034,3 @@ void Camera::RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext
     m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthTexture, context, nullptr, this);
 }
 
-void Camera::CleanupDepthTextures()
-{
-    RenderBufferManager* buffers = GetRenderBufferManagerPtr();
-    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture})
-    {
-        if (*texture != nullptr && buffers != nullptr)
-            buffers->ReleaseTempBuffer(*texture);
-        *texture = nullptr;
-    }
-}
-
-void Camera::CleanupAfterRendering(CullResults* results)
-{
-    // Temporaries that command buffers took during this render go back.
-    if (results != nullptr)
-        for (const ShadowedLight& shadowed : results->shadowedLights)
-        {
-            const dynamic_array<ActiveLight>& lights = results->activeLights.lights;
-            if (shadowed.lightIndex >= 0 && size_t(shadowed.lightIndex) < lights.size() && lights[size_t(shadowed.lightIndex)].light != nullptr)
-                lights[size_t(shadowed.lightIndex)].light->GetRenderEventsContext().ReleaseTempRTs();
-        }
-    m_RenderEvents->ReleaseTempRTs();
-    CleanupAfterRenderLoop(*m_RenderLoop);
-    CleanupDepthTextures();
-}
-
-void Camera::ClearIntermediateRenderers(int)
-{
-    m_IntermediateRenderers->Clear(0);
-}

@@ -6,6 +6,7 @@
 // light's scissor rectangle. Shadowed lights collect the bounds of their
 // receivers, get their shadow maps before drawing starts (from the camera's
 // cache or drawn anew), and load their shadow values before each draw.
+#include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include <cstring>
@@ -297,8 +298,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
     SHConstantCache shCache(batch, stats);
     ReflectionProbeCache reflectionCache(batch, stats);
     LightmapSTCache lightmapCache(batch, stats);
-    const CameraEnvironmentHooks& environment = GetCameraEnvironmentHooks();
-    const ReflectionSample defaultSample = environment.defaultReflectionSample != nullptr ? environment.defaultReflectionSample() : ReflectionSample();
+    const ReflectionSample defaultSample = GetReflectionProbes().GetDefaultSample();
     CompleteFenceInternal(sortFence);
 
     RenderableCursor renderables(m_Context);
@@ -349,14 +349,9 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, bool leftove
         if (lightMode == Rizuzev::kPassVertexLM || lightMode == Rizuzev::kPassVertexLMRGBM)
             lightmapCache.ApplyLegacyVertexLitMatrix(renderer, device, object.staticBatchIndex);
         shCache.Apply(lightMode == Rizuzev::kPassForwardBase ? block.sh : shCache.GetZeroProbe());
-        if (environment.reflectionSample != nullptr)
-        {
-            ReflectionSample sample;
-            environment.reflectionSample(renderer, object.visibleNode->worldAABB, defaultSample, &sample);
-            reflectionCache.Apply(sample);
-        }
-        else
-            reflectionCache.Apply(defaultSample);
+        ReflectionSample sample;
+        GetReflectionSample(renderer, object.visibleNode->worldAABB, defaultSample, &sample);
+        reflectionCache.Apply(sample);
 
         if (lightMode == Rizuzev::kPassForwardAdd)
         {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Environment/ReflectionProbes.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -248,8 +249,7 @@ void DoForwardVertexRenderLoop(RenderLoopContext& loopContext, dynamic_array<Ren
     LightmapSTCache lightmapCache(batch, stats);
     // Reflections as the forward path samples them: each renderer's probe.
     ReflectionProbeCache reflectionCache(batch, stats);
-    const CameraEnvironmentHooks& environment = GetCameraEnvironmentHooks();
-    const ReflectionSample defaultSample = environment.defaultReflectionSample != nullptr ? environment.defaultReflectionSample() : ReflectionSample();
+    const ReflectionSample defaultSample = GetReflectionProbes().GetDefaultSample();
     RenderableCursor renderables(loopContext);
     int currentQueue = loopContext.m_RenderQueueStart;
     ForwardVertexRenderState previous;
@@ -300,14 +300,9 @@ void DoForwardVertexRenderLoop(RenderLoopContext& loopContext, dynamic_array<Ren
             LightManager::SetupVertexLights(n, vertexLights, context);
             channels = object.material->SetPassFast(record.pass, context, object.shader, static_cast<int>(record.flags & 0xFF), true);
         }
-        if (environment.reflectionSample != nullptr)
-        {
-            ReflectionSample sample;
-            environment.reflectionSample(renderer, object.visibleNode->worldAABB, defaultSample, &sample);
-            reflectionCache.Apply(sample);
-        }
-        else
-            reflectionCache.Apply(defaultSample);
+        ReflectionSample sample;
+        GetReflectionSample(renderer, object.visibleNode->worldAABB, defaultSample, &sample);
+        reflectionCache.Apply(sample);
         if (channels != nullptr)
         {
             batch.Add(&renderer, *object.visibleNode, object.subsetIndex, channels);

@@ -155,8 +155,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     device.SetViewMatrix(m_Context.m_WorldToCamera);
     RunCameraRenderEvent(m_Context, kCameraEventBeforeGBuffer);
 
-    const CameraEnvironmentHooks& environment = GetCameraEnvironmentHooks();
-    const ReflectionSample defaultSample = environment.defaultReflectionSample != nullptr ? environment.defaultReflectionSample() : ReflectionSample();
+    const ReflectionSample defaultSample = GetReflectionProbes().GetDefaultSample();
     LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool probesBaked = lightmaps != nullptr && lightmaps->AreLightProbesBaked();
     const bool tetrahedra = lightmaps != nullptr && lightmaps->HasLightProbeTetrahedra();
@@ -197,8 +196,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
             changed = true;
         }
         ReflectionSample sample = defaultSample;
-        if (environment.reflectionSample != nullptr)
-            environment.reflectionSample(renderer, node.worldAABB, defaultSample, &sample);
+        GetReflectionSample(renderer, node.worldAABB, defaultSample, &sample);
         reflectionCache.Apply(sample);
         const bool usesProbes = probesBaked && tetrahedra && IsUsingLightProbesForRendering(renderer, true, false);
         const int reference = DeferredStencilReference(object.lightmapIndex, usesProbes, within, layers.StencilBitOfLayer(renderer.GetLayer()));

@@ -2,11 +2,13 @@
 // rendering into textures through the render manager with the test render
 // loop, read back and held pixel by pixel against each cube's corners
 // projected with GLM; the clear colour in linear space; the camera's shader
-// globals against values computed here; a render into a cube map.
+// globals against values computed here; a render into a cube map; a camera
+// without the camera renderer (a program without the render loops).
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "Runtime/Camera/CameraRenderer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/Color.h"
@@ -479,5 +481,48 @@ TEST_F(CameraGLTest, CubemapRenderCoversTheMaskedFacesAndRestoresTheCamera)
     cube->SetIsReadable(false);
     EXPECT_FALSE(camera.StandaloneRenderToCubemap(cube, 0x3F));
     EXPECT_TRUE(log.Contains("Unable to render to cubemap, make sure it's marked as'Readable'"));
+}
+TEST_F(CameraGLTest, WithoutTheCameraRendererACameraCullsButDrawsNothing)
+{
+    RenderTexture& target = MakeTarget(32, 16);
+    Camera& drawn = MakeCamera();
+    drawn.SetTargetTexture(&target);
+    drawn.SetClearFlags(kClearSolidColor);
+    drawn.SetBackgroundColor(ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f));
+    MakeBox(Vector3f(0.0f, 0.0f, 5.0f), 0, Vector3f(0.5f, 0.5f, 0.5f));
+    RenderFrame();
+    ASSERT_TRUE(Near(ToPixel(drawn.GetBackgroundColor()), ReadTarget(target)[8 * 32 + 2]));
+
+    struct RendererAbsent
+    {
+        ICameraRenderer* saved = GetICameraRenderer();
+        RendererAbsent() { SetICameraRenderer(nullptr); }
+        ~RendererAbsent() { SetICameraRenderer(saved); }
+    } absent;
+    ASSERT_NE(nullptr, absent.saved);
+    drawn.SetBackgroundColor(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    Camera& camera = MakeCamera();
+    AddRecorder(camera.GetGameObject());
+    camera.SetTargetTexture(&target);
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    testloop::DrawnFrames().clear();
+    RenderFrame();
+    camera.StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
+    camera.RenderStereo(0);
+    Cubemap* cube = static_cast<Cubemap*>(Object::Produce(kCubemapClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Textures.push_back(cube->GetInstanceID());
+    cube->Reset();
+    ASSERT_TRUE(cube->InitTexture(16, 16, kTexFormatRGB24, 0, 6));
+    cube->SetIsReadable(true);
+    EXPECT_FALSE(camera.StandaloneRenderToCubemap(cube, 0x3F));
+    EXPECT_TRUE(testloop::DrawnFrames().empty());
+    // The render manager's frame culls the camera; no render follows.
+    EXPECT_EQ(std::vector<std::string>{"OnPreCull"}, CallbackRecorder::Log());
+    EXPECT_TRUE(Near(Pixel{255, 0, 255, 255}, ReadTarget(target)[8 * 32 + 2])) << ReadTarget(target)[8 * 32 + 2];
+    // The cull itself still runs and sees the cube.
+    CullResults results;
+    camera.Cull(results);
+    EXPECT_EQ(1u, results.visibleNodes.size());
 }
 }  // namespace
