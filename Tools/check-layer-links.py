@@ -11,20 +11,14 @@ a batch of files takes the highest layer among them). A symbol an object uses
 must be defined in its own layer or one below it; a symbol that only a higher
 layer defines is an upward link, and the check names the two objects and the
 symbol. Symbols no engine object defines (the system's and the kits'
-libraries) are not the engine's to order.
+libraries) are not the engine's to order. What a library requires
+(`vezod_part_requires` in the CMake files, the parts a test binary of it
+links) must be of its own layer or below, a library's layer being the highest
+of its objects'.
 
   check-layer-links.py [build folder]     the check (exit 1 on an upward link)
   check-layer-links.py --report [folder]  the same lines, exit 0
   check-layer-links.py --pairs [folder]   upward links counted by pair of layers
-  check-layer-links.py --write-exceptions [folder]
-                                          rewrites Tools/layer-link-exceptions.txt
-                                          with the upward links of now (only while
-                                          the list shrinks)
-
-Tools/layer-link-exceptions.txt (while it exists) lists the upward links still
-allowed, one "<layer> <symbol> <defining layer>" a line (the symbol as the
-object files name it); an entry that no longer matches fails too, so the list
-only shrinks.
 """
 import collections
 import concurrent.futures
@@ -35,8 +29,8 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-EXCEPTIONS = os.path.join(ROOT, "Tools", "layer-link-exceptions.txt")
 ADD_LIBRARY = re.compile(r"^\s*add_library\(\s*([A-Za-z0-9_]+)\s+OBJECT\b", re.M)
+PART_REQUIRES = re.compile(r"vezod_part_requires\(([^)]*)\)")
 BATCH_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 DEFINED = set("TWVDBRGSuiC")
 
@@ -56,6 +50,23 @@ def engine_libraries():
             text = open(os.path.join(base, "CMakeLists.txt")).read()
             for match in ADD_LIBRARY.finditer(text):
                 found.append((match.group(1), os.path.relpath(base, ROOT)))
+    return found
+
+
+def part_requirements():
+    """(file, part, required part) of every vezod_part_requires of the engine's CMake files."""
+    found = []
+    for top in ("Runtime", os.path.join("Platform", "Linux")):
+        for base, dirs, files in os.walk(os.path.join(ROOT, top)):
+            dirs.sort()
+            for file in sorted(files):
+                if file != "CMakeLists.txt" and not file.endswith(".cmake"):
+                    continue
+                path = os.path.join(base, file)
+                text = re.sub(r"#[^\n]*", "", open(path).read())
+                for match in PART_REQUIRES.finditer(text):
+                    words = match.group(1).split()
+                    found += [(os.path.relpath(path, ROOT), words[0], other) for other in words[1:]]
     return found
 
 
@@ -137,8 +148,12 @@ def main(argv):
     order = layers.readme_order()
     rank = {entry: i for i, entry in enumerate(order)}
     objects = []
+    library_layer = {}
     for name, folder in engine_libraries():
-        objects += objects_of(build, name, folder, order, rank)
+        own = objects_of(build, name, folder, order, rank)
+        objects += own
+        if own:
+            library_layer[name] = max((layer for _, layer in own), key=lambda layer: rank[layer])
     if not objects:
         sys.exit("check-layer-links: no engine objects under %s (build it first)" % build)
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
@@ -162,36 +177,16 @@ def main(argv):
             print("%5d %s -> %s" % (count, a, b))
         print("%d pairs, %d upward links" % (len(pairs), len(upward)))
         return 0
-    allowed = set()
-    if os.path.exists(EXCEPTIONS):
-        for text in open(EXCEPTIONS):
-            fields = text.split("#")[0].split()
-            if len(fields) == 3:
-                allowed.add(tuple(fields))
-    found = {(layer, name, definer) for _, layer, name, definer, _ in upward}
-    if "--write-exceptions" in flags:
-        if os.path.exists(EXCEPTIONS) and len(found) > len(allowed):
-            sys.exit("check-layer-links: the exceptions would grow from %d to %d; fix the new links instead"
-                     % (len(allowed), len(found)))
-        with open(EXCEPTIONS, "w") as out:
-            out.write("# Upward links still allowed (Tools/check-layer-links.py): <layer> <symbol> <defining layer>;\n"
-                      "# this list only shrinks.\n")
-            for entry in sorted(found):
-                out.write("%s %s %s\n" % entry)
-        return 0
-    names = demangle(sorted({name for _, _, name, _, _ in upward} | {name for _, name, _ in allowed}))
-    failures = 0
+    names = demangle(sorted({name for _, _, name, _, _ in upward}))
     for path, layer, name, definer, definer_path in sorted(upward):
-        if (layer, name, definer) in allowed:
-            continue
-        failures += 1
         print("%s (%s) uses %s, defined in %s (%s), a layer above" % (
             os.path.relpath(path, build), layer, names.get(name, name), os.path.relpath(definer_path, build), definer))
-    for layer, name, definer in sorted(allowed - found):
-        failures += 1
-        print("the exception for %s using %s of %s no longer applies" % (layer, names.get(name, name), definer))
-    print("check-layer-links: %d objects, %d upward links allowed by exceptions, %d failures"
-          % (len(objects), len(found & allowed), failures), file=sys.stderr)
+    failures = len(upward)
+    for path, part, other in part_requirements():
+        if part in library_layer and other in library_layer and rank[library_layer[other]] > rank[library_layer[part]]:
+            failures += 1
+            print("%s: %s (%s) requires %s (%s), a layer above" % (path, part, library_layer[part], other, library_layer[other]))
+    print("check-layer-links: %d objects, %d failures" % (len(objects), failures), file=sys.stderr)
     return 1 if failures and "--report" not in flags else 0
 
 

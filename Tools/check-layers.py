@@ -15,12 +15,6 @@ named by file and line, as does a folder the order leaves out.
   check-layers.py --order A,B,...   the check against this order
   check-layers.py --matrix          include lines of every ordered pair of layers
   check-layers.py --knots           the layers that include one another in a circle
-  check-layers.py --write-exceptions  rewrites Tools/layer-exceptions.txt with
-                                    the upward lines of now (only while the list shrinks)
-
-Tools/layer-exceptions.txt (while it exists) lists upward lines still
-allowed, one "<file> <included path>" a line; an entry that no longer
-matches fails too, so the list only shrinks.
 """
 import collections
 import os
@@ -30,7 +24,6 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:Runtime|Platform)/[^">]+)[">]')
 SOURCES = (".h", ".hpp", ".inl", ".inc", ".cpp", ".cc", ".y", ".l")
-EXCEPTIONS = os.path.join(ROOT, "Tools", "layer-exceptions.txt")
 
 
 def scan():
@@ -131,13 +124,7 @@ def main(argv):
         return 0
     order = argv[argv.index("--order") + 1].split(",") if "--order" in argv else readme_order()
     rank = {entry: i for i, entry in enumerate(order)}
-    allowed = set()
-    if os.path.exists(EXCEPTIONS):
-        for text in open(EXCEPTIONS):
-            fields = text.split("#")[0].split()
-            if len(fields) == 2:
-                allowed.add(tuple(fields))
-    failures, used, unplaced = [], set(), set()
+    failures, unplaced = [], set()
     for path, number, included in lines:
         a, b = folder_of(path, order), folder_of(included, order)
         if a is None:
@@ -145,25 +132,11 @@ def main(argv):
             continue
         if b is None or rank[b] <= rank[a]:
             continue
-        if (path, included) in allowed:
-            used.add((path, included))
-            continue
         failures.append("%s:%d: includes %s, of %s, a layer above %s" % (path, number, included, b, a))
     failures += ["%s: a folder the order of layers in Runtime/README.md leaves out" % f for f in sorted(unplaced)]
-    failures += ["%s: the exception for %s no longer applies" % e for e in sorted(allowed - used)]
-    if "--write-exceptions" in argv:
-        upward = sorted({tuple(f.split(":")[0:1]) + (f.split(" includes ")[1].split(",")[0],) for f in failures if " includes " in f} | used)
-        if os.path.exists(EXCEPTIONS) and len(upward) > len(allowed):
-            sys.exit("check-layers: the exceptions would grow from %d to %d; fix the new lines instead" % (len(allowed), len(upward)))
-        with open(EXCEPTIONS, "w") as out:
-            out.write("# Upward include lines still allowed (Tools/check-layers.py); this list only shrinks.\n")
-            for path, included in upward:
-                out.write("%s %s\n" % (path, included))
-        return 0
     for failure in failures:
         print(failure)
-    print("check-layers: %d upward include lines allowed by exceptions, %d failures" % (len(used), len(failures)),
-          file=sys.stderr)
+    print("check-layers: %d include lines, %d failures" % (len(lines), len(failures)), file=sys.stderr)
     return 1 if failures and "--report" not in argv else 0
 
 
