@@ -14,10 +14,10 @@
 // world matrix holds only the root's position and rotation. Bounds come from
 // "m_AABB", or from the bones' boxes when they must follow the animated bones.
 //
-// Renderers whose bones are not listed are meant to bind to an Animator's
-// optimised skeleton, and renderers with a cloth hand their skinned vertices to
-// 3D physics: neither the animation module nor cloth exists in this player, so
-// the former are not skinned and the cloth pass goes through ISkinnedClothPhysics.
+// Renderers whose bones are not listed bind to an Animator's optimised
+// skeleton: the animation module computes their skin matrices, and without it
+// they are not skinned. Renderers with a cloth hand their skinned vertices to
+// 3D physics through ISkinnedClothPhysics.
 //
 // Everything here runs on the main thread; the jobs touch only their items.
 #pragma once
