@@ -1083,9 +1083,3 @@ int Camera::GetStereoEyeEnd() const
         return 1;
     return (m_TargetEye & 2) != 0 ? 2 : 1;
 }
-
-CameraEnvironmentHooks& GetCameraEnvironmentHooks()
-{
-    static CameraEnvironmentHooks s_Hooks;
-    return s_Hooks;
-}

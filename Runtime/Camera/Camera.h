@@ -441,19 +441,5 @@ struct CameraRenderOldState
 void StoreRenderState(CameraRenderOldState& state);
 void RestoreRenderState(const CameraRenderOldState& state, Rizuzev::ShaderPassContext& context);
 
-// What cameras ask of the layers above the render loops; their owner
-// installs the hook when it starts, and a hook left null does nothing.
-struct CameraEnvironmentHooks
-{
-    // The per-frame probe work, after the off-screen cameras.
-    void (*updateReflectionProbes)() = nullptr;
-    // The elements of the camera's enabled GUI layer component. Null: no legacy GUI.
-    void (*renderGUILayer)(Vezod::Component& layer) = nullptr;
-    // The realtime-GI debug overlay, drawn over each camera's picture at the
-    // end of its render. Null: no overlay.
-    void (*renderGIOverlays)() = nullptr;
-};
-CameraEnvironmentHooks& GetCameraEnvironmentHooks();
-
 // Clears the rectangle of the active target with the mask's buffers.
 void ClearFramebuffer(uint32_t clearFlags, const Rectf& rect, const ColorRGBAf& color);

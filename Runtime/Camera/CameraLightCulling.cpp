@@ -116,7 +116,7 @@ void PerObjectLightsJob(void* userData, unsigned jobIndex)
     const BlockRange& range = data.ranges[jobIndex];
     dynamic_array<CulledLight>& out = data.jobLights[jobIndex];
     uint32_t* offsets = data.jobOffsets[jobIndex];
-    const LightServices& services = GetLightServices();
+    ILightProbeLookup* probeLookup = GetLightProbeLookup();
 
     const int dirEnd = active.numDirLights;
     const int spotEnd = dirEnd + active.numOnscreenSpotLights;
@@ -136,8 +136,8 @@ void PerObjectLightsJob(void* userData, unsigned jobIndex)
         }
         BaseRenderer& renderer = *node.renderer;
         const uint32_t layerBit = 1u << (renderer.GetLayer() & 31);
-        const bool probes = data.renderPath != kRenderPathVertex && services.isUsingLightProbesForRendering != nullptr &&
-                            services.isUsingLightProbesForRendering(&renderer, data.hasTetrahedra, data.probesBaked);
+        const bool probes = data.renderPath != kRenderPathVertex && probeLookup != nullptr &&
+                            probeLookup->IsUsingLightProbesForRendering(&renderer, data.hasTetrahedra, data.probesBaked);
         const bool u = (renderer.GetLightmapIndexRaw(kStaticLightmap) | 1u) != 0xFFFFu || probes;
         const Vector3f center = node.worldAABB.GetCenter();
         const size_t first = out.size();

@@ -85,10 +85,30 @@ RenderManager* GetRenderManagerPtr()
     return s_RenderManager;
 }
 
-RenderManagerLifeHooks& GetRenderManagerLifeHooks()
+namespace
 {
-    static RenderManagerLifeHooks s_Hooks;
-    return s_Hooks;
+IRenderManagerLifeListener* s_LifeListener = nullptr;
+IReflectionProbesUpdater* s_ReflectionProbesUpdater = nullptr;
+}  // namespace
+
+IRenderManagerLifeListener* GetRenderManagerLifeListener()
+{
+    return s_LifeListener;
+}
+
+void SetRenderManagerLifeListener(IRenderManagerLifeListener* listener)
+{
+    s_LifeListener = listener;
+}
+
+IReflectionProbesUpdater* GetReflectionProbesUpdater()
+{
+    return s_ReflectionProbesUpdater;
+}
+
+void SetReflectionProbesUpdater(IReflectionProbesUpdater* updater)
+{
+    s_ReflectionProbesUpdater = updater;
 }
 
 void RenderManager::InitializeClass()
@@ -99,16 +119,16 @@ void RenderManager::InitializeClass()
     MonoBehaviour::SetRenderObjectList(&s_RenderManager->m_OnRenderObjects);
     SetRenderSurfaceListener(&s_SurfaceListener);
     SetCurrentCameraQuery(&CurrentCameraQueryHook);
-    if (GetRenderManagerLifeHooks().created != nullptr)
-        GetRenderManagerLifeHooks().created();
+    if (IRenderManagerLifeListener* listener = GetRenderManagerLifeListener())
+        listener->RenderManagerCreated();
 }
 
 void RenderManager::CleanupClass()
 {
     if (s_RenderManager == nullptr)
         return;
-    if (GetRenderManagerLifeHooks().destroying != nullptr)
-        GetRenderManagerLifeHooks().destroying();
+    if (IRenderManagerLifeListener* listener = GetRenderManagerLifeListener())
+        listener->RenderManagerDestroying();
     if (GetRenderSurfaceListener() == &s_SurfaceListener)
         SetRenderSurfaceListener(nullptr);
     SetCurrentCameraQuery(nullptr);
@@ -196,8 +216,8 @@ void RenderManager::RenderOffscreenCameras()
             if (!scene->IsPreventAddRemoveRenderer())
                 scene->EndCameraRender();
     }
-    if (GetCameraEnvironmentHooks().updateReflectionProbes != nullptr)
-        GetCameraEnvironmentHooks().updateReflectionProbes();
+    if (IReflectionProbesUpdater* probes = GetReflectionProbesUpdater())
+        probes->UpdateReflectionProbes();
     m_InsideRendering = false;
     AddRemoveCamerasDelayed();
 }

@@ -83,11 +83,27 @@ RenderManager& GetRenderManager();
 RenderManager* GetRenderManagerPtr();
 
 // What lives exactly as long as the render manager (the halo manager, a camera
-// renderable of every camera): made right after the manager is, and gone just
-// before it goes. The owner installs these when it starts.
-struct RenderManagerLifeHooks
+// renderable of every camera): told right after the manager is made and just
+// before it goes. Its owner sets the slot when it starts (making its part at
+// once if the manager already exists) and clears it at shutdown. Null: nothing
+// lives beside the manager.
+class IRenderManagerLifeListener
 {
-    void (*created)() = nullptr;
-    void (*destroying)() = nullptr;
+public:
+    virtual ~IRenderManagerLifeListener() {}
+    virtual void RenderManagerCreated() = 0;
+    virtual void RenderManagerDestroying() = 0;
 };
-RenderManagerLifeHooks& GetRenderManagerLifeHooks();
+IRenderManagerLifeListener* GetRenderManagerLifeListener();
+void SetRenderManagerLifeListener(IRenderManagerLifeListener* listener);
+
+// The per-frame reflection probe work, after the off-screen cameras. Set by the
+// reflection probes when they start, cleared at shutdown; null: no probes.
+class IReflectionProbesUpdater
+{
+public:
+    virtual ~IReflectionProbesUpdater() {}
+    virtual void UpdateReflectionProbes() = 0;
+};
+IReflectionProbesUpdater* GetReflectionProbesUpdater();
+void SetReflectionProbesUpdater(IReflectionProbesUpdater* updater);

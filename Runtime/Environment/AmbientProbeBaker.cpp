@@ -198,21 +198,26 @@ bool AmbientProbeBaker::BakeAmbientProbe(Vezod::Material* material, ColorSpace c
 
 namespace
 {
-void BakeForRenderSettings(Object& skybox, int colorSpace, SphericalHarmonicsL2& out)
+class SkyboxProbeBaker : public IAmbientProbeBaker
 {
-    Vezod::Material* material = skybox.IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material*>(&skybox) : nullptr;
-    AmbientProbeBaker::BakeAmbientProbe(material, static_cast<AmbientProbeBaker::ColorSpace>(colorSpace), out);
-}
+public:
+    void BakeAmbientProbe(Object& skybox, int colorSpace, SphericalHarmonicsL2& out) override
+    {
+        Vezod::Material* material = skybox.IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material*>(&skybox) : nullptr;
+        AmbientProbeBaker::BakeAmbientProbe(material, static_cast<AmbientProbeBaker::ColorSpace>(colorSpace), out);
+    }
+};
+SkyboxProbeBaker s_SkyboxProbeBaker;
 
 void InstallBaker(void*)
 {
-    GetRenderSettingsServices().bakeAmbientProbe = &BakeForRenderSettings;
+    SetAmbientProbeBaker(&s_SkyboxProbeBaker);
 }
 
 void RemoveBaker(void*)
 {
-    if (GetRenderSettingsServices().bakeAmbientProbe == &BakeForRenderSettings)
-        GetRenderSettingsServices().bakeAmbientProbe = nullptr;
+    if (GetAmbientProbeBaker() == &s_SkyboxProbeBaker)
+        SetAmbientProbeBaker(nullptr);
 }
 
 RegisterRuntimeInitializeAndCleanup s_AmbientProbeBakerHook(InstallBaker, RemoveBaker);

@@ -78,38 +78,30 @@ Flare* ResolveFlare(int instanceID)
     return object != nullptr && object->IsDerivedFrom(kFlareClassID) ? static_cast<Flare*>(object) : nullptr;
 }
 
-// What lights and cameras ask of the manager.
-int AddFlareHook()
+// What lights ask of the manager.
+class LightFlares : public ILightFlares
 {
-    return GetFlareManager().AddFlare();
-}
-
-void UpdateFlareHook(int handle, Object& flare, const Vector3f& vector, bool directional, float brightness, const ColorRGBAf& color, float fadeSpeed,
-                     uint32_t layers, uint32_t ignoredLayers)
-{
-    Flare* asset = flare.IsDerivedFrom(kFlareClassID) ? static_cast<Flare*>(&flare) : nullptr;
-    GetFlareManager().UpdateFlare(handle, asset, vector, directional, brightness, color, fadeSpeed, layers, ignoredLayers);
-}
-
-void DeleteFlareHook(int handle)
-{
-    GetFlareManager().DeleteFlare(handle);
-}
+public:
+    int AddFlare() override { return GetFlareManager().AddFlare(); }
+    void UpdateFlare(int handle, Object& flare, const Vector3f& vector, bool directional, float brightness, const ColorRGBAf& color, float fadeSpeed,
+                     uint32_t layers, uint32_t ignoredLayers) override
+    {
+        Flare* asset = flare.IsDerivedFrom(kFlareClassID) ? static_cast<Flare*>(&flare) : nullptr;
+        GetFlareManager().UpdateFlare(handle, asset, vector, directional, brightness, color, fadeSpeed, layers, ignoredLayers);
+    }
+    void DeleteFlare(int handle) override { GetFlareManager().DeleteFlare(handle); }
+};
+LightFlares s_LightFlares;
 
 void InstallFlareHooks(void*)
 {
-    LightServices& lights = GetLightServices();
-    lights.addFlare = &AddFlareHook;
-    lights.updateFlare = &UpdateFlareHook;
-    lights.deleteFlare = &DeleteFlareHook;
+    SetLightFlares(&s_LightFlares);
 }
 
 void CleanupFlareManager(void*)
 {
-    LightServices& lights = GetLightServices();
-    lights.addFlare = nullptr;
-    lights.updateFlare = nullptr;
-    lights.deleteFlare = nullptr;
+    if (GetLightFlares() == &s_LightFlares)
+        SetLightFlares(nullptr);
     delete s_FlareManager;
     s_FlareManager = nullptr;
 }

@@ -6,6 +6,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -79,40 +81,51 @@ void WriteHaloVertex(HaloVertex& v, float x, float y, float z, const uint8_t col
     v.uv[0] = u, v.uv[1] = t;
 }
 
-// The halo hooks lights call; answer "no halo" while there is no manager.
-int AddHaloHook()
+// The halos lights ask for; "no halo" while there is no manager.
+class LightHalos : public ILightHalos
 {
-    return s_HaloManager != nullptr ? s_HaloManager->AddHalo() : 0;
-}
-
-void UpdateHaloHook(int handle, const Vector3f& position, const ColorRGBA32& color, float size, uint32_t layers, Object* owner)
-{
-    if (s_HaloManager != nullptr)
-        s_HaloManager->UpdateHalo(handle, position, color, size, layers, owner);
-}
-
-void DeleteHaloHook(int handle, Object* owner)
-{
-    if (s_HaloManager != nullptr)
-        s_HaloManager->DeleteHalo(handle, owner);
-}
-
-struct HaloHookInstaller
-{
-    HaloHookInstaller()
+public:
+    int AddHalo() override { return s_HaloManager != nullptr ? s_HaloManager->AddHalo() : 0; }
+    void UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size, uint32_t layers, Object* owner) override
     {
-        LightServices& lights = GetLightServices();
-        lights.addHalo = &AddHaloHook;
-        lights.updateHalo = &UpdateHaloHook;
-        lights.deleteHalo = &DeleteHaloHook;
-        RenderManagerLifeHooks& life = GetRenderManagerLifeHooks();
-        life.created = &InitializeHaloManager;
-        life.destroying = &CleanupHaloManager;
-        if (GetRenderManagerPtr() != nullptr)
-            InitializeHaloManager();
+        if (s_HaloManager != nullptr)
+            s_HaloManager->UpdateHalo(handle, position, color, size, layers, owner);
+    }
+    void DeleteHalo(int handle, Object* owner) override
+    {
+        if (s_HaloManager != nullptr)
+            s_HaloManager->DeleteHalo(handle, owner);
     }
 };
-HaloHookInstaller s_HaloHookInstaller;
+LightHalos s_LightHalos;
+
+// The halo manager lives as long as the render manager.
+class HaloManagerLife : public IRenderManagerLifeListener
+{
+public:
+    void RenderManagerCreated() override { InitializeHaloManager(); }
+    void RenderManagerDestroying() override { CleanupHaloManager(); }
+};
+HaloManagerLife s_HaloManagerLife;
+
+void InstallHaloHooks(void*)
+{
+    SetLightHalos(&s_LightHalos);
+    SetRenderManagerLifeListener(&s_HaloManagerLife);
+    if (GetRenderManagerPtr() != nullptr)
+        InitializeHaloManager();
+}
+
+void RemoveHaloHooks(void*)
+{
+    if (GetLightHalos() == &s_LightHalos)
+        SetLightHalos(nullptr);
+    if (GetRenderManagerLifeListener() == &s_HaloManagerLife)
+        SetRenderManagerLifeListener(nullptr);
+    CleanupHaloManager();
+}
+
+RegisterRuntimeInitializeAndCleanup s_HaloHookRegistration(InstallHaloHooks, RemoveHaloHooks);
 
 void OnHaloTransformChanged(void* receiver, int, MessageData&)
 {

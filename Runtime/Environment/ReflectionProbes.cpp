@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Math/SphericalHarmonics.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/SpookyHash.h"
@@ -122,31 +123,57 @@ bool ComesBefore(int importanceA, float influenceA, const Vector3f& centreA, int
     return SqrMagnitude(centreA - reference) < SqrMagnitude(centreB - reference);
 }
 
-void InstallProbeHooks(void*)
+class ProbeLookup : public ILightProbeLookup
 {
-    LightServices& lights = GetLightServices();
-    lights.isUsingLightProbesForRendering = [](const BaseRenderer* renderer, bool hasTetrahedra, bool probesBaked) {
-        return renderer != nullptr && IsUsingLightProbesForRendering(*renderer, hasTetrahedra, probesBaked);
-    };
-    lights.getLightProbeCoefficients = [](const BaseRenderer* renderer, const AABB& bounds, SphericalHarmonicsL2& coefficients) {
-        return renderer != nullptr && GetLightProbeCoefficients(*renderer, bounds, coefficients);
-    };
-    GetCameraEnvironmentHooks().updateReflectionProbes = [] {
+public:
+    bool IsUsingLightProbesForRendering(const BaseRenderer* renderer, bool hasTetrahedra, bool probesBaked) override
+    {
+        return renderer != nullptr && ::IsUsingLightProbesForRendering(*renderer, hasTetrahedra, probesBaked);
+    }
+    bool GetLightProbeCoefficients(const BaseRenderer* renderer, const AABB& bounds, SphericalHarmonicsL2& coefficients) override
+    {
+        return renderer != nullptr && ::GetLightProbeCoefficients(*renderer, bounds, coefficients);
+    }
+};
+ProbeLookup s_ProbeLookup;
+
+class ProbesUpdater : public IReflectionProbesUpdater
+{
+public:
+    void UpdateReflectionProbes() override
+    {
         if (ReflectionProbes* probes = GetReflectionProbesPtr())
             probes->Update();
-    };
-    GetRenderSettingsServices().setDefaultReflection = [](Object* cubemap, float intensity) {
+    }
+};
+ProbesUpdater s_ProbesUpdater;
+
+class DefaultReflection : public IDefaultReflectionReceiver
+{
+public:
+    void SetDefaultReflection(Object* cubemap, float intensity) override
+    {
         Texture* texture = cubemap != nullptr && cubemap->IsDerivedFrom(kTextureClassID) ? static_cast<Texture*>(cubemap) : nullptr;
         GetReflectionProbes().SetDefaultTexture(PPtr<Texture>(texture), intensity);
-    };
+    }
+};
+DefaultReflection s_DefaultReflection;
+
+void InstallProbeHooks(void*)
+{
+    SetLightProbeLookup(&s_ProbeLookup);
+    SetReflectionProbesUpdater(&s_ProbesUpdater);
+    SetDefaultReflectionReceiver(&s_DefaultReflection);
 }
 
 void RemoveProbeHooks(void*)
 {
-    GetLightServices().isUsingLightProbesForRendering = nullptr;
-    GetLightServices().getLightProbeCoefficients = nullptr;
-    GetCameraEnvironmentHooks().updateReflectionProbes = nullptr;
-    GetRenderSettingsServices().setDefaultReflection = nullptr;
+    if (GetLightProbeLookup() == &s_ProbeLookup)
+        SetLightProbeLookup(nullptr);
+    if (GetReflectionProbesUpdater() == &s_ProbesUpdater)
+        SetReflectionProbesUpdater(nullptr);
+    if (GetDefaultReflectionReceiver() == &s_DefaultReflection)
+        SetDefaultReflectionReceiver(nullptr);
     ReflectionProbes::CleanupClass();
 }
 

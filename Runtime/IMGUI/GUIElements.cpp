@@ -26,6 +26,7 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Objects/Transfer/MathSerialization.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/RenderLoops/CameraOverlays.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
@@ -86,10 +87,12 @@ int BaseLevelOf(const Texture& texture)
     return texture.HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
 }
 
-void RenderGUILayerHook(Vezod::Component& layer)
+class GUILayerRenderer : public IGUILayerRenderer
 {
-    static_cast<GUILayer&>(layer).RenderGUILayer();
-}
+public:
+    void RenderGUILayer(Vezod::Component& layer) override { static_cast<GUILayer&>(layer).RenderGUILayer(); }
+};
+GUILayerRenderer s_GUILayerRenderer;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -104,12 +107,13 @@ GUILayer::~GUILayer() = default;
 void GUILayer::InitializeClass()
 {
     GUIElement::CreateElementRegistry();
-    GetCameraEnvironmentHooks().renderGUILayer = &RenderGUILayerHook;
+    SetGUILayerRenderer(&s_GUILayerRenderer);
 }
 
 void GUILayer::CleanupClass()
 {
-    GetCameraEnvironmentHooks().renderGUILayer = nullptr;
+    if (GetGUILayerRenderer() == &s_GUILayerRenderer)
+        SetGUILayerRenderer(nullptr);
     GUIElement::DestroyElementRegistry();
 }
 

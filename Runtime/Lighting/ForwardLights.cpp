@@ -95,17 +95,16 @@ size_t AppendVertexLitRecord(dynamic_array<unsigned char>& buffer, const CulledL
 
 bool IsUsingLightProbes(const VisibleNode& node, int flags)
 {
-    const LightServices& services = GetLightServices();
-    return services.isUsingLightProbesForRendering != nullptr &&
-           services.isUsingLightProbesForRendering(node.renderer, (flags & kForwardLightsHasProbeTetrahedra) != 0,
-                                                   (flags & kForwardLightsProbesBaked) != 0);
+    ILightProbeLookup* probes = GetLightProbeLookup();
+    return probes != nullptr && probes->IsUsingLightProbesForRendering(node.renderer, (flags & kForwardLightsHasProbeTetrahedra) != 0,
+                                                                       (flags & kForwardLightsProbesBaked) != 0);
 }
 
 void AddProbeLighting(const VisibleNode& node, SphericalHarmonicsL2& sh)
 {
-    const LightServices& services = GetLightServices();
+    ILightProbeLookup* probes = GetLightProbeLookup();
     SphericalHarmonicsL2 probe;
-    if (services.getLightProbeCoefficients != nullptr && services.getLightProbeCoefficients(node.renderer, node.worldAABB, probe))
+    if (probes != nullptr && probes->GetLightProbeCoefficients(node.renderer, node.worldAABB, probe))
         sh += probe;
 }
 

@@ -67,7 +67,9 @@ const float kDefaultCotanHalfSpotAngle = 3.7320507f;
 const float kDefaultInvCosHalfSpotAngle = 1.0352762f;
 const float kMaxIntensity = 8.0f;
 
-LightServices s_LightServices;
+ILightHalos* s_LightHalos = nullptr;
+ILightFlares* s_LightFlares = nullptr;
+ILightProbeLookup* s_LightProbeLookup = nullptr;
 
 // Clamps into [low, high]; a NaN goes to the lower bound, so a stored NaN can
 // never slip through a consistency check into culling or the shaders.
@@ -124,9 +126,34 @@ void OnTransformChangedMessage(void* receiver, int, MessageData&)
 }
 }  // namespace
 
-LightServices& GetLightServices()
+ILightHalos* GetLightHalos()
 {
-    return s_LightServices;
+    return s_LightHalos;
+}
+
+void SetLightHalos(ILightHalos* halos)
+{
+    s_LightHalos = halos;
+}
+
+ILightFlares* GetLightFlares()
+{
+    return s_LightFlares;
+}
+
+void SetLightFlares(ILightFlares* flares)
+{
+    s_LightFlares = flares;
+}
+
+ILightProbeLookup* GetLightProbeLookup()
+{
+    return s_LightProbeLookup;
+}
+
+void SetLightProbeLookup(ILightProbeLookup* lookup)
+{
+    s_LightProbeLookup = lookup;
 }
 
 template<class TransferFunction>
@@ -215,10 +242,10 @@ void Light::RemoveFromManager()
     if (m_ListNode.IsInList())
         if (LightManager* manager = GetLightManagerPtr())
             manager->RemoveLight(this);
-    if (m_HaloHandle != kNoHalo && s_LightServices.deleteHalo != nullptr)
-        s_LightServices.deleteHalo(m_HaloHandle, this);
-    if (m_FlareHandle != kNoFlare && s_LightServices.deleteFlare != nullptr)
-        s_LightServices.deleteFlare(m_FlareHandle);
+    if (m_HaloHandle != kNoHalo && s_LightHalos != nullptr)
+        s_LightHalos->DeleteHalo(m_HaloHandle, this);
+    if (m_FlareHandle != kNoFlare && s_LightFlares != nullptr)
+        s_LightFlares->DeleteFlare(m_FlareHandle);
     m_HaloHandle = kNoHalo;
     m_FlareHandle = kNoFlare;
 }
@@ -312,7 +339,7 @@ void Light::SetupHalo()
             return;
         const float strength = settings->GetHaloStrength();
         if (m_HaloHandle == kNoHalo)
-            m_HaloHandle = s_LightServices.addHalo != nullptr ? s_LightServices.addHalo() : kNoHalo;
+            m_HaloHandle = s_LightHalos != nullptr ? s_LightHalos->AddHalo() : kNoHalo;
         if (m_HaloHandle == kNoHalo)
             return;
         const ColorRGBAf scaled = m_Color * m_Intensity;
@@ -321,13 +348,13 @@ void Light::SetupHalo()
         const float gammaStrength = LinearToGammaSpace(strength);
         const ColorRGBA32 color(HaloChannel(scaled.r * gammaStrength), HaloChannel(scaled.g * gammaStrength), HaloChannel(scaled.b * gammaStrength),
                                 HaloChannel(scaled.a * gammaStrength));
-        if (s_LightServices.updateHalo != nullptr)
-            s_LightServices.updateHalo(m_HaloHandle, PositionOf(*this), color, strength * m_Range, LayerMaskOf(*this), this);
+        if (s_LightHalos != nullptr)
+            s_LightHalos->UpdateHalo(m_HaloHandle, PositionOf(*this), color, strength * m_Range, LayerMaskOf(*this), this);
     }
     else if (m_HaloHandle != kNoHalo)
     {
-        if (s_LightServices.deleteHalo != nullptr)
-            s_LightServices.deleteHalo(m_HaloHandle, this);
+        if (s_LightHalos != nullptr)
+            s_LightHalos->DeleteHalo(m_HaloHandle, this);
         m_HaloHandle = kNoHalo;
     }
 }
@@ -345,17 +372,17 @@ void Light::SetupFlare()
         const bool directional = m_Type == kLightDirectional;
         const Vector3f vector = directional ? ForwardOf(*this) : PositionOf(*this);
         if (m_FlareHandle == kNoFlare)
-            m_FlareHandle = s_LightServices.addFlare != nullptr ? s_LightServices.addFlare() : kNoFlare;
+            m_FlareHandle = s_LightFlares != nullptr ? s_LightFlares->AddFlare() : kNoFlare;
         if (m_FlareHandle == kNoFlare)
             return;
-        if (s_LightServices.updateFlare != nullptr)
-            s_LightServices.updateFlare(m_FlareHandle, *flare, vector, directional, settings->GetFlareStrength(), m_Color * m_Intensity,
-                                        settings->GetFlareFadeSpeed(), LayerMaskOf(*this), kFlareIgnoredLayers);
+        if (s_LightFlares != nullptr)
+            s_LightFlares->UpdateFlare(m_FlareHandle, *flare, vector, directional, settings->GetFlareStrength(), m_Color * m_Intensity,
+                                      settings->GetFlareFadeSpeed(), LayerMaskOf(*this), kFlareIgnoredLayers);
     }
     else if (m_FlareHandle != kNoFlare)
     {
-        if (s_LightServices.deleteFlare != nullptr)
-            s_LightServices.deleteFlare(m_FlareHandle);
+        if (s_LightFlares != nullptr)
+            s_LightFlares->DeleteFlare(m_FlareHandle);
         m_FlareHandle = kNoFlare;
     }
 }

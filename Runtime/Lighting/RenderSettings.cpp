@@ -55,7 +55,8 @@ const float kInvLn2 = 1.442695f;
 const float kSqrtInvLn2 = 1.2011224f;
 const float kProbeTolerance = 1e-5f;
 
-RenderSettingsServices s_RenderSettingsServices;
+IAmbientProbeBaker* s_AmbientProbeBaker = nullptr;
+IDefaultReflectionReceiver* s_DefaultReflectionReceiver = nullptr;
 
 // The global textures the render settings bind: the light falloff that spot and
 // point light shaders sample by distance, and the halo falloff.
@@ -157,9 +158,24 @@ void RemoveRecreationHook(void*)
 RegisterRuntimeInitializeAndCleanup s_RenderSettingsRecreationHook(InstallRecreationHook, RemoveRecreationHook);
 }  // namespace
 
-RenderSettingsServices& GetRenderSettingsServices()
+IAmbientProbeBaker* GetAmbientProbeBaker()
 {
-    return s_RenderSettingsServices;
+    return s_AmbientProbeBaker;
+}
+
+void SetAmbientProbeBaker(IAmbientProbeBaker* baker)
+{
+    s_AmbientProbeBaker = baker;
+}
+
+IDefaultReflectionReceiver* GetDefaultReflectionReceiver()
+{
+    return s_DefaultReflectionReceiver;
+}
+
+void SetDefaultReflectionReceiver(IDefaultReflectionReceiver* receiver)
+{
+    s_DefaultReflectionReceiver = receiver;
 }
 
 RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode)
@@ -312,13 +328,13 @@ void RenderSettings::SetAmbientProbe(const SphericalHarmonicsL2& linear, const S
 void RenderSettings::CalculateAmbientProbeFromSkybox()
 {
     Object* skybox = m_AmbientMode == kAmbientSkybox ? GetSkyboxMaterial() : nullptr;
-    if (skybox != nullptr && s_RenderSettingsServices.bakeAmbientProbe != nullptr)
+    if (skybox != nullptr && s_AmbientProbeBaker != nullptr)
     {
         SphericalHarmonicsL2 linear, gamma;
         linear.SetZero();
         gamma.SetZero();
-        s_RenderSettingsServices.bakeAmbientProbe(*skybox, kLinearColorSpace, linear);
-        s_RenderSettingsServices.bakeAmbientProbe(*skybox, kGammaColorSpace, gamma);
+        s_AmbientProbeBaker->BakeAmbientProbe(*skybox, kLinearColorSpace, linear);
+        s_AmbientProbeBaker->BakeAmbientProbe(*skybox, kGammaColorSpace, gamma);
         if (ProbesDiffer(linear, m_AmbientProbe) || ProbesDiffer(gamma, m_AmbientProbeInGamma))
         {
             m_AmbientProbe = linear;
@@ -446,10 +462,10 @@ void RenderSettings::CleanupGeneratedSkyboxReflection(const char*)
 
 void RenderSettings::UpdateDefaultReflection()
 {
-    if (s_RenderSettingsServices.setDefaultReflection == nullptr)
+    if (s_DefaultReflectionReceiver == nullptr)
         return;
     Object* texture = m_DefaultReflectionMode != kDefaultReflectionSkybox ? GetCustomReflection() : GetGeneratedSkyboxReflection();
-    s_RenderSettingsServices.setDefaultReflection(texture, m_ReflectionIntensity);
+    s_DefaultReflectionReceiver->SetDefaultReflection(texture, m_ReflectionIntensity);
 }
 
 void RenderSettings::ApplyHaloTexture()

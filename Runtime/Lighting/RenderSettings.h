@@ -211,17 +211,29 @@ private:
 RenderSettings& GetRenderSettings();
 RenderSettings* GetRenderSettingsPtr();
 
-// What the render settings ask of subsystems this player may not have yet. Each
-// owner installs its hook when it starts; a hook left null does nothing.
-struct RenderSettingsServices
+// What the render settings ask of the environment above them, each set by its
+// owner when it starts and cleared at shutdown; a null slot does nothing.
+
+// Bakes a probe of the skybox material for a colour space (1 linear, 0 gamma)
+// into out, which arrives zeroed.
+class IAmbientProbeBaker
 {
-    // Bakes a probe of the skybox material for a colour space (1 linear, 0
-    // gamma) into out, which arrives zeroed.
-    void (*bakeAmbientProbe)(Object& skyboxMaterial, int colorSpace, SphericalHarmonicsL2& out) = nullptr;
-    // The reflection-probe manager's default texture: the cube map (or null)
-    // and the reflection intensity.
-    void (*setDefaultReflection)(Object* cubemap, float intensity) = nullptr;
+public:
+    virtual ~IAmbientProbeBaker() {}
+    virtual void BakeAmbientProbe(Object& skyboxMaterial, int colorSpace, SphericalHarmonicsL2& out) = 0;
 };
-RenderSettingsServices& GetRenderSettingsServices();
+IAmbientProbeBaker* GetAmbientProbeBaker();
+void SetAmbientProbeBaker(IAmbientProbeBaker* baker);
+
+// Takes the reflection-probe manager's default texture: the cube map (or null)
+// and the reflection intensity.
+class IDefaultReflectionReceiver
+{
+public:
+    virtual ~IDefaultReflectionReceiver() {}
+    virtual void SetDefaultReflection(Object* cubemap, float intensity) = 0;
+};
+IDefaultReflectionReceiver* GetDefaultReflectionReceiver();
+void SetDefaultReflectionReceiver(IDefaultReflectionReceiver* receiver);
 
 void RegisterClass_RenderSettings();

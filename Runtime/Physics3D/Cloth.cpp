@@ -70,32 +70,37 @@ physx::PxClothParticleData* LockReadable(physx::PxCloth& cloth)
     return cloth.lockParticleData(physx::PxClothParticleDataFlag::eREADABLE);
 }
 
-void SetUpClothBuffers(Vezod::Cloth& cloth, void* vertices, void* normals, void* tangents, int stride, bool readBack)
+// The cloth pass of the skinned renderers hands its buffers to the cloths here.
+class ClothSkinning : public ISkinnedClothPhysics
 {
-    cloth.SetUpSkinnedBuffers(vertices, normals, tangents, static_cast<size_t>(stride));
-    if (readBack)
-        cloth.ReadBackSkinnedBuffers();
-}
-
-AABB ClothWorldBounds(const Vezod::Cloth& cloth)
-{
-    return AABB(cloth.GetWorldBoundsCenter(), cloth.GetWorldBoundsExtents());
-}
+public:
+    void SetUpSkinnedBuffers(Vezod::Cloth& cloth, void* vertices, void* normals, void* tangents, int stride, bool readBack) override
+    {
+        cloth.SetUpSkinnedBuffers(vertices, normals, tangents, static_cast<size_t>(stride));
+        if (readBack)
+            cloth.ReadBackSkinnedBuffers();
+    }
+    AABB GetWorldBounds(const Vezod::Cloth& cloth) override { return AABB(cloth.GetWorldBoundsCenter(), cloth.GetWorldBoundsExtents()); }
+};
+ClothSkinning s_ClothSkinning;
 }  // namespace
 
 void RegisterClass_Cloth()
 {
-    RegisterInitializeClassCallback(kClothClassID, &Vezod::Cloth::RegisterClass, &Vezod::Cloth::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(kClothClassID, &Vezod::Cloth::RegisterClass, &Vezod::Cloth::InitializeClass, nullptr, &Vezod::Cloth::CleanupClass);
 }
 
 namespace Vezod
 {
 void Cloth::InitializeClass()
 {
-    SkinnedClothHooks hooks;
-    hooks.setUpSkinnedBuffers = &SetUpClothBuffers;
-    hooks.getWorldBounds = &ClothWorldBounds;
-    SetSkinnedClothHooks(hooks);
+    SetSkinnedClothPhysics(&s_ClothSkinning);
+}
+
+void Cloth::CleanupClass()
+{
+    if (GetSkinnedClothPhysics() == &s_ClothSkinning)
+        SetSkinnedClothPhysics(nullptr);
 }
 
 uint32_t Cloth::DrawRandom()

@@ -65,6 +65,7 @@ public:
     Cloth(MemLabelId label, ObjectCreationMode mode);
     ~Cloth() override;
     static void InitializeClass();
+    static void CleanupClass();
 
     void Reset() override;
     // A cloth destroyed while it is in the cloth scene leaves it first: the

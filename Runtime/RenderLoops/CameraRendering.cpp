@@ -41,6 +41,7 @@
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/RenderLoops/CameraOverlays.h"
 #include "Runtime/RenderLoops/ImageFilters.h"
 #include "Runtime/RenderLoops/RenderLoop.h"
 #include "Runtime/RenderLoops/ShaderReplacement.h"
@@ -270,15 +271,41 @@ void Camera::RenderFlareLayer()
         GetFlareManager().RenderFlares();
 }
 
+namespace
+{
+IGUILayerRenderer* s_GUILayerRenderer = nullptr;
+IGIOverlayRenderer* s_GIOverlayRenderer = nullptr;
+}  // namespace
+
+IGUILayerRenderer* GetGUILayerRenderer()
+{
+    return s_GUILayerRenderer;
+}
+
+void SetGUILayerRenderer(IGUILayerRenderer* renderer)
+{
+    s_GUILayerRenderer = renderer;
+}
+
+IGIOverlayRenderer* GetGIOverlayRenderer()
+{
+    return s_GIOverlayRenderer;
+}
+
+void SetGIOverlayRenderer(IGIOverlayRenderer* renderer)
+{
+    s_GIOverlayRenderer = renderer;
+}
+
 void Camera::DoRenderGUILayer()
 {
-    void (*renderGUILayer)(Vezod::Component&) = GetCameraEnvironmentHooks().renderGUILayer;
+    IGUILayerRenderer* renderer = GetGUILayerRenderer();
     Vezod::GameObject* owner = GetGameObjectPtr();
-    if (renderGUILayer == nullptr || owner == nullptr)
+    if (renderer == nullptr || owner == nullptr)
         return;
     Vezod::Component* layer = owner->QueryComponentExactTypeImplementation(kGUILayerClassID);
     if (layer != nullptr && static_cast<Behaviour*>(layer)->GetEnabled())
-        renderGUILayer(*layer);
+        renderer->RenderGUILayer(*layer);
 }
 
 void HandleSecondaryDisplay(const Camera& camera)
@@ -630,8 +657,8 @@ void Camera::DoRender(CullResults& results, CustomRenderLoopFunc customRenderLoo
         DoRenderLoop(*m_RenderLoop, CalculateRenderingPath(), results, m_ShadowMapCache, false);
         ClearShadowMapCache(m_ShadowMapCache);
     }
-    if (void (*renderGIOverlays)() = GetCameraEnvironmentHooks().renderGIOverlays)
-        renderGIOverlays();
+    if (IGIOverlayRenderer* overlays = GetGIOverlayRenderer())
+        overlays->RenderGIOverlays();
     if ((flags & kRenderFlagReplacementShader) == 0)
     {
         SendToGameObject(*this, kPostRender);

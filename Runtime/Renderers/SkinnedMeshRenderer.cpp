@@ -49,7 +49,7 @@ SkinnedMeshRenderer::ActiveList& ActiveSkinnedMeshes()
     return s_List;
 }
 
-SkinnedClothHooks s_ClothHooks;
+ISkinnedClothPhysics* s_ClothPhysics = nullptr;
 
 bool IsStoredQuality(int quality)
 {
@@ -94,14 +94,14 @@ SkinnedMeshRenderer::ActiveList& SkinnedMeshRenderer::GetActiveSkinnedMeshes()
     return ActiveSkinnedMeshes();
 }
 
-void SetSkinnedClothHooks(const SkinnedClothHooks& hooks)
+void SetSkinnedClothPhysics(ISkinnedClothPhysics* physics)
 {
-    s_ClothHooks = hooks;
+    s_ClothPhysics = physics;
 }
 
-const SkinnedClothHooks& GetSkinnedClothHooks()
+ISkinnedClothPhysics* GetSkinnedClothPhysics()
 {
-    return s_ClothHooks;
+    return s_ClothPhysics;
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)

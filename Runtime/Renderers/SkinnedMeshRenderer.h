@@ -14,10 +14,10 @@
 // world matrix holds only the root's position and rotation. Bounds come from
 // "m_AABB", or from the bones' boxes when they must follow the animated bones.
 //
-// Renderers whose bones are not listed are meant to bind to an Animator's
-// optimised skeleton, and renderers with a cloth hand their skinned vertices to
-// 3D physics: neither the animation module nor cloth exists in this player, so
-// the former are not skinned and the cloth pass goes through SkinnedClothHooks.
+// Renderers whose bones are not listed bind to an Animator's optimised
+// skeleton: the animation module computes their skin matrices, and without it
+// they are not skinned. Renderers with a cloth hand their skinned vertices to
+// 3D physics through ISkinnedClothPhysics.
 //
 // Everything here runs on the main thread; the jobs touch only their items.
 #pragma once
@@ -239,14 +239,17 @@ private:
 
 // What the cloth of 3D physics offers the cloth pass: taking the skinned
 // buffers of a renderer as its targets (read back at once when asked), and its
-// world-space bounds. Installed by the cloth code; empty, no renderer has a cloth.
-struct SkinnedClothHooks
+// world-space bounds. Set by the cloth class when it starts and cleared at
+// shutdown; null: no renderer has a cloth.
+class ISkinnedClothPhysics
 {
-    void (*setUpSkinnedBuffers)(Vezod::Cloth& cloth, void* vertices, void* normals, void* tangents, int stride, bool readBack) = nullptr;
-    AABB (*getWorldBounds)(const Vezod::Cloth& cloth) = nullptr;
+public:
+    virtual ~ISkinnedClothPhysics() {}
+    virtual void SetUpSkinnedBuffers(Vezod::Cloth& cloth, void* vertices, void* normals, void* tangents, int stride, bool readBack) = 0;
+    virtual AABB GetWorldBounds(const Vezod::Cloth& cloth) = 0;
 };
-void SetSkinnedClothHooks(const SkinnedClothHooks& hooks);
-const SkinnedClothHooks& GetSkinnedClothHooks();
+ISkinnedClothPhysics* GetSkinnedClothPhysics();
+void SetSkinnedClothPhysics(ISkinnedClothPhysics* physics);
 
 // Every skinned mesh renderer's device data, for device recreation.
 void UnloadAllSkinnedMeshRenderers();

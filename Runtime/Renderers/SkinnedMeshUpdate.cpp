@@ -352,12 +352,12 @@ bool SkinnedMeshRenderer::SkinMeshImmediate()
 
 void SkinnedMeshRenderer::HandOffToCloth(const SkinMeshInfo& item, bool readBack)
 {
-    const SkinnedClothHooks& hooks = GetSkinnedClothHooks();
-    if (m_Cloth == nullptr || hooks.setUpSkinnedBuffers == nullptr || item.outVertices == nullptr)
+    ISkinnedClothPhysics* physics = GetSkinnedClothPhysics();
+    if (m_Cloth == nullptr || physics == nullptr || item.outVertices == nullptr)
         return;
     uint8_t* vertices = item.outVertices;
-    hooks.setUpSkinnedBuffers(*m_Cloth, vertices, item.skinNormals ? vertices + item.normalOffset : nullptr,
-                              item.skinTangents ? vertices + item.tangentOffset : nullptr, item.outStride, readBack);
+    physics->SetUpSkinnedBuffers(*m_Cloth, vertices, item.skinNormals ? vertices + item.normalOffset : nullptr,
+                                 item.skinTangents ? vertices + item.tangentOffset : nullptr, item.outStride, readBack);
 }
 
 void SkinnedMeshRenderer::UpdateClothData()
@@ -374,7 +374,7 @@ void SkinnedMeshRenderer::UpdateClothData()
 
 void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& renderers)
 {
-    const SkinnedClothHooks& hooks = GetSkinnedClothHooks();
+    ISkinnedClothPhysics* physics = GetSkinnedClothPhysics();
     GfxDevice* device = GetUncheckedGfxDevice();
     for (SkinnedMeshRenderer* renderer : renderers)
     {
@@ -391,8 +391,8 @@ void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>
                 device->EndWriteVertices(renderer->m_SkinnedVertexBuffer, bytes);
             }
         }
-        if (renderer->m_Cloth != nullptr && hooks.getWorldBounds != nullptr)
-            TransformAABB(hooks.getWorldBounds(*renderer->m_Cloth), renderer->GetActualRootBone().GetWorldToLocalMatrix(), renderer->m_AABB);
+        if (renderer->m_Cloth != nullptr && physics != nullptr)
+            TransformAABB(physics->GetWorldBounds(*renderer->m_Cloth), renderer->GetActualRootBone().GetWorldToLocalMatrix(), renderer->m_AABB);
         renderer->m_DirtyAABB = false;
         renderer->BoundsChanged();
     }
@@ -454,14 +454,14 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<
             dispatcher.ScheduleJobDependsInternal(fences[i], AsJobFunc(&DeformSkinnedMeshJob), &items[i]->geometryJob, JobFence());
         }
         dispatcher.KickJobs();
-        const SkinnedClothHooks& hooks = GetSkinnedClothHooks();
+        ISkinnedClothPhysics* physics = GetSkinnedClothPhysics();
         for (size_t i = 0; i < items.size(); ++i)
         {
             CompleteFenceInternal(fences[i]);
             const HandOff& h = handOffs[i];
-            if (hooks.setUpSkinnedBuffers != nullptr && renderers[i]->m_Cloth != nullptr && h.vertices != nullptr)
-                hooks.setUpSkinnedBuffers(*renderers[i]->m_Cloth, h.vertices, h.normals ? h.vertices + h.normalOffset : nullptr,
-                                          h.tangents ? h.vertices + h.tangentOffset : nullptr, h.stride, false);
+            if (physics != nullptr && renderers[i]->m_Cloth != nullptr && h.vertices != nullptr)
+                physics->SetUpSkinnedBuffers(*renderers[i]->m_Cloth, h.vertices, h.normals ? h.vertices + h.normalOffset : nullptr,
+                                             h.tangents ? h.vertices + h.tangentOffset : nullptr, h.stride, false);
         }
     }
     else if (!items.empty())

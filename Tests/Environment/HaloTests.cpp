@@ -154,11 +154,11 @@ TEST_F(HaloGLTest, OutsideTheRenderManagersLifeLightsGetNoHalo)
     EXPECT_EQ(nullptr, GetHaloManager());
     // A light asking now (awake before the render manager, or at shutdown)
     // gets no handle, and its updates and deletions are ignored.
-    LightServices& lights = GetLightServices();
-    ASSERT_NE(nullptr, lights.addHalo);
-    EXPECT_EQ(0, lights.addHalo());
-    lights.updateHalo(1, Vector3f(0, 0, 0), ColorRGBA32(1, 1, 1, 1), 1.0f, 1, nullptr);
-    lights.deleteHalo(1, nullptr);
+    ILightHalos* halos = GetLightHalos();
+    ASSERT_NE(nullptr, halos);
+    EXPECT_EQ(0, halos->AddHalo());
+    halos->UpdateHalo(1, Vector3f(0, 0, 0), ColorRGBA32(1, 1, 1, 1), 1.0f, 1, nullptr);
+    halos->DeleteHalo(1, nullptr);
     InitializeHaloManager();
     ASSERT_NE(nullptr, GetHaloManager());
     int registered = 0;

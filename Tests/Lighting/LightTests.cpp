@@ -503,7 +503,7 @@ TEST_F(LightTest, HaloColourSizeAndLifetime)
     EXPECT_EQ("halo- 2", m_Services.calls.back());
 
     // Without a halo manager a light has no halo.
-    GetLightServices().addHalo = nullptr;
+    SetLightHalos(nullptr);
     light.SetDrawHalo(true);
     light.SetupHalo();
     EXPECT_EQ(0, light.GetHaloHandle());

@@ -273,64 +273,59 @@ void Record(const char* format, ...)
     s_Recorder->calls.push_back(text);
 }
 
-int RecordAddHalo()
-{
-    const int handle = s_Recorder->nextHalo++;
-    Record("halo+ %d", handle);
-    return handle;
-}
-
 // Rounding noise of rotations (a cosine of 90 degrees) reads as 0.
 float Tidy(float value)
 {
     return std::fabs(value) < 1e-6f ? 0.0f : value;
 }
 
-void RecordUpdateHalo(int handle, const Vector3f& p, const ColorRGBA32& c, float size, uint32_t layers, Object*)
+class RecordingHalosAndFlares : public ILightHalos, public ILightFlares
 {
-    Record("halo %d %g,%g,%g %d,%d,%d,%d %g %u", handle, Tidy(p.x), Tidy(p.y), Tidy(p.z), c.r, c.g, c.b, c.a, size, layers);
-}
+public:
+    int AddHalo() override
+    {
+        const int handle = s_Recorder->nextHalo++;
+        Record("halo+ %d", handle);
+        return handle;
+    }
 
-void RecordDeleteHalo(int handle, Object*)
-{
-    Record("halo- %d", handle);
-}
+    void UpdateHalo(int handle, const Vector3f& p, const ColorRGBA32& c, float size, uint32_t layers, Object*) override
+    {
+        Record("halo %d %g,%g,%g %d,%d,%d,%d %g %u", handle, Tidy(p.x), Tidy(p.y), Tidy(p.z), c.r, c.g, c.b, c.a, size, layers);
+    }
 
-int RecordAddFlare()
-{
-    const int handle = s_Recorder->nextFlare++;
-    Record("flare+ %d", handle);
-    return handle;
-}
+    void DeleteHalo(int handle, Object*) override { Record("halo- %d", handle); }
 
-void RecordUpdateFlare(int handle, Object&, const Vector3f& v, bool directional, float brightness, const ColorRGBAf& c, float fade, uint32_t layers,
-                       uint32_t ignored)
-{
-    Record("flare %d %g,%g,%g %d %g %g,%g,%g %g %u %u", handle, Tidy(v.x), Tidy(v.y), Tidy(v.z), directional ? 1 : 0, brightness, c.r, c.g, c.b, fade,
-           layers, ignored);
-}
+    int AddFlare() override
+    {
+        const int handle = s_Recorder->nextFlare++;
+        Record("flare+ %d", handle);
+        return handle;
+    }
 
-void RecordDeleteFlare(int handle)
-{
-    Record("flare- %d", handle);
-}
+    void UpdateFlare(int handle, Object&, const Vector3f& v, bool directional, float brightness, const ColorRGBAf& c, float fade, uint32_t layers,
+                     uint32_t ignored) override
+    {
+        Record("flare %d %g,%g,%g %d %g %g,%g,%g %g %u %u", handle, Tidy(v.x), Tidy(v.y), Tidy(v.z), directional ? 1 : 0, brightness, c.r, c.g, c.b,
+               fade, layers, ignored);
+    }
+
+    void DeleteFlare(int handle) override { Record("flare- %d", handle); }
+};
+RecordingHalosAndFlares s_Recording;
 }  // namespace
 
 LightServiceRecorder::LightServiceRecorder()
 {
     s_Recorder = this;
-    LightServices& services = GetLightServices();
-    services.addHalo = RecordAddHalo;
-    services.updateHalo = RecordUpdateHalo;
-    services.deleteHalo = RecordDeleteHalo;
-    services.addFlare = RecordAddFlare;
-    services.updateFlare = RecordUpdateFlare;
-    services.deleteFlare = RecordDeleteFlare;
+    SetLightHalos(&s_Recording);
+    SetLightFlares(&s_Recording);
 }
 
 LightServiceRecorder::~LightServiceRecorder()
 {
-    GetLightServices() = LightServices();
+    SetLightHalos(nullptr);
+    SetLightFlares(nullptr);
     s_Recorder = nullptr;
 }
 

@@ -75,19 +75,26 @@ struct ServiceLog
 };
 ServiceLog* s_Log = nullptr;
 
-void BakeProbe(Object& material, int colorSpace, SphericalHarmonicsL2& out)
+// The environment's side, logging what it is asked.
+class LoggingEnvironment : public IAmbientProbeBaker, public IDefaultReflectionReceiver
 {
-    bool zeroed = true;
-    for (float c : out.sh)
-        zeroed = zeroed && c == 0.0f;
-    s_Log->calls.push_back("bake:" + std::to_string(material.GetInstanceID()) + ":" + std::to_string(colorSpace) + (zeroed ? "" : ":dirty"));
-    out = colorSpace == kLinearColorSpace ? s_Log->bakedLinear : s_Log->bakedGamma;
-}
+public:
+    void BakeAmbientProbe(Object& material, int colorSpace, SphericalHarmonicsL2& out) override
+    {
+        bool zeroed = true;
+        for (float c : out.sh)
+            zeroed = zeroed && c == 0.0f;
+        s_Log->calls.push_back("bake:" + std::to_string(material.GetInstanceID()) + ":" + std::to_string(colorSpace) + (zeroed ? "" : ":dirty"));
+        out = colorSpace == kLinearColorSpace ? s_Log->bakedLinear : s_Log->bakedGamma;
+    }
 
-void SetDefaultReflection(Object* cubemap, float intensity)
-{
-    s_Log->calls.push_back("reflection:" + std::to_string(cubemap != nullptr ? cubemap->GetInstanceID() : 0) + ":" + std::to_string(intensity));
-}
+    void SetDefaultReflection(Object* cubemap, float intensity) override
+    {
+        s_Log->calls.push_back("reflection:" + std::to_string(cubemap != nullptr ? cubemap->GetInstanceID() : 0) + ":" +
+                               std::to_string(intensity));
+    }
+};
+LoggingEnvironment s_LoggingEnvironment;
 
 // Lights are found in no particular order: each run of light set-ups (the
 // halo and flare managers' lines) is sorted.
@@ -137,7 +144,8 @@ protected:
 
     void TearDown() override
     {
-        GetRenderSettingsServices() = RenderSettingsServices();
+        SetAmbientProbeBaker(nullptr);
+        SetDefaultReflectionReceiver(nullptr);
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
         for (int id : m_GameObjects)
             if (Object* object = Object::IDToPointer(id))
@@ -162,9 +170,8 @@ protected:
 
     void InstallServices()
     {
-        RenderSettingsServices& services = GetRenderSettingsServices();
-        services.bakeAmbientProbe = BakeProbe;
-        services.setDefaultReflection = SetDefaultReflection;
+        SetAmbientProbeBaker(&s_LoggingEnvironment);
+        SetDefaultReflectionReceiver(&s_LoggingEnvironment);
     }
 
     // A light with a halo and a flare on an active game object.

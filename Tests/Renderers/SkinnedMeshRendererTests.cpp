@@ -77,7 +77,7 @@ protected:
         if (m_OwnsQueue)
             DestroyJobQueue();
         m_OwnsQueue = false;
-        SetSkinnedClothHooks(SkinnedClothHooks());
+        SetSkinnedClothPhysics(nullptr);
         RendererTest::TearDown();
     }
 
@@ -566,14 +566,16 @@ TEST_F(SkinnedRendererTest, BakingGivesTheDeformedMeshRelativeToTheRenderer)
 
 TEST_F(SkinnedRendererTest, TheClothPassHandsItsCopiesToTheClothAndUploadsWhatFits)
 {
-    static std::vector<int> s_Strides;
-    SkinnedClothHooks hooks;
-    hooks.setUpSkinnedBuffers = [](Vezod::Cloth&, void* vertices, void*, void*, int stride, bool) {
-        s_Strides.push_back(vertices != nullptr ? stride : -1);
-    };
-    hooks.getWorldBounds = [](const Vezod::Cloth&) { return AABB(Vector3f(0, 1, 0), Vector3f(2, 2, 2)); };
-    SetSkinnedClothHooks(hooks);
-    s_Strides.clear();
+    struct RecordingCloth : ISkinnedClothPhysics
+    {
+        std::vector<int> strides;
+        void SetUpSkinnedBuffers(Vezod::Cloth&, void* vertices, void*, void*, int stride, bool) override
+        {
+            strides.push_back(vertices != nullptr ? stride : -1);
+        }
+        AABB GetWorldBounds(const Vezod::Cloth&) override { return AABB(Vector3f(0, 1, 0), Vector3f(2, 2, 2)); }
+    } physics;
+    SetSkinnedClothPhysics(&physics);
     // The cloth is never looked into by the renderer; any address stands for it.
     alignas(16) static char s_FakeCloth[16];
     Vezod::Cloth* cloth = reinterpret_cast<Vezod::Cloth*>(s_FakeCloth);
@@ -589,7 +591,7 @@ TEST_F(SkinnedRendererTest, TheClothPassHandsItsCopiesToTheClothAndUploadsWhatFi
     EXPECT_TRUE(cloths.empty());
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateCloth, &cloths);
     ASSERT_EQ(1u, cloths.size());
-    EXPECT_EQ((std::vector<int>{40}), s_Strides);
+    EXPECT_EQ((std::vector<int>{40}), physics.strides);
     const size_t largeBytes = arm.renderer->GetSkinnedVertexCopy().size();
     EXPECT_EQ(size_t(40) * large.GetVertexCount(), largeBytes);
 
@@ -610,9 +612,12 @@ TEST_F(SkinnedRendererTest, TheClothPassHandsItsCopiesToTheClothAndUploadsWhatFi
 
 TEST_F(SkinnedRendererTest, AClothOfARigidMeshGetsItsPositionsInWorldScale)
 {
-    SkinnedClothHooks hooks;
-    hooks.setUpSkinnedBuffers = [](Vezod::Cloth&, void*, void*, void*, int, bool) {};
-    SetSkinnedClothHooks(hooks);
+    struct SilentCloth : ISkinnedClothPhysics
+    {
+        void SetUpSkinnedBuffers(Vezod::Cloth&, void*, void*, void*, int, bool) override {}
+        AABB GetWorldBounds(const Vezod::Cloth&) override { return AABB(); }
+    } physics;
+    SetSkinnedClothPhysics(&physics);
     alignas(16) static char s_FakeCloth[16];
     skinnedarm::ArmShape shape;
     shape.blendShape = false;

@@ -13,7 +13,6 @@
 #include "Runtime/Core/Misc/PathNameUtility.h"
 #include "Runtime/Core/Misc/SpookyHash.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/GI/Enlighten/AlbedoInputs.h"
 #include "Runtime/GI/Enlighten/EnlightenConversions.h"
 #include "Runtime/GI/Enlighten/EnlightenSceneObjects.h"
@@ -25,6 +24,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/SceneManager.h"
+#include "Runtime/RenderLoops/CameraOverlays.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
@@ -53,6 +53,14 @@ LightProbes* CurrentLightProbes()
     return settings ? settings->GetLightProbes() : nullptr;
 }
 Geo::GeoGuid GuidOf(const Hash128& h) { return Hash128ToGuid(h); }
+
+// The debug overlay over each camera's picture.
+class GIOverlayRenderer : public IGIOverlayRenderer
+{
+public:
+    void RenderGIOverlays() override { ::RenderGIOverlays(); }
+};
+GIOverlayRenderer gOverlayRenderer;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -544,14 +552,15 @@ void EnlightenRuntimeManager::InitializeClass(void* processorCount)
     gPlayerLoopCallbacks.UpdateEnlightenRuntimeManager = &UpdateEnlightenRuntimeManager;
     Geo::SetLogHandler(&LogFromKit);
     OverlayManager::Create();
-    GetCameraEnvironmentHooks().renderGIOverlays = &RenderGIOverlays;
+    SetGIOverlayRenderer(&gOverlayRenderer);
 }
 
 void EnlightenRuntimeManager::CleanupClass()
 {
     if (!gRuntimeManagerPtr)
         return;
-    GetCameraEnvironmentHooks().renderGIOverlays = nullptr;
+    if (GetGIOverlayRenderer() == &gOverlayRenderer)
+        SetGIOverlayRenderer(nullptr);
     OverlayManager::Destroy();
     Geo::SetLogHandler(nullptr);
     SetIEnlighten(nullptr);
