@@ -135,9 +135,20 @@ void CleanupAnimationStateNetworkProvider()
     s_NetworkProvider = nullptr;
 }
 
+namespace
+{
+// The skin matrices of optimised Animators, from their skeleton poses.
+class AnimatorSkinMatrices : public IAnimatorSkinMatrices
+{
+public:
+    void CalculateSkinMatrices(CalculateSkinMatricesTask* task) override { DoCalculateAnimatorSkinMatrices(task); }
+};
+AnimatorSkinMatrices s_SkinMatrices;
+}  // namespace
+
 void InitializeAnimationModuleInterfaces()
 {
-    gCalculateAnimatorSkinMatricesFunc = &DoCalculateAnimatorSkinMatrices;
+    SetAnimatorSkinMatrices(&s_SkinMatrices);
     if (s_Animation == nullptr)
         s_Animation = VEZOD_NEW(KinetraAnimation, kMemAnimation)();
     SetIAnimation(s_Animation);
@@ -145,7 +156,8 @@ void InitializeAnimationModuleInterfaces()
 
 void CleanupAnimationModuleInterfaces()
 {
-    gCalculateAnimatorSkinMatricesFunc = nullptr;
+    if (GetAnimatorSkinMatrices() == &s_SkinMatrices)
+        SetAnimatorSkinMatrices(nullptr);
     VezodEngine::Animation::GetGenericAnimationBindingCache().ClearCustomBindings();
     if (GetIAnimation() == s_Animation)
         SetIAnimation(nullptr);

@@ -430,7 +430,7 @@ bool SkinnedMeshRenderer::CalculateAnimatedPoses(Matrix4x4f* poses, int count)
             return false;
         if (m_AnimatorBoneIndices.empty())
             CreateCachedAnimatorBinding();
-        if (m_AnimatorBoneIndices.empty() || gCalculateAnimatorSkinMatricesFunc == nullptr || m_CachedAnimator == nullptr || count < 0 ||
+        if (m_AnimatorBoneIndices.empty() || GetAnimatorSkinMatrices() == nullptr || m_CachedAnimator == nullptr || count < 0 ||
             m_AnimatorBoneIndices.size() < size_t(count))
             return false;
         CalculateSkinMatricesTask* task = AllocateCalculateSkinMatricesTask();
@@ -444,7 +444,7 @@ bool SkinnedMeshRenderer::CalculateAnimatedPoses(Matrix4x4f* poses, int count)
         JobFence& poseFence = GetIAnimation()->GetReadWriteGlobalSpaceSkeletonPoseFence(m_CachedAnimator);
         if (poseFence.HoldsWork())
             CompleteFenceInternal(poseFence);
-        gCalculateAnimatorSkinMatricesFunc(task);
+        GetAnimatorSkinMatrices()->CalculateSkinMatrices(task);
         return true;
     }
     if (count < 0 || m_Bones.size() < size_t(count))

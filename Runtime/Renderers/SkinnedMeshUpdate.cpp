@@ -130,14 +130,14 @@ namespace
 {
 void CalculateAnimatorSkinMatricesJob(void* userData)
 {
-    gCalculateAnimatorSkinMatricesFunc(static_cast<CalculateSkinMatricesTask*>(userData));
+    GetAnimatorSkinMatrices()->CalculateSkinMatrices(static_cast<CalculateSkinMatricesTask*>(userData));
 }
 }  // namespace
 
 bool SkinnedMeshRenderer::ScheduleAnimatorSkinMatrices(SkinMeshInfo& item, int bones, JobBatchDispatcher* dispatcher)
 {
     IAnimation* animation = GetIAnimation();
-    if (gCalculateAnimatorSkinMatricesFunc == nullptr || animation == nullptr || m_CachedAnimator == nullptr ||
+    if (GetAnimatorSkinMatrices() == nullptr || animation == nullptr || m_CachedAnimator == nullptr ||
         m_AnimatorBoneIndices.size() < static_cast<size_t>(bones))
         return false;
     CalculateSkinMatricesTask* task = AllocateCalculateSkinMatricesTask();
@@ -159,7 +159,7 @@ bool SkinnedMeshRenderer::ScheduleAnimatorSkinMatrices(SkinMeshInfo& item, int b
     {
         if (poseFence.HoldsWork())
             CompleteFenceInternal(poseFence);
-        gCalculateAnimatorSkinMatricesFunc(task);
+        GetAnimatorSkinMatrices()->CalculateSkinMatrices(task);
     }
     return true;
 }

@@ -35,6 +35,13 @@ uint32_t Hash(const char* path)
 
 constexpr float kSkinTolerance = 1e-5f;
 
+// The animation module's skin matrices, as the module provides them.
+class ModuleSkinMatrices : public IAnimatorSkinMatrices
+{
+public:
+    void CalculateSkinMatrices(CalculateSkinMatricesTask* task) override { DoCalculateAnimatorSkinMatrices(task); }
+};
+
 class AnimatorSkinTest : public AnimationTest
 {
 protected:
@@ -42,7 +49,7 @@ protected:
     {
         m_Previous = GetIAnimation();
         SetIAnimation(&m_Module);
-        gCalculateAnimatorSkinMatricesFunc = &DoCalculateAnimatorSkinMatrices;
+        SetAnimatorSkinMatrices(&m_SkinMatrices);
         skinnedarm::ArmShape shape;
         shape.blendShape = false;
         m_Mesh = skinnedarm::MakeArmMesh(shape);
@@ -54,7 +61,7 @@ protected:
     {
         skinnedarm::DestroyArm(m_Arm);
         DestroySingleObject(m_Mesh);
-        gCalculateAnimatorSkinMatricesFunc = nullptr;
+        SetAnimatorSkinMatrices(nullptr);
         SetIAnimation(m_Previous);
     }
 
@@ -78,6 +85,7 @@ protected:
     }
 
     KinetraAnimation m_Module;
+    ModuleSkinMatrices m_SkinMatrices;
     IAnimation* m_Previous = nullptr;
     Mesh* m_Mesh = nullptr;
     Animator* m_Animator = nullptr;

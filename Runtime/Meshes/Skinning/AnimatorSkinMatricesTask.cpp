@@ -4,7 +4,20 @@
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
-CalculateAnimatorSkinMatricesFunc gCalculateAnimatorSkinMatricesFunc = nullptr;
+namespace
+{
+IAnimatorSkinMatrices* s_AnimatorSkinMatrices = nullptr;
+}
+
+IAnimatorSkinMatrices* GetAnimatorSkinMatrices()
+{
+    return s_AnimatorSkinMatrices;
+}
+
+void SetAnimatorSkinMatrices(IAnimatorSkinMatrices* matrices)
+{
+    s_AnimatorSkinMatrices = matrices;
+}
 
 CalculateSkinMatricesTask* AllocateCalculateSkinMatricesTask()
 {

@@ -1,10 +1,10 @@
-// The hook through which skinning asks the animation module for the skin
-// matrices of a renderer whose bones belong to an Animator whose Transform
-// hierarchy was optimised away: the bones have no Transforms, so the matrices
-// come from the Animator's global skeleton pose. Skinning packs one task per
-// renderer and runs the hook on a job thread, behind the Animator's
-// skeleton-pose fence; the hook fills the matrices and frees the task. The
-// hook is null while the animation module is not initialised.
+// How skinning asks the animation module for the skin matrices of a renderer
+// whose bones belong to an Animator whose Transform hierarchy was optimised
+// away: the bones have no Transforms, so the matrices come from the Animator's
+// global skeleton pose. Skinning packs one task per renderer and runs it on a
+// job thread, behind the Animator's skeleton-pose fence; the module fills the
+// matrices and frees the task. The slot is null while the animation module is
+// not initialised.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,18 @@ struct CalculateSkinMatricesTask
     Matrix4x4f* m_OutMatrices;
 };
 
-typedef void (*CalculateAnimatorSkinMatricesFunc)(CalculateSkinMatricesTask* task);
-extern CalculateAnimatorSkinMatricesFunc gCalculateAnimatorSkinMatricesFunc;
+class IAnimatorSkinMatrices
+{
+public:
+    virtual ~IAnimatorSkinMatrices() {}
+    // Fills the task's matrices and frees the task; runs on a job thread.
+    virtual void CalculateSkinMatrices(CalculateSkinMatricesTask* task) = 0;
+};
+
+// Set by the animation module at its initialisation and cleared at its
+// clean-up; null without it.
+IAnimatorSkinMatrices* GetAnimatorSkinMatrices();
+void SetAnimatorSkinMatrices(IAnimatorSkinMatrices* matrices);
 
 // A task on kMemTempJobAlloc, 16-byte aligned, for the hook to free.
 CalculateSkinMatricesTask* AllocateCalculateSkinMatricesTask();
