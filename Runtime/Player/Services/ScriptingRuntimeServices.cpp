@@ -2,41 +2,32 @@
 
 namespace
 {
-// Zero-filled before any static constructor runs, so a host may register from
-// its own static initialisation.
-ScriptingRuntimeServices s_RuntimeServices;
+IScriptingRuntimeHost* s_Host = nullptr;
 }
 
-const ScriptingRuntimeServices& GetScriptingRuntimeServices()
+IScriptingRuntimeHost* GetScriptingRuntimeHost()
 {
-    return s_RuntimeServices;
+    return s_Host;
 }
 
-void RegisterScriptingRuntimeServices(const ScriptingRuntimeServices& services)
+void SetScriptingRuntimeHost(IScriptingRuntimeHost* host)
 {
-    s_RuntimeServices = services;
-}
-
-void RegisterScriptingRuntime(bool (*initialize)(const std::vector<std::string>&, const std::string&, int, const char* const*),
-                              void (*cleanup)())
-{
-    s_RuntimeServices.initialize = initialize;
-    s_RuntimeServices.cleanup = cleanup;
+    s_Host = host;
 }
 
 bool InitializeScriptingRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int argc,
                                 const char* const* argv)
 {
-    return s_RuntimeServices.initialize == nullptr || s_RuntimeServices.initialize(assemblyFolders, configFolder, argc, argv);
+    return s_Host == nullptr || s_Host->Initialize(assemblyFolders, configFolder, argc, argv);
 }
 
 void CleanupScriptingRuntime()
 {
-    if (s_RuntimeServices.cleanup != nullptr)
-        s_RuntimeServices.cleanup();
+    if (s_Host != nullptr)
+        s_Host->Cleanup();
 }
 
 bool DidEngineAssemblyFail()
 {
-    return s_RuntimeServices.engineAssemblyFailed != nullptr && s_RuntimeServices.engineAssemblyFailed();
+    return s_Host != nullptr && s_Host->EngineAssemblyFailed();
 }

@@ -344,12 +344,12 @@ void PlayerLoadFirstScene()
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
     LoadManagers(&queue);
-    const ScriptingRuntimeServices& scripting = GetScriptingRuntimeServices();
-    if (scripting.executeInitializeOnLoad != nullptr)
-        scripting.executeInitializeOnLoad(1);
+    IScriptingRuntimeHost* scripting = GetScriptingRuntimeHost();
+    if (scripting != nullptr)
+        scripting->ExecuteInitializeOnLoad(1);
     PlayerStartFirstScene();
-    if (scripting.executeInitializeOnLoad != nullptr)
-        scripting.executeInitializeOnLoad(0);
+    if (scripting != nullptr)
+        scripting->ExecuteInitializeOnLoad(0);
 }
 
 void PlayerStartFirstScene()
