@@ -23,7 +23,7 @@
 #include "Runtime/Objects/GameObjectFind.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Services/ScriptingRuntimeHost.h"
 #include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
