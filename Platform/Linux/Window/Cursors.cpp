@@ -247,4 +247,13 @@ void InstallCursorHooks()
     source.getCursor = []() -> ISoftwareCursorTexture* { return GetSoftwareCursor(); };
     source.getHotspot = &GetCursorHotspot;
 }
+
+void UninstallCursorHooks()
+{
+    if (GetDefaultCursorHost() == &s_SettingsCursorHost)
+        SetDefaultCursorHost(nullptr);
+    SoftwareCursorSource& source = GetSoftwareCursorSource();
+    source.getCursor = nullptr;
+    source.getHotspot = nullptr;
+}
 }  // namespace Cursors

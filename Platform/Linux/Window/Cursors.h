@@ -96,6 +96,8 @@ const CursorManager& GetCursorManager();
 
 // The player's hooks: the settings' default cursor (a host the player settings
 // call) and the software cursor's source (the per-frame reset and the clean-up
-// at engine shutdown are steps of the windowed shell).
+// at engine shutdown are steps of the windowed shell). Uninstall takes both
+// away again; the shell does it at engine shutdown.
 void InstallCursorHooks();
+void UninstallCursorHooks();
 }  // namespace Cursors
