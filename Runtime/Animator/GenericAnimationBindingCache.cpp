@@ -200,12 +200,17 @@ RegisterRuntimeInitializeAndCleanup s_CacheInitialization(&InitializeCacheCallba
 // told which instance the fields are read from: without this, no float or
 // bool field of a script has an offset, and neither this cache nor the legacy
 // binder could bind one.
-void ScriptInstanceForTypeTree(Object& behaviour, void*& instanceBase, size_t& instanceSize)
+class ScriptInstancesForTypeTree : public ITypeTreeScriptingInstances
 {
-    MonoObject* instance = static_cast<MonoBehaviour&>(behaviour).GetInstance();
-    instanceBase = instance;
-    instanceSize = instance != nullptr ? mono_class_instance_size(mono_object_get_class(instance)) : 0;
-}
+public:
+    void GetScriptingInstance(Object& behaviour, void*& instanceBase, size_t& instanceSize) override
+    {
+        MonoObject* instance = static_cast<MonoBehaviour&>(behaviour).GetInstance();
+        instanceBase = instance;
+        instanceSize = instance != nullptr ? mono_class_instance_size(mono_object_get_class(instance)) : 0;
+    }
+};
+ScriptInstancesForTypeTree s_ScriptInstancesForTypeTree;
 
 // A managed instance's field, or null when the script has no instance now.
 void* ScriptFieldAddress(const BoundCurve& bound)
@@ -453,7 +458,7 @@ void InitializeGenericAnimationBindingCache()
     void* block = VEZOD_MALLOC_ALIGNED(kMemAnimation, sizeof(GenericAnimationBindingCache), 16);
     s_Cache = new (block) GenericAnimationBindingCache();
     GlobalCallbacks::Get().scriptDomainReloaded.Register(&DidReloadDomainCallback);
-    SetScriptingInstanceForTypeTree(&ScriptInstanceForTypeTree);
+    SetTypeTreeScriptingInstances(&s_ScriptInstancesForTypeTree);
 }
 
 void CleanupGenericAnimationBindingCache()
@@ -461,7 +466,7 @@ void CleanupGenericAnimationBindingCache()
     if (s_Cache == nullptr)
         return;
     GlobalCallbacks::Get().scriptDomainReloaded.Unregister(&DidReloadDomainCallback);
-    SetScriptingInstanceForTypeTree(nullptr);
+    SetTypeTreeScriptingInstances(nullptr);
     s_Cache->~GenericAnimationBindingCache();
     VEZOD_FREE(kMemAnimation, s_Cache);
     s_Cache = nullptr;

@@ -15,12 +15,7 @@
 
 namespace
 {
-ApplicationFolderServices s_Services = {nullptr, nullptr, nullptr};
-
-std::string Ask(std::string (*service)())
-{
-    return service ? service() : std::string();
-}
+IApplicationFolderHost* s_Host = nullptr;
 
 bool IsLegalByte(unsigned char c)
 {
@@ -66,9 +61,14 @@ std::string CreatedOrEmpty(const std::string& folder)
 }
 }
 
-void SetApplicationFolderServices(const ApplicationFolderServices& services)
+IApplicationFolderHost* GetApplicationFolderHost()
 {
-    s_Services = services;
+    return s_Host;
+}
+
+void SetApplicationFolderHost(IApplicationFolderHost* host)
+{
+    s_Host = host;
 }
 
 // Each answers empty (or does nothing) outside the file system's lifetime.
@@ -103,8 +103,8 @@ namespace
 {
 std::string DataFolder()
 {
-    if (s_Services.selectDataFolder)
-        return s_Services.selectDataFolder();
+    if (s_Host)
+        return s_Host->SelectDataFolder();
     std::vector<std::string> candidates = GetDataFolderCandidates(GetApplicationPath());
     for (size_t i = 0; i < candidates.size(); ++i)
     {
@@ -120,15 +120,15 @@ std::string GetStreamingAssetsPath()
     return AppendPathName(DataFolder(), "StreamingAssets");
 }
 
-std::string GetApplicationCompanyName() { return Ask(s_Services.getCompanyName); }
-std::string GetApplicationProductName() { return Ask(s_Services.getProductName); }
+std::string GetApplicationCompanyName() { return s_Host ? s_Host->GetCompanyName() : std::string(); }
+std::string GetApplicationProductName() { return s_Host ? s_Host->GetProductName() : std::string(); }
 
 std::string GetApplicationSpecificDataPathAppendix(bool useNames)
 {
     if (!useNames)
         return GetApplicationInfo().GetBundleIdentifier();
-    std::string company = Ask(s_Services.getCompanyName);
-    std::string product = Ask(s_Services.getProductName);
+    std::string company = GetApplicationCompanyName();
+    std::string product = GetApplicationProductName();
     ConvertToLegalPathNameBroken(company);
     ConvertToLegalPathNameBroken(product);
     if (company.empty() && product.empty())

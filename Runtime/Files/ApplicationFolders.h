@@ -13,16 +13,19 @@
 #include <vector>
 
 // What the folders need of the player: the company and product names of its settings
-// and its data folder (the folder that holds "mainData"). The player sets them at
-// start-up; until then the names answer empty and the data folder is the first of
-// GetDataFolderCandidates that holds "mainData".
-struct ApplicationFolderServices
+// and its data folder (the folder that holds "mainData"). The player sets it at
+// start-up and clears it at shutdown; while it is null the names answer empty and the
+// data folder is the first of GetDataFolderCandidates that holds "mainData".
+class IApplicationFolderHost
 {
-    std::string (*getCompanyName)();
-    std::string (*getProductName)();
-    std::string (*selectDataFolder)();
+public:
+    virtual ~IApplicationFolderHost() {}
+    virtual std::string GetCompanyName() = 0;
+    virtual std::string GetProductName() = 0;
+    virtual std::string SelectDataFolder() = 0;
 };
-void SetApplicationFolderServices(const ApplicationFolderServices& services);
+IApplicationFolderHost* GetApplicationFolderHost();
+void SetApplicationFolderHost(IApplicationFolderHost* host);
 
 // Forwarded to the file system's local handler.
 std::string GetApplicationPath();
@@ -42,7 +45,7 @@ std::string GetStreamingAssetsPath();
 // With true: company/product, each made legal with ConvertToLegalPathNameBroken; with
 // false: the bundle identifier, empty when the bundle has none.
 std::string GetApplicationSpecificDataPathAppendix(bool useNames);
-// The player's company and product names as the services give them (empty until set).
+// The player's company and product names as the host gives them (empty without one).
 std::string GetApplicationCompanyName();
 std::string GetApplicationProductName();
 // Both answer empty when no folder can be had.

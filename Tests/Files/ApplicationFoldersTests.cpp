@@ -46,15 +46,20 @@ protected:
         StartFileSystemForTests();
         previousIdentifier = GetApplicationInfo().GetBundleIdentifier();
         GetApplicationInfo().SetBundleIdentifier("com.example.game");
-        ApplicationFolderServices services = {[]() { return std::string("My.Company"); }, []() { return std::string("Game"); },
-                                              []() { return std::string("/bundle/Contents/Resources/Data"); }};
-        SetApplicationFolderServices(services);
+        SetApplicationFolderHost(&host);
     }
     void TearDown() override
     {
         GetApplicationInfo().SetBundleIdentifier(previousIdentifier);
-        SetApplicationFolderServices(ApplicationFolderServices{nullptr, nullptr, nullptr});
+        SetApplicationFolderHost(nullptr);
     }
+
+    struct NamedHost : IApplicationFolderHost
+    {
+        std::string GetCompanyName() override { return "My.Company"; }
+        std::string GetProductName() override { return "Game"; }
+        std::string SelectDataFolder() override { return "/bundle/Contents/Resources/Data"; }
+    } host;
 
     ScratchFolder scratch;
     ScopedEnvironment home{"HOME", (scratch / "home").c_str()};
@@ -113,7 +118,7 @@ TEST_F(DataPathTest, TemporaryCachePathLivesBelowTmpdir)
 TEST_F(DataPathTest, WithoutNamesOrIdentifierThereIsNoApplicationFolder)
 {
     GetApplicationInfo().SetBundleIdentifier("");
-    SetApplicationFolderServices(ApplicationFolderServices{nullptr, nullptr, nullptr});
+    SetApplicationFolderHost(nullptr);
     RawMakeFolder(scratch / "cache");
     RawMakeFolder(scratch / "data");
     EXPECT_EQ("", GetPersistentDataPathApplicationSpecific());

@@ -25,8 +25,15 @@
 namespace
 {
 std::string s_DataFolder;
-std::string NoName() { return std::string(); }
-std::string ChosenDataFolder() { return s_DataFolder; }
+// The tool has no company or product names; its data folder is the one it was given.
+class ToolApplicationFolderHost : public IApplicationFolderHost
+{
+public:
+    std::string GetCompanyName() override { return std::string(); }
+    std::string GetProductName() override { return std::string(); }
+    std::string SelectDataFolder() override { return s_DataFolder; }
+};
+ToolApplicationFolderHost s_ApplicationFolderHost;
 
 int Usage()
 {
@@ -65,8 +72,7 @@ int main(int argc, char** argv)
     std::string clipName = argv[2];
 
     StartEngineServicesForTools(false);
-    ApplicationFolderServices services{&NoName, &NoName, &ChosenDataFolder};
-    SetApplicationFolderServices(services);
+    SetApplicationFolderHost(&s_ApplicationFolderHost);
 
     AudioManager* manager = static_cast<AudioManager*>(Object::Produce(kAudioManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
     manager->Reset();

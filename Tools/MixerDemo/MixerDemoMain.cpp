@@ -27,7 +27,15 @@ using namespace audio::mixer;
 
 namespace
 {
-std::string NoName() { return std::string(); }
+// The tool has no company or product names and no data folder.
+class ToolApplicationFolderHost : public IApplicationFolderHost
+{
+public:
+    std::string GetCompanyName() override { return std::string(); }
+    std::string GetProductName() override { return std::string(); }
+    std::string SelectDataFolder() override { return std::string(); }
+};
+ToolApplicationFolderHost s_ApplicationFolderHost;
 
 template<class T>
 T* Make(int classID, const char* name)
@@ -80,8 +88,7 @@ struct Source
 int main()
 {
     StartEngineServicesForTools(false);
-    ApplicationFolderServices services{&NoName, &NoName, &NoName};
-    SetApplicationFolderServices(services);
+    SetApplicationFolderHost(&s_ApplicationFolderHost);
     AudioManager* manager = static_cast<AudioManager*>(Object::Produce(kAudioManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
     manager->Reset();
     manager->CheckConsistency();

@@ -54,7 +54,15 @@
 
 namespace
 {
-std::string NoName() { return std::string(); }
+// The tool has no company or product names and no data folder.
+class ToolApplicationFolderHost : public IApplicationFolderHost
+{
+public:
+    std::string GetCompanyName() override { return std::string(); }
+    std::string GetProductName() override { return std::string(); }
+    std::string SelectDataFolder() override { return std::string(); }
+};
+ToolApplicationFolderHost s_ApplicationFolderHost;
 
 bool s_AllHeld = true;
 
@@ -189,8 +197,7 @@ int main(int argc, char** argv)
     GetMemoryManager().StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     StartEngineServicesForTools(false);
-    ApplicationFolderServices services{&NoName, &NoName, &NoName};
-    SetApplicationFolderServices(services);
+    SetApplicationFolderHost(&s_ApplicationFolderHost);
 
     SetGraphicsBatchMode(true);
     GfxDevice* device = CreateGLGfxDevice();

@@ -24,7 +24,7 @@
 #include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Services/ScriptingRuntimeHost.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 
 int s_ArgC;

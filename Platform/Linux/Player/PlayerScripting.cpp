@@ -12,7 +12,7 @@
 #include "Runtime/Mono/Manager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/Scripts/Coroutine.h"
-#include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Services/ScriptingRuntimeHost.h"
 
 namespace
 {
@@ -65,18 +65,32 @@ void CleanupScripting()
     Coroutine::ReleaseManagedOwnedCoroutines();
 }
 
+class PlayerScriptingRuntimeHost : public IScriptingRuntimeHost
+{
+public:
+    bool Initialize(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int argc,
+                    const char* const* argv) override
+    {
+        return StartManagedRuntime(assemblyFolders, configFolder, argc, argv);
+    }
+    void Cleanup() override { CleanupScripting(); }
+    void ExecuteInitializeOnLoad(int loadType) override { ::ExecuteInitializeOnLoad(loadType); }
+    void SendMouseEvents(int skipRTCameras) override { ::SendMouseEvents(skipRTCameras); }
+    void NetworkStaticUpdate() override { ::NetworkStaticUpdate(); }
+    bool EngineAssemblyFailed() override { return ::EngineAssemblyFailed(); }
+};
+PlayerScriptingRuntimeHost s_ScriptingRuntimeHost;
+
 void RegisterScriptingHost(void*)
 {
-    ScriptingRuntimeServices services = {};
-    services.initialize = &StartManagedRuntime;
-    services.cleanup = &CleanupScripting;
-    services.executeInitializeOnLoad = &ExecuteInitializeOnLoad;
-    services.sendMouseEvents = &SendMouseEvents;
-    services.networkStaticUpdate = &NetworkStaticUpdate;
-    services.engineAssemblyFailed = &EngineAssemblyFailed;
-    RegisterScriptingRuntimeServices(services);
+    SetScriptingRuntimeHost(&s_ScriptingRuntimeHost);
     SetNativePluginFinder(&FindAndLoadVezodPlugin);
 }
 
-RegisterRuntimeInitializeAndCleanup s_ScriptingHostRegistration(&RegisterScriptingHost, nullptr);
+void UnregisterScriptingHost(void*)
+{
+    SetScriptingRuntimeHost(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_ScriptingHostRegistration(&RegisterScriptingHost, &UnregisterScriptingHost);
 }

@@ -66,21 +66,24 @@ CursorTexture* FindCursorTexture(int instanceID)
     return AdapterFor(InstanceIDToObject(instanceID));
 }
 
+class Texture2DCursorHost : public ICursorTextureHost
+{
+public:
+    CursorTexture* FindTexture(int instanceID) override { return FindCursorTexture(instanceID); }
+    CursorTexture* TextureOfObject(Object* object) override { return AdapterFor(object); }
+};
+Texture2DCursorHost s_Host;
+
 void InstallCursorTextures(void*)
 {
     s_Adapters = new std::map<int, std::unique_ptr<Texture2DCursor> >();
-    CursorTextureServices& services = GetCursorTextureServices();
-    services.findTexture = &FindCursorTexture;
-    services.textureOfObject = &AdapterFor;
+    SetCursorTextureHost(&s_Host);
 }
 
 void RemoveCursorTextures(void*)
 {
-    CursorTextureServices& services = GetCursorTextureServices();
-    if (services.findTexture == &FindCursorTexture)
-        services.findTexture = nullptr;
-    if (services.textureOfObject == &AdapterFor)
-        services.textureOfObject = nullptr;
+    if (GetCursorTextureHost() == &s_Host)
+        SetCursorTextureHost(nullptr);
     delete s_Adapters;
     s_Adapters = nullptr;
 }

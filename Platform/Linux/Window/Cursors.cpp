@@ -75,10 +75,10 @@ SDL_Cursor* CreatePlaceholderCursor()
 
 CursorTexture* FindTexture(int instanceID)
 {
-    CursorTextureServices& services = GetCursorTextureServices();
-    if (instanceID == 0 || services.findTexture == nullptr)
+    ICursorTextureHost* host = GetCursorTextureHost();
+    if (instanceID == 0 || host == nullptr)
         return nullptr;
-    return services.findTexture(instanceID);
+    return host->FindTexture(instanceID);
 }
 
 // A software entry is reused while its texture can still be found; a hardware
@@ -107,18 +107,32 @@ VezodCursor MakeCursor(const CursorTexture& texture, const Vector2f& hotSpot, Cu
     return cursor;
 }
 
-void InitializeCursorsOfSettings(Object* texture, const Vector2f& hotSpot)
+class SettingsCursorHost : public IDefaultCursorHost
 {
-    CursorTextureServices& services = GetCursorTextureServices();
-    CursorTexture* cursor = texture != nullptr && services.textureOfObject != nullptr ? services.textureOfObject(texture) : nullptr;
-    Cursors::InitializeCursors(cursor, hotSpot);
-}
+public:
+    void InitializeCursors(Object* texture, const Vector2f& hotSpot) override
+    {
+        Cursors::InitializeCursors(CursorTextureOfObject(texture), hotSpot);
+    }
+};
+SettingsCursorHost s_SettingsCursorHost;
+
+ICursorTextureHost* s_CursorTextureHost = nullptr;
 }  // namespace
 
-CursorTextureServices& GetCursorTextureServices()
+ICursorTextureHost* GetCursorTextureHost()
 {
-    static CursorTextureServices services;
-    return services;
+    return s_CursorTextureHost;
+}
+
+void SetCursorTextureHost(ICursorTextureHost* host)
+{
+    s_CursorTextureHost = host;
+}
+
+CursorTexture* CursorTextureOfObject(Object* object)
+{
+    return object != nullptr && s_CursorTextureHost != nullptr ? s_CursorTextureHost->TextureOfObject(object) : nullptr;
 }
 
 namespace Cursors
@@ -228,9 +242,18 @@ void CleanupCursors()
 
 void InstallCursorHooks()
 {
-    GetPlayerSettingsServices().initializeCursors = &InitializeCursorsOfSettings;
+    SetDefaultCursorHost(&s_SettingsCursorHost);
     SoftwareCursorSource& source = GetSoftwareCursorSource();
     source.getCursor = []() -> ISoftwareCursorTexture* { return GetSoftwareCursor(); };
     source.getHotspot = &GetCursorHotspot;
+}
+
+void UninstallCursorHooks()
+{
+    if (GetDefaultCursorHost() == &s_SettingsCursorHost)
+        SetDefaultCursorHost(nullptr);
+    SoftwareCursorSource& source = GetSoftwareCursorSource();
+    source.getCursor = nullptr;
+    source.getHotspot = nullptr;
 }
 }  // namespace Cursors

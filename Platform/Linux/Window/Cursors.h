@@ -32,18 +32,23 @@ public:
     virtual bool ExtractImage(ImageReference& image, int mipLevel) const = 0;
 };
 
-// How the cursors find textures; installed by the texture classes, null until
-// then (no texture is found: software cursors answer null, the player
-// settings' default cursor is the system arrow).
-struct CursorTextureServices
+// How the cursors find textures; set by the texture classes at start-up and
+// cleared at clean-up. Null: no texture is found (software cursors answer null,
+// the player settings' default cursor is the system arrow).
+class ICursorTextureHost
 {
+public:
+    virtual ~ICursorTextureHost() {}
     // The texture of that instance ID, loaded or loaded from its file; null
     // when there is none.
-    CursorTexture* (*findTexture)(int instanceID) = nullptr;
+    virtual CursorTexture* FindTexture(int instanceID) = 0;
     // The texture an object is, or null when it is no texture.
-    CursorTexture* (*textureOfObject)(Object* object) = nullptr;
+    virtual CursorTexture* TextureOfObject(Object* object) = 0;
 };
-CursorTextureServices& GetCursorTextureServices();
+ICursorTextureHost* GetCursorTextureHost();
+void SetCursorTextureHost(ICursorTextureHost* host);
+// The texture an object is through the host; null without one.
+CursorTexture* CursorTextureOfObject(Object* object);
 
 enum CursorMode
 {
@@ -89,8 +94,10 @@ void CleanupCursors();
 // The manager as it stands (made on first use).
 const CursorManager& GetCursorManager();
 
-// The player's hooks: the settings' default cursor and the software cursor's
-// source (the per-frame reset and the clean-up at engine shutdown are steps of
-// the windowed shell).
+// The player's hooks: the settings' default cursor (a host the player settings
+// call) and the software cursor's source (the per-frame reset and the clean-up
+// at engine shutdown are steps of the windowed shell). Uninstall takes both
+// away again; the shell does it at engine shutdown.
 void InstallCursorHooks();
+void UninstallCursorHooks();
 }  // namespace Cursors

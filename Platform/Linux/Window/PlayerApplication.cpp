@@ -268,7 +268,11 @@ public:
     void ShowScreenSelector(const char* title) override { ::ShowScreenSelector(title); }
     void LoadUserConfiguredInput() override { ::LoadUserConfiguredInput(); }
     bool IsOptionKeyHeld() override { return IsAltKeyHeld(); }
-    void CleanupCursors() override { Cursors::CleanupCursors(); }
+    void CleanupCursors() override
+    {
+        Cursors::UninstallCursorHooks();
+        Cursors::CleanupCursors();
+    }
 };
 
 WindowedShell s_WindowedShell;

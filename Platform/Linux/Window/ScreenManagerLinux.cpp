@@ -593,8 +593,7 @@ void ScreenManagerLinux::SetShowCursor(bool show)
 void ScreenManagerLinux::SetCursor(Object* texture, const Vector2f& hotSpot, int mode)
 {
     // An object that is no texture (or no texture classes yet) restores the default.
-    CursorTextureServices& services = GetCursorTextureServices();
-    CursorTexture* cursor = texture != nullptr && services.textureOfObject != nullptr ? services.textureOfObject(texture) : nullptr;
+    CursorTexture* cursor = CursorTextureOfObject(texture);
     Cursors::SetCursor(cursor, hotSpot, mode == kCursorModeForceSoftware ? kCursorModeForceSoftware : kCursorModeAuto);
 }
 

@@ -11,7 +11,7 @@ RuntimeStatic<UserAuthorizationManager> s_UserAuthorizationManager(kMemDefault, 
 }
 
 UserAuthorizationManager::UserAuthorizationManager()
-    : m_GrantedModes(kAllModes), m_RequestedModes(0), m_PendingOperation(nullptr), m_DialogInstanceID(0), m_Hooks(nullptr)
+    : m_GrantedModes(kAllModes), m_RequestedModes(0), m_PendingOperation(nullptr), m_DialogInstanceID(0)
 {
 }
 
@@ -66,23 +66,39 @@ void UserAuthorizationManager::Reset()
 
 MonoBehaviour* UserAuthorizationManager::GetAuthorizationDialog()
 {
-    if (m_Hooks == nullptr)
+    IUserAuthorizationDialogHost* host = GetUserAuthorizationDialogHost();
+    if (host == nullptr)
         return nullptr;
-    bool exists = m_DialogInstanceID != 0 && m_Hooks->DialogExists(m_DialogInstanceID);
+    bool exists = m_DialogInstanceID != 0 && host->DialogExists(m_DialogInstanceID);
     if (m_RequestedModes == 0)
     {
         if (exists)
-            m_Hooks->DestroyDialog(m_DialogInstanceID);
+            host->DestroyDialog(m_DialogInstanceID);
         m_DialogInstanceID = 0;
         return nullptr;
     }
     if (!exists)
     {
-        m_DialogInstanceID = m_Hooks->CreateDialog();
+        m_DialogInstanceID = host->CreateDialog();
         if (m_DialogInstanceID == 0)
             return nullptr;
     }
-    return m_Hooks->GetDialogBehaviour(m_DialogInstanceID);
+    return host->GetDialogBehaviour(m_DialogInstanceID);
+}
+
+namespace
+{
+IUserAuthorizationDialogHost* s_DialogHost = nullptr;
+}
+
+IUserAuthorizationDialogHost* GetUserAuthorizationDialogHost()
+{
+    return s_DialogHost;
+}
+
+void SetUserAuthorizationDialogHost(IUserAuthorizationDialogHost* host)
+{
+    s_DialogHost = host;
 }
 
 UserAuthorizationManager& GetUserAuthorizationManager()

@@ -15,19 +15,23 @@ enum UserAuthorizationMode
     kUserAuthorizationMicrophone = 2,
 };
 
-// How the permission dialog's game object is made, found and destroyed; installed by
-// the object model. Without them the manager shows no dialog.
-struct UserAuthorizationDialogHooks
+// How the permission dialog's game object is made, found and destroyed. Null (the
+// player sets none): the manager shows no dialog.
+class IUserAuthorizationDialogHost
 {
+public:
+    virtual ~IUserAuthorizationDialogHost() {}
     // True when the object of the instance ID exists (loading it when needed).
-    bool (*DialogExists)(int instanceID);
+    virtual bool DialogExists(int instanceID) = 0;
     // A new hidden game object with a "Transform" and a "UserAuthorizationDialog"
     // script component; answers its instance ID (0 on failure).
-    int (*CreateDialog)();
-    void (*DestroyDialog)(int instanceID);
+    virtual int CreateDialog() = 0;
+    virtual void DestroyDialog(int instanceID) = 0;
     // The dialog's script component.
-    MonoBehaviour* (*GetDialogBehaviour)(int instanceID);
+    virtual MonoBehaviour* GetDialogBehaviour(int instanceID) = 0;
 };
+IUserAuthorizationDialogHost* GetUserAuthorizationDialogHost();
+void SetUserAuthorizationDialogHost(IUserAuthorizationDialogHost* host);
 
 class UserAuthorizationManager
 {
@@ -65,8 +69,6 @@ public:
     uint32_t GetGrantedModes() const { return m_GrantedModes; }
     uint32_t GetRequestedModes() const { return m_RequestedModes; }
 
-    void SetDialogHooks(const UserAuthorizationDialogHooks* hooks) { m_Hooks = hooks; }
-
 private:
     void ReleasePendingOperation();
 
@@ -74,7 +76,6 @@ private:
     uint32_t m_RequestedModes;
     AsyncOperation* m_PendingOperation;
     int m_DialogInstanceID;
-    const UserAuthorizationDialogHooks* m_Hooks;
 };
 
 UserAuthorizationManager& GetUserAuthorizationManager();

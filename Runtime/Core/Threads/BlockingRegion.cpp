@@ -4,22 +4,27 @@
 
 namespace
 {
-std::atomic<const BlockingRegionHooks*> s_Hooks{nullptr};
+std::atomic<IBlockingRegionHost*> s_Host{nullptr};
 }
 
-void SetBlockingRegionHooks(const BlockingRegionHooks* hooks)
+IBlockingRegionHost* GetBlockingRegionHost()
 {
-    s_Hooks.store(hooks, std::memory_order_release);
+    return s_Host.load(std::memory_order_acquire);
 }
 
-ScopedBlockingRegion::ScopedBlockingRegion() : m_Hooks(s_Hooks.load(std::memory_order_acquire)), m_Cookie(nullptr)
+void SetBlockingRegionHost(IBlockingRegionHost* host)
 {
-    if (m_Hooks != nullptr)
-        m_Cookie = m_Hooks->enter();
+    s_Host.store(host, std::memory_order_release);
+}
+
+ScopedBlockingRegion::ScopedBlockingRegion() : m_Host(GetBlockingRegionHost()), m_Cookie(nullptr)
+{
+    if (m_Host != nullptr)
+        m_Cookie = m_Host->EnterBlockingRegion();
 }
 
 ScopedBlockingRegion::~ScopedBlockingRegion()
 {
-    if (m_Hooks != nullptr)
-        m_Hooks->leave(m_Cookie);
+    if (m_Host != nullptr)
+        m_Host->LeaveBlockingRegion(m_Cookie);
 }

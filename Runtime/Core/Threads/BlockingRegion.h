@@ -12,17 +12,20 @@
 // console's writes) open a region themselves. Other code that may block or run
 // long while called from a script (a system call, a library's wait) opens one
 // with ScopedBlockingRegion. Regions nest, and cost nothing on threads the
-// runtime does not know or before the scripting host has installed its hooks.
+// runtime does not know or before the scripting host has set itself.
 #pragma once
 
-// Installed by the scripting host once its runtime runs (a record of static
-// storage); null uninstalls. enter answers a cookie for leave.
-struct BlockingRegionHooks
+// Set by the scripting host once its runtime runs, cleared before it stops. Null:
+// regions do nothing. EnterBlockingRegion answers a cookie for LeaveBlockingRegion.
+class IBlockingRegionHost
 {
-    void* (*enter)();
-    void (*leave)(void* cookie);
+public:
+    virtual ~IBlockingRegionHost() {}
+    virtual void* EnterBlockingRegion() = 0;
+    virtual void LeaveBlockingRegion(void* cookie) = 0;
 };
-void SetBlockingRegionHooks(const BlockingRegionHooks* hooks);
+IBlockingRegionHost* GetBlockingRegionHost();
+void SetBlockingRegionHost(IBlockingRegionHost* host);
 
 class ScopedBlockingRegion
 {
@@ -33,7 +36,7 @@ public:
     ScopedBlockingRegion& operator=(const ScopedBlockingRegion&) = delete;
 
 private:
-    // Kept from the entry: hooks uninstalled meanwhile still get their leave.
-    const BlockingRegionHooks* m_Hooks;
+    // Kept from the entry: a host cleared meanwhile still gets its leave.
+    IBlockingRegionHost* m_Host;
     void* m_Cookie;
 };

@@ -19,10 +19,35 @@ void RegisterClass_PlayerSettings()
 
 static CoreClassRegistration s_PlayerSettingsRegistration(kPlayerSettingsClassID, RegisterClass_PlayerSettings);
 
-PlayerSettingsServices& GetPlayerSettingsServices()
+namespace
 {
-    static PlayerSettingsServices s_Services;
-    return s_Services;
+IPlayerSettingsDevice* s_Device = nullptr;
+IDefaultCursorHost* s_DefaultCursorHost = nullptr;
+
+bool DeviceHasSRGB()
+{
+    return s_Device != nullptr && s_Device->HasSRGBReadWrite();
+}
+}
+
+IPlayerSettingsDevice* GetPlayerSettingsDevice()
+{
+    return s_Device;
+}
+
+void SetPlayerSettingsDevice(IPlayerSettingsDevice* device)
+{
+    s_Device = device;
+}
+
+IDefaultCursorHost* GetDefaultCursorHost()
+{
+    return s_DefaultCursorHost;
+}
+
+void SetDefaultCursorHost(IDefaultCursorHost* host)
+{
+    s_DefaultCursorHost = host;
 }
 
 // ---------------------------------------------------------------------------
@@ -180,8 +205,7 @@ int PlayerSettings::ColorSpaceAnswer::GetDesiredColorSpace() const
 
 bool PlayerSettings::ColorSpaceAnswer::DeviceHasSRGBReadWrite() const
 {
-    const PlayerSettingsServices& services = GetPlayerSettingsServices();
-    return services.hasSRGBReadWrite != nullptr && services.hasSRGBReadWrite();
+    return DeviceHasSRGB();
 }
 
 void PlayerSettings::Reset()
@@ -225,8 +249,7 @@ void PlayerSettings::AwakeFromLoad(AwakeFromLoadMode mode)
     // The loaded settings answer the colour-space query (sRGB render targets and
     // colour conversions ask it); a later load takes over.
     SetColorSpaceSource(&m_ColorSpaceAnswer);
-    const PlayerSettingsServices& services = GetPlayerSettingsServices();
-    if ((mode == kDidLoadFromDisk || mode == kDidLoadThreaded) && services.isGfxDevice != nullptr && services.isGfxDevice())
+    if ((mode == kDidLoadFromDisk || mode == kDidLoadThreaded) && s_Device != nullptr && s_Device->IsGfxDevice())
         InitDefaultCursors();
 }
 
@@ -305,9 +328,7 @@ void PlayerSettings::SetAutoRotationAllowed(int orientation, bool allowed)
 
 ColorSpace PlayerSettings::GetValidatedColorSpace() const
 {
-    const PlayerSettingsServices& services = GetPlayerSettingsServices();
-    bool srgb = services.hasSRGBReadWrite != nullptr && services.hasSRGBReadWrite();
-    return srgb ? static_cast<ColorSpace>(m_ActiveColorSpace) : kGammaColorSpace;
+    return DeviceHasSRGB() ? static_cast<ColorSpace>(m_ActiveColorSpace) : kGammaColorSpace;
 }
 
 void PlayerSettings::SetSubmitAnalytics(bool enabled)
@@ -318,13 +339,13 @@ void PlayerSettings::SetSubmitAnalytics(bool enabled)
 
 void PlayerSettings::InitDefaultCursors()
 {
-    const PlayerSettingsServices& services = GetPlayerSettingsServices();
-    if (services.initializeCursors == nullptr)
+    IDefaultCursorHost* host = s_DefaultCursorHost;
+    if (host == nullptr)
         return;
     // An ID of 0 means none; an object that cannot be loaded counts as none too.
     int instanceID = defaultCursor.GetInstanceID();
     Object* texture = instanceID != 0 ? InstanceIDToObject(instanceID) : nullptr;
-    services.initializeCursors(texture, cursorHotspot);
+    host->InitializeCursors(texture, cursorHotspot);
 }
 
 void PlayerSettings::InitializeClass()

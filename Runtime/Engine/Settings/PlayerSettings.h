@@ -205,15 +205,26 @@ PlayerSettings* GetPlayerSettingsPtr();
 // Asked by the first print of any thread.
 PlayerLogSetting GetPlayerLogSetting();
 
-// What the player settings ask of subsystems that may be absent; each entry is
-// installed by its owner and null until then.
-struct PlayerSettingsServices
+// What the player settings ask of the graphics device. Null: there is no device (no
+// sRGB, so the colour space is gamma, and no default cursor after loading).
+class IPlayerSettingsDevice
 {
-    // Whether a graphics device exists.
-    bool (*isGfxDevice)() = nullptr;
+public:
+    virtual ~IPlayerSettingsDevice() {}
+    virtual bool IsGfxDevice() = 0;
     // Whether the device reads and writes sRGB textures.
-    bool (*hasSRGBReadWrite)() = nullptr;
-    // Makes the hardware cursor from the texture (null: the system arrow).
-    void (*initializeCursors)(Object* texture, const Vector2f& hotspot) = nullptr;
+    virtual bool HasSRGBReadWrite() = 0;
 };
-PlayerSettingsServices& GetPlayerSettingsServices();
+IPlayerSettingsDevice* GetPlayerSettingsDevice();
+void SetPlayerSettingsDevice(IPlayerSettingsDevice* device);
+
+// Makes the hardware cursor of the settings from their default cursor texture (null:
+// the system arrow). Null: the settings' default cursor is not shown.
+class IDefaultCursorHost
+{
+public:
+    virtual ~IDefaultCursorHost() {}
+    virtual void InitializeCursors(Object* texture, const Vector2f& hotspot) = 0;
+};
+IDefaultCursorHost* GetDefaultCursorHost();
+void SetDefaultCursorHost(IDefaultCursorHost* host);

@@ -30,11 +30,11 @@ const char* const kFallbackCacheName = "Default";
 const uint32_t kInfoFileFlagsMask = 10;
 const uint32_t kInfoFileFlags = 10;
 
-CachingServices s_Services = {nullptr};
+ICachingHost* s_Host = nullptr;
 
 std::string AbsoluteURL()
 {
-    return s_Services.getAbsoluteURL ? s_Services.getAbsoluteURL() : std::string();
+    return s_Host ? s_Host->GetAbsoluteURL() : std::string();
 }
 
 std::vector<std::string> ReadLines(const std::string& path, bool& ok)
@@ -69,9 +69,14 @@ bool EscapesRoot(const std::string& relative)
 }
 }
 
-void SetCachingServices(const CachingServices& services)
+ICachingHost* GetCachingHost()
 {
-    s_Services = services;
+    return s_Host;
+}
+
+void SetCachingHost(ICachingHost* host)
+{
+    s_Host = host;
 }
 
 std::string GenerateHash(const void* bytes, size_t count)

@@ -30,13 +30,16 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 
-// What the cache needs of the player: the absolute URL of the player (empty unless the
-// host set one). The company and product names come from the application folders.
-struct CachingServices
+// What the cache needs of the player: the absolute URL of the player. Null: the URL is
+// empty. The company and product names come from the application folders.
+class ICachingHost
 {
-    std::string (*getAbsoluteURL)();
+public:
+    virtual ~ICachingHost() {}
+    virtual std::string GetAbsoluteURL() = 0;
 };
-void SetCachingServices(const CachingServices& services);
+ICachingHost* GetCachingHost();
+void SetCachingHost(ICachingHost* host);
 
 // The 40 lower-case hexadecimal digits of the SHA-1 of the bytes.
 std::string GenerateHash(const void* bytes, size_t count);

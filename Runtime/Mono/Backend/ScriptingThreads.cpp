@@ -30,15 +30,21 @@ bool scripting_is_debugger_attached()
 
 namespace
 {
-const BlockingRegionHooks kRuntimeBlockingRegionHooks = {mono_vezod_enter_blocking_region, mono_vezod_leave_blocking_region};
+class RuntimeBlockingRegionHost : public IBlockingRegionHost
+{
+public:
+    void* EnterBlockingRegion() override { return mono_vezod_enter_blocking_region(); }
+    void LeaveBlockingRegion(void* cookie) override { mono_vezod_leave_blocking_region(cookie); }
+};
+RuntimeBlockingRegionHost s_RuntimeBlockingRegionHost;
 }
 
-void InstallScriptingBlockingRegionHooks()
+void InstallScriptingBlockingRegionHost()
 {
-    SetBlockingRegionHooks(&kRuntimeBlockingRegionHooks);
+    SetBlockingRegionHost(&s_RuntimeBlockingRegionHost);
 }
 
-void UninstallScriptingBlockingRegionHooks()
+void UninstallScriptingBlockingRegionHost()
 {
-    SetBlockingRegionHooks(nullptr);
+    SetBlockingRegionHost(nullptr);
 }

@@ -16,5 +16,5 @@ bool scripting_is_debugger_attached();
 // The engine's waits (Runtime/Core/Threads/BlockingRegion.h) tell the runtime
 // that a thread it knows may be stopped from outside while it waits. Installed
 // once the runtime runs, removed before it stops.
-void InstallScriptingBlockingRegionHooks();
-void UninstallScriptingBlockingRegionHooks();
+void InstallScriptingBlockingRegionHost();
+void UninstallScriptingBlockingRegionHost();

@@ -140,7 +140,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& assemblyFolders, con
     // The runtime leaves this thread GC-safe, where the engine's native code
     // runs; the engine's waits now tell the runtime about themselves.
     mono_thread_set_main(mono_thread_current());
-    InstallScriptingBlockingRegionHooks();
+    InstallScriptingBlockingRegionHost();
     mono_vezod_set_embeddinghostname(kEmbeddingHostName);
     mono_vezod_set_unhandled_exception_reporter(ReportUnhandledException);
     mono_runtime_unhandled_exception_policy_set(0);
@@ -164,7 +164,7 @@ void CleanupMono()
         mono_thread_pool_cleanup();
         mono_thread_suspend_all_other_threads();
         SetManagedFrameDescriber(nullptr);
-        UninstallScriptingBlockingRegionHooks();
+        UninstallScriptingBlockingRegionHost();
         mono_jit_cleanup(mono_get_root_domain());
         UninstallScriptingWrapperHost();
         s_MonoRunning = false;

@@ -7,12 +7,17 @@
 
 namespace
 {
-ScriptingInstanceForTypeTree s_ScriptingInstanceLookup = nullptr;
+ITypeTreeScriptingInstances* s_ScriptingInstances = nullptr;
 }
 
-void SetScriptingInstanceForTypeTree(ScriptingInstanceForTypeTree lookup)
+ITypeTreeScriptingInstances* GetTypeTreeScriptingInstances()
 {
-    s_ScriptingInstanceLookup = lookup;
+    return s_ScriptingInstances;
+}
+
+void SetTypeTreeScriptingInstances(ITypeTreeScriptingInstances* instances)
+{
+    s_ScriptingInstances = instances;
 }
 
 void GenerateTypeTree(Object& object, TypeTree& tree, TransferInstructionFlags flags)
@@ -26,8 +31,8 @@ void GenerateTypeTree(Object& object, TypeTree& tree, TransferInstructionFlags f
     {
         void* instance = nullptr;
         size_t size = 0;
-        if (s_ScriptingInstanceLookup != nullptr)
-            s_ScriptingInstanceLookup(object, instance, size);
+        if (s_ScriptingInstances != nullptr)
+            s_ScriptingInstances->GetScriptingInstance(object, instance, size);
         proxy.SetScriptingObject(instance, size);
     }
     object.VirtualRedirectTransfer(proxy);

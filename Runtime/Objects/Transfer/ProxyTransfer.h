@@ -137,7 +137,14 @@ private:
 // "Base" of the class's name holding the fields of its Transfer.
 void GenerateTypeTree(Object& object, TypeTree& tree, TransferInstructionFlags flags = kNoTransferInstructionFlags);
 
-// Where a behaviour of class 114 keeps its managed instance. The scripting host
-// installs the lookup; until then behaviours describe no managed fields.
-typedef void (*ScriptingInstanceForTypeTree)(Object& behaviour, void*& instanceBase, size_t& instanceSize);
-void SetScriptingInstanceForTypeTree(ScriptingInstanceForTypeTree lookup);
+// Where a behaviour of class 114 keeps its managed instance. The animation binding
+// cache sets it while it exists (it binds curves to script fields through the
+// type trees); while it is null behaviours describe no managed fields.
+class ITypeTreeScriptingInstances
+{
+public:
+    virtual ~ITypeTreeScriptingInstances() {}
+    virtual void GetScriptingInstance(Object& behaviour, void*& instanceBase, size_t& instanceSize) = 0;
+};
+ITypeTreeScriptingInstances* GetTypeTreeScriptingInstances();
+void SetTypeTreeScriptingInstances(ITypeTreeScriptingInstances* instances);

@@ -23,7 +23,7 @@
 #include "Runtime/Objects/GameObjectFind.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Services/ScriptingRuntimeHost.h"
 #include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PreloadManager.h"
 
@@ -264,9 +264,9 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     // 18-20. GUI events and mouse events to scripts.
     bool hadTextFieldInput = PlayerManagers::GetTextFieldInput();
     CallHook(gPlayerLoopCallbacks.IMGUISendQueuedEvents);
-    const ScriptingRuntimeServices& scripting = GetScriptingRuntimeServices();
-    if (playing && PlayerManagers::GetUsesOnMouseEvents() && scripting.sendMouseEvents != nullptr)
-        scripting.sendMouseEvents(1);
+    IScriptingRuntimeHost* scripting = GetScriptingRuntimeHost();
+    if (playing && PlayerManagers::GetUsesOnMouseEvents() && scripting != nullptr)
+        scripting->SendMouseEvents(1);
 
     // 21-24. Navigation, wind, Update scripts, delayed calls.
     CallHook(gPlayerLoopCallbacks.AIUpdate);
@@ -292,8 +292,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
             CallHook(gPlayerLoopCallbacks.DirectorUpdateAnimationEnd);
         }
         NetworkManagersUpdate();
-        if (scripting.networkStaticUpdate != nullptr)
-            scripting.networkStaticUpdate();
+        if (scripting != nullptr)
+            scripting->NetworkStaticUpdate();
     }
 
     // 26-28. Particles begin, LateUpdate scripts and canvases, VR, delayed calls.

@@ -1,5 +1,5 @@
 list(APPEND PLAYER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerLoadingServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneUnloading.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScriptingRuntimeServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingRuntimeHost.cpp
 )

@@ -18,7 +18,7 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Services/ScriptingRuntimeHost.h"
 #include "Runtime/Serialization/LoadingServices.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/PreloadManager.h"

@@ -35,7 +35,7 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Services/PlayerLoadingServices.h"
-#include "Runtime/Player/Services/ScriptingRuntimeServices.h"
+#include "Runtime/Player/Services/ScriptingRuntimeHost.h"
 #include "Runtime/Serialization/BuiltinResourceManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
@@ -69,6 +69,17 @@ std::string LowerCaseAscii(const std::string& text)
         c = static_cast<char>(ToLowerAscii(static_cast<unsigned char>(c)));
     return result;
 }
+
+// The application folders find the data folder the way start-up does; the player has no
+// company or product names for them.
+class PlayerApplicationFolderHost : public IApplicationFolderHost
+{
+public:
+    std::string GetCompanyName() override { return std::string(); }
+    std::string GetProductName() override { return std::string(); }
+    std::string SelectDataFolder() override { return ::SelectDataFolder(); }
+};
+PlayerApplicationFolderHost s_ApplicationFolderHost;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -83,10 +94,7 @@ void RuntimeInitialize()
     GetMemoryManager().StaticInitialize();
     FileSystem::Start();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    // The application folders find the data folder the way start-up does.
-    ApplicationFolderServices folders = {};
-    folders.selectDataFolder = &SelectDataFolder;
-    SetApplicationFolderServices(folders);
+    SetApplicationFolderHost(&s_ApplicationFolderHost);
 }
 
 void RuntimeCleanup()
@@ -94,6 +102,7 @@ void RuntimeCleanup()
     if (!s_RuntimeInitialized)
         return;
     s_RuntimeInitialized = false;
+    SetApplicationFolderHost(nullptr);
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     FileSystem::Shutdown();
     File::CleanupClass();
@@ -335,12 +344,12 @@ void PlayerLoadFirstScene()
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
     LoadManagers(&queue);
-    const ScriptingRuntimeServices& scripting = GetScriptingRuntimeServices();
-    if (scripting.executeInitializeOnLoad != nullptr)
-        scripting.executeInitializeOnLoad(1);
+    IScriptingRuntimeHost* scripting = GetScriptingRuntimeHost();
+    if (scripting != nullptr)
+        scripting->ExecuteInitializeOnLoad(1);
     PlayerStartFirstScene();
-    if (scripting.executeInitializeOnLoad != nullptr)
-        scripting.executeInitializeOnLoad(0);
+    if (scripting != nullptr)
+        scripting->ExecuteInitializeOnLoad(0);
 }
 
 void PlayerStartFirstScene()

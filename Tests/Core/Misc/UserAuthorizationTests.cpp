@@ -85,38 +85,37 @@ TEST(UserAuthorization, RefusedReplyClearsTheRequestOnly)
 
 namespace
 {
-struct FakeDialogs
+struct FakeDialogs : IUserAuthorizationDialogHost
 {
-    static int created, destroyed, live;
-    static bool Exists(int id) { return id == live; }
-    static int Create() { ++created; live = 40 + created; return live; }
-    static void Destroy(int id) { ++destroyed; if (id == live) live = 0; }
+    int created = 0, destroyed = 0, live = 0;
+    bool DialogExists(int id) override { return id == live; }
+    int CreateDialog() override { ++created; live = 40 + created; return live; }
+    void DestroyDialog(int id) override { ++destroyed; if (id == live) live = 0; }
+    MonoBehaviour* GetDialogBehaviour(int id) override { return Behaviour(id); }
     static MonoBehaviour* Behaviour(int id) { return reinterpret_cast<MonoBehaviour*>((uintptr_t)id * 16); }
 };
-int FakeDialogs::created = 0;
-int FakeDialogs::destroyed = 0;
-int FakeDialogs::live = 0;
 }
 
 TEST(UserAuthorization, DialogLivesWhileARequestIsPending)
 {
-    static const UserAuthorizationDialogHooks hooks = {FakeDialogs::Exists, FakeDialogs::Create, FakeDialogs::Destroy, FakeDialogs::Behaviour};
+    FakeDialogs dialogs;
     UserAuthorizationManager manager;
-    EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr) << "no hooks, no dialog";
-    manager.SetDialogHooks(&hooks);
+    EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr) << "no host, no dialog";
+    SetUserAuthorizationDialogHost(&dialogs);
     EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr) << "nothing pending";
-    EXPECT_EQ(FakeDialogs::created, 0);
+    EXPECT_EQ(dialogs.created, 0);
 
     AsyncOperation* operation = manager.RequestUserAuthorization(kUngrantedMode);
     MonoBehaviour* dialog = manager.GetAuthorizationDialog();
     EXPECT_EQ(dialog, FakeDialogs::Behaviour(41));
     EXPECT_EQ(manager.GetAuthorizationDialog(), dialog) << "made once";
-    EXPECT_EQ(FakeDialogs::created, 1);
+    EXPECT_EQ(dialogs.created, 1);
 
     manager.ReplyToUserAuthorizationRequest(true);
     EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);
-    EXPECT_EQ(FakeDialogs::destroyed, 1);
+    EXPECT_EQ(dialogs.destroyed, 1);
     EXPECT_EQ(manager.GetAuthorizationDialog(), nullptr);
-    EXPECT_EQ(FakeDialogs::destroyed, 1) << "destroyed once";
+    EXPECT_EQ(dialogs.destroyed, 1) << "destroyed once";
     operation->Release();
+    SetUserAuthorizationDialogHost(nullptr);
 }

@@ -215,24 +215,38 @@ TEST(PlayerSettings, AutoRotationKeepsOneOrientationWhileRotatingAutomatically)
     EXPECT_FALSE(fixed->GetAutoRotationAllowed(1));
 }
 
+namespace
+{
+// A device stand-in whose answers the tests set; installed for the scope.
+struct TestSettingsDevice : IPlayerSettingsDevice
+{
+    bool gfxDevice = false;
+    bool srgb = false;
+    TestSettingsDevice() { SetPlayerSettingsDevice(this); }
+    ~TestSettingsDevice() override { SetPlayerSettingsDevice(nullptr); }
+    bool IsGfxDevice() override { return gfxDevice; }
+    bool HasSRGBReadWrite() override { return srgb; }
+};
+}
+
 TEST(PlayerSettings, ColourSpaceNeedsSRGBSupport)
 {
     ScopedManager<PlayerSettings> settings;
     settings->SetDesiredColorSpace(kLinearColorSpace);
     EXPECT_EQ(settings->m_ActiveColorSpace, 1);
     EXPECT_EQ(settings->GetValidatedColorSpace(), kGammaColorSpace) << "no device to ask";
-    GetPlayerSettingsServices().hasSRGBReadWrite = [] { return false; };
+    TestSettingsDevice device;
     EXPECT_EQ(settings->GetValidatedColorSpace(), kGammaColorSpace);
-    GetPlayerSettingsServices().hasSRGBReadWrite = [] { return true; };
+    device.srgb = true;
     EXPECT_EQ(settings->GetValidatedColorSpace(), kLinearColorSpace);
-    GetPlayerSettingsServices() = PlayerSettingsServices();
 }
 
 TEST(PlayerSettings, LoadedSettingsAnswerTheEnginesColourSpaceUntilTheyGo)
 {
     // Settings another test loaded may still answer; those made here take over.
     const int before = GetActiveColorSpace();
-    GetPlayerSettingsServices().hasSRGBReadWrite = [] { return true; };
+    TestSettingsDevice device;
+    device.srgb = true;
     {
         ScopedManager<PlayerSettings> first;
         first->SetDesiredColorSpace(kLinearColorSpace);
@@ -242,9 +256,9 @@ TEST(PlayerSettings, LoadedSettingsAnswerTheEnginesColourSpaceUntilTheyGo)
         }
         first->AwakeFromLoad(kDidLoadFromDisk);
         EXPECT_EQ(GetActiveColorSpace(), kLinearColorSpace);
-        GetPlayerSettingsServices().hasSRGBReadWrite = [] { return false; };
+        device.srgb = false;
         EXPECT_EQ(GetActiveColorSpace(), kGammaColorSpace) << "the device cannot do sRGB";
-        GetPlayerSettingsServices().hasSRGBReadWrite = [] { return true; };
+        device.srgb = true;
         {
             ScopedManager<PlayerSettings> second;
             second->SetDesiredColorSpace(kGammaColorSpace);
@@ -261,7 +275,6 @@ TEST(PlayerSettings, LoadedSettingsAnswerTheEnginesColourSpaceUntilTheyGo)
         EXPECT_EQ(GetActiveColorSpace(), kLinearColorSpace) << "settings that never answered leave the answer alone";
     }
     EXPECT_EQ(GetActiveColorSpace(), -1);
-    GetPlayerSettingsServices() = PlayerSettingsServices();
 }
 
 TEST(PlayerSettings, ConsistencyClampsRenderingPathAndColourSpace)
@@ -303,35 +316,41 @@ TEST(PlayerSettings, ResetRestoresDefaultsButKeepsIdentityAndAspectRatios)
 
 TEST(PlayerSettings, DefaultCursorsStartWithAGraphicsDeviceAfterLoading)
 {
-    static int s_Calls = 0;
-    static const Object* s_Texture = reinterpret_cast<const Object*>(1);
-    static Vector2f s_Hotspot;
-    s_Calls = 0;
-    PlayerSettingsServices& services = GetPlayerSettingsServices();
-    services.initializeCursors = [](Object* texture, const Vector2f& hotspot) {
-        ++s_Calls;
-        s_Texture = texture;
-        s_Hotspot = hotspot;
-    };
+    struct RecordingCursors : IDefaultCursorHost
+    {
+        int calls = 0;
+        const Object* texture = reinterpret_cast<const Object*>(1);
+        Vector2f hotspot;
+        void InitializeCursors(Object* t, const Vector2f& h) override
+        {
+            ++calls;
+            texture = t;
+            hotspot = h;
+        }
+    } cursors;
+    SetDefaultCursorHost(&cursors);
+    TestSettingsDevice device;
     ScopedManager<PlayerSettings> settings;
     settings->cursorHotspot = Vector2f(3.0f, 9.0f);
 
     settings->AwakeFromLoad(kDidLoadFromDisk);
-    EXPECT_EQ(s_Calls, 0) << "no graphics device";
-    services.isGfxDevice = [] { return true; };
+    EXPECT_EQ(cursors.calls, 0) << "no graphics device";
+    device.gfxDevice = true;
     settings->AwakeFromLoad(kDefaultAwakeFromLoad);
-    EXPECT_EQ(s_Calls, 0) << "only after loading";
+    EXPECT_EQ(cursors.calls, 0) << "only after loading";
     settings->AwakeFromLoad(kDidLoadFromDisk);
     settings->AwakeFromLoad(kDidLoadThreaded);
-    EXPECT_EQ(s_Calls, 2);
-    EXPECT_EQ(s_Texture, nullptr) << "no cursor texture: the system arrow";
-    EXPECT_EQ(s_Hotspot, Vector2f(3.0f, 9.0f));
+    EXPECT_EQ(cursors.calls, 2);
+    EXPECT_EQ(cursors.texture, nullptr) << "no cursor texture: the system arrow";
+    EXPECT_EQ(cursors.hotspot, Vector2f(3.0f, 9.0f));
 
     // A texture that cannot be loaded counts as none.
     settings->defaultCursor.SetInstanceID(-123456);
+    cursors.texture = reinterpret_cast<const Object*>(1);
     settings->InitDefaultCursors();
-    EXPECT_EQ(s_Texture, nullptr);
-    GetPlayerSettingsServices() = PlayerSettingsServices();
+    EXPECT_EQ(cursors.calls, 3);
+    EXPECT_EQ(cursors.texture, nullptr);
+    SetDefaultCursorHost(nullptr);
 }
 
 TEST(PlayerSettings, TruncatedDataKeepsTheDefaults)

@@ -17,7 +17,10 @@
 namespace
 {
 std::string s_AbsoluteURL;
-std::string AbsoluteURL() { return s_AbsoluteURL; }
+struct TestCachingHost : ICachingHost
+{
+    std::string GetAbsoluteURL() override { return s_AbsoluteURL; }
+} s_CachingHost;
 
 std::string Sha1Sum(const std::string& key)
 {
@@ -33,12 +36,12 @@ protected:
     void SetUp() override
     {
         StartFileSystemForTests();
-        SetCachingServices(CachingServices{AbsoluteURL});
+        SetCachingHost(&s_CachingHost);
         s_AbsoluteURL.clear();
         m_Root = GetPlatformCachePath();
         ASSERT_EQ(m_Folder / "VezodDownloadCache", m_Root);
     }
-    void TearDown() override { SetCachingServices(CachingServices{nullptr}); }
+    void TearDown() override { SetCachingHost(nullptr); }
 
     // An entry folder with one file of the size and an information file of the time.
     std::string MakeEntry(const std::string& cache, const std::string& name, size_t size, int64_t lastUse)

@@ -69,11 +69,16 @@ private:
 // The loaded textures the cursors can find by instance ID.
 std::map<int, CursorTestTexture*> s_LoadedCursorTextures;
 
-CursorTexture* FindLoadedCursorTexture(int instanceID)
+// Finds the test textures that are "loaded"; no object is one of them.
+struct LoadedCursorTextures : ICursorTextureHost
 {
-    auto found = s_LoadedCursorTextures.find(instanceID);
-    return found != s_LoadedCursorTextures.end() ? found->second : nullptr;
-}
+    CursorTexture* FindTexture(int instanceID) override
+    {
+        auto found = s_LoadedCursorTextures.find(instanceID);
+        return found != s_LoadedCursorTextures.end() ? found->second : nullptr;
+    }
+    CursorTexture* TextureOfObject(Object*) override { return nullptr; }
+} s_LoadedCursorTextureHost;
 
 // What the X server shows: size, hot spot and ARGB pixels, top row first.
 struct ShownCursor
@@ -113,12 +118,12 @@ protected:
         XWarpPointer(m_X, 0, DefaultRootWindow(m_X), 0, 0, 0, 0, 40, 40);
         XSync(m_X, False);
         SDL_PumpEvents();
-        GetCursorTextureServices().findTexture = &FindLoadedCursorTexture;
+        SetCursorTextureHost(&s_LoadedCursorTextureHost);
     }
     void TearDown() override
     {
         Cursors::CleanupCursors();
-        GetCursorTextureServices().findTexture = nullptr;
+        SetCursorTextureHost(m_PreviousTextureHost);
         s_LoadedCursorTextures.clear();
         if (m_Window != nullptr)
             SDL_DestroyWindow(m_Window);
@@ -167,6 +172,7 @@ protected:
     static Display* s_X;
     SDL_Window* m_Window = nullptr;
     Display* m_X = nullptr;
+    ICursorTextureHost* m_PreviousTextureHost = GetCursorTextureHost();
     std::unique_ptr<PlayerWindowEnv> m_DisplayEnv, m_DriverEnv;
 };
 

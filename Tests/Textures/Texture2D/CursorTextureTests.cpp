@@ -15,16 +15,15 @@ class CursorTextureTest : public TextureClassTest
 
 TEST_F(CursorTextureTest, AnAdapterAnswersForItsTextureUntilTheTextureIsDestroyed)
 {
-    const CursorTextureServices& services = GetCursorTextureServices();
-    ASSERT_NE(nullptr, services.textureOfObject);
-    ASSERT_NE(nullptr, services.findTexture);
+    ICursorTextureHost* host = GetCursorTextureHost();
+    ASSERT_NE(nullptr, host);
 
     Texture2D* texture = MakeFilled(4, 2, kTexFormatRGBA32);
     texture->Apply(false, false);
     const int id = texture->GetInstanceID();
-    CursorTexture* adapter = services.textureOfObject(texture);
+    CursorTexture* adapter = host->TextureOfObject(texture);
     ASSERT_NE(nullptr, adapter);
-    EXPECT_EQ(adapter, services.findTexture(id));
+    EXPECT_EQ(adapter, host->FindTexture(id));
     EXPECT_EQ(id, adapter->GetInstanceID());
     EXPECT_EQ(texture->GetTextureID(), adapter->GetTextureID());
     EXPECT_EQ(4, adapter->GetGLWidth());
@@ -39,10 +38,10 @@ TEST_F(CursorTextureTest, AnAdapterAnswersForItsTextureUntilTheTextureIsDestroye
     EXPECT_EQ(4, pixels[7].b);
 
     // Another object is no cursor texture.
-    EXPECT_EQ(nullptr, services.textureOfObject(nullptr));
+    EXPECT_EQ(nullptr, host->TextureOfObject(nullptr));
 
     DestroySingleObject(texture);
-    EXPECT_EQ(nullptr, services.findTexture(id));
+    EXPECT_EQ(nullptr, host->FindTexture(id));
     // The adapter a cursor cached outlives the texture and answers as none.
     EXPECT_EQ(0, adapter->GetGLWidth());
     EXPECT_EQ(0, adapter->GetGLHeight());
@@ -54,7 +53,7 @@ TEST_F(CursorTextureTest, ATextureWithoutItsPixelsGivesNoImage)
 {
     Texture2D* texture = MakeFilled(2, 2, kTexFormatRGBA32);
     texture->Apply(false, true);
-    CursorTexture* adapter = GetCursorTextureServices().textureOfObject(texture);
+    CursorTexture* adapter = CursorTextureOfObject(texture);
     ASSERT_NE(nullptr, adapter);
     EXPECT_EQ(2, adapter->GetGLWidth());
     std::vector<ColorRGBA32> pixels(4);
