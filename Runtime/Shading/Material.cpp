@@ -62,6 +62,31 @@ namespace
         void ReleasePropertySheets(Shader* shader) override { Vezod::Material::ReleasePropertySheetsOfMaterialsWith(shader); }
     };
     MaterialShaderHost s_ShaderMaterialHost;
+
+    // What renderers ask of the materials they keep by reference.
+    class MaterialClassServices : public IMaterialServices
+    {
+    public:
+        Object* GetInstantiatedMaterial(Object* material, const Object& owner, bool allowInEditMode) override
+        {
+            Vezod::Material* source = material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material*>(material) : nullptr;
+            return Vezod::Material::GetInstantiatedMaterial(source, owner, allowInEditMode);
+        }
+        Object* GetDefaultDiffuseMaterial() override { return Vezod::Material::GetDefaultDiffuseMaterial(); }
+        bool HasProperty(Object& material, Rizuzev::FastPropertyName name) override
+        {
+            return material.IsDerivedFrom(kMaterialClassID) && static_cast<Vezod::Material&>(material).HasProperty(name);
+        }
+        float GetFloat(Object& material, Rizuzev::FastPropertyName name) override
+        {
+            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material&>(material).GetFloat(name) : 0.0f;
+        }
+        ColorRGBAf GetColor(Object& material, Rizuzev::FastPropertyName name) override
+        {
+            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material&>(material).GetColor(name) : ColorRGBAf(0, 0, 0, 0);
+        }
+    };
+    MaterialClassServices s_MaterialServices;
 }
 
 namespace Vezod
@@ -117,21 +142,7 @@ namespace Vezod
         SetShaderMaterialHost(&s_ShaderMaterialHost);
         Rizuzev::SetTexEnvMaterialHost(&s_MaterialTexEnvHost);
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = &Material::ReleaseAllMaterialsPropertySheets;
-        MaterialServices& services = GetMaterialServices();
-        services.getInstantiatedMaterial = [](Object* material, const Object& owner, bool allowInEditMode) -> Object* {
-            Material* source = material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Material*>(material) : nullptr;
-            return GetInstantiatedMaterial(source, owner, allowInEditMode);
-        };
-        services.getDefaultDiffuseMaterial = []() -> Object* { return GetDefaultDiffuseMaterial(); };
-        services.hasProperty = [](Object& material, Rizuzev::FastPropertyName name) {
-            return material.IsDerivedFrom(kMaterialClassID) && static_cast<Material&>(material).HasProperty(name);
-        };
-        services.getFloat = [](Object& material, Rizuzev::FastPropertyName name) {
-            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Material&>(material).GetFloat(name) : 0.0f;
-        };
-        services.getColor = [](Object& material, Rizuzev::FastPropertyName name) {
-            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Material&>(material).GetColor(name) : ColorRGBAf(0, 0, 0, 0);
-        };
+        SetMaterialServices(&s_MaterialServices);
         SetGarbageCollectorMarkFunction(kMaterialClassID, [](Object& object, bool, GarbageCollectorThreadState& threadState) {
             static_cast<const Material&>(object).MarkDependencies(threadState);
         });
@@ -151,7 +162,8 @@ namespace Vezod
             SetShaderMaterialHost(nullptr);
         Rizuzev::SetTexEnvMaterialHost(nullptr);
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = nullptr;
-        GetMaterialServices() = MaterialServices();
+        if (GetMaterialServices() == &s_MaterialServices)
+            SetMaterialServices(nullptr);
         SetGarbageCollectorMarkFunction(kMaterialClassID, nullptr);
     }
 
