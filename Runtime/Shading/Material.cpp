@@ -52,14 +52,63 @@ namespace
         void MarkPassesDirty(Vezod::Material& material) override { material.MarkPropertiesChanged(); }
     };
     MaterialTexEnvHost s_MaterialTexEnvHost;
+
+    // What the shader assets ask of the loaded materials.
+    class MaterialShaderHost : public IShaderMaterialHost
+    {
+    public:
+        void ResetAllMaterialsCachedPasses() override { Vezod::Material::ResetAllMaterialsCachedPasses(); }
+        void InvalidateStateHashes(Shader* shader) override { Vezod::Material::InvalidateStateHashesOfMaterialsWith(shader); }
+        void ReleasePropertySheets(Shader* shader) override { Vezod::Material::ReleasePropertySheetsOfMaterialsWith(shader); }
+    };
+    MaterialShaderHost s_ShaderMaterialHost;
+
+    // What renderers ask of the materials they keep by reference.
+    class MaterialClassServices : public IMaterialServices
+    {
+    public:
+        Object* GetInstantiatedMaterial(Object* material, const Object& owner, bool allowInEditMode) override
+        {
+            Vezod::Material* source = material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material*>(material) : nullptr;
+            return Vezod::Material::GetInstantiatedMaterial(source, owner, allowInEditMode);
+        }
+        Object* GetDefaultDiffuseMaterial() override { return Vezod::Material::GetDefaultDiffuseMaterial(); }
+        bool HasProperty(Object& material, Rizuzev::FastPropertyName name) override
+        {
+            return material.IsDerivedFrom(kMaterialClassID) && static_cast<Vezod::Material&>(material).HasProperty(name);
+        }
+        float GetFloat(Object& material, Rizuzev::FastPropertyName name) override
+        {
+            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material&>(material).GetFloat(name) : 0.0f;
+        }
+        ColorRGBAf GetColor(Object& material, Rizuzev::FastPropertyName name) override
+        {
+            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Vezod::Material&>(material).GetColor(name) : ColorRGBAf(0, 0, 0, 0);
+        }
+    };
+    MaterialClassServices s_MaterialServices;
 }
 
 namespace Vezod
 {
-    Material* (*Material::s_CloneSubclassForRenderer)(Material& source) = nullptr;
     Material* Material::s_DefaultMaterial = nullptr;
     Material* Material::s_DefaultDiffuseMaterial = nullptr;
     MaterialListNode* Material::s_AllCachedMaterials = nullptr;
+
+    namespace
+    {
+        IMaterialSubclassCloner* s_SubclassCloner = nullptr;
+    }
+
+    IMaterialSubclassCloner* GetMaterialSubclassCloner()
+    {
+        return s_SubclassCloner;
+    }
+
+    void SetMaterialSubclassCloner(IMaterialSubclassCloner* cloner)
+    {
+        s_SubclassCloner = cloner;
+    }
 
     Material::Material(MemLabelId label, ObjectCreationMode mode)
         : Super(label, mode),
@@ -90,47 +139,10 @@ namespace Vezod
             s_AllCachedMaterials->previous = s_AllCachedMaterials;
             s_AllCachedMaterials->next = s_AllCachedMaterials;
         }
-        GetShaderMaterialHooks().resetAllMaterialsCachedPasses = &Material::ResetAllMaterialsCachedPasses;
-        GetShaderMaterialHooks().invalidateStateHashes = [](Shader* shader) {
-            dynamic_array<Object*> materials(kMemTempAlloc);
-            Object::FindObjectsOfType(kMaterialClassID, materials);
-            for (Object* object : materials)
-            {
-                Material& material = static_cast<Material&>(*object);
-                if (shader == nullptr || material.m_Shader.GetInstanceID() == shader->GetInstanceID())
-                    material.m_HashesDirty = true;
-            }
-        };
+        SetShaderMaterialHost(&s_ShaderMaterialHost);
         Rizuzev::SetTexEnvMaterialHost(&s_MaterialTexEnvHost);
-        GetShaderMaterialHooks().releasePropertySheets = [](Shader* shader) {
-            dynamic_array<Object*> materials(kMemTempAlloc);
-            Object::FindObjectsOfType(kMaterialClassID, materials);
-            for (Object* object : materials)
-            {
-                Material& material = static_cast<Material&>(*object);
-                if (material.m_Shader.GetInstanceID() == shader->GetInstanceID())
-                {
-                    material.DropPropertySheet();
-                    material.m_PassesDirty = true;
-                }
-            }
-        };
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = &Material::ReleaseAllMaterialsPropertySheets;
-        MaterialServices& services = GetMaterialServices();
-        services.getInstantiatedMaterial = [](Object* material, const Object& owner, bool allowInEditMode) -> Object* {
-            Material* source = material != nullptr && material->IsDerivedFrom(kMaterialClassID) ? static_cast<Material*>(material) : nullptr;
-            return GetInstantiatedMaterial(source, owner, allowInEditMode);
-        };
-        services.getDefaultDiffuseMaterial = []() -> Object* { return GetDefaultDiffuseMaterial(); };
-        services.hasProperty = [](Object& material, Rizuzev::FastPropertyName name) {
-            return material.IsDerivedFrom(kMaterialClassID) && static_cast<Material&>(material).HasProperty(name);
-        };
-        services.getFloat = [](Object& material, Rizuzev::FastPropertyName name) {
-            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Material&>(material).GetFloat(name) : 0.0f;
-        };
-        services.getColor = [](Object& material, Rizuzev::FastPropertyName name) {
-            return material.IsDerivedFrom(kMaterialClassID) ? static_cast<Material&>(material).GetColor(name) : ColorRGBAf(0, 0, 0, 0);
-        };
+        SetMaterialServices(&s_MaterialServices);
         SetGarbageCollectorMarkFunction(kMaterialClassID, [](Object& object, bool, GarbageCollectorThreadState& threadState) {
             static_cast<const Material&>(object).MarkDependencies(threadState);
         });
@@ -146,12 +158,12 @@ namespace Vezod
                 s_AllCachedMaterials->next->owner->RemoveFromAllCachedMaterials();
             VEZOD_DELETE(s_AllCachedMaterials, kMemShader);
         }
-        GetShaderMaterialHooks().resetAllMaterialsCachedPasses = nullptr;
-        GetShaderMaterialHooks().invalidateStateHashes = nullptr;
-        GetShaderMaterialHooks().releasePropertySheets = nullptr;
+        if (GetShaderMaterialHost() == &s_ShaderMaterialHost)
+            SetShaderMaterialHost(nullptr);
         Rizuzev::SetTexEnvMaterialHost(nullptr);
         GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = nullptr;
-        GetMaterialServices() = MaterialServices();
+        if (GetMaterialServices() == &s_MaterialServices)
+            SetMaterialServices(nullptr);
         SetGarbageCollectorMarkFunction(kMaterialClassID, nullptr);
     }
 
@@ -784,9 +796,8 @@ namespace Vezod
                               "You most likely want to use renderer.sharedMaterial instead.",
                               0, __FILE__, __LINE__, kError, owner.GetInstanceID());
         material->GetBuiltPropertySheet();
-        Material* copy = material->GetClassID() == kProceduralMaterialClassID && s_CloneSubclassForRenderer != nullptr
-                             ? s_CloneSubclassForRenderer(*material)
-                             : NewMaterial(0);
+        IMaterialSubclassCloner* cloner = GetMaterialSubclassCloner();
+        Material* copy = material->GetClassID() == kProceduralMaterialClassID && cloner != nullptr ? cloner->CloneForRenderer(*material) : NewMaterial(0);
         if (copy == nullptr)
             return nullptr;
         copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
@@ -884,6 +895,33 @@ namespace Vezod
                 ++count;
         }
         return count;
+    }
+
+    void Material::InvalidateStateHashesOfMaterialsWith(Shader* shader)
+    {
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        Object::FindObjectsOfType(kMaterialClassID, materials);
+        for (Object* object : materials)
+        {
+            Material& material = static_cast<Material&>(*object);
+            if (shader == nullptr || material.m_Shader.GetInstanceID() == shader->GetInstanceID())
+                material.m_HashesDirty = true;
+        }
+    }
+
+    void Material::ReleasePropertySheetsOfMaterialsWith(Shader* shader)
+    {
+        dynamic_array<Object*> materials(kMemTempAlloc);
+        Object::FindObjectsOfType(kMaterialClassID, materials);
+        for (Object* object : materials)
+        {
+            Material& material = static_cast<Material&>(*object);
+            if (material.m_Shader.GetInstanceID() == shader->GetInstanceID())
+            {
+                material.DropPropertySheet();
+                material.m_PassesDirty = true;
+            }
+        }
     }
 
     void Material::ResetAllMaterialsCachedPasses()

@@ -192,9 +192,6 @@ namespace Vezod
         static Material* GetDefaultDiffuseMaterial();
         // The owner's own copy of the material (made when the material is not one).
         static Material* GetInstantiatedMaterial(Material* material, const Object& owner, bool allowInEditMode);
-        // How a renderer's copy of a procedural material is made (its own
-        // run-time clone rather than a plain material); installed by that class.
-        static Material* (*s_CloneSubclassForRenderer)(Material& source);
 
         // The unused-asset collection's marking: the shader and every saved
         // texture are reachable through the material.
@@ -217,6 +214,12 @@ namespace Vezod
         static void ResetAllMaterialsCachedPasses();
         // Every loaded material drops its runtime sheet (rebuilt on next use).
         static void ReleaseAllMaterialsPropertySheets();
+        // The state hashes of every loaded material that uses the shader (of
+        // every loaded material for null) are invalid.
+        static void InvalidateStateHashesOfMaterialsWith(Shader* shader);
+        // Every loaded material that uses the shader drops its property sheet
+        // and cached passes (rebuilt on next use).
+        static void ReleasePropertySheetsOfMaterialsWith(Shader* shader);
         static int CountCachedMaterials();
 
         size_t GetRuntimeMemorySize() const override;
@@ -261,4 +264,15 @@ namespace Vezod
         static Material* s_DefaultDiffuseMaterial;
         static MaterialListNode* s_AllCachedMaterials;
     };
+
+    // How a renderer's copy of a procedural material is made: its own run-time
+    // clone rather than a plain material. Null: a plain material is made.
+    class IMaterialSubclassCloner
+    {
+    public:
+        virtual ~IMaterialSubclassCloner() {}
+        virtual Material* CloneForRenderer(Material& source) = 0;
+    };
+    IMaterialSubclassCloner* GetMaterialSubclassCloner();
+    void SetMaterialSubclassCloner(IMaterialSubclassCloner* cloner);
 }

@@ -1,37 +1,41 @@
 #include "Runtime/Shading/MaterialServices.h"
 
-MaterialServices& GetMaterialServices()
+namespace
 {
-    static MaterialServices s_Services;
+IMaterialServices* s_Services = nullptr;
+}
+
+IMaterialServices* GetMaterialServices()
+{
     return s_Services;
+}
+
+void SetMaterialServices(IMaterialServices* services)
+{
+    s_Services = services;
 }
 
 Object* GetInstantiatedMaterialService(Object* material, const Object& owner, bool allowInEditMode)
 {
-    MaterialServices& services = GetMaterialServices();
-    return services.getInstantiatedMaterial != nullptr ? services.getInstantiatedMaterial(material, owner, allowInEditMode) : nullptr;
+    return s_Services != nullptr ? s_Services->GetInstantiatedMaterial(material, owner, allowInEditMode) : nullptr;
 }
 
 Object* GetDefaultDiffuseMaterialService()
 {
-    MaterialServices& services = GetMaterialServices();
-    return services.getDefaultDiffuseMaterial != nullptr ? services.getDefaultDiffuseMaterial() : nullptr;
+    return s_Services != nullptr ? s_Services->GetDefaultDiffuseMaterial() : nullptr;
 }
 
 bool MaterialHasProperty(Object& material, Rizuzev::FastPropertyName name)
 {
-    const MaterialServices& services = GetMaterialServices();
-    return services.hasProperty != nullptr && services.hasProperty(material, name);
+    return s_Services != nullptr && s_Services->HasProperty(material, name);
 }
 
 float MaterialGetFloat(Object& material, Rizuzev::FastPropertyName name)
 {
-    const MaterialServices& services = GetMaterialServices();
-    return services.getFloat != nullptr ? services.getFloat(material, name) : 0.0f;
+    return s_Services != nullptr ? s_Services->GetFloat(material, name) : 0.0f;
 }
 
 ColorRGBAf MaterialGetColor(Object& material, Rizuzev::FastPropertyName name)
 {
-    const MaterialServices& services = GetMaterialServices();
-    return services.getColor != nullptr ? services.getColor(material, name) : ColorRGBAf(0, 0, 0, 0);
+    return s_Services != nullptr ? s_Services->GetColor(material, name) : ColorRGBAf(0, 0, 0, 0);
 }

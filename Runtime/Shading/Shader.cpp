@@ -49,14 +49,14 @@ namespace
 
     void ResetAllMaterialsCachedPasses()
     {
-        if (GetShaderMaterialHooks().resetAllMaterialsCachedPasses)
-            GetShaderMaterialHooks().resetAllMaterialsCachedPasses();
+        if (IShaderMaterialHost* host = GetShaderMaterialHost())
+            host->ResetAllMaterialsCachedPasses();
     }
 
     void InvalidateAllMaterialStateHashes()
     {
-        if (GetShaderMaterialHooks().invalidateStateHashes)
-            GetShaderMaterialHooks().invalidateStateHashes(nullptr);
+        if (IShaderMaterialHost* host = GetShaderMaterialHost())
+            host->InvalidateStateHashes(nullptr);
     }
 
     void FindAllShaders(dynamic_array<Shader*>& shaders)
@@ -91,6 +91,17 @@ namespace
             return nullptr;
         return &subShader.GetPass(0)->GetState();
     }
+
+    // The shader assets as the passes' error shader and the record of the
+    // shaders that failed.
+    class ShaderAssetErrorHost : public Rizuzev::IErrorShaderHost
+    {
+    public:
+        Rizuzev::ShaderState* GetErrorShaderState() override { return ::GetErrorShaderState(); }
+        void MarkShaderStateNotSupported(const Shader* shader) override { Shader::MarkShaderStateNotSupported(shader); }
+        void MarkShaderHasErrors(const Shader* shader) override { Shader::MarkShaderHasErrors(shader); }
+    };
+    ShaderAssetErrorHost s_ErrorShaderHost;
 
     // The clear shader's passes for clearing by drawing, in its default values.
     class ClearShaderPasses : public ScreenClearShader
@@ -132,10 +143,7 @@ namespace
 
     void InstallShaderHooks(void*)
     {
-        Rizuzev::ErrorShaderHooks& hooks = Rizuzev::GetErrorShaderHooks();
-        hooks.getErrorShaderState = &GetErrorShaderState;
-        hooks.markShaderHasErrors = &Shader::MarkShaderHasErrors;
-        hooks.markShaderStateNotSupported = &Shader::MarkShaderStateNotSupported;
+        Rizuzev::SetErrorShaderHost(&s_ErrorShaderHost);
         Rizuzev::SetRuntimeShaderFinder(&FindRuntimeShaderForParse);
         GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
         recreation.deleteAllShaders = []() {
@@ -153,7 +161,8 @@ namespace
 
     void RemoveShaderHooks(void*)
     {
-        Rizuzev::GetErrorShaderHooks() = Rizuzev::ErrorShaderHooks();
+        if (Rizuzev::GetErrorShaderHost() == &s_ErrorShaderHost)
+            Rizuzev::SetErrorShaderHost(nullptr);
         Rizuzev::SetRuntimeShaderFinder(nullptr);
         GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
         recreation.deleteAllShaders = nullptr;
@@ -165,16 +174,26 @@ namespace
     RegisterRuntimeInitializeAndCleanup s_ShaderHooks(InstallShaderHooks, RemoveShaderHooks);
 }
 
-ShaderMaterialHooks& GetShaderMaterialHooks()
+namespace
 {
-    static ShaderMaterialHooks s_Hooks;
-    return s_Hooks;
+    IShaderMaterialHost* s_ShaderMaterialHost = nullptr;
+}
+
+IShaderMaterialHost* GetShaderMaterialHost()
+{
+    return s_ShaderMaterialHost;
+}
+
+void SetShaderMaterialHost(IShaderMaterialHost* host)
+{
+    s_ShaderMaterialHost = host;
 }
 
 void InvalidateStateHashesOnMaterialsWithShader(Shader* shader)
 {
-    if (shader && GetShaderMaterialHooks().invalidateStateHashes)
-        GetShaderMaterialHooks().invalidateStateHashes(shader);
+    IShaderMaterialHost* host = GetShaderMaterialHost();
+    if (shader && host)
+        host->InvalidateStateHashes(shader);
 }
 
 // ---- The object ----
@@ -248,8 +267,8 @@ void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
     PostLoad();
     // A material of the same load may have awoken first and built its sheet
     // from the runtime shader this one had before its parse.
-    if (GetShaderMaterialHooks().releasePropertySheets)
-        GetShaderMaterialHooks().releasePropertySheets(this);
+    if (IShaderMaterialHost* host = GetShaderMaterialHost())
+        host->ReleasePropertySheets(this);
 }
 
 bool Shader::SetScript(const std::string& script, bool)

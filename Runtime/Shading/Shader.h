@@ -144,19 +144,22 @@ void LoadDefaultShadersAndScreenClear();
 // then CleanupShaders.
 void CleanupShadersAndScreenClear();
 
-// What the shader assets ask of materials; installed by the material code. A
-// hook nobody installed does nothing.
-struct ShaderMaterialHooks
+// What the shader assets ask of materials: the material class. Null: no
+// materials are loaded, so nothing is done.
+class IShaderMaterialHost
 {
+public:
+    virtual ~IShaderMaterialHost() {}
     // Every material drops the passes it cached.
-    void (*resetAllMaterialsCachedPasses)() = nullptr;
+    virtual void ResetAllMaterialsCachedPasses() = 0;
     // The state hashes of every loaded material that uses the shader (of every
     // loaded material for null) are invalid.
-    void (*invalidateStateHashes)(Shader* shader) = nullptr;
+    virtual void InvalidateStateHashes(Shader* shader) = 0;
     // Every loaded material that uses the shader drops its property sheet and
     // cached passes (rebuilt on next use).
-    void (*releasePropertySheets)(Shader* shader) = nullptr;
+    virtual void ReleasePropertySheets(Shader* shader) = 0;
 };
-ShaderMaterialHooks& GetShaderMaterialHooks();
+IShaderMaterialHost* GetShaderMaterialHost();
+void SetShaderMaterialHost(IShaderMaterialHost* host);
 // Nothing for null.
 void InvalidateStateHashesOnMaterialsWithShader(Shader* shader);

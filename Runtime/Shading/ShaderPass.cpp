@@ -105,7 +105,7 @@ namespace Rizuzev
             case kPassUse:
                 return false;
             case kPassGrab:
-                return GetGrabPassServices().renderTexturesEnabled != nullptr && GetGrabPassServices().renderTexturesEnabled() &&
+                return GetGrabPassTextures() != nullptr && GetGrabPassTextures()->RenderTexturesEnabled() &&
                        gGraphicsCaps.npotRT > 0 && gGraphicsCaps.supportsGrabPass;
             default:
                 break;
@@ -136,10 +136,19 @@ namespace Rizuzev
 
     GrabPassState s_GrabState;
 
-    GrabPassServices& GetGrabPassServices()
+    namespace
     {
-        static GrabPassServices s_Services;
-        return s_Services;
+        IGrabPassTextures* s_GrabPassTextures = nullptr;
+    }
+
+    IGrabPassTextures* GetGrabPassTextures()
+    {
+        return s_GrabPassTextures;
+    }
+
+    void SetGrabPassTextures(IGrabPassTextures* textures)
+    {
+        s_GrabPassTextures = textures;
     }
 
     namespace
@@ -152,13 +161,13 @@ namespace Rizuzev
             return s_Name;
         }
 
-        RenderTexture* TakeGrabTexture(const CurrentCameraInfo& camera)
+        RenderTexture* TakeGrabTexture(IGrabPassTextures& textures, const CurrentCameraInfo& camera)
         {
             RenderBufferManager* pool = GetRenderBufferManagerPtr();
             if (pool == nullptr)
                 return nullptr;
             int width, height;
-            if (!GetGrabPassServices().getActiveTargetSize(width, height))
+            if (!textures.GetActiveTargetSize(width, height))
             {
                 width = static_cast<int>(camera.pixelRect.width + 0.5f);
                 height = static_cast<int>(camera.pixelRect.height + 0.5f);
@@ -166,21 +175,21 @@ namespace Rizuzev
             RenderTexture* texture = pool->GetTempBuffer(width, height, kDepthFormat24, camera.usingHDR ? kRTFormatDefaultHDR : kRTFormatDefault, 0,
                                                          kRTReadWriteDefault, 1);
             if (texture != nullptr)
-                GetGrabPassServices().setName(*texture, "GrabPass Temp");
+                textures.SetName(*texture, "GrabPass Temp");
             return texture;
         }
 
-        void Grab(const CurrentCameraInfo& camera, RenderTexture& texture)
+        void Grab(IGrabPassTextures& textures, const CurrentCameraInfo& camera, RenderTexture& texture)
         {
             const RectInt rect = RectfToRectInt(camera.renderRect);
-            GetGrabPassServices().grabPixels(texture, rect.x, rect.y, rect.width, rect.height);
+            textures.GrabPixels(texture, rect.x, rect.y, rect.width, rect.height);
         }
 
         void ApplyGrabPass(FastPropertyName name)
         {
-            const GrabPassServices& services = GetGrabPassServices();
+            IGrabPassTextures* textures = GetGrabPassTextures();
             CurrentCameraInfo camera;
-            if (services.grabPixels == nullptr || !GetCurrentCamera(camera))
+            if (textures == nullptr || !GetCurrentCamera(camera))
                 return;
             RenderTexture* texture = nullptr;
             if (!name.IsValid())
@@ -189,9 +198,9 @@ namespace Rizuzev
                 if (s_GrabState.unnamed != nullptr)
                     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
                         pool->ReleaseTempBuffer(s_GrabState.unnamed);
-                s_GrabState.unnamed = texture = TakeGrabTexture(camera);
+                s_GrabState.unnamed = texture = TakeGrabTexture(*textures, camera);
                 if (texture != nullptr)
-                    Grab(camera, *texture);
+                    Grab(*textures, camera, *texture);
             }
             else
             {
@@ -206,15 +215,15 @@ namespace Rizuzev
                 if (!found)
                 {
                     // Recorded also without a texture; the next draw tries again.
-                    texture = TakeGrabTexture(camera);
+                    texture = TakeGrabTexture(*textures, camera);
                     s_GrabState.named.push_back(std::make_pair(name, texture));
                     if (texture != nullptr)
-                        Grab(camera, *texture);
+                        Grab(*textures, camera, *texture);
                 }
             }
             if (texture == nullptr)
                 return;
-            services.publish(*texture, name.IsValid() ? name : DefaultGrabTextureName());
+            textures->Publish(*texture, name.IsValid() ? name : DefaultGrabTextureName());
         }
     }
 

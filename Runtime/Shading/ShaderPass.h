@@ -165,22 +165,25 @@ namespace Rizuzev
         dynamic_array<std::pair<FastPropertyName, RenderTexture*> > named;
     };
     extern GrabPassState s_GrabState;
-    // What grab passes ask of render textures, whose class links above this
-    // code: GrabPassTextures.cpp (with the material classes) installs these at
-    // start-up and removes them at clean-up. Without them grab passes are
-    // unsupported and grab nothing.
-    struct GrabPassServices
+    // What grab passes ask of render textures, whose class this code does not
+    // link: GrabPassTextures.cpp (with the material classes) sets it at start-up
+    // and clears it at clean-up. Null: grab passes are unsupported and grab
+    // nothing.
+    class IGrabPassTextures
     {
-        bool (*renderTexturesEnabled)() = nullptr;
+    public:
+        virtual ~IGrabPassTextures() {}
+        virtual bool RenderTexturesEnabled() = 0;
         // The active render texture's size; false when the screen is active.
-        bool (*getActiveTargetSize)(int& width, int& height) = nullptr;
-        void (*setName)(RenderTexture& texture, const char* name) = nullptr;
+        virtual bool GetActiveTargetSize(int& width, int& height) = 0;
+        virtual void SetName(RenderTexture& texture, const char* name) = 0;
         // Copies the rectangle of the current target into the texture.
-        void (*grabPixels)(RenderTexture& texture, int x, int y, int width, int height) = nullptr;
+        virtual void GrabPixels(RenderTexture& texture, int x, int y, int width, int height) = 0;
         // Filters the texture bilinearly and binds it as a global texture.
-        void (*publish)(RenderTexture& texture, FastPropertyName name) = nullptr;
+        virtual void Publish(RenderTexture& texture, FastPropertyName name) = 0;
     };
-    GrabPassServices& GetGrabPassServices();
+    IGrabPassTextures* GetGrabPassTextures();
+    void SetGrabPassTextures(IGrabPassTextures* textures);
     // Gives every grab texture back to the temporary pool and empties the
     // state; after each render loop.
     void ClearGrabPassFrameState();

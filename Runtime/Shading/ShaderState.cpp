@@ -88,10 +88,19 @@ namespace Rizuzev
         }
     }
 
-    ErrorShaderHooks& GetErrorShaderHooks()
+    namespace
     {
-        static ErrorShaderHooks s_Hooks;
-        return s_Hooks;
+        IErrorShaderHost* s_ErrorShaderHost = nullptr;
+    }
+
+    IErrorShaderHost* GetErrorShaderHost()
+    {
+        return s_ErrorShaderHost;
+    }
+
+    void SetErrorShaderHost(IErrorShaderHost* host)
+    {
+        s_ErrorShaderHost = host;
     }
 
     // ---- Conversions ----
@@ -344,8 +353,8 @@ namespace Rizuzev
     {
         for (int stage = 0; stage < kShaderTypeCount; ++stage)
             outPrograms[stage] = nullptr;
-        const ErrorShaderHooks& hooks = GetErrorShaderHooks();
-        ShaderState* error = hooks.getErrorShaderState ? hooks.getErrorShaderState() : nullptr;
+        IErrorShaderHost* host = GetErrorShaderHost();
+        ShaderState* error = host != nullptr ? host->GetErrorShaderState() : nullptr;
         if (!error)
             return;
         for (int stage = 0; stage < kShaderTypeCount; ++stage)
@@ -433,14 +442,13 @@ namespace Rizuzev
         if (!useError)
             return;
         UseErrorShader(outPrograms);
-        const ErrorShaderHooks& hooks = GetErrorShaderHooks();
+        IErrorShaderHost* host = GetErrorShaderHost();
+        if (host == nullptr)
+            return;
         if (retries > 0)
-        {
-            if (hooks.markShaderStateNotSupported)
-                hooks.markShaderStateNotSupported(shader);
-        }
-        else if (hooks.markShaderHasErrors)
-            hooks.markShaderHasErrors(shader);
+            host->MarkShaderStateNotSupported(shader);
+        else
+            host->MarkShaderHasErrors(shader);
     }
 
     const ChannelAssigns* ShaderState::ApplyShaderState(uint32_t key, const PropertySheet* sheet, ShaderPassContext& context, const Shader* shader,

@@ -79,16 +79,18 @@ namespace Rizuzev
     };
 
     // Where a pass that cannot be drawn takes its programs from, and where it
-    // reports its shader: installed by the shader assets. Without it such a pass
-    // binds no programs.
-    struct ErrorShaderHooks
+    // reports its shader: the shader assets. Null: such a pass binds no programs.
+    class IErrorShaderHost
     {
+    public:
+        virtual ~IErrorShaderHost() {}
         // The first pass state of the default shader's active subshader, or null.
-        ShaderState* (*getErrorShaderState)() = nullptr;
-        void (*markShaderStateNotSupported)(const Shader* shader) = nullptr;
-        void (*markShaderHasErrors)(const Shader* shader) = nullptr;
+        virtual ShaderState* GetErrorShaderState() = 0;
+        virtual void MarkShaderStateNotSupported(const Shader* shader) = 0;
+        virtual void MarkShaderHasErrors(const Shader* shader) = 0;
     };
-    ErrorShaderHooks& GetErrorShaderHooks();
+    IErrorShaderHost* GetErrorShaderHost();
+    void SetErrorShaderHost(IErrorShaderHost* host);
 
     // Stencil set by passes; the deferred render loops turn it off around their
     // own stencil use (passes then only hand over their reference value).

@@ -40,15 +40,15 @@ int MaxSizeExponent()
     return exponent;
 }
 
-void ReloadProceduralMaterials(bool unload, bool load)
+// Regenerates the procedural textures when every texture reloads, and makes a
+// renderer's copy of a procedural material as its own run-time clone.
+class ProceduralMaterialHost : public ITextureReloadListener, public Vezod::IMaterialSubclassCloner
 {
-    ProceduralMaterial::ReloadAll(unload, load);
-}
-
-Vezod::Material* CloneForRenderer(Vezod::Material& source)
-{
-    return static_cast<ProceduralMaterial&>(source).Clone();
-}
+public:
+    void ReloadProceduralMaterials(bool unload, bool upload) override { ProceduralMaterial::ReloadAll(unload, upload); }
+    Vezod::Material* CloneForRenderer(Vezod::Material& source) override { return static_cast<ProceduralMaterial&>(source).Clone(); }
+};
+ProceduralMaterialHost s_Host;
 }  // namespace
 
 ProceduralMaterial::ProceduralMaterial(MemLabelId label, ObjectCreationMode mode) : Vezod::Material(label, mode)
@@ -61,8 +61,8 @@ ProceduralMaterial::~ProceduralMaterial() {}
 
 void ProceduralMaterial::InitializeClass()
 {
-    GetTextureReloadHooks().reloadProceduralMaterials = &ReloadProceduralMaterials;
-    Vezod::Material::s_CloneSubclassForRenderer = &CloneForRenderer;
+    SetTextureReloadListener(&s_Host);
+    Vezod::SetMaterialSubclassCloner(&s_Host);
 }
 
 void ProceduralMaterial::PostInitializeClass()
@@ -73,10 +73,10 @@ void ProceduralMaterial::PostInitializeClass()
 void ProceduralMaterial::CleanupClass()
 {
     SubstanceSystem::Shutdown();
-    if (GetTextureReloadHooks().reloadProceduralMaterials == &ReloadProceduralMaterials)
-        GetTextureReloadHooks().reloadProceduralMaterials = nullptr;
-    if (Vezod::Material::s_CloneSubclassForRenderer == &CloneForRenderer)
-        Vezod::Material::s_CloneSubclassForRenderer = nullptr;
+    if (GetTextureReloadListener() == &s_Host)
+        SetTextureReloadListener(nullptr);
+    if (Vezod::GetMaterialSubclassCloner() == &s_Host)
+        Vezod::SetMaterialSubclassCloner(nullptr);
 }
 
 TextureFormat ProceduralMaterial::GetSubstanceTextureFormat(int outputFormat, bool)

@@ -70,49 +70,48 @@ void DestroyDevice(VRDevice* device)
 }
 
 // The graphics device's VR calls, on the thread that owns the real device.
-void GfxBeginFrameVR(int value)
+class GfxDeviceVR : public IGfxDeviceVR
 {
-    if (s_Device != nullptr)
-        s_Device->BeginFrameGfxThread(static_cast<unsigned int>(value));
-}
+public:
+    void BeginFrame(int value) override
+    {
+        if (s_Device != nullptr)
+            s_Device->BeginFrameGfxThread(static_cast<unsigned int>(value));
+    }
 
-void GfxEndFrameVR(int value)
-{
-    if (s_Device != nullptr)
-        s_Device->EndFrameGfxThread(static_cast<unsigned int>(value));
-}
+    void EndFrame(int value) override
+    {
+        if (s_Device != nullptr)
+            s_Device->EndFrameGfxThread(static_cast<unsigned int>(value));
+    }
 
-void GfxEndEyeVR(int value)
-{
-    if (s_Device != nullptr)
-        s_Device->EndEyeGfxThread(value);
-}
+    void EndEye(int value) override
+    {
+        if (s_Device != nullptr)
+            s_Device->EndEyeGfxThread(value);
+    }
 
-bool GfxDisableBackBufferMSAA()
-{
-    return s_Device != nullptr && s_Device->GetDisableBackBufferMSAA();
-}
+    bool DisableBackBufferMSAA() override { return s_Device != nullptr && s_Device->GetDisableBackBufferMSAA(); }
 
-bool GfxCreateEyeTexture(unsigned glTexture, RenderSurfaceBase* surface)
-{
-    return s_Device != nullptr && s_Device->CreateEyeTexture(reinterpret_cast<void*>(static_cast<uintptr_t>(glTexture)), surface, nullptr, nullptr);
-}
+    bool CreateEyeTexture(unsigned glTexture, RenderSurfaceBase* surface) override
+    {
+        return s_Device != nullptr && s_Device->CreateEyeTexture(reinterpret_cast<void*>(static_cast<uintptr_t>(glTexture)), surface, nullptr, nullptr);
+    }
 
-void GfxReleaseEyeTexture(RenderSurfaceBase* surface)
-{
-    if (s_Device != nullptr)
-        s_Device->ReleaseEyeTexture(nullptr, surface);
-}
+    void ReleaseEyeTexture(RenderSurfaceBase* surface) override
+    {
+        if (s_Device != nullptr)
+            s_Device->ReleaseEyeTexture(nullptr, surface);
+    }
+};
+GfxDeviceVR s_GfxDeviceVR;
 
-void InstallGfxDeviceServices(bool install)
+void InstallGfxDeviceVR(bool install)
 {
-    GfxDeviceServices& services = GetGfxDeviceServices();
-    services.vrBeginFrame = install ? &GfxBeginFrameVR : nullptr;
-    services.vrEndFrame = install ? &GfxEndFrameVR : nullptr;
-    services.vrEndEye = install ? &GfxEndEyeVR : nullptr;
-    services.vrDisableBackBufferMSAA = install ? &GfxDisableBackBufferMSAA : nullptr;
-    services.vrCreateEyeTexture = install ? &GfxCreateEyeTexture : nullptr;
-    services.vrReleaseEyeTexture = install ? &GfxReleaseEyeTexture : nullptr;
+    if (install)
+        SetGfxDeviceVR(&s_GfxDeviceVR);
+    else if (GetGfxDeviceVR() == &s_GfxDeviceVR)
+        SetGfxDeviceVR(nullptr);
 }
 
 }  // namespace
@@ -250,7 +249,7 @@ void InitializeVRModule()
     callbacks.playerQuit.Register(&CleanupGfxResourcesAtQuit);
     gPlayerLoopCallbacks.VREarlyUpdate = &VREarlyUpdate;
     callbacks.afterSceneAwake.Register(&VRLoadScene);
-    InstallGfxDeviceServices(true);
+    InstallGfxDeviceVR(true);
 }
 
 void RegisterModuleICalls_VR()
@@ -266,7 +265,7 @@ void InitializeModule_VR() { InitializeVRModule(); }
 void CleanupModule_VR()
 {
     CleanupVRModule();
-    InstallGfxDeviceServices(false);
+    InstallGfxDeviceVR(false);
 }
 
 void RegisterModule_VR()

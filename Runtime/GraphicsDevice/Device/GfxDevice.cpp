@@ -9,6 +9,7 @@
 #include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GpuProgram.h"
 #include "Runtime/GraphicsDevice/Immediate/DrawImmediate.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramCreation.h"
@@ -556,8 +557,8 @@ intptr_t GfxDevice::GetNativeTextureID(TextureID texture)
 
 void GfxDevice::InsertCustomMarker(int eventID)
 {
-    if (GetGfxDeviceServices().pluginsRenderMarker)
-        GetGfxDeviceServices().pluginsRenderMarker(eventID);
+    if (IGfxDevicePlugins* plugins = GetGfxDevicePlugins())
+        plugins->RenderMarker(eventID);
 }
 
 void GfxDevice::InsertCustomMarkerCallback(void (*callback)(int), int eventID)
@@ -669,20 +670,20 @@ void GfxDevice::SetStereoTarget(StereoscopicEye)
 
 void GfxDevice::BeginFrameVR(int value)
 {
-    if (GetGfxDeviceServices().vrBeginFrame)
-        GetGfxDeviceServices().vrBeginFrame(value);
+    if (IGfxDeviceVR* vr = GetGfxDeviceVR())
+        vr->BeginFrame(value);
 }
 
 void GfxDevice::EndFrameVR(int value)
 {
-    if (GetGfxDeviceServices().vrEndFrame)
-        GetGfxDeviceServices().vrEndFrame(value);
+    if (IGfxDeviceVR* vr = GetGfxDeviceVR())
+        vr->EndFrame(value);
 }
 
 void GfxDevice::EndEyeVR(int value)
 {
-    if (GetGfxDeviceServices().vrEndEye)
-        GetGfxDeviceServices().vrEndEye(value);
+    if (IGfxDeviceVR* vr = GetGfxDeviceVR())
+        vr->EndEye(value);
 }
 
 int GfxDevice::GetMultiGPUCount()
@@ -877,11 +878,9 @@ RectInt GfxDevice::FlipRectForViewport(const RectInt& rect, int targetHeight)
 
 void GfxDevice::CommonReloadResources(uint32_t flags)
 {
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    if ((flags & 4) && services.reloadAllTextures)
-        services.reloadAllTextures(true, true, false);
-    if ((flags & 2) && services.reloadAllShaders)
-        services.reloadAllShaders();
-    if ((flags & 1) && services.releaseAllRenderTextures)
-        services.releaseAllRenderTextures();
+    const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
+    if ((flags & 4) && hooks.reloadAllTextures)
+        hooks.reloadAllTextures(true, true, false);
+    if ((flags & 1) && hooks.releaseAllRenderTextures)
+        hooks.releaseAllRenderTextures();
 }

@@ -362,7 +362,8 @@ public:
     // A rectangle measured from the top into one measured from the bottom of a
     // target of the given height, clipped at 0.
     static RectInt FlipRectForViewport(const RectInt& rect, int targetHeight);
-    // Flag 4 reloads every texture, 2 every shader, 1 releases every render texture.
+    // Flag 4 reloads every texture, 1 releases every render texture; 2 (every
+    // shader) has no reload and does nothing.
     void CommonReloadResources(uint32_t flags);
 
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }

@@ -1,34 +1,35 @@
-// Services of other subsystems that the device base calls: the native plug-ins'
-// render events, the VR device's frame operations, and the resource reloads a
-// reset device asks for. The subsystems that provide them install their functions
-// at start-up; a service nobody installed does nothing.
+// What the device base and the GL devices ask of the subsystems whose code they
+// do not link: the loaded native plug-ins' render events and the VR device. Each sets its slot at start-up and
+// clears it at shutdown; null means the subsystem is absent and nothing is done.
 #pragma once
 
 struct RenderSurfaceBase;
 
-struct GfxDeviceServices
+// The render-event entry points of the loaded native plug-ins. (The GL
+// devices tell the plug-ins of a device made or going directly.)
+class IGfxDevicePlugins
 {
-    // The render-event entry points of the loaded native plug-ins.
-    void (*pluginsRenderMarker)(int eventID) = nullptr;
-    // The VR device's begin-frame, end-frame and end-eye operations (none without a VR device).
-    void (*vrBeginFrame)(int value) = nullptr;
-    void (*vrEndFrame)(int value) = nullptr;
-    void (*vrEndEye)(int value) = nullptr;
+public:
+    virtual ~IGfxDevicePlugins() {}
+    virtual void RenderMarker(int eventID) = 0;
+};
+IGfxDevicePlugins* GetGfxDevicePlugins();
+void SetGfxDevicePlugins(IGfxDevicePlugins* plugins);
+
+// The VR device's part in drawing.
+class IGfxDeviceVR
+{
+public:
+    virtual ~IGfxDeviceVR() {}
+    virtual void BeginFrame(int value) = 0;
+    virtual void EndFrame(int value) = 0;
+    virtual void EndEye(int value) = 0;
     // The VR device asks for no antialiasing on the back buffer.
-    bool (*vrDisableBackBufferMSAA)() = nullptr;
+    virtual bool DisableBackBufferMSAA() = 0;
     // The VR device supplies the storage of an eye texture's surface itself
     // (true) or leaves it to the device; it is told when such a surface goes.
-    bool (*vrCreateEyeTexture)(unsigned glTexture, RenderSurfaceBase* surface) = nullptr;
-    void (*vrReleaseEyeTexture)(RenderSurfaceBase* surface) = nullptr;
-    // Tells the loaded native plug-ins that a device was made (event 0) or is
-    // going (event 1): (native device or null, renderer, event).
-    void (*pluginsSetGraphicsDevice)(void* device, int deviceType, int eventType) = nullptr;
-    // Reload every texture (unload from the device, upload again, third flag),
-    // every shader, and release every render texture.
-    void (*reloadAllTextures)(bool unload, bool upload, bool flag) = nullptr;
-    void (*reloadAllShaders)() = nullptr;
-    void (*releaseAllRenderTextures)() = nullptr;
+    virtual bool CreateEyeTexture(unsigned glTexture, RenderSurfaceBase* surface) = 0;
+    virtual void ReleaseEyeTexture(RenderSurfaceBase* surface) = 0;
 };
-
-// The process-wide table; installed on the main thread before the device is made.
-GfxDeviceServices& GetGfxDeviceServices();
+IGfxDeviceVR* GetGfxDeviceVR();
+void SetGfxDeviceVR(IGfxDeviceVR* vr);

@@ -16,8 +16,8 @@ int ChooseSuitableFSAALevel(int width, int height, int colorBytesPerPixel, int r
 {
     if (!gGraphicsCaps.hasMultiSample)
         return 0;
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    if (services.vrDisableBackBufferMSAA && services.vrDisableBackBufferMSAA())
+    IGfxDeviceVR* vr = GetGfxDeviceVR();
+    if (vr != nullptr && vr->DisableBackBufferMSAA())
         return 0;
     const int64_t budget = GetFSAAMemoryBudgetKB(gGraphicsCaps.videoMemoryMB);
     const int64_t pixels = static_cast<int64_t>(width) * height;

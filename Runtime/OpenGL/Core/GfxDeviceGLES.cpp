@@ -488,9 +488,8 @@ void GfxDeviceGLES::DestroyRenderSurface(RenderSurfaceHandle& surface)
         return;
     if (surface.object->flags & kSurfaceVREye)
     {
-        const GfxDeviceServices& services = GetGfxDeviceServices();
-        if (services.vrReleaseEyeTexture)
-            services.vrReleaseEyeTexture(surface.object);
+        if (IGfxDeviceVR* vr = GetGfxDeviceVR())
+            vr->ReleaseEyeTexture(surface.object);
     }
     GetFramebuffer().ReleaseFramebuffer(surface.object, true);
     surface.Reset();

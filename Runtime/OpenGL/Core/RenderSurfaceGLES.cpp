@@ -287,9 +287,8 @@ namespace gles
         {
             // The VR device may back an eye texture itself (its plug-in's
             // buffers); otherwise it gets ordinary storage.
-            const GfxDeviceServices& services = GetGfxDeviceServices();
-            const bool backedByVR = (surface->flags & kSurfaceVREye) != 0 && services.vrCreateEyeTexture != nullptr &&
-                                    services.vrCreateEyeTexture(texture, surface);
+            IGfxDeviceVR* vr = GetGfxDeviceVR();
+            const bool backedByVR = (surface->flags & kSurfaceVREye) != 0 && vr != nullptr && vr->CreateEyeTexture(texture, surface);
             if (!backedByVR)
                 InitRenderTextureStorage(surface->dim, surface->format, surface->width, surface->height, surface->depth,
                                          (surface->flags & kSurfaceMipMaps) != 0, surface->samples);

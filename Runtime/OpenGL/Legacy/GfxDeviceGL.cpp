@@ -10,10 +10,10 @@
 #include "External/GLContext/GLContextLayer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/GraphicsDevice/Buffers/GenericDynamicVBO.h"
 #include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxRenderTargetSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
@@ -107,16 +107,12 @@ GfxDeviceGL::GfxDeviceGL()
     GfxDevice::InvalidateState();
     InvalidateDeviceState();
     ApplyFrontFace();
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    if (services.pluginsSetGraphicsDevice)
-        services.pluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, 0);
+    PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, kGfxDeviceEventInitialize);
 }
 
 GfxDeviceGL::~GfxDeviceGL()
 {
-    const GfxDeviceServices& services = GetGfxDeviceServices();
-    if (services.pluginsSetGraphicsDevice)
-        services.pluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, 1);
+    PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, kGfxDeviceEventShutdown);
     CleanupSharedBuffers();
     if (m_State.m_RenderTargetFBO)
         glDeleteFramebuffersEXT(1, &m_State.m_RenderTargetFBO);

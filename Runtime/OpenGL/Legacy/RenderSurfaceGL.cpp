@@ -407,8 +407,8 @@ RenderSurfaceHandle CreateRenderColorSurfaceGL(GfxDeviceGL& device, TextureID te
 
     if (flags & kSurfaceVREye)
     {
-        const GfxDeviceServices& services = GetGfxDeviceServices();
-        if (services.vrCreateEyeTexture && services.vrCreateEyeTexture(name, surface))
+        IGfxDeviceVR* vr = GetGfxDeviceVR();
+        if (vr != nullptr && vr->CreateEyeTexture(name, surface))
             return handle;
     }
     if (depthFormat)
@@ -539,9 +539,8 @@ void DestroyRenderSurfaceGL(GfxDeviceGL& device, RenderSurfaceHandle& handle)
         glDeleteRenderbuffersEXT(1, &renderBuffer);
     if (surface->flags & kSurfaceVREye)
     {
-        const GfxDeviceServices& services = GetGfxDeviceServices();
-        if (services.vrReleaseEyeTexture)
-            services.vrReleaseEyeTexture(surface);
+        if (IGfxDeviceVR* vr = GetGfxDeviceVR())
+            vr->ReleaseEyeTexture(surface);
     }
     DeleteSurfaceRecord(surface);
     handle.Reset();

@@ -407,20 +407,25 @@ namespace
 {
     GfxDevicePlayerServices* s_Services = nullptr;
 
+    // The render events of the loaded native plug-ins, for the device base.
+    class PluginRenderEvents : public IGfxDevicePlugins
+    {
+    public:
+        void RenderMarker(int eventID) override { PluginsRenderMarker(eventID); }
+    };
+    PluginRenderEvents s_PluginRenderEvents;
+
     void InstallServices(void*)
     {
         s_Services = new GfxDevicePlayerServices();
         SetPlayerGraphicsServices(s_Services);
-        GfxDeviceServices& device = GetGfxDeviceServices();
-        device.pluginsSetGraphicsDevice = &PluginsSetGraphicsDevice;
-        device.pluginsRenderMarker = &PluginsRenderMarker;
+        SetGfxDevicePlugins(&s_PluginRenderEvents);
     }
 
     void UninstallServices(void*)
     {
-        GfxDeviceServices& device = GetGfxDeviceServices();
-        device.pluginsSetGraphicsDevice = nullptr;
-        device.pluginsRenderMarker = nullptr;
+        if (GetGfxDevicePlugins() == &s_PluginRenderEvents)
+            SetGfxDevicePlugins(nullptr);
         SetPlayerGraphicsServices(nullptr);
         delete s_Services;
         s_Services = nullptr;

@@ -23,7 +23,7 @@ int gAnisoMaxLevel = 16;
 typedef std::map<TextureID, Texture*> TextureIDMap;
 TextureIDMap* s_TextureIDMap = nullptr;
 
-TextureReloadHooks s_ReloadHooks;
+ITextureReloadListener* s_ReloadListener = nullptr;
 
 // Every loaded texture except procedural ones, whose own subsystem reloads them.
 void CollectReloadableTextures(dynamic_array<Object*>& textures)
@@ -40,16 +40,19 @@ void CollectReloadableTextures(dynamic_array<Object*>& textures)
 
 void RunReloadHooks(bool unload, bool upload)
 {
-    if (s_ReloadHooks.reloadProceduralMaterials)
-        s_ReloadHooks.reloadProceduralMaterials(unload, upload);
-    if (s_ReloadHooks.reloadSprites)
-        s_ReloadHooks.reloadSprites();
+    if (s_ReloadListener != nullptr)
+        s_ReloadListener->ReloadProceduralMaterials(unload, upload);
 }
 }  // namespace
 
-TextureReloadHooks& GetTextureReloadHooks()
+ITextureReloadListener* GetTextureReloadListener()
 {
-    return s_ReloadHooks;
+    return s_ReloadListener;
+}
+
+void SetTextureReloadListener(ITextureReloadListener* listener)
+{
+    s_ReloadListener = listener;
 }
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode)

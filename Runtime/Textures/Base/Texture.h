@@ -135,12 +135,13 @@ private:
     int m_MipCount;
 };
 
-// What other subsystems do when every texture reloads: the procedural materials
-// regenerate theirs and the sprites rebuild what they made from textures.
-// Installed by those subsystems; null does nothing.
-struct TextureReloadHooks
+// Told when every texture reloads: the procedural materials regenerate theirs.
+// Null: no procedural materials are loaded.
+class ITextureReloadListener
 {
-    void (*reloadProceduralMaterials)(bool unload, bool upload) = nullptr;
-    void (*reloadSprites)() = nullptr;
+public:
+    virtual ~ITextureReloadListener() {}
+    virtual void ReloadProceduralMaterials(bool unload, bool upload) = 0;
 };
-TextureReloadHooks& GetTextureReloadHooks();
+ITextureReloadListener* GetTextureReloadListener();
+void SetTextureReloadListener(ITextureReloadListener* listener);

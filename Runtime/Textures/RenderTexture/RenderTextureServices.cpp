@@ -3,7 +3,6 @@
 // render texture that device resets and recreation ask for.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
@@ -87,7 +86,6 @@ void InstallRenderTextureServices(void*)
     operations.prepareForReuse = &PrepareTemporaryForReuse;
     operations.destroy = &DestroyTemporary;
     SetTemporaryRenderTextureOperations(operations);
-    GetGfxDeviceServices().releaseAllRenderTextures = &ReleaseAllRenderTextures;
     GetGfxDeviceRecreationHooks().releaseAllRenderTextures = &ReleaseAllRenderTextures;
 }
 
@@ -95,8 +93,6 @@ void RemoveRenderTextureServices(void*)
 {
     if (GetTemporaryRenderTextureOperations().create == &CreateTemporary)
         SetTemporaryRenderTextureOperations(TemporaryRenderTextureOperations());
-    if (GetGfxDeviceServices().releaseAllRenderTextures == &ReleaseAllRenderTextures)
-        GetGfxDeviceServices().releaseAllRenderTextures = nullptr;
     if (GetGfxDeviceRecreationHooks().releaseAllRenderTextures == &ReleaseAllRenderTextures)
         GetGfxDeviceRecreationHooks().releaseAllRenderTextures = nullptr;
 }

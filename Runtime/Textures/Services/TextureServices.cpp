@@ -5,7 +5,6 @@
 #include "Runtime/Core/Math/TextureAtlasServices.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Services/TextureAtlasAdapter.h"
@@ -21,7 +20,6 @@ void InstallTextureServices(void*)
 {
     GetGfxDeviceRecreationHooks().reloadAllTextures = &ReloadAllTextures;
     GetGfxDeviceRecreationHooks().reinitBuiltinTextures = &builtintex::ReinitBuiltinTextures;
-    GetGfxDeviceServices().reloadAllTextures = &ReloadAllTextures;
     SetAtlasImageServices(&GetTextureAtlasImageServices());
     SetAtlasDeviceCaps(&GetTextureAtlasDeviceCaps());
 }
@@ -30,7 +28,6 @@ void RemoveTextureServices(void*)
 {
     GetGfxDeviceRecreationHooks().reloadAllTextures = nullptr;
     GetGfxDeviceRecreationHooks().reinitBuiltinTextures = nullptr;
-    GetGfxDeviceServices().reloadAllTextures = nullptr;
     if (GetAtlasImageServices() == &GetTextureAtlasImageServices())
         SetAtlasImageServices(nullptr);
     if (GetAtlasDeviceCaps() == &GetTextureAtlasDeviceCaps())

@@ -9,7 +9,6 @@
 #include "Runtime/Engine/Modules/PlayerGraphicsServices.h"
 #include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/Engine/Plugins/PluginInterfaces.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceTypes.h"
 #include "Tests/Engine/Plugins/GraphicsEventsPlugin.h"
 #include "Tests/Engine/Plugins/PluginTestSupport.h"
@@ -192,12 +191,10 @@ TEST_F(GraphicsEventsPluginTest, SeesDeviceEventsUntilItUnregisters)
     EXPECT_EQ(log->rendererAtLoad, kVezodGfxRendererOpenGLES3x);
     EXPECT_EQ(GlobalCallbacks::Get().gfxDeviceEvent.Count(), callbacksBefore + 1);
 
-    // A device sends its events through the device layer's services hook, as
-    // the GL devices do when they are made and destroyed.
-    GfxDeviceServices& services = GetGfxDeviceServices();
-    ASSERT_NE(services.pluginsSetGraphicsDevice, nullptr);
-    services.pluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, kGfxDeviceEventInitialize);
-    services.pluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, kGfxDeviceEventShutdown);
+    // A device sends its events as the GL devices do when they are made and
+    // destroyed.
+    PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, kGfxDeviceEventInitialize);
+    PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, kGfxDeviceEventShutdown);
     // The player's own device (the stand-in "Null" one here).
     PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
     ASSERT_TRUE(graphics.InitializeGfxDevice());
@@ -216,7 +213,7 @@ TEST_F(GraphicsEventsPluginTest, SeesDeviceEventsUntilItUnregisters)
 
     Symbol<GraphicsEventsPluginStopListeningFunc>("GraphicsEventsPluginStopListening")();
     EXPECT_EQ(GlobalCallbacks::Get().gfxDeviceEvent.Count(), callbacksBefore);
-    services.pluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGLCore, kGfxDeviceEventInitialize);
+    PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGLCore, kGfxDeviceEventInitialize);
     EXPECT_EQ(log->eventCount, 4);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 #include "Runtime/GraphicsDevice/Device/GfxSharedData.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
@@ -247,18 +248,42 @@ namespace
         bool unload, upload, flag;
     };
     std::vector<HookCall> s_TextureReloads;
-    int s_ShaderReloads = 0;
     int s_RenderTextureReleases = 0;
     std::vector<int> s_VRCalls;
 
+    class MarkerPlugins : public IGfxDevicePlugins
+    {
+    public:
+        void RenderMarker(int eventID) override { s_Marker = eventID; }
+    };
+
+    class RecordingVR : public IGfxDeviceVR
+    {
+    public:
+        void BeginFrame(int value) override { s_VRCalls.push_back(100 + value); }
+        void EndFrame(int value) override { s_VRCalls.push_back(200 + value); }
+        void EndEye(int value) override { s_VRCalls.push_back(300 + value); }
+        bool DisableBackBufferMSAA() override { return false; }
+        bool CreateEyeTexture(unsigned, RenderSurfaceBase*) override { return false; }
+        void ReleaseEyeTexture(RenderSurfaceBase*) override {}
+    };
+
+    // Puts back what the subsystems installed.
     class ScopedServices
     {
     public:
-        ScopedServices() : m_Saved(GetGfxDeviceServices()) {}
-        ~ScopedServices() { GetGfxDeviceServices() = m_Saved; }
+        ScopedServices() : m_Hooks(GetGfxDeviceRecreationHooks()), m_Plugins(GetGfxDevicePlugins()), m_VR(GetGfxDeviceVR()) {}
+        ~ScopedServices()
+        {
+            GetGfxDeviceRecreationHooks() = m_Hooks;
+            SetGfxDevicePlugins(m_Plugins);
+            SetGfxDeviceVR(m_VR);
+        }
 
     private:
-        GfxDeviceServices m_Saved;
+        GfxDeviceRecreationHooks m_Hooks;
+        IGfxDevicePlugins* m_Plugins;
+        IGfxDeviceVR* m_VR;
     };
 
     // Records the plug-in render brackets around a custom marker callback.
@@ -285,7 +310,6 @@ TEST_F(GfxDeviceBase, ServicesOfOtherSubsystemsAreCalledWhenInstalled)
     // The records start empty also when the test runs again in the same process.
     s_Marker = -1;
     s_TextureReloads.clear();
-    s_ShaderReloads = 0;
     s_RenderTextureReleases = 0;
     s_VRCalls.clear();
     RecordingGfxDevice& device = MakeDevice();
@@ -295,14 +319,13 @@ TEST_F(GfxDeviceBase, ServicesOfOtherSubsystemsAreCalledWhenInstalled)
     device.BeginFrameVR(1);
 
     ScopedServices restore;
-    GfxDeviceServices& services = GetGfxDeviceServices();
-    services.pluginsRenderMarker = [](int id) { s_Marker = id; };
-    services.reloadAllTextures = [](bool a, bool b, bool c) { s_TextureReloads.push_back({a, b, c}); };
-    services.reloadAllShaders = [] { ++s_ShaderReloads; };
-    services.releaseAllRenderTextures = [] { ++s_RenderTextureReleases; };
-    services.vrBeginFrame = [](int v) { s_VRCalls.push_back(100 + v); };
-    services.vrEndFrame = [](int v) { s_VRCalls.push_back(200 + v); };
-    services.vrEndEye = [](int v) { s_VRCalls.push_back(300 + v); };
+    MarkerPlugins plugins;
+    RecordingVR vr;
+    SetGfxDevicePlugins(&plugins);
+    SetGfxDeviceVR(&vr);
+    GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
+    hooks.reloadAllTextures = [](bool a, bool b, bool c) { s_TextureReloads.push_back({a, b, c}); };
+    hooks.releaseAllRenderTextures = [] { ++s_RenderTextureReleases; };
 
     device.InsertCustomMarker(42);
     EXPECT_EQ(42, s_Marker);
@@ -311,16 +334,14 @@ TEST_F(GfxDeviceBase, ServicesOfOtherSubsystemsAreCalledWhenInstalled)
     {
         uint32_t flags;
         size_t textures;
-        int shaders;
         int renderTextures;
-    } reloads[] = {{4, 1, 0, 0}, {2, 0, 1, 0}, {1, 0, 0, 1}, {7, 1, 1, 1}, {0, 0, 0, 0}};
+    } reloads[] = {{4, 1, 0}, {2, 0, 0}, {1, 0, 1}, {7, 1, 1}, {0, 0, 0}};
     for (const auto& r : reloads)
     {
         s_TextureReloads.clear();
-        s_ShaderReloads = s_RenderTextureReleases = 0;
+        s_RenderTextureReleases = 0;
         device.CommonReloadResources(r.flags);
         EXPECT_EQ(r.textures, s_TextureReloads.size()) << r.flags;
-        EXPECT_EQ(r.shaders, s_ShaderReloads) << r.flags;
         EXPECT_EQ(r.renderTextures, s_RenderTextureReleases) << r.flags;
     }
     device.CommonReloadResources(4);

@@ -6,6 +6,18 @@
 
 namespace fsaaleveltests
 {
+    // A VR device that refuses antialiasing on the back buffer.
+    class NoMSAAVR : public IGfxDeviceVR
+    {
+    public:
+        void BeginFrame(int) override {}
+        void EndFrame(int) override {}
+        void EndEye(int) override {}
+        bool DisableBackBufferMSAA() override { return true; }
+        bool CreateEyeTexture(unsigned, RenderSurfaceBase*) override { return false; }
+        void ReleaseEyeTexture(RenderSurfaceBase*) override {}
+    };
+
     class FSAALevelTest : public ::testing::Test
     {
     protected:
@@ -17,7 +29,7 @@ namespace fsaaleveltests
         void TearDown() override
         {
             gGraphicsCaps = m_Saved;
-            GetGfxDeviceServices().vrDisableBackBufferMSAA = nullptr;
+            SetGfxDeviceVR(nullptr);
         }
 
     private:
@@ -63,9 +75,10 @@ namespace fsaaleveltests
     {
         gGraphicsCaps.videoMemoryMB = 4096.0f;
         EXPECT_EQ(ChooseSuitableFSAALevel(64, 64, 4, 4, 4, 4), 4);
-        GetGfxDeviceServices().vrDisableBackBufferMSAA = [] { return true; };
+        NoMSAAVR vr;
+        SetGfxDeviceVR(&vr);
         EXPECT_EQ(ChooseSuitableFSAALevel(64, 64, 4, 4, 4, 4), 0);
-        GetGfxDeviceServices().vrDisableBackBufferMSAA = nullptr;
+        SetGfxDeviceVR(nullptr);
         gGraphicsCaps.hasMultiSample = false;
         EXPECT_EQ(ChooseSuitableFSAALevel(64, 64, 4, 4, 4, 4), 0);
     }

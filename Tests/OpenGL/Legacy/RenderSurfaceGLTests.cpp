@@ -496,14 +496,24 @@ namespace surfacetests
         device().InvalidateState();
     }
 
-    int s_EyeTexturesReleased = 0;
+    // A VR device that backs every eye texture itself and counts the releases.
+    class EyeStorageVR : public IGfxDeviceVR
+    {
+    public:
+        int released = 0;
+        void BeginFrame(int) override {}
+        void EndFrame(int) override {}
+        void EndEye(int) override {}
+        bool DisableBackBufferMSAA() override { return false; }
+        bool CreateEyeTexture(unsigned texture, RenderSurfaceBase*) override { return texture != 0; }
+        void ReleaseEyeTexture(RenderSurfaceBase*) override { ++released; }
+    };
 
     TEST_F(RenderSurfaceGLTest, AVRDeviceMaySupplyEyeTextureStorage)
     {
-        GfxDeviceServices& services = GetGfxDeviceServices();
-        services.vrCreateEyeTexture = [](unsigned texture, RenderSurfaceBase*) { return texture != 0; };
-        services.vrReleaseEyeTexture = [](RenderSurfaceBase*) { ++s_EyeTexturesReleased; };
-        s_EyeTexturesReleased = 0;
+        EyeStorageVR vr;
+        IGfxDeviceVR* const installed = GetGfxDeviceVR();
+        SetGfxDeviceVR(&vr);
         RenderSurfaceHandle eye = device().CreateRenderColorSurface(device().CreateTextureID(), 8, 8, 1, 1, kTexDim2D, kARGB32, kSurfaceVREye);
         ASSERT_TRUE(eye.IsValid());
         // The VR device took the storage: the texture has no image of this device's.
@@ -512,14 +522,13 @@ namespace surfacetests
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         EXPECT_EQ(width, 0);
         device().DestroyRenderSurface(eye);
-        EXPECT_EQ(s_EyeTexturesReleased, 1);
+        EXPECT_EQ(vr.released, 1);
         // An ordinary surface is not the VR device's business.
         RenderSurfaceHandle plain = Color(8);
         glBindTexture(GL_TEXTURE_2D, Name(plain));
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         EXPECT_EQ(width, 8);
-        services.vrCreateEyeTexture = nullptr;
-        services.vrReleaseEyeTexture = nullptr;
+        SetGfxDeviceVR(installed);
         device().InvalidateState();
     }
 

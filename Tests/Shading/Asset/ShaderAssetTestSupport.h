@@ -64,7 +64,7 @@ namespace shaderasset
         void TearDown() override
         {
             Shader::SetGlobalMaximumShaderLOD(INT_MAX);
-            GetShaderMaterialHooks() = ShaderMaterialHooks();
+            SetShaderMaterialHost(nullptr);
             m_Files.TearDown();
             GfxDeviceTest::TearDown();
         }

@@ -328,10 +328,17 @@ TEST_F(ShaderAsset, FailedShadersGoToTheDefaultOnceAFrame)
 {
     Shader* failing = Make(ShaderText("Test/Failing", "SubShader { " + PassText() + " }"));
     Shader* fine = Make(ShaderText("Test/Fine", "SubShader { " + PassText() + " }"));
-    int resets = 0;
-    static int* s_Resets = nullptr;
-    s_Resets = &resets;
-    GetShaderMaterialHooks().resetAllMaterialsCachedPasses = []() { ++*s_Resets; };
+    struct CountingMaterials : IShaderMaterialHost
+    {
+        int resets = 0;
+        void ResetAllMaterialsCachedPasses() override { ++resets; }
+        void InvalidateStateHashes(Shader*) override {}
+        void ReleasePropertySheets(Shader*) override {}
+    };
+    static CountingMaterials s_Materials;
+    s_Materials = CountingMaterials();
+    const int& resets = s_Materials.resets;
+    SetShaderMaterialHost(&s_Materials);
     Shader::HandleShadersWithErrors();
     EXPECT_EQ(0, resets) << "nothing listed: nothing done";
 

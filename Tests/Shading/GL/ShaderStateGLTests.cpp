@@ -53,10 +53,19 @@ namespace
         return name;
     }
 
-    // What the error shader hooks of these tests saw and hand out.
+    // What the error shader host of these tests saw and hand out.
     Rizuzev::ShaderState* s_ErrorState = nullptr;
     int s_NotSupportedReports = 0;
     int s_ErrorReports = 0;
+
+    class CountingErrorShaderHost : public Rizuzev::IErrorShaderHost
+    {
+    public:
+        Rizuzev::ShaderState* GetErrorShaderState() override { return s_ErrorState; }
+        void MarkShaderStateNotSupported(const Shader*) override { ++s_NotSupportedReports; }
+        void MarkShaderHasErrors(const Shader*) override { ++s_ErrorReports; }
+    };
+    CountingErrorShaderHost s_CountingHost;
 
     class ShaderStateGL : public TargetDeviceTest
     {
@@ -68,16 +77,13 @@ namespace
                 return;
             s_ErrorState = nullptr;
             s_NotSupportedReports = s_ErrorReports = 0;
-            m_InstalledHooks = Rizuzev::GetErrorShaderHooks();
-            Rizuzev::ErrorShaderHooks& hooks = Rizuzev::GetErrorShaderHooks();
-            hooks.getErrorShaderState = [] { return s_ErrorState; };
-            hooks.markShaderStateNotSupported = [](const Shader*) { ++s_NotSupportedReports; };
-            hooks.markShaderHasErrors = [](const Shader*) { ++s_ErrorReports; };
+            m_InstalledHost = Rizuzev::GetErrorShaderHost();
+            Rizuzev::SetErrorShaderHost(&s_CountingHost);
         }
 
         void TearDown() override
         {
-            Rizuzev::GetErrorShaderHooks() = m_InstalledHooks;
+            Rizuzev::SetErrorShaderHost(m_InstalledHost);
             m_States.clear();
             if (GetGfxDevice())
                 SubProgramsOff();
@@ -124,8 +130,8 @@ namespace
         Rizuzev::PropertySheet m_Sheet{kMemShader};
         Rizuzev::ShaderPassContext m_Context;
         std::vector<std::unique_ptr<Rizuzev::ShaderState>> m_States;
-        // The shader assets' hooks, put back after each test.
-        Rizuzev::ErrorShaderHooks m_InstalledHooks;
+        // The shader assets' host, put back after each test.
+        Rizuzev::IErrorShaderHost* m_InstalledHost = nullptr;
     };
 }
 
@@ -426,7 +432,7 @@ namespace
             ShaderStateGL::SetUp();
             if (HasFatalFailure())
                 return;
-            Rizuzev::GetErrorShaderHooks() = m_InstalledHooks;
+            Rizuzev::SetErrorShaderHost(m_InstalledHost);
             // The built-in shaders place vertices by the model-view-projection
             // matrix: identity keeps the triangle over the target.
             GfxDevice& device = *GetGfxDevice();

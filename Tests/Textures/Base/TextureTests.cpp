@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
+#include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/Lighting/LightmapServices.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Textures/Base/TextureUpload.h"
@@ -208,8 +208,8 @@ TEST_F(TextureBaseTest, TheDeviceResetHookAndTheLightmapServicesAreInstalled)
     Texture2D* texture = MakeFilled(8, 8, kTexFormatARGB32);
     texture->UploadTexture(false);
     ClearCalls();
-    ASSERT_NE(nullptr, GetGfxDeviceServices().reloadAllTextures);
-    GetGfxDeviceServices().reloadAllTextures(true, true, false);
+    ASSERT_NE(nullptr, GetGfxDevice());
+    GetGfxDevice()->CommonReloadResources(4);
     EXPECT_EQ(1u, Calls("DeleteTexture " + std::to_string(texture->GetTextureID().m_ID)).size());
     EXPECT_EQ(1u, Calls("UploadTexture2D " + std::to_string(texture->GetTextureID().m_ID) + " ").size());
 
