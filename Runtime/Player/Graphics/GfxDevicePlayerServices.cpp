@@ -9,6 +9,7 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Engine/Plugins/NativePlugins.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Environment/Skybox.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
@@ -415,17 +416,31 @@ namespace
     };
     PluginRenderEvents s_PluginRenderEvents;
 
+    // What the player settings ask of the device: whether one runs (their
+    // default cursor is made once it does) and whether it reads and writes
+    // sRGB (a linear colour space holds only then).
+    class PlayerSettingsDeviceAnswer : public IPlayerSettingsDevice
+    {
+    public:
+        bool IsGfxDevice() override { return ::IsGfxDevice(); }
+        bool HasSRGBReadWrite() override { return gGraphicsCaps.hasSRGBReadWrite; }
+    };
+    PlayerSettingsDeviceAnswer s_PlayerSettingsDevice;
+
     void InstallServices(void*)
     {
         s_Services = new GfxDevicePlayerServices();
         SetPlayerGraphicsServices(s_Services);
         SetGfxDevicePlugins(&s_PluginRenderEvents);
+        SetPlayerSettingsDevice(&s_PlayerSettingsDevice);
     }
 
     void UninstallServices(void*)
     {
         if (GetGfxDevicePlugins() == &s_PluginRenderEvents)
             SetGfxDevicePlugins(nullptr);
+        if (GetPlayerSettingsDevice() == &s_PlayerSettingsDevice)
+            SetPlayerSettingsDevice(nullptr);
         SetPlayerGraphicsServices(nullptr);
         delete s_Services;
         s_Services = nullptr;

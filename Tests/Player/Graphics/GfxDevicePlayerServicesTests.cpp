@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
+#include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -98,6 +99,35 @@ TEST_F(PlayerGraphics, TheBuildSettingsListChoosesTheRenderer)
     EXPECT_EQ(kGfxRendererOpenGLCore, services.GetGfxDevice()->GetRenderer());
     EXPECT_EQ(nullptr, dynamic_cast<GfxDeviceClient*>(GetUncheckedGfxDevice()));
     services.DestroyGfxDevice();
+}
+
+// The player settings learn from the installed services whether a device runs
+// and whether it reads and writes sRGB: a linear project renders linear on such
+// a device and gamma on one without.
+TEST_F(PlayerGraphics, ThePlayerSettingsAskTheDeviceForSRGBAndWhetherItRuns)
+{
+    UseBuildSettings({});
+    IPlayerSettingsDevice* answer = GetPlayerSettingsDevice();
+    ASSERT_NE(nullptr, answer);
+    PlayerSettings* settings =
+        static_cast<PlayerSettings*>(Object::Produce(PlayerSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, settings);
+    settings->SetDesiredColorSpace(kLinearColorSpace);
+    for (bool srgb : {true, false})
+    {
+        gGraphicsCaps.hasSRGBReadWrite = srgb;
+        EXPECT_EQ(srgb, answer->HasSRGBReadWrite());
+        EXPECT_EQ(srgb ? kLinearColorSpace : kGammaColorSpace, settings->GetValidatedColorSpace()) << srgb;
+    }
+    DestroySingleObject(settings);
+
+    RecordingDeviceCreators creators;
+    GfxDevicePlayerServices services;
+    EXPECT_FALSE(answer->IsGfxDevice());
+    ASSERT_TRUE(services.InitializeGfxDevice());
+    EXPECT_TRUE(answer->IsGfxDevice());
+    services.DestroyGfxDevice();
+    EXPECT_FALSE(answer->IsGfxDevice());
 }
 
 namespace PlayerServicesTest
