@@ -31,7 +31,15 @@ Rizuzev::ShaderPassContext& SharedContext()
 
 // What the drawing helpers and the temporary-texture pool read of the camera
 // being rendered.
-bool CurrentCameraQueryHook(CurrentCameraInfo& info)
+// The render manager's current camera for the device helpers.
+class RenderManagerCurrentCamera : public ICurrentCameraQuery
+{
+public:
+    bool QueryCurrentCamera(CurrentCameraInfo& info) override;
+};
+RenderManagerCurrentCamera s_CurrentCameraQuery;
+
+bool RenderManagerCurrentCamera::QueryCurrentCamera(CurrentCameraInfo& info)
 {
     Camera* camera = s_RenderManager != nullptr ? s_RenderManager->GetCurrentCamera() : nullptr;
     if (camera == nullptr)
@@ -118,7 +126,7 @@ void RenderManager::InitializeClass()
     s_RenderManager = new RenderManager();
     MonoBehaviour::SetRenderObjectList(&s_RenderManager->m_OnRenderObjects);
     SetRenderSurfaceListener(&s_SurfaceListener);
-    SetCurrentCameraQuery(&CurrentCameraQueryHook);
+    SetCurrentCameraQuery(&s_CurrentCameraQuery);
     if (IRenderManagerLifeListener* listener = GetRenderManagerLifeListener())
         listener->RenderManagerCreated();
 }
@@ -131,7 +139,8 @@ void RenderManager::CleanupClass()
         listener->RenderManagerDestroying();
     if (GetRenderSurfaceListener() == &s_SurfaceListener)
         SetRenderSurfaceListener(nullptr);
-    SetCurrentCameraQuery(nullptr);
+    if (GetCurrentCameraQuery() == &s_CurrentCameraQuery)
+        SetCurrentCameraQuery(nullptr);
     MonoBehaviour::SetRenderObjectList(nullptr);
     delete s_RenderManager;
     s_RenderManager = nullptr;

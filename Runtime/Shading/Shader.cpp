@@ -135,11 +135,17 @@ namespace
         }
     };
 
-    ScreenClearShader* QueryScreenClearShader()
+    // The screen-clear shader's passes while the built-in shader is loaded.
+    class ScreenClearShaderAnswer : public IScreenClearShaderQuery
     {
-        static ClearShaderPasses s_Passes;
-        return Shader::GetScreenClearShader() ? &s_Passes : nullptr;
-    }
+    public:
+        ScreenClearShader* QueryScreenClearShader() override
+        {
+            static ClearShaderPasses s_Passes;
+            return Shader::GetScreenClearShader() ? &s_Passes : nullptr;
+        }
+    };
+    ScreenClearShaderAnswer s_ScreenClearShaderAnswer;
 
     void InstallShaderHooks(void*)
     {
@@ -541,12 +547,13 @@ void CleanupShaders()
 void LoadDefaultShadersAndScreenClear()
 {
     Shader::LoadDefaultShaders();
-    SetScreenClearShaderQuery(&QueryScreenClearShader);
+    SetScreenClearShaderQuery(&s_ScreenClearShaderAnswer);
 }
 
 void CleanupShadersAndScreenClear()
 {
-    SetScreenClearShaderQuery(nullptr);
+    if (GetScreenClearShaderQuery() == &s_ScreenClearShaderAnswer)
+        SetScreenClearShaderQuery(nullptr);
     CleanupShaders();
 }
 

@@ -156,11 +156,16 @@ TEST(Build3DLine, ColoursBlendOrRunThroughFiveKeys)
 
 // The current camera the line and trail renderers draw for.
 Matrix4x4f g_WorldToCamera;
-bool SideCameraQuery(CurrentCameraInfo& info)
+class SideCameraStandIn : public ICurrentCameraQuery
 {
-    info.worldToCamera = g_WorldToCamera;
-    return true;
-}
+public:
+    bool QueryCurrentCamera(CurrentCameraInfo& info) override
+    {
+        info.worldToCamera = g_WorldToCamera;
+        return true;
+    }
+};
+SideCameraStandIn s_SideCamera;
 
 class LineTrailTest : public SpriteTest
 {
@@ -172,7 +177,7 @@ protected:
         m_Channels.Bind(kShaderChannelColor, kVertexCompColor);
         m_Channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
         g_WorldToCamera = SideCamera();
-        SetCurrentCameraQuery(&SideCameraQuery);
+        SetCurrentCameraQuery(&s_SideCamera);
         m_Time = static_cast<TimeManager*>(Object::Produce(kTimeManagerClassID, 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->Reset();
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);

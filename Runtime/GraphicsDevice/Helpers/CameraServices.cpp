@@ -9,17 +9,22 @@
 
 namespace
 {
-    CurrentCameraQuery* s_CurrentCameraQuery = nullptr;
+    ICurrentCameraQuery* s_CurrentCameraQuery = nullptr;
 }
 
-void SetCurrentCameraQuery(CurrentCameraQuery* query)
+ICurrentCameraQuery* GetCurrentCameraQuery()
+{
+    return s_CurrentCameraQuery;
+}
+
+void SetCurrentCameraQuery(ICurrentCameraQuery* query)
 {
     s_CurrentCameraQuery = query;
 }
 
 bool GetCurrentCamera(CurrentCameraInfo& info)
 {
-    return s_CurrentCameraQuery && s_CurrentCameraQuery(info);
+    return s_CurrentCameraQuery != nullptr && s_CurrentCameraQuery->QueryCurrentCamera(info);
 }
 
 void SetupObjectMatrix(const Matrix4x4f& matrix, TransformType type)

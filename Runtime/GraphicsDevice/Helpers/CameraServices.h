@@ -4,8 +4,8 @@
 // matrices, frustum planes of a matrix and their shader globals, and savers of
 // the device matrices.
 //
-// The current camera is asked through a query that the camera code installs;
-// without one there is no current camera.
+// The current camera is asked of the render manager through ICurrentCameraQuery,
+// which it sets while it exists; without one there is no current camera.
 #pragma once
 
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -34,10 +34,17 @@ struct CurrentCameraInfo
     Vector3f velocity;                // world space, per second
 };
 
-// Fills the info and answers true when there is a current camera that could be
-// had (loaded when needed).
-typedef bool CurrentCameraQuery(CurrentCameraInfo& info);
-void SetCurrentCameraQuery(CurrentCameraQuery* query);
+class ICurrentCameraQuery
+{
+public:
+    virtual ~ICurrentCameraQuery() {}
+    // Fills the info and answers true when there is a current camera that
+    // could be had (loaded when needed).
+    virtual bool QueryCurrentCamera(CurrentCameraInfo& info) = 0;
+};
+ICurrentCameraQuery* GetCurrentCameraQuery();
+void SetCurrentCameraQuery(ICurrentCameraQuery* query);
+// The current camera through the query; false without one.
 bool GetCurrentCamera(CurrentCameraInfo& info);
 
 // Sets the main-thread device's world matrix and transform type for one object.

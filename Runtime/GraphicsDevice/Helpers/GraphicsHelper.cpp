@@ -11,7 +11,7 @@
 
 namespace
 {
-    ScreenClearShaderQuery* s_ScreenClearShaderQuery = nullptr;
+    IScreenClearShaderQuery* s_ScreenClearShaderQuery = nullptr;
     // One pass per combination of the colour, depth and stencil flags.
     constexpr int kScreenClearPassCount = 8;
 
@@ -27,7 +27,12 @@ namespace
     }
 }
 
-void SetScreenClearShaderQuery(ScreenClearShaderQuery* query)
+IScreenClearShaderQuery* GetScreenClearShaderQuery()
+{
+    return s_ScreenClearShaderQuery;
+}
+
+void SetScreenClearShaderQuery(IScreenClearShaderQuery* query)
 {
     s_ScreenClearShaderQuery = query;
 }
@@ -39,7 +44,7 @@ void GraphicsHelper::Clear(uint32_t clearFlags, const ColorRGBAf& color, float d
 
 void GraphicsHelper::ClearByDrawingQuad(uint32_t clearFlags, const ColorRGBAf& color, float, uint32_t, Rizuzev::ShaderPassContext& context)
 {
-    ScreenClearShader* shader = s_ScreenClearShaderQuery ? s_ScreenClearShaderQuery() : nullptr;
+    ScreenClearShader* shader = s_ScreenClearShaderQuery != nullptr ? s_ScreenClearShaderQuery->QueryScreenClearShader() : nullptr;
     if (!shader || shader->GetPassCount() != kScreenClearPassCount)
         return;
     const ChannelAssigns channels = shader->ApplyPass(static_cast<int>(clearFlags & 7), context);

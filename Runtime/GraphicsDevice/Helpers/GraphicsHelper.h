@@ -29,9 +29,17 @@ public:
     // its vertex program.
     virtual ChannelAssigns ApplyPass(int pass, Rizuzev::ShaderPassContext& context) = 0;
 };
-// Answers the screen-clear shader, or null when it is absent.
-typedef ScreenClearShader* ScreenClearShaderQuery();
-void SetScreenClearShaderQuery(ScreenClearShaderQuery* query);
+// The shader code's screen-clear shader, set while the default shaders are
+// loaded; without it a clear by drawing does nothing.
+class IScreenClearShaderQuery
+{
+public:
+    virtual ~IScreenClearShaderQuery() {}
+    // The screen-clear shader, or null when it is absent.
+    virtual ScreenClearShader* QueryScreenClearShader() = 0;
+};
+IScreenClearShaderQuery* GetScreenClearShaderQuery();
+void SetScreenClearShaderQuery(IScreenClearShaderQuery* query);
 
 namespace GraphicsHelper
 {

@@ -75,17 +75,27 @@ namespace DrawingHelpersTests
         }
     };
     TestClearShader* g_ClearShader = nullptr;
-    ScreenClearShader* QueryClearShader()
+    class ClearShaderStandIn : public IScreenClearShaderQuery
     {
-        return g_ClearShader;
-    }
+    public:
+        ScreenClearShader* QueryScreenClearShader() override
+        {
+            return g_ClearShader;
+        }
+    };
+    ClearShaderStandIn s_ClearShader;
 
     CurrentCameraInfo g_Camera;
-    bool QueryCamera(CurrentCameraInfo& info)
+    class CameraStandIn : public ICurrentCameraQuery
     {
-        info = g_Camera;
-        return true;
-    }
+    public:
+        bool QueryCurrentCamera(CurrentCameraInfo& info) override
+        {
+            info = g_Camera;
+            return true;
+        }
+    };
+    CameraStandIn s_Camera;
 
     Matrix4x4f Translation(float x, float y, float z)
     {
@@ -207,7 +217,7 @@ TEST_F(DrawingHelpersTest, DrawMeshSetsTheObjectAndCameraMatricesAndPutsTheDevic
 
     // With a position and rotation, and a current camera whose view is used.
     g_Camera.worldToCamera = Translation(0, -1, -10);
-    SetCurrentCameraQuery(&QueryCamera);
+    SetCurrentCameraQuery(&s_Camera);
     const Quaternionf rotation(0.0f, 0.38268343f, 0.0f, 0.92387953f);   // 45 degrees about y
     DrawUtil::DrawMesh(channels, mesh, Vector3f(4, 5, 6), rotation, 1);
     ASSERT_EQ(4u, device->draws.size());
@@ -338,7 +348,7 @@ TEST_F(DrawingHelpersTest, ClearByDrawingQuadUsesThePassOfTheFlags)
 
     // No shader, or a subshader without 8 passes: nothing.
     GraphicsHelper::ClearByDrawingQuad(5, clearColor, 1.0f, 0, context);
-    SetScreenClearShaderQuery(&QueryClearShader);
+    SetScreenClearShaderQuery(&s_ClearShader);
     shader.passCount = 7;
     GraphicsHelper::ClearByDrawingQuad(5, clearColor, 1.0f, 0, context);
     EXPECT_TRUE(device->draws.empty());

@@ -37,11 +37,16 @@ namespace RenderBufferManagerTests
     PoolTexture* AsPoolTexture(RenderTexture* texture) { return reinterpret_cast<PoolTexture*>(texture); }
     RenderTexture* AsRenderTexture(PoolTexture* texture) { return reinterpret_cast<RenderTexture*>(texture); }
 
-    bool PoolCameraQuery(CurrentCameraInfo& info)
+    class PoolCameraStandIn : public ICurrentCameraQuery
     {
-        info.screenViewport = s_Viewport;
-        return true;
-    }
+    public:
+        bool QueryCurrentCamera(CurrentCameraInfo& info) override
+        {
+            info.screenViewport = s_Viewport;
+            return true;
+        }
+    };
+    PoolCameraStandIn s_PoolCamera;
 
     TemporaryRenderTextureOperations PoolOperations()
     {
@@ -90,7 +95,7 @@ namespace RenderBufferManagerTests
             s_Store = &m_Store;
             s_Viewport = RectInt(0, 0, 1024, 768);
             SetTemporaryRenderTextureOperations(PoolOperations());
-            SetCurrentCameraQuery(&PoolCameraQuery);
+            SetCurrentCameraQuery(&s_PoolCamera);
             RenderBufferManager::InitRenderBufferManager();
         }
         void TearDown() override

@@ -326,10 +326,15 @@ TEST_F(RenderTextureTest, SetActiveBindsTheSurfacesWithTheViewportMipLevelAndLoa
     EXPECT_EQ(0, texture->GetDepthSurfaceHandle().object->loadAction);
 
     // The back buffer: the current camera's viewport, else the whole screen; no flip.
-    SetCurrentCameraQuery([](CurrentCameraInfo& info) {
-        info.screenViewport = RectInt(10, 20, 300, 200);
-        return true;
-    });
+    static struct BackBufferCamera : ICurrentCameraQuery
+    {
+        bool QueryCurrentCamera(CurrentCameraInfo& info) override
+        {
+            info.screenViewport = RectInt(10, 20, 300, 200);
+            return true;
+        }
+    } s_Camera;
+    SetCurrentCameraQuery(&s_Camera);
     ClearCalls();
     ASSERT_TRUE(RenderTexture::SetActive(nullptr));
     EXPECT_EQ(std::vector<std::string>{"SetRenderTargets 1 backcolor backdepth 0 -1 0"}, Calls("SetRenderTargets"));
