@@ -173,10 +173,12 @@ namespace
     std::unordered_map<int32_t, std::unique_ptr<BenchTexture>> s_BenchTextures;
     int32_t s_BenchNextID = 2;
 
-    TemporaryRenderTextureOperations BenchTextureOperations()
+    // The pool's textures as device surfaces of their own.
+    class BenchTextures : public ITemporaryRenderTextures
     {
-        TemporaryRenderTextureOperations operations;
-        operations.create = [](const RenderTextureDescription& description, const char*) -> RenderTexture* {
+    public:
+        RenderTexture* Create(const RenderTextureDescription& description, const char*) override
+        {
             GfxDevice& device = *GetGfxDevice();
             std::unique_ptr<BenchTexture> texture(new BenchTexture());
             texture->instanceID = s_BenchNextID += 2;
@@ -189,24 +191,27 @@ namespace
             BenchTexture* result = texture.get();
             s_BenchTextures[result->instanceID] = std::move(texture);
             return reinterpret_cast<RenderTexture*>(result);
-        };
-        operations.find = [](int32_t instanceID) -> RenderTexture* {
+        }
+        RenderTexture* Find(int32_t instanceID) override
+        {
             auto found = s_BenchTextures.find(instanceID);
             return found == s_BenchTextures.end() ? nullptr : reinterpret_cast<RenderTexture*>(found->second.get());
-        };
-        operations.getInstanceID = [](RenderTexture* texture) { return reinterpret_cast<BenchTexture*>(texture)->instanceID; };
-        operations.getDescription = [](RenderTexture* texture, RenderTextureDescription& description) {
+        }
+        int32_t GetInstanceID(RenderTexture* texture) override { return reinterpret_cast<BenchTexture*>(texture)->instanceID; }
+        void GetDescription(RenderTexture* texture, RenderTextureDescription& description) override
+        {
             description = reinterpret_cast<BenchTexture*>(texture)->description;
-        };
-        operations.prepareForReuse = [](RenderTexture*, bool) {};
-        operations.destroy = [](RenderTexture* texture) {
+        }
+        void PrepareForReuse(RenderTexture*, bool) override {}
+        void Destroy(RenderTexture* texture) override
+        {
             BenchTexture* bench = reinterpret_cast<BenchTexture*>(texture);
             GetGfxDevice()->DestroyRenderSurface(bench->color);
             GetGfxDevice()->DestroyRenderSurface(bench->depth);
             s_BenchTextures.erase(bench->instanceID);
-        };
-        return operations;
-    }
+        }
+    };
+    BenchTextures s_BenchTextureOperations;
 
     // One frame: take a 256 x 256 temporary, give it back, collect. With a
     // maximum age of 0 the collection destroys what was given back, so every
@@ -214,7 +219,7 @@ namespace
     void TemporaryTextureFrames(benchmark::State& state, int maxAge)
     {
         std::unique_ptr<RecordingGfxDevice> device = MakeCountingDevice();
-        SetTemporaryRenderTextureOperations(BenchTextureOperations());
+        SetTemporaryRenderTextures(&s_BenchTextureOperations);
         RenderBufferManager::InitRenderBufferManager();
         RenderBufferManager& pool = GetRenderBufferManager();
         for (auto _ : state)
@@ -226,7 +231,7 @@ namespace
         }
         pool.Cleanup();
         RenderBufferManager::CleanupRenderBufferManager();
-        SetTemporaryRenderTextureOperations(TemporaryRenderTextureOperations());
+        SetTemporaryRenderTextures(nullptr);
         device.reset();
         SetGfxDevice(nullptr);
     }

@@ -14,7 +14,7 @@ RenderBufferManager* gRenderBufferManager = nullptr;
 
 namespace
 {
-    TemporaryRenderTextureOperations s_Operations;
+    ITemporaryRenderTextures* s_Textures = nullptr;
 
     // Request colour formats that stand for the device's defaults.
     const int32_t kRequestDefaultFormat = 7;
@@ -32,14 +32,14 @@ namespace
 
     RenderTexture* FindTexture(int32_t instanceID)
     {
-        return s_Operations.find ? s_Operations.find(instanceID) : nullptr;
+        return s_Textures != nullptr ? s_Textures->Find(instanceID) : nullptr;
     }
 
     void DestroyTexture(int32_t instanceID)
     {
         RenderTexture* texture = FindTexture(instanceID);
-        if (texture && s_Operations.destroy)
-            s_Operations.destroy(texture);
+        if (texture != nullptr && s_Textures != nullptr)
+            s_Textures->Destroy(texture);
     }
 }
 
@@ -49,14 +49,14 @@ bool RenderTextureDescription::operator==(const RenderTextureDescription& other)
            dimension == other.dimension && sRGB == other.sRGB && antiAliasing == other.antiAliasing && createFlag == other.createFlag;
 }
 
-void SetTemporaryRenderTextureOperations(const TemporaryRenderTextureOperations& operations)
+ITemporaryRenderTextures* GetTemporaryRenderTextures()
 {
-    s_Operations = operations;
+    return s_Textures;
 }
 
-const TemporaryRenderTextureOperations& GetTemporaryRenderTextureOperations()
+void SetTemporaryRenderTextures(ITemporaryRenderTextures* textures)
 {
-    return s_Operations;
+    s_Textures = textures;
 }
 
 void RenderBufferManager::InitRenderBufferManager()
@@ -152,26 +152,25 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, DepthBu
     for (auto entry = m_Free.begin(); entry != m_Free.end(); ++entry)
     {
         RenderTexture* texture = FindTexture(entry->instanceID);
-        if (!texture || !s_Operations.getDescription)
+        if (!texture)
             continue;
         RenderTextureDescription existing;
-        s_Operations.getDescription(texture, existing);
+        s_Textures->GetDescription(texture, existing);
         if (!(existing == wanted))
             continue;
         m_Taken.insert(entry->instanceID);
         m_Free.erase(entry);
-        if (s_Operations.prepareForReuse)
-            s_Operations.prepareForReuse(texture, (flags & kRBDiscardContents) != 0);
+        s_Textures->PrepareForReuse(texture, (flags & kRBDiscardContents) != 0);
         return texture;
     }
 
-    if (!s_Operations.create || !s_Operations.getInstanceID)
+    if (s_Textures == nullptr)
         return nullptr;
     ++m_CreatedCount;
-    RenderTexture* created = s_Operations.create(wanted, Format("TempBuffer %d %ix%i", static_cast<int>(m_CreatedCount), width, height).c_str());
+    RenderTexture* created = s_Textures->Create(wanted, Format("TempBuffer %d %ix%i", static_cast<int>(m_CreatedCount), width, height).c_str());
     if (!created)
         return nullptr;
-    m_Taken.insert(s_Operations.getInstanceID(created));
+    m_Taken.insert(s_Textures->GetInstanceID(created));
     return created;
 }
 
@@ -179,7 +178,7 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
 {
     if (!texture)
         return;
-    const int32_t instanceID = s_Operations.getInstanceID ? s_Operations.getInstanceID(texture) : 0;
+    const int32_t instanceID = s_Textures != nullptr ? s_Textures->GetInstanceID(texture) : 0;
     auto taken = m_Taken.find(instanceID);
     if (taken == m_Taken.end())
     {

@@ -49,25 +49,29 @@ struct RenderTextureDescription
     bool operator==(const RenderTextureDescription& other) const;
 };
 
-// What the texture and object code does for the pool; installed at start-up.
-struct TemporaryRenderTextureOperations
+// What the texture and object code does for the pool: set by the render
+// textures at runtime start-up and cleared at clean-up; without it the pool
+// makes and finds no textures.
+class ITemporaryRenderTextures
 {
+public:
+    virtual ~ITemporaryRenderTextures() {}
     // Allocates the texture with an instance ID, resets it, hides it (hide flags
     // 61), names it, sets the description, wakes it and creates its surfaces.
     // Answers the texture also when its surfaces could not be made; null only
     // when there is no texture at all.
-    RenderTexture* (*create)(const RenderTextureDescription& description, const char* name) = nullptr;
+    virtual RenderTexture* Create(const RenderTextureDescription& description, const char* name) = 0;
     // The live texture of an instance ID (loaded when needed), or null.
-    RenderTexture* (*find)(int32_t instanceID) = nullptr;
-    int32_t (*getInstanceID)(RenderTexture* texture) = nullptr;
-    void (*getDescription)(RenderTexture* texture, RenderTextureDescription& description) = nullptr;
+    virtual RenderTexture* Find(int32_t instanceID) = 0;
+    virtual int32_t GetInstanceID(RenderTexture* texture) = 0;
+    virtual void GetDescription(RenderTexture* texture, RenderTextureDescription& description) = 0;
     // Resets the sampling settings (then aniso 0, wrap mode 1) and applies them,
     // sets the discard flag and, when set, discards the contents.
-    void (*prepareForReuse)(RenderTexture* texture, bool discardContents) = nullptr;
-    void (*destroy)(RenderTexture* texture) = nullptr;
+    virtual void PrepareForReuse(RenderTexture* texture, bool discardContents) = 0;
+    virtual void Destroy(RenderTexture* texture) = 0;
 };
-void SetTemporaryRenderTextureOperations(const TemporaryRenderTextureOperations& operations);
-const TemporaryRenderTextureOperations& GetTemporaryRenderTextureOperations();
+ITemporaryRenderTextures* GetTemporaryRenderTextures();
+void SetTemporaryRenderTextures(ITemporaryRenderTextures* textures);
 
 // Main thread only; nothing is locked.
 class RenderBufferManager

@@ -76,23 +76,29 @@ void ReleaseAllRenderTextures()
     RenderTexture::ReleaseAll();
 }
 
+// The render textures of the temporary pool.
+class PoolRenderTextures : public ITemporaryRenderTextures
+{
+public:
+    RenderTexture* Create(const RenderTextureDescription& description, const char* name) override { return CreateTemporary(description, name); }
+    RenderTexture* Find(int32_t instanceID) override { return FindTemporary(instanceID); }
+    int32_t GetInstanceID(RenderTexture* texture) override { return GetTemporaryInstanceID(texture); }
+    void GetDescription(RenderTexture* texture, RenderTextureDescription& description) override { DescribeTemporary(texture, description); }
+    void PrepareForReuse(RenderTexture* texture, bool discardContents) override { PrepareTemporaryForReuse(texture, discardContents); }
+    void Destroy(RenderTexture* texture) override { DestroyTemporary(texture); }
+};
+PoolRenderTextures s_PoolRenderTextures;
+
 void InstallRenderTextureServices(void*)
 {
-    TemporaryRenderTextureOperations operations;
-    operations.create = &CreateTemporary;
-    operations.find = &FindTemporary;
-    operations.getInstanceID = &GetTemporaryInstanceID;
-    operations.getDescription = &DescribeTemporary;
-    operations.prepareForReuse = &PrepareTemporaryForReuse;
-    operations.destroy = &DestroyTemporary;
-    SetTemporaryRenderTextureOperations(operations);
+    SetTemporaryRenderTextures(&s_PoolRenderTextures);
     GetGfxDeviceRecreationHooks().releaseAllRenderTextures = &ReleaseAllRenderTextures;
 }
 
 void RemoveRenderTextureServices(void*)
 {
-    if (GetTemporaryRenderTextureOperations().create == &CreateTemporary)
-        SetTemporaryRenderTextureOperations(TemporaryRenderTextureOperations());
+    if (GetTemporaryRenderTextures() == &s_PoolRenderTextures)
+        SetTemporaryRenderTextures(nullptr);
     if (GetGfxDeviceRecreationHooks().releaseAllRenderTextures == &ReleaseAllRenderTextures)
         GetGfxDeviceRecreationHooks().releaseAllRenderTextures = nullptr;
 }

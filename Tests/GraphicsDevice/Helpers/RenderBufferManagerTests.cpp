@@ -48,10 +48,12 @@ namespace RenderBufferManagerTests
     };
     PoolCameraStandIn s_PoolCamera;
 
-    TemporaryRenderTextureOperations PoolOperations()
+    // The pool's textures as stand-ins in the store.
+    class PoolTextures : public ITemporaryRenderTextures
     {
-        TemporaryRenderTextureOperations operations;
-        operations.create = [](const RenderTextureDescription& description, const char* name) -> RenderTexture* {
+    public:
+        RenderTexture* Create(const RenderTextureDescription& description, const char* name) override
+        {
             if (s_Store->failCreation)
                 return nullptr;
             std::unique_ptr<PoolTexture> texture(new PoolTexture());
@@ -61,23 +63,26 @@ namespace RenderBufferManagerTests
             PoolTexture* result = texture.get();
             s_Store->live[result->instanceID] = std::move(texture);
             return AsRenderTexture(result);
-        };
-        operations.find = [](int32_t instanceID) -> RenderTexture* {
+        }
+        RenderTexture* Find(int32_t instanceID) override
+        {
             auto found = s_Store->live.find(instanceID);
             return found == s_Store->live.end() ? nullptr : AsRenderTexture(found->second.get());
-        };
-        operations.getInstanceID = [](RenderTexture* texture) { return AsPoolTexture(texture)->instanceID; };
-        operations.getDescription = [](RenderTexture* texture, RenderTextureDescription& description) { description = AsPoolTexture(texture)->description; };
-        operations.prepareForReuse = [](RenderTexture* texture, bool discard) {
+        }
+        int32_t GetInstanceID(RenderTexture* texture) override { return AsPoolTexture(texture)->instanceID; }
+        void GetDescription(RenderTexture* texture, RenderTextureDescription& description) override { description = AsPoolTexture(texture)->description; }
+        void PrepareForReuse(RenderTexture* texture, bool discard) override
+        {
             ++AsPoolTexture(texture)->reuses;
             AsPoolTexture(texture)->lastDiscard = discard;
-        };
-        operations.destroy = [](RenderTexture* texture) {
+        }
+        void Destroy(RenderTexture* texture) override
+        {
             ++s_Store->destroyed;
             s_Store->live.erase(AsPoolTexture(texture)->instanceID);
-        };
-        return operations;
-    }
+        }
+    };
+    PoolTextures s_PoolTextures;
 
     const RenderTextureFormat kPoolARGB32 = static_cast<RenderTextureFormat>(0);
     const RenderTextureFormat kPoolHalf = static_cast<RenderTextureFormat>(2);
@@ -94,7 +99,7 @@ namespace RenderBufferManagerTests
             MakeDevice();
             s_Store = &m_Store;
             s_Viewport = RectInt(0, 0, 1024, 768);
-            SetTemporaryRenderTextureOperations(PoolOperations());
+            SetTemporaryRenderTextures(&s_PoolTextures);
             SetCurrentCameraQuery(&s_PoolCamera);
             RenderBufferManager::InitRenderBufferManager();
         }
@@ -102,7 +107,7 @@ namespace RenderBufferManagerTests
         {
             RenderBufferManager::CleanupRenderBufferManager();
             SetCurrentCameraQuery(nullptr);
-            SetTemporaryRenderTextureOperations(TemporaryRenderTextureOperations());
+            SetTemporaryRenderTextures(nullptr);
             s_Store = nullptr;
             GfxDeviceTest::TearDown();
         }
