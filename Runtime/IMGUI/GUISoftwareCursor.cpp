@@ -11,14 +11,14 @@
 
 ISoftwareCursorTexture* GUISoftwareCursorHost::GetSoftwareCursor()
 {
-    const SoftwareCursorSource& source = GetSoftwareCursorSource();
-    return source.getCursor != nullptr ? source.getCursor() : nullptr;
+    ISoftwareCursorSource* source = GetSoftwareCursorSource();
+    return source != nullptr ? source->GetSoftwareCursor() : nullptr;
 }
 
 Vector2f GUISoftwareCursorHost::GetCursorHotspot()
 {
-    const SoftwareCursorSource& source = GetSoftwareCursorSource();
-    return source.getHotspot != nullptr ? source.getHotspot() : Vector2f(0, 0);
+    ISoftwareCursorSource* source = GetSoftwareCursorSource();
+    return source != nullptr ? source->GetCursorHotspot() : Vector2f(0, 0);
 }
 
 bool GUISoftwareCursorHost::GetShowCursor()

@@ -12,10 +12,16 @@ void SetSoftwareCursorHost(ISoftwareCursorHost* host)
     s_SoftwareCursorHost = host;
 }
 
-SoftwareCursorSource& GetSoftwareCursorSource()
+static ISoftwareCursorSource* s_SoftwareCursorSource = nullptr;
+
+ISoftwareCursorSource* GetSoftwareCursorSource()
 {
-    static SoftwareCursorSource s_Source;
-    return s_Source;
+    return s_SoftwareCursorSource;
+}
+
+void SetSoftwareCursorSource(ISoftwareCursorSource* source)
+{
+    s_SoftwareCursorSource = source;
 }
 
 namespace Cursors

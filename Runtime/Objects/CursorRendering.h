@@ -54,14 +54,18 @@ ISoftwareCursorHost* GetSoftwareCursorHost();
 // Null uninstalls.
 void SetSoftwareCursorHost(ISoftwareCursorHost* host);
 
-// Where a host finds the software cursor: the platform's cursor manager fills
-// it; while it is empty there is no software cursor.
-struct SoftwareCursorSource
+// Where a host finds the software cursor: the platform's cursor manager sets it
+// and clears it at its clean-up; without it there is no software cursor.
+class ISoftwareCursorSource
 {
-    ISoftwareCursorTexture* (*getCursor)() = nullptr;
-    Vector2f (*getHotspot)() = nullptr;
+public:
+    virtual ~ISoftwareCursorSource() {}
+    // The cursor texture in use, or null for none.
+    virtual ISoftwareCursorTexture* GetSoftwareCursor() = 0;
+    virtual Vector2f GetCursorHotspot() = 0;
 };
-SoftwareCursorSource& GetSoftwareCursorSource();
+ISoftwareCursorSource* GetSoftwareCursorSource();
+void SetSoftwareCursorSource(ISoftwareCursorSource* source);
 
 namespace Cursors
 {

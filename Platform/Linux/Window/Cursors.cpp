@@ -240,20 +240,29 @@ void CleanupCursors()
     s_CursorManager.reset();
 }
 
+namespace
+{
+// The cursor manager's software cursor, for the GUI's drawing of it.
+class CursorManagerSoftwareCursor : public ISoftwareCursorSource
+{
+public:
+    ISoftwareCursorTexture* GetSoftwareCursor() override { return Cursors::GetSoftwareCursor(); }
+    Vector2f GetCursorHotspot() override { return Cursors::GetCursorHotspot(); }
+};
+CursorManagerSoftwareCursor s_SoftwareCursorSource;
+}  // namespace
+
 void InstallCursorHooks()
 {
     SetDefaultCursorHost(&s_SettingsCursorHost);
-    SoftwareCursorSource& source = GetSoftwareCursorSource();
-    source.getCursor = []() -> ISoftwareCursorTexture* { return GetSoftwareCursor(); };
-    source.getHotspot = &GetCursorHotspot;
+    SetSoftwareCursorSource(&s_SoftwareCursorSource);
 }
 
 void UninstallCursorHooks()
 {
     if (GetDefaultCursorHost() == &s_SettingsCursorHost)
         SetDefaultCursorHost(nullptr);
-    SoftwareCursorSource& source = GetSoftwareCursorSource();
-    source.getCursor = nullptr;
-    source.getHotspot = nullptr;
+    if (GetSoftwareCursorSource() == &s_SoftwareCursorSource)
+        SetSoftwareCursorSource(nullptr);
 }
 }  // namespace Cursors

@@ -85,17 +85,23 @@ DisplayModeTable ReadDisplayModeTable(int display, const Resolution& desktop)
 
 ScreenManagerLinux* s_WindowedScreenManager;
 
-void PreBlitWindowedScreen()
+// The windowed screen's down-scaled back buffer, drawn before each present.
+class WindowedScreenPreBlit : public IScreenPreBlitGL
 {
-    if (s_WindowedScreenManager != nullptr)
-        s_WindowedScreenManager->PreBlit();
-}
+public:
+    void PreBlit() override
+    {
+        if (s_WindowedScreenManager != nullptr)
+            s_WindowedScreenManager->PreBlit();
+    }
+};
+WindowedScreenPreBlit s_WindowedScreenPreBlit;
 }  // namespace
 
 ScreenManagerLinux::ScreenManagerLinux()
 {
     s_WindowedScreenManager = this;
-    GetShellServicesGL().preBlit = &PreBlitWindowedScreen;
+    SetScreenPreBlitGL(&s_WindowedScreenPreBlit);
     ReadDesktopMode();
 }
 
@@ -107,7 +113,8 @@ ScreenManagerLinux::~ScreenManagerLinux()
     if (s_WindowedScreenManager == this)
     {
         s_WindowedScreenManager = nullptr;
-        GetShellServicesGL().preBlit = nullptr;
+        if (GetScreenPreBlitGL() == &s_WindowedScreenPreBlit)
+            SetScreenPreBlitGL(nullptr);
     }
 }
 

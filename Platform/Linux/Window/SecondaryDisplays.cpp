@@ -143,10 +143,20 @@ int GfxDisplayGL_Capture(std::vector<GfxDisplayGL>&)
     return 0;
 }
 
+namespace
+{
+// The displays beside the main window, for the GL device.
+class SecondaryDisplays : public ISecondaryDisplaysGL
+{
+public:
+    void PresentDisplays() override { ::PresentDisplays(); }
+    bool ActivateDisplay(uint32_t index) override { return ::ActivateDisplay(index); }
+    bool SetupDisplay(uint32_t index) override { return ::SetupDisplay(index); }
+};
+SecondaryDisplays s_SecondaryDisplays;
+}  // namespace
+
 void InstallSecondaryDisplayServices()
 {
-    ShellServicesGL& services = GetShellServicesGL();
-    services.presentDisplays = &PresentDisplays;
-    services.activateDisplay = &ActivateDisplay;
-    services.setupDisplay = &SetupDisplay;
+    SetSecondaryDisplaysGL(&s_SecondaryDisplays);
 }

@@ -423,8 +423,8 @@ void PresentContextGL(GraphicsContextHandle handle)
     }
     GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    if (GetShellServicesGL().preBlit)
-        GetShellServicesGL().preBlit();
+    if (IScreenPreBlitGL* preBlit = GetScreenPreBlitGL())
+        preBlit->PreBlit();
     glcontext::FlushDrawable(record.m_CGLContext);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(framebuffer));
 }

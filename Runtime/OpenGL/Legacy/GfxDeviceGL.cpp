@@ -1107,8 +1107,8 @@ void GfxDeviceGL::EndFrame()
 
 void GfxDeviceGL::PresentFrame()
 {
-    if (GetShellServicesGL().presentDisplays)
-        GetShellServicesGL().presentDisplays();
+    if (ISecondaryDisplaysGL* displays = GetSecondaryDisplaysGL())
+        displays->PresentDisplays();
     PresentContextGL(GetMainGraphicsContext());
 }
 
@@ -1124,12 +1124,14 @@ bool GfxDeviceGL::CaptureScreenshot(int left, int bottom, int width, int height,
 
 bool GfxDeviceGL::ActivateDisplay(uint32_t displayIndex)
 {
-    return GetShellServicesGL().activateDisplay ? GetShellServicesGL().activateDisplay(displayIndex) : false;
+    ISecondaryDisplaysGL* displays = GetSecondaryDisplaysGL();
+    return displays != nullptr && displays->ActivateDisplay(displayIndex);
 }
 
 bool GfxDeviceGL::SetDisplayTarget(uint32_t displayIndex)
 {
-    return GetShellServicesGL().setupDisplay ? GetShellServicesGL().setupDisplay(displayIndex) : false;
+    ISecondaryDisplaysGL* displays = GetSecondaryDisplaysGL();
+    return displays != nullptr && displays->SetupDisplay(displayIndex);
 }
 
 void GfxDeviceGL::SetActiveContext(void* context)
