@@ -16,6 +16,7 @@
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 
 #include <stdlib.h>
@@ -149,10 +150,14 @@ TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnI
 
     std::vector<GfxDisplayGL>& displays = GetGfxDisplaysGL();
     ASSERT_EQ(displays.size(), 3u);
-    // The main display never gets a window of its own; no display 3 exists.
-    EXPECT_FALSE(GfxDisplayGL_Activate(displays, 0));
+    // The GL device opens displays through the shell's services. The main
+    // display never gets a window of its own; no display 3 exists.
+    InstallSecondaryDisplayServices();
+    ISecondaryDisplaysGL* services = GetSecondaryDisplaysGL();
+    ASSERT_NE(services, nullptr);
+    EXPECT_FALSE(services->ActivateDisplay(0));
     EXPECT_FALSE(GfxDisplayGL_Activate(displays, 3));
-    ASSERT_TRUE(GfxDisplayGL_Activate(displays, 1));
+    ASSERT_TRUE(services->ActivateDisplay(1));
     EXPECT_FALSE(GfxDisplayGL_Activate(displays, 1));
 
     Window window = 0;
@@ -188,7 +193,9 @@ TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnI
     EXPECT_NE(ReadRootPixel(s_Display, 1023, 300), 0x00FF00u);
     EXPECT_NE(ReadRootPixel(s_Display, 1824, 300), 0x00FF00u);
 
-    GfxDisplayGL_Exit(displays);
+    // The shell's stop closes the displays and takes the device's services away.
+    CloseSecondaryDisplays();
+    EXPECT_EQ(GetSecondaryDisplaysGL(), nullptr);
     EXPECT_TRUE(PlayerWindowPoll(kMultipleDisplaysTimeout, [&] {
         SDL_PumpEvents();
         return FindTopLevelWindow(s_Display, "Vezod Secondary Display") == 0;
