@@ -37,7 +37,7 @@ namespace
 constexpr double kMultipleDisplaysTimeout = kPlayerRunTimeout;
 
 // Monitors of 1024x768, 800x600 and 640x480, left to right.
-const char* const kThreeMonitorsConfiguration = R"(Section "Device"
+constexpr const char* kThreeMonitorsConfiguration = R"(Section "Device"
   Identifier "dummy"
   Driver "dummy"
   VideoRam 65536
@@ -79,37 +79,14 @@ Section "Screen"
 EndSection
 )";
 
-class MultipleDisplaysTest : public ::testing::Test
+struct ThreeMonitors
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_Server = StartConfiguredXorg("/tmp/vezod-displays-XXXXXX", "three-monitors.conf", kThreeMonitorsConfiguration, s_Folder);
-        if (s_Server != nullptr)
-            s_Display = ConnectToXServer(*s_Server);
-    }
-    static void TearDownTestSuite()
-    {
-        StopXServer(s_Display, s_Server);
-        RemoveConfiguredXorgFolder(s_Folder);
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_Server, nullptr) << "no folder for the X server's configuration";
-        ASSERT_TRUE(s_Server->Started()) << s_Server->Error();
-        ASSERT_NE(s_Display, nullptr) << "the X server on " << s_Server->DisplayName() << " refused the connection";
-    }
-
-    static std::string DisplayName() { return s_Server->DisplayName(); }
-
-    static Display* s_Display;
-    static VirtualXServer* s_Server;
-    static std::string s_Folder;
+    static constexpr const char* kFolderTemplate = "/tmp/vezod-displays-XXXXXX";
+    static constexpr const char* kFileName = "three-monitors.conf";
+    static constexpr const char* kText = kThreeMonitorsConfiguration;
 };
 
-Display* MultipleDisplaysTest::s_Display = nullptr;
-VirtualXServer* MultipleDisplaysTest::s_Server = nullptr;
-std::string MultipleDisplaysTest::s_Folder;
+using MultipleDisplaysTest = ConfiguredXorgTest<ThreeMonitors>;
 }  // namespace
 
 TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnItsScreen)

@@ -36,7 +36,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,16 +127,6 @@ std::string AddDemoWithFreshPreferences(const PlayerBundle& bundle, bool demoScr
     bundle.MakeFolder(config);
     return config;
 }
-
-std::string PlayerWindowReadPreferences(const std::string& folder)
-{
-    std::string all;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
-        if (entry.is_regular_file())
-            all += ReadPlayerFile(entry.path().string());
-    return all;
-}
 }  // namespace
 
 // The window at the size asked for on the command line, or without screen
@@ -192,7 +181,7 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
         EXPECT_EQ(player.TermSignal(), 0) << player.Output();
         EXPECT_EQ(player.ExitCode(), 0) << player.Output();
 
-        const std::string stored = PlayerWindowReadPreferences(config);
+        const std::string stored = ReadAllFilesBelow(config);
         EXPECT_NE(stored.find("Screenmanager Resolution Width=" + std::to_string(c.width)), std::string::npos) << stored;
         EXPECT_NE(stored.find("Screenmanager Resolution Height=" + std::to_string(c.height)), std::string::npos) << stored;
         EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=0"), std::string::npos) << stored;
@@ -354,7 +343,7 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     RequestClose(window);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();
-    const std::string stored = PlayerWindowReadPreferences(config);
+    const std::string stored = ReadAllFilesBelow(config);
     EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=1"), std::string::npos) << stored;
     EXPECT_NE(stored.find("Screenmanager Resolution Width=640"), std::string::npos) << stored;
     EXPECT_NE(stored.find("Screenmanager Resolution Height=480"), std::string::npos) << stored;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -234,3 +235,36 @@ inline void StopXServer(Display*& display, VirtualXServer*& server)
     delete server;
     server = nullptr;
 }
+
+// A test suite on an X.Org server of its own (StartConfiguredXorg), started
+// once for the suite and checked before each test. Configuration names the
+// server's folder template (kFolderTemplate), configuration file (kFileName)
+// and text (kText).
+template <class Configuration>
+class ConfiguredXorgTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Server = StartConfiguredXorg(Configuration::kFolderTemplate, Configuration::kFileName, Configuration::kText, s_Folder);
+        if (s_Server != nullptr)
+            s_Display = ConnectToXServer(*s_Server);
+    }
+    static void TearDownTestSuite()
+    {
+        StopXServer(s_Display, s_Server);
+        RemoveConfiguredXorgFolder(s_Folder);
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(s_Server, nullptr) << "no folder for the X server's configuration";
+        ASSERT_TRUE(s_Server->Started()) << s_Server->Error();
+        ASSERT_NE(s_Display, nullptr) << "the X server on " << s_Server->DisplayName() << " refused the connection";
+    }
+
+    static std::string DisplayName() { return s_Server->DisplayName(); }
+
+    static inline Display* s_Display = nullptr;
+    static inline VirtualXServer* s_Server = nullptr;
+    static inline std::string s_Folder;
+};
