@@ -16,33 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Support/VirtualXServer.h"
-
-// Sets an environment variable for the test's lifetime and puts the old value back.
-class PlayerWindowEnv
-{
-public:
-    PlayerWindowEnv(const char* name, const std::string& value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_HadValue = old != nullptr;
-        if (m_HadValue)
-            m_Old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~PlayerWindowEnv()
-    {
-        if (m_HadValue)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    std::string m_Old;
-    bool m_HadValue = false;
-};
 
 // SDL's video on the X server of that display name, for the test's lifetime.
 class ScopedX11Video
@@ -62,8 +37,8 @@ public:
     bool Started() const { return m_Started; }
 
 private:
-    PlayerWindowEnv m_Display;
-    PlayerWindowEnv m_Driver;
+    ScopedEnvironmentVariable m_Display;
+    ScopedEnvironmentVariable m_Driver;
     bool m_Started = false;
 };
 
@@ -79,10 +54,10 @@ public:
     }
 
 private:
-    PlayerWindowEnv m_Display;
-    PlayerWindowEnv m_Preferences;
-    PlayerWindowEnv m_NoQuestion;
-    PlayerWindowEnv m_Driver;
+    ScopedEnvironmentVariable m_Display;
+    ScopedEnvironmentVariable m_Preferences;
+    ScopedEnvironmentVariable m_NoQuestion;
+    ScopedEnvironmentVariable m_Driver;
 };
 
 template<class Test>
