@@ -1,5 +1,6 @@
-// Sets an environment variable for the object's lifetime and puts the old
-// value back (or unsets the variable when it had none).
+// Sets (or, with a null value, unsets) an environment variable for the
+// object's lifetime, then puts the old value back (or unsets the variable when
+// it had none).
 #pragma once
 
 #include <cstdlib>
@@ -8,14 +9,18 @@
 class ScopedEnvironmentVariable
 {
 public:
-    ScopedEnvironmentVariable(const char* name, const std::string& value) : m_Name(name)
+    ScopedEnvironmentVariable(const char* name, const char* value) : m_Name(name)
     {
         const char* old = getenv(name);
         m_HadValue = old != nullptr;
         if (m_HadValue)
             m_Old = old;
-        setenv(name, value.c_str(), 1);
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
+    ScopedEnvironmentVariable(const char* name, const std::string& value) : ScopedEnvironmentVariable(name, value.c_str()) {}
     ~ScopedEnvironmentVariable()
     {
         if (m_HadValue)
