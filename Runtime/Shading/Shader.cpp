@@ -70,14 +70,19 @@ namespace
 
     // The runtime shader of the shader the builder asks for by name, found
     // among the dependencies of the shader being parsed (or by the name map).
-    Rizuzev::IntShader* FindRuntimeShaderForParse(const std::string& name)
+    class ParsingShaderDependencies : public Rizuzev::IRuntimeShaderFinder
     {
-        Shader* parsing = s_ParsingShader;
-        if (!parsing)
-            return nullptr;
-        Shader* found = FindRizuzevShader(name, parsing->GetDependencies(), parsing->GetShaderIsBaked());
-        return found ? found->GetRizuzevShader() : nullptr;
-    }
+    public:
+        Rizuzev::IntShader* FindRuntimeShader(const std::string& name) override
+        {
+            Shader* parsing = s_ParsingShader;
+            if (!parsing)
+                return nullptr;
+            Shader* found = FindRizuzevShader(name, parsing->GetDependencies(), parsing->GetShaderIsBaked());
+            return found ? found->GetRizuzevShader() : nullptr;
+        }
+    };
+    ParsingShaderDependencies s_RuntimeShaderFinder;
 
     // The pass state a pass that cannot be drawn takes its programs from: the
     // first pass of the default runtime shader's active subshader.
@@ -150,7 +155,7 @@ namespace
     void InstallShaderHooks(void*)
     {
         Rizuzev::SetErrorShaderHost(&s_ErrorShaderHost);
-        Rizuzev::SetRuntimeShaderFinder(&FindRuntimeShaderForParse);
+        Rizuzev::SetRuntimeShaderFinder(&s_RuntimeShaderFinder);
         GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
         recreation.deleteAllShaders = []() {
             dynamic_array<Shader*> shaders(kMemTempAlloc);
@@ -169,7 +174,8 @@ namespace
     {
         if (Rizuzev::GetErrorShaderHost() == &s_ErrorShaderHost)
             Rizuzev::SetErrorShaderHost(nullptr);
-        Rizuzev::SetRuntimeShaderFinder(nullptr);
+        if (Rizuzev::GetRuntimeShaderFinder() == &s_RuntimeShaderFinder)
+            Rizuzev::SetRuntimeShaderFinder(nullptr);
         GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
         recreation.deleteAllShaders = nullptr;
         recreation.recreateAllShaders = nullptr;

@@ -26,7 +26,12 @@ namespace Rizuzev
 {
     namespace
     {
-        RuntimeShaderFinder s_Finder = nullptr;
+        IRuntimeShaderFinder* s_Finder = nullptr;
+
+        IntShader* FindNamedShader(const std::string& name)
+        {
+            return s_Finder ? s_Finder->FindRuntimeShader(name) : nullptr;
+        }
 
         FastPropertyName Intern(const std::string& text)
         {
@@ -58,7 +63,12 @@ namespace Rizuzev
         }
     }
 
-    void SetRuntimeShaderFinder(RuntimeShaderFinder finder)
+    IRuntimeShaderFinder* GetRuntimeShaderFinder()
+    {
+        return s_Finder;
+    }
+
+    void SetRuntimeShaderFinder(IRuntimeShaderFinder* finder)
     {
         s_Finder = finder;
     }
@@ -67,7 +77,7 @@ namespace Rizuzev
     {
         if (runtime.m_FallbackName.empty())
             return;
-        IntShader* fallback = s_Finder ? s_Finder(runtime.m_FallbackName) : nullptr;
+        IntShader* fallback = FindNamedShader(runtime.m_FallbackName);
         if (!fallback)
         {
             printf_console("Shader '%s': fallback shader '%s' not found\n", g_LastParsedShaderName.c_str(), runtime.m_FallbackName.c_str());
@@ -80,7 +90,7 @@ namespace Rizuzev
     void LinkShader(IntShader& runtime)
     {
         for (const auto& dependency : runtime.m_DependencyNames)
-            if (!s_Finder || !s_Finder(dependency.second))
+            if (!FindNamedShader(dependency.second))
                 printf_console("Shader '%s': dependency '%s' shader '%s' not found\n", g_LastParsedShaderName.c_str(), dependency.first.c_str(),
                                dependency.second.c_str());
         runtime.RemoveUnsupportedSubShaders();
@@ -258,7 +268,7 @@ namespace Rizuzev
             {
                 const std::string shaderName = name.substr(0, slash);
                 // A shader name of 256 characters or more is never found.
-                IntShader* used = shaderName.size() < 256 && s_Finder ? s_Finder(shaderName) : nullptr;
+                IntShader* used = shaderName.size() < 256 ? FindNamedShader(shaderName) : nullptr;
                 if (used && used->GetSubShaderCount() > 0)
                 {
                     dynamic_array<Pass*> found(kMemTempAlloc);

@@ -30,10 +30,18 @@ namespace Rizuzev
     struct ParserSubShader;
 
     // How fallbacks, use passes and dependencies find the runtime shader they
-    // name; the shader assets install theirs (the dependencies of the shader
-    // being parsed, else the name map). Without one no shader is found.
-    typedef IntShader* (*RuntimeShaderFinder)(const std::string& name);
-    void SetRuntimeShaderFinder(RuntimeShaderFinder finder);
+    // name: the shader assets (the dependencies of the shader being parsed,
+    // else the name map), which set it at start-up and clear it at shutdown.
+    // Null: no named shader is found.
+    class IRuntimeShaderFinder
+    {
+    public:
+        virtual ~IRuntimeShaderFinder() {}
+        // The runtime shader of that name, or null.
+        virtual IntShader* FindRuntimeShader(const std::string& name) = 0;
+    };
+    IRuntimeShaderFinder* GetRuntimeShaderFinder();
+    void SetRuntimeShaderFinder(IRuntimeShaderFinder* finder);
 
     // Appends copies of the fallback's subshaders (sharing their passes).
     void ResolveFallback(IntShader& runtime);

@@ -31,6 +31,7 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 namespace
@@ -50,32 +51,6 @@ MonoObject* AppText(const std::string& text)
 {
     return reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), text.c_str()));
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class AppScopedEnvironment
-{
-public:
-    AppScopedEnvironment(const char* name, const std::string& value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_HadValue = old != nullptr;
-        if (m_HadValue)
-            m_Old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~AppScopedEnvironment()
-    {
-        if (m_HadValue)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    std::string m_Old;
-    bool m_HadValue = false;
-};
 }  // namespace
 
 class ApplicationBindings : public ::testing::Test
@@ -382,8 +357,8 @@ protected:
     }
 
     TemporaryFolder m_Root;
-    AppScopedEnvironment m_Data;
-    AppScopedEnvironment m_Cache;
+    ScopedEnvironmentVariable m_Data;
+    ScopedEnvironmentVariable m_Cache;
     std::string m_OldCurrent;
 };
 

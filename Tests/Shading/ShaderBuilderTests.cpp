@@ -24,7 +24,13 @@
 namespace
 {
     Rizuzev::IntShader* s_Other = nullptr;
-    Rizuzev::IntShader* FindOther(const std::string& name) { return name == "Other" ? s_Other : nullptr; }
+    // Finds s_Other by the name "Other", no other shader.
+    class OtherShaderFinder : public Rizuzev::IRuntimeShaderFinder
+    {
+    public:
+        Rizuzev::IntShader* FindRuntimeShader(const std::string& name) override { return name == "Other" ? s_Other : nullptr; }
+    };
+    OtherShaderFinder s_FindOther;
 
     class ShaderBuilder : public GfxDeviceTest
     {
@@ -109,7 +115,7 @@ TEST_F(ShaderBuilder, UsePassesShareTheNamedPassesOfTheOtherShader)
 {
     s_Other = Build("Shader \"Other\" { SubShader { " + PassText("Name \"BASE\" Cull Front") + " " + PassText("Name \"ADD\"") + " } }");
     ASSERT_NE(nullptr, s_Other);
-    Rizuzev::SetRuntimeShaderFinder(&FindOther);
+    Rizuzev::SetRuntimeShaderFinder(&s_FindOther);
 
     Rizuzev::IntShader* user =
         Build("Shader \"User\" { SubShader { UsePass \"Other/BASE\" " + PassText("Name \"OWN\"") + " } SubShader { " + PassText("") + " } }");
@@ -219,7 +225,7 @@ TEST_F(ShaderBuilder, FallbackSubShadersShareTheFallbacksPasses)
 {
     s_Other = Build("Shader \"Other\" { SubShader { LOD 100 " + PassText("Name \"BASE\"") + " } }");
     ASSERT_NE(nullptr, s_Other);
-    Rizuzev::SetRuntimeShaderFinder(&FindOther);
+    Rizuzev::SetRuntimeShaderFinder(&s_FindOther);
     LogCapture console;
     Rizuzev::IntShader* shader = Build("Shader \"User\" { SubShader { LOD 300 " + PassText("") + " } Fallback \"Other\" }");
     ASSERT_NE(nullptr, shader);

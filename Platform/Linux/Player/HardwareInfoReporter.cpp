@@ -1,11 +1,8 @@
 #include "Platform/Linux/Player/HardwareInfoReporter.h"
 
 #include <SDL2/SDL.h>
-#include <plist/plist.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -31,40 +28,10 @@ namespace
 {
 const char* const kReportHostKey = "VezodHardwareReportHost";
 const char* const kReportSaltKey = "VezodHardwareReportSalt";
-// An Info.plist is small; a larger file is not one.
-constexpr long kMaxReportInfoPlistBytes = 1024 * 1024;
 // How long a quitting player waits for a report still on its way: the form is
 // a few hundred bytes, so this only matters for a slow or dead endpoint, whose
 // report is then sent again at the next start.
 constexpr double kShutdownWaitSeconds = 3.0;
-
-std::string ReadReportInfoPlist(const std::string& path)
-{
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    char buffer[4096];
-    size_t read;
-    while ((read = fread(buffer, 1, sizeof(buffer), file)) > 0 && bytes.size() <= size_t(kMaxReportInfoPlistBytes))
-        bytes.append(buffer, read);
-    fclose(file);
-    if (bytes.size() > size_t(kMaxReportInfoPlistBytes))
-        bytes.clear();
-    return bytes;
-}
-
-std::string ReportPlistString(plist_t dict, const char* key)
-{
-    plist_t node = plist_dict_get_item(dict, key);
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
-        return std::string();
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string text = value != nullptr ? value : "";
-    free(value);
-    return text;
-}
 
 class PlayerHardwareReport : public IHardwareReport
 {
@@ -78,20 +45,11 @@ PlayerHardwareReport s_PlayerHardwareReport;
 
 HardwareReportSettings ReadHardwareReportSettings(const std::string& infoPlistPath)
 {
+    std::vector<std::string> values;
+    ReadInfoPlistStrings(infoPlistPath, {kReportHostKey, kReportSaltKey}, values);
     HardwareReportSettings settings;
-    const std::string bytes = ReadReportInfoPlist(infoPlistPath);
-    if (bytes.empty())
-        return settings;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    if (root == nullptr)
-        return settings;
-    if (plist_get_node_type(root) == PLIST_DICT)
-    {
-        settings.host = ReportPlistString(root, kReportHostKey);
-        settings.salt = ReportPlistString(root, kReportSaltKey);
-    }
-    plist_free(root);
+    settings.host = values[0];
+    settings.salt = values[1];
     return settings;
 }
 

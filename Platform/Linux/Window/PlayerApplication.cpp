@@ -114,7 +114,7 @@ private:
         if (!PlayerCleanup(false))
             return false;
         PlayerGraphicsServices& graphics = GetPlayerGraphicsServices();
-        GfxDisplayGL_Exit(GetGfxDisplaysGL());
+        CloseSecondaryDisplays();
         graphics.DestroyMainContextGL();
         if (graphics.IsMasterGraphicsContextValid())
             graphics.CleanupMasterContext();

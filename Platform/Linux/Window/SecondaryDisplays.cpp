@@ -160,3 +160,10 @@ void InstallSecondaryDisplayServices()
 {
     SetSecondaryDisplaysGL(&s_SecondaryDisplays);
 }
+
+void CloseSecondaryDisplays()
+{
+    GfxDisplayGL_Exit(GetGfxDisplaysGL());
+    if (GetSecondaryDisplaysGL() == &s_SecondaryDisplays)
+        SetSecondaryDisplaysGL(nullptr);
+}

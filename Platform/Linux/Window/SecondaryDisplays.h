@@ -41,5 +41,9 @@ void GfxDisplayGL_Exit(std::vector<GfxDisplayGL>& displays);
 // Screen capture of other displays: none (0).
 int GfxDisplayGL_Capture(std::vector<GfxDisplayGL>& displays);
 
-// The GL device's shell services for other displays, over GetGfxDisplaysGL.
+// The GL device's shell services for other displays, over GetGfxDisplaysGL:
+// set when the windowed shell starts.
 void InstallSecondaryDisplayServices();
+// The shell's last step with the other displays when it stops: closes every
+// open one (GfxDisplayGL_Exit) and clears the device's services for them.
+void CloseSecondaryDisplays();

@@ -3,22 +3,12 @@
 // custom textures and the texture in use, script-driven renders and the GPU
 // blend of two cube maps. A null or destroyed receiver raises the null-object
 // exception in every instance call.
-#include <cstring>
 
 #include "Runtime/Bindings/Generated/ExportReflectionProbeBindings.h"
 #include "Runtime/Mono/Bindings/BindingHelpers.h"
-#include "Runtime/Mono/Bindings/ScriptingArrayHelpers.h"
 #include "Runtime/Camera/CubemapProcessing.h"
 #include "Runtime/Environment/ReflectionProbe.h"
-#include "Runtime/Environment/ReflectionProbes.h"
-#include "Runtime/Mono/Backend/ScriptingArrays.h"
-#include "Runtime/Mono/Backend/ScriptingClasses.h"
-#include "Runtime/Mono/Exceptions/ScriptingExceptions.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
-#include "Runtime/Mono/Manager/CommonScriptingClasses.h"
-#include "Runtime/Mono/Manager/ScriptingManager.h"
-#include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/Services/ScriptingObjectServices.h"
 #include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 

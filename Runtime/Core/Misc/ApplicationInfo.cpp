@@ -5,30 +5,27 @@
 #include <limits.h>
 #include <plist/plist.h>
 #include <unistd.h>
-#include <vector>
 
 #include "Runtime/Core/Startup/RuntimeStatic.h"
 
 namespace
 {
-// Property lists of a bundle are small; a larger file is not one.
-constexpr long kMaxInfoPlistSize = 16 * 1024 * 1024;
-
-bool ReadWholeFile(const std::string& path, std::vector<char>& out)
+// The whole file; false (and nothing) when it cannot be opened, is empty or is
+// larger than the cap.
+bool ReadInfoPlistBytes(const std::string& path, std::string& out)
 {
+    out.clear();
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
-    bool ok = fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? ftell(file) : -1;
-    ok = ok && size >= 0 && size <= kMaxInfoPlistSize && fseek(file, 0, SEEK_SET) == 0;
-    if (ok)
-    {
-        out.resize((size_t)size);
-        ok = fread(out.data(), 1, out.size(), file) == out.size();
-    }
+    char buffer[4096];
+    size_t read;
+    while (out.size() <= kMaxInfoPlistBytes && (read = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        out.append(buffer, read);
     fclose(file);
-    return ok;
+    if (out.size() > kMaxInfoPlistBytes)
+        out.clear();
+    return !out.empty();
 }
 
 std::string StringValue(plist_t dict, const char* key)
@@ -49,26 +46,34 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 }
 }
 
-bool ReadBundleInfoPlist(const std::string& path, BundleInfo& out)
+bool ReadInfoPlistStrings(const std::string& path, std::initializer_list<const char*> keys, std::vector<std::string>& values)
 {
-    out = BundleInfo();
-    std::vector<char> bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.empty())
+    values.assign(keys.size(), std::string());
+    std::string bytes;
+    if (!ReadInfoPlistBytes(path, bytes))
         return false;
     plist_t root = nullptr;
-    plist_from_memory(bytes.data(), (uint32_t)bytes.size(), &root);
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (root == nullptr)
         return false;
-    bool isDict = plist_get_node_type(root) == PLIST_DICT;
+    const bool isDict = plist_get_node_type(root) == PLIST_DICT;
     if (isDict)
     {
-        out.identifier = StringValue(root, "CFBundleIdentifier");
-        out.version = StringValue(root, "CFBundleVersion");
-        if (out.version.empty())
-            out.version = StringValue(root, "CFBundleShortVersionString");
+        size_t index = 0;
+        for (const char* key : keys)
+            values[index++] = StringValue(root, key);
     }
     plist_free(root);
     return isDict;
+}
+
+bool ReadBundleInfoPlist(const std::string& path, BundleInfo& out)
+{
+    std::vector<std::string> values;
+    const bool read = ReadInfoPlistStrings(path, {"CFBundleIdentifier", "CFBundleVersion", "CFBundleShortVersionString"}, values);
+    out.identifier = values[0];
+    out.version = values[1].empty() ? values[2] : values[1];
+    return read;
 }
 
 std::string BundlePathForExecutable(const std::string& executablePath)

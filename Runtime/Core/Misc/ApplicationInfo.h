@@ -2,7 +2,10 @@
 // Values are read once from the bundle's Contents/Info.plist and cached. Main thread.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 enum SandboxType
 {
@@ -38,8 +41,19 @@ private:
 
 ApplicationInfo& GetApplicationInfo();
 
-// The string values of the keys in an Info.plist (XML or binary); false when the file
-// is missing or is no property list, leaving both empty.
+// A bundle's property lists are small: a larger file is not one.
+constexpr size_t kMaxInfoPlistBytes = 1024 * 1024;
+
+// The string values of the keys in the top-level dictionary of a property list
+// file (XML or binary), one per key in order: "" for a key that is missing or
+// whose value is no string. False, with every value "", when the file is
+// missing, empty, larger than kMaxInfoPlistBytes, or no property list with a
+// dictionary at its top.
+bool ReadInfoPlistStrings(const std::string& path, std::initializer_list<const char*> keys, std::vector<std::string>& values);
+
+// The bundle's identifier and version in an Info.plist (the bundle version,
+// else the short version string); false as for ReadInfoPlistStrings, leaving
+// both empty.
 struct BundleInfo
 {
     std::string identifier;

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <plist/plist.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Runtime/Core/Misc/ApplicationInfo.h"
 
@@ -77,6 +79,69 @@ TEST(ApplicationInfo, MissingOrBrokenPlistGivesEmptyValues)
     }
     unlink(broken.c_str());
     unlink(array.c_str());
+}
+
+TEST(ApplicationInfo, InfoPlistStringsOfTheNamedKeys)
+{
+    const std::string entries = "<key>Host</key><string>stats.example.org</string><key>Salt</key><string>pepper</string>";
+    // Exactly `size` bytes, the entries last: padding between the dictionary's
+    // opening tag and its entries, no line break after the closing tag.
+    auto PlistOfSize = [&](size_t size) {
+        const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+        const std::string tail = entries + "</dict></plist>";
+        return head + std::string(size - head.size() - tail.size(), '\n') + tail;
+    };
+    std::string binary;
+    {
+        plist_t dict = plist_new_dict();
+        plist_dict_set_item(dict, "Host", plist_new_string("binary.example.org"));
+        plist_dict_set_item(dict, "Salt", plist_new_string("salt"));
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(dict, &bytes, &length);
+        ASSERT_NE(bytes, nullptr);
+        binary.assign(bytes, length);
+        free(bytes);
+        plist_free(dict);
+    }
+    struct Case
+    {
+        const char* name;
+        bool exists;
+        std::string contents;
+        bool read;
+        const char* host;
+        const char* salt;
+    };
+    const Case cases[] = {
+        {"missing file", false, "", false, "", ""},
+        {"empty file", true, "", false, "", ""},
+        {"missing key", true, PlistWith("<key>Host</key><string>stats.example.org</string>"), true, "stats.example.org", ""},
+        {"value that is no string", true, PlistWith("<key>Host</key><integer>7</integer><key>Salt</key><string>s</string>"), true, "", "s"},
+        {"value at the end of a file of the largest size", true, PlistOfSize(kMaxInfoPlistBytes), true, "stats.example.org", "pepper"},
+        {"file one byte larger", true, PlistOfSize(kMaxInfoPlistBytes + 1), false, "", ""},
+        {"binary property list", true, binary, true, "binary.example.org", "salt"},
+        {"no dictionary at the top", true, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>", false, "",
+         ""},
+    };
+    const std::string path = FixturePath("Strings.plist");
+    for (const Case& test : cases)
+    {
+        unlink(path.c_str());
+        if (test.exists)
+        {
+            FILE* file = fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            fwrite(test.contents.data(), 1, test.contents.size(), file);
+            fclose(file);
+        }
+        std::vector<std::string> values = {"left over"};
+        EXPECT_EQ(ReadInfoPlistStrings(path, {"Host", "Salt"}, values), test.read) << test.name;
+        ASSERT_EQ(values.size(), 2u) << test.name;
+        EXPECT_EQ(values[0], test.host) << test.name;
+        EXPECT_EQ(values[1], test.salt) << test.name;
+    }
+    unlink(path.c_str());
 }
 
 TEST(ApplicationInfo, SettersSandboxAndInstallMode)

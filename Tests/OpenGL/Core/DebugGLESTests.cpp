@@ -14,41 +14,11 @@
 #include "Tests/OpenGL/Support/GLCoreApiFixture.h"
 #include "Tests/OpenGL/Support/SystemGLHeaders.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 namespace debugtests
 {
-    // Sets (or, with null, unsets) an environment variable for its lifetime.
-    class ScopedVariable
-    {
-    public:
-        ScopedVariable(const char* name, const char* value) : m_Name(name)
-        {
-            const char* old = getenv(name);
-            m_WasSet = old != nullptr;
-            if (m_WasSet)
-                m_Old = old;
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
-        }
-        ~ScopedVariable()
-        {
-            if (m_WasSet)
-                setenv(m_Name.c_str(), m_Old.c_str(), 1);
-            else
-                unsetenv(m_Name.c_str());
-        }
-        ScopedVariable(const ScopedVariable&) = delete;
-        ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-    private:
-        std::string m_Name;
-        std::string m_Old;
-        bool m_WasSet = false;
-    };
-
     std::string ReadFile(const std::string& path)
     {
         std::ifstream file(path);
@@ -65,7 +35,7 @@ TEST_F(GLCoreDebug, CallbackMessagesOnTheConsoleAndInTheLogFile)
 {
     TemporaryFolder folder("gl-debug-log");
     ASSERT_FALSE(folder.Path().empty());
-    ScopedVariable state("XDG_STATE_HOME", folder.Path().c_str());
+    ScopedEnvironmentVariable state("XDG_STATE_HOME", folder.Path().c_str());
     const std::string path = GetDebugLogFilePathGLES();
     // Below the player's log folder, never beside the data.
     EXPECT_EQ(path, folder.Path() + "/Vezod/vezod_gl_log.txt");
@@ -109,8 +79,8 @@ TEST_F(GLCoreDebug, CallbackMessagesOnTheConsoleAndInTheLogFile)
 
 TEST_F(GLCoreDebug, WithoutALogFolderOnlyTheConsoleGetsMessages)
 {
-    ScopedVariable state("XDG_STATE_HOME", nullptr);
-    ScopedVariable home("HOME", nullptr);
+    ScopedEnvironmentVariable state("XDG_STATE_HOME", nullptr);
+    ScopedEnvironmentVariable home("HOME", nullptr);
     EXPECT_EQ(GetDebugLogFilePathGLES(), "");
     LogCapture log;
     DebugMessageCallbackGLES(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_ERROR, 1, GL_DEBUG_SEVERITY_HIGH, -1, "x", nullptr);
@@ -121,7 +91,7 @@ TEST_F(GLCoreDebug, WithoutALogFolderOnlyTheConsoleGetsMessages)
 TEST_F(GLCoreDebug, TheTegraClearMessageIsDropped)
 {
     TemporaryFolder folder("gl-debug-tegra");
-    ScopedVariable state("XDG_STATE_HOME", folder.Path().c_str());
+    ScopedEnvironmentVariable state("XDG_STATE_HOME", folder.Path().c_str());
     struct Case
     {
         bool tegra;
@@ -153,7 +123,7 @@ TEST_F(GLCoreDebug, DriverDebugOutputReachesTheCallback)
 {
     ASSERT_NE(api().glDebugMessageCallback, nullptr);
     TemporaryFolder folder("gl-debug-driver");
-    ScopedVariable state("XDG_STATE_HOME", folder.Path().c_str());
+    ScopedEnvironmentVariable state("XDG_STATE_HOME", folder.Path().c_str());
     // Off, as the player ships: Log sends nothing.
     {
         glcorecount::Scope calls;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -44,6 +45,16 @@ std::string ReadPlayerFile(const std::string& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::string ReadAllFilesBelow(const std::string& folder)
+{
+    std::string all;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file())
+            all += ReadPlayerFile(entry.path().string());
+    return all;
 }
 
 std::string EndOfOutputFirst(const std::string& output, int lines)

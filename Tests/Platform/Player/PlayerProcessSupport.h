@@ -100,6 +100,9 @@ private:
 };
 
 std::string ReadPlayerFile(const std::string& path);
+// Every file below the folder, one after the other (a player's preferences
+// store, whatever its file names); empty when there is no such folder.
+std::string ReadAllFilesBelow(const std::string& folder);
 
 // The shipped demo's headless picture run, as the run command starts it
 // without a display (SDL's offscreen video driver, its screenshot into

@@ -105,8 +105,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_Server->Started()) << s_Server->Error();
-        m_DisplayEnv.reset(new PlayerWindowEnv("DISPLAY", s_Server->DisplayName()));
-        m_DriverEnv.reset(new PlayerWindowEnv("SDL_VIDEODRIVER", "x11"));
+        m_DisplayEnv.reset(new ScopedEnvironmentVariable("DISPLAY", s_Server->DisplayName()));
+        m_DriverEnv.reset(new ScopedEnvironmentVariable("SDL_VIDEODRIVER", "x11"));
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         m_Window = SDL_CreateWindow("cursor test", 0, 0, 96, 96, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
         ASSERT_NE(m_Window, nullptr) << SDL_GetError();
@@ -173,7 +173,7 @@ protected:
     SDL_Window* m_Window = nullptr;
     Display* m_X = nullptr;
     ICursorTextureHost* m_PreviousTextureHost = GetCursorTextureHost();
-    std::unique_ptr<PlayerWindowEnv> m_DisplayEnv, m_DriverEnv;
+    std::unique_ptr<ScopedEnvironmentVariable> m_DisplayEnv, m_DriverEnv;
 };
 
 VirtualXServer* CursorTest::s_Server = nullptr;

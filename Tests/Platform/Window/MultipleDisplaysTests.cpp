@@ -16,6 +16,7 @@
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/OpenGL/Legacy/ShellServicesGL.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 
 #include <stdlib.h>
@@ -36,7 +37,7 @@ namespace
 constexpr double kMultipleDisplaysTimeout = kPlayerRunTimeout;
 
 // Monitors of 1024x768, 800x600 and 640x480, left to right.
-const char* const kThreeMonitorsConfiguration = R"(Section "Device"
+constexpr const char* kThreeMonitorsConfiguration = R"(Section "Device"
   Identifier "dummy"
   Driver "dummy"
   VideoRam 65536
@@ -78,37 +79,14 @@ Section "Screen"
 EndSection
 )";
 
-class MultipleDisplaysTest : public ::testing::Test
+struct ThreeMonitors
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_Server = StartConfiguredXorg("/tmp/vezod-displays-XXXXXX", "three-monitors.conf", kThreeMonitorsConfiguration, s_Folder);
-        if (s_Server != nullptr)
-            s_Display = ConnectToXServer(*s_Server);
-    }
-    static void TearDownTestSuite()
-    {
-        StopXServer(s_Display, s_Server);
-        RemoveConfiguredXorgFolder(s_Folder);
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_Server, nullptr) << "no folder for the X server's configuration";
-        ASSERT_TRUE(s_Server->Started()) << s_Server->Error();
-        ASSERT_NE(s_Display, nullptr) << "the X server on " << s_Server->DisplayName() << " refused the connection";
-    }
-
-    static std::string DisplayName() { return s_Server->DisplayName(); }
-
-    static Display* s_Display;
-    static VirtualXServer* s_Server;
-    static std::string s_Folder;
+    static constexpr const char* kFolderTemplate = "/tmp/vezod-displays-XXXXXX";
+    static constexpr const char* kFileName = "three-monitors.conf";
+    static constexpr const char* kText = kThreeMonitorsConfiguration;
 };
 
-Display* MultipleDisplaysTest::s_Display = nullptr;
-VirtualXServer* MultipleDisplaysTest::s_Server = nullptr;
-std::string MultipleDisplaysTest::s_Folder;
+using MultipleDisplaysTest = ConfiguredXorgTest<ThreeMonitors>;
 }  // namespace
 
 TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnItsScreen)
@@ -149,10 +127,14 @@ TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnI
 
     std::vector<GfxDisplayGL>& displays = GetGfxDisplaysGL();
     ASSERT_EQ(displays.size(), 3u);
-    // The main display never gets a window of its own; no display 3 exists.
-    EXPECT_FALSE(GfxDisplayGL_Activate(displays, 0));
+    // The GL device opens displays through the shell's services. The main
+    // display never gets a window of its own; no display 3 exists.
+    InstallSecondaryDisplayServices();
+    ISecondaryDisplaysGL* services = GetSecondaryDisplaysGL();
+    ASSERT_NE(services, nullptr);
+    EXPECT_FALSE(services->ActivateDisplay(0));
     EXPECT_FALSE(GfxDisplayGL_Activate(displays, 3));
-    ASSERT_TRUE(GfxDisplayGL_Activate(displays, 1));
+    ASSERT_TRUE(services->ActivateDisplay(1));
     EXPECT_FALSE(GfxDisplayGL_Activate(displays, 1));
 
     Window window = 0;
@@ -188,7 +170,9 @@ TEST_F(MultipleDisplaysTest, ASecondaryDisplayGetsABorderlessWindowAndContextOnI
     EXPECT_NE(ReadRootPixel(s_Display, 1023, 300), 0x00FF00u);
     EXPECT_NE(ReadRootPixel(s_Display, 1824, 300), 0x00FF00u);
 
-    GfxDisplayGL_Exit(displays);
+    // The shell's stop closes the displays and takes the device's services away.
+    CloseSecondaryDisplays();
+    EXPECT_EQ(GetSecondaryDisplaysGL(), nullptr);
     EXPECT_TRUE(PlayerWindowPoll(kMultipleDisplaysTimeout, [&] {
         SDL_PumpEvents();
         return FindTopLevelWindow(s_Display, "Vezod Secondary Display") == 0;

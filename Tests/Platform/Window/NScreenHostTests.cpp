@@ -202,7 +202,7 @@ TEST_F(NScreenHostTest, TheMirroredFrameIsThePlayersScreenshotOfIt)
     bundle.MakeFolder(config);
     WindowedPlayerEnv environment(DisplayName(), config);
     // The demo's script takes its screenshot into the file this names.
-    PlayerWindowEnv screenshot("VEZOD_DEMO_SCREENSHOT", "shot.png");
+    ScopedEnvironmentVariable screenshot("VEZOD_DEMO_SCREENSHOT", "shot.png");
     const std::string log = bundle.Root() + "/player.txt";
     NScreenHostProcess host(bundle, NScreenTestId(),
                             {"-screen-width", "320", "-screen-height", "240", "-screen-fullscreen", "0", "-logfile", log});

@@ -36,7 +36,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -128,16 +127,6 @@ std::string AddDemoWithFreshPreferences(const PlayerBundle& bundle, bool demoScr
     bundle.MakeFolder(config);
     return config;
 }
-
-std::string PlayerWindowReadPreferences(const std::string& folder)
-{
-    std::string all;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
-        if (entry.is_regular_file())
-            all += ReadPlayerFile(entry.path().string());
-    return all;
-}
 }  // namespace
 
 // The window at the size asked for on the command line, or without screen
@@ -192,7 +181,7 @@ TEST_F(PlayerWindowTest, OpensTheWindowAtTheRequestedSizeAndQuitsWhenItIsClosed)
         EXPECT_EQ(player.TermSignal(), 0) << player.Output();
         EXPECT_EQ(player.ExitCode(), 0) << player.Output();
 
-        const std::string stored = PlayerWindowReadPreferences(config);
+        const std::string stored = ReadAllFilesBelow(config);
         EXPECT_NE(stored.find("Screenmanager Resolution Width=" + std::to_string(c.width)), std::string::npos) << stored;
         EXPECT_NE(stored.find("Screenmanager Resolution Height=" + std::to_string(c.height)), std::string::npos) << stored;
         EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=0"), std::string::npos) << stored;
@@ -259,7 +248,7 @@ TEST_F(PlayerWindowTest, TheDemoPlaysOnAfterItsChecksUntilEscQuitsIt)
 
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);
-    PlayerWindowEnv xdotoolDisplay("DISPLAY", DisplayName());
+    ScopedEnvironmentVariable xdotoolDisplay("DISPLAY", DisplayName());
     ASSERT_EQ(system("xdotool key --clearmodifiers Escape"), 0);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
     EXPECT_EQ(player.TermSignal(), 0) << player.Output();
@@ -290,7 +279,7 @@ TEST_F(PlayerWindowTest, TheDemoPanelsTextFieldTakesWhatIsTyped)
     XTranslateCoordinates(s_Display, window, DefaultRootWindow(s_Display), 0, 0, &x, &y, &child);
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);
-    PlayerWindowEnv xdotoolDisplay("DISPLAY", DisplayName());
+    ScopedEnvironmentVariable xdotoolDisplay("DISPLAY", DisplayName());
     const std::string field = std::to_string(x + 36 + 8 + 30) + " " + std::to_string(y + 2 + 42 + 10);
     ASSERT_EQ(system(("xdotool mousemove --sync " + field + " click 1").c_str()), 0);
     const auto reads = [&](const std::string& text) {
@@ -338,7 +327,7 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     XSetInputFocus(s_Display, window, RevertToParent, CurrentTime);
     XSync(s_Display, False);
     const std::string key = "xdotool key --clearmodifiers alt+Return";
-    PlayerWindowEnv xdotoolDisplay("DISPLAY", DisplayName());
+    ScopedEnvironmentVariable xdotoolDisplay("DISPLAY", DisplayName());
     ASSERT_EQ(system(key.c_str()), 0);
     EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] {
         return XGetWindowAttributes(s_Display, window, &attributes) && attributes.width == 1280 && attributes.height == 1024;
@@ -354,7 +343,7 @@ TEST_F(PlayerWindowTest, AltEnterTogglesFullScreenAndTheModeIsStored)
     RequestClose(window);
     ASSERT_TRUE(player.WaitForExit(kPlayerWindowTimeout)) << player.Output();
     EXPECT_EQ(player.ExitCode(), 0) << player.Output();
-    const std::string stored = PlayerWindowReadPreferences(config);
+    const std::string stored = ReadAllFilesBelow(config);
     EXPECT_NE(stored.find("Screenmanager Is Fullscreen mode=1"), std::string::npos) << stored;
     EXPECT_NE(stored.find("Screenmanager Resolution Width=640"), std::string::npos) << stored;
     EXPECT_NE(stored.find("Screenmanager Resolution Height=480"), std::string::npos) << stored;
@@ -465,8 +454,8 @@ TEST_F(PlayerWindowTest, WithoutADisplayThePlayerRunsInBatchMode)
 {
     PlayerBundle bundle("Headless");
     bundle.AddDemoData(bundle.Path() + "/Contents/Resources/Data");
-    PlayerWindowEnv display("DISPLAY", ":1999");
-    PlayerWindowEnv noVideoOverride("SDL_VIDEODRIVER", "x11");
+    ScopedEnvironmentVariable display("DISPLAY", ":1999");
+    ScopedEnvironmentVariable noVideoOverride("SDL_VIDEODRIVER", "x11");
     PlayerProcess player(bundle, {"-logfile"});
     ASSERT_TRUE(player.WaitForOutput("running in batch mode", kPlayerWindowTimeout)) << player.Output();
     ASSERT_TRUE(player.WaitForOutput("Initialize engine version: ", kPlayerWindowTimeout)) << player.Output();
@@ -548,7 +537,7 @@ TEST_F(PlayerWindowTest, TheCopyBufferIsTheClipboardsText)
     SetCopyBuffer("copied \xC3\xA9");
     EXPECT_EQ(GetCopyBuffer(), "copied \xC3\xA9");
     // Another program's text, through the X server.
-    PlayerWindowEnv xclipDisplay("DISPLAY", DisplayName());
+    ScopedEnvironmentVariable xclipDisplay("DISPLAY", DisplayName());
     ASSERT_EQ(system("printf 'from another program' | xclip -selection clipboard -loops 1 &"), 0);
     EXPECT_TRUE(PlayerWindowPoll(kPlayerWindowTimeout, [&] { return GetCopyBuffer() == "from another program"; })) << GetCopyBuffer();
     // A clipboard holding only a picture gives no text.

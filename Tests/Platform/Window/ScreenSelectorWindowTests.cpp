@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -41,7 +40,7 @@ const char* const kGameTitle = "Dialog Game";
 const char* const kDialogWaits = "The configuration dialog waits for the player's choice";
 
 // One monitor offering the common modes up to 1280 x 1024.
-const char kDialogServerConfiguration[] = R"(
+constexpr const char* kDialogServerConfiguration = R"(
 Section "Device"
   Identifier "dummy"
   Driver "dummy"
@@ -80,39 +79,16 @@ void MakeDialogGame(const PlayerBundle& bundle)
               0);
 }
 
-std::string ReadAllPreferences(const std::string& folder)
+struct DialogServer
 {
-    std::string all;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
-        if (entry.is_regular_file())
-            all += ReadPlayerFile(entry.path().string());
-    return all;
-}
+    static constexpr const char* kFolderTemplate = "/tmp/vezod-dialog-XXXXXX";
+    static constexpr const char* kFileName = "dialog.conf";
+    static constexpr const char* kText = kDialogServerConfiguration;
+};
 
-class ScreenSelectorWindowTest : public ::testing::Test
+class ScreenSelectorWindowTest : public ConfiguredXorgTest<DialogServer>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_Server = StartConfiguredXorg("/tmp/vezod-dialog-XXXXXX", "dialog.conf", kDialogServerConfiguration, s_Folder);
-        if (s_Server != nullptr)
-            s_Display = ConnectToXServer(*s_Server);
-    }
-    static void TearDownTestSuite()
-    {
-        StopXServer(s_Display, s_Server);
-        RemoveConfiguredXorgFolder(s_Folder);
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_Server, nullptr) << "no folder for the X server's configuration";
-        ASSERT_TRUE(s_Server->Started()) << s_Server->Error();
-        ASSERT_NE(s_Display, nullptr);
-    }
-
-    static std::string DisplayName() { return s_Server->DisplayName(); }
-
     // The window of that title once it shows, and its origin on the screen.
     static Window WaitForWindow(const char* title, int& x, int& y)
     {
@@ -145,7 +121,9 @@ protected:
         unsigned int mask = 0;
         const bool there = XQueryPointer(s_Display, DefaultRootWindow(s_Display), &root, &child, &px, &py, &wx, &wy, &mask) && px == x && py == y;
         if (!there)
+        {
             ASSERT_EQ(system(("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)).c_str()), 0);
+        }
         ASSERT_EQ(system("xdotool click 1"), 0);
     }
     static void Focus(Window window)
@@ -197,15 +175,7 @@ protected:
         png.format = PNG_FORMAT_RGB;
         EXPECT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) << path;
     }
-
-    static Display* s_Display;
-    static VirtualXServer* s_Server;
-    static std::string s_Folder;
 };
-
-Display* ScreenSelectorWindowTest::s_Display = nullptr;
-VirtualXServer* ScreenSelectorWindowTest::s_Server = nullptr;
-std::string ScreenSelectorWindowTest::s_Folder;
 }  // namespace
 
 TEST_F(ScreenSelectorWindowTest, PickAResolutionRebindAnAxisAndPlay)
@@ -267,7 +237,7 @@ TEST_F(ScreenSelectorWindowTest, PickAResolutionRebindAnAxisAndPlay)
         ASSERT_TRUE(player.WaitForExit(kDialogTimeout)) << EndOfOutputFirst(player.Output());
         EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
     }
-    const std::string stored = ReadAllPreferences(config);
+    const std::string stored = ReadAllFilesBelow(config);
     for (const char* entry : {"i Screenmanager Resolution Width=800", "i Screenmanager Resolution Height=600",
                               "i Screenmanager Is Fullscreen mode=0", "i VezodGraphicsQuality=5", "i Screenmanager Press alt to display=1",
                               "s __Input Key NegHorizontal=j", "s __Input Key PosHorizontal=right", "s __Input Key Alt PosHorizontal=d",
@@ -357,7 +327,7 @@ TEST_F(ScreenSelectorWindowTest, EndingTheDialogWithoutPlay)
         EXPECT_EQ(player.TermSignal(), 0) << EndOfOutputFirst(player.Output());
         EXPECT_EQ(player.ExitCode(), 1) << EndOfOutputFirst(player.Output());
         EXPECT_EQ(FindTopLevelWindow(s_Display, kGameTitle), Window(0)) << "the game never started";
-        const std::string stored = ReadAllPreferences(config);
+        const std::string stored = ReadAllFilesBelow(config);
         EXPECT_EQ(stored.find("Screenmanager Resolution Width=800") != std::string::npos, c.saved) << stored;
     }
 }
@@ -393,7 +363,7 @@ TEST_F(ScreenSelectorWindowTest, DownAndReturnInTheListPlayAtTheNextSize)
     player.Signal(SIGTERM);
     ASSERT_TRUE(player.WaitForExit(kDialogTimeout)) << EndOfOutputFirst(player.Output());
     EXPECT_EQ(player.ExitCode(), 0) << EndOfOutputFirst(player.Output());
-    const std::string stored = ReadAllPreferences(config);
+    const std::string stored = ReadAllFilesBelow(config);
     EXPECT_NE(stored.find("i Screenmanager Resolution Width=" + std::to_string(next.first)), std::string::npos) << stored;
     EXPECT_NE(stored.find("i Screenmanager Resolution Height=" + std::to_string(next.second)), std::string::npos) << stored;
 }

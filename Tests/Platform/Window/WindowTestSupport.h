@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -15,33 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Support/VirtualXServer.h"
-
-// Sets an environment variable for the test's lifetime and puts the old value back.
-class PlayerWindowEnv
-{
-public:
-    PlayerWindowEnv(const char* name, const std::string& value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_HadValue = old != nullptr;
-        if (m_HadValue)
-            m_Old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~PlayerWindowEnv()
-    {
-        if (m_HadValue)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    std::string m_Old;
-    bool m_HadValue = false;
-};
 
 // SDL's video on the X server of that display name, for the test's lifetime.
 class ScopedX11Video
@@ -61,8 +37,8 @@ public:
     bool Started() const { return m_Started; }
 
 private:
-    PlayerWindowEnv m_Display;
-    PlayerWindowEnv m_Driver;
+    ScopedEnvironmentVariable m_Display;
+    ScopedEnvironmentVariable m_Driver;
     bool m_Started = false;
 };
 
@@ -78,10 +54,10 @@ public:
     }
 
 private:
-    PlayerWindowEnv m_Display;
-    PlayerWindowEnv m_Preferences;
-    PlayerWindowEnv m_NoQuestion;
-    PlayerWindowEnv m_Driver;
+    ScopedEnvironmentVariable m_Display;
+    ScopedEnvironmentVariable m_Preferences;
+    ScopedEnvironmentVariable m_NoQuestion;
+    ScopedEnvironmentVariable m_Driver;
 };
 
 template<class Test>
@@ -234,3 +210,36 @@ inline void StopXServer(Display*& display, VirtualXServer*& server)
     delete server;
     server = nullptr;
 }
+
+// A test suite on an X.Org server of its own (StartConfiguredXorg), started
+// once for the suite and checked before each test. Configuration names the
+// server's folder template (kFolderTemplate), configuration file (kFileName)
+// and text (kText).
+template <class Configuration>
+class ConfiguredXorgTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Server = StartConfiguredXorg(Configuration::kFolderTemplate, Configuration::kFileName, Configuration::kText, s_Folder);
+        if (s_Server != nullptr)
+            s_Display = ConnectToXServer(*s_Server);
+    }
+    static void TearDownTestSuite()
+    {
+        StopXServer(s_Display, s_Server);
+        RemoveConfiguredXorgFolder(s_Folder);
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(s_Server, nullptr) << "no folder for the X server's configuration";
+        ASSERT_TRUE(s_Server->Started()) << s_Server->Error();
+        ASSERT_NE(s_Display, nullptr) << "the X server on " << s_Server->DisplayName() << " refused the connection";
+    }
+
+    static std::string DisplayName() { return s_Server->DisplayName(); }
+
+    static inline Display* s_Display = nullptr;
+    static inline VirtualXServer* s_Server = nullptr;
+    static inline std::string s_Folder;
+};
