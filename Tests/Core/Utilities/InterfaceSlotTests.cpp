@@ -24,48 +24,73 @@ private:
 };
 }  // namespace
 
-// Two slots of one interface, in a namespace with qualified definitions as
-// the headers' declarations in namespaces are defined.
+// Declared in a namespace and defined by qualified names, as slots of the
+// engine's namespaces are.
 namespace SlotTests
 {
-ISlotTestService* GetFirstSlotTestService();
-void SetFirstSlotTestService(ISlotTestService* service);
-ISlotTestService* GetSecondSlotTestService();
-void SetSecondSlotTestService(ISlotTestService* service);
+ISlotTestService* GetPlainSlotTestService();
+void SetPlainSlotTestService(ISlotTestService* service);
+ISlotTestService* GetOtherPlainSlotTestService();
+void SetOtherPlainSlotTestService(ISlotTestService* service);
+ISlotTestService* GetAtomicSlotTestService();
+void SetAtomicSlotTestService(ISlotTestService* service);
 }
 
-VEZOD_INTERFACE_SLOT(ISlotTestService, s_FirstSlotTestService, SlotTests::GetFirstSlotTestService, SlotTests::SetFirstSlotTestService);
-VEZOD_INTERFACE_SLOT(ISlotTestService, s_SecondSlotTestService, SlotTests::GetSecondSlotTestService, SlotTests::SetSecondSlotTestService);
+VEZOD_INTERFACE_SLOT(ISlotTestService, s_PlainSlotTestService, SlotTests::GetPlainSlotTestService, SlotTests::SetPlainSlotTestService);
+VEZOD_INTERFACE_SLOT(ISlotTestService, s_OtherPlainSlotTestService, SlotTests::GetOtherPlainSlotTestService,
+                     SlotTests::SetOtherPlainSlotTestService);
+VEZOD_ATOMIC_INTERFACE_SLOT(ISlotTestService, s_AtomicSlotTestService, SlotTests::GetAtomicSlotTestService, SlotTests::SetAtomicSlotTestService);
+
+namespace
+{
+struct SlotCase
+{
+    const char* name;
+    ISlotTestService* (*get)();
+    void (*set)(ISlotTestService*);
+    ISlotTestService* (*storage)();
+};
+
+const SlotCase kSlotCases[] = {
+    {"plain", &SlotTests::GetPlainSlotTestService, &SlotTests::SetPlainSlotTestService, [] { return s_PlainSlotTestService; }},
+    {"atomic", &SlotTests::GetAtomicSlotTestService, &SlotTests::SetAtomicSlotTestService, [] { return s_AtomicSlotTestService.load(); }},
+};
+}  // namespace
 
 TEST(InterfaceSlot, IsNullUntilSetAndAgainOnceCleared)
 {
-    EXPECT_EQ(nullptr, SlotTests::GetFirstSlotTestService());
-    EXPECT_EQ(nullptr, s_FirstSlotTestService);
+    for (const SlotCase& slot : kSlotCases)
+    {
+        SCOPED_TRACE(slot.name);
+        EXPECT_EQ(nullptr, slot.get());
+        EXPECT_EQ(nullptr, slot.storage());
 
-    SlotTestService service(42);
-    SlotTests::SetFirstSlotTestService(&service);
-    ASSERT_EQ(&service, SlotTests::GetFirstSlotTestService());
-    EXPECT_EQ(&service, s_FirstSlotTestService);
-    EXPECT_EQ(42, SlotTests::GetFirstSlotTestService()->Answer());
+        SlotTestService service(42);
+        slot.set(&service);
+        ASSERT_EQ(&service, slot.get());
+        EXPECT_EQ(&service, slot.storage());
+        EXPECT_EQ(42, slot.get()->Answer());
 
-    SlotTests::SetFirstSlotTestService(nullptr);
-    EXPECT_EQ(nullptr, SlotTests::GetFirstSlotTestService());
-    EXPECT_EQ(nullptr, s_FirstSlotTestService);
+        slot.set(nullptr);
+        EXPECT_EQ(nullptr, slot.get());
+        EXPECT_EQ(nullptr, slot.storage());
+    }
 }
 
 TEST(InterfaceSlot, SlotsOfOneInterfaceAreIndependent)
 {
     SlotTestService first(1);
     SlotTestService second(2);
-    SlotTests::SetFirstSlotTestService(&first);
-    EXPECT_EQ(nullptr, SlotTests::GetSecondSlotTestService());
+    SlotTests::SetPlainSlotTestService(&first);
+    EXPECT_EQ(nullptr, SlotTests::GetOtherPlainSlotTestService());
+    EXPECT_EQ(nullptr, SlotTests::GetAtomicSlotTestService());
 
-    SlotTests::SetSecondSlotTestService(&second);
-    EXPECT_EQ(1, SlotTests::GetFirstSlotTestService()->Answer());
-    EXPECT_EQ(2, SlotTests::GetSecondSlotTestService()->Answer());
+    SlotTests::SetOtherPlainSlotTestService(&second);
+    EXPECT_EQ(1, SlotTests::GetPlainSlotTestService()->Answer());
+    EXPECT_EQ(2, SlotTests::GetOtherPlainSlotTestService()->Answer());
 
-    SlotTests::SetFirstSlotTestService(nullptr);
-    EXPECT_EQ(nullptr, SlotTests::GetFirstSlotTestService());
-    EXPECT_EQ(&second, SlotTests::GetSecondSlotTestService());
-    SlotTests::SetSecondSlotTestService(nullptr);
+    SlotTests::SetPlainSlotTestService(nullptr);
+    EXPECT_EQ(nullptr, SlotTests::GetPlainSlotTestService());
+    EXPECT_EQ(&second, SlotTests::GetOtherPlainSlotTestService());
+    SlotTests::SetOtherPlainSlotTestService(nullptr);
 }
