@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
@@ -940,20 +941,7 @@ bool Camera::SetTargetBuffersScript(int count, const RenderTexture* const* color
 // ---------------------------------------------------------------------------
 // Rendering through the camera renderer
 
-namespace
-{
-ICameraRenderer* s_CameraRenderer = nullptr;
-}
-
-ICameraRenderer* GetICameraRenderer()
-{
-    return s_CameraRenderer;
-}
-
-void SetICameraRenderer(ICameraRenderer* renderer)
-{
-    s_CameraRenderer = renderer;
-}
+VEZOD_INTERFACE_SLOT(ICameraRenderer, s_CameraRenderer, GetICameraRenderer, SetICameraRenderer);
 
 void Camera::CreateRenderLoopState()
 {

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraErrors.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
@@ -93,31 +94,8 @@ RenderManager* GetRenderManagerPtr()
     return s_RenderManager;
 }
 
-namespace
-{
-IRenderManagerLifeListener* s_LifeListener = nullptr;
-IReflectionProbesUpdater* s_ReflectionProbesUpdater = nullptr;
-}  // namespace
-
-IRenderManagerLifeListener* GetRenderManagerLifeListener()
-{
-    return s_LifeListener;
-}
-
-void SetRenderManagerLifeListener(IRenderManagerLifeListener* listener)
-{
-    s_LifeListener = listener;
-}
-
-IReflectionProbesUpdater* GetReflectionProbesUpdater()
-{
-    return s_ReflectionProbesUpdater;
-}
-
-void SetReflectionProbesUpdater(IReflectionProbesUpdater* updater)
-{
-    s_ReflectionProbesUpdater = updater;
-}
+VEZOD_INTERFACE_SLOT(IRenderManagerLifeListener, s_LifeListener, GetRenderManagerLifeListener, SetRenderManagerLifeListener);
+VEZOD_INTERFACE_SLOT(IReflectionProbesUpdater, s_ReflectionProbesUpdater, GetReflectionProbesUpdater, SetReflectionProbesUpdater);
 
 void RenderManager::InitializeClass()
 {

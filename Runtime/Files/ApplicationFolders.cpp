@@ -9,14 +9,15 @@
 
 #include "Runtime/Core/Misc/ApplicationInfo.h"
 #include "Runtime/Core/Misc/PathNameUtility.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/LocalFileSystem.h"
 
+VEZOD_INTERFACE_SLOT(IApplicationFolderHost, s_Host, GetApplicationFolderHost, SetApplicationFolderHost);
+
 namespace
 {
-IApplicationFolderHost* s_Host = nullptr;
-
 bool IsLegalByte(unsigned char c)
 {
     if (c >= 128)
@@ -59,16 +60,6 @@ std::string CreatedOrEmpty(const std::string& folder)
         return std::string();
     return folder;
 }
-}
-
-IApplicationFolderHost* GetApplicationFolderHost()
-{
-    return s_Host;
-}
-
-void SetApplicationFolderHost(IApplicationFolderHost* host)
-{
-    s_Host = host;
 }
 
 // Each answers empty (or does nothing) outside the file system's lifetime.

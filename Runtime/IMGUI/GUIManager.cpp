@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/UserAuthorization.h"
 #include "Runtime/Core/Startup/PlayerLoopCallbacks.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Input/GUIEventManager.h"
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Screen/ScreenManager.h"
@@ -19,10 +20,11 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 
+VEZOD_INTERFACE_SLOT(GUIModalOverlay, s_ModalOverlay, GetGUIModalOverlay, SetGUIModalOverlay);
+
 namespace
 {
 GUIManager* s_GUIManager = nullptr;
-GUIModalOverlay* s_ModalOverlay = nullptr;
 
 bool ModalOverlayShows()
 {
@@ -418,16 +420,6 @@ void GUIManager::ProcessEventForCursorFlash(const InputEvent& event)
 void GUIManager::ResetCursorFlash()
 {
     m_CursorFlashTime = RealTimeNow();
-}
-
-void SetGUIModalOverlay(GUIModalOverlay* overlay)
-{
-    s_ModalOverlay = overlay;
-}
-
-GUIModalOverlay* GetGUIModalOverlay()
-{
-    return s_ModalOverlay;
 }
 
 GUIManager& GetGUIManager()

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderKeywordSet.h"
 #include "Runtime/Lighting/LightManager.h"
@@ -44,6 +45,10 @@ void RegisterClass_Light()
 
 static CoreClassRegistration s_LightRegistration(kLightClassID, RegisterClass_Light);
 
+VEZOD_INTERFACE_SLOT(ILightHalos, s_LightHalos, GetLightHalos, SetLightHalos);
+VEZOD_INTERFACE_SLOT(ILightFlares, s_LightFlares, GetLightFlares, SetLightFlares);
+VEZOD_INTERFACE_SLOT(ILightProbeLookup, s_LightProbeLookup, GetLightProbeLookup, SetLightProbeLookup);
+
 namespace
 {
 // Fields that readers rely on finding flagged as they were written.
@@ -66,10 +71,6 @@ const float kDefaultCookieSize = 10.0f;
 const float kDefaultCotanHalfSpotAngle = 3.7320507f;
 const float kDefaultInvCosHalfSpotAngle = 1.0352762f;
 const float kMaxIntensity = 8.0f;
-
-ILightHalos* s_LightHalos = nullptr;
-ILightFlares* s_LightFlares = nullptr;
-ILightProbeLookup* s_LightProbeLookup = nullptr;
 
 // Clamps into [low, high]; a NaN goes to the lower bound, so a stored NaN can
 // never slip through a consistency check into culling or the shaders.
@@ -125,36 +126,6 @@ void OnTransformChangedMessage(void* receiver, int, MessageData&)
     static_cast<Light*>(static_cast<Object*>(receiver))->TransformChanged();
 }
 }  // namespace
-
-ILightHalos* GetLightHalos()
-{
-    return s_LightHalos;
-}
-
-void SetLightHalos(ILightHalos* halos)
-{
-    s_LightHalos = halos;
-}
-
-ILightFlares* GetLightFlares()
-{
-    return s_LightFlares;
-}
-
-void SetLightFlares(ILightFlares* flares)
-{
-    s_LightFlares = flares;
-}
-
-ILightProbeLookup* GetLightProbeLookup()
-{
-    return s_LightProbeLookup;
-}
-
-void SetLightProbeLookup(ILightProbeLookup* lookup)
-{
-    s_LightProbeLookup = lookup;
-}
 
 template<class TransferFunction>
 void ShadowSettings::Transfer(TransferFunction& transfer)

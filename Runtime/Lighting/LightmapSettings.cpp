@@ -7,6 +7,7 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapServices.h"
@@ -27,11 +28,11 @@ void RegisterClass_LightmapSettings()
 
 static CoreClassRegistration s_LightmapSettingsRegistration(kLightmapSettingsClassID, RegisterClass_LightmapSettings);
 
+VEZOD_INTERFACE_SLOT(ILightmapRenderers, s_LightmapRenderers, GetLightmapRenderers, SetLightmapRenderers);
+VEZOD_INTERFACE_SLOT(ILightmapTextures, s_LightmapTextures, GetLightmapTextures, SetLightmapTextures);
+
 namespace
 {
-ILightmapRenderers* s_LightmapRenderers = nullptr;
-ILightmapTextures* s_LightmapTextures = nullptr;
-
 const char* const kLightmapTypeString = "PPtr<Texture2D>";
 const char* const kLightProbesTypeString = "PPtr<LightProbes>";
 constexpr int kLoadSceneAdditive = 1;
@@ -51,26 +52,6 @@ void UnregisterLightmapSceneCallbacks(void*)
 
 RegisterRuntimeInitializeAndCleanup s_LightmapSceneCallbacks(RegisterLightmapSceneCallbacks, UnregisterLightmapSceneCallbacks);
 }  // namespace
-
-ILightmapRenderers* GetLightmapRenderers()
-{
-    return s_LightmapRenderers;
-}
-
-void SetLightmapRenderers(ILightmapRenderers* renderers)
-{
-    s_LightmapRenderers = renderers;
-}
-
-ILightmapTextures* GetLightmapTextures()
-{
-    return s_LightmapTextures;
-}
-
-void SetLightmapTextures(ILightmapTextures* textures)
-{
-    s_LightmapTextures = textures;
-}
 
 Vector4f EnlightenSceneMapping::GetDynamicLightmapSTInSystem(const Object* renderer, const EnlightenRendererInformation& info)
 {

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -33,6 +34,9 @@ void RegisterClass_RenderSettings()
 
 static CoreClassRegistration s_RenderSettingsRegistration(kRenderSettingsClassID, RegisterClass_RenderSettings);
 
+VEZOD_INTERFACE_SLOT(IAmbientProbeBaker, s_AmbientProbeBaker, GetAmbientProbeBaker, SetAmbientProbeBaker);
+VEZOD_INTERFACE_SLOT(IDefaultReflectionReceiver, s_DefaultReflectionReceiver, GetDefaultReflectionReceiver, SetDefaultReflectionReceiver);
+
 namespace
 {
 // Settings that older files stored under other names, or that readers rely on
@@ -54,9 +58,6 @@ const float kNoFogEnd = 20000.0f;
 const float kInvLn2 = 1.442695f;
 const float kSqrtInvLn2 = 1.2011224f;
 const float kProbeTolerance = 1e-5f;
-
-IAmbientProbeBaker* s_AmbientProbeBaker = nullptr;
-IDefaultReflectionReceiver* s_DefaultReflectionReceiver = nullptr;
 
 // The global textures the render settings bind: the light falloff that spot and
 // point light shaders sample by distance, and the halo falloff.
@@ -157,26 +158,6 @@ void RemoveRecreationHook(void*)
 
 RegisterRuntimeInitializeAndCleanup s_RenderSettingsRecreationHook(InstallRecreationHook, RemoveRecreationHook);
 }  // namespace
-
-IAmbientProbeBaker* GetAmbientProbeBaker()
-{
-    return s_AmbientProbeBaker;
-}
-
-void SetAmbientProbeBaker(IAmbientProbeBaker* baker)
-{
-    s_AmbientProbeBaker = baker;
-}
-
-IDefaultReflectionReceiver* GetDefaultReflectionReceiver()
-{
-    return s_DefaultReflectionReceiver;
-}
-
-void SetDefaultReflectionReceiver(IDefaultReflectionReceiver* receiver)
-{
-    s_DefaultReflectionReceiver = receiver;
-}
 
 RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode)
     : LevelGameManager(label, mode), m_AmbientSkyColor(0.212f, 0.227f, 0.259f, 1.0f), m_AmbientEquatorColor(0.114f, 0.125f, 0.133f, 1.0f),

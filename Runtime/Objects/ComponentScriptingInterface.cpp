@@ -1,25 +1,7 @@
 #include "Runtime/Objects/ComponentScriptingInterface.h"
 
-static IComponentScriptingHost* s_ComponentScriptingHost = nullptr;
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-IComponentScriptingHost* GetComponentScriptingHost()
-{
-    return s_ComponentScriptingHost;
-}
+VEZOD_INTERFACE_SLOT(IComponentScriptingHost, s_ComponentScriptingHost, GetComponentScriptingHost, SetComponentScriptingHost);
 
-void SetComponentScriptingHost(IComponentScriptingHost* host)
-{
-    s_ComponentScriptingHost = host;
-}
-
-static IScriptBehaviourHost* s_ScriptBehaviourHost = nullptr;
-
-IScriptBehaviourHost* GetScriptBehaviourHost()
-{
-    return s_ScriptBehaviourHost;
-}
-
-void SetScriptBehaviourHost(IScriptBehaviourHost* host)
-{
-    s_ScriptBehaviourHost = host;
-}
+VEZOD_INTERFACE_SLOT(IScriptBehaviourHost, s_ScriptBehaviourHost, GetScriptBehaviourHost, SetScriptBehaviourHost);

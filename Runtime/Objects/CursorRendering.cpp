@@ -1,28 +1,10 @@
 #include "Runtime/Objects/CursorRendering.h"
 
-static ISoftwareCursorHost* s_SoftwareCursorHost = nullptr;
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-ISoftwareCursorHost* GetSoftwareCursorHost()
-{
-    return s_SoftwareCursorHost;
-}
+VEZOD_INTERFACE_SLOT(ISoftwareCursorHost, s_SoftwareCursorHost, GetSoftwareCursorHost, SetSoftwareCursorHost);
 
-void SetSoftwareCursorHost(ISoftwareCursorHost* host)
-{
-    s_SoftwareCursorHost = host;
-}
-
-static ISoftwareCursorSource* s_SoftwareCursorSource = nullptr;
-
-ISoftwareCursorSource* GetSoftwareCursorSource()
-{
-    return s_SoftwareCursorSource;
-}
-
-void SetSoftwareCursorSource(ISoftwareCursorSource* source)
-{
-    s_SoftwareCursorSource = source;
-}
+VEZOD_INTERFACE_SLOT(ISoftwareCursorSource, s_SoftwareCursorSource, GetSoftwareCursorSource, SetSoftwareCursorSource);
 
 namespace Cursors
 {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
@@ -67,13 +68,14 @@ const char* LevelGameManager::GetName() const
 // ---------------------------------------------------------------------------
 // The context
 
+VEZOD_INTERFACE_SLOT(IManagerPersistence, s_ManagerPersistence, GetManagerPersistence, SetManagerPersistence);
+
 namespace
 {
 // Constant-initialised, so the slots are empty before any static constructor runs.
 ManagerContext s_ManagerContext;
 
 bool s_IsWorldPlaying = true;
-IManagerPersistence* s_ManagerPersistence = nullptr;
 
 const char* const kSlotClassNames[ManagerContext::kManagerCount] = {
     "PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper",
@@ -147,16 +149,6 @@ void SetManagerPtrInContext(int slot, Object* manager)
 {
     if (IsValidSlot(slot))
         s_ManagerContext.m_Managers[slot] = manager;
-}
-
-IManagerPersistence* GetManagerPersistence()
-{
-    return s_ManagerPersistence;
-}
-
-void SetManagerPersistence(IManagerPersistence* persistence)
-{
-    s_ManagerPersistence = persistence;
 }
 
 bool IsWorldPlaying()

@@ -1,10 +1,13 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 
 using Vezod::Component;
 using Vezod::GameObject;
+
+VEZOD_INTERFACE_SLOT(IPrimitiveResources, s_PrimitiveResources, GetPrimitiveResources, SetPrimitiveResources);
 
 namespace
 {
@@ -16,8 +19,6 @@ const PrimitiveDescription kPrimitives[kPrimitiveShapeCount] = {
     {"Plane", {"MeshFilter", "MeshCollider", "MeshRenderer"}, "New-Plane.fbx", kPrimitiveColliderSmartReset},
     {"Quad", {"MeshFilter", "MeshCollider", "MeshRenderer"}, "Quad.fbx", kPrimitiveColliderSmartReset},
 };
-
-IPrimitiveResources* s_PrimitiveResources = nullptr;
 
 GameObject* NewGameObject(const char* name, int hideFlags, bool active, const char* firstComponentName, va_list componentNames)
 {
@@ -125,14 +126,4 @@ GameObject* CreatePrimitive(const char* name, int type)
     if (gameObject != nullptr)
         SetUpPrimitive(*gameObject, *description);
     return gameObject;
-}
-
-IPrimitiveResources* GetPrimitiveResources()
-{
-    return s_PrimitiveResources;
-}
-
-void SetPrimitiveResources(IPrimitiveResources* resources)
-{
-    s_PrimitiveResources = resources;
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Core/Utilities/Timebase.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameManager.h"
@@ -79,17 +80,7 @@ GarbageCollectorThreadState::~GarbageCollectorThreadState()
 // ---------------------------------------------------------------------------
 // Scripting host
 
-static IGarbageCollectorScriptingHost* s_ScriptingHost = nullptr;
-
-IGarbageCollectorScriptingHost* GetGarbageCollectorScriptingHost()
-{
-    return s_ScriptingHost;
-}
-
-void SetGarbageCollectorScriptingHost(IGarbageCollectorScriptingHost* host)
-{
-    s_ScriptingHost = host;
-}
+VEZOD_INTERFACE_SLOT(IGarbageCollectorScriptingHost, s_ScriptingHost, GetGarbageCollectorScriptingHost, SetGarbageCollectorScriptingHost);
 
 // ---------------------------------------------------------------------------
 // Marking

@@ -5,9 +5,12 @@
 #include <cstdlib>
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Objects/ComponentScriptingInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+
+VEZOD_INTERFACE_SLOT(IDebuggerAttachAlert, s_DebuggerAttachAlert, GetDebuggerAttachAlert, SetDebuggerAttachAlert);
 
 namespace
 {
@@ -24,7 +27,6 @@ void PrintAndWaitForEnter(const char* message)
     while (c != '\n' && c != EOF);
 }
 
-IDebuggerAttachAlert* s_DebuggerAttachAlert = nullptr;
 std::atomic<bool> s_DebuggerChanceGiven{false};
 
 MonoClass* ScriptClassOf(Vezod::Component& component)
@@ -101,16 +103,6 @@ std::string GetComponentOrScriptName(Vezod::Component& component)
         return ScriptClassName(component, false) + " (Script)";
     const char* name = component.GetClassName();
     return name != nullptr ? name : "";
-}
-
-IDebuggerAttachAlert* GetDebuggerAttachAlert()
-{
-    return s_DebuggerAttachAlert;
-}
-
-void SetDebuggerAttachAlert(IDebuggerAttachAlert* alert)
-{
-    s_DebuggerAttachAlert = alert;
 }
 
 void GiveDebuggerChanceToAttachIfRequired()

@@ -1,13 +1,5 @@
 #include "Runtime/Objects/PersistentManagerInterface.h"
 
-static IPersistentManager* s_PersistentManager = nullptr;
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-IPersistentManager* GetPersistentManagerInterface()
-{
-    return s_PersistentManager;
-}
-
-void SetPersistentManagerInterface(IPersistentManager* manager)
-{
-    s_PersistentManager = manager;
-}
+VEZOD_INTERFACE_SLOT(IPersistentManager, s_PersistentManager, GetPersistentManagerInterface, SetPersistentManagerInterface);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -15,11 +16,11 @@ namespace UI
 {
 VEZOD_IMPLEMENT_OBJECT_CLASS(RectTransform, kObjectClassSealed)
 
+VEZOD_INTERFACE_SLOT(IRectTransformScripting, s_Scripting, GetRectTransformScripting, SetRectTransformScripting);
+VEZOD_INTERFACE_SLOT(IRectTransformSpriteQuery, s_SpriteQuery, GetRectTransformSpriteQuery, SetRectTransformSpriteQuery);
+
 namespace
 {
-IRectTransformScripting* s_Scripting = nullptr;
-IRectTransformSpriteQuery* s_SpriteQuery = nullptr;
-
 // Slot of the scripting manager in the manager context.
 constexpr int kScriptingManagerSlot = 5;
 constexpr int kSpriteRendererClassID = 212;
@@ -52,26 +53,6 @@ void SendDimensionsChangedTo(Transform& transform)
 bool RectTransformValuesApproximatelyEqual(const Vector2f& stored, const Vector2f& candidate)
 {
     return ApproximatelyEqual(stored.x, candidate.x) && ApproximatelyEqual(stored.y, candidate.y);
-}
-
-IRectTransformScripting* GetRectTransformScripting()
-{
-    return s_Scripting;
-}
-
-void SetRectTransformScripting(IRectTransformScripting* scripting)
-{
-    s_Scripting = scripting;
-}
-
-IRectTransformSpriteQuery* GetRectTransformSpriteQuery()
-{
-    return s_SpriteQuery;
-}
-
-void SetRectTransformSpriteQuery(IRectTransformSpriteQuery* query)
-{
-    s_SpriteQuery = query;
 }
 
 RectTransform::RectTransform(MemLabelId label, ObjectCreationMode mode)

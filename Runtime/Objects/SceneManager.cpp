@@ -8,14 +8,16 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transfer/TransferUtility.h"
+
+VEZOD_INTERFACE_SLOT(ISceneLoadingHost, s_SceneLoadingHost, GetSceneLoadingHost, SetSceneLoadingHost);
+VEZOD_INTERFACE_SLOT(ISceneDirectory, s_SceneDirectory, GetSceneDirectory, SetSceneDirectory);
 
 namespace
 {
 SceneManager* s_SceneManager = nullptr;
-ISceneLoadingHost* s_SceneLoadingHost = nullptr;
-ISceneDirectory* s_SceneDirectory = nullptr;
 
 RegisterRuntimeInitializeAndCleanup s_SceneManagerCallbacks(StaticInitializeSceneManager, StaticDestroySceneManager);
 
@@ -253,26 +255,6 @@ void StaticDestroySceneManager(void*)
 {
     if (s_SceneManager != nullptr)
         VEZOD_DELETE(s_SceneManager, kMemSceneManager);
-}
-
-ISceneLoadingHost* GetSceneLoadingHost()
-{
-    return s_SceneLoadingHost;
-}
-
-void SetSceneLoadingHost(ISceneLoadingHost* host)
-{
-    s_SceneLoadingHost = host;
-}
-
-ISceneDirectory* GetSceneDirectory()
-{
-    return s_SceneDirectory;
-}
-
-void SetSceneDirectory(ISceneDirectory* directory)
-{
-    s_SceneDirectory = directory;
 }
 
 bool GetSceneAndAssetPath(const std::string& name, int buildIndex, std::string& scenePath, std::string& assetPath, int& outBuildIndex)

@@ -1,16 +1,8 @@
 #include "Runtime/Objects/ScriptingWrapperInterface.h"
 
-static IScriptingWrapperHost* s_ScriptingWrapperHost = nullptr;
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-IScriptingWrapperHost* GetScriptingWrapperHost()
-{
-    return s_ScriptingWrapperHost;
-}
-
-void SetScriptingWrapperHost(IScriptingWrapperHost* host)
-{
-    s_ScriptingWrapperHost = host;
-}
+VEZOD_INTERFACE_SLOT(IScriptingWrapperHost, s_ScriptingWrapperHost, GetScriptingWrapperHost, SetScriptingWrapperHost);
 
 uint32_t scripting_gchandle_new(MonoObject* object)
 {

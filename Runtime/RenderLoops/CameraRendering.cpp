@@ -48,6 +48,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -271,31 +272,8 @@ void Camera::RenderFlareLayer()
         GetFlareManager().RenderFlares();
 }
 
-namespace
-{
-IGUILayerRenderer* s_GUILayerRenderer = nullptr;
-IGIOverlayRenderer* s_GIOverlayRenderer = nullptr;
-}  // namespace
-
-IGUILayerRenderer* GetGUILayerRenderer()
-{
-    return s_GUILayerRenderer;
-}
-
-void SetGUILayerRenderer(IGUILayerRenderer* renderer)
-{
-    s_GUILayerRenderer = renderer;
-}
-
-IGIOverlayRenderer* GetGIOverlayRenderer()
-{
-    return s_GIOverlayRenderer;
-}
-
-void SetGIOverlayRenderer(IGIOverlayRenderer* renderer)
-{
-    s_GIOverlayRenderer = renderer;
-}
+VEZOD_INTERFACE_SLOT(IGUILayerRenderer, s_GUILayerRenderer, GetGUILayerRenderer, SetGUILayerRenderer);
+VEZOD_INTERFACE_SLOT(IGIOverlayRenderer, s_GIOverlayRenderer, GetGIOverlayRenderer, SetGIOverlayRenderer);
 
 void Camera::DoRenderGUILayer()
 {
@@ -1060,4 +1038,3 @@ void Camera::RenderDepthTexture(CullResults& results, Rizuzev::ShaderPassContext
     context.GetProperties().SetTexture(kDepthTextureName, m_DepthTexture);
     m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterDepthTexture, context, nullptr, this);
 }
-

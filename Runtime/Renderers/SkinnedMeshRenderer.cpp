@@ -12,6 +12,7 @@
 #include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StackOrTempBuffer.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Device/GPUSkinPoseBuffer.h"
@@ -37,6 +38,8 @@
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(SkinnedMeshRenderer, kObjectClassFlagsNone)
 
+VEZOD_INTERFACE_SLOT(ISkinnedClothPhysics, s_ClothPhysics, GetSkinnedClothPhysics, SetSkinnedClothPhysics);
+
 namespace
 {
 constexpr TransferMetaFlags kSkinnedHiddenInEditor = static_cast<TransferMetaFlags>(1);
@@ -48,8 +51,6 @@ SkinnedMeshRenderer::ActiveList& ActiveSkinnedMeshes()
     static SkinnedMeshRenderer::ActiveList s_List;
     return s_List;
 }
-
-ISkinnedClothPhysics* s_ClothPhysics = nullptr;
 
 bool IsStoredQuality(int quality)
 {
@@ -92,16 +93,6 @@ bool IsValidBoneBox(const MinMaxAABB& box)
 SkinnedMeshRenderer::ActiveList& SkinnedMeshRenderer::GetActiveSkinnedMeshes()
 {
     return ActiveSkinnedMeshes();
-}
-
-void SetSkinnedClothPhysics(ISkinnedClothPhysics* physics)
-{
-    s_ClothPhysics = physics;
-}
-
-ISkinnedClothPhysics* GetSkinnedClothPhysics()
-{
-    return s_ClothPhysics;
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)

@@ -3,36 +3,22 @@
 #include <atomic>
 
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
+
+// The loading thread reads some of them (scripting, procedural materials, the
+// bundle collector) while the main thread may install or remove them.
+VEZOD_ATOMIC_INTERFACE_SLOT(IPlayerLoadingServices, s_Player, GetPlayerLoadingServices, SetPlayerLoadingServices);
+VEZOD_ATOMIC_INTERFACE_SLOT(IScriptingLoadingServices, s_Scripting, GetScriptingLoadingServices, SetScriptingLoadingServices);
+VEZOD_ATOMIC_INTERFACE_SLOT(IGfxDeviceLoadingServices, s_GfxDevice, GetGfxDeviceLoadingServices, SetGfxDeviceLoadingServices);
+VEZOD_ATOMIC_INTERFACE_SLOT(ITextureLoadingServices, s_Textures, GetTextureLoadingServices, SetTextureLoadingServices);
+VEZOD_ATOMIC_INTERFACE_SLOT(IRendererLoadingServices, s_Renderers, GetRendererLoadingServices, SetRendererLoadingServices);
+VEZOD_ATOMIC_INTERFACE_SLOT(ISubstanceSystem, s_SubstanceSystem, GetSubstanceSystemPtr, SetSubstanceSystemPtr);
+VEZOD_ATOMIC_INTERFACE_SLOT(IAssetBundlePreloadCollector, s_BundleCollector, GetAssetBundlePreloadCollector, SetAssetBundlePreloadCollector);
 
 namespace
 {
-// The loading thread reads some of them (scripting, procedural materials, the
-// bundle collector) while the main thread may install or remove them.
-std::atomic<IPlayerLoadingServices*> s_Player{nullptr};
-std::atomic<IScriptingLoadingServices*> s_Scripting{nullptr};
-std::atomic<IGfxDeviceLoadingServices*> s_GfxDevice{nullptr};
-std::atomic<ITextureLoadingServices*> s_Textures{nullptr};
-std::atomic<IRendererLoadingServices*> s_Renderers{nullptr};
-std::atomic<ISubstanceSystem*> s_SubstanceSystem{nullptr};
-std::atomic<IAssetBundlePreloadCollector*> s_BundleCollector{nullptr};
-
 const double kSceneLoadingLoopSleep = 0.01;
 }  // namespace
-
-IPlayerLoadingServices* GetPlayerLoadingServices() { return s_Player.load(); }
-void SetPlayerLoadingServices(IPlayerLoadingServices* services) { s_Player.store(services); }
-IScriptingLoadingServices* GetScriptingLoadingServices() { return s_Scripting.load(); }
-void SetScriptingLoadingServices(IScriptingLoadingServices* services) { s_Scripting.store(services); }
-IGfxDeviceLoadingServices* GetGfxDeviceLoadingServices() { return s_GfxDevice.load(); }
-void SetGfxDeviceLoadingServices(IGfxDeviceLoadingServices* services) { s_GfxDevice.store(services); }
-ITextureLoadingServices* GetTextureLoadingServices() { return s_Textures.load(); }
-void SetTextureLoadingServices(ITextureLoadingServices* services) { s_Textures.store(services); }
-IRendererLoadingServices* GetRendererLoadingServices() { return s_Renderers.load(); }
-void SetRendererLoadingServices(IRendererLoadingServices* services) { s_Renderers.store(services); }
-ISubstanceSystem* GetSubstanceSystemPtr() { return s_SubstanceSystem.load(); }
-void SetSubstanceSystemPtr(ISubstanceSystem* system) { s_SubstanceSystem.store(system); }
-IAssetBundlePreloadCollector* GetAssetBundlePreloadCollector() { return s_BundleCollector.load(); }
-void SetAssetBundlePreloadCollector(IAssetBundlePreloadCollector* collector) { s_BundleCollector.store(collector); }
 
 void ResetInputForLoad()
 {

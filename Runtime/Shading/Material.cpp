@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/CRC32.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -95,20 +96,7 @@ namespace Vezod
     Material* Material::s_DefaultDiffuseMaterial = nullptr;
     MaterialListNode* Material::s_AllCachedMaterials = nullptr;
 
-    namespace
-    {
-        IMaterialSubclassCloner* s_SubclassCloner = nullptr;
-    }
-
-    IMaterialSubclassCloner* GetMaterialSubclassCloner()
-    {
-        return s_SubclassCloner;
-    }
-
-    void SetMaterialSubclassCloner(IMaterialSubclassCloner* cloner)
-    {
-        s_SubclassCloner = cloner;
-    }
+    VEZOD_INTERFACE_SLOT(IMaterialSubclassCloner, s_SubclassCloner, GetMaterialSubclassCloner, SetMaterialSubclassCloner);
 
     Material::Material(MemLabelId label, ObjectCreationMode mode)
         : Super(label, mode),

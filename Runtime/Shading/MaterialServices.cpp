@@ -1,19 +1,8 @@
 #include "Runtime/Shading/MaterialServices.h"
 
-namespace
-{
-IMaterialServices* s_Services = nullptr;
-}
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-IMaterialServices* GetMaterialServices()
-{
-    return s_Services;
-}
-
-void SetMaterialServices(IMaterialServices* services)
-{
-    s_Services = services;
-}
+VEZOD_INTERFACE_SLOT(IMaterialServices, s_Services, GetMaterialServices, SetMaterialServices);
 
 Object* GetInstantiatedMaterialService(Object* material, const Object& owner, bool allowInEditMode)
 {

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -186,20 +187,7 @@ namespace
     RegisterRuntimeInitializeAndCleanup s_ShaderHooks(InstallShaderHooks, RemoveShaderHooks);
 }
 
-namespace
-{
-    IShaderMaterialHost* s_ShaderMaterialHost = nullptr;
-}
-
-IShaderMaterialHost* GetShaderMaterialHost()
-{
-    return s_ShaderMaterialHost;
-}
-
-void SetShaderMaterialHost(IShaderMaterialHost* host)
-{
-    s_ShaderMaterialHost = host;
-}
+VEZOD_INTERFACE_SLOT(IShaderMaterialHost, s_ShaderMaterialHost, GetShaderMaterialHost, SetShaderMaterialHost);
 
 void InvalidateStateHashesOnMaterialsWithShader(Shader* shader)
 {

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Misc/MurmurHash.h"
 #include "Runtime/GraphicsDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
@@ -136,20 +137,7 @@ namespace Rizuzev
 
     GrabPassState s_GrabState;
 
-    namespace
-    {
-        IGrabPassTextures* s_GrabPassTextures = nullptr;
-    }
-
-    IGrabPassTextures* GetGrabPassTextures()
-    {
-        return s_GrabPassTextures;
-    }
-
-    void SetGrabPassTextures(IGrabPassTextures* textures)
-    {
-        s_GrabPassTextures = textures;
-    }
+    VEZOD_INTERFACE_SLOT(IGrabPassTextures, s_GrabPassTextures, GetGrabPassTextures, SetGrabPassTextures);
 
     namespace
     {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Misc/MurmurHash.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -88,20 +89,7 @@ namespace Rizuzev
         }
     }
 
-    namespace
-    {
-        IErrorShaderHost* s_ErrorShaderHost = nullptr;
-    }
-
-    IErrorShaderHost* GetErrorShaderHost()
-    {
-        return s_ErrorShaderHost;
-    }
-
-    void SetErrorShaderHost(IErrorShaderHost* host)
-    {
-        s_ErrorShaderHost = host;
-    }
+    VEZOD_INTERFACE_SLOT(IErrorShaderHost, s_ErrorShaderHost, GetErrorShaderHost, SetErrorShaderHost);
 
     // ---- Conversions ----
 

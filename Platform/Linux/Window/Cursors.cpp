@@ -8,8 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Textures/Image/ImageReference.h"
+
+VEZOD_INTERFACE_SLOT(ICursorTextureHost, s_CursorTextureHost, GetCursorTextureHost, SetCursorTextureHost);
 
 namespace
 {
@@ -116,19 +119,7 @@ public:
     }
 };
 SettingsCursorHost s_SettingsCursorHost;
-
-ICursorTextureHost* s_CursorTextureHost = nullptr;
 }  // namespace
-
-ICursorTextureHost* GetCursorTextureHost()
-{
-    return s_CursorTextureHost;
-}
-
-void SetCursorTextureHost(ICursorTextureHost* host)
-{
-    s_CursorTextureHost = host;
-}
 
 CursorTexture* CursorTextureOfObject(Object* object)
 {

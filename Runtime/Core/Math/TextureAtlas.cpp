@@ -7,21 +7,14 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
 // ---------------------------------------------------------------------------
 // Services
 // ---------------------------------------------------------------------------
 
-namespace
-{
-AtlasImageServices* s_ImageServices = nullptr;
-AtlasDeviceCaps* s_DeviceCaps = nullptr;
-} // namespace
-
-void SetAtlasImageServices(AtlasImageServices* services) { s_ImageServices = services; }
-AtlasImageServices* GetAtlasImageServices() { return s_ImageServices; }
-void SetAtlasDeviceCaps(AtlasDeviceCaps* caps) { s_DeviceCaps = caps; }
-AtlasDeviceCaps* GetAtlasDeviceCaps() { return s_DeviceCaps; }
+VEZOD_INTERFACE_SLOT(AtlasImageServices, s_ImageServices, GetAtlasImageServices, SetAtlasImageServices);
+VEZOD_INTERFACE_SLOT(AtlasDeviceCaps, s_DeviceCaps, GetAtlasDeviceCaps, SetAtlasDeviceCaps);
 
 bool IsCompressedAtlasFormat(int format)
 {

@@ -13,6 +13,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
+
+VEZOD_INTERFACE_SLOT(IPreferencesFileWriteObserver, s_WriteObserver, GetPreferencesFileWriteObserver, SetPreferencesFileWriteObserver);
 
 namespace
 {
@@ -20,8 +23,6 @@ const char kHeaderLine[] = "VezodPreferences 1\n";
 // No store holds anything near this; a larger file is not one of ours, and
 // reading it whole could exhaust memory.
 const off_t kMaximumFileSize = 64 * 1024 * 1024;
-
-IPreferencesFileWriteObserver* s_WriteObserver = nullptr;
 
 void AppendEscaped(std::string& out, const std::string& text, bool isKey)
 {
@@ -306,16 +307,6 @@ void SetPreferencesFileAside(const std::string& path)
         WarningString(Format("The preferences file %s is damaged or incomplete and could not be moved aside (%s); the preferences start empty.",
                              path.c_str(), strerror(errno))
                           .c_str());
-}
-
-IPreferencesFileWriteObserver* GetPreferencesFileWriteObserver()
-{
-    return s_WriteObserver;
-}
-
-void SetPreferencesFileWriteObserver(IPreferencesFileWriteObserver* observer)
-{
-    s_WriteObserver = observer;
 }
 
 std::string GetXDGConfigFolder()

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/RuntimeStatic.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
 namespace
 {
@@ -86,20 +87,7 @@ MonoBehaviour* UserAuthorizationManager::GetAuthorizationDialog()
     return host->GetDialogBehaviour(m_DialogInstanceID);
 }
 
-namespace
-{
-IUserAuthorizationDialogHost* s_DialogHost = nullptr;
-}
-
-IUserAuthorizationDialogHost* GetUserAuthorizationDialogHost()
-{
-    return s_DialogHost;
-}
-
-void SetUserAuthorizationDialogHost(IUserAuthorizationDialogHost* host)
-{
-    s_DialogHost = host;
-}
+VEZOD_INTERFACE_SLOT(IUserAuthorizationDialogHost, s_DialogHost, GetUserAuthorizationDialogHost, SetUserAuthorizationDialogHost);
 
 UserAuthorizationManager& GetUserAuthorizationManager()
 {

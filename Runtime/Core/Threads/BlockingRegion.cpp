@@ -1,21 +1,8 @@
 #include "Runtime/Core/Threads/BlockingRegion.h"
 
-#include <atomic>
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-namespace
-{
-std::atomic<IBlockingRegionHost*> s_Host{nullptr};
-}
-
-IBlockingRegionHost* GetBlockingRegionHost()
-{
-    return s_Host.load(std::memory_order_acquire);
-}
-
-void SetBlockingRegionHost(IBlockingRegionHost* host)
-{
-    s_Host.store(host, std::memory_order_release);
-}
+VEZOD_ATOMIC_INTERFACE_SLOT(IBlockingRegionHost, s_Host, GetBlockingRegionHost, SetBlockingRegionHost);
 
 ScopedBlockingRegion::ScopedBlockingRegion() : m_Host(GetBlockingRegionHost()), m_Cookie(nullptr)
 {

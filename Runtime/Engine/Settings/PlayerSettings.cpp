@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
@@ -19,35 +20,15 @@ void RegisterClass_PlayerSettings()
 
 static CoreClassRegistration s_PlayerSettingsRegistration(kPlayerSettingsClassID, RegisterClass_PlayerSettings);
 
+VEZOD_INTERFACE_SLOT(IPlayerSettingsDevice, s_Device, GetPlayerSettingsDevice, SetPlayerSettingsDevice);
+VEZOD_INTERFACE_SLOT(IDefaultCursorHost, s_DefaultCursorHost, GetDefaultCursorHost, SetDefaultCursorHost);
+
 namespace
 {
-IPlayerSettingsDevice* s_Device = nullptr;
-IDefaultCursorHost* s_DefaultCursorHost = nullptr;
-
 bool DeviceHasSRGB()
 {
     return s_Device != nullptr && s_Device->HasSRGBReadWrite();
 }
-}
-
-IPlayerSettingsDevice* GetPlayerSettingsDevice()
-{
-    return s_Device;
-}
-
-void SetPlayerSettingsDevice(IPlayerSettingsDevice* device)
-{
-    s_Device = device;
-}
-
-IDefaultCursorHost* GetDefaultCursorHost()
-{
-    return s_DefaultCursorHost;
-}
-
-void SetDefaultCursorHost(IDefaultCursorHost* host)
-{
-    s_DefaultCursorHost = host;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,9 +13,12 @@
 #include "Runtime/Core/Misc/VezodGUID.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystemEntry.h"
+
+VEZOD_INTERFACE_SLOT(ICachingHost, s_Host, GetCachingHost, SetCachingHost);
 
 namespace
 {
@@ -29,8 +32,6 @@ const char* const kFallbackCacheName = "Default";
 // Entry flags the information files get before their bytes are written.
 const uint32_t kInfoFileFlagsMask = 10;
 const uint32_t kInfoFileFlags = 10;
-
-ICachingHost* s_Host = nullptr;
 
 std::string AbsoluteURL()
 {
@@ -67,16 +68,6 @@ bool EscapesRoot(const std::string& relative)
     }
     return false;
 }
-}
-
-ICachingHost* GetCachingHost()
-{
-    return s_Host;
-}
-
-void SetCachingHost(ICachingHost* host)
-{
-    s_Host = host;
 }
 
 std::string GenerateHash(const void* bytes, size_t count)

@@ -1,27 +1,6 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceServices.h"
 
-namespace
-{
-IGfxDevicePlugins* s_Plugins = nullptr;
-IGfxDeviceVR* s_VR = nullptr;
-}
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-IGfxDevicePlugins* GetGfxDevicePlugins()
-{
-    return s_Plugins;
-}
-
-void SetGfxDevicePlugins(IGfxDevicePlugins* plugins)
-{
-    s_Plugins = plugins;
-}
-
-IGfxDeviceVR* GetGfxDeviceVR()
-{
-    return s_VR;
-}
-
-void SetGfxDeviceVR(IGfxDeviceVR* vr)
-{
-    s_VR = vr;
-}
+VEZOD_INTERFACE_SLOT(IGfxDevicePlugins, s_Plugins, GetGfxDevicePlugins, SetGfxDevicePlugins);
+VEZOD_INTERFACE_SLOT(IGfxDeviceVR, s_VR, GetGfxDeviceVR, SetGfxDeviceVR);

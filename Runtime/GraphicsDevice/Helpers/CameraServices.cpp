@@ -1,5 +1,6 @@
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -7,20 +8,7 @@
 
 #include <cmath>
 
-namespace
-{
-    ICurrentCameraQuery* s_CurrentCameraQuery = nullptr;
-}
-
-ICurrentCameraQuery* GetCurrentCameraQuery()
-{
-    return s_CurrentCameraQuery;
-}
-
-void SetCurrentCameraQuery(ICurrentCameraQuery* query)
-{
-    s_CurrentCameraQuery = query;
-}
+VEZOD_INTERFACE_SLOT(ICurrentCameraQuery, s_CurrentCameraQuery, GetCurrentCameraQuery, SetCurrentCameraQuery);
 
 bool GetCurrentCamera(CurrentCameraInfo& info)
 {

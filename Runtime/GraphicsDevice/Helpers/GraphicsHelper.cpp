@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxThreadableDevice.h"
@@ -9,9 +10,10 @@
 #include "Runtime/GraphicsDevice/Programs/SubProgramAccess.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 
+VEZOD_INTERFACE_SLOT(IScreenClearShaderQuery, s_ScreenClearShaderQuery, GetScreenClearShaderQuery, SetScreenClearShaderQuery);
+
 namespace
 {
-    IScreenClearShaderQuery* s_ScreenClearShaderQuery = nullptr;
     // One pass per combination of the colour, depth and stencil flags.
     constexpr int kScreenClearPassCount = 8;
 
@@ -25,16 +27,6 @@ namespace
         surface.object->loadAction = 0;
         surface.object->storeAction = 0;
     }
-}
-
-IScreenClearShaderQuery* GetScreenClearShaderQuery()
-{
-    return s_ScreenClearShaderQuery;
-}
-
-void SetScreenClearShaderQuery(IScreenClearShaderQuery* query)
-{
-    s_ScreenClearShaderQuery = query;
 }
 
 void GraphicsHelper::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil, Rizuzev::ShaderPassContext&)

@@ -6,16 +6,17 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 
 RenderBufferManager* gRenderBufferManager = nullptr;
 
+VEZOD_INTERFACE_SLOT(ITemporaryRenderTextures, s_Textures, GetTemporaryRenderTextures, SetTemporaryRenderTextures);
+
 namespace
 {
-    ITemporaryRenderTextures* s_Textures = nullptr;
-
     // Request colour formats that stand for the device's defaults.
     const int32_t kRequestDefaultFormat = 7;
     const int32_t kRequestDefaultHDRFormat = 9;
@@ -47,16 +48,6 @@ bool RenderTextureDescription::operator==(const RenderTextureDescription& other)
 {
     return width == other.width && height == other.height && colorFormat == other.colorFormat && depthFormat == other.depthFormat &&
            dimension == other.dimension && sRGB == other.sRGB && antiAliasing == other.antiAliasing && createFlag == other.createFlag;
-}
-
-ITemporaryRenderTextures* GetTemporaryRenderTextures()
-{
-    return s_Textures;
-}
-
-void SetTemporaryRenderTextures(ITemporaryRenderTextures* textures)
-{
-    s_Textures = textures;
 }
 
 void RenderBufferManager::InitRenderBufferManager()

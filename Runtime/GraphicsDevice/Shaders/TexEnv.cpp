@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Device/GfxTextureParam.h"
@@ -101,20 +102,7 @@ namespace Rizuzev
             SetOwnerPropertiesDirty();
     }
 
-    namespace
-    {
-        ITexEnvMaterialHost* s_MaterialHost = nullptr;
-    }
-
-    ITexEnvMaterialHost* GetTexEnvMaterialHost()
-    {
-        return s_MaterialHost;
-    }
-
-    void SetTexEnvMaterialHost(ITexEnvMaterialHost* host)
-    {
-        s_MaterialHost = host;
-    }
+    VEZOD_INTERFACE_SLOT(ITexEnvMaterialHost, s_MaterialHost, GetTexEnvMaterialHost, SetTexEnvMaterialHost);
 
     void TexEnv::SetOwnerPropertiesDirty()
     {

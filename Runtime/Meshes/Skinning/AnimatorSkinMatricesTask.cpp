@@ -3,21 +3,9 @@
 #include <new>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-namespace
-{
-IAnimatorSkinMatrices* s_AnimatorSkinMatrices = nullptr;
-}
-
-IAnimatorSkinMatrices* GetAnimatorSkinMatrices()
-{
-    return s_AnimatorSkinMatrices;
-}
-
-void SetAnimatorSkinMatrices(IAnimatorSkinMatrices* matrices)
-{
-    s_AnimatorSkinMatrices = matrices;
-}
+VEZOD_INTERFACE_SLOT(IAnimatorSkinMatrices, s_AnimatorSkinMatrices, GetAnimatorSkinMatrices, SetAnimatorSkinMatrices);
 
 CalculateSkinMatricesTask* AllocateCalculateSkinMatricesTask()
 {

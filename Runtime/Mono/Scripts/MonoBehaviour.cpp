@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
@@ -281,20 +282,7 @@ void MonoBehaviour::SetRenderObjectList(List<ListNode<MonoBehaviour> >* list)
     s_RenderObjectList = list;
 }
 
-namespace
-{
-IScriptImageFilterHost* s_ImageFilterHost = nullptr;
-}
-
-IScriptImageFilterHost* GetScriptImageFilterHost()
-{
-    return s_ImageFilterHost;
-}
-
-void SetScriptImageFilterHost(IScriptImageFilterHost* host)
-{
-    s_ImageFilterHost = host;
-}
+VEZOD_INTERFACE_SLOT(IScriptImageFilterHost, s_ImageFilterHost, GetScriptImageFilterHost, SetScriptImageFilterHost);
 
 void MonoBehaviour::AddExternalDependencyCallbacksToManagers()
 {

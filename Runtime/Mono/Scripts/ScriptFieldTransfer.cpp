@@ -2,21 +2,10 @@
 
 #include <atomic>
 
-namespace
-{
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
+
 // Read on the loading thread too (behaviours are read there).
-std::atomic<IScriptFieldTransfer*> s_Transfer(nullptr);
-}
-
-void SetScriptFieldTransfer(IScriptFieldTransfer* transfer)
-{
-    s_Transfer.store(transfer);
-}
-
-IScriptFieldTransfer* GetScriptFieldTransfer()
-{
-    return s_Transfer.load();
-}
+VEZOD_ATOMIC_INTERFACE_SLOT(IScriptFieldTransfer, s_Transfer, GetScriptFieldTransfer, SetScriptFieldTransfer);
 
 void DeleteCachedSerializationData(void* data)
 {

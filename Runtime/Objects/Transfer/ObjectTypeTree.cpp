@@ -1,24 +1,12 @@
 // The object entry point of the type tree generator, apart from the transfer
 // itself so that code without the object model (the fuzz targets) can build
 // type trees of plain stored records.
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transfer/ProxyTransfer.h"
 
-namespace
-{
-ITypeTreeScriptingInstances* s_ScriptingInstances = nullptr;
-}
-
-ITypeTreeScriptingInstances* GetTypeTreeScriptingInstances()
-{
-    return s_ScriptingInstances;
-}
-
-void SetTypeTreeScriptingInstances(ITypeTreeScriptingInstances* instances)
-{
-    s_ScriptingInstances = instances;
-}
+VEZOD_INTERFACE_SLOT(ITypeTreeScriptingInstances, s_ScriptingInstances, GetTypeTreeScriptingInstances, SetTypeTreeScriptingInstances);
 
 void GenerateTypeTree(Object& object, TypeTree& tree, TransferInstructionFlags flags)
 {

@@ -1,19 +1,8 @@
 #include "Runtime/Player/Services/ScriptingRuntimeHost.h"
 
-namespace
-{
-IScriptingRuntimeHost* s_Host = nullptr;
-}
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-IScriptingRuntimeHost* GetScriptingRuntimeHost()
-{
-    return s_Host;
-}
-
-void SetScriptingRuntimeHost(IScriptingRuntimeHost* host)
-{
-    s_Host = host;
-}
+VEZOD_INTERFACE_SLOT(IScriptingRuntimeHost, s_Host, GetScriptingRuntimeHost, SetScriptingRuntimeHost);
 
 bool InitializeScriptingRuntime(const std::vector<std::string>& assemblyFolders, const std::string& configFolder, int argc,
                                 const char* const* argv)

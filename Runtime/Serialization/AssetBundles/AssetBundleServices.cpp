@@ -2,16 +2,10 @@
 
 #include <atomic>
 
-namespace
-{
-std::atomic<IAssetBundlePlayerServices*> s_Player{nullptr};
-std::atomic<IAssetBundleScriptingServices*> s_Scripting{nullptr};
-}
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 
-IAssetBundlePlayerServices* GetAssetBundlePlayerServices() { return s_Player.load(); }
-void SetAssetBundlePlayerServices(IAssetBundlePlayerServices* services) { s_Player.store(services); }
-IAssetBundleScriptingServices* GetAssetBundleScriptingServices() { return s_Scripting.load(); }
-void SetAssetBundleScriptingServices(IAssetBundleScriptingServices* services) { s_Scripting.store(services); }
+VEZOD_ATOMIC_INTERFACE_SLOT(IAssetBundlePlayerServices, s_Player, GetAssetBundlePlayerServices, SetAssetBundlePlayerServices);
+VEZOD_ATOMIC_INTERFACE_SLOT(IAssetBundleScriptingServices, s_Scripting, GetAssetBundleScriptingServices, SetAssetBundleScriptingServices);
 
 Hash128 GetBuildHashOfClass(int classID)
 {

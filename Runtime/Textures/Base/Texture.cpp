@@ -5,6 +5,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(Texture, kObjectClassAbstract)
+
+VEZOD_INTERFACE_SLOT(ITextureReloadListener, s_ReloadListener, GetTextureReloadListener, SetTextureReloadListener);
 
 namespace
 {
@@ -22,8 +25,6 @@ int gAnisoMaxLevel = 16;
 
 typedef std::map<TextureID, Texture*> TextureIDMap;
 TextureIDMap* s_TextureIDMap = nullptr;
-
-ITextureReloadListener* s_ReloadListener = nullptr;
 
 // Every loaded texture except procedural ones, whose own subsystem reloads them.
 void CollectReloadableTextures(dynamic_array<Object*>& textures)
@@ -44,16 +45,6 @@ void RunReloadHooks(bool unload, bool upload)
         s_ReloadListener->ReloadProceduralMaterials(unload, upload);
 }
 }  // namespace
-
-ITextureReloadListener* GetTextureReloadListener()
-{
-    return s_ReloadListener;
-}
-
-void SetTextureReloadListener(ITextureReloadListener* listener)
-{
-    s_ReloadListener = listener;
-}
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_UsageMode(kTexUsageDefault), m_ColorSpace(kTexColorSpaceLinear), m_RefCount(0), m_TexelSizeX(1.0f),

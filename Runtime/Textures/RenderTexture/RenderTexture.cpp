@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -568,20 +569,7 @@ void RenderTexture::Release()
     DestroySurfaces();
 }
 
-namespace
-{
-IRenderSurfaceListener* s_SurfaceListener = nullptr;
-}
-
-IRenderSurfaceListener* GetRenderSurfaceListener()
-{
-    return s_SurfaceListener;
-}
-
-void SetRenderSurfaceListener(IRenderSurfaceListener* listener)
-{
-    s_SurfaceListener = listener;
-}
+VEZOD_INTERFACE_SLOT(IRenderSurfaceListener, s_SurfaceListener, GetRenderSurfaceListener, SetRenderSurfaceListener);
 
 void RenderTexture::DestroySurfaces()
 {

@@ -1,4 +1,5 @@
 list(APPEND CORE_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/InterfaceSlotTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryPoolTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryUtilityTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageLoopTests.cpp
