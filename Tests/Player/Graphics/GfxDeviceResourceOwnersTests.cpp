@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Environment/Skybox.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
@@ -141,6 +142,10 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
     const std::string bufferID = std::to_string(buffer->GetBufferID().m_ID);
     Mesh& mesh = MakeQuad();
     ASSERT_NE(nullptr, mesh.GetUploadedData().indexBuffer);
+    VertexBuffer* const sky = SkyboxGenerator::GetSixFaceSkyboxVB();
+    ASSERT_NE(nullptr, sky);
+    const std::string skyName = static_cast<RecordingGfxDevice*>(GetGfxDevice())->NameOf(sky);
+    ASSERT_NE("?", skyName) << "the sky's buffers were made on another device";
     Shader* shader = nullptr;
     {
         LogCapture quiet;
@@ -169,10 +174,12 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
     const int computeBuffers = FirstCall(s_OldDeviceCalls, "DestroyComputeBuffer " + bufferID);
     const int textures = FirstCall(s_OldDeviceCalls, "DeleteTexture " + whiteID);
     const int meshes = FirstCall(s_OldDeviceCalls, "DeleteIndexBuffer");
+    const int skyBuffers = FirstCall(s_OldDeviceCalls, "DeleteVertexBuffer " + skyName);
     EXPECT_NE(-1, renderSurfaces) << "render textures released";
     EXPECT_LT(renderSurfaces, computeBuffers) << "compute buffers unloaded after the render textures";
     EXPECT_LT(computeBuffers, textures) << "textures unloaded after the compute buffers";
     EXPECT_LT(textures, meshes) << "meshes unloaded after the textures";
+    EXPECT_LT(meshes, skyBuffers) << "the sky's buffers released after the meshes";
     EXPECT_FALSE(target.IsCreated());
     EXPECT_EQ(nullptr, mesh.GetUploadedData().indexBuffer);
     EXPECT_EQ(nullptr, shader->GetRizuzevShader());
