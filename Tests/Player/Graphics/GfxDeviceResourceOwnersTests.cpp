@@ -16,11 +16,13 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Graphics/GfxDeviceResourceOwners.h"
 #include "Runtime/Shading/ComputeBuffer.h"
+#include "Runtime/Shading/Material.h"
 #include "Runtime/Shading/Shader.h"
-#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 #include "Tests/Camera/Support/CameraTestSupport.h"
@@ -63,6 +65,8 @@ protected:
     void TearDown() override
     {
         GfxDevice::CleanupGfxDeviceResourcesCallbacks.Unregister(&TakeOldDeviceCalls);
+        if (m_Settings != nullptr)
+            SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
         for (int id : m_Objects)
             if (Object* object = Object::IDToPointer(id))
                 DestroySingleObject(object);
@@ -110,7 +114,17 @@ protected:
         return mesh;
     }
 
+    // Render settings of the current scene set, with a fog colour of their own.
+    RenderSettings& UseRenderSettings(const ColorRGBAf& fogColor)
+    {
+        m_Settings = &Make<RenderSettings>(kRenderSettingsClassID);
+        m_Settings->SetFogColor(fogColor);
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Settings);
+        return *m_Settings;
+    }
+
     std::vector<int> m_Objects;
+    RenderSettings* m_Settings = nullptr;
 
 private:
     GraphicsCaps m_SavedCaps;
@@ -128,13 +142,10 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
     ASSERT_TRUE(InitializeGfxDevice());
     AllowRenderTextures();
     static_cast<RecordingGfxDevice*>(GetGfxDevice())->CreateBackBufferSurfaces();
-    builtintex::GenerateBuiltinTextures();
-    builtintex::ReinitBuiltinTextures();
-    Texture2D* white = builtintex::GetWhiteTexture();
-    ASSERT_NE(nullptr, white);
-    // On this device also when an earlier test made the built-in textures.
-    white->UploadTexture(false);
-    const std::string whiteID = std::to_string(white->GetTextureID().m_ID);
+    Texture2D& texture = Make<Texture2D>(kTexture2DClassID);
+    ASSERT_TRUE(texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
+    texture.UpdateImageDataDontTouchMipmap();
+    const std::string textureID = std::to_string(texture.GetTextureID().m_ID);
 
     RenderTexture& target = MakeRenderTexture();
     std::unique_ptr<ComputeBuffer> buffer(new ComputeBuffer(4, 4, 0));
@@ -153,8 +164,12 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
         shader->SetScript(kShaderText, false);
         shader->AwakeFromLoad(kDefaultAwakeFromLoad);
     }
-    Rizuzev::IntShader* const parsed = shader->GetRizuzevShader();
-    ASSERT_NE(nullptr, parsed);
+    ASSERT_NE(nullptr, shader->GetRizuzevShader());
+    Vezod::Material& material = Make<Vezod::Material>(kMaterialClassID);
+    material.SetShader(shader);
+    ASSERT_NE(nullptr, material.GetBuiltPropertySheet());
+    const ColorRGBAf red(1, 0, 0, 1);
+    UseRenderSettings(red);
     // A camera draws into the surfaces of a render texture it does not name
     // as its target texture.
     Camera& orphaned = MakeCamera();
@@ -172,7 +187,7 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
     // Released, in order, while the old device was there.
     const int renderSurfaces = FirstCall(s_OldDeviceCalls, "DestroyRenderSurface");
     const int computeBuffers = FirstCall(s_OldDeviceCalls, "DestroyComputeBuffer " + bufferID);
-    const int textures = FirstCall(s_OldDeviceCalls, "DeleteTexture " + whiteID);
+    const int textures = FirstCall(s_OldDeviceCalls, "DeleteTexture " + textureID);
     const int meshes = FirstCall(s_OldDeviceCalls, "DeleteIndexBuffer");
     const int skyBuffers = FirstCall(s_OldDeviceCalls, "DeleteVertexBuffer " + skyName);
     EXPECT_NE(-1, renderSurfaces) << "render textures released";
@@ -185,6 +200,8 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
     EXPECT_EQ(nullptr, shader->GetRizuzevShader());
     EXPECT_TRUE(shader->GetNeedsParsing());
     EXPECT_EQ(nullptr, Shader::GetDefaultRizuzevShader());
+    EXPECT_EQ(nullptr, material.GetPropertySheet());
+    EXPECT_TRUE(material.GetPassesDirty());
     EXPECT_EQ(nullptr, GetUncheckedGfxDevice());
     ASSERT_EQ(color, orphaned.GetTargetColorBuffer(0));
 
@@ -199,7 +216,7 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
     // Loaded again, in order, on the new device: meshes, textures, then
     // compute buffers (zero-filled, under a new ID).
     const int meshUploads = FirstCall(calls, "CreateIndexBuffer");
-    const int textureUploads = FirstCall(calls, "UploadTexture2D " + whiteID + " ");
+    const int textureUploads = FirstCall(calls, "UploadTexture2D " + textureID + " ");
     const int bufferUploads = FirstCall(calls, "CreateComputeBuffer " + std::to_string(buffer->GetBufferID().m_ID) + " ");
     EXPECT_NE(-1, meshUploads) << "meshes reloaded";
     EXPECT_LT(meshUploads, textureUploads) << "textures uploaded after the meshes";
@@ -209,10 +226,10 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
     // The shader was parsed again onto the new device.
     EXPECT_FALSE(shader->GetNeedsParsing());
     EXPECT_NE(nullptr, shader->GetRizuzevShader());
-    // The built-in textures are bound to the new device's environments.
-    int whiteEnv = -1;
-    ASSERT_TRUE(IsTexEnvBuiltinParam("white", &whiteEnv));
-    EXPECT_EQ(white->GetTextureID(), device.GetBuiltinParamValues().GetTexEnvParam(whiteEnv).m_BoundTextureID);
+    // The render settings wrote their values into the new device's.
+    int fogColor = -1;
+    ASSERT_TRUE(IsVectorBuiltinParam("vezod_FogColor", &fogColor));
+    EXPECT_EQ(Vector4f(1, 0, 0, 1), device.GetBuiltinParamValues().GetVectorParam(static_cast<BuiltinShaderVectorParam>(fogColor)));
     // The camera without a target texture draws to the new device's screen,
     // not into the surfaces released with the old one.
     EXPECT_NE(color, orphaned.GetTargetColorBuffer(0));
