@@ -856,6 +856,19 @@ void Camera::SetTargetTexture(RenderTexture* texture)
     SetTargetTextureBuffers(texture, 1, &color, depth, textures);
 }
 
+void Camera::ResetLostTargetTextures()
+{
+    dynamic_array<Object*> cameras(kMemTempAlloc);
+    Object::FindObjectsOfType(kCameraClassID, cameras);
+    for (Object* object : cameras)
+    {
+        Camera& camera = static_cast<Camera&>(*object);
+        const int32_t id = camera.m_TargetTexture.GetInstanceID();
+        if (id == 0 || (Object::IDToPointer(id) == nullptr && ReadObjectFromPersistentManager(id) == nullptr))
+            camera.SetTargetTexture(nullptr);
+    }
+}
+
 void Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth, RenderTexture* const* colorTextures)
 {
     SetTargetTextureBuffers(nullptr, count, colors, depth, colorTextures);

@@ -109,6 +109,9 @@ public:
     void RemoveFromManager() override;
 
     static void InitializeClass();
+    // Once a new graphics device is made: every camera whose target texture is
+    // gone (none set, or neither loaded nor loadable) renders to the screen.
+    static void ResetLostTargetTextures();
 
     void TransformChanged();
 

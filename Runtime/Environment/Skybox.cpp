@@ -4,10 +4,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Math/Vector4.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/GraphicsDevice/Batching/RenderableMesh.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/CameraServices.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
@@ -191,19 +189,6 @@ VertexBuffer* UploadVertices(const void* data, size_t size)
         device->UpdateVertexBuffer(buffer, static_cast<GfxBufferMode>(0), static_cast<GfxBufferLabel>(0), size, data, 0);
     return buffer;
 }
-
-void InstallSkyboxRelease(void*)
-{
-    GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers = &SkyboxGenerator::ReleaseSkyboxVertexBuffers;
-}
-
-void RemoveSkyboxRelease(void*)
-{
-    if (GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers == &SkyboxGenerator::ReleaseSkyboxVertexBuffers)
-        GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers = nullptr;
-}
-
-RegisterRuntimeInitializeAndCleanup s_SkyboxReleaseHook(InstallSkyboxRelease, RemoveSkyboxRelease);
 }  // namespace
 
 Vezod::Material* GetSkyboxComponentMaterial(const Camera& camera)

@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Properties/FastPropertyName.h"
 #include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
@@ -136,28 +134,13 @@ const FogAndAmbientParams& GetFogAndAmbientParams()
     static const FogAndAmbientParams s_Params;
     return s_Params;
 }
+}  // namespace
 
-// After the graphics device was recreated, its built-in values are new: the
-// render settings write theirs again.
 void ReloadRenderSettings()
 {
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->AwakeFromLoad(kDefaultAwakeFromLoad);
 }
-
-void InstallRecreationHook(void*)
-{
-    GetGfxDeviceRecreationHooks().reloadRenderSettings = ReloadRenderSettings;
-}
-
-void RemoveRecreationHook(void*)
-{
-    if (GetGfxDeviceRecreationHooks().reloadRenderSettings == ReloadRenderSettings)
-        GetGfxDeviceRecreationHooks().reloadRenderSettings = nullptr;
-}
-
-RegisterRuntimeInitializeAndCleanup s_RenderSettingsRecreationHook(InstallRecreationHook, RemoveRecreationHook);
-}  // namespace
 
 RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode)
     : LevelGameManager(label, mode), m_AmbientSkyColor(0.212f, 0.227f, 0.259f, 1.0f), m_AmbientEquatorColor(0.114f, 0.125f, 0.133f, 1.0f),

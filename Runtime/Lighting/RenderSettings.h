@@ -210,6 +210,9 @@ private:
 // 22 is empty (before a scene brought one).
 RenderSettings& GetRenderSettings();
 RenderSettings* GetRenderSettingsPtr();
+// After the graphics device was made again, its built-in values are new: the
+// render settings of the current scene set (if any) write theirs again.
+void ReloadRenderSettings();
 
 // What the render settings ask of the environment above them, each set by its
 // owner when it starts and cleared at shutdown; a null slot does nothing.

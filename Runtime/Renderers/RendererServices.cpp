@@ -4,7 +4,6 @@
 // initialisers and taken away by its cleanup.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -61,8 +60,6 @@ RendererPrimitiveResources s_PrimitiveResources;
 
 void InstallRendererServices(void*)
 {
-    GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers = &UnloadAllSkinnedMeshRenderers;
-    GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers = &ReloadAllSkinnedMeshRenderers;
     if (GetRendererLoadingServices() == nullptr)
         SetRendererLoadingServices(&s_LoadingServices);
     if (GetPrimitiveResources() == nullptr)
@@ -71,10 +68,6 @@ void InstallRendererServices(void*)
 
 void RemoveRendererServices(void*)
 {
-    if (GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers == &UnloadAllSkinnedMeshRenderers)
-        GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers = nullptr;
-    if (GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers == &ReloadAllSkinnedMeshRenderers)
-        GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers = nullptr;
     if (GetRendererLoadingServices() == &s_LoadingServices)
         SetRendererLoadingServices(nullptr);
     if (GetPrimitiveResources() == &s_PrimitiveResources)

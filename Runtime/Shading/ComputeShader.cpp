@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Properties/FastPropertyNameSerialization.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -526,31 +524,4 @@ void ComputeShader::CreateAllRuntimeData()
     Object::FindObjectsOfType(kComputeShaderClassID, shaders);
     for (Object* shader : shaders)
         static_cast<ComputeShader*>(shader)->CreateRuntimeData();
-}
-
-namespace
-{
-    // Compute buffers and compute shaders drop their device objects before the
-    // device is destroyed and rebuild them on the new one. Nothing set by scripts
-    // survives: rebuilt shaders start with zeroed values and empty bindings, and
-    // reloaded buffers are zero-filled under new IDs.
-    void InstallComputeRecreationHooks(void*)
-    {
-        GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-        hooks.unloadComputeBuffers = &ComputeBuffer::UnloadAllFromGfxDevice;
-        hooks.unloadComputeShaders = &ComputeShader::UnloadAllFromGfxDevice;
-        hooks.recreateComputeShaders = &ComputeShader::CreateAllRuntimeData;
-        hooks.reloadComputeBuffers = &ComputeBuffer::ReloadAllToGfxDevice;
-    }
-
-    void RemoveComputeRecreationHooks(void*)
-    {
-        GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-        hooks.unloadComputeBuffers = nullptr;
-        hooks.unloadComputeShaders = nullptr;
-        hooks.recreateComputeShaders = nullptr;
-        hooks.reloadComputeBuffers = nullptr;
-    }
-
-    RegisterRuntimeInitializeAndCleanup s_ComputeRecreationHooks(InstallComputeRecreationHooks, RemoveComputeRecreationHooks);
 }

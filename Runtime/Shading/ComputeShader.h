@@ -131,7 +131,7 @@ public:
     int GetConstantBufferCount() const { return m_CBCount; }
     uint32_t GetConstantBufferOffset(int index) const { return m_CBOffsets[index]; }
 
-    // Every loaded compute shader, around a device reset (the recreation hooks).
+    // Every loaded compute shader, before a device goes and once a new one is made.
     static void UnloadAllFromGfxDevice();
     static void CreateAllRuntimeData();
 

@@ -7,7 +7,6 @@
 #include "Runtime/Core/Misc/CRC32.h"
 #include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderKeywords.h"
@@ -129,7 +128,6 @@ namespace Vezod
         }
         SetShaderMaterialHost(&s_ShaderMaterialHost);
         Rizuzev::SetTexEnvMaterialHost(&s_MaterialTexEnvHost);
-        GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = &Material::ReleaseAllMaterialsPropertySheets;
         SetMaterialServices(&s_MaterialServices);
         SetGarbageCollectorMarkFunction(kMaterialClassID, [](Object& object, bool, GarbageCollectorThreadState& threadState) {
             static_cast<const Material&>(object).MarkDependencies(threadState);
@@ -149,7 +147,6 @@ namespace Vezod
         if (GetShaderMaterialHost() == &s_ShaderMaterialHost)
             SetShaderMaterialHost(nullptr);
         Rizuzev::SetTexEnvMaterialHost(nullptr);
-        GetGfxDeviceRecreationHooks().releaseMaterialPropertySheets = nullptr;
         if (GetMaterialServices() == &s_MaterialServices)
             SetMaterialServices(nullptr);
         SetGarbageCollectorMarkFunction(kMaterialClassID, nullptr);

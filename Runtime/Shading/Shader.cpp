@@ -7,7 +7,6 @@
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Helpers/GraphicsHelper.h"
 #include "Runtime/GraphicsDevice/Properties/PropertySheet.h"
@@ -157,18 +156,6 @@ namespace
     {
         Rizuzev::SetErrorShaderHost(&s_ErrorShaderHost);
         Rizuzev::SetRuntimeShaderFinder(&s_RuntimeShaderFinder);
-        GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
-        recreation.deleteAllShaders = []() {
-            dynamic_array<Shader*> shaders(kMemTempAlloc);
-            Shader::DeleteAllShaders(shaders);
-            Shader::UnloadDefaultRizuzevShader();
-        };
-        recreation.recreateAllShaders = []() {
-            Shader::LoadDefaultRizuzevShader();
-            dynamic_array<Shader*> shaders(kMemTempAlloc);
-            FindAllShaders(shaders);
-            Shader::RecreateAllShaders(shaders);
-        };
     }
 
     void RemoveShaderHooks(void*)
@@ -177,9 +164,6 @@ namespace
             Rizuzev::SetErrorShaderHost(nullptr);
         if (Rizuzev::GetRuntimeShaderFinder() == &s_RuntimeShaderFinder)
             Rizuzev::SetRuntimeShaderFinder(nullptr);
-        GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
-        recreation.deleteAllShaders = nullptr;
-        recreation.recreateAllShaders = nullptr;
         ShadersWithErrors().clear_dealloc();
         ShadersWithUnsupportedStates().clear_dealloc();
     }
@@ -565,6 +549,21 @@ void Shader::DeleteAllShaders(dynamic_array<Shader*>& shaders)
         shader->m_NeedsParsing = true;
     }
     ResetAllMaterialsCachedPasses();
+}
+
+void Shader::UnloadAllFromGfxDevice()
+{
+    dynamic_array<Shader*> shaders(kMemTempAlloc);
+    DeleteAllShaders(shaders);
+    UnloadDefaultRizuzevShader();
+}
+
+void Shader::ReloadAllToGfxDevice()
+{
+    LoadDefaultRizuzevShader();
+    dynamic_array<Shader*> shaders(kMemTempAlloc);
+    FindAllShaders(shaders);
+    RecreateAllShaders(shaders);
 }
 
 void Shader::RecreateAllShaders(const dynamic_array<Shader*>& shaders)

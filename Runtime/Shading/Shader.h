@@ -107,6 +107,11 @@ public:
     // Parses and post-loads the listed shaders again (not the default one).
     static void RecreateAllShaders(const dynamic_array<Shader*>& shaders);
     static void ReloadAllShaders();
+    // Around a new device: every shader and the default one freed (each
+    // flagged to be parsed again), then the default one and every shader
+    // parsed again on the new device.
+    static void UnloadAllFromGfxDevice();
+    static void ReloadAllToGfxDevice();
 
     // ---- Failures while drawing ----
     static void MarkShaderHasErrors(const Shader* shader);

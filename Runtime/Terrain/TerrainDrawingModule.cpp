@@ -1,11 +1,9 @@
 // The terrain module's drawing half: registers the terrain and tree components and the
 // terrain and tree calls and, while the module is initialised, the terrain
-// manager behind ITerrainManager and its part in releasing and re-creating
-// device resources.
+// manager behind ITerrainManager.
 #include <new>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainModule.h"
@@ -16,18 +14,6 @@ void RegisterClass_Tree();
 namespace
 {
 TerrainManager* s_Manager;
-
-void UnloadTerrains()
-{
-    if (ITerrainManager* manager = GetITerrainManager())
-        manager->UnloadTerrainsFromGfxDevice();
-}
-
-void ReloadTerrains()
-{
-    if (ITerrainManager* manager = GetITerrainManager())
-        manager->ReloadTerrainsToGfxDevice();
-}
 
 void RegisterDrawingClasses()
 {
@@ -45,18 +31,10 @@ void InitializeDrawing()
     void* memory = VEZOD_MALLOC_ALIGNED(kMemTerrain, sizeof(TerrainManager), 16);
     s_Manager = new (memory) TerrainManager();
     SetITerrainManager(s_Manager);
-    GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    hooks.unloadTerrains = &UnloadTerrains;
-    hooks.reloadTerrains = &ReloadTerrains;
 }
 
 void CleanupDrawing()
 {
-    GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    if (hooks.unloadTerrains == &UnloadTerrains)
-        hooks.unloadTerrains = nullptr;
-    if (hooks.reloadTerrains == &ReloadTerrains)
-        hooks.reloadTerrains = nullptr;
     if (s_Manager == nullptr)
         return;
     if (GetITerrainManager() == s_Manager)

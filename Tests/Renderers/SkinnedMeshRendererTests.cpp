@@ -20,7 +20,6 @@
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Shaders/ChannelAssigns.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
@@ -650,12 +649,11 @@ TEST_F(SkinnedRendererTest, DeviceRecreationDropsAndRemakesTheDeviceData)
     skinnedarm::Arm& arm = MakeArm(mesh);
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
     ASSERT_NE(nullptr, arm.renderer->GetSkinnedVertexBuffer());
-    ASSERT_NE(nullptr, GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers);
-    GetGfxDeviceRecreationHooks().unloadSkinnedMeshRenderers();
+    UnloadAllSkinnedMeshRenderers();
     EXPECT_EQ(nullptr, arm.renderer->GetSkinnedVertexBuffer());
     EXPECT_EQ(nullptr, arm.renderer->GetGPUSkinPoseBuffer());
     EXPECT_EQ(0u, arm.renderer->GetCurrentSkinningJob());
-    GetGfxDeviceRecreationHooks().reloadSkinnedMeshRenderers();
+    ReloadAllSkinnedMeshRenderers();
     EXPECT_NE(nullptr, arm.renderer->GetGPUSkinPoseBuffer());
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNoCloth);
     EXPECT_LE(DifferenceFromReference(*arm.renderer), kFrameTolerance);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/Object.h"
@@ -535,12 +534,6 @@ TEST_F(ComputeShaderTest, DamagedStoredDataNeverReadsPastItsBytes)
 
 TEST_F(ComputeShaderTest, DeviceResetDropsAndRebuildsTheDeviceObjects)
 {
-    const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    ASSERT_NE(hooks.unloadComputeShaders, nullptr);
-    ASSERT_NE(hooks.recreateComputeShaders, nullptr);
-    ASSERT_NE(hooks.unloadComputeBuffers, nullptr);
-    ASSERT_NE(hooks.reloadComputeBuffers, nullptr);
-
     MakeDevice();
     ComputeShader& shader = MakeShader();
     shader.GetVariants() = {TwoKernelVariant()};
@@ -549,14 +542,14 @@ TEST_F(ComputeShaderTest, DeviceResetDropsAndRebuildsTheDeviceObjects)
     shader.SetValueParam(PropertyName("_Early"), 4, &one);
     shader.SetBufferParam(0, PropertyName("_In"), ComputeBufferID(3));
 
-    hooks.unloadComputeShaders();
+    ComputeShader::UnloadAllFromGfxDevice();
     EXPECT_EQ(shader.GetKernelCount(), 0);
     EXPECT_EQ(Calls("DestroyComputeProgram").size(), 2u);
     EXPECT_EQ(Calls("DestroyComputeConstantBuffers").size(), 1u);
 
     // A new device: the values and bindings set before are gone.
     MakeDevice();
-    hooks.recreateComputeShaders();
+    ComputeShader::CreateAllRuntimeData();
     ASSERT_EQ(shader.GetKernelCount(), 2);
     EXPECT_EQ(Calls("CreateComputeProgram").size(), 2u);
     EXPECT_EQ(shader.GetConstantBufferDirtyMask(), 0u);

@@ -4,8 +4,9 @@
 // paths and the GPU check), then loads the compute fixture (a stored compute
 // shader with one renderer-17 variant whose kernel writes i * 2 + "_Add"),
 // dispatches it over a compute buffer, reads the buffer back and compares it
-// with the same arithmetic on the CPU; then resets the device through the
-// recreation hooks and does it again.
+// with the same arithmetic on the CPU; then makes the device again as the
+// player does (its owners of device resources release and reload them) and
+// does it again.
 //
 //   vezod-compute-run [--count N] [--add V]
 //

@@ -878,9 +878,11 @@ RectInt GfxDevice::FlipRectForViewport(const RectInt& rect, int targetHeight)
 
 void GfxDevice::CommonReloadResources(uint32_t flags)
 {
-    const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    if ((flags & 4) && hooks.reloadAllTextures)
-        hooks.reloadAllTextures(true, true, false);
-    if ((flags & 1) && hooks.releaseAllRenderTextures)
-        hooks.releaseAllRenderTextures();
+    IGfxDeviceResourceOwners* owners = GetGfxDeviceResourceOwners();
+    if (owners == nullptr)
+        return;
+    if (flags & 4)
+        owners->ReloadTextures();
+    if (flags & 1)
+        owners->ReleaseRenderTextures();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/GraphicsDevice/Caches/TextureIdMap.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -27,11 +28,7 @@ GfxDeviceCreators& GetGfxDeviceCreators()
     return creators;
 }
 
-GfxDeviceRecreationHooks& GetGfxDeviceRecreationHooks()
-{
-    static GfxDeviceRecreationHooks hooks;
-    return hooks;
-}
+VEZOD_INTERFACE_SLOT(IGfxDeviceResourceOwners, s_ResourceOwners, GetGfxDeviceResourceOwners, SetGfxDeviceResourceOwners);
 
 void ParseGfxDeviceArgs()
 {
@@ -147,37 +144,22 @@ void DestroyGfxDevice()
 
 // ---- Recreation ----
 
-namespace
-{
-    void Call(void (*hook)())
-    {
-        if (hook)
-            hook();
-    }
-}
-
 void CleanupAllGfxDeviceResources()
 {
-    const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    Call(hooks.releaseAllRenderTextures);
+    IGfxDeviceResourceOwners* owners = GetGfxDeviceResourceOwners();
+    if (owners)
+        owners->ReleaseRenderTextures();
     // The pool's free temporaries go with the device they were made for: the
     // next device makes its own at its first request. Taken ones stay with
     // whoever holds them (released above, made again at their next use) and
     // come back to the pool as usual.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->GarbageCollect(0);
-    Call(hooks.unloadComputeBuffers);
-    Call(hooks.unloadComputeShaders);
-    Call(hooks.unloadSkinnedMeshRenderers);
-    Call(hooks.deleteAllShaders);
-    Call(hooks.suspendVideoTextures);
-    if (hooks.reloadAllTextures)
-        hooks.reloadAllTextures(true, false, true);
-    Call(hooks.unloadMeshesAndCanvases);
+    if (owners)
+        owners->ReleaseResources();
     GetMeshVertexFormatManager().ReleaseAll();
-    Call(hooks.releaseSkyboxVertexBuffers);
-    Call(hooks.releaseMaterialPropertySheets);
-    Call(hooks.unloadTerrains);
+    if (owners)
+        owners->ReleaseLastResources();
     GfxDevice::CleanupGfxDeviceResourcesCallbacks.Invoke();
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->FinishRendering();
@@ -194,19 +176,8 @@ void RecreateAllGfxDeviceResources()
         ErrorString("Failed to recreate the graphics device; device resources are not reloaded");
         return;
     }
-    const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    Call(hooks.reloadMeshes);
-    if (hooks.reloadAllTextures)
-        hooks.reloadAllTextures(false, true, false);
-    Call(hooks.resumeVideoTextures);
-    Call(hooks.recreateAllShaders);
-    Call(hooks.reloadSkinnedMeshRenderers);
-    Call(hooks.recreateComputeShaders);
-    Call(hooks.reloadComputeBuffers);
-    Call(hooks.reloadTerrains);
-    Call(hooks.reinitBuiltinTextures);
-    Call(hooks.reloadRenderSettings);
-    Call(hooks.resetLostCameraTargets);
+    if (IGfxDeviceResourceOwners* owners = GetGfxDeviceResourceOwners())
+        owners->RecreateResources();
     GfxDevice::InitializeGfxDeviceResourcesCallbacks.Invoke();
 }
 
@@ -218,7 +189,6 @@ void RecreateGfxDevice()
 
 void RecreateSkinnedMeshResources()
 {
-    const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    Call(hooks.unloadSkinnedMeshRenderers);
-    Call(hooks.reloadSkinnedMeshRenderers);
+    if (IGfxDeviceResourceOwners* owners = GetGfxDeviceResourceOwners())
+        owners->ReloadSkinnedMeshRenderers();
 }

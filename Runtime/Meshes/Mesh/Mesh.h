@@ -190,6 +190,9 @@ public:
     DrawBuffersRange GetSubMeshDrawBuffersRange(int submesh, bool tessellating) const override;
     const MeshVertexFormat* GetVertexFormat() const override { return m_VertexFormat; }
     void ReloadToGfxDevice();
+    // Every loaded mesh, before a device goes and once a new one is made.
+    static void UnloadAllFromGfxDevice();
+    static void ReloadAllToGfxDevice();
     // The device reports lost buffers itself; nothing to do here.
     void CheckIfBuffersLost() {}
     void UpdateVertexFormat();

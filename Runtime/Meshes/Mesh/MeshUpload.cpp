@@ -13,11 +13,9 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
@@ -410,40 +408,18 @@ void Mesh::UnswizzleVertexColors(bool modifyData)
 
 // ---- Device recreation ----
 
-namespace
+void Mesh::UnloadAllFromGfxDevice()
 {
-    void UnloadAllMeshes()
-    {
-        dynamic_array<Object*> meshes(kMemTempAlloc);
-        Object::FindObjectsOfType(kMeshClassID, meshes);
-        for (Object* mesh : meshes)
-            static_cast<Mesh*>(mesh)->UnloadFromGfxDevice();
-        // Canvases join this hook with the UI.
-    }
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(kMeshClassID, meshes);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->UnloadFromGfxDevice();
+}
 
-    void ReloadAllMeshes()
-    {
-        dynamic_array<Object*> meshes(kMemTempAlloc);
-        Object::FindObjectsOfType(kMeshClassID, meshes);
-        for (Object* mesh : meshes)
-            static_cast<Mesh*>(mesh)->ReloadToGfxDevice();
-    }
-
-    void InstallMeshRecreationHooks(void*)
-    {
-        GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-        hooks.unloadMeshesAndCanvases = &UnloadAllMeshes;
-        hooks.reloadMeshes = &ReloadAllMeshes;
-    }
-
-    void RemoveMeshRecreationHooks(void*)
-    {
-        GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-        if (hooks.unloadMeshesAndCanvases == &UnloadAllMeshes)
-            hooks.unloadMeshesAndCanvases = nullptr;
-        if (hooks.reloadMeshes == &ReloadAllMeshes)
-            hooks.reloadMeshes = nullptr;
-    }
-
-    RegisterRuntimeInitializeAndCleanup s_MeshRecreationHooks(InstallMeshRecreationHooks, RemoveMeshRecreationHooks);
+void Mesh::ReloadAllToGfxDevice()
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(kMeshClassID, meshes);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->ReloadToGfxDevice();
 }

@@ -21,6 +21,7 @@
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
+#include "Runtime/Player/Graphics/GfxDeviceResourceOwners.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -427,12 +428,15 @@ namespace
     };
     PlayerSettingsDeviceAnswer s_PlayerSettingsDevice;
 
+    PlayerGfxDeviceResourceOwners s_ResourceOwners;
+
     void InstallServices(void*)
     {
         s_Services = new GfxDevicePlayerServices();
         SetPlayerGraphicsServices(s_Services);
         SetGfxDevicePlugins(&s_PluginRenderEvents);
         SetPlayerSettingsDevice(&s_PlayerSettingsDevice);
+        SetGfxDeviceResourceOwners(&s_ResourceOwners);
     }
 
     void UninstallServices(void*)
@@ -441,6 +445,8 @@ namespace
             SetGfxDevicePlugins(nullptr);
         if (GetPlayerSettingsDevice() == &s_PlayerSettingsDevice)
             SetPlayerSettingsDevice(nullptr);
+        if (GetGfxDeviceResourceOwners() == &s_ResourceOwners)
+            SetGfxDeviceResourceOwners(nullptr);
         SetPlayerGraphicsServices(nullptr);
         delete s_Services;
         s_Services = nullptr;

@@ -9,7 +9,9 @@
 //
 // Installed when the runtime initialises, before the program entry reads the
 // graphics options; it routes the devices' plug-in events to the native
-// plug-ins (the devices send them when they are made and destroyed). The
+// plug-ins (the devices send them when they are made and destroyed) and sets
+// the owners of device resources that device recreation runs
+// (GfxDeviceResourceOwners.h). The
 // device folders install their creators (GfxDeviceCreators) and, for the GL
 // folder, the context calls below; a program that installs none runs on the
 // stand-in.

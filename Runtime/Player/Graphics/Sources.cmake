@@ -2,4 +2,5 @@
 # presentation, over the device layer.
 set(PLAYER_GRAPHICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GfxDevicePlayerServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GfxDeviceResourceOwners.cpp
 )

@@ -1,8 +1,6 @@
 // What render textures install for the device layer at start-up: the texture
-// operations of the temporary render-texture pool, and the release of every
-// render texture that device resets and recreation ask for.
+// operations of the temporary render-texture pool.
 #include "Runtime/Core/Startup/RegisterRuntimeInitializeAndCleanup.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Helpers/RenderBufferManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Textures/RenderTexture/RenderTexture.h"
@@ -71,11 +69,6 @@ void DestroyTemporary(RenderTexture* texture)
     DestroySingleObject(texture);
 }
 
-void ReleaseAllRenderTextures()
-{
-    RenderTexture::ReleaseAll();
-}
-
 // The render textures of the temporary pool.
 class PoolRenderTextures : public ITemporaryRenderTextures
 {
@@ -92,15 +85,12 @@ PoolRenderTextures s_PoolRenderTextures;
 void InstallRenderTextureServices(void*)
 {
     SetTemporaryRenderTextures(&s_PoolRenderTextures);
-    GetGfxDeviceRecreationHooks().releaseAllRenderTextures = &ReleaseAllRenderTextures;
 }
 
 void RemoveRenderTextureServices(void*)
 {
     if (GetTemporaryRenderTextures() == &s_PoolRenderTextures)
         SetTemporaryRenderTextures(nullptr);
-    if (GetGfxDeviceRecreationHooks().releaseAllRenderTextures == &ReleaseAllRenderTextures)
-        GetGfxDeviceRecreationHooks().releaseAllRenderTextures = nullptr;
 }
 
 RegisterRuntimeInitializeAndCleanup s_RenderTextureServices(InstallRenderTextureServices, RemoveRenderTextureServices);

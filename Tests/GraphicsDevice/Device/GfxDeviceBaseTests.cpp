@@ -243,11 +243,7 @@ TEST_F(GfxDeviceBase, GeometryJobFencesAreDroppedOnlyWhenTheDeviceHoldsThem)
 namespace
 {
     int s_Marker = -1;
-    struct HookCall
-    {
-        bool unload, upload, flag;
-    };
-    std::vector<HookCall> s_TextureReloads;
+    int s_TextureReloads = 0;
     int s_RenderTextureReleases = 0;
     std::vector<int> s_VRCalls;
 
@@ -268,20 +264,32 @@ namespace
         void ReleaseEyeTexture(RenderSurfaceBase*) override {}
     };
 
+    // Counts what a device reset asks of the owners of device resources.
+    class CountingOwners : public IGfxDeviceResourceOwners
+    {
+    public:
+        void ReleaseRenderTextures() override { ++s_RenderTextureReleases; }
+        void ReleaseResources() override {}
+        void ReleaseLastResources() override {}
+        void RecreateResources() override {}
+        void ReloadTextures() override { ++s_TextureReloads; }
+        void ReloadSkinnedMeshRenderers() override {}
+    };
+
     // Puts back what the subsystems installed.
     class ScopedServices
     {
     public:
-        ScopedServices() : m_Hooks(GetGfxDeviceRecreationHooks()), m_Plugins(GetGfxDevicePlugins()), m_VR(GetGfxDeviceVR()) {}
+        ScopedServices() : m_Owners(GetGfxDeviceResourceOwners()), m_Plugins(GetGfxDevicePlugins()), m_VR(GetGfxDeviceVR()) {}
         ~ScopedServices()
         {
-            GetGfxDeviceRecreationHooks() = m_Hooks;
+            SetGfxDeviceResourceOwners(m_Owners);
             SetGfxDevicePlugins(m_Plugins);
             SetGfxDeviceVR(m_VR);
         }
 
     private:
-        GfxDeviceRecreationHooks m_Hooks;
+        IGfxDeviceResourceOwners* m_Owners;
         IGfxDevicePlugins* m_Plugins;
         IGfxDeviceVR* m_VR;
     };
@@ -309,7 +317,7 @@ TEST_F(GfxDeviceBase, ServicesOfOtherSubsystemsAreCalledWhenInstalled)
 {
     // The records start empty also when the test runs again in the same process.
     s_Marker = -1;
-    s_TextureReloads.clear();
+    s_TextureReloads = 0;
     s_RenderTextureReleases = 0;
     s_VRCalls.clear();
     RecordingGfxDevice& device = MakeDevice();
@@ -323,9 +331,8 @@ TEST_F(GfxDeviceBase, ServicesOfOtherSubsystemsAreCalledWhenInstalled)
     RecordingVR vr;
     SetGfxDevicePlugins(&plugins);
     SetGfxDeviceVR(&vr);
-    GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    hooks.reloadAllTextures = [](bool a, bool b, bool c) { s_TextureReloads.push_back({a, b, c}); };
-    hooks.releaseAllRenderTextures = [] { ++s_RenderTextureReleases; };
+    CountingOwners owners;
+    SetGfxDeviceResourceOwners(&owners);
 
     device.InsertCustomMarker(42);
     EXPECT_EQ(42, s_Marker);
@@ -333,22 +340,17 @@ TEST_F(GfxDeviceBase, ServicesOfOtherSubsystemsAreCalledWhenInstalled)
     const struct
     {
         uint32_t flags;
-        size_t textures;
+        int textures;
         int renderTextures;
     } reloads[] = {{4, 1, 0}, {2, 0, 0}, {1, 0, 1}, {7, 1, 1}, {0, 0, 0}};
     for (const auto& r : reloads)
     {
-        s_TextureReloads.clear();
+        s_TextureReloads = 0;
         s_RenderTextureReleases = 0;
         device.CommonReloadResources(r.flags);
-        EXPECT_EQ(r.textures, s_TextureReloads.size()) << r.flags;
+        EXPECT_EQ(r.textures, s_TextureReloads) << r.flags;
         EXPECT_EQ(r.renderTextures, s_RenderTextureReleases) << r.flags;
     }
-    device.CommonReloadResources(4);
-    ASSERT_EQ(1u, s_TextureReloads.size());
-    EXPECT_TRUE(s_TextureReloads[0].unload);
-    EXPECT_TRUE(s_TextureReloads[0].upload);
-    EXPECT_FALSE(s_TextureReloads[0].flag);
 
     device.BeginFrameVR(1);
     device.EndEyeVR(2);

@@ -263,47 +263,64 @@ TEST_F(GfxDeviceCreation, InitializeInstallsTheDeviceAndDestroyRemovesIt)
     TextureIdMap::Cleanup();
 }
 
+namespace DeviceCreation
+{
+    // Notes each step of the owners, and whether a device is there for it.
+    class RecordingOwners : public IGfxDeviceResourceOwners
+    {
+    public:
+        void ReleaseRenderTextures() override { NoteWithDevice("render textures"); }
+        void ReleaseResources() override { NoteWithDevice("release"); }
+        void ReleaseLastResources() override { NoteWithDevice("release last"); }
+        void RecreateResources() override { NoteWithDevice("recreate"); }
+        void ReloadTextures() override { NoteWithDevice("reload textures"); }
+        void ReloadSkinnedMeshRenderers() override { NoteWithDevice("reload skinned"); }
+
+    private:
+        static void NoteWithDevice(const std::string& step)
+        {
+            s_Order.push_back(step + (GetUncheckedGfxDevice() != nullptr ? "" : " (no device)"));
+        }
+    };
+
+    // Sets the owners for one test and puts back those there were.
+    class ScopedOwners
+    {
+    public:
+        explicit ScopedOwners(IGfxDeviceResourceOwners* owners) : m_Saved(GetGfxDeviceResourceOwners()) { SetGfxDeviceResourceOwners(owners); }
+        ~ScopedOwners() { SetGfxDeviceResourceOwners(m_Saved); }
+
+    private:
+        IGfxDeviceResourceOwners* m_Saved;
+    };
+}
+
 TEST_F(GfxDeviceCreation, RecreationReleasesAndRebuildsInOrderAroundANewDevice)
 {
     using DeviceCreation::Note;
     DeviceCreation::ResetForcedOptions();
     RecordingDeviceCreators creators;
-    GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    const GfxDeviceRecreationHooks saved = hooks;
-    hooks.releaseAllRenderTextures = [] { Note("render textures"); };
-    hooks.unloadComputeBuffers = [] { Note("compute buffers"); };
-    hooks.unloadComputeShaders = [] { Note("compute shaders"); };
-    hooks.unloadSkinnedMeshRenderers = [] { Note("unload skinned"); };
-    hooks.deleteAllShaders = [] { Note("shaders"); };
-    hooks.suspendVideoTextures = [] { Note("suspend video"); };
-    hooks.reloadAllTextures = [](bool unload, bool upload, bool flag) { Note(unload && !upload && flag ? "unload textures" : "upload textures"); };
-    hooks.unloadMeshesAndCanvases = [] { Note("meshes"); };
-    hooks.releaseSkyboxVertexBuffers = [] { Note("skybox"); };
-    hooks.releaseMaterialPropertySheets = [] { Note("materials"); };
-    hooks.unloadTerrains = [] { Note("terrains"); };
-    hooks.reloadMeshes = [] { Note("reload meshes"); };
-    hooks.resumeVideoTextures = [] { Note("resume video"); };
-    hooks.recreateAllShaders = [] { Note("recreate shaders"); };
-    hooks.reloadSkinnedMeshRenderers = [] { Note("reload skinned"); };
-    hooks.recreateComputeShaders = [] { Note("recreate compute"); };
-    hooks.reloadComputeBuffers = [] { Note("reload compute buffers"); };
-    hooks.reloadTerrains = [] { Note("reload terrains"); };
-    hooks.reinitBuiltinTextures = [] { Note("builtin textures"); };
-    hooks.reloadRenderSettings = [] { Note("render settings"); };
-    hooks.resetLostCameraTargets = [] { Note("cameras"); };
     GfxDevice::CleanupGfxDeviceResourcesCallbacks.Register([] { Note("cleanup callback"); });
     GfxDevice::InitializeGfxDeviceResourcesCallbacks.Register([] { Note("initialize callback"); });
 
+    // No owners: the device is destroyed and made again, and only the callback lists run.
+    ASSERT_EQ(nullptr, GetGfxDeviceResourceOwners());
     ASSERT_TRUE(InitializeGfxDevice());
     DeviceCreation::s_Order.clear();
     RecreateGfxDevice();
-    const std::vector<std::string> expected = {"render textures", "compute buffers", "compute shaders", "unload skinned", "shaders",
-                                               "suspend video", "unload textures", "meshes", "skybox", "materials", "terrains",
-                                               "cleanup callback", "reload meshes", "upload textures", "resume video", "recreate shaders",
-                                               "reload skinned", "recreate compute", "reload compute buffers", "reload terrains",
-                                               "builtin textures", "render settings", "cameras", "initialize callback"};
-    EXPECT_EQ(expected, DeviceCreation::s_Order);
+    RecreateSkinnedMeshResources();
+    EXPECT_EQ((std::vector<std::string>{"cleanup callback", "initialize callback"}), DeviceCreation::s_Order);
     EXPECT_EQ(2u, creators.created.size());
+
+    DeviceCreation::RecordingOwners owners;
+    DeviceCreation::ScopedOwners scoped(&owners);
+    DeviceCreation::s_Order.clear();
+    RecreateGfxDevice();
+    // The owners release while the old device is there, and load once the new one is.
+    const std::vector<std::string> expected = {"render textures", "release", "release last", "cleanup callback", "recreate",
+                                               "initialize callback"};
+    EXPECT_EQ(expected, DeviceCreation::s_Order);
+    EXPECT_EQ(3u, creators.created.size());
     ASSERT_NE(nullptr, GetUncheckedGfxDevice());
 
     // A device that cannot be made again reloads nothing into nothing.
@@ -319,9 +336,8 @@ TEST_F(GfxDeviceCreation, RecreationReleasesAndRebuildsInOrderAroundANewDevice)
 
     DeviceCreation::s_Order.clear();
     RecreateSkinnedMeshResources();
-    EXPECT_EQ((std::vector<std::string>{"unload skinned", "reload skinned"}), DeviceCreation::s_Order);
+    EXPECT_EQ((std::vector<std::string>{"reload skinned (no device)"}), DeviceCreation::s_Order);
 
-    hooks = saved;
     GfxDevice::CleanupGfxDeviceResourcesCallbacks = CallbackArray<>();
     GfxDevice::InitializeGfxDeviceResourcesCallbacks = CallbackArray<>();
     TextureIdMap::Cleanup();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
+#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/GraphicsDevice/Threaded/ThreadedResources.h"
 #include "Runtime/GraphicsDevice/Vertex/MeshVertexFormat.h"
@@ -403,9 +404,30 @@ TEST(MeshTriangleLists, RunsOutsideTheIndexBufferGetNoList)
         EXPECT_EQ(0u, subMeshes[s].triangleIndexCount) << "submesh " << s;
 }
 
+namespace
+{
+    // The meshes' part of device recreation, the only owner these tests link.
+    class MeshOwners : public IGfxDeviceResourceOwners
+    {
+    public:
+        MeshOwners() : m_Saved(GetGfxDeviceResourceOwners()) { SetGfxDeviceResourceOwners(this); }
+        ~MeshOwners() override { SetGfxDeviceResourceOwners(m_Saved); }
+        void ReleaseRenderTextures() override {}
+        void ReleaseResources() override { Mesh::UnloadAllFromGfxDevice(); }
+        void ReleaseLastResources() override {}
+        void RecreateResources() override { Mesh::ReloadAllToGfxDevice(); }
+        void ReloadTextures() override {}
+        void ReloadSkinnedMeshRenderers() override {}
+
+    private:
+        IGfxDeviceResourceOwners* m_Saved;
+    };
+}
+
 TEST_F(MeshUploadTest, DeviceRecreationUnloadsAndReloadsEveryMesh)
 {
     RecordingDeviceCreators creators;
+    MeshOwners owners;
     g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
     ASSERT_TRUE(InitializeGfxDevice());
     Mesh& mesh = MakeMesh();

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Properties/ShaderPassContext.h"
 #include "Runtime/Shading/IntShader.h"
 #include "Runtime/Shading/Language/ParserGlobals.h"
@@ -369,12 +368,8 @@ TEST_F(ShaderAsset, DeviceRecreationReparsesEveryShaderAndRebuildsTheErrorShader
     Shader* unusable = Make(ShaderText("Test/Broken", "SubShader { Pass { Cull Sideways } }"));
     Rizuzev::IntShader* const oldDefault = Shader::GetDefaultRizuzevShader();
     ASSERT_EQ(oldDefault, unusable->GetRizuzevShader());
-    const GfxDeviceRecreationHooks& hooks = GetGfxDeviceRecreationHooks();
-    ASSERT_NE(nullptr, hooks.deleteAllShaders);
-    ASSERT_NE(nullptr, hooks.recreateAllShaders);
-
     LogCapture log;
-    hooks.deleteAllShaders();
+    Shader::UnloadAllFromGfxDevice();
     // Nothing points at the freed default runtime shader any more.
     EXPECT_EQ(nullptr, Shader::GetDefaultRizuzevShader());
     EXPECT_EQ(nullptr, Shader::GetDefault()->GetRizuzevShader());
@@ -383,7 +378,7 @@ TEST_F(ShaderAsset, DeviceRecreationReparsesEveryShaderAndRebuildsTheErrorShader
         EXPECT_EQ(nullptr, shader->GetRizuzevShader()) << shader->GetName();
         EXPECT_TRUE(shader->GetNeedsParsing()) << shader->GetName();
     }
-    hooks.recreateAllShaders();
+    Shader::ReloadAllToGfxDevice();
     // The error shader was parsed again first; the others after it (the
     // unusable one onto the new default, which it does not free when parsed).
     ASSERT_NE(nullptr, Shader::GetDefaultRizuzevShader());

@@ -2,8 +2,9 @@
 // choice makes: the fixture kernel (one renderer-17 variant) is dispatched over
 // a compute buffer and read back with ComputeBuffer::GetData against the same
 // arithmetic on the CPU; a value set by name reaches the kernel through its
-// constant buffer; then the device is reset through the recreation hooks and
-// the shader and the buffer work again, with their values gone. An upload
+// constant buffer; then the device is made again as the player makes it (its
+// owners of device resources release and reload them) and the shader and the
+// buffer work again, with their values gone. An upload
 // right after a dispatch changes only the elements it covers.
 #include <algorithm>
 #include <cstring>

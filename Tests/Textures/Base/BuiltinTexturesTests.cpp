@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/GraphicsDevice/Device/GfxDeviceRecreation.h"
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap/Cubemap.h"
@@ -181,12 +180,11 @@ TEST_F(BuiltinTexturesTest, DefaultsAndBuiltinEnvironmentsBindTheGeneratedTextur
     EXPECT_EQ(builtintex::GetBlackTexture()->GetTextureID(), builtintex::GetBlackTextureID());
     EXPECT_EQ(builtintex::GetBlackCube()->GetTextureID(), builtintex::GetBlackCubeTextureID());
 
-    // This test's device has fresh environments: the device-recreation hook
-    // rebinds 0 to 19.
+    // This test's device has fresh environments: reinitialising the built-in
+    // textures rebinds 0 to 19.
     BuiltinShaderParamValues& values = Device().GetBuiltinParamValues();
     values.GetWritableTexEnvParam(20).m_BoundTextureID = TextureID(4242);
-    ASSERT_NE(nullptr, GetGfxDeviceRecreationHooks().reinitBuiltinTextures);
-    GetGfxDeviceRecreationHooks().reinitBuiltinTextures();
+    builtintex::ReinitBuiltinTextures();
     struct Binding
     {
         const char* parameter;

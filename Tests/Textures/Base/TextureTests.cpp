@@ -203,7 +203,7 @@ TEST_F(TextureBaseTest, ALimitChangeReuploadsEveryTextureAndTheIDMapFindsUploade
     EXPECT_EQ(nullptr, Texture::FindTextureByID(id));
 }
 
-TEST_F(TextureBaseTest, TheDeviceResetHookAndTheLightmapServicesAreInstalled)
+TEST_F(TextureBaseTest, TheDeviceResetReloadsTexturesAndTheLightmapServicesAreInstalled)
 {
     Texture2D* texture = MakeFilled(8, 8, kTexFormatARGB32);
     texture->UploadTexture(false);
