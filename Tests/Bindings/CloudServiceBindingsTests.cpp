@@ -17,6 +17,7 @@
 #include "Tests/Bindings/BindingsTestSupport.h"
 #include "Tests/Services/CloudManagerSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tests/WebRequest/Support/LoopbackHttpServer.h"
 
@@ -27,35 +28,12 @@ MonoObject* Text(const std::string& text)
     return reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), text.c_str()));
 }
 
-// The service's folders go below the persistent data folder: a scratch one.
-class ScopedDataHome
-{
-public:
-    explicit ScopedDataHome(const std::string& path)
-    {
-        const char* old = getenv("XDG_DATA_HOME");
-        m_Had = old != nullptr;
-        m_Old = old != nullptr ? old : "";
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScopedDataHome()
-    {
-        if (m_Had)
-            setenv("XDG_DATA_HOME", m_Old.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    bool m_Had;
-    std::string m_Old;
-};
-
 TEST(CloudServiceBindings, AScriptsServicePostsItsEventsAndDownloadsAFile)
 {
     StartBindingsRuntime();
     TemporaryFolder scratch("vezod-cloud-bindings");
-    ScopedDataHome dataHome(scratch.Path());
+    // The service's folders go below the persistent data folder: a scratch one.
+    ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", scratch.Path());
     const std::string previousIdentifier = GetApplicationInfo().GetBundleIdentifier();
     GetApplicationInfo().SetBundleIdentifier("com.example.cloudprobe");
     InstallCurlDownloads();

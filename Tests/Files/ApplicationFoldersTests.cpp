@@ -62,10 +62,10 @@ protected:
     } host;
 
     ScratchFolder scratch;
-    ScopedEnvironment home{"HOME", (scratch / "home").c_str()};
-    ScopedEnvironment data{"XDG_DATA_HOME", (scratch / "data").c_str()};
-    ScopedEnvironment cache{"XDG_CACHE_HOME", (scratch / "cache").c_str()};
-    ScopedEnvironment temporary{"TMPDIR", (scratch / "tmp").c_str()};
+    ScopedEnvironmentVariable home{"HOME", (scratch / "home").c_str()};
+    ScopedEnvironmentVariable data{"XDG_DATA_HOME", (scratch / "data").c_str()};
+    ScopedEnvironmentVariable cache{"XDG_CACHE_HOME", (scratch / "cache").c_str()};
+    ScopedEnvironmentVariable temporary{"TMPDIR", (scratch / "tmp").c_str()};
     std::string previousIdentifier;
 };
 

@@ -34,27 +34,6 @@ ScratchFolder::~ScratchFolder()
         RawRemoveTree(m_Path);
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : m_Name(name), m_HadValue(false)
-{
-    if (const char* old = getenv(name))
-    {
-        m_Old = old;
-        m_HadValue = true;
-    }
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-ScopedEnvironment::~ScopedEnvironment()
-{
-    if (m_HadValue)
-        setenv(m_Name.c_str(), m_Old.c_str(), 1);
-    else
-        unsetenv(m_Name.c_str());
-}
-
 // ---------------------------------------------------------------------------------
 
 bool WriteRawFile(const std::string& path, const std::string& bytes)

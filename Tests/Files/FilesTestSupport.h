@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Files/FileSystemHandler.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 
 // Starts the process-wide file system once (idempotent).
 void StartFileSystemForTests();
@@ -28,21 +29,6 @@ public:
 
 private:
     std::string m_Path;
-};
-
-// Sets (or, with null, unsets) an environment variable for the life of the object.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string m_Name;
-    std::string m_Old;
-    bool m_HadValue;
 };
 
 // Raw POSIX helpers (they do not go through the file system).

@@ -306,7 +306,7 @@ TEST_F(LocalFileSystemLinuxTest, FailedCopyingMoveLeavesSourceAndDestination)
 
 TEST_F(LocalFileSystemLinuxTest, MoveToTrashUsesTheUsersTrashFolder)
 {
-    ScopedEnvironment data("XDG_DATA_HOME", (scratch / "data").c_str());
+    ScopedEnvironmentVariable data("XDG_DATA_HOME", (scratch / "data").c_str());
     WriteRawFile(scratch / "doomed file", "1");
     FileEntryData first = Bind(scratch / "doomed file");
     ASSERT_TRUE(handler.MoveToTrash(first));
@@ -349,16 +349,16 @@ TEST_F(LocalFileSystemLinuxTest, ApplicationFoldersFollowTheBundleLayout)
 
 TEST_F(LocalFileSystemLinuxTest, UserFoldersComeFromTheXdgVariables)
 {
-    ScopedEnvironment home("HOME", (scratch / "home").c_str());
+    ScopedEnvironmentVariable home("HOME", (scratch / "home").c_str());
     {
-        ScopedEnvironment data("XDG_DATA_HOME", "/xdg/data");
-        ScopedEnvironment cache("XDG_CACHE_HOME", "/xdg/cache");
+        ScopedEnvironmentVariable data("XDG_DATA_HOME", "/xdg/data");
+        ScopedEnvironmentVariable cache("XDG_CACHE_HOME", "/xdg/cache");
         LocalFileSystemLinux fresh;
         EXPECT_EQ("/xdg/data/Vezod", fresh.GetUserAppDataFolder());
         EXPECT_EQ("/xdg/cache/com.vezod.player", fresh.GetUserAppCacheFolder());
     }
-    ScopedEnvironment data("XDG_DATA_HOME", "relative/is/ignored");
-    ScopedEnvironment cache("XDG_CACHE_HOME", nullptr);
+    ScopedEnvironmentVariable data("XDG_DATA_HOME", "relative/is/ignored");
+    ScopedEnvironmentVariable cache("XDG_CACHE_HOME", nullptr);
     LocalFileSystemLinux fresh;
     EXPECT_EQ(scratch / "home/.local/share/Vezod", fresh.GetUserAppDataFolder());
     EXPECT_EQ(scratch / "home/.cache/com.vezod.player", fresh.GetUserAppCacheFolder());

@@ -224,7 +224,7 @@ TEST_F(LocalFileSystemTest, PositionedWriteAndLengthByPath)
 
 TEST_F(LocalFileSystemTest, ToAbsoluteExpandsHomeAndTheCurrentDirectory)
 {
-    ScopedEnvironment home("HOME", "/Users/a");
+    ScopedEnvironmentVariable home("HOME", "/Users/a");
     LocalFileSystemPosix fresh;
     std::string previous = fresh.SetCurrentDirectory("/d");
     EXPECT_EQ("/Users/a/x", fresh.ToAbsolute("~/x"));
@@ -504,10 +504,10 @@ TEST_F(LocalFileLockTest, DestroyingTheRecordReleasesItsLock)
 TEST_F(LocalFileSystemTest, UserConfigFolderIsMadePrivateOnce)
 {
     {
-        ScopedEnvironment home("HOME", "");
+        ScopedEnvironmentVariable home("HOME", "");
         EXPECT_EQ("", posix.GetUserConfigFolder());
     }
-    ScopedEnvironment home("HOME", scratch.Path().c_str());
+    ScopedEnvironmentVariable home("HOME", scratch.Path().c_str());
     RawMakeFolder(scratch / ".config");
     LogCapture log;
     EXPECT_EQ(scratch / ".config/vezod3d", posix.GetUserConfigFolder());

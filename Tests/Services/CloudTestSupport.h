@@ -25,9 +25,9 @@ public:
     std::string persistentFolder;
 
 private:
-    ScopedEnvironment m_Home;
-    ScopedEnvironment m_Data;
-    ScopedEnvironment m_Cache;
+    ScopedEnvironmentVariable m_Home;
+    ScopedEnvironmentVariable m_Data;
+    ScopedEnvironmentVariable m_Cache;
     std::string m_PreviousIdentifier;
 };
 

@@ -872,7 +872,7 @@ protected:
     }
 
     ScratchFolder m_Folder;
-    ScopedEnvironment m_Environment;
+    ScopedEnvironmentVariable m_Environment;
     SubstanceArchive* m_Archive = nullptr;
 };
 

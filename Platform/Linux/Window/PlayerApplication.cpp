@@ -31,6 +31,8 @@ namespace
 {
 const char* const kQuitQuestion = "Do you really want to quit?";
 
+void ReleaseWindowedShell();
+
 class PlayerAppDelegate
 {
 public:
@@ -119,6 +121,7 @@ private:
         if (graphics.IsMasterGraphicsContextValid())
             graphics.CleanupMasterContext();
         RuntimeCleanup();
+        ReleaseWindowedShell();
         if (!exitProcess)
             return true;
         SDL_Quit();
@@ -276,6 +279,14 @@ public:
 };
 
 WindowedShell s_WindowedShell;
+
+// At the end of the quit: the engine's shutdown still asks the shell to stop input
+// and cursors. A shell set by someone else stays.
+void ReleaseWindowedShell()
+{
+    if (GetIWindowedShell() == &s_WindowedShell)
+        SetIWindowedShell(nullptr);
+}
 }  // namespace
 
 float FrameTimerInterval(float targetFrameRate)

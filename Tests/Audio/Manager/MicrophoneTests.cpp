@@ -17,34 +17,11 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Audio/Support/AudioTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Support/TemporaryFolder.h"
 
 namespace
 {
-class MicrophoneEnvironmentVariable
-{
-public:
-    MicrophoneEnvironmentVariable(const char* name, const std::string& value) : m_Name(name)
-    {
-        const char* old = std::getenv(name);
-        m_Had = old != nullptr;
-        m_Old = old ? old : "";
-        setenv(name, value.c_str(), 1);
-    }
-    ~MicrophoneEnvironmentVariable()
-    {
-        if (m_Had)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_Had;
-    std::string m_Old;
-};
-
 std::vector<float> MicrophoneSignal(size_t frames, int rate)
 {
     std::vector<float> out(frames);
@@ -81,7 +58,7 @@ TEST(Microphone, RecordsTheDiskDriversInputFileSampleForSample)
     const int rate = 44100;
     std::vector<float> input = MicrophoneSignal(size_t(rate), rate);
     std::string file = WriteMicrophoneInput(directory.Path(), input);
-    MicrophoneEnvironmentVariable driver("SDL_AUDIODRIVER", "disk"), in("SDL_DISKAUDIOFILEIN", file),
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk"), in("SDL_DISKAUDIOFILEIN", file),
         out("SDL_DISKAUDIOFILE", directory.Path() + "/out.raw");
     TestAudioManager manager;
 
@@ -121,7 +98,7 @@ TEST(Microphone, ALoopingRecordingWrapsWithinTheClipAndStopsOnRequest)
     TemporaryFolder directory("vezod-microphone");
     std::vector<float> input = MicrophoneSignal(8000 * 3, 8000);
     std::string file = WriteMicrophoneInput(directory.Path(), input);
-    MicrophoneEnvironmentVariable driver("SDL_AUDIODRIVER", "disk"), in("SDL_DISKAUDIOFILEIN", file), delay("SDL_DISKAUDIODELAY", "0"),
+    ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk"), in("SDL_DISKAUDIOFILEIN", file), delay("SDL_DISKAUDIODELAY", "0"),
         out("SDL_DISKAUDIOFILE", directory.Path() + "/out.raw");
     TestAudioManager manager;
     int id = manager->StartRecord(manager->GetMicrophoneDeviceIDFromName(""), true, 1, 8000);

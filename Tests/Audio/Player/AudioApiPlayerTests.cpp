@@ -14,33 +14,10 @@
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 
 namespace
 {
-class ApiEnvironment
-{
-public:
-    ApiEnvironment(const char* name, const std::string& value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_Had = old != nullptr;
-        m_Old = old ? old : "";
-        setenv(name, value.c_str(), 1);
-    }
-    ~ApiEnvironment()
-    {
-        if (m_Had)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_Had;
-    std::string m_Old;
-};
-
 std::vector<std::string> ApiLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -107,7 +84,7 @@ TEST(AudioApiPlayer, TheScriptingApiAnswersAsTheGoldenLogSays)
 
     std::string output;
     {
-        ApiEnvironment driver("SDL_AUDIODRIVER", "disk"), out("SDL_DISKAUDIOFILE", bundle.Root() + "/sound.raw"), inFile("SDL_DISKAUDIOFILEIN", in),
+        ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk"), out("SDL_DISKAUDIOFILE", bundle.Root() + "/sound.raw"), inFile("SDL_DISKAUDIOFILEIN", in),
             cams("VEZOD_FAKE_WEBCAMS", "Fake Cam,size=64x48");
         PlayerProcess player(bundle, {"-batchmode"});
         ASSERT_TRUE(player.Started());

@@ -14,36 +14,11 @@
 #include <vector>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tools/DataFolderBuilder/AudioWriter.h"
 
 namespace
 {
-// An environment variable for the players started while it lives (the child
-// inherits the environment).
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_Had = old != nullptr;
-        m_Old = old ? old : "";
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_Had)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_Had;
-    std::string m_Old;
-};
-
 struct DiskRun
 {
     std::string output;
@@ -56,7 +31,7 @@ DiskRun RunWithDiskOutput(const PlayerBundle& bundle)
     const std::string file = bundle.Root() + "/sound.raw";
     DiskRun run;
     {
-        ScopedVariable driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", file);
+        ScopedEnvironmentVariable driver("SDL_AUDIODRIVER", "disk"), path("SDL_DISKAUDIOFILE", file);
         PlayerProcess player(bundle, {"-batchmode"});
         EXPECT_TRUE(player.Started());
         EXPECT_TRUE(player.WaitForExit(kPlayerRunTimeout)) << player.Output();

@@ -16,18 +16,12 @@
 #include "External/VideoCapture/VideoCapture.h"
 #include "Runtime/Audio/Video/WebCamTexture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Support/TemporaryFolder.h"
 #include "Tests/Textures/Support/TextureTestSupport.h"
 
 namespace
 {
-class FakeWebCams
-{
-public:
-    explicit FakeWebCams(const std::string& value) { setenv("VEZOD_FAKE_WEBCAMS", value.c_str(), 1); }
-    ~FakeWebCams() { unsetenv("VEZOD_FAKE_WEBCAMS"); }
-};
-
 class WebCamTextureTest : public TextureClassTest
 {
 protected:
@@ -89,7 +83,7 @@ void OracleBGRA(int y, int u, int v, uint8_t out[4])
 
 TEST_F(WebCamTextureTest, DuplicateNamesAccumulateTheirSuffixes)
 {
-    FakeWebCams cams("Cam;Cam;Cam;Cam;Other;Cam 1");
+    ScopedEnvironmentVariable cams("VEZOD_FAKE_WEBCAMS", "Cam;Cam;Cam;Cam;Other;Cam 1");
     EXPECT_EQ((std::vector<std::string>{"Cam", "Cam 1", "Cam 1 2", "Cam 1 2 3", "Other", "Cam 1 1"}), DeviceNames());
     EXPECT_EQ(2, WebCamTexture::GetDeviceIdFromDeviceList("Cam 1 2"));
     EXPECT_EQ(0, WebCamTexture::GetDeviceIdFromDeviceList(""));
@@ -123,7 +117,7 @@ TEST_F(WebCamTextureTest, PresetAndRateChoices)
 
 TEST_F(WebCamTextureTest, AMissingDeviceLogsAndStillPlays)
 {
-    FakeWebCams cams("Front,front=1");
+    ScopedEnvironmentVariable cams("VEZOD_FAKE_WEBCAMS", "Front,front=1");
     WebCamTexture* texture = Make("Back");
     LogCapture log;
     texture->Play();
@@ -138,7 +132,7 @@ TEST_F(WebCamTextureTest, AMissingDeviceLogsAndStillPlays)
 
 TEST_F(WebCamTextureTest, WithoutCamerasTheDeviceIsNoCameraAvailable)
 {
-    FakeWebCams cams("");
+    ScopedEnvironmentVariable cams("VEZOD_FAKE_WEBCAMS", "");
     WebCamTexture* texture = Make("");
     EXPECT_EQ("no camera available.", texture->GetDevice());
     EXPECT_EQ("", texture->GetStoredDevice());
@@ -162,7 +156,7 @@ TEST_F(WebCamTextureTest, FramesFromAFileMatchTheConversionInDouble)
             q[3] = uint8_t((p + y * 2 + 17) % 256);
         }
     std::ofstream(folder.Path("frame.yuyv"), std::ios::binary).write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
-    FakeWebCams cams("File cam,size=160x120,file=" + folder.Path("frame.yuyv"));
+    ScopedEnvironmentVariable cams("VEZOD_FAKE_WEBCAMS", "File cam,size=160x120,file=" + folder.Path("frame.yuyv"));
     WebCamTexture* texture = Make("", 640);
     EXPECT_EQ("File cam", texture->GetDevice());
     texture->Play();
@@ -210,7 +204,7 @@ TEST_F(WebCamTextureTest, FramesFromAFileMatchTheConversionInDouble)
 
 TEST_F(WebCamTextureTest, OddAndChangingFrameSizesStayInsideTheBuffer)
 {
-    FakeWebCams cams("Odd,size=7x5,resize=3:33x2;Short,size=64x64,file=/nonexistent-dir/none.yuyv");
+    ScopedEnvironmentVariable cams("VEZOD_FAKE_WEBCAMS", "Odd,size=7x5,resize=3:33x2;Short,size=64x64,file=/nonexistent-dir/none.yuyv");
     WebCamTexture* odd = Make("Odd");
     odd->Play();
     ASSERT_TRUE(UpdateUntilUploads(odd, 6));
@@ -230,7 +224,7 @@ TEST_F(WebCamTextureTest, OddAndChangingFrameSizesStayInsideTheBuffer)
 
 TEST_F(WebCamTextureTest, AVanishingCameraIsReportedOnceAndStopsCleanly)
 {
-    FakeWebCams cams("Brief,size=32x16,frames=3");
+    ScopedEnvironmentVariable cams("VEZOD_FAKE_WEBCAMS", "Brief,size=32x16,frames=3");
     WebCamTexture* texture = Make("Brief");
     texture->Play();
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -249,7 +243,7 @@ TEST_F(WebCamTextureTest, AVanishingCameraIsReportedOnceAndStopsCleanly)
 
 TEST_F(WebCamTextureTest, TheProviderRegistry)
 {
-    FakeWebCams cams("Cam");
+    ScopedEnvironmentVariable cams("VEZOD_FAKE_WEBCAMS", "Cam");
     static int made = 0;
     auto first = []() -> BaseWebCamTexture* {
         ++made;

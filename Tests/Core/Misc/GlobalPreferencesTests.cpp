@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Misc/GlobalPreferences.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 
 namespace
 {
@@ -17,28 +19,22 @@ class GlobalPreferencesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* previous = getenv("XDG_CONFIG_HOME");
-        m_HadPrevious = previous != nullptr;
-        m_Previous = previous != nullptr ? previous : "";
         const char* tmp = getenv("TMPDIR");
         std::string base = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/global-prefs-XXXXXX";
         ASSERT_NE(mkdtemp(&base[0]), nullptr);
         m_Folder = base;
         m_Config = m_Folder + "/config";  // made by the first write
-        setenv("XDG_CONFIG_HOME", m_Config.c_str(), 1);
+        m_ConfigHome = std::make_unique<ScopedEnvironmentVariable>("XDG_CONFIG_HOME", m_Config);
     }
     void TearDown() override
     {
         std::string command = "rm -rf '" + m_Folder + "'";
         EXPECT_EQ(system(command.c_str()), 0);
-        if (m_HadPrevious)
-            setenv("XDG_CONFIG_HOME", m_Previous.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        m_ConfigHome.reset();
     }
 
-    std::string m_Folder, m_Config, m_Previous;
-    bool m_HadPrevious = false;
+    std::string m_Folder, m_Config;
+    std::unique_ptr<ScopedEnvironmentVariable> m_ConfigHome;
 };
 }
 

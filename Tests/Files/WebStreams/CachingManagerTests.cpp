@@ -54,7 +54,7 @@ protected:
     }
 
     ScratchFolder m_Folder;
-    ScopedEnvironment m_Cache;
+    ScopedEnvironmentVariable m_Cache;
     std::string m_Root;
 };
 }

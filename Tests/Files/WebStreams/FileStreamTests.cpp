@@ -356,7 +356,7 @@ protected:
     void TearDown() override { GetCachingManager().SetCurrentCache("", 0, false); }
 
     ScratchFolder m_Folder;
-    ScopedEnvironment m_Home;
+    ScopedEnvironmentVariable m_Home;
 };
 }  // namespace
 

@@ -243,7 +243,7 @@ TEST_F(VezodWebStreamTest, StreamErrors)
 TEST_F(VezodWebStreamTest, ACacheStreamWithoutACacheCompletesInMemory)
 {
     ScratchFolder folder;
-    ScopedEnvironment home("XDG_CACHE_HOME", folder.Path().c_str());
+    ScopedEnvironmentVariable home("XDG_CACHE_HOME", folder.Path().c_str());
     // A cache without a name: nowhere to write (it starts no index thread either).
     GetCachingManager().SetCurrentCache("", 0, false);
     auto files = SizedFiles(3000, 300);

@@ -75,23 +75,7 @@ namespace gltest
     ScopedEnvironment::ScopedEnvironment(std::vector<std::pair<std::string, std::string>> variables)
     {
         for (const auto& variable : variables)
-        {
-            const char* previous = getenv(variable.first.c_str());
-            m_WasSet.push_back(previous != nullptr);
-            m_Saved.emplace_back(variable.first, previous ? previous : "");
-            setenv(variable.first.c_str(), variable.second.c_str(), 1);
-        }
-    }
-
-    ScopedEnvironment::~ScopedEnvironment()
-    {
-        for (size_t i = 0; i < m_Saved.size(); ++i)
-        {
-            if (m_WasSet[i])
-                setenv(m_Saved[i].first.c_str(), m_Saved[i].second.c_str(), 1);
-            else
-                unsetenv(m_Saved[i].first.c_str());
-        }
+            m_Variables.push_back(std::make_unique<ScopedEnvironmentVariable>(variable.first.c_str(), variable.second));
     }
 }
 

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 
 class ChannelAssigns;
 class GfxDeviceGL;
@@ -36,13 +39,9 @@ namespace gltest
     public:
         explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> variables);
         ScopedEnvironment(const std::string& name, const std::string& value) : ScopedEnvironment(std::vector<std::pair<std::string, std::string>>{{name, value}}) {}
-        ~ScopedEnvironment();
-        ScopedEnvironment(const ScopedEnvironment&) = delete;
-        ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
     private:
-        std::vector<std::pair<std::string, std::string>> m_Saved;
-        std::vector<bool> m_WasSet;
+        std::vector<std::unique_ptr<ScopedEnvironmentVariable>> m_Variables;
     };
 
     // Binds the back buffer, resets the device state and clears to black.

@@ -61,5 +61,5 @@ public:
 
 private:
     ScratchFolder m_Folder;
-    ScopedEnvironment m_Home;
+    ScopedEnvironmentVariable m_Home;
 };

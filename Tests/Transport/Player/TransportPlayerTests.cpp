@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Tests/Platform/Player/PlayerProcessSupport.h"
+#include "Tests/Support/ScopedEnvironmentVariable.h"
 #include "Tests/Transport/WebSocketTestClient.h"
 
 namespace
@@ -53,22 +54,6 @@ bool Has(const std::vector<std::string>& lines, const std::string& text)
             return true;
     return false;
 }
-
-// The player's environment for one run: the child keeps what it starts with.
-struct Environment
-{
-    explicit Environment(const std::vector<std::pair<std::string, std::string>>& values) : m_Values(values)
-    {
-        for (const auto& value : m_Values)
-            setenv(value.first.c_str(), value.second.c_str(), 1);
-    }
-    ~Environment()
-    {
-        for (const auto& value : m_Values)
-            unsetenv(value.first.c_str());
-    }
-    std::vector<std::pair<std::string, std::string>> m_Values;
-};
 }  // namespace
 
 TEST(TransportPlayer, TheDemoServesAPlayerOverUdpAndAClientOverWebSockets)
@@ -82,12 +67,13 @@ TEST(TransportPlayer, TheDemoServesAPlayerOverUdpAndAClientOverWebSockets)
     // again until the demo's UDP host answers.
     std::unique_ptr<PlayerProcess> server, client;
     {
-        Environment environment({{"VEZOD_DEMO_TRANSPORT_UDP_PORT", std::to_string(udpPort)},
-                                 {"VEZOD_DEMO_TRANSPORT_WS_PORT", std::to_string(wsPort)}});
+        // The child keeps the environment it starts with.
+        ScopedEnvironmentVariable udp("VEZOD_DEMO_TRANSPORT_UDP_PORT", std::to_string(udpPort)),
+            ws("VEZOD_DEMO_TRANSPORT_WS_PORT", std::to_string(wsPort));
         server.reset(new PlayerProcess(serverBundle, {"-batchmode"}));
     }
     {
-        Environment environment({{"VEZOD_DEMO_TRANSPORT_UDP_PORT", std::to_string(udpPort)}, {"VEZOD_DEMO_NET_ROLE", "client"}});
+        ScopedEnvironmentVariable udp("VEZOD_DEMO_TRANSPORT_UDP_PORT", std::to_string(udpPort)), role("VEZOD_DEMO_NET_ROLE", "client");
         client.reset(new PlayerProcess(clientBundle, {"-batchmode"}));
     }
     ASSERT_TRUE(server->WaitForOutput("Demo: the transport's UDP host 0 and WebSocket host 65534 are open on 127.0.0.1", kPlayerRunTimeout))
