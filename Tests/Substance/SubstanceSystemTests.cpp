@@ -824,7 +824,9 @@ TEST_F(SubstanceImageInputTest, AHandleReleasedWhileTheWorkerRunsIsReleasedByThe
             Thread::Sleep(0.001);
         waiting = System().IsWorkerWaitingForExtraction();
         if (!waiting)
+        {
             ASSERT_TRUE(RunUntilIdle());
+        }
     }
     ASSERT_TRUE(waiting);
     ASSERT_TRUE(System().IsWorkerBusy());

@@ -278,7 +278,9 @@ TEST(PlayerProcess, ScriptAssemblyProblemsAreNamed)
             }
         }
         if (c.exitCode == 1)
+        {
             EXPECT_NE(player.Terminal().find(c.lines.back()), std::string::npos) << player.Terminal();
+        }
     }
 }
 
@@ -445,7 +447,9 @@ TEST(PlayerProcess, TheLogGoesWhereTheOptionsAndTheEnvironmentSay)
         for (const char* line : {kStarted, "Received signal 15 after "})
             EXPECT_NE(log().find(line), std::string::npos) << line << "\n" << log();
         if (c.where != kTerminal)
+        {
             EXPECT_EQ(player.Terminal().find(kStarted), std::string::npos) << player.Terminal();
+        }
         // The managed runtime starts before the settings are loaded: its
         // lines stay on the terminal unless "-logfile" redirects from the start.
         const std::string monoPath = "Mono path[0] = '";
