@@ -829,6 +829,27 @@ TEST_F(SafeBinaryReadTest, AKeptReaderReadsManyObjectsOfOneLayoutAndManyElements
     EXPECT_FALSE(outcome.outOfBounds);
 }
 
+TEST_F(SafeBinaryReadTest, AKeptReaderReadsAnObjectAfterOneThatRanPastItsBytes)
+{
+    KeptReader kept;
+    ShapeFirstLayout prototype = MakeShape<ShapeFirstLayout>(0);
+    const Stored layout = Store(prototype);
+    for (int i = 0; i < 6; ++i)
+    {
+        ShapeFirstLayout stored = MakeShape<ShapeFirstLayout>(40 + i);
+        Bytes bytes = Store(stored).bytes;
+        const bool cut = i % 2 == 1;
+        if (cut)
+            bytes.resize(bytes.size() / 2);
+        Shape read;
+        ReadOutcome outcome = kept.Read(layout.tree, bytes, read);
+        EXPECT_EQ(outcome.outOfBounds, cut) << "object " << i;
+        EXPECT_EQ(outcome.errors, cut ? 1 : 0) << "object " << i;
+        if (!cut)
+            ExpectShapeFrom(read, stored, 40 + i);
+    }
+}
+
 // A field whose name the class takes from a buffer it changes: the same address
 // names another field in the next read.
 char g_FieldName[16] = "m_First";
