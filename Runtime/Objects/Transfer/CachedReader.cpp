@@ -66,6 +66,9 @@ void CachedReader::InitRead(CacheReaderBase& cacher, size_t position, size_t siz
     // small and no block index is derived from a hostile position.
     size_t start = std::min(position, m_FileLength);
     int block = static_cast<int>(start / m_BlockSize);
+    // A new range is a new read: a reader kept across reads reports and
+    // silences each read's first failure.
+    m_OutOfBounds = false;
     LockBlock(block);
     m_Offset = start - static_cast<size_t>(block) * m_BlockSize;
     OutOfBoundsError(position, 0);

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 
+#include <link.h>
+
 #include <climits>
 #include <cstring>
 #include <map>
@@ -60,12 +62,55 @@ size_t Align4(size_t position)
 }
 
 constexpr int kMaximumWalkDepth = 256;
+
+// The read-only segments of the program and its libraries as loaded when first
+// asked: text there (string literals) never changes while they stay loaded.
+struct ImmutableRanges
+{
+    static constexpr int kMaximum = 128;
+    uintptr_t begin[kMaximum];
+    uintptr_t end[kMaximum];
+    int count;
+};
+
+int AddImmutableRanges(dl_phdr_info* info, size_t, void* data)
+{
+    ImmutableRanges& ranges = *static_cast<ImmutableRanges*>(data);
+    for (int i = 0; i < info->dlpi_phnum && ranges.count < ImmutableRanges::kMaximum; ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0)
+            continue;
+        ranges.begin[ranges.count] = info->dlpi_addr + segment.p_vaddr;
+        ranges.end[ranges.count] = info->dlpi_addr + segment.p_vaddr + segment.p_memsz;
+        ++ranges.count;
+    }
+    return 0;
+}
+
+bool IsImmutableText(const char* text)
+{
+    static const ImmutableRanges s_Ranges = [] {
+        ImmutableRanges ranges;
+        ranges.count = 0;
+        dl_iterate_phdr(AddImmutableRanges, &ranges);
+        return ranges;
+    }();
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    for (int i = 0; i < s_Ranges.count; ++i)
+    {
+        if (address >= s_Ranges.begin[i] && address < s_Ranges.end[i])
+            return true;
+    }
+    return false;
+}
 }
 
 SafeBinaryRead::SafeBinaryRead()
     : m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
       m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
-      m_WalkGeneration(1), m_MinimumSizeMemo(kMemSerialization)
+      m_WalkGeneration(1), m_MinimumSizeMemo(kMemSerialization), m_Lookups(kMemSerialization), m_Searches(0), m_LookupTree(nullptr),
+      m_LookupNodes(kMemSerialization), m_LookupStrings(kMemSerialization)
 {
     m_StackInfo.reserve(64);
     m_PositionInArray.reserve(64);
@@ -95,7 +140,67 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, size_t bytePosition
         m_MinimumSizeMemo.clear_dealloc();
         m_WalkGeneration = 1;
     }
+    if (m_LookupTree != nullptr && !oldBase.IsNull())
+        ForgetLookupsOfOtherTree(oldBase.GetTree());
     return m_Cache;
+}
+
+void SafeBinaryRead::ForgetLookupsOfOtherTree(const TypeTree* tree)
+{
+    const TypeTree::Nodes& nodes = tree->GetNodes();
+    const TypeTree::StringBuffer& strings = tree->GetStringBuffer();
+    if (tree == m_LookupTree && nodes.size() == m_LookupNodes.size() && strings.size() == m_LookupStrings.size() &&
+        (nodes.empty() || memcmp(nodes.data(), m_LookupNodes.data(), nodes.size() * sizeof(TypeTreeNode)) == 0) &&
+        (strings.empty() || memcmp(strings.data(), m_LookupStrings.data(), strings.size()) == 0))
+        return;
+    m_LookupTree = nullptr;
+    m_Searches = 0;
+}
+
+bool SafeBinaryRead::StartRemembering()
+{
+    const TypeTree* tree = m_OldBaseType.GetTree();
+    if (tree == nullptr)
+        return false;
+    const TypeTree::Nodes& nodes = tree->GetNodes();
+    if (nodes.size() > kMaximumLookupNodes)
+        return false;
+    m_Lookups.resize_uninitialized(0);
+    if (!m_Lookups.resize_initialized(2 * nodes.size(), FieldLookup{}))
+        return false;
+    const TypeTree::StringBuffer& strings = tree->GetStringBuffer();
+    m_LookupNodes.assign(nodes.begin(), nodes.end());
+    m_LookupStrings.assign(strings.begin(), strings.end());
+    if (m_LookupNodes.size() != nodes.size() || m_LookupStrings.size() != strings.size())
+        return false;
+    // Pre-order: a node's next sibling is the first later node of its level
+    // before any of a lower level; one pass with the last node seen per level.
+    if (!m_NextSiblings.resize_initialized(nodes.size(), kNoSibling))
+        return false;
+    uint32_t lastAtLevel[256];
+    for (uint32_t& last : lastAtLevel)
+        last = kNoSibling;
+    int deepest = 0;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const int level = nodes[i].m_Level;
+        if (lastAtLevel[level] != kNoSibling)
+            m_NextSiblings[lastAtLevel[level]] = static_cast<uint32_t>(i);
+        // The subtrees below this level have ended.
+        for (int deeper = level + 1; deeper <= deepest; ++deeper)
+            lastAtLevel[deeper] = kNoSibling;
+        lastAtLevel[level] = static_cast<uint32_t>(i);
+        deepest = level;
+    }
+    m_LookupTree = tree;
+    return true;
+}
+
+bool SafeBinaryRead::IsLastChild(TypeTreeIterator node) const
+{
+    if (node.GetTree() == m_LookupTree && m_LookupTree != nullptr && node.GetNodeIndex() < m_NextSiblings.size())
+        return m_NextSiblings[node.GetNodeIndex()] == kNoSibling;
+    return node.Next().IsNull();
 }
 
 void SafeBinaryRead::Init(SafeBinaryRead& other)
@@ -146,10 +251,6 @@ inline bool SafeBinaryRead::CheckRange(size_t position, uint64_t size)
     return !m_Cache.IsOutOfBounds();
 }
 
-void SafeBinaryRead::PushField(TypeTreeIterator type, const char* typeName, size_t position)
-{
-    m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, type.Children(), position});
-}
 
 SafeBinaryRead::ArrayPosition* SafeBinaryRead::TopArrayPosition()
 {
@@ -397,7 +498,7 @@ bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
     return true;
 }
 
-int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
+int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
 {
     if (converter != nullptr)
         *converter = nullptr;
@@ -414,43 +515,178 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     }
 
     StackedInfo& parent = m_StackInfo.back();
+    const TypeTreeIterator parentType = parent.type;
+    const size_t slot = parent.cachedIterator.IsNull() ? SIZE_MAX : 2 * parent.cachedIterator.GetNodeIndex() + (parent.matched ? 1 : 0);
     TypeTreeIterator child;
     size_t position;
-    if (!FindChild(parent, name, child, position))
+    int result = kNotFound;
+    const int remembered = m_LookupTree != nullptr ? FindRemembered(parent, name, typeName, ignoreType, child, position, result) : kLookupUnknown;
+    if (remembered == kLookupNotFound)
+        return kNotFound;
+    if (remembered == kLookupUnknown && !FindChild(parent, name, child, position))
         return kNotFound;
     parent.cachedIterator = child;
     parent.cachedBytePosition = position;
+    parent.matched = true;
+    parent.lastEndKnown = false;
 
-    if (parent.type.GetNode()->m_IsArray && child != parent.type.Children())
+    if (parentType.GetNode()->m_IsArray && child != parentType.Children())
     {
         if (!LocateElement(child, position))
             return kNotFound;
     }
     PushField(child, typeName, position);
 
-    const TypeTreeNode& stored = *child.GetNode();
-    if (ignoreType || NamesEqual(typeName, child.Type()))
-        return IsFixedSize(stored) ? kFastPathMatchesType : kMatchesType;
-    if (converter != nullptr)
+    if (remembered == kLookupUnknown)
+    {
+        if (ignoreType || NamesEqual(typeName, child.Type()))
+            result = IsFixedSize(*child.GetNode()) ? kFastPathMatchesType : kMatchesType;
+        else
+            result = kNeedConversion;
+        if (m_LookupTree != nullptr || (++m_Searches >= kSearchesBeforeRemembering && StartRemembering()))
+            Remember(parentType, slot, name, typeName, ignoreType, child, result);
+    }
+    if (result == kNeedConversion && converter != nullptr)
         *converter = FindConverter(child.Type(), typeName);
-    return kNeedConversion;
+    return result;
 }
 
-void SafeBinaryRead::EndTransfer()
+// What FindChild would find, from a look-up remembered for the parent's node and
+// the names: the first pass of FindChild, from the parent's last match, reaches
+// the child, as no other child has its name, and walks over nothing but the
+// fields between the two.
+int SafeBinaryRead::FindRemembered(const StackedInfo& parent, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator& child,
+                                   size_t& position, int& result)
+{
+    if (parent.cachedIterator.IsNull() || parent.type.GetTree() != m_LookupTree)
+        return kLookupUnknown;
+    const size_t last = parent.cachedIterator.GetNodeIndex();
+    const FieldLookup& lookup = m_Lookups[2 * last + (parent.matched ? 1 : 0)];
+    if (lookup.used == 0 || lookup.name != name || lookup.typeName != typeName || lookup.ignoreType != static_cast<uint8_t>(ignoreType))
+        return kLookupUnknown;
+    child = TypeTreeIterator(m_LookupTree, lookup.child);
+    if (lookup.trusted == 0)
+    {
+        // The same addresses may hold other text now.
+        if (!NamesEqual(child.Name(), name))
+            return kLookupUnknown;
+        if (!ignoreType && NamesEqual(typeName, child.Type()) != (lookup.result != kNeedConversion))
+            return kLookupUnknown;
+    }
+    if (lookup.child == last)
+        position = parent.cachedBytePosition;
+    else if (lookup.child > last)
+    {
+        if (m_Cache.IsOutOfBounds())
+            return kLookupUnknown;
+        if (lookup.step != kNoLookupOffset || (lookup.stepAfterEnd != kNoLookupOffset && parent.lastEndKnown))
+        {
+            // Every field between has a fixed size: the walk over them is one
+            // addition, and it stays in range when its end does. The walk
+            // over the field the search starts at ends where it ended.
+            position = lookup.step != kNoLookupOffset ? parent.cachedBytePosition + lookup.step : parent.lastEnd + lookup.stepAfterEnd;
+            if (!m_Cache.Contains(position, 0))
+                return kLookupUnknown;
+        }
+        else
+        {
+            position = parent.cachedBytePosition;
+            for (TypeTreeIterator walked = parent.cachedIterator; walked.GetNodeIndex() != lookup.child; walked = walked.Next())
+            {
+                if (walked.IsNull())
+                    return kLookupUnknown;
+                if (!WalkOver(walked, position))
+                    return kLookupNotFound;
+            }
+        }
+    }
+    else
+        return kLookupUnknown;
+    result = lookup.result;
+    return kLookupFound;
+}
+
+void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator child,
+                              int result)
+{
+    if (parent.GetTree() != m_LookupTree || slot >= m_Lookups.size() || child.GetNodeIndex() >= UINT32_MAX)
+        return;
+    // Only a name exactly one child has, and that child the one found at or
+    // after the search's start: a duplicate is found by where the search
+    // starts, a rename by the renames allowed for the parent's type, and
+    // neither is remembered.
+    const size_t last = slot / 2;
+    if (child.GetNodeIndex() < last)
+        return;
+    uint64_t step = 0;
+    uint64_t stepAfterEnd = 0;
+    bool fixedBetween = true;
+    bool fixedAfterEnd = true;
+    bool found = false;
+    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = sibling.Next())
+    {
+        if (NamesEqual(sibling.Name(), name))
+        {
+            if (found || sibling != child)
+                return;
+            found = true;
+        }
+        else if (!found && sibling.GetNodeIndex() >= last)
+        {
+            const TypeTreeNode& stored = *sibling.GetNode();
+            const bool fixed = IsFixedSize(stored);
+            if (fixed)
+                step += static_cast<uint64_t>(stored.m_ByteSize);
+            fixedBetween = fixedBetween && fixed;
+            if (sibling.GetNodeIndex() > last)
+            {
+                if (fixed)
+                    stepAfterEnd += static_cast<uint64_t>(stored.m_ByteSize);
+                fixedAfterEnd = fixedAfterEnd && fixed;
+            }
+        }
+    }
+    if (!found)
+        return;
+    FieldLookup& lookup = m_Lookups[slot];
+    lookup.name = name;
+    lookup.typeName = typeName;
+    lookup.child = static_cast<uint32_t>(child.GetNodeIndex());
+    lookup.step = fixedBetween && step < kNoLookupOffset ? static_cast<uint32_t>(step) : kNoLookupOffset;
+    lookup.stepAfterEnd = child.GetNodeIndex() > last && fixedAfterEnd && stepAfterEnd < kNoLookupOffset ? static_cast<uint32_t>(stepAfterEnd)
+                                                                                                        : kNoLookupOffset;
+    lookup.used = 1;
+    lookup.ignoreType = static_cast<uint8_t>(ignoreType);
+    lookup.trusted = name != nullptr && IsImmutableText(name) && (ignoreType || typeName == nullptr || IsImmutableText(typeName)) ? 1 : 0;
+    lookup.result = static_cast<int8_t>(result);
+    lookup.inLine = lookup.trusted != 0 && result != kNeedConversion ? 1 : 0;
+    lookup.element = parent.GetNode()->m_IsArray != 0 && child != parent.Children() ? 1 : 0;
+}
+
+// Only a structure's end spares a walk: a fixed-size field walks as an
+// addition, arrays end in EndArrayTransfer, and nothing walks over the root.
+void SafeBinaryRead::EndStructureTransfer()
+{
+    size_t end;
+    if (RememberFieldEnd(m_StackInfo.back(), end))
+        SetParentsLastEnd(end);
+    m_StackInfo.resize_uninitialized(m_StackInfo.size() - 1);
+    m_DidReadLastProperty = true;
+}
+
+// Only for a parent that is no array: an array's last match is its element
+// node, at the first element's position.
+void SafeBinaryRead::SetParentsLastEnd(size_t end)
 {
     const size_t depth = m_StackInfo.size();
-    if (depth != 0)
-    {
-        // Only a structure's end spares a walk: a fixed-size field walks as an
-        // addition, arrays end in EndArrayTransfer, and nothing walks over the
-        // root.
-        const StackedInfo& top = m_StackInfo[depth - 1];
-        const TypeTreeNode& stored = *top.type.GetNode();
-        if (depth > 1 && stored.m_IsArray == 0 && (stored.m_ByteSize < 0 || HasMeta(stored, kMetaChildAligns)))
-            RememberFieldEnd(top);
-        m_StackInfo.resize_uninitialized(depth - 1);
-    }
-    m_DidReadLastProperty = true;
+    if (depth < 2)
+        return;
+    const StackedInfo& field = m_StackInfo[depth - 1];
+    StackedInfo& parent = m_StackInfo[depth - 2];
+    if (parent.type.GetNode()->m_IsArray != 0 || parent.cachedIterator != field.type || parent.cachedBytePosition != field.bytePosition)
+        return;
+    parent.lastEnd = end;
+    parent.lastEndKnown = true;
 }
 
 // The end of the walk over a node at a position, when it is an addition, the
@@ -484,50 +720,54 @@ bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& en
 // A structure walks as its children in order, then its alignment: when the
 // field's search stands at its last child and that child's end is known, so is
 // the field's. (Arrays end in EndArrayTransfer.)
-void SafeBinaryRead::RememberFieldEnd(const StackedInfo& field)
+bool SafeBinaryRead::RememberFieldEnd(const StackedInfo& field, size_t& end)
 {
     const TypeTreeNode& stored = *field.type.GetNode();
     if ((stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns)) || stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() ||
         m_Cache.IsOutOfBounds())
-        return;
-    size_t end = field.bytePosition;
+        return false;
+    end = field.bytePosition;
     if (!field.cachedIterator.IsNull())
     {
-        if (!field.cachedIterator.Next().IsNull() || !KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
-            return;
+        if (!IsLastChild(field.cachedIterator) || !KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
+            return false;
     }
     if (HasMeta(stored, kMetaAlignAfter))
         end = Align4(end);
-    if (end >= field.bytePosition && m_Cache.Contains(end, 0))
-        RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
+    if (end < field.bytePosition || !m_Cache.Contains(end, 0))
+        return false;
+    RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
+    return true;
 }
 
 // An array of variable-size elements walks as its count, then its elements:
 // its end is known once the last element's is.
-void SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array)
+bool SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array, size_t& end)
 {
     const TypeTreeNode& stored = *field.type.GetNode();
     if (!stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() || HasFixedSizeElements(field.type) || m_Cache.IsOutOfBounds() ||
         !m_Cache.Contains(field.bytePosition, 4))
-        return;
+        return false;
     // The count as a walk reads it, which the count the array was read with
     // stands for only when the stored size lies where a walk reads it.
     const int32_t count = ReadStoredCount(field.bytePosition);
     if (count < 0 || count != array.count)
-        return;
-    size_t end = field.bytePosition + 4;
+        return false;
+    end = field.bytePosition + 4;
     if (count > 0)
     {
         TypeTreeIterator element = field.type.Children().IsNull() ? TypeTreeIterator() : field.type.Children().Next();
         if (element.IsNull())
-            return;
+            return false;
         if (array.cachedIndex != count - 1 || !KnownEnd(element, static_cast<size_t>(array.cachedBytePosition), end))
-            return;
+            return false;
     }
     if (HasMeta(stored, kMetaAlignAfter))
         end = Align4(end);
-    if (end >= field.bytePosition && m_Cache.Contains(end, 0))
-        RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
+    if (end < field.bytePosition || !m_Cache.Contains(end, 0))
+        return false;
+    RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
+    return true;
 }
 
 bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size)
@@ -569,8 +809,10 @@ void SafeBinaryRead::EndArrayTransfer()
     {
         const ArrayPosition& array = m_PositionInArray.back();
         // Arrays of fixed-size elements are never located by walking.
-        if (!m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && array.cachedIndex != INT32_MAX)
-            RememberArrayEnd(m_StackInfo.back(), array);
+        size_t end;
+        if (!m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && array.cachedIndex != INT32_MAX &&
+            RememberArrayEnd(m_StackInfo.back(), array, end))
+            SetParentsLastEnd(end);
         m_PositionInArray.pop_back();
     }
     EndTransfer();

@@ -17,6 +17,15 @@
 // last match was, so the next search starts there. Arrays of fixed-size
 // elements are located by multiplication, others walk on from the element
 // located last.
+//
+// A reader that has searched for many fields remembers what each search found,
+// by where the search started and the requested name and type name: the child, its
+// offset from the parent when every field before it has a fixed size, and
+// whether the types match. Every later object or element of that layout read
+// by the same reader then finds its fields without comparing names or walking.
+// The look-ups hold for one stored tree: reading another tree, or the same one
+// changed, forgets them. Names whose text lies in the program's read-only
+// image are trusted by address; others are compared again at every use.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +40,7 @@
 #include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Objects/Transfer/SwapEndianBytes.h"
 #include "Runtime/Objects/Transfer/TransferBase.h"
+#include "Runtime/Objects/Transfer/TransferMetaFlags.h"
 #include "Runtime/Objects/Transfer/TypeTree.h"
 
 struct AllowNameConversions;
@@ -90,8 +100,14 @@ public:
         const char* currentTypeName;
         size_t bytePosition;
         int version;
+        // Whether cachedIterator is a match, or still the first child.
+        bool matched;
+        // Whether the end of the field at cachedIterator is known (lastEnd):
+        // it ended, and what was read of it gave its end.
+        bool lastEndKnown;
         TypeTreeIterator cachedIterator;
         size_t cachedBytePosition;
+        size_t lastEnd;
     };
 
     struct ArrayPosition
@@ -187,7 +203,23 @@ public:
     // The field operations. Only when BeginTransfer answers other than kNotFound
     // must the caller call EndTransfer.
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
-    void EndTransfer();
+    void EndTransfer()
+    {
+        // A structure's end may spare a later walk (see EndStructureTransfer).
+        const size_t depth = m_StackInfo.size();
+        if (depth > 1)
+        {
+            const TypeTreeNode& stored = *m_StackInfo[depth - 1].type.GetNode();
+            if (stored.m_IsArray == 0 && (stored.m_ByteSize < 0 || (stored.m_MetaFlag & kMetaChildAligns) != 0))
+            {
+                EndStructureTransfer();
+                return;
+            }
+        }
+        if (depth != 0)
+            m_StackInfo.resize_uninitialized(depth - 1);
+        m_DidReadLastProperty = true;
+    }
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
     void EndArrayTransfer();
     // Advances the position over a stored field; false (reported) when the field
@@ -227,7 +259,12 @@ private:
     int32_t ReadStoredCount(size_t position);
     bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
     bool LocateElement(TypeTreeIterator element, size_t& position);
-    void PushField(TypeTreeIterator type, const char* typeName, size_t position);
+    void PushField(TypeTreeIterator type, const char* typeName, size_t position)
+    {
+        m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, false, false, type.Children(), position, 0});
+    }
+    int BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
+    void EndStructureTransfer();
     bool ReadStoredReference(int& instanceID);
     // The fewest bytes a value of the stored node can occupy.
     uint64_t MinimumStoredSize(TypeTreeIterator node, int depth) const;
@@ -242,6 +279,50 @@ private:
 
     template<class T>
     void TransferFastPathElements(T& data, int32_t size);
+
+    // The remembered look-ups (see the top of this file), two for each stored
+    // node, made when a search started at that node as the parent's last match
+    // or as its first child before any match: a layout read again asks the
+    // same field there.
+    struct FieldLookup
+    {
+        const char* name;
+        const char* typeName;
+        uint32_t child;
+        // From the position of the search's start to the child's when every
+        // field between them has a fixed size, else kNoLookupOffset; and the
+        // same from the end of the field the search starts at.
+        uint32_t step;
+        uint32_t stepAfterEnd;
+        uint8_t used;
+        uint8_t ignoreType;
+        // Both names are immutable text, so equal addresses mean equal names.
+        uint8_t trusted;
+        // kFastPathMatchesType, kMatchesType or kNeedConversion.
+        int8_t result;
+        // Trusted and the types match: BeginTransfer answers it in line when
+        // it needs no walk.
+        uint8_t inLine;
+        // The child is an element of the parent array, located by index.
+        uint8_t element;
+    };
+    static constexpr uint32_t kNoLookupOffset = UINT32_MAX;
+    // Trees of more nodes are read without.
+    static constexpr size_t kMaximumLookupNodes = size_t(1) << 20;
+    // Searches made before the table is set up: a reader that reads one small
+    // object would spend more on the table than it saves.
+    static constexpr uint32_t kSearchesBeforeRemembering = 64;
+    enum
+    {
+        kLookupUnknown,
+        kLookupNotFound,
+        kLookupFound
+    };
+    int FindRemembered(const StackedInfo& parent, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator& child,
+                       size_t& position, int& result);
+    void Remember(TypeTreeIterator parent, size_t slot, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator child, int result);
+    bool StartRemembering();
+    void ForgetLookupsOfOtherTree(const TypeTree* tree);
 
     CachedReader m_Cache;
     MemLabelId m_MemLabel;
@@ -272,8 +353,10 @@ private:
     // A read field's end, when what was read of it gives it without walking,
     // is remembered as its walk's.
     bool KnownEnd(TypeTreeIterator node, size_t position, size_t& end);
-    void RememberFieldEnd(const StackedInfo& field);
-    void RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array);
+    bool RememberFieldEnd(const StackedInfo& field, size_t& end);
+    bool RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array, size_t& end);
+    // Gives the field on top's parent the end of the field, its last match.
+    void SetParentsLastEnd(size_t end);
     void RememberWalk(size_t node, size_t position, size_t end);
     dynamic_array<WalkMemo> m_WalkMemo;
     uint32_t m_WalkGeneration;
@@ -287,7 +370,68 @@ private:
     };
     static constexpr size_t kMinimumSizeMemoSize = 256;
     dynamic_array<MinimumSizeMemo> m_MinimumSizeMemo;
+
+    dynamic_array<FieldLookup> m_Lookups;
+    uint32_t m_Searches;
+    // The tree the look-ups were made in (null while none are remembered) and
+    // a copy of its nodes and strings, against which a tree read later at the
+    // same address is compared.
+    const TypeTree* m_LookupTree;
+    dynamic_array<TypeTreeNode> m_LookupNodes;
+    dynamic_array<char> m_LookupStrings;
+    // Each node's next sibling in that tree (kNoSibling for none): a node's
+    // Next walks over its whole subtree.
+    static constexpr uint32_t kNoSibling = UINT32_MAX;
+    dynamic_array<uint32_t> m_NextSiblings;
+    bool IsLastChild(TypeTreeIterator node) const;
 };
+
+inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
+{
+    if (m_LookupTree != nullptr && !m_StackInfo.empty())
+    {
+        StackedInfo& parent = m_StackInfo.back();
+        // A parent without children stands at slot 0 or 1, the root's, which
+        // no look-up is made for.
+        const size_t last = parent.cachedIterator.GetNodeIndex();
+        const FieldLookup& lookup = m_Lookups[2 * last + (parent.matched ? 1 : 0)];
+        if (lookup.inLine != 0 && lookup.name == name && lookup.typeName == typeName && lookup.ignoreType == static_cast<uint8_t>(ignoreType))
+        {
+            size_t position = parent.cachedBytePosition;
+            bool found = lookup.child == last;
+            if (!found && !m_Cache.IsOutOfBounds())
+            {
+                if (lookup.step != kNoLookupOffset)
+                {
+                    position += lookup.step;
+                    found = m_Cache.Contains(position, 0);
+                }
+                else if (lookup.stepAfterEnd != kNoLookupOffset && parent.lastEndKnown)
+                {
+                    position = parent.lastEnd + lookup.stepAfterEnd;
+                    found = m_Cache.Contains(position, 0);
+                }
+            }
+            if (found)
+            {
+                if (converter != nullptr)
+                    *converter = nullptr;
+                m_DidReadLastProperty = false;
+                const TypeTreeIterator child(parent.type.GetTree(), lookup.child);
+                parent.cachedIterator = child;
+                parent.cachedBytePosition = position;
+                parent.matched = true;
+                parent.lastEndKnown = false;
+                const int result = lookup.result;
+                if (lookup.element != 0 && !LocateElement(child, position))
+                    return kNotFound;
+                PushField(child, typeName, position);
+                return result;
+            }
+        }
+    }
+    return BeginTransferSearching(name, typeName, converter, ignoreType);
+}
 
 template<class T>
 void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
@@ -362,6 +506,8 @@ void SafeBinaryRead::TransferFastPathElements(T& data, int32_t size)
         StackedInfo& top = m_StackInfo.back();
         top.bytePosition = first + index * elementSize;
         top.cachedIterator = top.type.Children();
+        top.matched = false;
+        top.lastEndKnown = false;
         top.cachedBytePosition = top.bytePosition;
         SerializeTraits<Element>::Transfer(value, *this);
         ++index;

@@ -131,13 +131,23 @@ TEST(CachedReader, ReadPastTheRangeLogsOnceAndYieldsZerosFromThenOn)
     EXPECT_EQ(0u, again);
     EXPECT_EQ(1u, log.Errors().size());
 
-    // A new reader over the same source works normally.
+    // A new reader over the same source works normally, and so does this one
+    // bound to a range again; a failure there is reported again.
     CachedReader fresh;
     fresh.InitRead(cacher, 0, 8);
     uint32_t first = 0;
     fresh.Read(first);
     EXPECT_EQ(Word(bytes, 0), first);
     EXPECT_FALSE(fresh.IsOutOfBounds());
+    reader.InitRead(cacher, 8, 8);
+    uint32_t next = 0;
+    reader.Read(next);
+    EXPECT_EQ(Word(bytes, 8), next);
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    uint64_t across = 0;
+    reader.Read(across);
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(2u, CountErrors(log, kCorrupted));
 }
 
 // The range ends inside a block whose bytes the source holds: the fast path must

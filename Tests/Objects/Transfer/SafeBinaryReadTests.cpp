@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -605,4 +606,295 @@ TEST_F(SafeBinaryReadTest, NestedVariableDataIsWalkedAsEachObjectStoresIt)
     EXPECT_EQ(ReadDeep(reader, stored, DeepRead::kTail).tail, -1);
     EXPECT_TRUE(reader.GetCachedReader().IsOutOfBounds());
     EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// One reader kept across reads, as a loader reading many objects keeps it: it
+// remembers its look-ups once it has searched enough, and must still read each
+// object as its own stored tree and bytes say.
+
+struct ShapePoint
+{
+    float x = 0;
+    std::string label;
+    static const char* GetTypeString() { return "ShapePoint"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(label, "label");
+    }
+    bool operator==(const ShapePoint& other) const { return x == other.x && label == other.label; }
+};
+
+// The two stored layouts of "Shape": the second moved the name first, stores
+// the size as a double and has no m_Extra; each has a field the other lacks.
+struct ShapeFirstLayout
+{
+    int32_t id = 0;
+    int32_t layer = 0;
+    int32_t mask = 0;
+    std::string name;
+    float size = 0;
+    std::vector<ShapePoint> points;
+    int32_t extra = 0;
+    static const char* GetTypeString() { return "Shape"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "m_Id");
+        transfer.Transfer(layer, "m_Layer");
+        transfer.Transfer(mask, "m_Mask");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(size, "m_Size");
+        transfer.Transfer(points, "m_Points");
+        transfer.Transfer(extra, "m_Extra");
+    }
+};
+struct ShapeSecondLayout
+{
+    std::string name;
+    double size = 0;
+    int32_t id = 0;
+    std::vector<ShapePoint> points;
+    int32_t other = 0;
+    static const char* GetTypeString() { return "Shape"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(size, "m_Size");
+        transfer.Transfer(id, "m_Id");
+        transfer.Transfer(points, "m_Points");
+        transfer.Transfer(other, "m_Other");
+    }
+};
+struct Shape
+{
+    int32_t id = -1;
+    int32_t layer = -1;
+    int32_t mask = -1;
+    std::string name;
+    float size = -1;
+    std::vector<ShapePoint> points;
+    int32_t extra = -1;
+    int32_t other = -1;
+    static const char* GetTypeString() { return "Shape"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "m_Id");
+        transfer.Transfer(layer, "m_Layer");
+        transfer.Transfer(mask, "m_Mask");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(size, "m_Size");
+        transfer.Transfer(points, "m_Points");
+        transfer.Transfer(extra, "m_Extra");
+        transfer.Transfer(other, "m_Other");
+    }
+};
+
+// Object i of a layout: names and labels of lengths that differ from object to
+// object, so every field after them lies elsewhere in each.
+template<class Layout>
+Layout MakeShape(int i)
+{
+    Layout shape;
+    shape.id = 1000 + i;
+    if constexpr (std::is_same<Layout, ShapeFirstLayout>::value)
+    {
+        shape.layer = 2000 + i;
+        shape.mask = 3000 + i;
+    }
+    shape.name = std::string(static_cast<size_t>(i % 7), 'n');
+    shape.size = 0.5f * static_cast<float>(i);
+    for (int p = 0; p < 3 + i % 40; ++p)
+        shape.points.push_back({static_cast<float>(p), std::string(static_cast<size_t>((p + i) % 5), 'a' + static_cast<char>(p % 26))});
+    return shape;
+}
+
+class KeptReader
+{
+public:
+    template<class T>
+    ReadOutcome Read(const TypeTree& tree, const Bytes& bytes, T& value)
+    {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.assign(bytes.begin(), bytes.end());
+        MemoryCacheReader cacher(data);
+        LogCapture log;
+        m_Reader.Init(tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+        m_Reader.Transfer(value, "Base");
+        m_Reader.GetCachedReader().End();
+        return {m_Reader.GetCachedReader().IsOutOfBounds(), static_cast<int>(log.Errors().size())};
+    }
+
+private:
+    SafeBinaryRead m_Reader;
+};
+
+void ExpectShapeFrom(const Shape& read, const ShapeFirstLayout& stored, int i)
+{
+    EXPECT_EQ(read.id, stored.id) << "object " << i;
+    EXPECT_EQ(read.layer, stored.layer) << "object " << i;
+    EXPECT_EQ(read.mask, stored.mask) << "object " << i;
+    EXPECT_EQ(read.name, stored.name) << "object " << i;
+    EXPECT_EQ(read.size, stored.size) << "object " << i;
+    EXPECT_EQ(read.points, stored.points) << "object " << i;
+    EXPECT_EQ(read.extra, stored.extra) << "object " << i;
+    EXPECT_EQ(read.other, -1) << "object " << i << ": not stored in this layout";
+}
+
+void ExpectShapeFrom(const Shape& read, const ShapeSecondLayout& stored, int i)
+{
+    EXPECT_EQ(read.id, stored.id) << "object " << i;
+    EXPECT_EQ(read.layer, -1) << "object " << i << ": not stored in this layout";
+    EXPECT_EQ(read.name, stored.name) << "object " << i;
+    EXPECT_EQ(read.size, static_cast<float>(stored.size)) << "object " << i << ": double converted to float";
+    EXPECT_EQ(read.points, stored.points) << "object " << i;
+    EXPECT_EQ(read.extra, -1) << "object " << i << ": not stored in this layout";
+    EXPECT_EQ(read.other, stored.other) << "object " << i;
+}
+
+TEST_F(SafeBinaryReadTest, AKeptReaderReadsTwoLayoutsOfOneClassAlternately)
+{
+    // A layout's tree does not depend on the values. A pass per way the two
+    // trees can be given: two tree objects, and one tree object filled with
+    // each layout in turn (the same address, other content).
+    ShapeFirstLayout firstPrototype;
+    ShapeSecondLayout secondPrototype;
+    const Stored firstLayout = Store(firstPrototype);
+    const Stored secondLayout = Store(secondPrototype);
+    for (bool oneTreeObject : {false, true})
+    {
+        SCOPED_TRACE(oneTreeObject ? "one tree object refilled" : "two tree objects");
+        KeptReader kept;
+        TypeTree shared(kMemTempAlloc);
+        for (int i = 0; i < 60; ++i)
+        {
+            const bool first = i % 2 == 0;
+            if (oneTreeObject)
+                shared = first ? firstLayout.tree : secondLayout.tree;
+            const TypeTree& tree = oneTreeObject ? shared : first ? firstLayout.tree : secondLayout.tree;
+            Shape read;
+            ReadOutcome outcome;
+            if (first)
+            {
+                ShapeFirstLayout stored = MakeShape<ShapeFirstLayout>(i);
+                stored.extra = 7 * i;
+                outcome = kept.Read(tree, Store(stored).bytes, read);
+                ExpectShapeFrom(read, stored, i);
+            }
+            else
+            {
+                ShapeSecondLayout stored = MakeShape<ShapeSecondLayout>(i);
+                stored.other = 3 * i;
+                outcome = kept.Read(tree, Store(stored).bytes, read);
+                ExpectShapeFrom(read, stored, i);
+            }
+            EXPECT_FALSE(outcome.outOfBounds) << "object " << i;
+            EXPECT_EQ(outcome.errors, 0) << "object " << i;
+        }
+    }
+}
+
+TEST_F(SafeBinaryReadTest, AKeptReaderReadsManyObjectsOfOneLayoutAndManyElements)
+{
+    // Objects of one stored tree in a row (the case the look-ups are made
+    // for), each with its own lengths, then one object whose array is long
+    // enough that its elements are read through look-ups made in the same read.
+    KeptReader kept;
+    ShapeFirstLayout prototype = MakeShape<ShapeFirstLayout>(0);
+    Stored layout = Store(prototype);
+    for (int i = 0; i < 80; ++i)
+    {
+        ShapeFirstLayout stored = MakeShape<ShapeFirstLayout>(i);
+        stored.extra = -i;
+        Stored object = Store(stored);
+        Shape read;
+        ReadOutcome outcome = kept.Read(layout.tree, object.bytes, read);
+        ExpectShapeFrom(read, stored, i);
+        EXPECT_FALSE(outcome.outOfBounds);
+    }
+
+    ShapeFirstLayout many = MakeShape<ShapeFirstLayout>(1);
+    for (int p = 0; p < 300; ++p)
+        many.points.push_back({static_cast<float>(-p), std::string(static_cast<size_t>(p % 9), 'z')});
+    many.extra = 12345;
+    Stored object = Store(many);
+    Shape read;
+    KeptReader newReader;
+    ReadOutcome outcome = newReader.Read(object.tree, object.bytes, read);
+    ExpectShapeFrom(read, many, 1);
+    EXPECT_FALSE(outcome.outOfBounds);
+}
+
+TEST_F(SafeBinaryReadTest, AKeptReaderReadsAnObjectAfterOneThatRanPastItsBytes)
+{
+    KeptReader kept;
+    ShapeFirstLayout prototype = MakeShape<ShapeFirstLayout>(0);
+    const Stored layout = Store(prototype);
+    for (int i = 0; i < 6; ++i)
+    {
+        ShapeFirstLayout stored = MakeShape<ShapeFirstLayout>(40 + i);
+        Bytes bytes = Store(stored).bytes;
+        const bool cut = i % 2 == 1;
+        if (cut)
+            bytes.resize(bytes.size() / 2);
+        Shape read;
+        ReadOutcome outcome = kept.Read(layout.tree, bytes, read);
+        EXPECT_EQ(outcome.outOfBounds, cut) << "object " << i;
+        EXPECT_EQ(outcome.errors, cut ? 1 : 0) << "object " << i;
+        if (!cut)
+            ExpectShapeFrom(read, stored, 40 + i);
+    }
+}
+
+// A field whose name the class takes from a buffer it changes: the same address
+// names another field in the next read.
+char g_FieldName[16] = "m_First";
+struct TwoFields
+{
+    int32_t first = 1;
+    int32_t second = 2;
+    static const char* GetTypeString() { return "TwoFields"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "m_First");
+        transfer.Transfer(second, "m_Second");
+    }
+};
+struct OneNamedField
+{
+    int32_t value = 0;
+    static const char* GetTypeString() { return "TwoFields"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(value, g_FieldName); }
+};
+
+TEST_F(SafeBinaryReadTest, AKeptReaderFindsANameByItsTextNotItsAddress)
+{
+    TwoFields stored;
+    stored.first = 11;
+    stored.second = 22;
+    Stored object = Store(stored);
+    KeptReader kept;
+    strcpy(g_FieldName, "m_First");
+    for (int i = 0; i < 100; ++i)
+    {
+        OneNamedField read;
+        kept.Read(object.tree, object.bytes, read);
+        ASSERT_EQ(read.value, 11) << "read " << i;
+    }
+    strcpy(g_FieldName, "m_Second");
+    OneNamedField read;
+    kept.Read(object.tree, object.bytes, read);
+    EXPECT_EQ(read.value, 22);
+    strcpy(g_FieldName, "m_Missing");
+    OneNamedField missing;
+    missing.value = -5;
+    kept.Read(object.tree, object.bytes, missing);
+    EXPECT_EQ(missing.value, -5) << "a field that is not stored keeps its value";
+    strcpy(g_FieldName, "m_First");
 }

@@ -5,10 +5,12 @@
 // Whatever the bytes, the read must stay inside them (the address sanitizer
 // watches an allocation of exactly their size), allocate no container larger
 // than the bytes could fill, report corruption at most once, and agree with the
-// cached reader's out-of-bounds state.
+// cached reader's out-of-bounds state. A reader kept across the inputs must
+// read each as a new reader does.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -206,6 +208,31 @@ void Fail(const char* what, bool swapped)
     abort();
 }
 
+// Bit for bit, as values read from arbitrary bytes may be NaN.
+template<class T>
+bool SameBits(const T& a, const T& b)
+{
+    return memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool SameRead(const ReadLayout& x, const ReadLayout& y)
+{
+    if (x.inners.size() != y.inners.size() || x.values.size() != y.values.size())
+        return false;
+    for (size_t i = 0; i < x.inners.size(); ++i)
+    {
+        if (!SameBits(x.inners[i].b, y.inners[i].b) || x.inners[i].a != y.inners[i].a || x.inners[i].added != y.inners[i].added)
+            return false;
+    }
+    for (size_t i = 0; i < x.values.size(); ++i)
+    {
+        if (!SameBits(x.values[i], y.values[i]))
+            return false;
+    }
+    return x.blob == y.blob && x.tags == y.tags && x.tagList == y.tagList && x.title == y.title && x.ratio == y.ratio && x.small == y.small &&
+           SameBits(x.speed, y.speed);
+}
+
 void ReadArbitraryBytes(const uint8_t* bytes, size_t size, bool swap)
 {
     Fixture& fixture = GetFixture();
@@ -218,17 +245,37 @@ void ReadArbitraryBytes(const uint8_t* bytes, size_t size, bool swap)
 
     FuzzResetLoggedErrors();
     ReadLayout read;
+    bool outOfBounds = false;
     {
         SafeBinaryRead reader;
         reader.Init(fixture.tree.Root(), 0, size, swap ? kTransferSwapBytes : kNoTransferInstructionFlags, kMemTempAlloc)
             .InitRead(cacher, 0, size);
         reader.SetAllowNameConversions(fixture.renames);
         reader.Transfer(read, "Base");
-        bool outOfBounds = reader.GetCachedReader().IsOutOfBounds();
+        outOfBounds = reader.GetCachedReader().IsOutOfBounds();
         if (FuzzLoggedErrorCount() > 1)
             Fail("corruption reported more than once", swap);
         if (outOfBounds != (FuzzLoggedErrorCount() == 1))
             Fail("out-of-bounds state and report disagree", swap);
+    }
+    // A reader kept across the inputs, as a loader keeps one across a file's
+    // objects, remembers its look-ups in the fixture's tree: it must read
+    // every input as a new reader does.
+    {
+        static SafeBinaryRead* s_Kept = new SafeBinaryRead();
+        FuzzResetLoggedErrors();
+        ReadLayout again;
+        s_Kept->Init(fixture.tree.Root(), 0, size, swap ? kTransferSwapBytes : kNoTransferInstructionFlags, kMemTempAlloc)
+            .InitRead(cacher, 0, size);
+        s_Kept->SetAllowNameConversions(fixture.renames);
+        s_Kept->Transfer(again, "Base");
+        const bool keptOutOfBounds = s_Kept->GetCachedReader().IsOutOfBounds();
+        // Unlocks the block of this input's source, which goes away.
+        s_Kept->GetCachedReader().End();
+        if (keptOutOfBounds != outOfBounds || FuzzLoggedErrorCount() != (outOfBounds ? 1 : 0))
+            Fail("a kept reader's out-of-bounds state differs from a new reader's", swap);
+        if (!SameRead(read, again))
+            Fail("a kept reader read otherwise than a new reader", swap);
     }
     // Every stored element takes at least one byte, so no container may hold
     // more elements than there are bytes.
