@@ -588,7 +588,9 @@ TEST_F(SafeBinaryReadTest, NestedVariableDataIsWalkedAsEachObjectStoresIt)
                 {
                     EXPECT_EQ(item.leaves[j].code, old.items[i].leaves[j].code) << seed << " mode " << m << " item " << i << " leaf " << j;
                     if (mode == DeepRead::kAll)
+                    {
                         EXPECT_EQ(item.leaves[j].words, old.items[i].leaves[j].words) << seed << " item " << i << " leaf " << j;
+                    }
                 }
             }
         }
