@@ -215,8 +215,11 @@ TEST(JobBatchDispatcher, BatchIsQueuedWhenTheBatchSizeIsReached)
         EXPECT_FALSE(ExecuteOneJobQueueJob());
         dispatcher.ScheduleJobDependsInternal(fences[63], Increment, &runs, JobFence());
         EXPECT_EQ(0, dispatcher.GetPendingJobCount());
+        // The batch's one-job members share one queue entry: whoever takes it
+        // runs (or, with workers, shares out) all 64.
         EXPECT_TRUE(ExecuteOneJobQueueJob());
-        EXPECT_EQ(1, runs.load());
+        EXPECT_EQ(64, runs.load());
+        EXPECT_FALSE(ExecuteOneJobQueueJob());
     }
     for (JobFence& fence : fences)
         CompleteFenceInternal(fence);
