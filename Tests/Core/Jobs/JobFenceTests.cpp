@@ -400,13 +400,12 @@ TEST_P(JobFenceWorkers, DependenciesOnBatchMembersOrderTheWork)
     {
         JobBatchDispatcher dispatcher(kNormalJobPriority, JobBatchDispatcher::kKickManually);
         ScheduleMembers(dispatcher, slots, fences, runs, 0, 20);
-        // A member of the batch being collected that depends on an earlier one.
-        dispatcher.ScheduleJobDependsInternal(sameBatchFence, check, &onSameBatch, fences[5]);
         // A job queued at once that depends on a member not queued yet: whoever
         // runs it runs that member first, while more members join the batch.
         ScheduleJobDependsInternal(outsideFence, check, &outside, fences[12]);
         ScheduleMembers(dispatcher, slots, fences, runs, 20, count - 20);
-        // Members after it depend on a member that is still collected.
+        // Members of the batch being collected that depend on earlier ones.
+        dispatcher.ScheduleJobDependsInternal(sameBatchFence, check, &onSameBatch, fences[5]);
         dispatcher.ScheduleJobDependsInternal(laterFence, check, &onLater, fences[30]);
     }
     CompleteFenceInternal(laterFence);
