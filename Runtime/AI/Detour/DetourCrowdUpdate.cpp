@@ -1128,27 +1128,12 @@ int UsableProcessors()
     return s_Processors;
 }
 
-// How many jobs share a stage's slices. Never more than the threads that can
-// run them at once (the workers and the waiting thread, at most one per
-// processor): every job scheduled wakes a worker, and with more workers than
-// processors the woken ones take processors from those running slices, so the
-// stage, which ends with its slowest slice, waited for workers that had been
-// put aside (a crowd with 8 workers on 4 processors took half as long again as
-// with 4). And no more than the slices' rounds need: when the slices take
-// several rounds of those threads anyway (16 slices on 9 threads or on 15
-// take two), fewer jobs, each taking as many slices as there are rounds,
-// finish the stage as soon, and the threads left out neither wake nor spin
-// for slices that are gone (14 workers were slower than 8).
-int StageJobCount(int sliceCount, int workerThreads)
-{
-    if (sliceCount <= 1)
-        return sliceCount;
-    const int threads = dtMax(1, dtMin(workerThreads + 1, UsableProcessors()));
-    const int rounds = (sliceCount + threads - 1) / threads;
-    return (sliceCount + rounds - 1) / rounds;
-}
-
-// One job stage: its slices, then the wait for all of them.
+// One job stage: its slices, then the wait for all of them. The slices are
+// shared among at most as many jobs as there are processors: every job
+// scheduled wakes a worker, and with more workers than processors the woken
+// ones take processors from those running slices, so the stage, which ends
+// with its slowest slice, waited for workers that had been put aside (a crowd
+// with 8 workers on 4 processors took half as long again as with 4).
 void RunStage(CrowdInfo& info, void (*function)(CrowdInfo*, unsigned int), int sliceCount)
 {
     StageJob stage;
@@ -1157,8 +1142,7 @@ void RunStage(CrowdInfo& info, void (*function)(CrowdInfo*, unsigned int), int s
     stage.sliceCount = sliceCount;
     stage.nextSlice.store(0);
     JobFence fence;
-    ScheduleJobForEachInternal(fence, &RunStageJob, &stage, StageJobCount(sliceCount, GetJobQueueThreadCount()), nullptr,
-                               kHighJobPriority);
+    ScheduleJobForEachInternal(fence, &RunStageJob, &stage, dtMin(sliceCount, UsableProcessors()), nullptr, kHighJobPriority);
     if (fence.HoldsWork())
         CompleteFenceInternal(fence);
 }
