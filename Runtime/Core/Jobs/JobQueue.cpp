@@ -810,10 +810,9 @@ int JobQueue::EnqueueAllInternal(JobGroup* first, JobGroup* last, AtomicQueue* q
             count = group->count.fetch_or(JobGroup::kQueuedBit) | JobGroup::kQueuedBit;
         if (priority >= 0)
             group->priority.store(uint32_t(priority), std::memory_order_relaxed);
+        // A range counts as its one job: the thread that takes it wakes the
+        // workers it shares the range with.
         jobs += int(count & JobGroup::kCountMask);
-        // A range's one job becomes as many as there are workers to share it.
-        if (group->range)
-            jobs += int(group->range->state.load(std::memory_order_relaxed) & JobBatchRange::kPublishedMask) - 1;
         if (node == last->node)
             break;
     }
