@@ -363,7 +363,7 @@ JobBatchRange* NewRange()
         PrefetchForWrite(&range->state);
         for (uint32_t i = 0; i < kRangePrefetchAhead; i += 2)
             PrefetchForWrite(&range->members[i]);
-        return static_cast<JobBatchRange*>(pooled);
+        return range;
     }
     void* memory = VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(JobBatchRange), alignof(JobBatchRange));
     if (!memory)
