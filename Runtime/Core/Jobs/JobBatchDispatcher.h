@@ -1,6 +1,7 @@
 // Collects many small groups and queues them on the shared queue together:
 // one queue operation and one round of wake-ups for a whole batch instead of
-// one per group.
+// one per group. One-job members share range groups (see JobBatchRange), so
+// a member's fence completes with its range, after the member ran.
 #pragma once
 
 #include "Runtime/Core/Jobs/JobTypes.h"

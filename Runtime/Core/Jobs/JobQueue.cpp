@@ -45,6 +45,7 @@ int s_PoolUsers = 0;
 std::mutex s_PoolLifetime;
 std::atomic<JobGroup*> s_AllGroups{nullptr};
 std::atomic<JobInfo*> s_AllJobs{nullptr};
+std::atomic<JobBatchRange*> s_AllRanges{nullptr};
 
 const uint32_t kQueueJobDecrement = 0x80000001u;
 
@@ -137,6 +138,8 @@ std::atomic<uint32_t> s_PoolGeneration{0};
 std::atomic<Magazine*> s_AllMagazines{nullptr};
 // Emptied magazines, for the threads that fill them.
 AtomicStack* s_EmptyMagazines = nullptr;
+// Recycled member ranges of range batches.
+AtomicStack* s_RangePool = nullptr;
 
 Magazine* NewEmptyMagazine()
 {
@@ -249,6 +252,7 @@ struct NodeCache
 
 thread_local NodeCache t_JobCache = {nullptr, nullptr, 0, false};
 thread_local NodeCache t_GroupCache = {nullptr, nullptr, 0, true};
+thread_local NodeCache t_RangeCache = {nullptr, nullptr, 0, false};
 
 // Touched once per thread, when its caches first hold a magazine: the
 // caches themselves stay trivial, so that reaching them costs no check of
@@ -261,6 +265,7 @@ struct CacheFlush
         std::lock_guard<std::mutex> lock(s_PoolLifetime);
         t_JobCache.Flush(JobQueue::g_JobPool);
         t_GroupCache.Flush(JobQueue::g_GroupPool);
+        t_RangeCache.Flush(s_RangePool);
     }
 };
 thread_local CacheFlush t_CacheFlush;
@@ -278,6 +283,7 @@ void AcquirePools()
     JobQueue::g_GroupPool = CreateAtomicStack();
     JobQueue::g_JobPool = CreateAtomicStack();
     s_EmptyMagazines = CreateAtomicStack();
+    s_RangePool = CreateAtomicStack();
 }
 
 void ReleasePools()
@@ -299,6 +305,13 @@ void ReleasePools()
         VEZOD_FREE(kMemThread, job);
         job = next;
     }
+    for (JobBatchRange* range = s_AllRanges.exchange(nullptr); range;)
+    {
+        JobBatchRange* next = range->allocatedNext;
+        range->~JobBatchRange();
+        VEZOD_FREE(kMemThread, range);
+        range = next;
+    }
     for (Magazine* magazine = s_AllMagazines.exchange(nullptr); magazine;)
     {
         Magazine* next = magazine->allocatedNext;
@@ -309,6 +322,8 @@ void ReleasePools()
     DestroyAtomicStack(JobQueue::g_GroupPool);
     DestroyAtomicStack(JobQueue::g_JobPool);
     DestroyAtomicStack(s_EmptyMagazines);
+    DestroyAtomicStack(s_RangePool);
+    s_RangePool = nullptr;
     JobQueue::g_GroupPool = nullptr;
     JobQueue::g_JobPool = nullptr;
     s_EmptyMagazines = nullptr;
@@ -333,6 +348,59 @@ JobInfo* NewJobInfo()
     PushAllocated(s_AllJobs, job);
     return job;
 }
+
+// Members ahead of the one being added whose slot is fetched (every other
+// member starts a cache line).
+const uint32_t kRangePrefetchAhead = 8;
+
+JobBatchRange* NewRange()
+{
+    if (AtomicNode* pooled = t_RangeCache.Take(s_RangePool))
+    {
+        // The members were last read by the threads that ran them: the first
+        // slots are fetched for writing now, the rest as members are added.
+        JobBatchRange* range = static_cast<JobBatchRange*>(pooled);
+        PrefetchForWrite(&range->state);
+        for (uint32_t i = 0; i < kRangePrefetchAhead; i += 2)
+            PrefetchForWrite(&range->members[i]);
+        return range;
+    }
+    void* memory = VEZOD_MALLOC_ALIGNED(kMemThread, sizeof(JobBatchRange), alignof(JobBatchRange));
+    if (!memory)
+        return nullptr;
+    JobBatchRange* range = new (memory) JobBatchRange();
+    PushAllocated(s_AllRanges, range);
+    return range;
+}
+
+// Adds a member to a range batch that is still open; false once it is closed
+// or full. Only the thread that builds the batch adds members, so the slot
+// is this thread's to write until the swap publishes it.
+bool AddRangeMember(JobBatchRange* range, const JobBatchMember& member)
+{
+    uint64_t state = range->state.load(std::memory_order_relaxed);
+    const uint32_t published = uint32_t(state & JobBatchRange::kPublishedMask);
+    if ((state & JobBatchRange::kClosedBit) || published >= JobBatchRange::kCapacity)
+        return false;
+    range->members[published] = member;
+    // The slots ahead, fetched for writing: they were last read by the
+    // threads that ran the range's previous use.
+    if ((published & 1) == 0 && published + kRangePrefetchAhead < JobBatchRange::kCapacity)
+        PrefetchForWrite(&range->members[published + kRangePrefetchAhead]);
+    while (!range->state.compare_exchange_weak(state, state + 1, std::memory_order_release, std::memory_order_relaxed))
+    {
+        if (state & JobBatchRange::kClosedBit)
+            return false;
+    }
+    return true;
+}
+
+// A range is split into one job per this many members at least: below it the
+// jobs cost more than sharing the members gains.
+const uint32_t kRangeMembersPerJob = 8;
+// Each job of a split range claims this many chunks of members on average:
+// jobs that finish early take more from the rest.
+const uint32_t kRangeChunksPerJob = 2;
 
 JobGroup* NewGroupRecord()
 {
@@ -556,6 +624,7 @@ JobGroup* JobQueue::CreateGroup(int jobCount, JobGroupID dependency)
     group->lastJob = last;
     group->count.store(uint32_t(made), std::memory_order_relaxed);
     group->completionFunction = nullptr;
+    group->range = nullptr;
     group->dependency = dependency;
     group->priority.store(kNormalJobQueuePriority, std::memory_order_relaxed);
     return group;
@@ -595,7 +664,33 @@ static void ChainBatchMember(JobGroup* group, JobGroup* previous)
 
 JobGroup* JobQueue::CreateJobBatch(JobFunc function, void* userData, JobGroupID dependency, JobGroup* previous)
 {
-    JobGroup* group = CreateJob(function, userData, dependency);
+    const JobBatchMember member = {function, userData, dependency};
+    // A member that depends on the open range would wait for itself.
+    if (previous && previous->range && dependency.group != previous && AddRangeMember(previous->range, member))
+        return previous;
+    JobBatchRange* range = NewRange();
+    JobGroup* group = range ? CreateGroup(1, JobGroupID()) : nullptr;
+    if (!group || !group->FirstJob())
+    {
+        if (range)
+            t_RangeCache.Give(s_RangePool, range);
+        if (group)
+            RecycleGroup(group);
+        // Without a range the member is a group of its own.
+        group = CreateJob(function, userData, dependency);
+        ChainBatchMember(group, previous);
+        return group;
+    }
+    range->queue = this;
+    range->group = group;
+    range->pendingTag = group->list.Tag();
+    range->chunk = JobBatchRange::kCapacity;
+    range->members[0] = member;
+    // Published with the group: by the queue, or by the ID that another
+    // thread's job names as its dependency.
+    range->state.store(1, std::memory_order_relaxed);
+    group->range = range;
+    group->FirstJob()->Set(RunRangeAndSplit, range);
     ChainBatchMember(group, previous);
     return group;
 }
@@ -614,7 +709,9 @@ JobGroupID JobQueue::GetJobGroupID(JobGroup* group)
     if (group)
     {
         id.group = group;
-        id.tag = group->list.Tag() + 2;
+        // A range batch may already run when a member joins it: its ID is
+        // that of the use that started pending.
+        id.tag = (group->range ? group->range->pendingTag : group->list.Tag()) + 2;
     }
     return id;
 }
@@ -713,6 +810,8 @@ int JobQueue::EnqueueAllInternal(JobGroup* first, JobGroup* last, AtomicQueue* q
             count = group->count.fetch_or(JobGroup::kQueuedBit) | JobGroup::kQueuedBit;
         if (priority >= 0)
             group->priority.store(uint32_t(priority), std::memory_order_relaxed);
+        // A range counts as its one job: the thread that takes it wakes the
+        // workers it shares the range with.
         jobs += int(count & JobGroup::kCountMask);
         if (node == last->node)
             break;
@@ -818,6 +917,95 @@ void JobQueue::ProcessJobs()
 
 // --- running jobs -------------------------------------------------------------
 
+void JobQueue::RunRangeAndSplit(void* data)
+{
+    JobBatchRange* range = static_cast<JobBatchRange*>(data);
+    range->queue->SplitRange(range, range->group);
+    range->queue->RunRangeMembers(range);
+}
+
+void JobQueue::RunRange(void* data)
+{
+    JobBatchRange* range = static_cast<JobBatchRange*>(data);
+    range->queue->RunRangeMembers(range);
+}
+
+void JobQueue::SplitRange(JobBatchRange* range, JobGroup* group)
+{
+    const uint64_t state = range->state.load(std::memory_order_acquire);
+    const uint32_t left = uint32_t(state & JobBatchRange::kPublishedMask) - uint32_t((state >> 32) & 0x7FFFFFFFu);
+    // Main-thread groups run where they were taken.
+    int workers = m_WorkerCount.load(std::memory_order_relaxed);
+    if (group->priority.load(std::memory_order_relaxed) == kMainThreadJobQueuePriority)
+        workers = 0;
+    const int helpers = std::min<int>(workers, int((left + kRangeMembersPerJob - 1) / kRangeMembersPerJob) - 1);
+    if (helpers <= 0)
+        return;
+    range->chunk = std::max<uint32_t>(1, left / (uint32_t(helpers + 1) * kRangeChunksPerJob));
+    // This job is not finished yet, so the group cannot complete while its
+    // count grows.
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    int made = 0;
+    for (; made < helpers; ++made)
+    {
+        JobInfo* job = NewJobInfo();
+        if (!job)
+            break;
+        job->data[2] = group;
+        job->Set(RunRange, range);
+        job->SetNext(first);
+        if (!last)
+            last = job;
+        first = job;
+    }
+    if (!first)
+        return;
+    group->count.fetch_add(uint32_t(made));
+    m_HighPriorityStack->PushAll(first, last);
+    Wake(made);
+}
+
+void JobQueue::RunRangeMembers(JobBatchRange* range)
+{
+    JobGroupID resolved;
+    uint64_t state = range->state.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const uint32_t published = uint32_t(state & JobBatchRange::kPublishedMask);
+        const uint32_t claimed = uint32_t((state >> 32) & 0x7FFFFFFFu);
+        if (claimed < published)
+        {
+            const uint32_t take = std::min(range->chunk, published - claimed);
+            if (!range->state.compare_exchange_weak(state, state + (uint64_t(take) << 32), std::memory_order_acq_rel,
+                                                    std::memory_order_acquire))
+                continue;
+            for (uint32_t i = claimed; i < claimed + take; ++i)
+            {
+                const JobBatchMember& member = range->members[i];
+                const JobGroupID& dependency = member.dependency;
+                // Members of a batch often share their dependency: once it
+                // completed it stays so.
+                if (dependency.group && !IsSentinel(dependency.group) &&
+                    (dependency.group != resolved.group || dependency.tag != resolved.tag))
+                {
+                    ResolveDependency(dependency);
+                    resolved = dependency;
+                }
+                member.function(member.userData);
+            }
+            state = range->state.load(std::memory_order_acquire);
+        }
+        else if (state & JobBatchRange::kClosedBit)
+            return;
+        // Nothing left: no member may join any more, since no job of the
+        // group would run it.
+        else if (range->state.compare_exchange_weak(state, state | JobBatchRange::kClosedBit, std::memory_order_acq_rel,
+                                                    std::memory_order_acquire))
+            return;
+    }
+}
+
 JobGroup* JobQueue::TakeGroupFromNode(AtomicNode* node)
 {
     // The queue hands back another node carrying the entry's payload; the group
@@ -829,6 +1017,13 @@ JobGroup* JobQueue::TakeGroupFromNode(AtomicNode* node)
 
 void JobQueue::RecycleGroup(JobGroup* group)
 {
+    // A range lives as long as its group: the thread building a batch may
+    // still look at it to learn that it closed.
+    if (JobBatchRange* range = group->range)
+    {
+        group->range = nullptr;
+        t_RangeCache.Give(s_RangePool, range);
+    }
     t_GroupCache.Give(g_GroupPool, group->node);
 }
 
@@ -1094,6 +1289,13 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThread)
 {
     if (!id.group || IsSentinel(id.group))
         return;
+    // Members of a batch share a group: most of their waits find it complete.
+    if (HasJobGroupCompleted(id))
+    {
+        if (m_WorkerCount.load(std::memory_order_relaxed) == 0)
+            Cleanup();
+        return;
+    }
     bool onMainThread = pthread_equal(pthread_self(), Thread::mainThreadId) != 0;
     SpinWait spin;
     if (id.group->priority.load(std::memory_order_relaxed) == kMainThreadJobQueuePriority && !HasJobGroupCompleted(id))

@@ -26,7 +26,9 @@
 
 class AtomicQueue;
 class AtomicStack;
+class JobQueue;
 class Thread;
+struct JobBatchRange;
 
 // One job. The node's link chains the jobs of a group (and the stacks); its data
 // words hold the function, the user data and the owning group. A cache line
@@ -69,6 +71,8 @@ struct alignas(64) JobGroup
     JobGroupID dependency;
     void* completionUserData;
     JobGroup* allocatedNext;
+    // Set for a range batch: the members its jobs share out (null otherwise).
+    JobBatchRange* range;
 
     static constexpr uint32_t kQueuedBit = 0x80000000u;
     static constexpr uint32_t kCountMask = 0x7FFFFFFFu;
@@ -80,6 +84,42 @@ struct alignas(64) JobGroup
 };
 
 static_assert(offsetof(JobGroup, completionUserData) == 64, "the fields every job touches fill one cache line");
+
+// One job of a range batch, with the group it waits for (null or the sentinel
+// for none).
+struct JobBatchMember
+{
+    JobFunc function;
+    void* userData;
+    JobGroupID dependency;
+};
+
+// A range batch holds many one-job batch members in one group. The group has
+// a single job at first; the thread that runs it splits the range, putting as
+// many more jobs of the group on the high-priority stack as there are workers
+// to share it, and every one of those jobs claims chunks of members until none
+// are left. The group completes when the last of them finished, so after
+// every member ran. Members are added while the group waits in a pending
+// batch; once its jobs found the range empty it is closed, and the next
+// member starts a new group.
+struct alignas(64) JobBatchRange : AtomicNode  // linked through the node in its pool
+{
+    static constexpr uint32_t kCapacity = 64;
+    static constexpr uint64_t kClosedBit = uint64_t(1) << 63;
+    static constexpr uint64_t kPublishedMask = 0xFFFFFFFFu;
+
+    JobQueue* queue;
+    JobGroup* group;
+    JobBatchRange* allocatedNext;
+    // Tag of the group while it waits; a member's ID carries it + 2.
+    uint32_t pendingTag;
+    // Members one claim takes, set by the job that splits the range.
+    uint32_t chunk;
+    // Published members in bits 0-31, claimed members in bits 32-62, closed in
+    // bit 63: adding, claiming and closing are each one swap of this word.
+    alignas(64) std::atomic<uint64_t> state;
+    alignas(64) JobBatchMember members[kCapacity];
+};
 
 class JobQueue
 {
@@ -117,6 +157,9 @@ public:
     JobGroup* CreateJob(JobFunc function, void* userData, JobGroupID dependency);
     JobGroup* CreateJobsForEach(JobForEachFunc function, void* userData, int count, JobFunc combine, JobGroupID dependency);
     // Batch members are chained after previous (may be null) and count as queued.
+    // A job batch member joins previous when that is a range batch still
+    // open (and the member does not depend on it): the result is then
+    // previous itself. Otherwise a new range batch is chained after previous.
     JobGroup* CreateJobBatch(JobFunc function, void* userData, JobGroupID dependency, JobGroup* previous);
     JobGroup* CreateForEachJobBatch(JobForEachFunc function, void* userData, int count, JobFunc combine,
                                     JobGroupID dependency, JobGroup* previous);
@@ -167,6 +210,10 @@ public:
 
 private:
     static void* WorkLoop(void* queue);
+    static void RunRangeAndSplit(void* range);
+    static void RunRange(void* range);
+    void RunRangeMembers(JobBatchRange* range);
+    void SplitRange(JobBatchRange* range, JobGroup* group);
     void ProcessJobs();
     bool Exec(JobInfo* job, uint32_t decrement);
     // Takes a pending group's jobs (false when another thread took them first).

@@ -215,8 +215,11 @@ TEST(JobBatchDispatcher, BatchIsQueuedWhenTheBatchSizeIsReached)
         EXPECT_FALSE(ExecuteOneJobQueueJob());
         dispatcher.ScheduleJobDependsInternal(fences[63], Increment, &runs, JobFence());
         EXPECT_EQ(0, dispatcher.GetPendingJobCount());
+        // The batch's one-job members share one queue entry: whoever takes it
+        // runs (or, with workers, shares out) all 64.
         EXPECT_TRUE(ExecuteOneJobQueueJob());
-        EXPECT_EQ(1, runs.load());
+        EXPECT_EQ(64, runs.load());
+        EXPECT_FALSE(ExecuteOneJobQueueJob());
     }
     for (JobFence& fence : fences)
         CompleteFenceInternal(fence);
@@ -277,6 +280,195 @@ TEST(JobBatchDispatcher, BatchSizeDefaultsToTheWorkerCountAndKickReportsWokenWor
     CompleteFenceInternal(fence);
     EXPECT_EQ(5, runs.load());
     DestroyJobQueue();
+}
+
+// --- one-job batch members ----------------------------------------------------
+
+namespace
+{
+struct MemberRuns
+{
+    std::vector<std::atomic<int>> runs;
+    explicit MemberRuns(int count) : runs(count) {}
+};
+
+struct MemberSlot
+{
+    MemberRuns* all;
+    int index;
+};
+
+void RunMember(void* data)
+{
+    MemberSlot* slot = static_cast<MemberSlot*>(data);
+    slot->all->runs[slot->index].fetch_add(1);
+}
+
+// Schedules count one-job members on the dispatcher; each member counts its runs.
+void ScheduleMembers(JobBatchDispatcher& dispatcher, std::vector<MemberSlot>& slots, std::vector<JobFence>& fences,
+                     MemberRuns& runs, int first, int count, const JobFence& dependsOn = JobFence())
+{
+    for (int i = first; i < first + count; ++i)
+    {
+        slots[i] = {&runs, i};
+        dispatcher.ScheduleJobDependsInternal(fences[i], RunMember, &slots[i], dependsOn);
+    }
+}
+}
+
+TEST_P(JobFenceWorkers, EveryBatchMemberRunsOnceAndItsFenceCompletesAfterIt)
+{
+    // Around the size of one range of members, and several ranges.
+    for (int count : {0, 1, 63, 64, 65, 200})
+    {
+        for (int batchSize : {64, int(JobBatchDispatcher::kKickManually)})
+        {
+            MemberRuns runs(count);
+            std::vector<MemberSlot> slots(count);
+            std::vector<JobFence> fences(count);
+            {
+                JobBatchDispatcher dispatcher(kNormalJobPriority, batchSize);
+                ScheduleMembers(dispatcher, slots, fences, runs, 0, count);
+            }
+            // Waited for from the last, so the first fences are mostly done by then.
+            for (int i = count - 1; i >= 0; --i)
+            {
+                CompleteFenceInternal(fences[i]);
+                ASSERT_EQ(1, runs.runs[i].load()) << count << " members, batch size " << batchSize << ", member " << i;
+            }
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(1, runs.runs[i].load()) << count << " members, member " << i;
+        }
+    }
+}
+
+TEST_P(JobFenceWorkers, BatchMembersMayScheduleAndWaitForMoreJobs)
+{
+    struct Nested
+    {
+        std::atomic<int> forEachRuns{0};
+        std::atomic<int> memberRuns{0};
+    };
+    Nested nested;
+    JobFunc member = [](void* data) {
+        Nested* n = static_cast<Nested*>(data);
+        JobFence forEach;
+        ScheduleJobForEachInternal(forEach, IncrementForEach, &n->forEachRuns, 8, nullptr);
+        std::vector<JobFence> inner(4);
+        {
+            JobBatchDispatcher dispatcher(kNormalJobPriority, JobBatchDispatcher::kKickManually);
+            for (JobFence& fence : inner)
+                dispatcher.ScheduleJobDependsInternal(fence, Increment, &n->memberRuns, forEach);
+        }
+        for (JobFence& fence : inner)
+            CompleteFenceInternal(fence);
+        CompleteFenceInternal(forEach);
+    };
+    std::vector<JobFence> fences(100);
+    {
+        JobBatchDispatcher dispatcher(kNormalJobPriority, 64);
+        for (JobFence& fence : fences)
+            dispatcher.ScheduleJobDependsInternal(fence, member, &nested, JobFence());
+    }
+    for (JobFence& fence : fences)
+        CompleteFenceInternal(fence);
+    EXPECT_EQ(100 * 8, nested.forEachRuns.load());
+    EXPECT_EQ(100 * 4, nested.memberRuns.load());
+}
+
+TEST_P(JobFenceWorkers, DependenciesOnBatchMembersOrderTheWork)
+{
+    // Each checker records whether the member it depends on had run by then.
+    struct Check
+    {
+        MemberRuns* runs;
+        int dependsOn;
+        std::atomic<int> seen{-1};
+    };
+    JobFunc check = [](void* data) {
+        Check* c = static_cast<Check*>(data);
+        c->seen = c->runs->runs[c->dependsOn].load();
+    };
+    const int count = 40;
+    MemberRuns runs(count);
+    std::vector<MemberSlot> slots(count);
+    std::vector<JobFence> fences(count);
+    Check onSameBatch{&runs, 5};
+    Check outside{&runs, 12};
+    Check onLater{&runs, 30};
+    JobFence sameBatchFence, outsideFence, laterFence;
+    {
+        JobBatchDispatcher dispatcher(kNormalJobPriority, JobBatchDispatcher::kKickManually);
+        ScheduleMembers(dispatcher, slots, fences, runs, 0, 20);
+        // A job queued at once that depends on a member not queued yet: whoever
+        // runs it runs that member first, while more members join the batch.
+        ScheduleJobDependsInternal(outsideFence, check, &outside, fences[12]);
+        ScheduleMembers(dispatcher, slots, fences, runs, 20, count - 20);
+        // Members of the batch being collected that depend on earlier ones.
+        dispatcher.ScheduleJobDependsInternal(sameBatchFence, check, &onSameBatch, fences[5]);
+        dispatcher.ScheduleJobDependsInternal(laterFence, check, &onLater, fences[30]);
+    }
+    CompleteFenceInternal(laterFence);
+    CompleteFenceInternal(outsideFence);
+    CompleteFenceInternal(sameBatchFence);
+    for (JobFence& fence : fences)
+        CompleteFenceInternal(fence);
+    EXPECT_EQ(1, onSameBatch.seen.load());
+    EXPECT_EQ(1, outside.seen.load());
+    EXPECT_EQ(1, onLater.seen.load());
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(1, runs.runs[i].load()) << "member " << i;
+}
+
+TEST_P(JobFenceWorkers, MainThreadWaitsForBatchFencesWhileWorkersShareTheMembers)
+{
+    if (GetParam() == 0)
+        GTEST_SKIP() << "the members block until the main thread lets them go";
+    // Every worker blocks in a member until the main thread saw that none of
+    // the fences is done; the main thread then waits for the fences, helping
+    // with what is left.
+    struct Members
+    {
+        Gate gate;
+        std::atomic<int> started{0};
+        MemberRuns runs{256};
+    };
+    struct Slot
+    {
+        Members* members;
+        int index;
+    };
+    JobFunc member = [](void* data) {
+        Slot* slot = static_cast<Slot*>(data);
+        if (slot->members->started.fetch_add(1) < GetJobQueueThreadCount())
+            WaitAtGate(&slot->members->gate);
+        slot->members->runs.runs[slot->index].fetch_add(1);
+    };
+    Members members;
+    std::vector<Slot> slots(256);
+    std::vector<JobFence> fences(256);
+    {
+        JobBatchDispatcher dispatcher(kNormalJobPriority, 64);
+        for (int i = 0; i < 256; ++i)
+        {
+            slots[i] = {&members, i};
+            dispatcher.ScheduleJobDependsInternal(fences[i], member, &slots[i], JobFence());
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&members]() { return members.started.load() >= GetJobQueueThreadCount(); }));
+    for (JobFence& fence : fences)
+        EXPECT_FALSE(IsFenceDone(fence));
+    members.gate.open = true;
+    for (int i : {255, 0, 128})
+    {
+        CompleteFenceInternal(fences[i]);
+        EXPECT_EQ(1, members.runs.runs[i].load()) << "member " << i;
+    }
+    for (JobFence& fence : fences)
+        CompleteFenceInternal(fence);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(1, members.runs.runs[i].load()) << "member " << i;
+    EXPECT_EQ(GetJobQueueThreadCount(), members.gate.passed.load());
 }
 
 // --- the same workload with any number of workers -------------------------------
