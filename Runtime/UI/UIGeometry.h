@@ -19,7 +19,7 @@ struct BatchBuildData
 {
     uint32_t renderableCount = 0;
     RenderableUIInstruction* expanded = nullptr;   // room for five per instruction
-    RenderableUIInstruction* sorted = nullptr;
+    uint32_t* order = nullptr;                     // the sorted places in expanded
     TransformGeometryInstruction* geometry = nullptr;
     // Without a geometry job the preparation job releases what the build holds.
     bool hasGeometryJob = false;

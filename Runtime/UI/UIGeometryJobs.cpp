@@ -167,10 +167,8 @@ void SortForBatchingJob(void* userData)
 {
     SortingJobData* data = static_cast<SortingJobData*>(userData);
     BatchBuildData& build = *data->build;
-    build.sorted = AllocateJobArray<RenderableUIInstruction>(build.renderableCount);
-    SortForBatching(build.expanded, static_cast<int>(build.renderableCount), build.sorted);
-    VEZOD_FREE(kMemTempJobAlloc, build.expanded);
-    build.expanded = nullptr;
+    build.order = AllocateJobArray<uint32_t>(build.renderableCount);
+    SortOrderForBatching(build.expanded, static_cast<int>(build.renderableCount), build.order);
     DeleteJobRecord(data);
 }
 
@@ -180,9 +178,12 @@ void PrepareBatchesJob(void* userData)
     BatchBuildData* build = data->build;
     build->geometry = AllocateJobArray<TransformGeometryInstruction>(build->renderableCount);
     const ColorRGBAf tint(data->tint.r / 255.0f, data->tint.g / 255.0f, data->tint.b / 255.0f, data->tint.a / 255.0f);
-    PrepareBatchess(*data->batches, build->sorted, build->geometry, static_cast<int>(build->renderableCount), tint);
-    VEZOD_FREE(kMemTempJobAlloc, build->sorted);
-    build->sorted = nullptr;
+    // The renderables are read in sorted order where the expansion left them.
+    PrepareBatchesInOrder(*data->batches, build->expanded, build->order, build->geometry, static_cast<int>(build->renderableCount), tint);
+    VEZOD_FREE(kMemTempJobAlloc, build->order);
+    build->order = nullptr;
+    VEZOD_FREE(kMemTempJobAlloc, build->expanded);
+    build->expanded = nullptr;
     const bool geometryFollows = build->hasGeometryJob;
     DeleteJobRecord(data);
     if (!geometryFollows)

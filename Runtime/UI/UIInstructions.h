@@ -137,27 +137,23 @@ struct alignas(16) RenderableUIInstruction
     bool valid;
 };
 
-struct DepthSortEntry
-{
-    int32_t index;
-    int32_t depth;
-    int32_t material;
-    uint32_t texture;
-};
-
-struct alignas(16) VectorizedBox
+// A renderable as a cell of the depth-sort grid keeps it: its box A, and its
+// depth and place in the cell as one word whose largest value among the
+// overlapping entries names the deepest, the earliest among equal depths.
+struct alignas(16) DepthSortEntry
 {
     Vector4f boxA;
-    Vector4f boxB;
+    uint64_t rank;     // (depth + 1) << 32 | (0xFFFFFFFF - place in the cell)
+    int32_t index;     // in the list being sorted
+    int32_t padding;
 };
 
 // One cell of the depth-sort grid.
 struct DepthSortLayer
 {
     dynamic_array<DepthSortEntry> entries{kMemTempAlloc};
-    dynamic_array<VectorizedBox> boxes{kMemTempAlloc};
 
-    void AddWithDepth(const RenderableUIInstruction& renderable, int depth);
+    void AddWithDepth(const RenderableUIInstruction& renderable, int32_t index, int depth);
 };
 
 // The cells of one grid cell range, [x0, x1) x [y0, y1).
