@@ -1,8 +1,12 @@
 #include "Runtime/UI/UIGeometryJobs.h"
 
+#include <sched.h>
+
+#include <atomic>
 #include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -16,6 +20,24 @@
 
 namespace UI
 {
+// How far a build's geometry job got, for the thread that waits for the
+// build: once the job has cut the geometry into blocks and scheduled them, the
+// waiter runs blocks beside the workers instead of only waiting. Held by the
+// job and by the batches; behind a render thread the job may run after the
+// wait, so whichever lets go last frees it.
+struct GeometryJobProgress
+{
+    enum State
+    {
+        kNotStarted = 0,
+        kBlocksScheduled = 1,
+        kFinished = 2
+    };
+    std::atomic<int> state{kNotStarted};
+    std::atomic<int> holders{2};
+    JobGroupID blocks;   // written before the state becomes kBlocksScheduled
+};
+
 namespace
 {
 struct SortingJobData
@@ -33,6 +55,7 @@ struct PrepareBatchesJobData
 struct UIGeometryJobData : GeometryJobData
 {
     BatchBuildData* build = nullptr;
+    GeometryJobProgress* progress = nullptr;
     bool linear = false;
     bool swizzled = false;
 };
@@ -135,6 +158,12 @@ void WriteGeometryBlockJob(void* userData, unsigned block)
     ReleaseGeometryReferences(data.items + range.begin, range.end - range.begin);
 }
 
+void LetGoOfProgress(GeometryJobProgress* progress)
+{
+    if (progress != nullptr && progress->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        DeleteJobRecord(progress);
+}
+
 void DestroyBuffers(Batches& batches)
 {
     GfxDevice* device = GetUncheckedGfxDevice();
@@ -205,12 +234,19 @@ void UIGeometryJob(GeometryJobData* jobData)
     // other; the geometry is what the workers can share. Without workers
     // there is one block, written here.
     const int blockCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks.blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
+    GeometryJobProgress* progress = data->progress;
     if (blockCount > 1)
     {
         PlanUIGeometryRanges(blocks.items, blocks.blocks, blockCount, blocks.ranges);
         JobFence written;
         ScheduleJobForEachInternal(written, &WriteGeometryBlockJob, &blocks, blockCount, nullptr);
-        // The blocks run on the other workers, and here while this waits.
+        if (progress != nullptr && written.HoldsWork())
+        {
+            progress->blocks = written.id;
+            progress->state.store(GeometryJobProgress::kBlocksScheduled, std::memory_order_release);
+        }
+        // The blocks run on the other workers, on the thread waiting for the
+        // build, and here while this waits.
         CompleteFenceInternal(written);
         FreeBuild(build);
     }
@@ -220,6 +256,9 @@ void UIGeometryJob(GeometryJobData* jobData)
         ReleaseBuild(build);
     }
     DeleteJobRecord(data);
+    if (progress != nullptr)
+        progress->state.store(GeometryJobProgress::kFinished, std::memory_order_release);
+    LetGoOfProgress(progress);
 }
 
 void PrepareOutput(Batches& batches, unsigned vertexCapacity, unsigned indexCapacity)
@@ -278,7 +317,7 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     expansion->build = build;
     expansion->instructions = instructions;
     expansion->isMaterialLoaded = &IsMaterialLoadedLocked;
-    expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 1024));
+    expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 256));
     stages->sorting = NewJobRecord<SortingJobData>();
     stages->sorting->build = build;
     stages->preparation = NewJobRecord<PrepareBatchesJobData>();
@@ -296,6 +335,8 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
         geometry->build = build;
         geometry->linear = GetActiveColorSpace() == kLinearColorSpace;
         geometry->swizzled = gGraphicsCaps.needsToSwizzleVertexColors;
+        batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
+        geometry->progress = batches.geometryProgress;
         batches.geometryJob = device->GetGeometryJobFenceIDs().CreateID();
         GeometryJobInstruction request = GeometryJobInstruction();
         request.fence = batches.geometryJob;
@@ -312,17 +353,54 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     }
 }
 
+namespace
+{
+// Waits for the geometry job to schedule its blocks and runs blocks with the
+// workers, or returns when the job wrote everything itself. Bounded: a job
+// the device has not started yet (behind a render thread) is left to the
+// device's own wait.
+void HelpWriteGeometry(GeometryJobProgress& progress)
+{
+    if (GetJobQueueThreadCount() == 0)
+        return;
+    constexpr int kSpins = 64, kYields = 256;
+    for (int attempt = 0; attempt < kSpins + kYields; ++attempt)
+    {
+        const int state = progress.state.load(std::memory_order_acquire);
+        if (state == GeometryJobProgress::kFinished)
+            return;
+        if (state == GeometryJobProgress::kBlocksScheduled)
+        {
+            // A fence of this thread's own over the job's group: completing it
+            // runs the group's blocks here until all are done.
+            JobFence blocks;
+            blocks.id = progress.blocks;
+            CompleteFenceInternal(blocks);
+            return;
+        }
+        if (attempt < kSpins)
+            __builtin_ia32_pause();
+        else
+            sched_yield();
+    }
+}
+}  // namespace
+
 void WaitOnBatchGeneration(Batches& batches)
 {
     if (batches.fence.HoldsWork())
         CompleteFenceInternal(batches.fence);
     if (batches.geometryJob != 0)
     {
+        if (batches.geometryProgress != nullptr)
+            HelpWriteGeometry(*batches.geometryProgress);
         if (GfxDevice* device = GetUncheckedGfxDevice())
             device->PutGeometryJobFence(batches.geometryJob);
         // Released now: a later wait must not put an ID the device handed out again.
         batches.geometryJob = 0;
     }
+    LetGoOfProgress(batches.geometryProgress);
+    batches.geometryProgress = nullptr;
 }
 
 void Batches::Destroy()

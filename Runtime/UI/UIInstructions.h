@@ -240,6 +240,8 @@ struct SubBatch
     void Destroy();
 };
 
+struct GeometryJobProgress;
+
 // The draw data of one canvas.
 struct Batches
 {
@@ -253,6 +255,8 @@ struct Batches
     VertexDeclaration* vertexDeclaration = nullptr;
     JobFence fence;
     uint32_t geometryJob = 0;
+    // Shared with the build's geometry job until the build is waited for.
+    GeometryJobProgress* geometryProgress = nullptr;
     // The buffers' sizes as this code made them.
     uint32_t vertexBufferBytes = 0;
     uint32_t indexBufferBytes = 0;
