@@ -39,15 +39,20 @@ inline void CellRangeOf(float lowX, float lowY, float highX, float highY, DepthS
 }
 
 // Whether the box gives a usable cell range (finite, every cell coordinate
-// within 2^30, at most kMaxDepthSortCells cells), and that range.
+// within 2^30, at most kMaxDepthSortCells cells), and that range. The four
+// quotients come from one four-wide division (each lane the quotient a single
+// division gives), with the maxima's signs turned back afterwards.
 inline bool SortableCellRange(const Vector4f& boxA, DepthSortCellRange& range)
 {
-    const float lowX = boxA.x / kDepthSortCellSize, lowY = boxA.y / kDepthSortCellSize;
-    const float highX = -boxA.z / kDepthSortCellSize, highY = -boxA.w / kDepthSortCellSize;
-    if (!(std::fabs(lowX) < kMaxCellCoordinate) || !(std::fabs(highX) < kMaxCellCoordinate) || !(std::fabs(lowY) < kMaxCellCoordinate) ||
-        !(std::fabs(highY) < kMaxCellCoordinate))
+    const __m128 signs = _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f);
+    const __m128 cells = _mm_xor_ps(_mm_div_ps(_mm_loadu_ps(&boxA.x), _mm_set1_ps(kDepthSortCellSize)), signs);
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), cells);
+    // Every lane below 2^30 (a NaN compares false).
+    if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(kMaxCellCoordinate))) != 0xF)
         return false;
-    CellRangeOf(lowX, lowY, highX, highY, range);
+    alignas(16) float c[4];
+    _mm_store_ps(c, cells);
+    CellRangeOf(c[0], c[1], c[2], c[3], range);
     const int64_t spanX = std::max<int64_t>(0, int64_t(range.x1) - range.x0), spanY = std::max<int64_t>(0, int64_t(range.y1) - range.y0);
     return spanX * spanY <= kMaxDepthSortCells;
 }

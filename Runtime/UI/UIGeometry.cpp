@@ -169,25 +169,58 @@ struct Transform3
     }
 };
 
+// What the upper 3 x 3 of an instruction's matrix gives every vertex: the
+// scale that directions are divided by and the directions of the channels a
+// mesh lacks. The elements of a canvas mostly differ in translation only, so
+// the last result is kept and reused while the 3 x 3 is bit for bit the same.
+struct DirectionSetup
+{
+    float linear[9];   // m[0..2], m[4..6], m[8..10]
+    float f;
+    float defaultNormal[3];
+    float defaultTangent[3];
+    bool valid = false;
+
+    void Update(Transform3& t)
+    {
+        float upper[9];
+        std::memcpy(upper, t.m, 3 * sizeof(float));
+        std::memcpy(upper + 3, t.m + 4, 3 * sizeof(float));
+        std::memcpy(upper + 6, t.m + 8, 3 * sizeof(float));
+        if (valid && std::memcmp(upper, linear, sizeof(upper)) == 0)
+        {
+            t.f = f;
+            return;
+        }
+        const float s = std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2]);
+        t.f = s > 1e-6f ? 1.0f / s : 1.0f;
+        const float kDefaultNormal[3] = {0, 0, -1}, kDefaultTangent[3] = {1, 0, 0};
+        t.Direction(kDefaultNormal, defaultNormal);
+        t.Direction(kDefaultTangent, defaultTangent);
+        std::memcpy(linear, upper, sizeof(upper));
+        f = t.f;
+        valid = true;
+    }
+};
+
 template<bool kLinear, bool kSwizzled>
-bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten)
+bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
+                      DirectionSetup& directions)
 {
     VertexSource source;
     if (!ResolveSource(item, source))
         return false;
     Transform3 t;
     std::memcpy(t.m, item.matrix.m_Data, sizeof(t.m));
-    const float s = std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2]);
-    t.f = s > 1e-6f ? 1.0f / s : 1.0f;
-    const float* linear = GetLinearTable().values;
+    directions.Update(t);
+    const float* linear = kLinear ? GetLinearTable().values : nullptr;
     const ColorRGBAf tint = item.colorMultiplier;
 
     // Defaults of channels the mesh lacks, transformed once.
-    const float kDefaultNormal[3] = {0, 0, -1}, kDefaultTangent[3] = {1, 0, 0};
-    float defaultNormal[3], defaultTangent[3];
-    t.Direction(kDefaultNormal, defaultNormal);
-    t.Direction(kDefaultTangent, defaultTangent);
-    const uint32_t white = TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
+    const float* defaultNormal = directions.defaultNormal;
+    const float* defaultTangent = directions.defaultTangent;
+    // The colour of a mesh without colours: white, tinted.
+    const uint32_t white = source.color.first ? 0u : TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
     // Most elements are untinted: in gamma space a white multiplier gives every
     // byte back unchanged, so the colours are copied rather than rescaled.
     const bool copyColors = !kLinear && tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
@@ -273,6 +306,7 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
     const uint32_t vertexCapacity = output.vertexBytes / kUIVertexStride;
     const uint32_t indexCapacity = output.indexBytes / 2;
     UIVertex* vertices = static_cast<UIVertex*>(output.vertices);
+    DirectionSetup directions;
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
         // Every element has meshes of its own, apart in memory, read for a
@@ -295,7 +329,7 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
         if (uint64_t(vertexCounter) + item.vertexCount > vertexCapacity || uint64_t(indexCounter) + item.indexCount > indexCapacity)
             break;
         uint16_t* indices = output.indices + indexCounter;
-        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter))
+        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions))
         {
             WriteDegenerate(indices, item.indexCount, vertexCounter - item.subBatchBaseVertex);
             ++written.refused;
@@ -314,7 +348,7 @@ float LinearValueOfColorByte(uint8_t value)
     return GetLinearTable().values[value];
 }
 
-bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded)
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
 {
     if (submesh < UsedCountOf(instruction))
     {
@@ -346,7 +380,7 @@ bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, in
     // A renderable over 65,535 vertices cannot be indexed from any sub-batch.
     out.valid = out.meshData != nullptr && out.submesh.vertexCount != 0 && out.submesh.indexCount != 0 &&
                 out.submesh.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(out.boxA, out.boxB) && !out.cull &&
-                isMaterialLoaded != nullptr && isMaterialLoaded(out.material);
+                materials.isMaterialLoaded != nullptr && materials.IsLoaded(out.material);
     if (out.valid)
         out.meshData->AddRef();
     return out.valid;
@@ -357,6 +391,7 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
     const BlockRange& range = data.ranges[block];
     RenderableUIInstruction* out = data.build->expanded + size_t(kMaxUISubMeshes) * range.startIndex;
     uint32_t kept = 0, vertices = 0, indices = 0;
+    MaterialLoadedCache materials(data.isMaterialLoaded);
     for (uint32_t j = range.startIndex; j < range.startIndex + range.rangeSize; ++j)
     {
         const UIInstruction& instruction = data.instructions[j];
@@ -365,7 +400,7 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
         for (int s = 0; s < submeshes; ++s)
         {
             RenderableUIInstruction& renderable = out[kept];
-            const bool drawn = Populate(renderable, instruction, s, data.isMaterialLoaded);
+            const bool drawn = Populate(renderable, instruction, s, materials);
             renderable.index = static_cast<int32_t>(kept);
             if (!drawn)
                 continue;
