@@ -1,5 +1,7 @@
 #include "Runtime/UI/UIGeometry.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -172,10 +174,11 @@ struct Transform3
 // What the upper 3 x 3 of an instruction's matrix gives every vertex: the
 // scale that directions are divided by and the directions of the channels a
 // mesh lacks. The elements of a canvas mostly differ in translation only, so
-// the last result is kept and reused while the 3 x 3 is bit for bit the same.
+// the last result is kept and reused while the matrix's first three columns
+// are bit for bit the same.
 struct DirectionSetup
 {
-    float linear[9];   // m[0..2], m[4..6], m[8..10]
+    __m128i columns[3] = {};   // the bits of m[0..11], the key
     float f;
     float defaultNormal[3];
     float defaultTangent[3];
@@ -183,11 +186,11 @@ struct DirectionSetup
 
     void Update(Transform3& t)
     {
-        float upper[9];
-        std::memcpy(upper, t.m, 3 * sizeof(float));
-        std::memcpy(upper + 3, t.m + 4, 3 * sizeof(float));
-        std::memcpy(upper + 6, t.m + 8, 3 * sizeof(float));
-        if (valid && std::memcmp(upper, linear, sizeof(upper)) == 0)
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m + 4));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m + 8));
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(c0, columns[0]), _mm_cmpeq_epi32(c1, columns[1])), _mm_cmpeq_epi32(c2, columns[2]));
+        if (valid && _mm_movemask_epi8(same) == 0xFFFF)
         {
             t.f = f;
             return;
@@ -197,7 +200,9 @@ struct DirectionSetup
         const float kDefaultNormal[3] = {0, 0, -1}, kDefaultTangent[3] = {1, 0, 0};
         t.Direction(kDefaultNormal, defaultNormal);
         t.Direction(kDefaultTangent, defaultTangent);
-        std::memcpy(linear, upper, sizeof(upper));
+        columns[0] = c0;
+        columns[1] = c1;
+        columns[2] = c2;
         f = t.f;
         valid = true;
     }
