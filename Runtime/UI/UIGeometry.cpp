@@ -157,12 +157,6 @@ struct Transform3
 {
     float m[16];
     float f;
-    void Point(const float* p, float* out) const
-    {
-        out[0] = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
-        out[1] = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
-        out[2] = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
-    }
     void Direction(const float* v, float* out) const
     {
         out[0] = (m[0] * v[0] + m[4] * v[1] + m[8] * v[2]) * f;
@@ -170,6 +164,33 @@ struct Transform3
         out[2] = (m[2] * v[0] + m[6] * v[1] + m[10] * v[2]) * f;
     }
 };
+
+// Three floats read (never a fourth: the channel may end there) and spread
+// over all lanes one by one.
+inline void LoadThree(const uint8_t* source, __m128& x, __m128& y, __m128& z)
+{
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source)));
+    const __m128 zz = _mm_load_ss(reinterpret_cast<const float*>(source + 8));
+    x = _mm_shuffle_ps(xy, xy, 0x00);
+    y = _mm_shuffle_ps(xy, xy, 0x55);
+    z = _mm_shuffle_ps(zz, zz, 0x00);
+}
+
+// A position, m[0..2] x + m[4..6] y + m[8..10] z + m[12..14], in lanes 0 to 2.
+inline __m128 TransformPoint(__m128 c0, __m128 c1, __m128 c2, __m128 c3, const uint8_t* source)
+{
+    __m128 x, y, z;
+    LoadThree(source, x, y, z);
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+}
+
+// Transform3::Direction in lanes 0 to 2, with the scale in every lane.
+inline __m128 TransformDirection(__m128 c0, __m128 c1, __m128 c2, __m128 scale, const uint8_t* source)
+{
+    __m128 x, y, z;
+    LoadThree(source, x, y, z);
+    return _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), scale);
+}
 
 // What the upper 3 x 3 of an instruction's matrix gives every vertex: the
 // scale that directions are divided by and the directions of the channels a
@@ -230,27 +251,26 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
     // byte back unchanged, so the colours are copied rather than rescaled.
     const bool copyColors = !kLinear && tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
 
-    // Fields are stored one by one straight into the buffer: a vertex built
-    // in a local and copied whole is read back in wider pieces than it was
-    // written in, which stalls every vertex.
+    // The matrix's columns as vectors: each lane takes the products and sums of
+    // the scalar transform, in the same order, so the results are the same bit
+    // for bit.
+    const __m128 c0 = _mm_loadu_ps(t.m), c1 = _mm_loadu_ps(t.m + 4), c2 = _mm_loadu_ps(t.m + 8), c3 = _mm_loadu_ps(t.m + 12);
+    const __m128 scale = _mm_set1_ps(t.f);
+    const __m128 normalDefault = _mm_setr_ps(defaultNormal[0], defaultNormal[1], defaultNormal[2], 0.0f);
+    const __m128 tangentDefault = _mm_setr_ps(defaultTangent[0], defaultTangent[1], defaultTangent[2], -1.0f);
+
+    // Fields are stored in order straight into the buffer, never built in a
+    // local and copied whole (read back in wider pieces than it was written
+    // in, that stalls every vertex). A position or normal is stored four
+    // lanes wide; its fourth lane lands on the next field, stored right after.
     for (uint32_t k = 0; k < item.vertexCount; ++k)
     {
         UIVertex& out = vertices[k];
-        float p[3];
-        ReadFloats(source.position, k, p, 3);
-        t.Point(p, &out.position.x);
+        _mm_storeu_ps(&out.position.x, TransformPoint(c0, c1, c2, c3, source.position.first + size_t(k) * source.position.stride));
         if (source.normal.first)
-        {
-            float n[3];
-            ReadFloats(source.normal, k, n, 3);
-            t.Direction(n, &out.normal.x);
-        }
+            _mm_storeu_ps(&out.normal.x, TransformDirection(c0, c1, c2, scale, source.normal.first + size_t(k) * source.normal.stride));
         else
-        {
-            out.normal.x = defaultNormal[0];
-            out.normal.y = defaultNormal[1];
-            out.normal.z = defaultNormal[2];
-        }
+            _mm_storeu_ps(&out.normal.x, normalDefault);
         uint32_t word = white;
         if (source.color.first)
         {
@@ -262,27 +282,19 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
         float uv[2] = {0, 0};
         if (source.uv0.first)
             ReadFloats(source.uv0, k, uv, 2);
-        out.uv0.x = uv[0];
-        out.uv0.y = uv[1];
+        std::memcpy(&out.uv0.x, uv, sizeof(uv));
         uv[0] = uv[1] = 0;
         if (source.uv1.first)
             ReadFloats(source.uv1, k, uv, 2);
-        out.uv1.x = uv[0];
-        out.uv1.y = uv[1];
+        std::memcpy(&out.uv1.x, uv, sizeof(uv));
         if (source.tangent.first)
         {
-            float tangent[4];
-            ReadFloats(source.tangent, k, tangent, 4);
-            t.Direction(tangent, &out.tangent.x);
-            out.tangent.w = tangent[3];
+            const uint8_t* tangent = source.tangent.first + size_t(k) * source.tangent.stride;
+            _mm_storeu_ps(&out.tangent.x, TransformDirection(c0, c1, c2, scale, tangent));
+            std::memcpy(&out.tangent.w, tangent + 12, 4);
         }
         else
-        {
-            out.tangent.x = defaultTangent[0];
-            out.tangent.y = defaultTangent[1];
-            out.tangent.z = defaultTangent[2];
-            out.tangent.w = -1.0f;
-        }
+            _mm_storeu_ps(&out.tangent.x, tangentDefault);
     }
 
     // Indices count from the sub-batch's first vertex. A source index outside the
