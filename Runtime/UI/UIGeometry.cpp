@@ -403,6 +403,12 @@ bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, in
     return out.valid;
 }
 
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded)
+{
+    MaterialLoadedCache materials(isMaterialLoaded);
+    return Populate(out, instruction, submesh, materials);
+}
+
 void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigned block)
 {
     const BlockRange& range = data.ranges[block];

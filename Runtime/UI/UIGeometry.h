@@ -70,6 +70,8 @@ struct MaterialLoadedCache
 // stores) whether it is drawn. A drawn renderable that is no nested canvas
 // takes a reference on the mesh data.
 bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials);
+// The same, asking isMaterialLoaded itself.
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded);
 // One block of instructions into its own slots of the expansion buffer.
 void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigned block);
 // Makes the kept renderables contiguous and numbers them; answers their count.
