@@ -30,8 +30,9 @@ struct GeometryJobProgress
     enum State
     {
         kNotStarted = 0,
-        kBlocksScheduled = 1,
-        kFinished = 2
+        kStarted = 1,
+        kBlocksScheduled = 2,
+        kFinished = 3
     };
     std::atomic<int> state{kNotStarted};
     std::atomic<int> holders{2};
@@ -223,6 +224,8 @@ void UIGeometryJob(GeometryJobData* jobData)
 {
     UIGeometryJobData* data = static_cast<UIGeometryJobData*>(jobData);
     BatchBuildData* build = data->build;
+    if (data->progress != nullptr)
+        data->progress->state.store(GeometryJobProgress::kStarted, std::memory_order_release);
     GeometryBlocksData blocks;
     blocks.job = data;
     blocks.items = build->geometry;
@@ -317,7 +320,7 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     expansion->build = build;
     expansion->instructions = instructions;
     expansion->isMaterialLoaded = &IsMaterialLoadedLocked;
-    expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 256));
+    expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 1024));
     stages->sorting = NewJobRecord<SortingJobData>();
     stages->sorting->build = build;
     stages->preparation = NewJobRecord<PrepareBatchesJobData>();
@@ -355,34 +358,42 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
 
 namespace
 {
-// Waits for the geometry job to schedule its blocks and runs blocks with the
-// workers, or returns when the job wrote everything itself. Bounded: a job
-// the device has not started yet (behind a render thread) is left to the
-// device's own wait.
+// Once the geometry job runs, waits for it to schedule its blocks and runs
+// blocks with the workers (or returns when it wrote everything itself). A job
+// that does not start soon is left to the device's own wait: a direct
+// device's wait takes the job, blocks and all, onto this thread if no worker
+// has; behind a render thread the job may not even be scheduled yet.
 void HelpWriteGeometry(GeometryJobProgress& progress)
 {
     if (GetJobQueueThreadCount() == 0)
         return;
-    constexpr int kSpins = 64, kYields = 256;
-    for (int attempt = 0; attempt < kSpins + kYields; ++attempt)
+    int state = progress.state.load(std::memory_order_acquire);
+    // A worker that is watching the queues takes a job that just became ready
+    // within microseconds: a short while is given for that before the device's
+    // wait (which takes the job here if it is still queued).
+    constexpr int kStartPauses = 256;
+    for (int pauses = 0; state == GeometryJobProgress::kNotStarted && pauses < kStartPauses; ++pauses)
     {
-        const int state = progress.state.load(std::memory_order_acquire);
-        if (state == GeometryJobProgress::kFinished)
-            return;
-        if (state == GeometryJobProgress::kBlocksScheduled)
-        {
-            // A fence of this thread's own over the job's group: completing it
-            // runs the group's blocks here until all are done.
-            JobFence blocks;
-            blocks.id = progress.blocks;
-            CompleteFenceInternal(blocks);
-            return;
-        }
-        if (attempt < kSpins)
+        __builtin_ia32_pause();
+        state = progress.state.load(std::memory_order_acquire);
+    }
+    // Started: planning the blocks takes a few microseconds on the thread
+    // running the job.
+    for (int spins = 0; state == GeometryJobProgress::kStarted; ++spins)
+    {
+        if (spins < 64)
             __builtin_ia32_pause();
         else
             sched_yield();
+        state = progress.state.load(std::memory_order_acquire);
     }
+    if (state != GeometryJobProgress::kBlocksScheduled)
+        return;
+    // A fence of this thread's own over the job's group: completing it runs
+    // the group's blocks here until all are done.
+    JobFence blocks;
+    blocks.id = progress.blocks;
+    CompleteFenceInternal(blocks);
 }
 }  // namespace
 
