@@ -122,6 +122,7 @@ void DepthSortGrid::Clear(int baseDepth)
     m_Layers.clear();
     m_Keys.clear_dealloc();
     m_LayerOfSlot.clear_dealloc();
+    m_HasLastCell = false;
     m_BaseDepth = baseDepth;
 }
 
@@ -148,10 +149,20 @@ void DepthSortGrid::GrowTable()
 
 uint32_t DepthSortGrid::LayerIndexAt(int32_t x, int32_t y)
 {
+    const uint64_t key = CellKeyOf(x, y);
+    if (m_HasLastCell && key == m_LastCell)
+        return m_LastLayer;
+    m_LastLayer = FindOrAddLayer(key);
+    m_LastCell = key;
+    m_HasLastCell = true;
+    return m_LastLayer;
+}
+
+uint32_t DepthSortGrid::FindOrAddLayer(uint64_t key)
+{
     // At most half full, so that probes stay short.
     if (2 * (m_Layers.size() + 1) > m_Keys.size())
         GrowTable();
-    const uint64_t key = CellKeyOf(x, y);
     const uint32_t mask = static_cast<uint32_t>(m_Keys.size()) - 1;
     uint32_t slot = SlotOf(key, mask);
     while (m_LayerOfSlot[slot] != 0)

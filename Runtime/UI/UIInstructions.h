@@ -187,6 +187,7 @@ public:
 
 private:
     uint32_t LayerIndexAt(int32_t x, int32_t y);
+    uint32_t FindOrAddLayer(uint64_t key);
     void GrowTable();
 
     std::vector<DepthSortLayer, LabelAllocator<DepthSortLayer, kMemTempAllocId> > m_Layers;
@@ -194,6 +195,11 @@ private:
     // index plus one; 0 marks an empty slot.
     dynamic_array<uint64_t> m_Keys{kMemTempAlloc};
     dynamic_array<uint32_t> m_LayerOfSlot{kMemTempAlloc};
+    // The cell looked up last and its layer (neighbouring renderables mostly
+    // share cells); layers only ever come at the end, so it holds until Clear.
+    uint64_t m_LastCell = 0;
+    uint32_t m_LastLayer = 0;
+    bool m_HasLastCell = false;
 };
 
 // What the geometry job needs for one renderable.
