@@ -1,5 +1,6 @@
 #include "Runtime/UI/UIGeometryJobs.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
@@ -37,6 +38,10 @@ struct GeometryJobProgress
     std::atomic<int> state{kNotStarted};
     std::atomic<int> holders{2};
     JobGroupID blocks;   // written before the state becomes kBlocksScheduled
+    // The thread that ran the combine, sort and preparation (read once their
+    // fence completed).
+    pthread_t chainThread{};
+    bool chainRan = false;
 };
 
 namespace
@@ -97,6 +102,7 @@ bool IsMaterialLoadedLocked(int32_t instanceID)
 struct ExpansionJobData
 {
     PreprocessUIInstructionsData expansion;
+    GeometryJobProgress* progress = nullptr;   // null without a geometry job
     SortingJobData* sorting = nullptr;
     PrepareBatchesJobData* preparation = nullptr;
 };
@@ -115,6 +121,11 @@ void CombineSortAndPrepareJob(void* userData)
 {
     ExpansionJobData* data = static_cast<ExpansionJobData*>(userData);
     CompactExpandedRenderables(data->expansion);
+    if (data->progress != nullptr)
+    {
+        data->progress->chainThread = pthread_self();
+        data->progress->chainRan = true;
+    }
     SortingJobData* sorting = data->sorting;
     PrepareBatchesJobData* preparation = data->preparation;
     DeleteJobRecord(data);
@@ -328,6 +339,13 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     stages->preparation->build = build;
     stages->preparation->batches = &batches;
     const bool geometryFollows = build->hasGeometryJob;   // the preparation may run and free the build at once
+    if (geometryFollows)
+    {
+        // A build nobody waited for keeps its own record; this one is new.
+        LetGoOfProgress(batches.geometryProgress);
+        batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
+        stages->progress = batches.geometryProgress;
+    }
     // The fence of the expansion group, completed once its combine (which
     // sorts and prepares the batches) has run.
     ScheduleJobForEachInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount), &CombineSortAndPrepareJob);
@@ -338,7 +356,6 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
         geometry->build = build;
         geometry->linear = GetActiveColorSpace() == kLinearColorSpace;
         geometry->swizzled = gGraphicsCaps.needsToSwizzleVertexColors;
-        batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
         geometry->progress = batches.geometryProgress;
         batches.geometryJob = device->GetGeometryJobFenceIDs().CreateID();
         GeometryJobInstruction request = GeometryJobInstruction();
@@ -368,11 +385,14 @@ void HelpWriteGeometry(GeometryJobProgress& progress)
     if (GetJobQueueThreadCount() == 0)
         return;
     int state = progress.state.load(std::memory_order_acquire);
-    // A worker that is watching the queues takes a job that just became ready
-    // within microseconds: a short while is given for that before the device's
-    // wait (which takes the job here if it is still queued).
-    constexpr int kStartPauses = 256;
-    for (int pauses = 0; state == GeometryJobProgress::kNotStarted && pauses < kStartPauses; ++pauses)
+    // The worker that ran the sort watches the queues and takes the job that
+    // just became ready within microseconds: a short while is given for that
+    // before the device's wait (which takes the job here if it is still
+    // queued). When this thread ran the sort itself the workers may have gone
+    // to sleep meanwhile, and the job is taken here at once.
+    const bool sortedHere = progress.chainRan && pthread_equal(progress.chainThread, pthread_self()) != 0;
+    const int startPauses = sortedHere ? 0 : 256;
+    for (int pauses = 0; state == GeometryJobProgress::kNotStarted && pauses < startPauses; ++pauses)
     {
         __builtin_ia32_pause();
         state = progress.state.load(std::memory_order_acquire);
