@@ -100,10 +100,30 @@ void CreateNullTransformGeometryInstruction(const RenderableUIInstruction& rende
     item.valid = false;
 }
 
-int PrepareSubBatch(const RenderableUIInstruction* first, const RenderableUIInstruction* end, Batches& batches, ProcessedUIInfo& info)
+namespace
 {
+// The sorted renderables: the list itself, or the list read through the sort's
+// order of places in it.
+struct InPlace
+{
+    const RenderableUIInstruction* list;
+    const RenderableUIInstruction& operator[](int k) const { return list[k]; }
+};
+
+struct Ordered
+{
+    const RenderableUIInstruction* list;
+    const uint32_t* order;
+    const RenderableUIInstruction& operator[](int k) const { return list[order[k]]; }
+};
+
+// One sub-batch from sorted[begin] on; answers how many renderables it consumed.
+template<class Sorted>
+int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info)
+{
+    const RenderableUIInstruction& first = sorted[begin];
     SubBatch& slot = TakeSubBatchSlot(batches);
-    SetSubBatchProperties(*slot.properties, *first);
+    SetSubBatchProperties(*slot.properties, first);
     DrawBuffersRange& range = slot.range;
     range = DrawBuffersRange();
     range.topology = kPrimitiveTriangles;
@@ -113,62 +133,79 @@ int PrepareSubBatch(const RenderableUIInstruction* first, const RenderableUIInst
     range.instanceCount = 0;
     const uint32_t baseVertex = info.vertexTotal;
 
-    const RenderableUIInstruction* r = first;
-    for (; r != end; ++r)
+    int k = begin;
+    for (; k != end; ++k)
     {
-        if (r != first && !SharesSubBatch(*first, *r))
+        const RenderableUIInstruction& r = sorted[k];
+        if (k != begin && !SharesSubBatch(first, r))
             break;
-        const uint32_t vertices = r->submesh.vertexCount;
+        const uint32_t vertices = r.submesh.vertexCount;
         if (vertices > kMaxSubBatchVertices)
         {
             // Cannot be indexed with 16 bits from any sub-batch: not drawn. The
             // expansion drops these already; this keeps a hostile list finite.
-            CreateNullTransformGeometryInstruction(*r, info);
+            CreateNullTransformGeometryInstruction(r, info);
             continue;
         }
         if (info.vertexTotal - baseVertex + vertices > kMaxSubBatchVertices)
             break;
-        CreateTransformGeometryInstruction(*r, info, baseVertex);
-        info.bounds.Encapsulate(r->worldBounds);
+        CreateTransformGeometryInstruction(r, info, baseVertex);
+        info.bounds.Encapsulate(r.worldBounds);
     }
     range.vertexCount = info.vertexTotal - baseVertex;
     range.indexCount = info.indexTotal - range.firstIndexByte / 2;
-    return static_cast<int>(r - first);
+    return k - begin;
 }
 
-int PrepareBatch(const RenderableUIInstruction* first, const RenderableUIInstruction* end, Batches& batches, ProcessedUIInfo& info)
+// One batch and its sub-batches from sorted[begin] on; answers how many
+// renderables it consumed.
+template<class Sorted>
+int PrepareBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info)
 {
     batches.batches.push_back(Batch());
     const size_t batchIndex = batches.batches.size() - 1;
-    if (first->nestedCanvas)
+    const RenderableUIInstruction& first = sorted[begin];
+    if (first.nestedCanvas)
     {
         batches.batches[batchIndex].nestedCanvas = true;
-        CreateNullTransformGeometryInstruction(*first, info);
+        CreateNullTransformGeometryInstruction(first, info);
         return 1;
     }
-    const int32_t material = first->material;
+    const int32_t material = first.material;
     batches.batches[batchIndex].material = material;
     batches.batches[batchIndex].firstSubBatch = batches.subBatchesUsed;
     int consumed = 0;
     int subBatches = 0;
     do
     {
-        consumed += PrepareSubBatch(first + consumed, end, batches, info);
+        consumed += PrepareSubBatch(sorted, begin + consumed, end, batches, info);
         ++subBatches;
-    } while (first + consumed != end && !first[consumed].nestedCanvas && first[consumed].material == material);
+    } while (begin + consumed != end && !sorted[begin + consumed].nestedCanvas && sorted[begin + consumed].material == material);
     batches.batches[batchIndex].subBatchCount = subBatches;
     return consumed;
 }
 
-void PrepareBatchess(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* items, int count,
-                     const ColorRGBAf& tint)
+template<class Sorted>
+void PrepareAllBatches(Batches& batches, const Sorted& sorted, TransformGeometryInstruction* items, int count, const ColorRGBAf& tint)
 {
     ProcessedUIInfo info;
     info.tint = tint;
     info.instructions = items;
-    const RenderableUIInstruction* end = sorted + (count > 0 ? count : 0);
-    for (const RenderableUIInstruction* r = sorted; r < end;)
-        r += PrepareBatch(r, end, batches, info);
+    for (int k = 0; k < count;)
+        k += PrepareBatch(sorted, k, count, batches, info);
     batches.bounds = info.bounds;
+}
+}  // namespace
+
+void PrepareBatchess(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* items, int count,
+                     const ColorRGBAf& tint)
+{
+    PrepareAllBatches(batches, InPlace{sorted}, items, count, tint);
+}
+
+void PrepareBatchesInOrder(Batches& batches, const RenderableUIInstruction* list, const uint32_t* order, TransformGeometryInstruction* items,
+                           int count, const ColorRGBAf& tint)
+{
+    PrepareAllBatches(batches, Ordered{list, order}, items, count, tint);
 }
 }  // namespace UI

@@ -21,10 +21,9 @@ void InitializeUIPropertyNames();
 // sorted order.
 void PrepareBatchess(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* items, int count,
                      const ColorRGBAf& tint);
-// One batch and one sub-batch from first on; each answers how many renderables
-// it consumed.
-int PrepareBatch(const RenderableUIInstruction* first, const RenderableUIInstruction* end, Batches& batches, ProcessedUIInfo& info);
-int PrepareSubBatch(const RenderableUIInstruction* first, const RenderableUIInstruction* end, Batches& batches, ProcessedUIInfo& info);
+// The same over list read in the sort's order (places in list).
+void PrepareBatchesInOrder(Batches& batches, const RenderableUIInstruction* list, const uint32_t* order, TransformGeometryInstruction* items,
+                           int count, const ColorRGBAf& tint);
 
 void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex);
 // Not drawn. The renderable's mesh-data reference, when it holds one, travels

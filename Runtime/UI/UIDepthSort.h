@@ -25,4 +25,6 @@ bool BreaksBatch(const RenderableUIInstruction& below, const RenderableUIInstruc
 // Writes the count renderables of in into out in draw order, and, when depths
 // is given, the depth each one took (in the same order).
 void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUIInstruction* out, int32_t* depths = nullptr);
+// The same order as the places in of the renderables, without copying them.
+void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t* order, int32_t* depths = nullptr);
 }  // namespace UI

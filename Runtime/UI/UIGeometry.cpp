@@ -1,5 +1,7 @@
 #include "Runtime/UI/UIGeometry.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -155,12 +157,6 @@ struct Transform3
 {
     float m[16];
     float f;
-    void Point(const float* p, float* out) const
-    {
-        out[0] = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
-        out[1] = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
-        out[2] = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
-    }
     void Direction(const float* v, float* out) const
     {
         out[0] = (m[0] * v[0] + m[4] * v[1] + m[8] * v[2]) * f;
@@ -169,50 +165,112 @@ struct Transform3
     }
 };
 
+// Three floats read (never a fourth: the channel may end there) and spread
+// over all lanes one by one.
+inline void LoadThree(const uint8_t* source, __m128& x, __m128& y, __m128& z)
+{
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source)));
+    const __m128 zz = _mm_load_ss(reinterpret_cast<const float*>(source + 8));
+    x = _mm_shuffle_ps(xy, xy, 0x00);
+    y = _mm_shuffle_ps(xy, xy, 0x55);
+    z = _mm_shuffle_ps(zz, zz, 0x00);
+}
+
+// A position, m[0..2] x + m[4..6] y + m[8..10] z + m[12..14], in lanes 0 to 2.
+inline __m128 TransformPoint(__m128 c0, __m128 c1, __m128 c2, __m128 c3, const uint8_t* source)
+{
+    __m128 x, y, z;
+    LoadThree(source, x, y, z);
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+}
+
+// Transform3::Direction in lanes 0 to 2, with the scale in every lane.
+inline __m128 TransformDirection(__m128 c0, __m128 c1, __m128 c2, __m128 scale, const uint8_t* source)
+{
+    __m128 x, y, z;
+    LoadThree(source, x, y, z);
+    return _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), scale);
+}
+
+// What the upper 3 x 3 of an instruction's matrix gives every vertex: the
+// scale that directions are divided by and the directions of the channels a
+// mesh lacks. The elements of a canvas mostly differ in translation only, so
+// the last result is kept and reused while the matrix's first three columns
+// are bit for bit the same.
+struct DirectionSetup
+{
+    __m128i columns[3] = {};   // the bits of m[0..11], the key
+    float f;
+    float defaultNormal[3];
+    float defaultTangent[3];
+    bool valid = false;
+
+    void Update(Transform3& t)
+    {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m + 4));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m + 8));
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(c0, columns[0]), _mm_cmpeq_epi32(c1, columns[1])), _mm_cmpeq_epi32(c2, columns[2]));
+        if (valid && _mm_movemask_epi8(same) == 0xFFFF)
+        {
+            t.f = f;
+            return;
+        }
+        const float s = std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2]);
+        t.f = s > 1e-6f ? 1.0f / s : 1.0f;
+        const float kDefaultNormal[3] = {0, 0, -1}, kDefaultTangent[3] = {1, 0, 0};
+        t.Direction(kDefaultNormal, defaultNormal);
+        t.Direction(kDefaultTangent, defaultTangent);
+        columns[0] = c0;
+        columns[1] = c1;
+        columns[2] = c2;
+        f = t.f;
+        valid = true;
+    }
+};
+
 template<bool kLinear, bool kSwizzled>
-bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten)
+bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
+                      DirectionSetup& directions)
 {
     VertexSource source;
     if (!ResolveSource(item, source))
         return false;
     Transform3 t;
     std::memcpy(t.m, item.matrix.m_Data, sizeof(t.m));
-    const float s = std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2]);
-    t.f = s > 1e-6f ? 1.0f / s : 1.0f;
-    const float* linear = GetLinearTable().values;
+    directions.Update(t);
+    const float* linear = kLinear ? GetLinearTable().values : nullptr;
     const ColorRGBAf tint = item.colorMultiplier;
 
     // Defaults of channels the mesh lacks, transformed once.
-    const float kDefaultNormal[3] = {0, 0, -1}, kDefaultTangent[3] = {1, 0, 0};
-    float defaultNormal[3], defaultTangent[3];
-    t.Direction(kDefaultNormal, defaultNormal);
-    t.Direction(kDefaultTangent, defaultTangent);
-    const uint32_t white = TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
+    const float* defaultNormal = directions.defaultNormal;
+    const float* defaultTangent = directions.defaultTangent;
+    // The colour of a mesh without colours: white, tinted.
+    const uint32_t white = source.color.first ? 0u : TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
     // Most elements are untinted: in gamma space a white multiplier gives every
     // byte back unchanged, so the colours are copied rather than rescaled.
     const bool copyColors = !kLinear && tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
 
-    // Fields are stored one by one straight into the buffer: a vertex built
-    // in a local and copied whole is read back in wider pieces than it was
-    // written in, which stalls every vertex.
+    // The matrix's columns as vectors: each lane takes the products and sums of
+    // the scalar transform, in the same order, so the results are the same bit
+    // for bit.
+    const __m128 c0 = _mm_loadu_ps(t.m), c1 = _mm_loadu_ps(t.m + 4), c2 = _mm_loadu_ps(t.m + 8), c3 = _mm_loadu_ps(t.m + 12);
+    const __m128 scale = _mm_set1_ps(t.f);
+    const __m128 normalDefault = _mm_setr_ps(defaultNormal[0], defaultNormal[1], defaultNormal[2], 0.0f);
+    const __m128 tangentDefault = _mm_setr_ps(defaultTangent[0], defaultTangent[1], defaultTangent[2], -1.0f);
+
+    // Fields are stored in order straight into the buffer, never built in a
+    // local and copied whole (read back in wider pieces than it was written
+    // in, that stalls every vertex). A position or normal is stored four
+    // lanes wide; its fourth lane lands on the next field, stored right after.
     for (uint32_t k = 0; k < item.vertexCount; ++k)
     {
         UIVertex& out = vertices[k];
-        float p[3];
-        ReadFloats(source.position, k, p, 3);
-        t.Point(p, &out.position.x);
+        _mm_storeu_ps(&out.position.x, TransformPoint(c0, c1, c2, c3, source.position.first + size_t(k) * source.position.stride));
         if (source.normal.first)
-        {
-            float n[3];
-            ReadFloats(source.normal, k, n, 3);
-            t.Direction(n, &out.normal.x);
-        }
+            _mm_storeu_ps(&out.normal.x, TransformDirection(c0, c1, c2, scale, source.normal.first + size_t(k) * source.normal.stride));
         else
-        {
-            out.normal.x = defaultNormal[0];
-            out.normal.y = defaultNormal[1];
-            out.normal.z = defaultNormal[2];
-        }
+            _mm_storeu_ps(&out.normal.x, normalDefault);
         uint32_t word = white;
         if (source.color.first)
         {
@@ -224,27 +282,19 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
         float uv[2] = {0, 0};
         if (source.uv0.first)
             ReadFloats(source.uv0, k, uv, 2);
-        out.uv0.x = uv[0];
-        out.uv0.y = uv[1];
+        std::memcpy(&out.uv0.x, uv, sizeof(uv));
         uv[0] = uv[1] = 0;
         if (source.uv1.first)
             ReadFloats(source.uv1, k, uv, 2);
-        out.uv1.x = uv[0];
-        out.uv1.y = uv[1];
+        std::memcpy(&out.uv1.x, uv, sizeof(uv));
         if (source.tangent.first)
         {
-            float tangent[4];
-            ReadFloats(source.tangent, k, tangent, 4);
-            t.Direction(tangent, &out.tangent.x);
-            out.tangent.w = tangent[3];
+            const uint8_t* tangent = source.tangent.first + size_t(k) * source.tangent.stride;
+            _mm_storeu_ps(&out.tangent.x, TransformDirection(c0, c1, c2, scale, tangent));
+            std::memcpy(&out.tangent.w, tangent + 12, 4);
         }
         else
-        {
-            out.tangent.x = defaultTangent[0];
-            out.tangent.y = defaultTangent[1];
-            out.tangent.z = defaultTangent[2];
-            out.tangent.w = -1.0f;
-        }
+            _mm_storeu_ps(&out.tangent.x, tangentDefault);
     }
 
     // Indices count from the sub-batch's first vertex. A source index outside the
@@ -273,6 +323,7 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
     const uint32_t vertexCapacity = output.vertexBytes / kUIVertexStride;
     const uint32_t indexCapacity = output.indexBytes / 2;
     UIVertex* vertices = static_cast<UIVertex*>(output.vertices);
+    DirectionSetup directions;
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
         // Every element has meshes of its own, apart in memory, read for a
@@ -295,7 +346,7 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
         if (uint64_t(vertexCounter) + item.vertexCount > vertexCapacity || uint64_t(indexCounter) + item.indexCount > indexCapacity)
             break;
         uint16_t* indices = output.indices + indexCounter;
-        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter))
+        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions))
         {
             WriteDegenerate(indices, item.indexCount, vertexCounter - item.subBatchBaseVertex);
             ++written.refused;
@@ -314,7 +365,7 @@ float LinearValueOfColorByte(uint8_t value)
     return GetLinearTable().values[value];
 }
 
-bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded)
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
 {
     if (submesh < UsedCountOf(instruction))
     {
@@ -346,10 +397,16 @@ bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, in
     // A renderable over 65,535 vertices cannot be indexed from any sub-batch.
     out.valid = out.meshData != nullptr && out.submesh.vertexCount != 0 && out.submesh.indexCount != 0 &&
                 out.submesh.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(out.boxA, out.boxB) && !out.cull &&
-                isMaterialLoaded != nullptr && isMaterialLoaded(out.material);
+                materials.isMaterialLoaded != nullptr && materials.IsLoaded(out.material);
     if (out.valid)
         out.meshData->AddRef();
     return out.valid;
+}
+
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded)
+{
+    MaterialLoadedCache materials(isMaterialLoaded);
+    return Populate(out, instruction, submesh, materials);
 }
 
 void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigned block)
@@ -357,6 +414,7 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
     const BlockRange& range = data.ranges[block];
     RenderableUIInstruction* out = data.build->expanded + size_t(kMaxUISubMeshes) * range.startIndex;
     uint32_t kept = 0, vertices = 0, indices = 0;
+    MaterialLoadedCache materials(data.isMaterialLoaded);
     for (uint32_t j = range.startIndex; j < range.startIndex + range.rangeSize; ++j)
     {
         const UIInstruction& instruction = data.instructions[j];
@@ -365,7 +423,7 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
         for (int s = 0; s < submeshes; ++s)
         {
             RenderableUIInstruction& renderable = out[kept];
-            const bool drawn = Populate(renderable, instruction, s, data.isMaterialLoaded);
+            const bool drawn = Populate(renderable, instruction, s, materials);
             renderable.index = static_cast<int32_t>(kept);
             if (!drawn)
                 continue;

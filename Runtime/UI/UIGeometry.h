@@ -19,7 +19,7 @@ struct BatchBuildData
 {
     uint32_t renderableCount = 0;
     RenderableUIInstruction* expanded = nullptr;   // room for five per instruction
-    RenderableUIInstruction* sorted = nullptr;
+    uint32_t* order = nullptr;                     // the sorted places in expanded
     TransformGeometryInstruction* geometry = nullptr;
     // Without a geometry job the preparation job releases what the build holds.
     bool hasGeometryJob = false;
@@ -38,9 +38,39 @@ struct PreprocessUIInstructionsData
     UIMaterialIsLoadedFunc isMaterialLoaded = nullptr;
 };
 
+// The answers of a UIMaterialIsLoadedFunc for one block of the expansion,
+// which holds the object lock throughout: the last few are kept, as a
+// canvas's renderables mostly take turns among a few materials (a panel and
+// its label).
+struct MaterialLoadedCache
+{
+    static constexpr int kSize = 4;
+    UIMaterialIsLoadedFunc isMaterialLoaded = nullptr;
+    int32_t materials[kSize] = {};
+    bool loaded[kSize] = {};
+    int used = 0;
+    int next = 0;
+
+    explicit MaterialLoadedCache(UIMaterialIsLoadedFunc function) : isMaterialLoaded(function) {}
+    bool IsLoaded(int32_t material)
+    {
+        for (int i = 0; i < used; ++i)
+            if (materials[i] == material)
+                return loaded[i];
+        const bool answer = isMaterialLoaded(material);
+        materials[next] = material;
+        loaded[next] = answer;
+        next = (next + 1) % kSize;
+        used = used < kSize ? used + 1 : kSize;
+        return answer;
+    }
+};
+
 // Fills one renderable from submesh i of the instruction; answers (and
 // stores) whether it is drawn. A drawn renderable that is no nested canvas
 // takes a reference on the mesh data.
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials);
+// The same, asking isMaterialLoaded itself.
 bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded);
 // One block of instructions into its own slots of the expansion buffer.
 void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigned block);

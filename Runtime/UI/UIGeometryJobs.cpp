@@ -1,8 +1,13 @@
 #include "Runtime/UI/UIGeometryJobs.h"
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 #include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
@@ -16,6 +21,29 @@
 
 namespace UI
 {
+// How far a build's geometry job got, for the thread that waits for the
+// build: once the job has cut the geometry into blocks and scheduled them, the
+// waiter runs blocks beside the workers instead of only waiting. Held by the
+// job and by the batches; behind a render thread the job may run after the
+// wait, so whichever lets go last frees it.
+struct GeometryJobProgress
+{
+    enum State
+    {
+        kNotStarted = 0,
+        kStarted = 1,
+        kBlocksScheduled = 2,
+        kFinished = 3
+    };
+    std::atomic<int> state{kNotStarted};
+    std::atomic<int> holders{2};
+    JobGroupID blocks;   // written before the state becomes kBlocksScheduled
+    // The thread that ran the combine, sort and preparation (read once their
+    // fence completed).
+    pthread_t chainThread{};
+    bool chainRan = false;
+};
+
 namespace
 {
 struct SortingJobData
@@ -33,6 +61,7 @@ struct PrepareBatchesJobData
 struct UIGeometryJobData : GeometryJobData
 {
     BatchBuildData* build = nullptr;
+    GeometryJobProgress* progress = nullptr;
     bool linear = false;
     bool swizzled = false;
 };
@@ -73,6 +102,7 @@ bool IsMaterialLoadedLocked(int32_t instanceID)
 struct ExpansionJobData
 {
     PreprocessUIInstructionsData expansion;
+    GeometryJobProgress* progress = nullptr;   // null without a geometry job
     SortingJobData* sorting = nullptr;
     PrepareBatchesJobData* preparation = nullptr;
 };
@@ -91,6 +121,11 @@ void CombineSortAndPrepareJob(void* userData)
 {
     ExpansionJobData* data = static_cast<ExpansionJobData*>(userData);
     CompactExpandedRenderables(data->expansion);
+    if (data->progress != nullptr)
+    {
+        data->progress->chainThread = pthread_self();
+        data->progress->chainRan = true;
+    }
     SortingJobData* sorting = data->sorting;
     PrepareBatchesJobData* preparation = data->preparation;
     DeleteJobRecord(data);
@@ -135,6 +170,12 @@ void WriteGeometryBlockJob(void* userData, unsigned block)
     ReleaseGeometryReferences(data.items + range.begin, range.end - range.begin);
 }
 
+void LetGoOfProgress(GeometryJobProgress* progress)
+{
+    if (progress != nullptr && progress->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        DeleteJobRecord(progress);
+}
+
 void DestroyBuffers(Batches& batches)
 {
     GfxDevice* device = GetUncheckedGfxDevice();
@@ -167,10 +208,8 @@ void SortForBatchingJob(void* userData)
 {
     SortingJobData* data = static_cast<SortingJobData*>(userData);
     BatchBuildData& build = *data->build;
-    build.sorted = AllocateJobArray<RenderableUIInstruction>(build.renderableCount);
-    SortForBatching(build.expanded, static_cast<int>(build.renderableCount), build.sorted);
-    VEZOD_FREE(kMemTempJobAlloc, build.expanded);
-    build.expanded = nullptr;
+    build.order = AllocateJobArray<uint32_t>(build.renderableCount);
+    SortOrderForBatching(build.expanded, static_cast<int>(build.renderableCount), build.order);
     DeleteJobRecord(data);
 }
 
@@ -180,9 +219,12 @@ void PrepareBatchesJob(void* userData)
     BatchBuildData* build = data->build;
     build->geometry = AllocateJobArray<TransformGeometryInstruction>(build->renderableCount);
     const ColorRGBAf tint(data->tint.r / 255.0f, data->tint.g / 255.0f, data->tint.b / 255.0f, data->tint.a / 255.0f);
-    PrepareBatchess(*data->batches, build->sorted, build->geometry, static_cast<int>(build->renderableCount), tint);
-    VEZOD_FREE(kMemTempJobAlloc, build->sorted);
-    build->sorted = nullptr;
+    // The renderables are read in sorted order where the expansion left them.
+    PrepareBatchesInOrder(*data->batches, build->expanded, build->order, build->geometry, static_cast<int>(build->renderableCount), tint);
+    VEZOD_FREE(kMemTempJobAlloc, build->order);
+    build->order = nullptr;
+    VEZOD_FREE(kMemTempJobAlloc, build->expanded);
+    build->expanded = nullptr;
     const bool geometryFollows = build->hasGeometryJob;
     DeleteJobRecord(data);
     if (!geometryFollows)
@@ -193,6 +235,8 @@ void UIGeometryJob(GeometryJobData* jobData)
 {
     UIGeometryJobData* data = static_cast<UIGeometryJobData*>(jobData);
     BatchBuildData* build = data->build;
+    if (data->progress != nullptr)
+        data->progress->state.store(GeometryJobProgress::kStarted, std::memory_order_release);
     GeometryBlocksData blocks;
     blocks.job = data;
     blocks.items = build->geometry;
@@ -204,12 +248,19 @@ void UIGeometryJob(GeometryJobData* jobData)
     // other; the geometry is what the workers can share. Without workers
     // there is one block, written here.
     const int blockCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks.blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
+    GeometryJobProgress* progress = data->progress;
     if (blockCount > 1)
     {
         PlanUIGeometryRanges(blocks.items, blocks.blocks, blockCount, blocks.ranges);
         JobFence written;
         ScheduleJobForEachInternal(written, &WriteGeometryBlockJob, &blocks, blockCount, nullptr);
-        // The blocks run on the other workers, and here while this waits.
+        if (progress != nullptr && written.HoldsWork())
+        {
+            progress->blocks = written.id;
+            progress->state.store(GeometryJobProgress::kBlocksScheduled, std::memory_order_release);
+        }
+        // The blocks run on the other workers, on the thread waiting for the
+        // build, and here while this waits.
         CompleteFenceInternal(written);
         FreeBuild(build);
     }
@@ -219,6 +270,9 @@ void UIGeometryJob(GeometryJobData* jobData)
         ReleaseBuild(build);
     }
     DeleteJobRecord(data);
+    if (progress != nullptr)
+        progress->state.store(GeometryJobProgress::kFinished, std::memory_order_release);
+    LetGoOfProgress(progress);
 }
 
 void PrepareOutput(Batches& batches, unsigned vertexCapacity, unsigned indexCapacity)
@@ -285,6 +339,13 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     stages->preparation->build = build;
     stages->preparation->batches = &batches;
     const bool geometryFollows = build->hasGeometryJob;   // the preparation may run and free the build at once
+    if (geometryFollows)
+    {
+        // A build nobody waited for keeps its own record; this one is new.
+        LetGoOfProgress(batches.geometryProgress);
+        batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
+        stages->progress = batches.geometryProgress;
+    }
     // The fence of the expansion group, completed once its combine (which
     // sorts and prepares the batches) has run.
     ScheduleJobForEachInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount), &CombineSortAndPrepareJob);
@@ -295,6 +356,7 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
         geometry->build = build;
         geometry->linear = GetActiveColorSpace() == kLinearColorSpace;
         geometry->swizzled = gGraphicsCaps.needsToSwizzleVertexColors;
+        geometry->progress = batches.geometryProgress;
         batches.geometryJob = device->GetGeometryJobFenceIDs().CreateID();
         GeometryJobInstruction request = GeometryJobInstruction();
         request.fence = batches.geometryJob;
@@ -311,17 +373,65 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     }
 }
 
+namespace
+{
+// Once the geometry job runs, waits for it to schedule its blocks and runs
+// blocks with the workers (or returns when it wrote everything itself). A job
+// that does not start soon is left to the device's own wait: a direct
+// device's wait takes the job, blocks and all, onto this thread if no worker
+// has; behind a render thread the job may not even be scheduled yet.
+void HelpWriteGeometry(GeometryJobProgress& progress)
+{
+    if (GetJobQueueThreadCount() == 0)
+        return;
+    int state = progress.state.load(std::memory_order_acquire);
+    // The worker that ran the sort watches the queues and takes the job that
+    // just became ready within microseconds: a short while is given for that
+    // before the device's wait (which takes the job here if it is still
+    // queued). When this thread ran the sort itself the workers may have gone
+    // to sleep meanwhile, and the job is taken here at once.
+    const bool sortedHere = progress.chainRan && pthread_equal(progress.chainThread, pthread_self()) != 0;
+    const int startPauses = sortedHere ? 0 : 256;
+    for (int pauses = 0; state == GeometryJobProgress::kNotStarted && pauses < startPauses; ++pauses)
+    {
+        __builtin_ia32_pause();
+        state = progress.state.load(std::memory_order_acquire);
+    }
+    // Started: planning the blocks takes a few microseconds on the thread
+    // running the job.
+    for (int spins = 0; state == GeometryJobProgress::kStarted; ++spins)
+    {
+        if (spins < 64)
+            __builtin_ia32_pause();
+        else
+            sched_yield();
+        state = progress.state.load(std::memory_order_acquire);
+    }
+    if (state != GeometryJobProgress::kBlocksScheduled)
+        return;
+    // A fence of this thread's own over the job's group: completing it runs
+    // the group's blocks here until all are done.
+    JobFence blocks;
+    blocks.id = progress.blocks;
+    CompleteFenceInternal(blocks);
+}
+}  // namespace
+
 void WaitOnBatchGeneration(Batches& batches)
 {
     if (batches.fence.HoldsWork())
         CompleteFenceInternal(batches.fence);
     if (batches.geometryJob != 0)
     {
+        if (batches.geometryProgress != nullptr)
+            HelpWriteGeometry(*batches.geometryProgress);
         if (GfxDevice* device = GetUncheckedGfxDevice())
             device->PutGeometryJobFence(batches.geometryJob);
         // Released now: a later wait must not put an ID the device handed out again.
         batches.geometryJob = 0;
     }
+    LetGoOfProgress(batches.geometryProgress);
+    batches.geometryProgress = nullptr;
 }
 
 void Batches::Destroy()

@@ -137,27 +137,23 @@ struct alignas(16) RenderableUIInstruction
     bool valid;
 };
 
-struct DepthSortEntry
-{
-    int32_t index;
-    int32_t depth;
-    int32_t material;
-    uint32_t texture;
-};
-
-struct alignas(16) VectorizedBox
+// A renderable as a cell of the depth-sort grid keeps it: its box A, and its
+// depth and place in the cell as one word whose largest value among the
+// overlapping entries names the deepest, the earliest among equal depths.
+struct alignas(16) DepthSortEntry
 {
     Vector4f boxA;
-    Vector4f boxB;
+    uint64_t rank;     // (depth + 1) << 32 | (0xFFFFFFFF - place in the cell)
+    int32_t index;     // in the list being sorted
+    int32_t padding;
 };
 
 // One cell of the depth-sort grid.
 struct DepthSortLayer
 {
     dynamic_array<DepthSortEntry> entries{kMemTempAlloc};
-    dynamic_array<VectorizedBox> boxes{kMemTempAlloc};
 
-    void AddWithDepth(const RenderableUIInstruction& renderable, int depth);
+    void AddWithDepth(const RenderableUIInstruction& renderable, int32_t index, int depth);
 };
 
 // The cells of one grid cell range, [x0, x1) x [y0, y1).
@@ -191,6 +187,7 @@ public:
 
 private:
     uint32_t LayerIndexAt(int32_t x, int32_t y);
+    uint32_t FindOrAddLayer(uint64_t key);
     void GrowTable();
 
     std::vector<DepthSortLayer, LabelAllocator<DepthSortLayer, kMemTempAllocId> > m_Layers;
@@ -198,6 +195,11 @@ private:
     // index plus one; 0 marks an empty slot.
     dynamic_array<uint64_t> m_Keys{kMemTempAlloc};
     dynamic_array<uint32_t> m_LayerOfSlot{kMemTempAlloc};
+    // The cell looked up last and its layer (neighbouring renderables mostly
+    // share cells); layers only ever come at the end, so it holds until Clear.
+    uint64_t m_LastCell = 0;
+    uint32_t m_LastLayer = 0;
+    bool m_HasLastCell = false;
 };
 
 // What the geometry job needs for one renderable.
@@ -244,6 +246,8 @@ struct SubBatch
     void Destroy();
 };
 
+struct GeometryJobProgress;
+
 // The draw data of one canvas.
 struct Batches
 {
@@ -257,6 +261,8 @@ struct Batches
     VertexDeclaration* vertexDeclaration = nullptr;
     JobFence fence;
     uint32_t geometryJob = 0;
+    // Shared with the build's geometry job until the build is waited for.
+    GeometryJobProgress* geometryProgress = nullptr;
     // The buffers' sizes as this code made them.
     uint32_t vertexBufferBytes = 0;
     uint32_t indexBufferBytes = 0;

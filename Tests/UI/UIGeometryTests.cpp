@@ -151,6 +151,55 @@ TEST(UIGeometry, VerticesFollowTheMatrixAndDefaultsAreTransformed)
     EXPECT_EQ(Vector3f(0, 0, -1), flatOut.Vertex(0).normal);
 }
 
+// Neighbouring items of one walk with the same, then other, upper 3 x 3: each
+// item's default normal and tangent follow its own matrix, and positions its
+// own translation.
+TEST(UIGeometry, EveryItemOfAWalkTakesItsOwnMatrixDirections)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32(255, 255, 255, 255)));
+    glm::mat4 rotateZ(1.0f);   // 90 degrees about z, scale 2
+    rotateZ[0] = glm::vec4(0, 2, 0, 0);
+    rotateZ[1] = glm::vec4(-2, 0, 0, 0);
+    rotateZ[2] = glm::vec4(0, 0, 2, 0);
+    glm::mat4 movedZ = rotateZ;
+    movedZ[3] = glm::vec4(100, 0, 0, 1);
+    glm::mat4 rotateY(1.0f);   // 90 degrees about y
+    rotateY[0] = glm::vec4(0, 0, -1, 0);
+    rotateY[2] = glm::vec4(1, 0, 0, 0);
+    glm::mat4 stretchedX(1.0f);   // x scaled by 3: directions are divided by 3
+    stretchedX[0] = glm::vec4(3, 0, 0, 0);
+    struct Case
+    {
+        glm::mat4 matrix;
+        Vector3f normal, tangent;
+    };
+    const Case cases[] = {
+        {rotateZ, Vector3f(0, 0, -1), Vector3f(0, 1, 0)},      {movedZ, Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+        {glm::mat4(1.0f), Vector3f(0, 0, -1), Vector3f(1, 0, 0)}, {rotateY, Vector3f(-1, 0, 0), Vector3f(0, 0, -1)},
+        {stretchedX, Vector3f(0, 0, -1.0f / 3), Vector3f(1, 0, 0)}, {glm::mat4(1.0f), Vector3f(0, 0, -1), Vector3f(1, 0, 0)},
+        {rotateZ, Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+    };
+    const int count = int(sizeof(cases) / sizeof(cases[0]));
+    std::vector<TransformGeometryInstruction> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(ItemFor(quad.data, FromGLM(cases[i].matrix), uint32_t(4 * i)));
+    Output out(4 * count, 6 * count);
+    ASSERT_EQ(uint32_t(4 * count), UI::WriteUIGeometry(items.data(), uint32_t(count), out.mapped, false, false).vertices);
+    for (int i = 0; i < count; ++i)
+    {
+        const UIVertex v = out.Vertex(size_t(4 * i + 2));
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(cases[i].normal[c], v.normal[c], 1e-6f) << "item " << i;
+            EXPECT_NEAR(cases[i].tangent[c], v.tangent[c], 1e-6f) << "item " << i;
+        }
+        EXPECT_EQ(-1.0f, v.tangent.w);
+        const glm::vec3 expected = Apply(cases[i].matrix, Vector3f(1, 1, 0));
+        EXPECT_EQ(Vector3f(expected.x, expected.y, expected.z), v.position) << "item " << i;
+    }
+    EXPECT_TRUE(out.GuardsIntact());
+}
+
 TEST(UIGeometry, ColoursGoThroughTheSRGBCurveInLinearSpace)
 {
     // 188 is 0.737 in sRGB, 0.503 linear: 128. Alpha is coverage and stays.
@@ -284,6 +333,47 @@ TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
         EXPECT_EQ(i, expanded[i].index);
     EXPECT_EQ(before + 3, quad.data->GetRefCount()) << "one reference per drawn renderable, none for the nested canvas";
     for (int i = 0; i < 3; ++i)
+        quad.data->Release();
+    for (UI::UIInstruction& instruction : instructions)
+        instruction.meshData->Release();
+}
+
+// One block whose renderables take turns among more materials than the
+// expansion keeps answers for, coming back to some after others pushed them
+// out: each is kept exactly when its material is loaded.
+TEST(UIGeometry, ExpansionAsksAboutEveryMaterialItHasNoAnswerFor)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 10, 10), ColorRGBA32(255, 255, 255, 255)));
+    const int32_t materials[] = {1, 2, 3, 4, 5, 6, 1, 2, 7, 3, 5, 8, 8, 1};
+    const int count = int(sizeof(materials) / sizeof(materials[0]));
+    static int asked;
+    asked = 0;
+    // Odd materials are loaded.
+    const UI::UIMaterialIsLoadedFunc oddLoaded = [](int32_t id) {
+        ++asked;
+        return id % 2 == 1;
+    };
+    std::vector<UI::UIInstruction> instructions;
+    for (int i = 0; i < count; ++i)
+        instructions.push_back(uitest::MakeInstruction(quad.data, materials[i], Rectf(0, 0, 10, 10)));
+    UI::BatchBuildData build;
+    std::vector<UI::RenderableUIInstruction> expanded(instructions.size() * UI::kMaxUISubMeshes);
+    build.expanded = expanded.data();
+    UI::PreprocessUIInstructionsData data;
+    data.build = &build;
+    data.instructions = instructions.data();
+    data.isMaterialLoaded = oddLoaded;
+    data.blockCount = 1;
+    data.ranges[0].startIndex = 0;
+    data.ranges[0].rangeSize = uint32_t(count);
+    UI::GenerateRenderableUIInstruction(data, 0);
+    const uint32_t kept = UI::CompactExpandedRenderables(data);
+    std::vector<int32_t> keptMaterials;
+    for (uint32_t i = 0; i < kept; ++i)
+        keptMaterials.push_back(expanded[i].material);
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 5, 1, 7, 3, 5, 1}), keptMaterials);
+    EXPECT_LT(asked, count) << "repeated materials are answered without asking again";
+    for (uint32_t i = 0; i < kept; ++i)
         quad.data->Release();
     for (UI::UIInstruction& instruction : instructions)
         instruction.meshData->Release();
