@@ -180,34 +180,65 @@ void DilateOnceAndHalve(const uint8_t* source, int width, int height, const int3
         memcpy(&value, filled, 4);
         return value;
     };
+    // One output pixel from the 2 x 2 block whose top-left pixel is (x, y).
+    auto block = [&](const uint8_t* top, const uint8_t* bottom, int x, int y, uint8_t* out) {
+        uint32_t a, b, c, d;
+        // Most blocks lie inside a chart, all four pixels full.
+        if (top[3] != 0 && top[7] != 0 && bottom[3] != 0 && bottom[7] != 0)
+        {
+            memcpy(&a, top, 4);
+            memcpy(&b, top + 4, 4);
+            memcpy(&c, bottom, 4);
+            memcpy(&d, bottom + 4, 4);
+        }
+        else
+        {
+            a = dilated(top, x, y);
+            b = dilated(top + 4, x + 1, y);
+            c = dilated(bottom, x, y + 1);
+            d = dilated(bottom + 4, x + 1, y + 1);
+        }
+        const uint32_t mean = MeanOfFour(a, b, c, d);
+        const uint32_t pixel = kBGRA ? SwapRedAndBlue(mean) : mean;
+        memcpy(out, &pixel, 4);
+    };
     for (int outY = 0; outY < outHeight; ++outY)
     {
         const int y = outY * 2;
         const uint8_t* top = source + size_t(y) * width * 4;
         const uint8_t* bottom = top + size_t(width) * 4;
         uint8_t* out = output + size_t(outY) * outWidth * 4;
-        for (int x = 0; x < outWidth * 2; x += 2, top += 8, bottom += 8, out += 4)
+        int x = 0;
+#if defined(__SSE2__)
+        // Two output pixels at once while the eight pixels they are made of
+        // are all full: each byte summed over its block in 16-bit lanes and
+        // shifted right by 2, as MeanOfFour does.
+        const __m128i zero = _mm_setzero_si128();
+        while (x + 4 <= outWidth * 2)
         {
-            uint32_t a, b, c, d;
-            // Most blocks lie inside a chart, all four pixels full.
-            if (top[3] != 0 && top[7] != 0 && bottom[3] != 0 && bottom[7] != 0)
+            const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+            const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+            const int zeroBytes = _mm_movemask_epi8(_mm_cmpeq_epi8(upper, zero)) | _mm_movemask_epi8(_mm_cmpeq_epi8(lower, zero));
+            if ((zeroBytes & 0x8888) != 0)
             {
-                memcpy(&a, top, 4);
-                memcpy(&b, top + 4, 4);
-                memcpy(&c, bottom, 4);
-                memcpy(&d, bottom + 4, 4);
+                block(top, bottom, x, y, out);
+                x += 2, top += 8, bottom += 8, out += 4;
+                continue;
             }
-            else
-            {
-                a = dilated(top, x, y);
-                b = dilated(top + 4, x + 1, y);
-                c = dilated(bottom, x, y + 1);
-                d = dilated(bottom + 4, x + 1, y + 1);
-            }
-            const uint32_t mean = MeanOfFour(a, b, c, d);
-            const uint32_t pixel = kBGRA ? SwapRedAndBlue(mean) : mean;
-            memcpy(out, &pixel, 4);
+            // Columns 0 and 1, then 2 and 3, summed over both rows ...
+            const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(upper, zero), _mm_unpacklo_epi8(lower, zero));
+            const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(upper, zero), _mm_unpackhi_epi8(lower, zero));
+            // ... and over the two columns of each block.
+            const __m128i first = _mm_add_epi16(left, _mm_srli_si128(left, 8)), second = _mm_add_epi16(right, _mm_srli_si128(right, 8));
+            __m128i mean = _mm_srli_epi16(_mm_unpacklo_epi64(first, second), 2);
+            if (kBGRA)
+                mean = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mean, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(mean, mean));
+            x += 4, top += 16, bottom += 16, out += 8;
         }
+#endif
+        for (; x < outWidth * 2; x += 2, top += 8, bottom += 8, out += 4)
+            block(top, bottom, x, y, out);
     }
 }
 }  // namespace
