@@ -80,8 +80,12 @@ TEST(AlbedoPostProcess, AnEmptyPixelTakesTheAlphaWeightedMeanOfItsNeighbours)
         Dilate(source.data(), destination.data(), 3, 3, 3, nullptr);
         EXPECT_EQ(At(destination, 4), c.centre) << c.name;
         for (size_t i = 0; i < 9; ++i)
+        {
             if (c.image[i].a != 0)
+            {
                 EXPECT_EQ(At(destination, i), c.image[i]) << c.name << ": a full pixel is copied, " << i;
+            }
+        }
     }
 }
 
@@ -180,7 +184,8 @@ TEST(AlbedoPostProcess, PixelsReadBackElsewhereArePostProcessedAlike)
 // The runtime's one dilation and one halving against the two steps done one
 // after the other into a full-size buffer: images with scattered empty pixels
 // (some with no full neighbour at all), with and without a chart mask, of even
-// and odd sizes.
+// and odd sizes; and mostly or wholly full ones, whose runs of full blocks
+// are halved several pixels at a time.
 TEST(AlbedoPostProcess, OneDilationAndHalvingGiveTheBytesOfTheTwoSteps)
 {
     struct Case
@@ -189,7 +194,8 @@ TEST(AlbedoPostProcess, OneDilationAndHalvingGiveTheBytesOfTheTwoSteps)
         bool masked;
         int emptyPercent;
     };
-    const Case cases[] = {{16, 16, false, 30}, {16, 16, true, 30}, {9, 7, false, 50}, {9, 7, true, 50}, {2, 2, false, 75}, {32, 6, true, 90}};
+    const Case cases[] = {{16, 16, false, 30}, {16, 16, true, 30}, {9, 7, false, 50}, {9, 7, true, 50}, {2, 2, false, 75}, {32, 6, true, 90},
+                          {40, 10, false, 0},  {45, 9, true, 0},   {38, 8, true, 3},  {64, 4, false, 8}};
     Rand random(17);
     for (const Case& c : cases)
     {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "External/Enlighten/EnlightenSolver.h"
 #include "Runtime/GI/Enlighten/AlbedoInputs.h"
@@ -226,6 +227,60 @@ TEST_P(GIRenderGLTest, AlbedoIsTheMetaPassesColourInsideEachRectangle)
             ++checked;
         }
     EXPECT_GT(checked, 600);
+}
+
+// A draw post-processed by RenderAlbedo, in each of its forms, is the draw's
+// R, G, B, A read-back post-processed (or copied) by itself: on a device
+// whose targets read back in another byte order the reordering is folded
+// into the post-processing, and it must come out the same.
+TEST_P(GIRenderGLTest, RenderAlbedoPostProcessesWhatTheDrawReadsBack)
+{
+    ASSERT_NE(m_Room, nullptr);
+    DemoGIQuad unit;
+    unit.edgeU = Vector3f(1, 0, 0);
+    unit.edgeV = Vector3f(0, 1, 0);
+    // Two rectangles of distinct red and blue and the empty pixels around
+    // them, which the dilations fill.
+    const struct
+    {
+        Vector4f st;
+        ColorRGBAf color;
+    } rects[] = {{Vector4f(0.375f, 0.5f, 0.125f, 0.25f), ColorRGBAf(0.9f, 0.4f, 0.1f, 1)},
+                 {Vector4f(0.25f, 0.25f, 0.625f, 0.5f), ColorRGBAf(0.15f, 0.6f, 0.8f, 1)}};
+    dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+    for (const auto& r : rects)
+    {
+        AlbedoRendererObject object;
+        object.instanceID = QuadRenderer(unit, Vector3f(0, 0, 0), RoomMaterial(r.color)).GetInstanceID();
+        object.lightmapST = r.st;
+        objects.push_back(object);
+    }
+    const int w = 32, h = 32;
+    Image drawn;
+    ASSERT_TRUE(RenderObjects(kRenderTextureAlbedo, w, h, objects, kGIRenderAlbedo, drawn));
+    ASSERT_EQ(drawn.GetFormat(), kTexFormatRGBA32);
+    ASSERT_EQ(drawn.GetRowBytes(), w * 4);
+    const uint8_t* first = drawn.GetImageData() + (size_t(h) / 2 * w + w / 4) * 4;
+    ASSERT_EQ(first[3], 255);
+    ASSERT_GT(int(first[0]) - int(first[2]), 100) << "the first rectangle's red and blue differ";
+
+    const struct
+    {
+        int downsamples, dilations;
+        bool postProcess;
+    } cases[] = {{1, 1, true}, {1, 0, true}, {2, 2, true}, {0, 3, true}, {1, 1, false}};
+    for (const auto& c : cases)
+    {
+        const int scale = c.postProcess ? 1 << c.downsamples : 1;
+        const size_t bytes = size_t(w / scale) * size_t(h / scale) * 4;
+        std::vector<uint8_t> expected(bytes), output(bytes, 0xCD);
+        if (c.postProcess)
+            ASSERT_TRUE(DilateAndDownsample(drawn, c.downsamples, c.dilations, expected.data(), nullptr));
+        else
+            memcpy(expected.data(), drawn.GetImageData(), bytes);
+        ASSERT_TRUE(RenderAlbedo(w, h, objects, output.data(), c.downsamples, c.dilations, kGIRenderAlbedo, c.postProcess, nullptr));
+        EXPECT_EQ(output, expected) << c.downsamples << " halvings, " << c.dilations << " dilations, post-processing " << c.postProcess;
+    }
 }
 
 // The whole path of one system: a floor of two rectangles, one glowing.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "External/Enlighten/EnlightenMaterials.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -124,12 +127,44 @@ inline uint32_t MeanOfFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return ((even >> 2) & kEven) | (((odd >> 2) & kEven) << 8);
 }
 
+// A pixel word with bytes 0 and 2 exchanged: B, G, R, A becomes R, G, B, A.
+inline uint32_t SwapRedAndBlue(uint32_t pixel)
+{
+    return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+}
+
+// The same for count pixels in place, four at a time where the processor can.
+void SwapRedAndBlue(uint8_t* pixels, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128i* at = reinterpret_cast<__m128i*>(pixels + i * 4);
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i red = _mm_and_si128(_mm_srli_epi32(v, 16), low), blue = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(v, keep), _mm_or_si128(red, blue)));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        uint32_t pixel;
+        memcpy(&pixel, pixels + i * 4, 4);
+        pixel = SwapRedAndBlue(pixel);
+        memcpy(pixels + i * 4, &pixel, 4);
+    }
+}
+
 // The runtime's post-processing, one dilation and one halving, in one pass:
 // each output pixel is the mean of its four dilated pixels, each of them the
 // image's own when it is full and otherwise what the dilation would make of
 // it (from the image's pixels, as the single pass reads them). The same bytes
 // as dilating into a buffer and halving it, without writing and reading back
-// the full-size dilated image.
+// the full-size dilated image. Dilation and halving treat bytes 0 and 2
+// alike, so an image of BGRA bytes comes out as R, G, B, A with each output
+// pixel's two bytes exchanged.
+template <bool kBGRA>
 void DilateOnceAndHalve(const uint8_t* source, int width, int height, const int32_t* mask, uint8_t* output)
 {
     const int outWidth = width / 2, outHeight = height / 2;
@@ -145,33 +180,65 @@ void DilateOnceAndHalve(const uint8_t* source, int width, int height, const int3
         memcpy(&value, filled, 4);
         return value;
     };
+    // One output pixel from the 2 x 2 block whose top-left pixel is (x, y).
+    auto block = [&](const uint8_t* top, const uint8_t* bottom, int x, int y, uint8_t* out) {
+        uint32_t a, b, c, d;
+        // Most blocks lie inside a chart, all four pixels full.
+        if (top[3] != 0 && top[7] != 0 && bottom[3] != 0 && bottom[7] != 0)
+        {
+            memcpy(&a, top, 4);
+            memcpy(&b, top + 4, 4);
+            memcpy(&c, bottom, 4);
+            memcpy(&d, bottom + 4, 4);
+        }
+        else
+        {
+            a = dilated(top, x, y);
+            b = dilated(top + 4, x + 1, y);
+            c = dilated(bottom, x, y + 1);
+            d = dilated(bottom + 4, x + 1, y + 1);
+        }
+        const uint32_t mean = MeanOfFour(a, b, c, d);
+        const uint32_t pixel = kBGRA ? SwapRedAndBlue(mean) : mean;
+        memcpy(out, &pixel, 4);
+    };
     for (int outY = 0; outY < outHeight; ++outY)
     {
         const int y = outY * 2;
         const uint8_t* top = source + size_t(y) * width * 4;
         const uint8_t* bottom = top + size_t(width) * 4;
         uint8_t* out = output + size_t(outY) * outWidth * 4;
-        for (int x = 0; x < outWidth * 2; x += 2, top += 8, bottom += 8, out += 4)
+        int x = 0;
+#if defined(__SSE2__)
+        // Two output pixels at once while the eight pixels they are made of
+        // are all full: each byte summed over its block in 16-bit lanes and
+        // shifted right by 2, as MeanOfFour does.
+        const __m128i zero = _mm_setzero_si128();
+        while (x + 4 <= outWidth * 2)
         {
-            uint32_t a, b, c, d;
-            // Most blocks lie inside a chart, all four pixels full.
-            if (top[3] != 0 && top[7] != 0 && bottom[3] != 0 && bottom[7] != 0)
+            const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+            const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+            const int zeroBytes = _mm_movemask_epi8(_mm_cmpeq_epi8(upper, zero)) | _mm_movemask_epi8(_mm_cmpeq_epi8(lower, zero));
+            if ((zeroBytes & 0x8888) != 0)
             {
-                memcpy(&a, top, 4);
-                memcpy(&b, top + 4, 4);
-                memcpy(&c, bottom, 4);
-                memcpy(&d, bottom + 4, 4);
+                block(top, bottom, x, y, out);
+                x += 2, top += 8, bottom += 8, out += 4;
+                continue;
             }
-            else
-            {
-                a = dilated(top, x, y);
-                b = dilated(top + 4, x + 1, y);
-                c = dilated(bottom, x, y + 1);
-                d = dilated(bottom + 4, x + 1, y + 1);
-            }
-            const uint32_t mean = MeanOfFour(a, b, c, d);
-            memcpy(out, &mean, 4);
+            // Columns 0 and 1, then 2 and 3, summed over both rows ...
+            const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(upper, zero), _mm_unpacklo_epi8(lower, zero));
+            const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(upper, zero), _mm_unpackhi_epi8(lower, zero));
+            // ... and over the two columns of each block.
+            const __m128i first = _mm_add_epi16(left, _mm_srli_si128(left, 8)), second = _mm_add_epi16(right, _mm_srli_si128(right, 8));
+            __m128i mean = _mm_srli_epi16(_mm_unpacklo_epi64(first, second), 2);
+            if (kBGRA)
+                mean = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mean, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(mean, mean));
+            x += 4, top += 16, bottom += 16, out += 8;
         }
+#endif
+        for (; x < outWidth * 2; x += 2, top += 8, bottom += 8, out += 4)
+            block(top, bottom, x, y, out);
     }
 }
 }  // namespace
@@ -258,7 +325,11 @@ void ReleaseAlbedoScratch()
     std::vector<uint8_t>().swap(scratch.second);
 }
 
-bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uint8_t* output, const int32_t* mask)
+namespace
+{
+// DilateAndDownsample, with the output in R, G, B, A order also for an image
+// of BGRA bytes (bgra): the draws read the legacy device's targets that way.
+bool PostProcess(const Image& image, int downsamples, int dilations, uint8_t* output, const int32_t* mask, bool bgra)
 {
     int width = image.GetWidth(), height = image.GetHeight();
     if (!output || !image.GetImageData() || width <= 0 || height <= 0)
@@ -267,7 +338,10 @@ bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uin
     const bool packed = image.GetRowBytes() == width * 4;
     if (packed && dilations == 1 && downsamples == 1 && width >= 2 && height >= 2)
     {
-        DilateOnceAndHalve(image.GetImageData(), width, height, mask, output);
+        if (bgra)
+            DilateOnceAndHalve<true>(image.GetImageData(), width, height, mask, output);
+        else
+            DilateOnceAndHalve<false>(image.GetImageData(), width, height, mask, output);
         return true;
     }
     const size_t bytes = size_t(width) * size_t(height) * 4;
@@ -301,7 +375,15 @@ bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uin
     }
     for (int y = 0; y < height; ++y)
         memcpy(output + size_t(y) * width * 4, first.data() + size_t(y) * currentStride * 4, size_t(width) * 4);
+    if (bgra)
+        SwapRedAndBlue(output, size_t(width) * size_t(height));
     return true;
+}
+}  // namespace
+
+bool DilateAndDownsample(const Image& image, int downsamples, int dilations, uint8_t* output, const int32_t* mask)
+{
+    return PostProcess(image, downsamples, dilations, output, mask, false);
 }
 
 namespace
@@ -440,18 +522,29 @@ void RenderAllTheObjects(int renderType, const dynamic_array<AlbedoRendererObjec
         }
     }
 }
-}  // namespace
 
-bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, int renderType,
-                   Image& image)
+// The order in which the device hands back the bytes of an ARGB32 target as
+// it holds them, without reordering each pixel itself. The legacy GL device
+// makes these targets from BGRA pixel data, which the driver keeps in that
+// order: read as RGBA, it reorders every pixel of the read-back on the main
+// thread, slower than the whole post-processing; read as BGRA, it copies
+// rows. The core device makes them GL_RGBA8 and reads RGBA bytes as they are
+// (it hands an ARGB image the same RGBA bytes unconverted).
+TextureFormat NativeReadbackFormat(const GfxDevice& device)
+{
+    return device.GetRenderer() == kGfxRendererOpenGL ? kTexFormatBGRA32 : kTexFormatRGBA32;
+}
+
+// RenderObjects, with the image left in the order read: RGBA32, or BGRA32
+// where that is the device's own.
+bool DrawAndReadBack(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, int renderType,
+                     Image& image)
 {
     RenderBufferManager* buffers = GetRenderBufferManagerPtr();
     if (width <= 0 || height <= 0 || !IsGfxDevice() || !Rizuzev::g_SharedPassContext || !buffers)
         return false;
-    // Read as RGBA bytes, which both GL devices return alike for this target
-    // (the core device hands an ARGB image its RGBA bytes unconverted).
-    image.SetImage(width, height, kTexFormatRGBA32, true);
     GfxDevice& device = *GetGfxDevice();
+    image.SetImage(width, height, NativeReadbackFormat(device), true);
     const bool beganFrame = !device.IsInsideFrame();
     if (beganFrame)
         device.BeginFrame();
@@ -488,6 +581,20 @@ bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic
     RenderTexture::SetActive(nullptr, 0, kCubeFaceUnknown, 0);
     return read;
 }
+}  // namespace
+
+bool RenderObjects(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, int renderType,
+                   Image& image)
+{
+    if (!DrawAndReadBack(type, width, height, objects, renderType, image))
+        return false;
+    if (image.GetFormat() == kTexFormatBGRA32)
+    {
+        SwapRedAndBlue(image.GetImageData(), size_t(width) * size_t(height));
+        image.SetImage(width, height, kTexFormatRGBA32, true);
+    }
+    return true;
+}
 
 namespace
 {
@@ -498,15 +605,20 @@ void CopyPacked(const ImageReference& image, uint8_t* output)
         memcpy(output + size_t(y) * image.GetWidth() * 4, image.GetImageData() + size_t(y) * image.GetRowBytes(), size_t(image.GetWidth()) * 4);
 }
 
+// The runtime's draws post-process the image in the order read and write
+// R, G, B, A: the reordering of BGRA bytes costs nothing on the way.
 bool RenderAndPostProcess(eRenderTextureType type, int width, int height, const dynamic_array<AlbedoRendererObject>& objects, uint8_t* output,
                           int downsamples, int dilations, int renderType, bool postProcess, const int32_t* mask)
 {
     Image& image = Scratch().drawn;
-    if (!output || !RenderObjects(type, width, height, objects, renderType, image))
+    if (!output || !DrawAndReadBack(type, width, height, objects, renderType, image))
         return false;
+    const bool bgra = image.GetFormat() == kTexFormatBGRA32;
     if (postProcess)
-        return DilateAndDownsample(image, downsamples, dilations, output, mask);
+        return PostProcess(image, downsamples, dilations, output, mask, bgra);
     CopyPacked(image, output);
+    if (bgra)
+        SwapRedAndBlue(output, size_t(width) * size_t(height));
     return true;
 }
 

@@ -69,7 +69,8 @@ constexpr float kMetaMaxOutputValue = 0.97f;
 constexpr float kEmissiveTextureRange = 97.0f;
 
 // Each 4-byte pixel (b0, b1, b2, b3) becomes (b1, b2, b3, b0): ARGB bytes
-// become R, G, B, A. The draws below read RGBA bytes directly and need none.
+// become R, G, B, A. The draws below need none: they read RGBA bytes, or
+// BGRA bytes where the device holds its targets so, reordered on the way.
 void Swizzle(uint8_t* pixels, int width, int height);
 // One dilation pass: empty pixels (alpha 0) with non-empty neighbours (of
 // the same chart, with a mask) take their alpha-weighted mean; the others
