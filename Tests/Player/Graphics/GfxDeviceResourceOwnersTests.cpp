@@ -65,11 +65,7 @@ protected:
     void TearDown() override
     {
         GfxDevice::CleanupGfxDeviceResourcesCallbacks.Unregister(&TakeOldDeviceCalls);
-        if (m_Settings != nullptr)
-            SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
-        for (int id : m_Objects)
-            if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
+        DestroyObjects();
         CameraTest::TearDown();
         g_ForcedGfxThreadingMode = m_SavedThreading;
         gGraphicsCaps = m_SavedCaps;
@@ -84,6 +80,19 @@ protected:
         for (int i = 0; i < GraphicsCaps::kRenderTextureFormatCount; ++i)
             gGraphicsCaps.supportsRenderTextureFormat[i] = true;
         RenderTexture::SetEnabled(true);
+    }
+
+    // Destroys what the test made, while the device that holds their resources
+    // is still there.
+    void DestroyObjects()
+    {
+        if (m_Settings != nullptr)
+            SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+        m_Settings = nullptr;
+        for (int id : m_Objects)
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
+        m_Objects.clear();
     }
 
     template <class T>
@@ -239,6 +248,7 @@ TEST_F(PlayerDeviceResourceOwners, ReleaseBeforeTheDeviceGoesAndComeBackOnTheNew
     EXPECT_TRUE(target.Create());
 
     buffer.reset();
+    DestroyObjects();
     DestroyGfxDevice();
 }
 }  // namespace
