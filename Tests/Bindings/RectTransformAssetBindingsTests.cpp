@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Tests/Bindings/BindingsTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -25,6 +26,11 @@ T* RectProduce(int classID)
     T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
     object->Reset();
     return object;
+}
+
+MonoObject* RectString(const char* text)
+{
+    return reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), text));
 }
 }  // namespace
 
@@ -49,6 +55,35 @@ TEST_F(RectTransformAssetBindings, LayoutValuesWithinTheToleranceChangeNothing)
     // Once one component differs, both are stored.
     rect->SetAnchorMinInternal(Vector2f(0.5f, 0.5f));
     EXPECT_EQ("0.25,0.25,True,None,100.5", CallProbe("RectLayout", wrapper, RectBoxedFloat(0.25f)));
+    Scripting::DestroyObjectFromScriptingImmediate(gameObject);
+}
+
+// A rect transform that wakes or is deactivated raises the managed reapply
+// event with itself; a handler's exception is logged and goes no further.
+TEST_F(RectTransformAssetBindings, WakingAndDeactivatingRaiseTheReapplyEvent)
+{
+    Vezod::GameObject* gameObject = RectProduce<Vezod::GameObject>(kGameObjectClassID);
+    UI::RectTransform* rect = RectProduce<UI::RectTransform>(kRectTransformClassID);
+    gameObject->AddComponentInternal(rect);
+    const std::string id = std::to_string(rect->GetInstanceID());
+    ASSERT_EQ("record", CallProbe("UIReapplySubscribe", RectString("record")));
+
+    gameObject->Activate();
+    EXPECT_EQ(id, CallProbe("UIReapplySeen")) << "woken from load";
+    gameObject->SetSelfActive(false);
+    EXPECT_EQ(id, CallProbe("UIReapplySeen")) << "deactivated";
+
+    ASSERT_EQ("throw", CallProbe("UIReapplySubscribe", RectString("throw")));
+    {
+        LogCapture log;
+        gameObject->SetSelfActive(true);
+        EXPECT_TRUE(log.Contains("InvalidOperationException: driver failed")) << log.Console();
+    }
+    EXPECT_EQ(id, CallProbe("UIReapplySeen")) << "the throwing handler ran";
+
+    ASSERT_EQ("none", CallProbe("UIReapplySubscribe", RectString("none")));
+    gameObject->SetSelfActive(false);
+    EXPECT_EQ("", CallProbe("UIReapplySeen")) << "no subscriber";
     Scripting::DestroyObjectFromScriptingImmediate(gameObject);
 }
 

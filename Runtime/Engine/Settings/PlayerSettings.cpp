@@ -5,6 +5,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Settings/SettingsManagerTransfer.h"
+#include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Objects/Transfer/AllowNameConversions.h"
@@ -29,6 +30,18 @@ bool DeviceHasSRGB()
 {
     return s_Device != nullptr && s_Device->HasSRGBReadWrite();
 }
+
+// The download cache keys its entries on the player's absolute URL: the one the
+// loaded settings hand to scripts, empty while none are loaded.
+class SettingsCachingHost : public ICachingHost
+{
+public:
+    std::string GetAbsoluteURL() override
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr ? settings->absoluteURL : std::string();
+    }
+} s_CachingHost;
 }
 
 // ---------------------------------------------------------------------------
@@ -336,6 +349,13 @@ void PlayerSettings::InitializeClass()
     RegisterAllowNameConversion("PlayerSettings", "iPhoneBundleIdentifier", "bundleIdentifier");
     RegisterAllowNameConversion("PlayerSettings", "iPhoneBundleVersion", "bundleVersion");
     RegisterAllowNameConversion("PlayerSettings", "enableHWStatistics", "submitAnalytics");
+    SetCachingHost(&s_CachingHost);
+}
+
+void PlayerSettings::CleanupClass()
+{
+    if (GetCachingHost() == &s_CachingHost)
+        SetCachingHost(nullptr);
 }
 
 void PlayerSettings::PostInitializeClass()

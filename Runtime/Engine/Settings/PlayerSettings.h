@@ -181,7 +181,7 @@ class PlayerSettings : public GlobalGameManager, public PlayerSettingsFields
 
     static void InitializeClass();
     static void PostInitializeClass();
-    static void CleanupClass() {}
+    static void CleanupClass();
 
 private:
     // Answers the engine's colour-space query while these are the loaded settings.

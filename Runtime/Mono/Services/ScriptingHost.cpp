@@ -4,14 +4,17 @@
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingClasses.h"
 #include "Runtime/Mono/Backend/ScriptingGC.h"
+#include "Runtime/Mono/Backend/ScriptingMethods.h"
 #include "Runtime/Mono/Backend/ScriptingObjects.h"
 #include "Runtime/Mono/Host/ScriptingObjectWrapper.h"
 #include "Runtime/Mono/Invocation/ScriptingInvocation.h"
+#include "Runtime/Mono/Manager/CommonScriptingClasses.h"
 #include "Runtime/Mono/Manager/MonoScriptManager.h"
 #include "Runtime/Mono/Manager/ScriptingManager.h"
 #include "Runtime/Mono/Scripts/MonoBehaviour.h"
 #include "Runtime/Objects/ComponentScriptingInterface.h"
 #include "Runtime/Objects/GarbageCollectSharedAssets.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Serialization/AssetBundles/AssetBundleServices.h"
 
 namespace
@@ -200,10 +203,52 @@ public:
     }
 };
 
+// A driven rect transform that was loaded or deactivated tells its managed
+// class, which raises the event its drivers subscribe to. The method is looked
+// up once per load of the engine assembly; an engine assembly without it is
+// not called.
+class MonoRectTransformScripting : public UI::IRectTransformScripting
+{
+public:
+    void SendReapplyDrivenProperties(UI::RectTransform& rectTransform) override
+    {
+        ScriptingMethodMono method = FindMethod();
+        if (method.IsNull())
+            return;
+        MonoObject* wrapper = Scripting::ScriptingWrapperFor(&rectTransform);
+        if (wrapper == nullptr)
+            return;
+        ScriptingInvocation invocation(method);
+        invocation.arguments.AddObject(wrapper);
+        invocation.objectInstanceIDContextForException = rectTransform.GetInstanceID();
+        MonoException* exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+
+private:
+    ScriptingMethodMono FindMethod()
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        MonoImage* engineImage = manager != nullptr ? manager->GetCommonClasses().engineImage : nullptr;
+        if (engineImage == nullptr)
+            return ScriptingMethodMono::Null;
+        if (engineImage != m_LookedUpIn)
+        {
+            m_LookedUpIn = engineImage;
+            m_Method = Scripting::GetMethod(kEngineAssemblyName, kEngineNameSpace, "RectTransform", "SendReapplyDrivenProperties");
+        }
+        return m_Method;
+    }
+
+    MonoImage* m_LookedUpIn = nullptr;
+    ScriptingMethodMono m_Method = ScriptingMethodMono::Null;
+};
+
 MonoComponentScriptingHost s_ComponentHost;
 MonoScriptBehaviourHost s_BehaviourHost;
 MonoGarbageCollectorHost s_GarbageCollectorHost;
 MonoAssetBundleTypes s_AssetBundleTypes;
+MonoRectTransformScripting s_RectTransformScripting;
 }  // namespace
 
 void RegisterScriptingHost()
@@ -212,6 +257,7 @@ void RegisterScriptingHost()
     SetScriptBehaviourHost(&s_BehaviourHost);
     SetAssetBundleScriptingServices(&s_AssetBundleTypes);
     SetGarbageCollectorScriptingHost(&s_GarbageCollectorHost);
+    UI::SetRectTransformScripting(&s_RectTransformScripting);
 }
 
 void UnregisterScriptingHost()
@@ -224,4 +270,6 @@ void UnregisterScriptingHost()
         SetAssetBundleScriptingServices(nullptr);
     if (GetGarbageCollectorScriptingHost() == &s_GarbageCollectorHost)
         SetGarbageCollectorScriptingHost(nullptr);
+    if (UI::GetRectTransformScripting() == &s_RectTransformScripting)
+        UI::SetRectTransformScripting(nullptr);
 }

@@ -106,5 +106,47 @@ namespace BindingProbes
             VezodEngine.Object.DestroyImmediate(go);
             return b.ToString();
         }
+
+        // The rect transforms the reapply event handed to the subscribed
+        // handler, by instance ID; the throwing handler throws after recording.
+        static readonly StringBuilder s_Reapplied = new StringBuilder();
+
+        static void RecordReapply(RectTransform driven)
+        {
+            s_Reapplied.Append(s_Reapplied.Length == 0 ? "" : " ").Append(driven == null ? "null" : driven.GetInstanceID().ToString());
+        }
+
+        static void ThrowOnReapply(RectTransform driven)
+        {
+            RecordReapply(driven);
+            throw new InvalidOperationException("driver failed");
+        }
+
+        static RectTransform.ReapplyDrivenProperties s_ReapplyHandler;
+
+        // "record" or "throw" subscribes that handler in place of the last one;
+        // "none" only takes the last one off.
+        public static string UIReapplySubscribe(object mode, object unused)
+        {
+            if (s_ReapplyHandler != null)
+                RectTransform.reapplyDrivenProperties -= s_ReapplyHandler;
+            s_ReapplyHandler = null;
+            if ((string)mode == "record")
+                s_ReapplyHandler = RecordReapply;
+            else if ((string)mode == "throw")
+                s_ReapplyHandler = ThrowOnReapply;
+            if (s_ReapplyHandler != null)
+                RectTransform.reapplyDrivenProperties += s_ReapplyHandler;
+            s_Reapplied.Length = 0;
+            return (string)mode;
+        }
+
+        // What the handler saw since the last call.
+        public static string UIReapplySeen(object unused, object unused2)
+        {
+            string seen = s_Reapplied.ToString();
+            s_Reapplied.Length = 0;
+            return seen;
+        }
     }
 }

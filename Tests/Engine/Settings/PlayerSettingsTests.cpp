@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Files/WebStreams/CachingManager.h"
 #include "Tests/Player/Support/PlayerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -126,6 +127,53 @@ TEST(PlayerSettings, TheConsoleGoesWhereTheLoadedSettingsSay)
         SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
     }
     SetManagerPtrInContext(ManagerContext::kPlayerSettings, previous);
+}
+
+// The download cache's entry names take in the loaded settings' absolute URL
+// when the cache includes it, and nothing while it is empty or no settings
+// are loaded. Class shutdown leaves another answerer in place.
+TEST(PlayerSettings, TheDownloadCacheKeysOnTheLoadedSettingsAbsoluteURL)
+{
+    EnsurePlayerClasses();
+    ICachingHost* own = GetCachingHost();
+    ASSERT_NE(own, nullptr) << "the settings' class start-up answers the cache";
+
+    const std::string file = "bundle.vezod3d";
+    const std::string url = "http://host.test/games/" + file + "?v=2";
+    auto hashOf = [](const std::string& key) { return GenerateHash(key.data(), key.size()); };
+    Hash128 noVersion;
+    Cache cache;
+    cache.SetIncludeAbsoluteURL(true);
+
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+    EXPECT_EQ(cache.URLToPath(url, noVersion), hashOf(file)) << "no settings loaded";
+    {
+        ScopedManager<PlayerSettings> settings;
+        SetManagerPtrInContext(ManagerContext::kPlayerSettings, settings.Get());
+        EXPECT_EQ(cache.URLToPath(url, noVersion), hashOf(file)) << "the player leaves the URL empty";
+
+        settings->absoluteURL = "http://player.test/index.html";
+        EXPECT_EQ(cache.URLToPath(url, noVersion), hashOf(file + "http://player.test/index.html"));
+        settings->absoluteURL = "http://other.test/";
+        EXPECT_EQ(cache.URLToPath(url, noVersion), hashOf(file + "http://other.test/"));
+        cache.SetIncludeAbsoluteURL(false);
+        EXPECT_EQ(cache.URLToPath(url, noVersion), hashOf(file)) << "a cache that leaves the URL out";
+        SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+    }
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, previous);
+
+    struct OtherHost : ICachingHost
+    {
+        std::string GetAbsoluteURL() override { return "other"; }
+    } other;
+    SetCachingHost(&other);
+    PlayerSettings::CleanupClass();
+    EXPECT_EQ(GetCachingHost(), &other) << "shutdown clears only its own answerer";
+    SetCachingHost(own);
+    PlayerSettings::CleanupClass();
+    EXPECT_EQ(GetCachingHost(), nullptr);
+    SetCachingHost(own);
 }
 
 TEST(PlayerSettings, ReadingNormalisesTheTargetResolutionAndWritingChangesNothing)
