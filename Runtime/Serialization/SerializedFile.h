@@ -39,6 +39,7 @@
 
 class CacheReaderBase;
 class Object;
+class SafeBinaryRead;
 class TypeTree;
 
 class SerializedFile
@@ -220,6 +221,8 @@ private:
     void ReadObjectStreamed(const ObjectInfo& info, TransferInstructionFlags flags, Object& object);
     static void ReportSizeMismatch(int classID, uint64_t expectedSize, uint64_t readSize);
     void Clear();
+    // Deletes the kept tolerant readers; none may be in use.
+    void ReleaseTolerantReaders();
 
     TypeMap m_Types;
     size_t m_ReadOffset;
@@ -238,6 +241,22 @@ private:
     std::atomic<int> m_RefCount;
     int m_FormatVersion;
     std::string m_EngineVersion;
+
+    // Tolerant readers kept between objects, so that objects of one stored
+    // type read one after another reuse what the reader remembered of that
+    // type's tree. A slot is taken by setting inUse: a read that finds every
+    // slot taken (another thread, or a read started while an object is read)
+    // reads with a reader of its own. tree is the stored tree the slot's
+    // reader read last; the readers are deleted with the trees (Clear).
+    struct TolerantReaderSlot
+    {
+        std::atomic<bool> inUse{false};
+        std::atomic<const TypeTree*> tree{nullptr};
+        SafeBinaryRead* reader = nullptr;
+    };
+    static constexpr int kTolerantReaderSlots = 8;
+    TolerantReaderSlot m_TolerantReaders[kTolerantReaderSlots];
+    std::atomic<unsigned> m_NextTolerantReaderSlot{0};
 };
 
 // True when the file begins with "%YAML 1.1": a text serialized file, which this
