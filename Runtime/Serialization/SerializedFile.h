@@ -244,19 +244,10 @@ private:
 
     // Tolerant readers kept between objects, so that objects of one stored
     // type read one after another reuse what the reader remembered of that
-    // type's tree. A slot is taken by setting inUse: a read that finds every
-    // slot taken (another thread, or a read started while an object is read)
-    // reads with a reader of its own. tree is the stored tree the slot's
-    // reader read last; the readers are deleted with the trees (Clear).
-    struct TolerantReaderSlot
-    {
-        std::atomic<bool> inUse{false};
-        std::atomic<const TypeTree*> tree{nullptr};
-        SafeBinaryRead* reader = nullptr;
-    };
-    static constexpr int kTolerantReaderSlots = 8;
-    TolerantReaderSlot m_TolerantReaders[kTolerantReaderSlots];
-    std::atomic<unsigned> m_NextTolerantReaderSlot{0};
+    // type's tree; made at the first tolerant read and deleted with the trees
+    // (Clear). See SerializedFileTolerantRead.cpp.
+    struct TolerantReaders;
+    std::atomic<TolerantReaders*> m_TolerantReaders{nullptr};
 };
 
 // True when the file begins with "%YAML 1.1": a text serialized file, which this

@@ -9,6 +9,22 @@
 #include "Runtime/Objects/Transfer/SafeBinaryRead.h"
 #include "Runtime/Objects/Transfer/TypeTree.h"
 
+// A slot is taken by setting inUse: a read that finds every slot taken
+// (another thread, or a read started while an object is read) reads with a
+// reader of its own. tree is the stored tree the slot's reader read last.
+struct SerializedFile::TolerantReaders
+{
+    struct Slot
+    {
+        std::atomic<bool> inUse{false};
+        std::atomic<const TypeTree*> tree{nullptr};
+        SafeBinaryRead* reader = nullptr;
+    };
+    static constexpr int kSlots = 8;
+    Slot slots[kSlots];
+    std::atomic<unsigned> next{0};
+};
+
 namespace
 {
 // Takes a free kept reader for tree, preferring the one that read it last,
@@ -40,7 +56,16 @@ Slot* TakeTolerantReaderSlot(Slot* slots, int count, std::atomic<unsigned>& next
 void SerializedFile::ReadObjectTolerantly(const ObjectInfo& info, const Type& type, TransferInstructionFlags flags, Object& object)
 {
     const TypeTree* tree = type.GetOldType();
-    TolerantReaderSlot* slot = TakeTolerantReaderSlot(m_TolerantReaders, kTolerantReaderSlots, m_NextTolerantReaderSlot, tree);
+    TolerantReaders* readers = m_TolerantReaders.load(std::memory_order_acquire);
+    if (readers == nullptr)
+    {
+        TolerantReaders* made = VEZOD_NEW(TolerantReaders, kMemSerialization)();
+        if (m_TolerantReaders.compare_exchange_strong(readers, made, std::memory_order_acq_rel))
+            readers = made;
+        else
+            VEZOD_DELETE(made, kMemSerialization);
+    }
+    TolerantReaders::Slot* slot = TakeTolerantReaderSlot(readers->slots, TolerantReaders::kSlots, readers->next, tree);
     SafeBinaryRead* kept = nullptr;
     if (slot != nullptr)
     {
@@ -71,11 +96,13 @@ void SerializedFile::ReadObjectTolerantly(const ObjectInfo& info, const Type& ty
 
 void SerializedFile::ReleaseTolerantReaders()
 {
-    for (TolerantReaderSlot& slot : m_TolerantReaders)
+    TolerantReaders* readers = m_TolerantReaders.exchange(nullptr, std::memory_order_acq_rel);
+    if (readers == nullptr)
+        return;
+    for (TolerantReaders::Slot& slot : readers->slots)
     {
         if (slot.reader != nullptr)
             VEZOD_DELETE(slot.reader, kMemSerialization);
-        slot.tree.store(nullptr, std::memory_order_relaxed);
-        slot.inUse.store(false, std::memory_order_relaxed);
     }
+    VEZOD_DELETE(readers, kMemSerialization);
 }
