@@ -189,6 +189,7 @@ SerializedFile::SerializedFile()
 
 SerializedFile::~SerializedFile()
 {
+    ReleaseTolerantReaders();
     if (m_ReadFile != nullptr)
         VEZOD_DELETE(m_ReadFile, kMemFile);
     CleanupResourceImageGroup(m_ResourceImageGroup);
@@ -210,6 +211,7 @@ const char* SerializedFile::GetPathName() const
 
 void SerializedFile::Clear()
 {
+    ReleaseTolerantReaders();
     m_Types.clear();
     m_Objects.clear();
     m_ScriptTypes.clear();

@@ -39,6 +39,7 @@
 
 class CacheReaderBase;
 class Object;
+class SafeBinaryRead;
 class TypeTree;
 
 class SerializedFile
@@ -220,6 +221,8 @@ private:
     void ReadObjectStreamed(const ObjectInfo& info, TransferInstructionFlags flags, Object& object);
     static void ReportSizeMismatch(int classID, uint64_t expectedSize, uint64_t readSize);
     void Clear();
+    // Deletes the kept tolerant readers; none may be in use.
+    void ReleaseTolerantReaders();
 
     TypeMap m_Types;
     size_t m_ReadOffset;
@@ -238,6 +241,13 @@ private:
     std::atomic<int> m_RefCount;
     int m_FormatVersion;
     std::string m_EngineVersion;
+
+    // Tolerant readers kept between objects, so that objects of one stored
+    // type read one after another reuse what the reader remembered of that
+    // type's tree; made at the first tolerant read and deleted with the trees
+    // (Clear). See SerializedFileTolerantRead.cpp.
+    struct TolerantReaders;
+    std::atomic<TolerantReaders*> m_TolerantReaders{nullptr};
 };
 
 // True when the file begins with "%YAML 1.1": a text serialized file, which this

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "Runtime/Objects/EditorExtension.h"
@@ -7,6 +8,8 @@
 #include "Runtime/Objects/ObjectSerializeImplementation.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Tests/Serialization/SerializedFileTestSupport.h"
+#include "Tests/Serialization/StreamedTransferSupport.h"
+#include "Tests/Serialization/TypeTreeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 // A class ID the fixed table leaves free.
@@ -22,13 +25,24 @@ public:
 
     int32_t value = 0;
     std::string text;
+    // Run once, by the next read, between its two fields (then cleared): a read
+    // that starts another.
+    static std::function<void()> s_BetweenFields;
 };
+
+std::function<void()> SerializedFileTestObject::s_BetweenFields;
 
 template<class TransferFunction>
 void SerializedFileTestObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(value, "m_Value");
+    if (transfer.IsReading() && s_BetweenFields)
+    {
+        std::function<void()> between = std::move(s_BetweenFields);
+        s_BetweenFields = nullptr;
+        between();
+    }
     transfer.Transfer(text, "m_Text");
 }
 
@@ -135,6 +149,122 @@ TEST_F(SerializedFileReadObject, AChangedLayoutIsReadTolerantly)
     }
     EXPECT_EQ(SerializedFile::Type::kDiffers, opened.file->GetTypes().at(kSerializedFileTestObjectClassID).GetEqualState());
     EXPECT_EQ(SerializedFile::Type::kNotCompared, opened.file->GetTypes().at(-3).GetEqualState());
+}
+
+// Two older layouts of the class: a field the class dropped before its two,
+// and its text before its value with a dropped field between.
+struct StoredWithDroppedField
+{
+    int32_t old = 0;
+    int32_t value = 0;
+    std::string text;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(old, "m_Old");
+        transfer.Transfer(value, "m_Value");
+        transfer.Transfer(text, "m_Text");
+    }
+};
+struct StoredTextFirst
+{
+    std::string text;
+    int32_t dropped = 0;
+    int32_t value = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(text, "m_Text");
+        transfer.Transfer(dropped, "m_Dropped");
+        transfer.Transfer(value, "m_Value");
+    }
+};
+
+// Objects of two stored layouts, interleaved and with texts of every length,
+// so that where a field lies differs from one object to the next: each read
+// gives its own object's fields, in any order and again, however many objects
+// of its layout were read before.
+TEST_F(SerializedFileReadObject, InterleavedLayoutsReadTolerantlyGiveEachObjectsFields)
+{
+    StoredWithDroppedField first;
+    StoredTextFirst second;
+    TypeTree firstTree, secondTree;
+    GenerateStructTypeTree(first, "SerializedFileTestObject", firstTree);
+    GenerateStructTypeTree(second, "SerializedFileTestObject", secondTree);
+    SerializedFileWriter writer;
+    writer.AddType(kSerializedFileTestObjectClassID, &firstTree);
+    writer.AddType(-3, &secondTree, nullptr, Hash128());
+    constexpr int kObjects = 400;
+    auto valueOf = [](int64_t id) { return static_cast<int32_t>(id * 7919 - 100000); };
+    auto textOf = [](int64_t id) { return std::string(static_cast<size_t>(id % 13), static_cast<char>('a' + id % 26)); };
+    for (int64_t id = 1; id <= kObjects; ++id)
+    {
+        std::vector<uint8_t> bytes;
+        if (id % 2 == 1)
+        {
+            first.old = -1;
+            first.value = valueOf(id);
+            first.text = textOf(id);
+            bytes = WriteToBytes<false>(first);
+        }
+        else
+        {
+            second.text = textOf(id);
+            second.dropped = -1;
+            second.value = valueOf(id);
+            bytes = WriteToBytes<false>(second);
+        }
+        writer.AddObjectBytes(id, kSerializedFileTestObjectClassID, id % 2 == 1 ? kSerializedFileTestObjectClassID : -3, bytes.data(), bytes.size());
+    }
+    OpenedSerializedFile opened;
+    opened.OpenBuilt(writer);
+    ASSERT_EQ(SerializedFile::kOpened, opened.result);
+    LogCapture log;
+    SerializedFileTestObject* target = Make();
+    auto expectRead = [&](int64_t id) {
+        SCOPED_TRACE(id);
+        target->value = 1;
+        target->text = "before";
+        bool tolerant = false;
+        opened.file->ReadObject(id, kCreateObjectDefault, true, nullptr, &tolerant, *target);
+        EXPECT_TRUE(tolerant);
+        EXPECT_EQ(valueOf(id), target->value);
+        EXPECT_EQ(textOf(id), target->text);
+    };
+    for (int64_t id = 1; id <= kObjects; ++id)
+        expectRead(id);
+    for (int64_t id = kObjects; id >= 1; id -= 3)
+        expectRead(id);
+    // A run of one layout, then the other.
+    for (int parity : {1, 0})
+        for (int64_t id = 2 - parity; id <= kObjects; id += 2)
+            expectRead(id);
+    EXPECT_TRUE(log.Errors().empty()) << log.Console();
+
+    // A read started inside another, of the same layout, while it stands
+    // between its fields: both objects get their own fields, and the readers
+    // go on giving the right fields afterwards.
+    for (int64_t outer : {int64_t(101), int64_t(102)})
+    {
+        SCOPED_TRACE(outer);
+        const int64_t inner = outer + 2;
+        SerializedFileTestObject* nested = Make();
+        SerializedFileTestObject::s_BetweenFields = [&] {
+            bool tolerant = false;
+            opened.file->ReadObject(inner, kCreateObjectDefault, true, nullptr, &tolerant, *nested);
+            EXPECT_TRUE(tolerant);
+        };
+        bool tolerant = false;
+        opened.file->ReadObject(outer, kCreateObjectDefault, true, nullptr, &tolerant, *target);
+        EXPECT_FALSE(SerializedFileTestObject::s_BetweenFields);
+        EXPECT_EQ(valueOf(outer), target->value);
+        EXPECT_EQ(textOf(outer), target->text);
+        EXPECT_EQ(valueOf(inner), nested->value);
+        EXPECT_EQ(textOf(inner), nested->text);
+        expectRead(outer + 4);
+        expectRead(inner);
+    }
+    EXPECT_TRUE(log.Errors().empty()) << log.Console();
 }
 
 TEST_F(SerializedFileReadObject, AnIdentifierNotInTheTableReadsNothing)
