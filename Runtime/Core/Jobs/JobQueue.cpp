@@ -1409,13 +1409,13 @@ void JobQueue::WaitForRangeMember(JobGroupID id, JobBatchRange* range, bool help
         // The state first: while the tag still reads this use, it is the
         // state of this use's member.
         const uint32_t state = member.state.load(std::memory_order_acquire);
-        uint32_t tag;
-        JobInfo* first = static_cast<JobInfo*>(id.group->list.Load(tag));
+        uint32_t tag = id.group->list.Tag();
         if ((tag != id.tag - 2 && tag != id.tag - 1) || state == JobBatchMember::kDone)
             return;
         if (tag == id.tag - 2)
         {
-            if (first)
+            JobInfo* first = static_cast<JobInfo*>(id.group->list.Load(tag));
+            if (first && tag == id.tag - 2)
                 TakePendingGroup(id.group, first, tag);
             else
                 spin.Pause();
@@ -1443,16 +1443,24 @@ void JobQueue::WaitForRangeMember(JobGroupID id, JobBatchRange* range, bool help
             member.state.compare_exchange_strong(expected, JobBatchMember::kTaken, std::memory_order_acquire,
                                                  std::memory_order_relaxed))
         {
+            // The job that lent it waits for it, so the range stays open
+            // meanwhile: the member runs as inside it (with nothing claimed).
+            RangeChunk taken = {range, id.member, id.member, true, t_RangeChunks};
+            t_RangeChunks = &taken;
             RunMember(member, resolved);
+            t_RangeChunks = taken.outer;
             continue;
         }
         // A thread inside the range keeps it from completing, so it may claim
         // members of its own; others could claim members of a later use.
-        uint64_t rangeState = range->state.load(std::memory_order_acquire);
-        if (RunsInRange(range) && ClaimAndRunChunk(range, rangeState, resolved))
+        if (RunsInRange(range))
         {
-            spin.Reset();
-            continue;
+            uint64_t rangeState = range->state.load(std::memory_order_acquire);
+            if (ClaimAndRunChunk(range, rangeState, resolved))
+            {
+                spin.Reset();
+                continue;
+            }
         }
         if (JobInfo* job = Pop(id))
         {
@@ -1488,11 +1496,13 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThread)
     }
     bool onMainThread = pthread_equal(pthread_self(), Thread::mainThreadId) != 0;
     SpinWait spin;
-    // A member of a range batch: its own run ends the wait, not its range's.
-    // The range read is this use's while the tag still reads this use.
-    // Main-thread ranges only from inside (where the range already runs):
-    // anyone else must leave them to the main thread.
-    JobBatchRange* range = id.member != 0 ? RangeOf(id.group) : nullptr;
+    // A member of a range batch, waited for inside a range: its own run
+    // ends the wait, not its range's, which the waiting thread may keep from
+    // completing. Others wait for the range, and do not spin on the cache
+    // lines of the members being run. The range read is this use's while
+    // the tag still reads this use. Main-thread ranges only from inside the
+    // range (where it already runs): anyone else leaves them to the main thread.
+    JobBatchRange* range = id.member != 0 && t_RangeChunks ? RangeOf(id.group) : nullptr;
     if (range && id.member <= JobBatchRange::kCapacity &&
         (id.group->priority.load(std::memory_order_relaxed) != kMainThreadJobQueuePriority || RunsInRange(range)) &&
         !HasJobGroupCompleted(id))
