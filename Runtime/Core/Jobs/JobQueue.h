@@ -124,8 +124,9 @@ static_assert(sizeof(JobBatchMember) == 32, "two members to a cache line");
 // member starts a new group.
 //
 // A member may wait for another member of its range: waiting for the group
-// would wait for the waiter's own job. Such a wait ends when that member's
-// state reads done. The waiting thread runs the member itself when it claimed
+// would wait for the waiter's own job. A wait from inside a range (any
+// range) ends when that member's state reads done; other threads wait for
+// the range. The waiting thread runs the member itself when it claimed
 // it, and otherwise lends the members it claimed but has not started, so
 // that the thread it waits for can run them should it wait in turn; a job
 // whose members were lent finishes only after every one of them ran.
