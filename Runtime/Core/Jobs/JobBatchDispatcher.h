@@ -1,7 +1,9 @@
 // Collects many small groups and queues them on the shared queue together:
 // one queue operation and one round of wake-ups for a whole batch instead of
-// one per group. One-job members share range groups (see JobBatchRange), so
-// a member's fence completes with its range, after the member ran.
+// one per group. One-job members share range groups (see JobBatchRange): a
+// member's fence reads as done, and completes, once its whole range did;
+// completed from inside a member, it waits only until that member ran (so a
+// member may wait for another member of its range).
 #pragma once
 
 #include "Runtime/Core/Jobs/JobTypes.h"

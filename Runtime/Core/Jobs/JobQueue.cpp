@@ -376,13 +376,23 @@ JobBatchRange* NewRange()
 // Adds a member to a range batch that is still open; false once it is closed
 // or full. Only the thread that builds the batch adds members, so the slot
 // is this thread's to write until the swap publishes it.
-bool AddRangeMember(JobBatchRange* range, const JobBatchMember& member)
+void SetRangeMember(JobBatchMember& member, JobFunc function, void* userData, JobGroupID dependency)
+{
+    member.function = function;
+    member.userData = userData;
+    member.dependencyGroup = dependency.group;
+    member.dependencyTag = dependency.tag;
+    // A waiter of the slot's previous use may still read the state.
+    member.state.store(JobBatchMember::kClaimed, std::memory_order_relaxed);
+}
+
+bool AddRangeMember(JobBatchRange* range, JobFunc function, void* userData, JobGroupID dependency)
 {
     uint64_t state = range->state.load(std::memory_order_relaxed);
     const uint32_t published = uint32_t(state & JobBatchRange::kPublishedMask);
     if ((state & JobBatchRange::kClosedBit) || published >= JobBatchRange::kCapacity)
         return false;
-    range->members[published] = member;
+    SetRangeMember(range->members[published], function, userData, dependency);
     // The slots ahead, fetched for writing: they were last read by the
     // threads that ran the range's previous use.
     if ((published & 1) == 0 && published + kRangePrefetchAhead < JobBatchRange::kCapacity)
@@ -401,6 +411,78 @@ const uint32_t kRangeMembersPerJob = 8;
 // Each job of a split range claims this many chunks of members on average:
 // jobs that finish early take more from the rest.
 const uint32_t kRangeChunksPerJob = 2;
+
+// The members a thread claimed from a range, while it runs them. Nested
+// chunks (a member that waits and helps meanwhile) chain through outer.
+struct RangeChunk
+{
+    JobBatchRange* range;
+    uint32_t next;  // the first member not started yet
+    uint32_t end;
+    bool lent;      // the members from next on were lent to other threads
+    RangeChunk* outer;
+};
+thread_local RangeChunk* t_RangeChunks = nullptr;
+
+RangeChunk* OwnChunkHolding(const JobBatchRange* range, uint32_t index)
+{
+    for (RangeChunk* chunk = t_RangeChunks; chunk; chunk = chunk->outer)
+    {
+        if (chunk->range == range && index >= chunk->next && index < chunk->end)
+            return chunk;
+    }
+    return nullptr;
+}
+
+bool RunsInRange(const JobBatchRange* range)
+{
+    for (RangeChunk* chunk = t_RangeChunks; chunk; chunk = chunk->outer)
+    {
+        if (chunk->range == range)
+            return true;
+    }
+    return false;
+}
+
+// A thread about to wait for a member it does not hold lends every member it
+// claimed and has not started: the thread it waits for may be waiting for
+// one of them.
+void LendClaimedMembers()
+{
+    for (RangeChunk* chunk = t_RangeChunks; chunk; chunk = chunk->outer)
+    {
+        if (chunk->lent)
+            continue;
+        for (uint32_t i = chunk->next; i < chunk->end; ++i)
+        {
+            uint32_t expected = JobBatchMember::kClaimed;
+            chunk->range->members[i].state.compare_exchange_strong(expected, JobBatchMember::kLent,
+                                                                   std::memory_order_release, std::memory_order_relaxed);
+        }
+        chunk->lent = true;
+    }
+}
+
+// Whether the thread that claimed a member runs it: a lent one may have
+// been taken (or a member run out of turn already be done).
+bool TakeOwnMember(const RangeChunk& chunk, JobBatchMember& member)
+{
+    if (!chunk.lent)
+        return member.state.load(std::memory_order_relaxed) == JobBatchMember::kClaimed;
+    uint32_t expected = JobBatchMember::kLent;
+    return member.state.compare_exchange_strong(expected, JobBatchMember::kTaken, std::memory_order_acquire,
+                                                std::memory_order_relaxed);
+}
+
+JobBatchRange* RangeOf(const JobGroup* group)
+{
+    return __atomic_load_n(&group->range, __ATOMIC_RELAXED);
+}
+
+void SetRangeOf(JobGroup* group, JobBatchRange* range)
+{
+    __atomic_store_n(&group->range, range, __ATOMIC_RELAXED);
+}
 
 JobGroup* NewGroupRecord()
 {
@@ -624,7 +706,7 @@ JobGroup* JobQueue::CreateGroup(int jobCount, JobGroupID dependency)
     group->lastJob = last;
     group->count.store(uint32_t(made), std::memory_order_relaxed);
     group->completionFunction = nullptr;
-    group->range = nullptr;
+    SetRangeOf(group, nullptr);
     group->dependency = dependency;
     group->priority.store(kNormalJobQueuePriority, std::memory_order_relaxed);
     return group;
@@ -664,9 +746,9 @@ static void ChainBatchMember(JobGroup* group, JobGroup* previous)
 
 JobGroup* JobQueue::CreateJobBatch(JobFunc function, void* userData, JobGroupID dependency, JobGroup* previous)
 {
-    const JobBatchMember member = {function, userData, dependency};
     // A member that depends on the open range would wait for itself.
-    if (previous && previous->range && dependency.group != previous && AddRangeMember(previous->range, member))
+    if (previous && previous->range && dependency.group != previous &&
+        AddRangeMember(previous->range, function, userData, dependency))
         return previous;
     JobBatchRange* range = NewRange();
     JobGroup* group = range ? CreateGroup(1, JobGroupID()) : nullptr;
@@ -685,11 +767,11 @@ JobGroup* JobQueue::CreateJobBatch(JobFunc function, void* userData, JobGroupID 
     range->group = group;
     range->pendingTag = group->list.Tag();
     range->chunk = JobBatchRange::kCapacity;
-    range->members[0] = member;
+    SetRangeMember(range->members[0], function, userData, dependency);
     // Published with the group: by the queue, or by the ID that another
     // thread's job names as its dependency.
     range->state.store(1, std::memory_order_relaxed);
-    group->range = range;
+    SetRangeOf(group, range);
     group->FirstJob()->Set(RunRangeAndSplit, range);
     ChainBatchMember(group, previous);
     return group;
@@ -710,8 +792,15 @@ JobGroupID JobQueue::GetJobGroupID(JobGroup* group)
     {
         id.group = group;
         // A range batch may already run when a member joins it: its ID is
-        // that of the use that started pending.
-        id.tag = (group->range ? group->range->pendingTag : group->list.Tag()) + 2;
+        // that of the use that started pending. The member named is the one
+        // added last (only the thread building the batch adds them).
+        if (JobBatchRange* range = group->range)
+        {
+            id.tag = range->pendingTag + 2;
+            id.member = uint32_t(range->state.load(std::memory_order_relaxed) & JobBatchRange::kPublishedMask);
+        }
+        else
+            id.tag = group->list.Tag() + 2;
     }
     return id;
 }
@@ -972,38 +1061,73 @@ void JobQueue::RunRangeMembers(JobBatchRange* range)
     uint64_t state = range->state.load(std::memory_order_acquire);
     for (;;)
     {
-        const uint32_t published = uint32_t(state & JobBatchRange::kPublishedMask);
-        const uint32_t claimed = uint32_t((state >> 32) & 0x7FFFFFFFu);
-        if (claimed < published)
-        {
-            const uint32_t take = std::min(range->chunk, published - claimed);
-            if (!range->state.compare_exchange_weak(state, state + (uint64_t(take) << 32), std::memory_order_acq_rel,
-                                                    std::memory_order_acquire))
-                continue;
-            for (uint32_t i = claimed; i < claimed + take; ++i)
-            {
-                const JobBatchMember& member = range->members[i];
-                const JobGroupID& dependency = member.dependency;
-                // Members of a batch often share their dependency: once it
-                // completed it stays so.
-                if (dependency.group && !IsSentinel(dependency.group) &&
-                    (dependency.group != resolved.group || dependency.tag != resolved.tag))
-                {
-                    ResolveDependency(dependency);
-                    resolved = dependency;
-                }
-                member.function(member.userData);
-            }
-            state = range->state.load(std::memory_order_acquire);
-        }
-        else if (state & JobBatchRange::kClosedBit)
+        if (ClaimAndRunChunk(range, state, resolved))
+            continue;
+        if (state & JobBatchRange::kClosedBit)
             return;
         // Nothing left: no member may join any more, since no job of the
         // group would run it.
-        else if (range->state.compare_exchange_weak(state, state | JobBatchRange::kClosedBit, std::memory_order_acq_rel,
-                                                    std::memory_order_acquire))
+        if (range->state.compare_exchange_weak(state, state | JobBatchRange::kClosedBit, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
             return;
     }
+}
+
+bool JobQueue::ClaimAndRunChunk(JobBatchRange* range, uint64_t& state, JobGroupID& resolved)
+{
+    for (;;)
+    {
+        const uint32_t published = uint32_t(state & JobBatchRange::kPublishedMask);
+        const uint32_t claimed = uint32_t((state >> 32) & 0x7FFFFFFFu);
+        if (claimed >= published)
+            return false;
+        const uint32_t take = std::min(range->chunk, published - claimed);
+        if (range->state.compare_exchange_weak(state, state + (uint64_t(take) << 32), std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
+        {
+            RunChunk(range, claimed, claimed + take, resolved);
+            state = range->state.load(std::memory_order_acquire);
+            return true;
+        }
+    }
+}
+
+void JobQueue::RunChunk(JobBatchRange* range, uint32_t first, uint32_t end, JobGroupID& resolved)
+{
+    RangeChunk chunk = {range, first, end, false, t_RangeChunks};
+    t_RangeChunks = &chunk;
+    while (chunk.next < chunk.end)
+    {
+        JobBatchMember& member = range->members[chunk.next++];
+        if (TakeOwnMember(chunk, member))
+            RunMember(member, resolved);
+    }
+    t_RangeChunks = chunk.outer;
+    if (!chunk.lent)
+        return;
+    // Members lent and taken elsewhere belong to this job: the group must
+    // not complete before they ran.
+    for (uint32_t i = first; i < end; ++i)
+    {
+        SpinWait spin;
+        while (range->members[i].state.load(std::memory_order_acquire) != JobBatchMember::kDone)
+            spin.Pause();
+    }
+}
+
+void JobQueue::RunMember(JobBatchMember& member, JobGroupID& resolved)
+{
+    const JobGroupID dependency = member.Dependency();
+    // Members of a batch often share their dependency: once it completed it
+    // stays so.
+    if (dependency.group && !IsSentinel(dependency.group) &&
+        (dependency.group != resolved.group || dependency.tag != resolved.tag))
+    {
+        ResolveDependency(dependency);
+        resolved = dependency;
+    }
+    member.function(member.userData);
+    member.state.store(JobBatchMember::kDone, std::memory_order_release);
 }
 
 JobGroup* JobQueue::TakeGroupFromNode(AtomicNode* node)
@@ -1021,7 +1145,7 @@ void JobQueue::RecycleGroup(JobGroup* group)
     // still look at it to learn that it closed.
     if (JobBatchRange* range = group->range)
     {
-        group->range = nullptr;
+        SetRangeOf(group, nullptr);
         t_RangeCache.Give(s_RangePool, range);
     }
     t_GroupCache.Give(g_GroupPool, group->node);
@@ -1274,6 +1398,80 @@ void JobQueue::ResolveDependency(const JobGroupID& dependency)
     AnnotateGroupAcquire(group);
 }
 
+void JobQueue::WaitForRangeMember(JobGroupID id, JobBatchRange* range, bool helpMainThread)
+{
+    JobBatchMember& member = range->members[id.member - 1];
+    JobGroupID resolved;
+    bool lent = false;
+    SpinWait spin;
+    for (;;)
+    {
+        // The state first: while the tag still reads this use, it is the
+        // state of this use's member.
+        const uint32_t state = member.state.load(std::memory_order_acquire);
+        uint32_t tag = id.group->list.Tag();
+        if ((tag != id.tag - 2 && tag != id.tag - 1) || state == JobBatchMember::kDone)
+            return;
+        if (tag == id.tag - 2)
+        {
+            JobInfo* first = static_cast<JobInfo*>(id.group->list.Load(tag));
+            if (first && tag == id.tag - 2)
+                TakePendingGroup(id.group, first, tag);
+            else
+                spin.Pause();
+            continue;
+        }
+        if (helpMainThread)
+            ExecuteJobFromMainQueue();
+        // Claimed by this thread, in a chunk a member of which waits here.
+        if (RangeChunk* chunk = OwnChunkHolding(range, id.member - 1))
+        {
+            // Unless it was lent meanwhile and another thread runs it.
+            if (TakeOwnMember(*chunk, member))
+                RunMember(member, resolved);
+            else
+                spin.Pause();
+            continue;
+        }
+        if (!lent)
+        {
+            LendClaimedMembers();
+            lent = true;
+        }
+        uint32_t expected = JobBatchMember::kLent;
+        if (state == JobBatchMember::kLent &&
+            member.state.compare_exchange_strong(expected, JobBatchMember::kTaken, std::memory_order_acquire,
+                                                 std::memory_order_relaxed))
+        {
+            // The job that lent it waits for it, so the range stays open
+            // meanwhile: the member runs as inside it (with nothing claimed).
+            RangeChunk taken = {range, id.member, id.member, true, t_RangeChunks};
+            t_RangeChunks = &taken;
+            RunMember(member, resolved);
+            t_RangeChunks = taken.outer;
+            continue;
+        }
+        // A thread inside the range keeps it from completing, so it may claim
+        // members of its own; others could claim members of a later use.
+        if (RunsInRange(range))
+        {
+            uint64_t rangeState = range->state.load(std::memory_order_acquire);
+            if (ClaimAndRunChunk(range, rangeState, resolved))
+            {
+                spin.Reset();
+                continue;
+            }
+        }
+        if (JobInfo* job = Pop(id))
+        {
+            Exec(job, 1);
+            spin.Reset();
+        }
+        else
+            spin.Pause();
+    }
+}
+
 bool JobQueue::HasJobGroupCompleted(JobGroupID id) const
 {
     if (!id.group || IsSentinel(id.group))
@@ -1298,7 +1496,20 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThread)
     }
     bool onMainThread = pthread_equal(pthread_self(), Thread::mainThreadId) != 0;
     SpinWait spin;
-    if (id.group->priority.load(std::memory_order_relaxed) == kMainThreadJobQueuePriority && !HasJobGroupCompleted(id))
+    // A member of a range batch, waited for inside a range: its own run
+    // ends the wait, not its range's, which the waiting thread may keep from
+    // completing. Others wait for the range, and do not spin on the cache
+    // lines of the members being run. The range read is this use's while
+    // the tag still reads this use. Main-thread ranges only from inside the
+    // range (where it already runs): anyone else leaves them to the main thread.
+    JobBatchRange* range = id.member != 0 && t_RangeChunks ? RangeOf(id.group) : nullptr;
+    if (range && id.member <= JobBatchRange::kCapacity &&
+        (id.group->priority.load(std::memory_order_relaxed) != kMainThreadJobQueuePriority || RunsInRange(range)) &&
+        !HasJobGroupCompleted(id))
+    {
+        WaitForRangeMember(id, range, onMainThread && helpMainThread);
+    }
+    else if (id.group->priority.load(std::memory_order_relaxed) == kMainThreadJobQueuePriority && !HasJobGroupCompleted(id))
     {
         // Only the main thread takes these groups; anyone else waits for it.
         while (!HasJobGroupCompleted(id))

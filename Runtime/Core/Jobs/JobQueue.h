@@ -72,6 +72,8 @@ struct alignas(64) JobGroup
     void* completionUserData;
     JobGroup* allocatedNext;
     // Set for a range batch: the members its jobs share out (null otherwise).
+    // Waiters for a member read it while the record may be recycled: atomic
+    // accesses only.
     JobBatchRange* range;
 
     static constexpr uint32_t kQueuedBit = 0x80000000u;
@@ -86,13 +88,31 @@ struct alignas(64) JobGroup
 static_assert(offsetof(JobGroup, completionUserData) == 64, "the fields every job touches fill one cache line");
 
 // One job of a range batch, with the group it waits for (null or the sentinel
-// for none).
+// for none). The state tells waiters when the member ran; the thread that
+// claimed it may lend it to others while it waits itself (see JobBatchRange).
 struct JobBatchMember
 {
     JobFunc function;
     void* userData;
-    JobGroupID dependency;
+    JobGroup* dependencyGroup;
+    uint32_t dependencyTag;
+    std::atomic<uint32_t> state;
+
+    static constexpr uint32_t kClaimed = 0;  // added, or claimed by the thread that will run it
+    static constexpr uint32_t kLent = 1;     // claimed, but any thread may take it
+    static constexpr uint32_t kTaken = 2;    // lent and taken: running elsewhere
+    static constexpr uint32_t kDone = 3;
+
+    JobGroupID Dependency() const
+    {
+        JobGroupID id;
+        id.group = dependencyGroup;
+        id.tag = dependencyTag;
+        return id;
+    }
 };
+
+static_assert(sizeof(JobBatchMember) == 32, "two members to a cache line");
 
 // A range batch holds many one-job batch members in one group. The group has
 // a single job at first; the thread that runs it splits the range, putting as
@@ -102,6 +122,14 @@ struct JobBatchMember
 // every member ran. Members are added while the group waits in a pending
 // batch; once its jobs found the range empty it is closed, and the next
 // member starts a new group.
+//
+// A member may wait for another member of its range: waiting for the group
+// would wait for the waiter's own job. A wait from inside a range (any
+// range) ends when that member's state reads done; other threads wait for
+// the range. The waiting thread runs the member itself when it claimed
+// it, and otherwise lends the members it claimed but has not started, so
+// that the thread it waits for can run them should it wait in turn; a job
+// whose members were lent finishes only after every one of them ran.
 struct alignas(64) JobBatchRange : AtomicNode  // linked through the node in its pool
 {
     static constexpr uint32_t kCapacity = 64;
@@ -213,6 +241,11 @@ private:
     static void RunRangeAndSplit(void* range);
     static void RunRange(void* range);
     void RunRangeMembers(JobBatchRange* range);
+    // Claims the next chunk of unclaimed members and runs it; false when none is left.
+    bool ClaimAndRunChunk(JobBatchRange* range, uint64_t& state, JobGroupID& resolved);
+    void RunChunk(JobBatchRange* range, uint32_t first, uint32_t end, JobGroupID& resolved);
+    void RunMember(JobBatchMember& member, JobGroupID& resolved);
+    void WaitForRangeMember(JobGroupID id, JobBatchRange* range, bool helpMainThread);
     void SplitRange(JobBatchRange* range, JobGroup* group);
     void ProcessJobs();
     bool Exec(JobInfo* job, uint32_t decrement);

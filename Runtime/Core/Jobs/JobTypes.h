@@ -11,10 +11,14 @@ typedef void (*JobForEachFunc)(void* userData, unsigned index);
 // A scheduled group and the tag it carries when complete. The live tag of the
 // group is that tag - 2 while its jobs wait, - 1 while they run; any other
 // value means this use of the group record is over. A null group is no work.
+// A member of a range batch also carries its place in the range, so that a
+// wait for it can end once that member ran (see JobBatchRange).
 struct JobGroupID
 {
     JobGroup* group = nullptr;
     uint32_t tag = 0;
+    // 1 + the member's index in its range batch; 0 for the whole group.
+    uint32_t member = 0;
 
     bool IsNull() const { return group == nullptr; }
 };

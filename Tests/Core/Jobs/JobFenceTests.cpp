@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -418,6 +420,104 @@ TEST_P(JobFenceWorkers, DependenciesOnBatchMembersOrderTheWork)
     EXPECT_EQ(1, onLater.seen.load());
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(1, runs.runs[i].load()) << "member " << i;
+}
+
+TEST_P(JobFenceWorkers, BatchMemberMayWaitForAnotherMemberOfItsBatch)
+{
+    // Each member that waits completes the fence of another member of the
+    // same batch from inside its job and records whether that member had run.
+    struct Wait
+    {
+        int waiter;
+        int target;
+    };
+    struct Case
+    {
+        const char* name;
+        int count;
+        std::vector<Wait> waits;
+    };
+    std::vector<Wait> chain;
+    for (int i = 0; i + 1 < 64; ++i)
+        chain.push_back({i, i + 1});
+    const std::vector<Case> cases = {
+        {"the other one of two", 2, {{0, 1}}},
+        {"later and earlier members of one full batch", 64, {{0, 63}, {10, 11}, {20, 40}, {50, 3}}},
+        {"each member the next", 64, chain},
+        // Split among threads, each waits for a member another one claimed.
+        {"members claimed by the waiting thread", 64, {{0, 60}, {60, 1}, {2, 34}, {33, 3}}},
+        {"a member of the next batch", 70, {{0, 64}, {1, 69}, {66, 2}}},
+    };
+    struct Shared;
+    struct Slot
+    {
+        Shared* shared;
+        int index;
+    };
+    struct Shared
+    {
+        std::vector<JobFence> fences;
+        // The members' own copies: the fences belong to the thread that completes them.
+        std::vector<JobFence> targetFences;
+        std::vector<std::atomic<int>> runs;
+        std::vector<std::atomic<int>> seen;
+        std::vector<int> targets;
+        std::vector<Slot> slots;
+        explicit Shared(int count)
+            : fences(count), targetFences(count), runs(count), seen(count), targets(count, -1), slots(count)
+        {
+        }
+    };
+    JobFunc member = [](void* data) {
+        Slot* slot = static_cast<Slot*>(data);
+        Shared* s = slot->shared;
+        const int target = s->targets[slot->index];
+        if (target >= 0)
+        {
+            CompleteFenceInternal(s->targetFences[slot->index]);
+            s->seen[slot->index] = s->runs[target].load();
+        }
+        s->runs[slot->index].fetch_add(1);
+    };
+    for (const Case& c : cases)
+    {
+        // Left behind (leaked) if the scenario does not finish.
+        Shared* shared = new Shared(c.count);
+        for (const Wait& w : c.waits)
+            shared->targets[w.waiter] = w.target;
+        for (int i = 0; i < c.count; ++i)
+            shared->seen[i] = -1;
+        concurrencytest::BoundedThread scenario([shared, member, count = c.count]() {
+            {
+                // Queued at once when the dispatcher goes, after every fence was set.
+                JobBatchDispatcher dispatcher(kNormalJobPriority, JobBatchDispatcher::kKickManually);
+                for (int i = 0; i < count; ++i)
+                {
+                    shared->slots[i] = {shared, i};
+                    dispatcher.ScheduleJobDependsInternal(shared->fences[i], member, &shared->slots[i], JobFence());
+                }
+                for (int i = 0; i < count; ++i)
+                {
+                    if (shared->targets[i] >= 0)
+                        shared->targetFences[i] = shared->fences[shared->targets[i]];
+                }
+            }
+            for (JobFence& fence : shared->fences)
+                CompleteFenceInternal(fence);
+        });
+        if (!scenario.Finished())
+        {
+            // The queue's threads are stuck in the members: nothing can shut it down.
+            ADD_FAILURE() << c.name << ": the batch never completed";
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        for (const Wait& w : c.waits)
+            EXPECT_EQ(1, shared->seen[w.waiter].load()) << c.name << ": member " << w.waiter << " waiting for " << w.target;
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(1, shared->runs[i].load()) << c.name << ": member " << i;
+        delete shared;
+    }
 }
 
 TEST_P(JobFenceWorkers, MainThreadWaitsForBatchFencesWhileWorkersShareTheMembers)
