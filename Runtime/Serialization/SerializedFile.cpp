@@ -187,6 +187,12 @@ SerializedFile::SerializedFile()
 {
 }
 
+void SerializedFile::ReleaseTolerantReaders()
+{
+    TolerantReadersBase* readers = m_TolerantReaders.exchange(nullptr, std::memory_order_acq_rel);
+    VEZOD_DELETE(readers, kMemSerialization);
+}
+
 SerializedFile::~SerializedFile()
 {
     ReleaseTolerantReaders();

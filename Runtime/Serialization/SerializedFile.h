@@ -224,6 +224,13 @@ private:
     // Deletes the kept tolerant readers; none may be in use.
     void ReleaseTolerantReaders();
 
+    // The kept tolerant readers (SerializedFileTolerantRead.cpp), deleted
+    // through this base, so the file's other code needs none of the reader.
+    struct TolerantReadersBase
+    {
+        virtual ~TolerantReadersBase() = default;
+    };
+
     TypeMap m_Types;
     size_t m_ReadOffset;
     size_t m_ReadEnd;
@@ -247,7 +254,7 @@ private:
     // type's tree; made at the first tolerant read and deleted with the trees
     // (Clear). See SerializedFileTolerantRead.cpp.
     struct TolerantReaders;
-    std::atomic<TolerantReaders*> m_TolerantReaders{nullptr};
+    std::atomic<TolerantReadersBase*> m_TolerantReaders{nullptr};
 };
 
 // True when the file begins with "%YAML 1.1": a text serialized file, which this

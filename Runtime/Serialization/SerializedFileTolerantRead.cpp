@@ -12,8 +12,17 @@
 // A slot is taken by setting inUse: a read that finds every slot taken
 // (another thread, or a read started while an object is read) reads with a
 // reader of its own. tree is the stored tree the slot's reader read last.
-struct SerializedFile::TolerantReaders
+struct SerializedFile::TolerantReaders : SerializedFile::TolerantReadersBase
 {
+    ~TolerantReaders() override
+    {
+        for (Slot& slot : slots)
+        {
+            if (slot.reader != nullptr)
+                VEZOD_DELETE(slot.reader, kMemSerialization);
+        }
+    }
+
     struct Slot
     {
         std::atomic<bool> inUse{false};
@@ -56,28 +65,29 @@ Slot* TakeTolerantReaderSlot(Slot* slots, int count, std::atomic<unsigned>& next
 void SerializedFile::ReadObjectTolerantly(const ObjectInfo& info, const Type& type, TransferInstructionFlags flags, Object& object)
 {
     const TypeTree* tree = type.GetOldType();
-    TolerantReaders* readers = m_TolerantReaders.load(std::memory_order_acquire);
-    if (readers == nullptr)
+    TolerantReadersBase* kept = m_TolerantReaders.load(std::memory_order_acquire);
+    if (kept == nullptr)
     {
         TolerantReaders* made = VEZOD_NEW(TolerantReaders, kMemSerialization)();
-        if (m_TolerantReaders.compare_exchange_strong(readers, made, std::memory_order_acq_rel))
-            readers = made;
+        if (m_TolerantReaders.compare_exchange_strong(kept, made, std::memory_order_acq_rel))
+            kept = made;
         else
             VEZOD_DELETE(made, kMemSerialization);
     }
+    TolerantReaders* readers = static_cast<TolerantReaders*>(kept);
     TolerantReaders::Slot* slot = TakeTolerantReaderSlot(readers->slots, TolerantReaders::kSlots, readers->next, tree);
-    SafeBinaryRead* kept = nullptr;
+    SafeBinaryRead* reader = nullptr;
     if (slot != nullptr)
     {
         if (slot->reader == nullptr)
             slot->reader = VEZOD_NEW(SafeBinaryRead, kMemSerialization)();
         slot->tree.store(tree, std::memory_order_relaxed);
-        kept = slot->reader;
+        reader = slot->reader;
     }
     std::optional<SafeBinaryRead> fresh;
-    if (kept == nullptr)
+    if (reader == nullptr)
         fresh.emplace();
-    SafeBinaryRead& transfer = kept != nullptr ? *kept : *fresh;
+    SafeBinaryRead& transfer = reader != nullptr ? *reader : *fresh;
 
     size_t start = m_ReadOffset + info.byteStart;
     // Fields the stored layout lacks keep the class's defaults.
@@ -92,17 +102,4 @@ void SerializedFile::ReadObjectTolerantly(const ObjectInfo& info, const Type& ty
     // Fields are found by name, so reading less than the stored size is normal.
     if (read > info.byteSize)
         ReportSizeMismatch(info.classID, info.byteSize, read);
-}
-
-void SerializedFile::ReleaseTolerantReaders()
-{
-    TolerantReaders* readers = m_TolerantReaders.exchange(nullptr, std::memory_order_acq_rel);
-    if (readers == nullptr)
-        return;
-    for (TolerantReaders::Slot& slot : readers->slots)
-    {
-        if (slot.reader != nullptr)
-            VEZOD_DELETE(slot.reader, kMemSerialization);
-    }
-    VEZOD_DELETE(readers, kMemSerialization);
 }
