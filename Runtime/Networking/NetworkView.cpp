@@ -47,20 +47,27 @@ enum ObservedKind
     kObservedScript
 };
 
-void ReportScriptRPCName(const char* name) { NetworkManager::RegisterScriptRPCName(name); }
+// The scripting host names each remote procedure of a script class it reads.
+class ScriptRPCNameRegistrar : public IScriptRPCNameListener
+{
+public:
+    void ScriptRPCMethodFound(const char* name) override { NetworkManager::RegisterScriptRPCName(name); }
+};
+ScriptRPCNameRegistrar s_ScriptRPCNameRegistrar;
 }  // namespace
 
 void NetworkView::InitializeClass()
 {
     // The component stays usable; the class is only marked as on its way out.
     Object::MarkDeprecated(kNetworkViewClassID);
-    RegisterMonoRPC(&ReportScriptRPCName);
+    SetIScriptRPCNameListener(&s_ScriptRPCNameRegistrar);
     InitializeScriptRPCMethodCache();
 }
 
 void NetworkView::CleanupClass()
 {
-    RegisterMonoRPC(nullptr);
+    if (GetIScriptRPCNameListener() == &s_ScriptRPCNameRegistrar)
+        SetIScriptRPCNameListener(nullptr);
     CleanupScriptRPCMethodCache();
 }
 

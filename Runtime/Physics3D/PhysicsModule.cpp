@@ -144,40 +144,44 @@ void RegisterModuleICalls_Physics()
 namespace
 {
 // The mesh's shared physics meshes, cooked through the interface.
-PhysicsModuleMesh* CookSharedMesh(Mesh& mesh, bool convex)
+class SharedMeshCooker : public ICollisionMeshCooker
 {
-    IPhysics* physics = GetIPhysics();
-    if (physics == nullptr)
-        return nullptr;
-    return static_cast<PhysicsModuleMesh*>(physics->CreateNxMeshFromVezodMesh(&mesh, convex, Matrix4x4f::identity, 0));
-}
+public:
+    PhysicsModuleMesh* Cook(Mesh& mesh, bool convex) override
+    {
+        IPhysics* physics = GetIPhysics();
+        if (physics == nullptr)
+            return nullptr;
+        return static_cast<PhysicsModuleMesh*>(physics->CreateNxMeshFromVezodMesh(&mesh, convex, Matrix4x4f::identity, 0));
+    }
 
-void ReleaseSharedMesh(PhysicsModuleMesh* handle, bool convex)
-{
-    IPhysics* physics = GetIPhysics();
-    if (physics == nullptr)
-        return;
-    if (convex)
-        physics->ReleaseNxConvexMesh(handle);
-    else
-        physics->ReleaseNxTriangleMesh(handle);
-}
-
-const CollisionMeshCooker s_Cooker = {&CookSharedMesh, &ReleaseSharedMesh};
+    void Release(PhysicsModuleMesh* handle, bool convex) override
+    {
+        IPhysics* physics = GetIPhysics();
+        if (physics == nullptr)
+            return;
+        if (convex)
+            physics->ReleaseNxConvexMesh(handle);
+        else
+            physics->ReleaseNxTriangleMesh(handle);
+    }
+};
+SharedMeshCooker s_Cooker;
 }  // namespace
 
 void InitializePhysicsModule()
 {
     void* memory = VEZOD_MALLOC_ALIGNED(kMemPhysics, sizeof(PhysicsModule), 16);
     SetIPhysics(new (memory) PhysicsModule());
-    SetCollisionMeshCooker(&s_Cooker);
+    SetICollisionMeshCooker(&s_Cooker);
 }
 
 // The module holds no state, so it is freed without a destructor call: the
 // interface has no destructor slot.
 void CleanupPhysicsModule()
 {
-    SetCollisionMeshCooker(nullptr);
+    if (GetICollisionMeshCooker() == &s_Cooker)
+        SetICollisionMeshCooker(nullptr);
     if (IPhysics* physics = GetIPhysics())
         VEZOD_FREE(kMemPhysics, physics);
     SetIPhysics(nullptr);

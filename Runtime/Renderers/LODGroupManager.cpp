@@ -566,31 +566,34 @@ LODGroupManager* GetLODGroupManagerPtr()
 namespace
 {
 // Where the quality settings put an applied level's LOD bias and maximum level.
-void SetGlobalLODBias(float bias)
+class GlobalLODQualitySettings : public IQualityLODSettings
 {
-    if (s_GlobalManager != nullptr)
-        s_GlobalManager->SetLODBias(bias);
-}
-
-void SetGlobalMaximumLODLevel(int level)
-{
-    if (s_GlobalManager != nullptr)
-        s_GlobalManager->SetMaximumLODLevel(level);
-}
+public:
+    void SetLODBias(float bias) override
+    {
+        if (s_GlobalManager != nullptr)
+            s_GlobalManager->SetLODBias(bias);
+    }
+    void SetMaximumLODLevel(int level) override
+    {
+        if (s_GlobalManager != nullptr)
+            s_GlobalManager->SetMaximumLODLevel(level);
+    }
+};
+GlobalLODQualitySettings s_GlobalLODQualitySettings;
 }  // namespace
 
 void InitializeLODGroupManager()
 {
     if (s_GlobalManager == nullptr)
         s_GlobalManager = VEZOD_NEW(LODGroupManager, kMemRenderer)(kMemRenderer);
-    GetQualitySettingsSinks().setLODBias = &SetGlobalLODBias;
-    GetQualitySettingsSinks().setMaximumLODLevel = &SetGlobalMaximumLODLevel;
+    SetIQualityLODSettings(&s_GlobalLODQualitySettings);
 }
 
 void CleanupLODGroupManager()
 {
-    GetQualitySettingsSinks().setLODBias = nullptr;
-    GetQualitySettingsSinks().setMaximumLODLevel = nullptr;
+    if (GetIQualityLODSettings() == &s_GlobalLODQualitySettings)
+        SetIQualityLODSettings(nullptr);
     if (s_GlobalManager == nullptr)
         return;
     VEZOD_DELETE(s_GlobalManager, kMemRenderer);

@@ -68,12 +68,16 @@ GameCenter::GcLeaderboard* NativeOf(MonoObject* board)
 // The test's stand-in for the texture code: a managed Texture2D without an
 // engine object, and the sizes asked for.
 std::vector<int> s_ImageSizes;
-MonoObject* MakeTestTexture(int width, int height, const uint8_t*, size_t)
+class TestTextureMaker : public GameCenter::IScriptTextureMaker
 {
-    s_ImageSizes.push_back(width);
-    s_ImageSizes.push_back(height);
-    return mono_object_new(mono_domain_get(), EngineClass("Texture2D"));
-}
+public:
+    MonoObject* MakeScriptTexture(int width, int height, const uint8_t*, size_t) override
+    {
+        s_ImageSizes.push_back(width);
+        s_ImageSizes.push_back(height);
+        return mono_object_new(mono_domain_get(), EngineClass("Texture2D"));
+    }
+};
 
 int s_Lookups = 0;
 GameCenter::Backend* CountLookup(const char*)
@@ -300,9 +304,11 @@ TEST_F(GameCenterBindings, EachUserImageBeforeAuthenticationIsAFreshEmptyImage)
 {
     using namespace GameCenterBindingsTest;
     s_ImageSizes.clear();
-    const GameCenter::ScriptTextureMaker engineMaker = GameCenter::SetScriptTextureMaker(&MakeTestTexture);
+    TestTextureMaker maker;
+    GameCenter::IScriptTextureMaker* engineMaker = GameCenter::GetIScriptTextureMaker();
+    GameCenter::SetIScriptTextureMaker(&maker);
     std::string images = CallProbe("GameCenterUserImages");
-    GameCenter::SetScriptTextureMaker(engineMaker);
+    GameCenter::SetIScriptTextureMaker(engineMaker);
     EXPECT_EQ("two images", images);
     EXPECT_EQ((std::vector<int>{76, 76, 76, 76}), s_ImageSizes);
 }

@@ -496,11 +496,12 @@ TEST_F(Coroutines, GetComponentsFillsTheCallersList)
 // with the attribute, the most derived class's first, once per class when its
 // cache is built; static methods and unmarked ones are not named, and with no
 // hook nothing is.
-std::vector<std::string>* s_RPCNames = nullptr;
-void CollectRPCName(const char* name)
+class RPCNameCollector : public IScriptRPCNameListener
 {
-    s_RPCNames->push_back(name);
-}
+public:
+    void ScriptRPCMethodFound(const char* name) override { names.push_back(name); }
+    std::vector<std::string> names;
+};
 
 TEST_F(Coroutines, TheRPCCallbackHearsTheMarkedInstanceMethods)
 {
@@ -508,19 +509,19 @@ TEST_F(Coroutines, TheRPCCallbackHearsTheMarkedInstanceMethods)
     MonoClass* previous = common.rpc;
     common.rpc = GameClass("RPC", "VezodEngine");
     ASSERT_NE(nullptr, common.rpc);
-    std::vector<std::string> names;
-    s_RPCNames = &names;
-    RegisterMonoRPC(&CollectRPCName);
+    RPCNameCollector collector;
+    IScriptRPCNameListener* previousListener = GetIScriptRPCNameListener();
+    SetIScriptRPCNameListener(&collector);
     MonoScriptCache* networked = FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
     MonoScriptCache* again = FindOrCreateMonoScriptCache(GameClass("Networked"), nullptr);
-    RegisterMonoRPC(nullptr);
+    SetIScriptRPCNameListener(nullptr);
     MonoScriptCache* unnetworked = FindOrCreateMonoScriptCache(GameClass("Unnetworked"), nullptr);
     unnetworked->Release();
     again->Release();
     networked->Release();
+    SetIScriptRPCNameListener(previousListener);
     common.rpc = previous;
-    s_RPCNames = nullptr;
-    EXPECT_EQ((std::vector<std::string>{"Fire", "Move", "Sync"}), names);
+    EXPECT_EQ((std::vector<std::string>{"Fire", "Move", "Sync"}), collector.names);
 }
 }  // namespace CoroutineTest
 

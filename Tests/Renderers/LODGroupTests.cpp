@@ -524,11 +524,10 @@ namespace
 {
 TEST_F(LODGroupTest, AppliedQualityLevelsReachTheGlobalManager)
 {
-    const QualitySettingsSinks& sinks = GetQualitySettingsSinks();
-    ASSERT_NE(sinks.setLODBias, nullptr);
-    ASSERT_NE(sinks.setMaximumLODLevel, nullptr);
-    sinks.setLODBias(2.0f);
-    sinks.setMaximumLODLevel(1);
+    IQualityLODSettings* lods = GetIQualityLODSettings();
+    ASSERT_NE(lods, nullptr);
+    lods->SetLODBias(2.0f);
+    lods->SetMaximumLODLevel(1);
     EXPECT_EQ(GetLODGroupManager().GetLODBias(), 2.0f);
     EXPECT_EQ(GetLODGroupManager().GetMaximumLODLevel(), 1);
 }

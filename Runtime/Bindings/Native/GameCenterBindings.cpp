@@ -224,10 +224,26 @@ MonoObject* MakeGameCenterTexture(int width, int height, const uint8_t* png, siz
     return Scripting::ScriptingWrapperFor(texture);
 }
 
+class GameCenterTextureMaker : public GameCenter::IScriptTextureMaker
+{
+public:
+    MonoObject* MakeScriptTexture(int width, int height, const uint8_t* png, size_t size) override
+    {
+        return MakeGameCenterTexture(width, height, png, size);
+    }
+};
+GameCenterTextureMaker s_TextureMaker;
+
 void InstallGameCenterTextureMaker(void*)
 {
-    GameCenter::SetScriptTextureMaker(&MakeGameCenterTexture);
+    GameCenter::SetIScriptTextureMaker(&s_TextureMaker);
 }
 
-RegisterRuntimeInitializeAndCleanup s_GameCenterTextureMaker(&InstallGameCenterTextureMaker, nullptr);
+void RemoveGameCenterTextureMaker(void*)
+{
+    if (GameCenter::GetIScriptTextureMaker() == &s_TextureMaker)
+        GameCenter::SetIScriptTextureMaker(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_GameCenterTextureMaker(&InstallGameCenterTextureMaker, &RemoveGameCenterTextureMaker);
 }  // namespace

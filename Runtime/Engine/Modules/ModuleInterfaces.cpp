@@ -37,20 +37,26 @@ namespace
 Rand s_ScriptingRand(static_cast<uint32_t>(time(nullptr)));
 
 // A quality change of a VR build asks the registered device to be made again.
-void RequestVRDeviceRecreate()
+class QualityVRDeviceRecreate : public IQualityVRDeviceRecreate
 {
-    if (s_VRDevice != nullptr)
-        s_VRDevice->RequestRecreate();
-}
+public:
+    void RequestVRDeviceRecreate() override
+    {
+        if (s_VRDevice != nullptr)
+            s_VRDevice->RequestRecreate();
+    }
+};
+QualityVRDeviceRecreate s_QualityVRDeviceRecreate;
 
 void InstallQualitySettingsVRSink(void*)
 {
-    GetQualitySettingsSinks().requestVRDeviceRecreate = &RequestVRDeviceRecreate;
+    SetIQualityVRDeviceRecreate(&s_QualityVRDeviceRecreate);
 }
 
 void RemoveQualitySettingsVRSink(void*)
 {
-    GetQualitySettingsSinks().requestVRDeviceRecreate = nullptr;
+    if (GetIQualityVRDeviceRecreate() == &s_QualityVRDeviceRecreate)
+        SetIQualityVRDeviceRecreate(nullptr);
 }
 
 RegisterRuntimeInitializeAndCleanup s_QualityVRSinkRegistration(&InstallQualitySettingsVRSink, &RemoveQualitySettingsVRSink);

@@ -179,20 +179,26 @@ void ScreenManager::RequestCurrentModeAgain()
 namespace
 {
 // A quality change that needs a new back buffer asks for the screen mode again.
-void RequestCurrentScreenModeAgain()
+class QualityScreenModeRequest : public IQualityScreenModeRequest
 {
-    if (s_ScreenManager != nullptr)
-        s_ScreenManager->RequestCurrentModeAgain();
-}
+public:
+    void RequestCurrentScreenModeAgain() override
+    {
+        if (s_ScreenManager != nullptr)
+            s_ScreenManager->RequestCurrentModeAgain();
+    }
+};
+QualityScreenModeRequest s_QualityScreenModeRequest;
 
 void InstallQualitySettingsScreenSink(void*)
 {
-    GetQualitySettingsSinks().requestCurrentScreenModeAgain = &RequestCurrentScreenModeAgain;
+    SetIQualityScreenModeRequest(&s_QualityScreenModeRequest);
 }
 
 void RemoveQualitySettingsScreenSink(void*)
 {
-    GetQualitySettingsSinks().requestCurrentScreenModeAgain = nullptr;
+    if (GetIQualityScreenModeRequest() == &s_QualityScreenModeRequest)
+        SetIQualityScreenModeRequest(nullptr);
 }
 
 RegisterRuntimeInitializeAndCleanup s_QualityScreenSinkRegistration(&InstallQualitySettingsScreenSink, &RemoveQualitySettingsScreenSink);

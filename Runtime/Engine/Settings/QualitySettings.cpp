@@ -2,12 +2,18 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Preferences/PlayerPrefs.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
 #include "Runtime/Engine/Settings/SettingsManagerTransfer.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectClassImplementation.h"
 #include "Runtime/Serialization/TransferCoreTypes.h"
+
+VEZOD_INTERFACE_SLOT(IQualityTextureSettings, s_QualityTextureSettings, GetIQualityTextureSettings, SetIQualityTextureSettings);
+VEZOD_INTERFACE_SLOT(IQualityLODSettings, s_QualityLODSettings, GetIQualityLODSettings, SetIQualityLODSettings);
+VEZOD_INTERFACE_SLOT(IQualityScreenModeRequest, s_QualityScreenModeRequest, GetIQualityScreenModeRequest, SetIQualityScreenModeRequest);
+VEZOD_INTERFACE_SLOT(IQualityVRDeviceRecreate, s_QualityVRDeviceRecreate, GetIQualityVRDeviceRecreate, SetIQualityVRDeviceRecreate);
 
 VEZOD_IMPLEMENT_OBJECT_CLASS(QualitySettings, kObjectClassFlagsNone)
 
@@ -328,19 +334,20 @@ bool QualitySettings::SetCurrent(const std::string& name, bool applyExpensiveCha
 
 void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChanges)
 {
-    const QualitySettingsSinks& sinks = GetQualitySettingsSinks();
     const Level& level = GetCurrent();
-    if (sinks.setAnisoLimit != nullptr)
-        sinks.setAnisoLimit(level.anisotropicTextures);
-    if (sinks.setMasterTextureLimit != nullptr)
-        sinks.setMasterTextureLimit(level.textureQuality, true);
-    if (sinks.setLODBias != nullptr)
-        sinks.setLODBias(level.lodBias);
-    int maximumLOD = level.maximumLODLevel;
-    if (IsWorldPlaying())
-        maximumLOD = std::max(maximumLOD, static_cast<int>(m_StrippedMaximumLODLevel));
-    if (sinks.setMaximumLODLevel != nullptr)
-        sinks.setMaximumLODLevel(maximumLOD);
+    if (s_QualityTextureSettings != nullptr)
+    {
+        s_QualityTextureSettings->SetAnisoLimit(level.anisotropicTextures);
+        s_QualityTextureSettings->SetMasterTextureLimit(level.textureQuality, true);
+    }
+    if (s_QualityLODSettings != nullptr)
+    {
+        int maximumLOD = level.maximumLODLevel;
+        if (IsWorldPlaying())
+            maximumLOD = std::max(maximumLOD, static_cast<int>(m_StrippedMaximumLODLevel));
+        s_QualityLODSettings->SetLODBias(level.lodBias);
+        s_QualityLODSettings->SetMaximumLODLevel(maximumLOD);
+    }
 
     if (!applyExpensiveChanges)
         return;
@@ -354,12 +361,11 @@ void QualitySettings::ApplySettings(int previousIndex, bool applyExpensiveChange
 
 void QualitySettings::ApplyExpensiveSettings()
 {
-    const QualitySettingsSinks& sinks = GetQualitySettingsSinks();
-    if (sinks.requestCurrentScreenModeAgain != nullptr)
-        sinks.requestCurrentScreenModeAgain();
+    if (s_QualityScreenModeRequest != nullptr)
+        s_QualityScreenModeRequest->RequestCurrentScreenModeAgain();
     PlayerSettings* player = GetPlayerSettingsPtr();
-    if (sinks.requestVRDeviceRecreate != nullptr && player != nullptr && player->virtualRealitySupported)
-        sinks.requestVRDeviceRecreate();
+    if (s_QualityVRDeviceRecreate != nullptr && player != nullptr && player->virtualRealitySupported)
+        s_QualityVRDeviceRecreate->RequestVRDeviceRecreate();
 }
 
 // ---------------------------------------------------------------------------
@@ -525,12 +531,6 @@ float QualitySettings::GetShadowDistanceForRendering()
 }
 
 // ---------------------------------------------------------------------------
-
-QualitySettingsSinks& GetQualitySettingsSinks()
-{
-    static QualitySettingsSinks s_Sinks;
-    return s_Sinks;
-}
 
 QualitySettings* GetQualitySettingsPtr()
 {

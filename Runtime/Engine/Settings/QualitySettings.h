@@ -6,8 +6,8 @@
 // it. Other subsystems read only the current level (GetCurrent). Applying a
 // level pushes the texture and LOD settings to their subsystems; a change of
 // anti-aliasing or vSync count also re-requests the screen mode so that the
-// back buffer is recreated. Those subsystems may be absent: they install their
-// entry points in GetQualitySettingsSinks() when they start.
+// back buffer is recreated. Those subsystems may be absent: each sets
+// its interface below when it starts and clears it when it stops.
 #pragma once
 
 #include <cstdint>
@@ -136,21 +136,50 @@ private:
 QualitySettings& GetQualitySettings();
 QualitySettings* GetQualitySettingsPtr();
 
-// Where an applied level goes. Each entry is filled by the subsystem that
-// consumes it and left null while that subsystem is absent (then skipped).
-struct QualitySettingsSinks
+// Where an applied level goes: one interface per subsystem that consumes it,
+// each set by that subsystem while it exists and null (skipped) otherwise.
+
+// The texture system: anisotropic filtering mode and the master mip limit
+// (reload: a changed limit reloads the textures).
+class IQualityTextureSettings
 {
-    // The texture system: anisotropic filtering mode and the master mip limit
-    // (reload: a changed limit reloads the textures).
-    void (*setAnisoLimit)(int mode) = nullptr;
-    void (*setMasterTextureLimit)(int limit, bool reload) = nullptr;
-    // The LOD group manager, when it exists.
-    void (*setLODBias)(float bias) = nullptr;
-    void (*setMaximumLODLevel)(int level) = nullptr;
-    // The screen manager: request its pending (else current) width, height,
-    // full-screen state and refresh rate again, so the back buffer is recreated.
-    void (*requestCurrentScreenModeAgain)() = nullptr;
-    // The registered VR device's recreate request.
-    void (*requestVRDeviceRecreate)() = nullptr;
+public:
+    virtual ~IQualityTextureSettings() {}
+    virtual void SetAnisoLimit(int mode) = 0;
+    virtual void SetMasterTextureLimit(int limit, bool reload) = 0;
 };
-QualitySettingsSinks& GetQualitySettingsSinks();
+IQualityTextureSettings* GetIQualityTextureSettings();
+void SetIQualityTextureSettings(IQualityTextureSettings* textures);
+
+// The LOD group manager, when it exists.
+class IQualityLODSettings
+{
+public:
+    virtual ~IQualityLODSettings() {}
+    virtual void SetLODBias(float bias) = 0;
+    virtual void SetMaximumLODLevel(int level) = 0;
+};
+IQualityLODSettings* GetIQualityLODSettings();
+void SetIQualityLODSettings(IQualityLODSettings* lods);
+
+// The screen manager, when an applied level needs a new back buffer: request
+// its pending (else current) width, height, full-screen state and refresh rate
+// again, so the back buffer is recreated.
+class IQualityScreenModeRequest
+{
+public:
+    virtual ~IQualityScreenModeRequest() {}
+    virtual void RequestCurrentScreenModeAgain() = 0;
+};
+IQualityScreenModeRequest* GetIQualityScreenModeRequest();
+void SetIQualityScreenModeRequest(IQualityScreenModeRequest* screen);
+
+// The registered VR device of a VR build, made again for the same reason.
+class IQualityVRDeviceRecreate
+{
+public:
+    virtual ~IQualityVRDeviceRecreate() {}
+    virtual void RequestVRDeviceRecreate() = 0;
+};
+IQualityVRDeviceRecreate* GetIQualityVRDeviceRecreate();
+void SetIQualityVRDeviceRecreate(IQualityVRDeviceRecreate* vr);

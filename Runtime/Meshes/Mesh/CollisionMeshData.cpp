@@ -1,20 +1,13 @@
 #include "Runtime/Meshes/Mesh/CollisionMeshData.h"
 
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 
-namespace
-{
-const CollisionMeshCooker* s_Cooker = nullptr;
-}
-
-void SetCollisionMeshCooker(const CollisionMeshCooker* cooker)
-{
-    s_Cooker = cooker;
-}
+VEZOD_INTERFACE_SLOT(ICollisionMeshCooker, s_Cooker, GetICollisionMeshCooker, SetICollisionMeshCooker);
 
 PhysicsModuleMesh* CollisionMeshData::Cook(Mesh& mesh, bool convex)
 {
-    return s_Cooker != nullptr ? s_Cooker->cook(mesh, convex) : nullptr;
+    return s_Cooker != nullptr ? s_Cooker->Cook(mesh, convex) : nullptr;
 }
 
 void CollisionMeshData::Cleanup()
@@ -22,9 +15,9 @@ void CollisionMeshData::Cleanup()
     if (s_Cooker != nullptr)
     {
         if (m_SharedTriangleMesh != nullptr)
-            s_Cooker->release(m_SharedTriangleMesh, false);
+            s_Cooker->Release(m_SharedTriangleMesh, false);
         if (m_SharedConvexMesh != nullptr)
-            s_Cooker->release(m_SharedConvexMesh, true);
+            s_Cooker->Release(m_SharedConvexMesh, true);
     }
     m_SharedTriangleMesh = nullptr;
     m_SharedConvexMesh = nullptr;

@@ -13,14 +13,17 @@ class Mesh;
 // A physics module's mesh handle; opaque here.
 struct PhysicsModuleMesh;
 
-// The physics module's cooking and release of mesh handles.
-struct CollisionMeshCooker
+// The physics module's cooking and release of mesh handles. Set by the physics
+// module's initialisation and cleared by its cleanup; null: nothing is cooked.
+class ICollisionMeshCooker
 {
-    PhysicsModuleMesh* (*cook)(Mesh& mesh, bool convex);
-    void (*release)(PhysicsModuleMesh* handle, bool convex);
+public:
+    virtual ~ICollisionMeshCooker() {}
+    virtual PhysicsModuleMesh* Cook(Mesh& mesh, bool convex) = 0;
+    virtual void Release(PhysicsModuleMesh* handle, bool convex) = 0;
 };
-// Installed by the physics module's initialisation, cleared (null) by its cleanup.
-void SetCollisionMeshCooker(const CollisionMeshCooker* cooker);
+ICollisionMeshCooker* GetICollisionMeshCooker();
+void SetICollisionMeshCooker(ICollisionMeshCooker* cooker);
 
 class CollisionMeshData
 {

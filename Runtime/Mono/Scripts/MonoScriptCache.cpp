@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Engine/Modules/AnimationBindingInterface.h"
 #include "Runtime/Engine/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Assets/MonoScript.h"
@@ -30,10 +31,11 @@ const char* const kMethodNames[kMessageSlotBase] = {
     "OnStateIK",     "OnStateMachineEnter", "OnStateMachineExit",
 };
 
+VEZOD_INTERFACE_SLOT(IScriptRPCNameListener, s_RPCListener, GetIScriptRPCNameListener, SetIScriptRPCNameListener);
+
 namespace
 {
 std::atomic<int> s_LiveCaches(0);
-MonoRPCCallback s_RPCCallback = nullptr;
 
 // Build-time errors: logged once per class, as errors belonging to the context
 // object, grouped under the scripting manager so a reload can remove them.
@@ -294,14 +296,14 @@ int Classify(MonoClass* klass, const CommonScriptingClasses& common)
 
 void ReportRPCMethods(MonoClass* klass, const CommonScriptingClasses& common)
 {
-    if (s_RPCCallback == nullptr || common.rpc == nullptr)
+    if (s_RPCListener == nullptr || common.rpc == nullptr)
         return;
     std::vector<ScriptingMethodMono> methods;
     CollectMethods(klass, common.engineObject, methods);
     for (ScriptingMethodMono method : methods)
     {
         if (scripting_method_is_instance(method) && scripting_method_has_attribute(method, common.rpc))
-            s_RPCCallback(scripting_method_get_name(method));
+            s_RPCListener->ScriptRPCMethodFound(scripting_method_get_name(method));
     }
 }
 
@@ -465,10 +467,6 @@ std::string FormatScriptTypeError(int scriptType, const std::string& className)
     }
 }
 
-void RegisterMonoRPC(MonoRPCCallback callback)
-{
-    s_RPCCallback = callback;
-}
 
 // Curves on a script component's "m_Enabled": a custom binding, since the
 // flag is the component's own byte rather than a field of the script.

@@ -120,10 +120,17 @@ bool IsValidScriptType(int scriptType);
 // The text for an invalid type (an empty class name reads "Unknown"); empty for a valid one.
 std::string FormatScriptTypeError(int scriptType, const std::string& className);
 
-// The callback legacy networking registers to learn the names of its remote
-// procedures (null switches it off).
-typedef void (*MonoRPCCallback)(const char* methodName);
-void RegisterMonoRPC(MonoRPCCallback callback);
+// Told the names of a script class's remote procedures when its cache is
+// built. Legacy networking sets it while its class is initialised; null: the
+// methods are not looked at.
+class IScriptRPCNameListener
+{
+public:
+    virtual ~IScriptRPCNameListener() {}
+    virtual void ScriptRPCMethodFound(const char* methodName) = 0;
+};
+IScriptRPCNameListener* GetIScriptRPCNameListener();
+void SetIScriptRPCNameListener(IScriptRPCNameListener* listener);
 
 // The enabled-flag binding of animation curves; installed through the animation
 // module's interface when the module exists.

@@ -2,6 +2,7 @@
 
 #include "External/GameKit/GameKit.h"
 
+#include "Runtime/Core/Utilities/InterfaceSlot.h"
 #include "Runtime/Mono/Backend/ScriptingArrays.h"
 #include "Runtime/Mono/Backend/ScriptingGC.h"
 #include "Runtime/Mono/Backend/ScriptingStrings.h"
@@ -16,7 +17,6 @@ const char kGameKitFrameworkPath[] = "/System/Library/Frameworks/GameKit.framewo
 const int kEmptyUserImageSize = 76;
 
 BackendLookup s_BackendLookup = nullptr;
-ScriptTextureMaker s_ScriptTextureMaker = nullptr;
 bool gGCClassesInited = false;
 Backend* s_Backend = nullptr;
 GcLocalUser* s_LocalUser = nullptr;
@@ -56,16 +56,13 @@ bool GCClassesInited()
     return gGCClassesInited;
 }
 
-ScriptTextureMaker SetScriptTextureMaker(ScriptTextureMaker maker)
-{
-    const ScriptTextureMaker previous = s_ScriptTextureMaker;
-    s_ScriptTextureMaker = maker;
-    return previous;
-}
+VEZOD_INTERFACE_SLOT(IScriptTextureMaker, s_ScriptTextureMaker, GetIScriptTextureMaker, SetIScriptTextureMaker);
 
 MonoObject* CreateEmptyUserImage()
 {
-    return s_ScriptTextureMaker != nullptr ? s_ScriptTextureMaker(kEmptyUserImageSize, kEmptyUserImageSize, nullptr, 0) : nullptr;
+    if (s_ScriptTextureMaker == nullptr)
+        return nullptr;
+    return s_ScriptTextureMaker->MakeScriptTexture(kEmptyUserImageSize, kEmptyUserImageSize, nullptr, 0);
 }
 
 MonoObject* GCImageToTexture2D(const std::string& png)
@@ -74,8 +71,8 @@ MonoObject* GCImageToTexture2D(const std::string& png)
         return nullptr;
     int width = 0, height = 0;
     if (!GameKit::ReadImageSize(png, width, height))
-        return s_ScriptTextureMaker(0, 0, nullptr, 0);
-    return s_ScriptTextureMaker(width, height, reinterpret_cast<const uint8_t*>(png.data()), png.size());
+        return s_ScriptTextureMaker->MakeScriptTexture(0, 0, nullptr, 0);
+    return s_ScriptTextureMaker->MakeScriptTexture(width, height, reinterpret_cast<const uint8_t*>(png.data()), png.size());
 }
 
 MonoObject* CreateUserImage(const std::string* photo, bool error)

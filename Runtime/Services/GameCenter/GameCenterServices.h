@@ -126,10 +126,16 @@ bool GCClassesInited();
 // The script texture of a photo or of the empty 76 x 76 image: a new Texture2D
 // of that size (ARGB32, no mip chain) made from code and its wrapper, with the
 // image file's pixels loaded into it when there is one (png null: no pixels).
-// The texture bindings supply the maker; without one no image is made and the
-// answer is null. Setting a maker answers the one it replaces.
-typedef MonoObject* (*ScriptTextureMaker)(int width, int height, const uint8_t* png, size_t size);
-ScriptTextureMaker SetScriptTextureMaker(ScriptTextureMaker maker);
+// The texture bindings set the maker at start-up and clear it at shutdown;
+// without one no image is made and the answer is null.
+class IScriptTextureMaker
+{
+public:
+    virtual ~IScriptTextureMaker() {}
+    virtual MonoObject* MakeScriptTexture(int width, int height, const uint8_t* png, size_t size) = 0;
+};
+IScriptTextureMaker* GetIScriptTextureMaker();
+void SetIScriptTextureMaker(IScriptTextureMaker* maker);
 MonoObject* CreateEmptyUserImage();
 // A service image (PNG bytes) as a texture of the image's size; an image whose
 // size cannot be read gives a texture without pixels.

@@ -25,6 +25,22 @@ struct SinkRecord
 };
 SinkRecord g_Sinks;
 
+// Stands in for the texture system, the LOD group manager, the screen manager
+// and the VR device, recording what an applied level hands them.
+class RecordingSinks : public IQualityTextureSettings,
+                       public IQualityLODSettings,
+                       public IQualityScreenModeRequest,
+                       public IQualityVRDeviceRecreate
+{
+public:
+    void SetAnisoLimit(int mode) override { g_Sinks.anisoLimit = mode; }
+    void SetMasterTextureLimit(int limit, bool) override { g_Sinks.masterTextureLimit = limit; }
+    void SetLODBias(float bias) override { g_Sinks.lodBias = bias; }
+    void SetMaximumLODLevel(int level) override { g_Sinks.maximumLODLevel = level; }
+    void RequestCurrentScreenModeAgain() override { ++g_Sinks.screenRequests; }
+    void RequestVRDeviceRecreate() override { ++g_Sinks.vrRecreates; }
+};
+
 class QualitySettingsTest : public ::testing::Test
 {
 protected:
@@ -32,22 +48,32 @@ protected:
     {
         PlayerPrefs::DeleteAll();
         g_Sinks = SinkRecord();
-        QualitySettingsSinks& sinks = GetQualitySettingsSinks();
-        sinks.setAnisoLimit = [](int mode) { g_Sinks.anisoLimit = mode; };
-        sinks.setMasterTextureLimit = [](int limit, bool) { g_Sinks.masterTextureLimit = limit; };
-        sinks.setLODBias = [](float bias) { g_Sinks.lodBias = bias; };
-        sinks.setMaximumLODLevel = [](int level) { g_Sinks.maximumLODLevel = level; };
-        sinks.requestCurrentScreenModeAgain = [] { ++g_Sinks.screenRequests; };
-        sinks.requestVRDeviceRecreate = [] { ++g_Sinks.vrRecreates; };
+        m_Previous = {GetIQualityTextureSettings(), GetIQualityLODSettings(), GetIQualityScreenModeRequest(),
+                      GetIQualityVRDeviceRecreate()};
+        SetIQualityTextureSettings(&m_Recorder);
+        SetIQualityLODSettings(&m_Recorder);
+        SetIQualityScreenModeRequest(&m_Recorder);
+        SetIQualityVRDeviceRecreate(&m_Recorder);
     }
     void TearDown() override
     {
-        GetQualitySettingsSinks() = QualitySettingsSinks();
+        SetIQualityTextureSettings(m_Previous.textures);
+        SetIQualityLODSettings(m_Previous.lods);
+        SetIQualityScreenModeRequest(m_Previous.screen);
+        SetIQualityVRDeviceRecreate(m_Previous.vr);
         SetIsWorldPlaying(true);
         PlayerPrefs::DeleteAll();
     }
 
     ScopedManager<QualitySettings> m_Settings;
+    RecordingSinks m_Recorder;
+    struct
+    {
+        IQualityTextureSettings* textures;
+        IQualityLODSettings* lods;
+        IQualityScreenModeRequest* screen;
+        IQualityVRDeviceRecreate* vr;
+    } m_Previous = {};
 };
 
 // Version 5 with two levels, field by field.
