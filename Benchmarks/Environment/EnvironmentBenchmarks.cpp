@@ -123,7 +123,7 @@ struct BenchCoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static BenchCoreOnlyList s_BenchCoreOnlyList;
+BenchCoreOnlyList s_BenchCoreOnlyList;
 
 std::string FlatSkyShader()
 {

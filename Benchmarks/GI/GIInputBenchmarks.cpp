@@ -67,7 +67,7 @@ struct LegacyOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static LegacyOnlyList s_LegacyOnlyList;
+LegacyOnlyList s_LegacyOnlyList;
 
 void EnsureEngine()
 {

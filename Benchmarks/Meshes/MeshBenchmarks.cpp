@@ -195,7 +195,7 @@ namespace
             return true;
         }
     };
-    static CoreOnlyList s_CoreOnlyList;
+    CoreOnlyList s_CoreOnlyList;
 
     // The GL core device, made once for the binary (headless on Mesa).
     GfxDevice* CoreDevice()

@@ -148,7 +148,7 @@ struct LegacyOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static LegacyOnlyList s_LegacyOnlyList;
+LegacyOnlyList s_LegacyOnlyList;
 
 // A camera with a target of the given size and "Hidden/BlitCopy" in the name map.
 struct FilterScene

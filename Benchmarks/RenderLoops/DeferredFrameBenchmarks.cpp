@@ -68,7 +68,7 @@ struct LegacyOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static LegacyOnlyList s_LegacyOnlyList;
+LegacyOnlyList s_LegacyOnlyList;
 
 std::string ReadText(const std::string& path)
 {

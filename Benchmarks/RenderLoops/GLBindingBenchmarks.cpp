@@ -27,7 +27,7 @@ struct LegacyRendererList final : IGraphicsAPIList
         return true;
     }
 };
-static LegacyRendererList s_LegacyRendererList;
+LegacyRendererList s_LegacyRendererList;
 
 struct GLBindingWorld
 {

@@ -53,7 +53,7 @@ struct LegacyOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static LegacyOnlyList s_LegacyOnlyList;
+LegacyOnlyList s_LegacyOnlyList;
 
 const int kCubeCount = 400;
 

@@ -41,7 +41,7 @@ struct CoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static CoreOnlyList s_CoreOnlyList;
+CoreOnlyList s_CoreOnlyList;
 }  // namespace
 
 bool StartOffscreenCoreDevice()

@@ -64,7 +64,7 @@ struct CommandBufferLegacyRendererList final : IGraphicsAPIList
         return true;
     }
 };
-static CommandBufferLegacyRendererList s_CommandBufferLegacyRendererList;
+CommandBufferLegacyRendererList s_CommandBufferLegacyRendererList;
 
 Rizuzev::FastPropertyName CommandBufferProperty(const char* text)
 {

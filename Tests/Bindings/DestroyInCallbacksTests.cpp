@@ -77,7 +77,7 @@ struct OneLegacyRendererList final : IGraphicsAPIList
         return true;
     }
 };
-static OneLegacyRendererList s_OneLegacyRendererList;
+OneLegacyRendererList s_OneLegacyRendererList;
 
 MonoManager* s_Scripts = nullptr;
 

@@ -59,7 +59,7 @@ struct OneLegacyRendererList final : IGraphicsAPIList
         return true;
     }
 };
-static OneLegacyRendererList s_OneLegacyRendererList;
+OneLegacyRendererList s_OneLegacyRendererList;
 
 class GraphicsBindingsGL : public ::testing::Test
 {

@@ -47,7 +47,7 @@ struct ShotCoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static ShotCoreOnlyList s_ShotCoreOnlyList;
+ShotCoreOnlyList s_ShotCoreOnlyList;
 
 struct ShotPicture
 {

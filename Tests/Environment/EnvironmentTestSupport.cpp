@@ -95,7 +95,7 @@ struct EnvCoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static EnvCoreOnlyList s_EnvCoreOnlyList;
+EnvCoreOnlyList s_EnvCoreOnlyList;
 }  // namespace
 
 bool EnvironmentGLTest::s_HasDevice = false;

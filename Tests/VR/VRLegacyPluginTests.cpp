@@ -41,7 +41,7 @@ struct CoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static CoreOnlyList s_CoreOnlyList;
+CoreOnlyList s_CoreOnlyList;
 
 // On the GL core device made off screen on Mesa: the eye textures' native
 // pointers are their GL texture names.

@@ -49,7 +49,7 @@ struct CoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static CoreOnlyList s_CoreOnlyList;
+CoreOnlyList s_CoreOnlyList;
 
 struct Pixel
 {

@@ -39,7 +39,7 @@ namespace computefixture
                 return true;
             }
         };
-        static GLCoreOnlyList s_GLCoreOnlyList;
+        GLCoreOnlyList s_GLCoreOnlyList;
 
         Rizuzev::FastPropertyName Name(const char* text)
         {

@@ -26,7 +26,7 @@ struct GLCoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static GLCoreOnlyList s_GLCoreOnlyList;
+GLCoreOnlyList s_GLCoreOnlyList;
 }  // namespace
 
 bool StartOffscreenGLCoreForTools(const char* failureMessage)

@@ -120,7 +120,7 @@ struct GLCoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static GLCoreOnlyList s_GLCoreOnlyList;
+GLCoreOnlyList s_GLCoreOnlyList;
 
 std::vector<uint8_t> ReadSkinnedBuffer(SkinnedMeshRenderer& renderer)
 {

@@ -45,9 +45,9 @@ enum GfxDeviceCreationFlags : uint32_t
     kGfxCreateWorkerWithoutThread = 16
 };
 
-// Makes the real devices: set by the device folders (the GL folder makes all
-// three renderer families). Null means no device can be made, so every renderer
-// fails. Devices are allocated under kMemGfxDevice: whoever destroys them frees
+// Makes the real devices: set by the device folders (the GL folder makes the
+// legacy and the core / ES devices). Null means no device can be made, so every
+// renderer fails. Devices are allocated under kMemGfxDevice: whoever destroys them frees
 // them under that label.
 class IGfxDeviceFactory
 {

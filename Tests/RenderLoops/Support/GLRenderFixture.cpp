@@ -44,7 +44,7 @@ struct OneRendererForFixtureList final : IGraphicsAPIList
         return true;
     }
 };
-static OneRendererForFixtureList s_OneRendererForFixtureList;
+OneRendererForFixtureList s_OneRendererForFixtureList;
 
 // The error shader under its identifier in the built-in resources, where the
 // player finds its default shader: the default material draws with it (the

@@ -33,7 +33,7 @@ struct CoreOnlyList final : IGraphicsAPIList
         return true;
     }
 };
-static CoreOnlyList s_CoreOnlyList;
+CoreOnlyList s_CoreOnlyList;
 
 // One device for the binary, destroyed after the last test.
 class CanvasGLDevice : public ::testing::Environment
