@@ -114,12 +114,16 @@ BENCHMARK(BM_InfluenceLoop_1000Renderers64Probes);
 // ---- The bake on the GL core device off screen ----
 
 const int32_t s_BenchCore = kGfxRendererOpenGLCore;
-bool BenchCoreOnly(const int32_t** apis, size_t* count)
+struct BenchCoreOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_BenchCore;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_BenchCore;
+        *count = 1;
+        return true;
+    }
+};
+BenchCoreOnlyList s_BenchCoreOnlyList;
 
 std::string FlatSkyShader()
 {
@@ -143,7 +147,7 @@ struct BakeScene
         EnsureClasses();
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &BenchCoreOnly;
+        SetGraphicsAPIList(&s_BenchCoreOnlyList);
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         if (!InitializeGfxDevice())
             return;

@@ -57,13 +57,17 @@ constexpr int kGrid = 4;          // 4 x 4 rectangles
 constexpr int kAlbedoSize = 256;  // the system's albedo image
 constexpr int kLights = 1000;
 
-bool LegacyOnly(const int32_t** apis, size_t* count)
+struct LegacyOnlyList final : IGraphicsAPIList
 {
-    static const int32_t s_Renderer = kGfxRendererOpenGL;
-    *apis = &s_Renderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        static const int32_t s_Renderer = kGfxRendererOpenGL;
+        *apis = &s_Renderer;
+        *count = 1;
+        return true;
+    }
+};
+LegacyOnlyList s_LegacyOnlyList;
 
 void EnsureEngine()
 {
@@ -100,7 +104,7 @@ struct AlbedoScene
         EnsureEngine();
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &LegacyOnly;
+        SetGraphicsAPIList(&s_LegacyOnlyList);
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         if (!InitializeGfxDevice())
             return;

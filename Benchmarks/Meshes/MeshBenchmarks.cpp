@@ -185,13 +185,17 @@ BENCHMARK(BM_RecalculateNormalsAnchorEigen)->Unit(benchmark::kMillisecond);
 
 namespace
 {
-    bool CoreOnly(const int32_t** apis, size_t* count)
+    struct CoreOnlyList final : IGraphicsAPIList
     {
-        static const int32_t kList[] = {kGfxRendererOpenGLCore};
-        *apis = kList;
-        *count = 1;
-        return true;
-    }
+        bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+        {
+            static const int32_t kList[] = {kGfxRendererOpenGLCore};
+            *apis = kList;
+            *count = 1;
+            return true;
+        }
+    };
+    CoreOnlyList s_CoreOnlyList;
 
     // The GL core device, made once for the binary (headless on Mesa).
     GfxDevice* CoreDevice()
@@ -203,7 +207,7 @@ namespace
             RegisterOnce();
             SetGraphicsBatchMode(true);
             InstallGLPlayerDevice();
-            GetGfxDeviceCreators().getGraphicsAPIs = &CoreOnly;
+            SetGraphicsAPIList(&s_CoreOnlyList);
             g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
             InitializeGfxDevice();
         }

@@ -138,13 +138,17 @@ void BM_RecordMemcpyAnchor(benchmark::State& state)
 }
 BENCHMARK(BM_RecordMemcpyAnchor)->Unit(benchmark::kMicrosecond);
 
-bool LegacyOnly(const int32_t** apis, size_t* count)
+struct LegacyOnlyList final : IGraphicsAPIList
 {
-    static const int32_t s_Renderer = kGfxRendererOpenGL;
-    *apis = &s_Renderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        static const int32_t s_Renderer = kGfxRendererOpenGL;
+        *apis = &s_Renderer;
+        *count = 1;
+        return true;
+    }
+};
+LegacyOnlyList s_LegacyOnlyList;
 
 // A camera with a target of the given size and "Hidden/BlitCopy" in the name map.
 struct FilterScene
@@ -158,7 +162,7 @@ struct FilterScene
         EnsureClasses();
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &LegacyOnly;
+        SetGraphicsAPIList(&s_LegacyOnlyList);
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         if (!InitializeGfxDevice())
             return;

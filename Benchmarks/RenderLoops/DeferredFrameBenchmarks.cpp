@@ -59,12 +59,16 @@ namespace
 const int kWidth = 320, kHeight = 240;
 const int kMaxLights = 32;
 int32_t s_LegacyRenderer = kGfxRendererOpenGL;
-bool LegacyOnly(const int32_t** apis, size_t* count)
+struct LegacyOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_LegacyRenderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_LegacyRenderer;
+        *count = 1;
+        return true;
+    }
+};
+LegacyOnlyList s_LegacyOnlyList;
 
 std::string ReadText(const std::string& path)
 {
@@ -119,7 +123,7 @@ struct DeferredScene
         GetScreenManager().SwitchToBatchmode();
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &LegacyOnly;
+        SetGraphicsAPIList(&s_LegacyOnlyList);
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         if (!InitializeGfxDevice() || !gGraphicsCaps.hasDeferredRenderLoop)
             return;

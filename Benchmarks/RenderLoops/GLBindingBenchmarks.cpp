@@ -17,13 +17,17 @@ namespace
 {
 constexpr int kVerticesPerInvoke = 4000;
 
-bool LegacyRenderer(const int32_t** apis, size_t* count)
+struct LegacyRendererList final : IGraphicsAPIList
 {
-    static const int32_t s_Renderer = kGfxRendererOpenGL;
-    *apis = &s_Renderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        static const int32_t s_Renderer = kGfxRendererOpenGL;
+        *apis = &s_Renderer;
+        *count = 1;
+        return true;
+    }
+};
+LegacyRendererList s_LegacyRendererList;
 
 struct GLBindingWorld
 {
@@ -37,7 +41,7 @@ struct GLBindingWorld
         calls = manager->GetMonoClassWithAssemblyName("GLCalls", "Bench", "BenchGLBindings.dll");
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &LegacyRenderer;
+        SetGraphicsAPIList(&s_LegacyRendererList);
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         device = InitializeGfxDevice();
         if (device)

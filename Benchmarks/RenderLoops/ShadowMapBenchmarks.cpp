@@ -44,12 +44,16 @@ Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponent
 namespace
 {
 int32_t s_LegacyRenderer = kGfxRendererOpenGL;
-bool LegacyOnly(const int32_t** apis, size_t* count)
+struct LegacyOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_LegacyRenderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_LegacyRenderer;
+        *count = 1;
+        return true;
+    }
+};
+LegacyOnlyList s_LegacyOnlyList;
 
 const int kCubeCount = 400;
 
@@ -74,7 +78,7 @@ struct ShadowScene
         GetScreenManager().SwitchToBatchmode();
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &LegacyOnly;
+        SetGraphicsAPIList(&s_LegacyOnlyList);
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         if (!InitializeGfxDevice())
             return;

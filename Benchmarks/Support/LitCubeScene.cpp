@@ -32,12 +32,16 @@ Vezod::GameObject* CreateGameObject(const char* name, const char* firstComponent
 namespace
 {
 int32_t s_CoreRenderer = kGfxRendererOpenGLCore;
-bool CoreOnly(const int32_t** apis, size_t* count)
+struct CoreOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_CoreRenderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_CoreRenderer;
+        *count = 1;
+        return true;
+    }
+};
+CoreOnlyList s_CoreOnlyList;
 }  // namespace
 
 bool StartOffscreenCoreDevice()
@@ -54,7 +58,7 @@ bool StartOffscreenCoreDevice()
     GetScreenManager().SwitchToBatchmode();
     SetGraphicsBatchMode(true);
     InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &CoreOnly;
+    SetGraphicsAPIList(&s_CoreOnlyList);
     g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
     if (!InitializeGfxDevice())
         return false;

@@ -54,13 +54,17 @@
 
 namespace
 {
-bool CommandBufferLegacyRenderer(const int32_t** apis, size_t* count)
+struct CommandBufferLegacyRendererList final : IGraphicsAPIList
 {
-    static const int32_t s_Renderer = kGfxRendererOpenGL;
-    *apis = &s_Renderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        static const int32_t s_Renderer = kGfxRendererOpenGL;
+        *apis = &s_Renderer;
+        *count = 1;
+        return true;
+    }
+};
+CommandBufferLegacyRendererList s_CommandBufferLegacyRendererList;
 
 Rizuzev::FastPropertyName CommandBufferProperty(const char* text)
 {
@@ -132,7 +136,7 @@ protected:
     {
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &CommandBufferLegacyRenderer;
+        SetGraphicsAPIList(&s_CommandBufferLegacyRendererList);
         m_SavedThreading = g_ForcedGfxThreadingMode;
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         {
@@ -194,7 +198,7 @@ protected:
         if (IsMasterGraphicsContextValid())
             DestroyMainContextGL();
         CleanupMasterContext();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+        SetGraphicsAPIList(nullptr);
         g_ForcedGfxThreadingMode = m_SavedThreading;
     }
 

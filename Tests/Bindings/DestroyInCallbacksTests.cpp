@@ -67,13 +67,17 @@ void WaitForBatchDeleteNative()
     WaitForBatchDeleteToFinish();
 }
 
-bool OneLegacyRenderer(const int32_t** apis, size_t* count)
+struct OneLegacyRendererList final : IGraphicsAPIList
 {
-    static const int32_t s_Renderer = kGfxRendererOpenGL;
-    *apis = &s_Renderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        static const int32_t s_Renderer = kGfxRendererOpenGL;
+        *apis = &s_Renderer;
+        *count = 1;
+        return true;
+    }
+};
+OneLegacyRendererList s_OneLegacyRendererList;
 
 MonoManager* s_Scripts = nullptr;
 
@@ -119,7 +123,7 @@ void StartEngineWithScripts()
     ASSERT_EQ(0, scripts->ReloadAssembly());
     SetManagerPtrInContext(ManagerContext::kMonoManager, scripts);
     InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &OneLegacyRenderer;
+    SetGraphicsAPIList(&s_OneLegacyRendererList);
     g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
     SetGraphicsBatchMode(true);
     ASSERT_TRUE(InitializeEngineGraphics(true));

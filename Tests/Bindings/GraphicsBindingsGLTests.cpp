@@ -49,13 +49,17 @@ ColorRGBA32 GraphicsPatternAt(int x, int y)
     return ColorRGBA32(static_cast<uint8_t>(16 * x), static_cast<uint8_t>(16 * y), static_cast<uint8_t>(255 - 16 * x), 255);
 }
 
-bool OneLegacyRenderer(const int32_t** apis, size_t* count)
+struct OneLegacyRendererList final : IGraphicsAPIList
 {
-    static const int32_t s_Renderer = kGfxRendererOpenGL;
-    *apis = &s_Renderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        static const int32_t s_Renderer = kGfxRendererOpenGL;
+        *apis = &s_Renderer;
+        *count = 1;
+        return true;
+    }
+};
+OneLegacyRendererList s_OneLegacyRendererList;
 
 class GraphicsBindingsGL : public ::testing::Test
 {
@@ -66,7 +70,7 @@ protected:
     {
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &OneLegacyRenderer;
+        SetGraphicsAPIList(&s_OneLegacyRendererList);
         m_SavedThreading = g_ForcedGfxThreadingMode;
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         {
@@ -110,7 +114,7 @@ protected:
         if (IsMasterGraphicsContextValid())
             DestroyMainContextGL();
         CleanupMasterContext();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+        SetGraphicsAPIList(nullptr);
         g_ForcedGfxThreadingMode = m_SavedThreading;
     }
 

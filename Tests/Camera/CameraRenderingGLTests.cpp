@@ -37,12 +37,16 @@
 namespace
 {
 const int32_t s_Core = kGfxRendererOpenGLCore;
-bool CoreOnly(const int32_t** apis, size_t* count)
+struct CoreOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_Core;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_Core;
+        *count = 1;
+        return true;
+    }
+};
+CoreOnlyList s_CoreOnlyList;
 
 struct Pixel
 {
@@ -57,7 +61,7 @@ protected:
         CameraTest::SetUpTestSuite();
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &CoreOnly;
+        SetGraphicsAPIList(&s_CoreOnlyList);
         s_SavedThreading = g_ForcedGfxThreadingMode;
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         LogCapture quiet;
@@ -70,7 +74,7 @@ protected:
         RenderBufferManager::CleanupRenderBufferManager();
         GetMeshVertexFormatManager().ReleaseAll();
         DestroyGfxDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+        SetGraphicsAPIList(nullptr);
         g_ForcedGfxThreadingMode = s_SavedThreading;
     }
 

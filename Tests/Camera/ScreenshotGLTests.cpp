@@ -38,12 +38,16 @@
 namespace
 {
 const int32_t s_ShotCore = kGfxRendererOpenGLCore;
-bool ShotCoreOnly(const int32_t** apis, size_t* count)
+struct ShotCoreOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_ShotCore;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_ShotCore;
+        *count = 1;
+        return true;
+    }
+};
+ShotCoreOnlyList s_ShotCoreOnlyList;
 
 struct ShotPicture
 {
@@ -107,7 +111,7 @@ protected:
         CameraTest::SetUpTestSuite();
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &ShotCoreOnly;
+        SetGraphicsAPIList(&s_ShotCoreOnlyList);
         s_SavedThreading = g_ForcedGfxThreadingMode;
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         LogCapture quiet;
@@ -120,7 +124,7 @@ protected:
         RenderBufferManager::CleanupRenderBufferManager();
         GetMeshVertexFormatManager().ReleaseAll();
         DestroyGfxDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+        SetGraphicsAPIList(nullptr);
         g_ForcedGfxThreadingMode = s_SavedThreading;
     }
 

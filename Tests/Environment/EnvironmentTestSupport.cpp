@@ -86,12 +86,16 @@ std::string DirectionShader(const std::string& name)
 namespace
 {
 const int32_t s_EnvCore = kGfxRendererOpenGLCore;
-bool EnvCoreOnly(const int32_t** apis, size_t* count)
+struct EnvCoreOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_EnvCore;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_EnvCore;
+        *count = 1;
+        return true;
+    }
+};
+EnvCoreOnlyList s_EnvCoreOnlyList;
 }  // namespace
 
 bool EnvironmentGLTest::s_HasDevice = false;
@@ -120,7 +124,7 @@ void EnvironmentGLTest::SetUpTestSuite()
     CameraTest::SetUpTestSuite();
     SetGraphicsBatchMode(true);
     InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &EnvCoreOnly;
+    SetGraphicsAPIList(&s_EnvCoreOnlyList);
     s_SavedThreading = g_ForcedGfxThreadingMode;
     g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
     LogCapture quiet;
@@ -142,7 +146,7 @@ void EnvironmentGLTest::TearDownTestSuite()
         LogCapture quiet;
         CleanupAllGfxDeviceResources();
     }
-    GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+    SetGraphicsAPIList(nullptr);
     g_ForcedGfxThreadingMode = s_SavedThreading;
 }
 

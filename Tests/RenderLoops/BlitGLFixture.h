@@ -33,20 +33,24 @@
 class BlitGLTest : public CameraTest
 {
 protected:
-    static bool OneRenderer(const int32_t** apis, size_t* count)
+    struct OneRendererList final : IGraphicsAPIList
     {
-        static const int32_t s_Renderer = kGfxRendererOpenGL;
-        *apis = &s_Renderer;
-        *count = 1;
-        return true;
-    }
+        bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+        {
+            static const int32_t s_Renderer = kGfxRendererOpenGL;
+            *apis = &s_Renderer;
+            *count = 1;
+            return true;
+        }
+    };
+    static inline OneRendererList s_OneRendererList;
 
     void SetUp() override
     {
         CameraTest::SetUp();
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &OneRenderer;
+        SetGraphicsAPIList(&s_OneRendererList);
         m_SavedThreading = g_ForcedGfxThreadingMode;
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         {
@@ -90,7 +94,7 @@ protected:
         if (IsMasterGraphicsContextValid())
             DestroyMainContextGL();
         CleanupMasterContext();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+        SetGraphicsAPIList(nullptr);
         g_ForcedGfxThreadingMode = m_SavedThreading;
     }
 

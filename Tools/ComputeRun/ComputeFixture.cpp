@@ -29,13 +29,17 @@ namespace computefixture
     namespace
     {
         // A game built for GL core only.
-        bool GLCoreOnly(const int32_t** apis, size_t* count)
+        struct GLCoreOnlyList final : IGraphicsAPIList
         {
-            static const int32_t kList[] = {kGfxRendererOpenGLCore};
-            *apis = kList;
-            *count = 1;
-            return true;
-        }
+            bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+            {
+                static const int32_t kList[] = {kGfxRendererOpenGLCore};
+                *apis = kList;
+                *count = 1;
+                return true;
+            }
+        };
+        GLCoreOnlyList s_GLCoreOnlyList;
 
         Rizuzev::FastPropertyName Name(const char* text)
         {
@@ -59,7 +63,7 @@ namespace computefixture
     {
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
+        SetGraphicsAPIList(&s_GLCoreOnlyList);
         if (!InitializeGfxDevice())
             return false;
         return GetGfxDevice()->GetRenderer() == kGfxRendererOpenGLCore && gGraphicsCaps.supportsComputeShaders;
@@ -73,7 +77,7 @@ namespace computefixture
         if (IsMasterGraphicsContextValid())
             DestroyMainContextGL();
         CleanupMasterContext();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+        SetGraphicsAPIList(nullptr);
     }
 
     ComputeShader* LoadFixture()

@@ -17,12 +17,16 @@
 namespace
 {
 const int32_t s_Core = kGfxRendererOpenGLCore;
-bool GLCoreOnly(const int32_t** apis, size_t* count)
+struct GLCoreOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_Core;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_Core;
+        *count = 1;
+        return true;
+    }
+};
+GLCoreOnlyList s_GLCoreOnlyList;
 }  // namespace
 
 bool StartOffscreenGLCoreForTools(const char* failureMessage)
@@ -33,7 +37,7 @@ bool StartOffscreenGLCoreForTools(const char* failureMessage)
     GetScreenManager().SwitchToBatchmode();
     SetGraphicsBatchMode(true);
     InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
+    SetGraphicsAPIList(&s_GLCoreOnlyList);
     g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
     if (!InitializeGfxDevice() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
     {

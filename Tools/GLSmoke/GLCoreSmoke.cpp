@@ -14,6 +14,7 @@
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
 #include "Runtime/OpenGL/Core/GfxDeviceGLES.h"
 #include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
+#include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Tools/GLSmoke/GLSmokeScenes.h"
 #include "Tools/GLSmoke/TargetsScene.h"
 
@@ -64,9 +65,7 @@ namespace glsmoke
         ok = MakeWindowContext(GetRequestedDeviceLevel(), size) && DrawTargetsScene(*legacyDevice, size, legacy) && ok;
         DestroyDevice(legacyDevice);
 
-        GfxDeviceCreators& creators = GetGfxDeviceCreators();
-        creators.createGL = &CreateGLGfxDevice;
-        creators.createGLES = &CreateGLESGfxDevice;
+        InstallGLPlayerDevice();
         static const int32_t kBuildList[] = {kGfxRendererOpenGLCore};
         GfxDeviceChoiceInputs inputs;
         inputs.humanControllingUs = false;

@@ -110,13 +110,17 @@ bool ParseCount(const char* text, int low, int high, int& out)
     return true;
 }
 
-bool GLCoreOnly(const int32_t** apis, size_t* count)
+struct GLCoreOnlyList final : IGraphicsAPIList
 {
-    static const int32_t kList[] = {kGfxRendererOpenGLCore};
-    *apis = kList;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        static const int32_t kList[] = {kGfxRendererOpenGLCore};
+        *apis = kList;
+        *count = 1;
+        return true;
+    }
+};
+GLCoreOnlyList s_GLCoreOnlyList;
 
 std::vector<uint8_t> ReadSkinnedBuffer(SkinnedMeshRenderer& renderer)
 {
@@ -445,7 +449,7 @@ int RunDemo(int frames, int workers)
 
     SetGraphicsBatchMode(true);
     InstallGLPlayerDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = &GLCoreOnly;
+    SetGraphicsAPIList(&s_GLCoreOnlyList);
     if (!InitializeGfxDevice() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
     {
         fprintf(stderr, "vezod-skin-demo: no GL core device could be made\n");
@@ -477,7 +481,7 @@ int RunDemo(int frames, int workers)
     DestroySingleObject(settings);
     GetMeshVertexFormatManager().ReleaseAll();
     DestroyGfxDevice();
-    GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+    SetGraphicsAPIList(nullptr);
     if (JobQueueCreated())
         DestroyJobQueue();
     RemoveCleanLogEntryHandler(CaptureLog);

@@ -22,12 +22,8 @@ int32_t g_ForcedGfxRenderer = -1;
 int32_t g_ForcedGfxThreadingMode = kForcedThreadingModeNone;
 int32_t g_ForcedGLLevel = 0;
 
-GfxDeviceCreators& GetGfxDeviceCreators()
-{
-    static GfxDeviceCreators creators;
-    return creators;
-}
-
+VEZOD_INTERFACE_SLOT(IGfxDeviceFactory, s_DeviceFactory, GetGfxDeviceFactory, SetGfxDeviceFactory);
+VEZOD_INTERFACE_SLOT(IGraphicsAPIList, s_GraphicsAPIList, GetGraphicsAPIList, SetGraphicsAPIList);
 VEZOD_INTERFACE_SLOT(IGfxDeviceResourceOwners, s_ResourceOwners, GetGfxDeviceResourceOwners, SetGfxDeviceResourceOwners);
 
 void ParseGfxDeviceArgs()
@@ -48,11 +44,13 @@ void ParseGfxDeviceArgs()
 
 GfxThreadableDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, bool)
 {
-    const GfxDeviceCreators& creators = GetGfxDeviceCreators();
+    IGfxDeviceFactory* factory = s_DeviceFactory;
+    if (!factory)
+        return nullptr;
     switch (renderer)
     {
     case kGfxRendererOpenGL:
-        return creators.createGL ? creators.createGL() : nullptr;
+        return factory->CreateGL();
     case kGfxRendererOpenGLES20:
     case kGfxRendererOpenGLES3x:
     case kGfxRendererOpenGLCore:
@@ -61,7 +59,7 @@ GfxThreadableDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, bool)
         // GL core / ES device tried after it (the forced renderer failed, the
         // build's list follows) is made at its own highest level instead.
         const int32_t level = g_ForcedGLLevel != 0 && g_ForcedGLLevel != kGfxLevelLegacyGL ? g_ForcedGLLevel : kGfxLevelCoreGL45;
-        return creators.createGLES ? creators.createGLES(level) : nullptr;
+        return factory->CreateGLES(level);
     }
     default:
         return nullptr;
@@ -110,10 +108,9 @@ bool InitializeGfxDevice()
     inputs.humanControllingUs = IsHumanControllingUs();
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     inputs.processorCount = processors > 0 ? static_cast<int>(processors) : 1;
-    const GfxDeviceCreators& creators = GetGfxDeviceCreators();
     const int32_t* apis = nullptr;
     size_t count = 0;
-    if (creators.getGraphicsAPIs && creators.getGraphicsAPIs(&apis, &count))
+    if (s_GraphicsAPIList && s_GraphicsAPIList->GetGraphicsAPIs(&apis, &count))
     {
         // An empty list still counts as build settings: nothing in it is tried.
         static const int32_t kNone = 0;

@@ -8,9 +8,10 @@
 // behind the recording client with a render thread, and installs the result as
 // the main-thread device.
 //
-// The real devices live in their own folders; they install their creation
-// functions in GetGfxDeviceCreators before the device is made, so this layer
-// creates them without depending on a graphics API.
+// The real devices live in their own folders; they set the device factory
+// (SetGfxDeviceFactory) before the device is made, so this layer creates them
+// without depending on a graphics API. The player sets the graphics API list
+// of its build settings (SetGraphicsAPIList).
 #pragma once
 
 #include <cstddef>
@@ -44,21 +45,39 @@ enum GfxDeviceCreationFlags : uint32_t
     kGfxCreateWorkerWithoutThread = 16
 };
 
-// The real devices' creation functions (a missing one makes its renderers
-// fail), installed by the device folders, and the build settings' graphics API
-// list, installed by the player with its settings. Devices are allocated under
-// kMemGfxDevice: whoever destroys them frees them under that label.
-struct GfxDeviceCreators
+// Makes the real devices: set by the device folders (the GL folder makes the
+// legacy and the core / ES devices). Null means no device can be made, so every
+// renderer fails. Devices are allocated under kMemGfxDevice: whoever destroys them frees
+// them under that label.
+class IGfxDeviceFactory
 {
-    // Renderer 0, the legacy desktop GL device.
-    GfxThreadableDevice* (*createGL)() = nullptr;
-    // Renderers 8, 11 and 17, the GL core / ES device at a GL level.
-    GfxThreadableDevice* (*createGLES)(int32_t glLevel) = nullptr;
+public:
+    // Renderer 0, the legacy desktop GL device; null when it cannot be made.
+    virtual GfxThreadableDevice* CreateGL() = 0;
+    // Renderers 8, 11 and 17, the GL core / ES device at a GL level; null when
+    // it cannot be made.
+    virtual GfxThreadableDevice* CreateGLES(int32_t glLevel) = 0;
+
+protected:
+    ~IGfxDeviceFactory() = default;
+};
+IGfxDeviceFactory* GetGfxDeviceFactory();
+void SetGfxDeviceFactory(IGfxDeviceFactory* factory);
+
+// The build's graphics API list: set by the player with its settings. Null
+// means there is no list, as when there are no build settings.
+class IGraphicsAPIList
+{
+public:
     // The renderers of the build's graphics API list in order; false when there
     // are no build settings.
-    bool (*getGraphicsAPIs)(const int32_t** apis, size_t* count) = nullptr;
+    virtual bool GetGraphicsAPIs(const int32_t** apis, size_t* count) = 0;
+
+protected:
+    ~IGraphicsAPIList() = default;
 };
-GfxDeviceCreators& GetGfxDeviceCreators();
+IGraphicsAPIList* GetGraphicsAPIList();
+void SetGraphicsAPIList(IGraphicsAPIList* list);
 
 void ParseGfxDeviceArgs();
 // Chooses and creates the device (after the before-graphics callbacks); true

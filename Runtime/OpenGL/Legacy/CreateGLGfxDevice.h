@@ -8,7 +8,7 @@
 // be made (no GL on this machine, the dummy video driver, ...), after the
 // context layer's messages and "GfxDevice: no OpenGL context could be made":
 // the device choice then tries the next renderer. This is the device choice's
-// creator of renderer 0 (GfxDeviceCreators::createGL), run directly or behind
+// creator of renderer 0 (IGfxDeviceFactory::CreateGL), run directly or behind
 // the threaded client. Destroy it with DestroyRealGfxDevice /
 // VEZOD_DELETE(..., kMemGfxDevice).
 #pragma once

@@ -8,8 +8,18 @@
 // The device choice names the GL levels without the GL folder's enumeration.
 static_assert(kGfxLevelLegacyGL == kGfxLevelLegacy && kGfxLevelCoreGL45 == kGfxLevelCore45, "GL levels of the device choice");
 
+namespace
+{
+    class GLDeviceFactory final : public IGfxDeviceFactory
+    {
+    public:
+        GfxThreadableDevice* CreateGL() override { return CreateGLGfxDevice(); }
+        GfxThreadableDevice* CreateGLES(int32_t glLevel) override { return CreateGLESGfxDevice(glLevel); }
+    };
+    GLDeviceFactory s_GLDeviceFactory;
+}
+
 void InstallGLPlayerDevice()
 {
-    GetGfxDeviceCreators().createGL = &CreateGLGfxDevice;
-    GetGfxDeviceCreators().createGLES = &CreateGLESGfxDevice;
+    SetGfxDeviceFactory(&s_GLDeviceFactory);
 }

@@ -208,15 +208,20 @@ void GfxDevicePlayerServices::DidClearAllTempRenderTextures()
 
 namespace
 {
-    bool BuildSettingsGraphicsAPIs(const int32_t** apis, size_t* count)
+    class BuildSettingsGraphicsAPIs final : public IGraphicsAPIList
     {
-        const BuildSettings* settings = GetBuildSettingsPtr();
-        if (!settings)
-            return false;
-        *apis = settings->GetGraphicsAPIs().data();
-        *count = settings->GetGraphicsAPIs().size();
-        return true;
-    }
+    public:
+        bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+        {
+            const BuildSettings* settings = GetBuildSettingsPtr();
+            if (!settings)
+                return false;
+            *apis = settings->GetGraphicsAPIs().data();
+            *count = settings->GetGraphicsAPIs().size();
+            return true;
+        }
+    };
+    BuildSettingsGraphicsAPIs s_BuildSettingsAPIs;
 }
 
 void GfxDevicePlayerServices::ParseGfxDeviceArgs()
@@ -232,7 +237,7 @@ void GfxDevicePlayerServices::SetGraphicsBatchMode(bool batchMode)
 
 bool GfxDevicePlayerServices::InitializeGfxDevice()
 {
-    GetGfxDeviceCreators().getGraphicsAPIs = BuildSettingsGraphicsAPIs;
+    SetGraphicsAPIList(&s_BuildSettingsAPIs);
     if (!::InitializeGfxDevice())
     {
         // The player still runs its frames, on the stand-in that draws nothing
@@ -447,6 +452,8 @@ namespace
             SetPlayerSettingsDevice(nullptr);
         if (GetGfxDeviceResourceOwners() == &s_ResourceOwners)
             SetGfxDeviceResourceOwners(nullptr);
+        if (GetGraphicsAPIList() == &s_BuildSettingsAPIs)
+            SetGraphicsAPIList(nullptr);
         SetPlayerGraphicsServices(nullptr);
         delete s_Services;
         s_Services = nullptr;

@@ -12,7 +12,7 @@
 // plug-ins (the devices send them when they are made and destroyed) and sets
 // the owners of device resources that device recreation runs
 // (GfxDeviceResourceOwners.h). The
-// device folders install their creators (GfxDeviceCreators) and, for the GL
+// device folders set the device factory (SetGfxDeviceFactory) and, for the GL
 // folder, the context calls below; a program that installs none runs on the
 // stand-in.
 #pragma once

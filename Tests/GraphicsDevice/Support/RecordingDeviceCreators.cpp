@@ -4,29 +4,16 @@
 #include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 
-namespace
-{
-    RecordingDeviceCreators* s_Active = nullptr;
-}
-
 RecordingDeviceCreators::RecordingDeviceCreators(const RecordingGfxDevice::Options& options)
     : m_Options(options), m_SavedForcedRenderer(g_ForcedGfxRenderer), m_SavedForcedThreading(g_ForcedGfxThreadingMode),
-      m_SavedForcedLevel(g_ForcedGLLevel)
+      m_SavedForcedLevel(g_ForcedGLLevel), m_SavedFactory(GetGfxDeviceFactory())
 {
-    GfxDeviceCreators& creators = GetGfxDeviceCreators();
-    m_SavedGL = creators.createGL;
-    m_SavedGLES = creators.createGLES;
-    creators.createGL = CreateGL;
-    creators.createGLES = CreateGLES;
-    s_Active = this;
+    SetGfxDeviceFactory(this);
 }
 
 RecordingDeviceCreators::~RecordingDeviceCreators()
 {
-    GfxDeviceCreators& creators = GetGfxDeviceCreators();
-    creators.createGL = m_SavedGL;
-    creators.createGLES = m_SavedGLES;
-    s_Active = nullptr;
+    SetGfxDeviceFactory(m_SavedFactory);
     g_ForcedGfxRenderer = m_SavedForcedRenderer;
     g_ForcedGfxThreadingMode = m_SavedForcedThreading;
     g_ForcedGLLevel = m_SavedForcedLevel;
@@ -47,24 +34,21 @@ RecordingGfxDevice* RecordingDeviceCreators::Make(GfxDeviceRenderer renderer)
 
 GfxThreadableDevice* RecordingDeviceCreators::CreateGL()
 {
-    if (!s_Active || s_Active->failGL)
+    if (failGL)
     {
-        if (s_Active)
-            s_Active->created.push_back(-1);
+        created.push_back(-1);
         return nullptr;
     }
-    return s_Active->Make(kGfxRendererOpenGL);
+    return Make(kGfxRendererOpenGL);
 }
 
 GfxThreadableDevice* RecordingDeviceCreators::CreateGLES(int32_t level)
 {
-    if (!s_Active)
-        return nullptr;
-    s_Active->glesLevels.push_back(level);
-    if (s_Active->failGLES)
+    glesLevels.push_back(level);
+    if (failGLES)
     {
-        s_Active->created.push_back(-1);
+        created.push_back(-1);
         return nullptr;
     }
-    return s_Active->Make(kGfxRendererOpenGLCore);
+    return Make(kGfxRendererOpenGLCore);
 }

@@ -1,15 +1,16 @@
 // Makes the recording device the real device that device creation builds, for
 // tests and benchmarks of the threaded device and of device choice: while an
 // instance lives, renderer 0 and the GL core / ES renderers are created as
-// recording devices (or fail, when asked to). Puts the creators, the device
+// recording devices (or fail, when asked to). Puts the device factory back, the device
 // access globals, the threading mode and the forced options back afterwards.
 #pragma once
 
 #include <vector>
 
+#include "Runtime/GraphicsDevice/Device/GfxDeviceCreation.h"
 #include "Tests/GraphicsDevice/Support/RecordingGfxDevice.h"
 
-class RecordingDeviceCreators
+class RecordingDeviceCreators final : public IGfxDeviceFactory
 {
 public:
     explicit RecordingDeviceCreators(const RecordingGfxDevice::Options& options = RecordingGfxDevice::Options());
@@ -30,15 +31,14 @@ public:
     std::vector<int> glesLevels;
 
 private:
-    static GfxThreadableDevice* CreateGL();
-    static GfxThreadableDevice* CreateGLES(int32_t level);
+    GfxThreadableDevice* CreateGL() override;
+    GfxThreadableDevice* CreateGLES(int32_t level) override;
     RecordingGfxDevice* Make(GfxDeviceRenderer renderer);
 
     RecordingGfxDevice::Options m_Options;
     RecordingGfxDevice* m_Last = nullptr;
-    GfxThreadableDevice* (*m_SavedGL)() = nullptr;
-    GfxThreadableDevice* (*m_SavedGLES)(int32_t) = nullptr;
     int32_t m_SavedForcedRenderer;
     int32_t m_SavedForcedThreading;
     int32_t m_SavedForcedLevel;
+    IGfxDeviceFactory* m_SavedFactory;
 };

@@ -31,12 +31,16 @@ namespace meshgl
     typedef void (*GetNamedBufferSubDataFunc)(unsigned buffer, intptr_t offset, ptrdiff_t size, void* data);
 
     inline const int32_t* s_Renderers = nullptr;
-    inline bool OneRenderer(const int32_t** apis, size_t* count)
+    struct OneRendererList final : IGraphicsAPIList
     {
-        *apis = s_Renderers;
-        *count = 1;
-        return true;
-    }
+        bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+        {
+            *apis = s_Renderers;
+            *count = 1;
+            return true;
+        }
+    };
+    inline OneRendererList s_OneRendererList;
 
     class MeshGLTest : public ::testing::TestWithParam<int32_t>
     {
@@ -58,7 +62,7 @@ namespace meshgl
             s_Renderers = &m_Renderer;
             SetGraphicsBatchMode(true);
             InstallGLPlayerDevice();
-            GetGfxDeviceCreators().getGraphicsAPIs = &OneRenderer;
+            SetGraphicsAPIList(&s_OneRendererList);
             m_SavedThreading = g_ForcedGfxThreadingMode;
             g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
             // The device's report goes to the log, not the test output.
@@ -78,7 +82,7 @@ namespace meshgl
             // next test's device is never handed one of them.
             GetMeshVertexFormatManager().ReleaseAll();
             DestroyGfxDevice();
-            GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+            SetGraphicsAPIList(nullptr);
             g_ForcedGfxThreadingMode = m_SavedThreading;
         }
 

@@ -25,7 +25,7 @@
 #include "Runtime/GraphicsDevice/Shaders/BuiltinShaderParams.h"
 #include "Runtime/GraphicsDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/OpenGL/Context/GraphicsContextGL.h"
-#include "Runtime/OpenGL/Legacy/CreateGLGfxDevice.h"
+#include "Runtime/OpenGL/Player/GLPlayerDevice.h"
 #include "Tools/GLSmoke/GLSmokeScenes.h"
 
 namespace glmodes
@@ -133,7 +133,7 @@ namespace glmodes
     void DrawInEveryModeInChild()
     {
         SetGraphicsBatchMode(true);
-        GetGfxDeviceCreators().createGL = &CreateGLGfxDevice;
+        InstallGLPlayerDevice();
         Problems problems;
         std::vector<Frame> frames;
         for (const Mode& mode : kModes)

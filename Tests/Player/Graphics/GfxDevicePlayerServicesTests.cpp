@@ -27,7 +27,7 @@ namespace PlayerServicesTest
         void TearDown() override
         {
             gGraphicsCaps = m_SavedCaps;
-            GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+            SetGraphicsAPIList(nullptr);
             if (m_Settings)
             {
                 SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);

@@ -35,12 +35,16 @@
 namespace
 {
 int32_t s_FixtureRenderer = kGfxRendererOpenGL;
-bool OneRendererForFixture(const int32_t** apis, size_t* count)
+struct OneRendererForFixtureList final : IGraphicsAPIList
 {
-    *apis = &s_FixtureRenderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_FixtureRenderer;
+        *count = 1;
+        return true;
+    }
+};
+OneRendererForFixtureList s_OneRendererForFixtureList;
 
 // The error shader under its identifier in the built-in resources, where the
 // player finds its default shader: the default material draws with it (the
@@ -73,7 +77,7 @@ void GLRenderFixture::SetUp()
     SetGraphicsBatchMode(true);
     InstallGLPlayerDevice();
     s_FixtureRenderer = GetParam();
-    GetGfxDeviceCreators().getGraphicsAPIs = &OneRendererForFixture;
+    SetGraphicsAPIList(&s_OneRendererForFixtureList);
     m_SavedThreading = g_ForcedGfxThreadingMode;
     g_ForcedGfxThreadingMode = m_ThreadingMode;
     {
@@ -124,7 +128,7 @@ void GLRenderFixture::TearDown()
         LogCapture quiet;
         CleanupAllGfxDeviceResources();
     }
-    GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+    SetGraphicsAPIList(nullptr);
     g_ForcedGfxThreadingMode = m_SavedThreading;
 }
 

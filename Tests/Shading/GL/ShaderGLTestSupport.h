@@ -32,12 +32,16 @@ namespace shadergl
         static const int32_t* s_Renderer = nullptr;
         return s_Renderer;
     }
-    inline bool OneRenderer(const int32_t** apis, size_t* count)
+    struct OneRendererList final : IGraphicsAPIList
     {
-        *apis = ChosenRenderer();
-        *count = 1;
-        return true;
-    }
+        bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+        {
+            *apis = ChosenRenderer();
+            *count = 1;
+            return true;
+        }
+    };
+    inline OneRendererList s_OneRendererList;
 
     // A program text for the renderer whose fragment stage writes the colour
     // expression (GLSL, "1.0, 0.0, 0.0, 1.0" or "_Color.rgb, 1.0" with the
@@ -95,7 +99,7 @@ namespace shadergl
             ChosenRenderer() = &m_Renderer;
             SetGraphicsBatchMode(true);
             InstallGLPlayerDevice();
-            GetGfxDeviceCreators().getGraphicsAPIs = &OneRenderer;
+            SetGraphicsAPIList(&s_OneRendererList);
             m_SavedThreading = g_ForcedGfxThreadingMode;
             g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
             LogCapture quiet;
@@ -108,7 +112,7 @@ namespace shadergl
         {
             DestroyGfxDevice();
             ForgetGLContexts();
-            GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+            SetGraphicsAPIList(nullptr);
             g_ForcedGfxThreadingMode = m_SavedThreading;
             gGraphicsCaps = GraphicsCaps();
         }

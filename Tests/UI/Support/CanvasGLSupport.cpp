@@ -24,12 +24,16 @@
 namespace
 {
 const int32_t s_CoreRenderer = kGfxRendererOpenGLCore;
-bool CoreOnly(const int32_t** apis, size_t* count)
+struct CoreOnlyList final : IGraphicsAPIList
 {
-    *apis = &s_CoreRenderer;
-    *count = 1;
-    return true;
-}
+    bool GetGraphicsAPIs(const int32_t** apis, size_t* count) override
+    {
+        *apis = &s_CoreRenderer;
+        *count = 1;
+        return true;
+    }
+};
+CoreOnlyList s_CoreOnlyList;
 
 // One device for the binary, destroyed after the last test.
 class CanvasGLDevice : public ::testing::Environment
@@ -42,7 +46,7 @@ public:
         RenderBufferManager::CleanupRenderBufferManager();
         GetMeshVertexFormatManager().ReleaseAll();
         DestroyGfxDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = nullptr;
+        SetGraphicsAPIList(nullptr);
         g_ForcedGfxThreadingMode = s_SavedThreading;
     }
     static bool s_Made;
@@ -64,7 +68,7 @@ void CanvasGLTest::SetUpTestSuite()
         CanvasGLDevice::s_Made = true;
         SetGraphicsBatchMode(true);
         InstallGLPlayerDevice();
-        GetGfxDeviceCreators().getGraphicsAPIs = &CoreOnly;
+        SetGraphicsAPIList(&s_CoreOnlyList);
         CanvasGLDevice::s_SavedThreading = g_ForcedGfxThreadingMode;
         g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
         LogCapture quiet;
