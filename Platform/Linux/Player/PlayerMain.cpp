@@ -41,8 +41,12 @@ WindowedApplicationMain s_WindowedMain;
 {
     // Whoever started the player sees why it stopped, wherever the log goes.
     WriteToConsoleAndStandardError(message);
-    fflush(stdout);
-    exit(1);
+    // The engine is half started: job workers and the managed runtime's
+    // threads run on, and the process's exit handlers would tear down the
+    // runtime under them (a worker going back to sleep then crashed). Every
+    // stream is flushed and the process ends at once.
+    fflush(nullptr);
+    _exit(1);
 }
 
 // The engine's last steps, then the process ends; nothing returns from here.
