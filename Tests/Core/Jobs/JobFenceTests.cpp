@@ -520,10 +520,18 @@ TEST_P(JobFenceWorkers, BatchMemberMayWaitForAnotherMemberOfItsBatch)
     }
 }
 
-TEST_P(JobFenceWorkers, MainThreadWaitsForBatchFencesWhileWorkersShareTheMembers)
+namespace
 {
-    if (GetParam() == 0)
-        GTEST_SKIP() << "the members block until the main thread lets them go";
+// The same queue with workers only: the members below block a worker each.
+class JobFenceWithWorkers : public JobFenceWorkers
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(WorkerCounts, JobFenceWithWorkers, ::testing::Values(1, 3));
+}
+
+TEST_P(JobFenceWithWorkers, MainThreadWaitsForBatchFencesWhileWorkersShareTheMembers)
+{
     // Every worker blocks in a member until the main thread saw that none of
     // the fences is done; the main thread then waits for the fences, helping
     // with what is left.
