@@ -19,8 +19,8 @@
 
 namespace
 {
-    // The canvases hold their batches' buffers on the device; they build them
-    // again at their next batch update.
+    // The canvases hold their batches' buffers on the device; a canvas makes
+    // them again when it next rebuilds its batches.
     void UnloadAllCanvases()
     {
         dynamic_array<Object*> canvases(kMemTempAlloc);
