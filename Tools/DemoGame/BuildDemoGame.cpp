@@ -46,6 +46,7 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Engine/Settings/BuildSettings.h"
 #include "Runtime/Engine/Settings/PlayerSettings.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/Engine/Time/TimeManager.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -2658,6 +2659,15 @@ bool WriteMainData(const DemoDescription& description, const std::string& path)
     settings.Build().m_PreloadedPlugins = description.plugins;
     for (int32_t api : description.graphicsAPIs)
         settings.Build().m_GraphicsAPIs.push_back(api);
+    // The built-in levels, except that none forces anisotropic filtering: each
+    // texture keeps its own level, as the demo's pictures are checked against
+    // plainly filtered references. Mesa's software sampler blurs even a texture
+    // drawn one texel a pixel once its anisotropy is above 1 (the title, the
+    // skin and the sprites drifted off their references), and the windowed demo
+    // stalled in a single draw for minutes.
+    for (QualitySettings::QualitySetting& level : settings.Quality().m_QualitySettings)
+        if (level.anisotropicTextures == 2)
+            level.anisotropicTextures = 1;
     if (TimeManager* time = settings.Time())
     {
         time->SetFixedDeltaTime(description.fixedTimestep);

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Utilities/InterfaceSlot.h"
+#include "Runtime/Engine/Settings/QualitySettings.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -44,6 +45,15 @@ void RunReloadHooks(bool unload, bool upload)
     if (s_ReloadListener != nullptr)
         s_ReloadListener->ReloadProceduralMaterials(unload, upload);
 }
+
+// Where an applied quality level's anisotropic mode and texture quality go.
+class QualityTextureSettings : public IQualityTextureSettings
+{
+public:
+    void SetAnisoLimit(int mode) override { Texture::SetAnisoLimit(mode); }
+    void SetMasterTextureLimit(int limit, bool reload) override { Texture::SetMasterTextureLimit(limit, reload); }
+};
+QualityTextureSettings s_QualityTextureSettings;
 }  // namespace
 
 Texture::Texture(MemLabelId label, ObjectCreationMode mode)
@@ -283,10 +293,13 @@ void Texture::InitializeClass()
 {
     if (s_TextureIDMap == nullptr)
         s_TextureIDMap = VEZOD_NEW(TextureIDMap, kMemTexture)();
+    SetIQualityTextureSettings(&s_QualityTextureSettings);
 }
 
 void Texture::CleanupClass()
 {
+    if (GetIQualityTextureSettings() == &s_QualityTextureSettings)
+        SetIQualityTextureSettings(nullptr);
     VEZOD_DELETE(s_TextureIDMap, kMemTexture);
 }
 
