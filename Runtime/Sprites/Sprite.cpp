@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Sprites/SpriteOutline.h"
 #include "Runtime/Sprites/SpriteStoredForm.h"
+#include "Runtime/Textures/Base/Texture.h"
 #include "Runtime/Textures/Texture2D/SharedTextureStorage.h"
 #include "Runtime/Textures/Texture2D/Texture2D.h"
 
@@ -22,7 +23,7 @@ VEZOD_IMPLEMENT_OBJECT_CLASS(Sprite, kObjectClassFlagsNone)
 
 void RegisterClass_Sprite()
 {
-    RegisterInitializeClassCallback(kSpriteClassID, &Sprite::RegisterClass, &Sprite::InitializeClass, nullptr, nullptr);
+    RegisterInitializeClassCallback(kSpriteClassID, &Sprite::RegisterClass, &Sprite::InitializeClass, nullptr, &Sprite::CleanupClass);
 }
 static CoreClassRegistration s_SpriteRegistration(kSpriteClassID, RegisterClass_Sprite);
 
@@ -328,11 +329,27 @@ void GenerateOutlineForPolygon(Sprite& sprite, float detail, unsigned char alpha
 {
     sprite.GenerateOutline(detail, alphaTolerance, holeDetection, paths, -1);
 }
+
+// Textures reloaded (a new master texture limit, the device recreated) may
+// have new sizes: every sprite takes its texture coordinates again.
+class SpriteTextureReloads : public ITextureSpriteReloadListener
+{
+public:
+    void ReloadSprites() override { Sprite::ReloadAll(); }
+};
+SpriteTextureReloads s_SpriteTextureReloads;
 }  // namespace
 
 void Sprite::InitializeClass()
 {
     Polygon2D::SetOutlineGenerator(&GenerateOutlineForPolygon);
+    SetTextureSpriteReloadListener(&s_SpriteTextureReloads);
+}
+
+void Sprite::CleanupClass()
+{
+    if (GetTextureSpriteReloadListener() == &s_SpriteTextureReloads)
+        SetTextureSpriteReloadListener(nullptr);
 }
 
 bool GetSpriteMeshRectPixelBounds(int textureWidth, int textureHeight, const Rectf& rect, int& minX, int& minY, int& maxX, int& maxY)

@@ -86,6 +86,7 @@ public:
     static void ReloadAll();
 
     static void InitializeClass();
+    static void CleanupClass();
 
 private:
     // Stored geometry that would read past its arrays, or sizes that make

@@ -114,6 +114,39 @@ TEST_F(SpriteAssetTest, UVsAreRecalculatedOnlyWhenDirtyOrForced)
     EXPECT_EQ(Vector4f(0, 0, 1, 1), bare.GetInnerUVs());
 }
 
+// A reload of every texture, or a new master texture limit, may change texture
+// sizes: each sprite takes its UVs again; an unchanged limit or one set without
+// reloading leaves them.
+TEST_F(SpriteAssetTest, TextureReloadsAndNewTextureLimitsMakeSpritesRecalculateTheirUVs)
+{
+    Texture2D& texture = MakeTexture(32, 32, Opaque(32, 32));
+    Sprite& sprite = MakeSprite(&texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f), 32.0f, kSpriteMeshTypeFullRect);
+    SpriteRenderData& rd = sprite.GetRenderData();
+    const int limit = Texture::GetMasterTextureLimit();
+    struct Case
+    {
+        const char* what;
+        void (*change)(int limit);
+        bool dirty;
+    };
+    const Case cases[] = {
+        {"every texture reloaded", [](int) { Texture::ReloadAll(); }, true},
+        {"only uploaded again", [](int) { Texture::ReloadAll(false, true); }, true},
+        {"a new limit, reloading", [](int l) { Texture::SetMasterTextureLimit(l + 1, true); }, true},
+        {"the old limit back, reloading", [](int l) { Texture::SetMasterTextureLimit(l, true); }, true},
+        {"the same limit again", [](int l) { Texture::SetMasterTextureLimit(l, true); }, false},
+        {"a new limit without reloading", [](int l) { Texture::SetMasterTextureLimit(l + 2, false); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        rd.CalculateUVs(false, sprite.GetSourcePivot(), sprite.GetRect());
+        ASSERT_FALSE(rd.isDirty) << c.what;
+        c.change(limit);
+        EXPECT_EQ(c.dirty, rd.isDirty) << c.what;
+    }
+    Texture::SetMasterTextureLimit(limit, false);
+}
+
 TEST_F(SpriteAssetTest, PivotOffsetsAndNineSliceUVs)
 {
     Texture2D& texture = MakeTexture(64, 64, Opaque(64, 64));

@@ -16,6 +16,7 @@
 VEZOD_IMPLEMENT_OBJECT_CLASS(Texture, kObjectClassAbstract)
 
 VEZOD_INTERFACE_SLOT(ITextureReloadListener, s_ReloadListener, GetTextureReloadListener, SetTextureReloadListener);
+VEZOD_INTERFACE_SLOT(ITextureSpriteReloadListener, s_SpriteReloadListener, GetTextureSpriteReloadListener, SetTextureSpriteReloadListener);
 
 namespace
 {
@@ -44,6 +45,8 @@ void RunReloadHooks(bool unload, bool upload)
 {
     if (s_ReloadListener != nullptr)
         s_ReloadListener->ReloadProceduralMaterials(unload, upload);
+    if (s_SpriteReloadListener != nullptr)
+        s_SpriteReloadListener->ReloadSprites();
 }
 
 // Where an applied quality level's anisotropic mode and texture quality go.

@@ -145,3 +145,14 @@ public:
 };
 ITextureReloadListener* GetTextureReloadListener();
 void SetTextureReloadListener(ITextureReloadListener* listener);
+
+// Told after every texture reloaded, when texture sizes may have changed: the
+// sprites take their texture coordinates again. Null: no sprites are loaded.
+class ITextureSpriteReloadListener
+{
+public:
+    virtual ~ITextureSpriteReloadListener() {}
+    virtual void ReloadSprites() = 0;
+};
+ITextureSpriteReloadListener* GetTextureSpriteReloadListener();
+void SetTextureSpriteReloadListener(ITextureSpriteReloadListener* listener);
