@@ -945,7 +945,7 @@ TEST_P(GIRenderGLTest, TheLightingWriterPrecomputesARenderersMesh)
     const float expected[16] = {0, 0, 1, 0, 1, 2.0f / 6, 0, 2.0f / 6, 0, 3.0f / 6, 1, 3.0f / 6, 1, 1, 0, 1};
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(uvs[i], expected[i], 1e-6f) << i;
-    for (const std::string& kind : {"iws.sse", "vis", "rsc.sse", "taw", "rnt", "ecm"})
+    for (const char* kind : {"iws.sse", "vis", "rsc.sse", "taw", "rnt", "ecm"})
         EXPECT_TRUE(IsFileCreated(folder.Path(GetRelativeHashFilePath(TestHash(0x92), kind)))) << kind;
 
     const struct

@@ -149,7 +149,9 @@ TEST_F(NetworkInstantiate, EveryPeerClonesThePrefabWithTheSameIDsRootFirst)
     {
         EXPECT_TRUE(maker.WasViewIdAllocatedByMe(ids[i])) << i;
         if (i > 0)
+        {
             EXPECT_EQ(ids[i].GetIDNumber(), ids[i - 1].GetIDNumber() + 1) << i;
+        }
     }
     const char* names[] = {"Ship(Clone)", "Deck", "Mast"};
     for (NetworkManager* peer : {m_Server, m_Clients[1]})

@@ -100,13 +100,21 @@ TEST(TerrainIndexGenerator, EveryMaskCoversEachCellOnceWithOneWindingAndStitches
         {
             const int x = int(index / 17), z = int(index % 17);
             if ((mask & 1) == 0 && x == 0)
+            {
                 EXPECT_EQ(z % 2, 0) << "side 0 uses " << index;
+            }
             if ((mask & 2) == 0 && x == 16)
+            {
                 EXPECT_EQ(z % 2, 0) << "side 1 uses " << index;
+            }
             if ((mask & 4) == 0 && z == 16)
+            {
                 EXPECT_EQ(x % 2, 0) << "side 2 uses " << index;
+            }
             if ((mask & 8) == 0 && z == 0)
+            {
                 EXPECT_EQ(x % 2, 0) << "side 3 uses " << index;
+            }
         }
     }
 }

@@ -184,9 +184,13 @@ TEST_F(GlyphCache, PackedGlyphsNeverSlideOntoColumnOrRowZero)
             ++placed;
             slid += positions.count(Font::TexturePosition{r.x, r.y}) == 0 ? 1 : 0;
             if (r.x == 0)
+            {
                 EXPECT_EQ(1u, positions.count(Font::TexturePosition{0, r.y})) << "code " << code << " size " << size << " at 0," << r.y;
+            }
             if (r.y == 0)
+            {
                 EXPECT_EQ(1u, positions.count(Font::TexturePosition{r.x, 0})) << "code " << code << " size " << size << " at " << r.x << ",0";
+            }
         }
     EXPECT_GT(placed, 100);
     EXPECT_GT(slid, 0) << "some glyphs slid from where they were found";

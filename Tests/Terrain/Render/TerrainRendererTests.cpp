@@ -96,9 +96,13 @@ void ExpectCoveredAndStitchable(const LevelMap& map)
         {
             ASSERT_GE(map.At(x, y), 0) << "patch " << x << "," << y << (map.At(x, y) == -2 ? " drawn twice" : " not drawn");
             if (x + 1 < map.width)
+            {
                 EXPECT_LE(std::abs(map.At(x, y) - map.At(x + 1, y)), 1) << "between " << x << "," << y << " and the next along x";
+            }
             if (y + 1 < map.height)
+            {
                 EXPECT_LE(std::abs(map.At(x, y) - map.At(x, y + 1)), 1) << "between " << x << "," << y << " and the next along z";
+            }
         }
 }
 
@@ -244,7 +248,9 @@ TEST_F(TerrainRendererTest, FarCamerasBadErrorsAndBadPlanesDrawTheRootOnly)
     EXPECT_TRUE(onlyRoot()) << "far away";
     for (const QuadTreeNode& node : renderer.GetNodes())
         if (node.level < 3)
+        {
             EXPECT_EQ(node.state, QuadTreeNode::kNodeCovered);
+        }
     // A near plane of 0 (0 / 0 in the scale) or below, and NaN.
     for (float nearPlane : {0.0f, -1.0f, NAN})
     {
@@ -361,13 +367,21 @@ TEST_F(TerrainRendererTest, TheBorderOfATerrainWithoutNeighboursIsDrawnAtFullRes
         const int mask = renderer.CalculateEdgeMask(copy);
         const int along = renderer.GetPatchCountX(node.level);
         if (node.x == 0)
+        {
             EXPECT_NE(mask & 1, 0);
+        }
         if (node.x == along - 1)
+        {
             EXPECT_NE(mask & 2, 0);
+        }
         if (node.y == along - 1)
+        {
             EXPECT_NE(mask & 4, 0);
+        }
         if (node.y == 0)
+        {
             EXPECT_NE(mask & 8, 0);
+        }
     }
 }
 
@@ -443,7 +457,9 @@ TEST_F(TerrainRendererTest, PatchesKeepTheirBuffersWhileDrawnAndGetNewOnesAfterA
     size_t i = 0;
     for (const QuadTreeNode& node : renderer.GetNodes())
         if (node.state == QuadTreeNode::kNodeDrawn)
+        {
             EXPECT_EQ(renderer.GetNodeBuffers(node).vertexStream.buffer, buffers[i++]);
+        }
 
     // Far away the root alone draws: the others' buffers go back to the
     // pool, and the root takes one of them.

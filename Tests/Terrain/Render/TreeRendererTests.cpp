@@ -186,7 +186,9 @@ TEST_F(TreeRendererTest, FixedCamerasDrawTheTreesTheDistanceModelSays)
         for (uint32_t index : within)
             EXPECT_TRUE(meshes.count(index) + billboards.count(index) == 1) << index;
         if (c.billboard >= c.tree)
+        {
             EXPECT_TRUE(billboards.empty());
+        }
         // The camera's culling receives one node per mesh tree, on the layer.
         dynamic_array<SceneNode> nodes(kMemTempAlloc);
         dynamic_array<AABB> bounds(kMemTempAlloc);
