@@ -1,6 +1,9 @@
 #include "Runtime/UI/UIBatching.h"
 
+#include <xmmintrin.h>
+
 #include <cmath>
+#include <cstddef>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
@@ -24,7 +27,7 @@ namespace
 {
 
 // Whether r may share the sub-batch begun by first.
-bool SharesSubBatch(const RenderableUIInstruction& first, const RenderableUIInstruction& r)
+inline bool SharesSubBatch(const RenderableUIInstruction& first, const RenderableUIInstruction& r)
 {
     if (r.nestedCanvas || r.material != first.material || r.clipping != first.clipping || r.texture != first.texture ||
         r.alphaTexture != first.alphaTexture)
@@ -68,7 +71,11 @@ void SubBatch::Destroy()
         VEZOD_DELETE(properties, kMemRenderer);
 }
 
-void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
+namespace
+{
+// The geometry instruction of one drawn renderable, written where the
+// preparation walks (inlined there: it runs once per renderable).
+inline void AppendTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
 {
     TransformGeometryInstruction& item = info.instructions[info.instructionCount++];
     item.meshData = renderable.meshData;
@@ -92,6 +99,13 @@ void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderabl
     info.indexTotal += item.indexCount;
 }
 
+}  // namespace
+
+void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
+{
+    AppendTransformGeometryInstruction(renderable, info, baseVertex);
+}
+
 void CreateNullTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info)
 {
     TransformGeometryInstruction& item = info.instructions[info.instructionCount++];
@@ -102,6 +116,33 @@ void CreateNullTransformGeometryInstruction(const RenderableUIInstruction& rende
 
 namespace
 {
+// The union of the world bounds placed in sub-batches, grown four lanes at a
+// time: the low lanes from (min.x, min.y, min.z, max.x), the high ones from
+// (min.z, max.x, max.y, max.z), so that neither load reads past the box. Lane
+// for lane the same choice as MinMaxAABB::Encapsulate (a NaN keeps the bound).
+struct GatheredBounds
+{
+    __m128 low, high;
+
+    explicit GatheredBounds(const MinMaxAABB& start)
+        : low(_mm_loadu_ps(&start.m_Min.x)), high(_mm_loadu_ps(&start.m_Min.z))
+    {
+    }
+    void Encapsulate(const MinMaxAABB& box)
+    {
+        low = _mm_min_ps(low, _mm_loadu_ps(&box.m_Min.x));
+        high = _mm_max_ps(high, _mm_loadu_ps(&box.m_Min.z));
+    }
+    MinMaxAABB Get() const
+    {
+        alignas(16) float l[4], h[4];
+        _mm_store_ps(l, low);
+        _mm_store_ps(h, high);
+        return MinMaxAABB(Vector3f(l[0], l[1], l[2]), Vector3f(h[1], h[2], h[3]));
+    }
+};
+static_assert(offsetof(MinMaxAABB, m_Max) == 3 * sizeof(float) && sizeof(MinMaxAABB) == 6 * sizeof(float), "the bounds' loads read two overlapping halves of the box");
+
 // The sorted renderables: the list itself, or the list read through the sort's
 // order of places in it.
 struct InPlace
@@ -119,7 +160,7 @@ struct Ordered
 
 // One sub-batch from sorted[begin] on; answers how many renderables it consumed.
 template<class Sorted>
-int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info)
+int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info, GatheredBounds& bounds)
 {
     const RenderableUIInstruction& first = sorted[begin];
     SubBatch& slot = TakeSubBatchSlot(batches);
@@ -149,8 +190,8 @@ int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, 
         }
         if (info.vertexTotal - baseVertex + vertices > kMaxSubBatchVertices)
             break;
-        CreateTransformGeometryInstruction(r, info, baseVertex);
-        info.bounds.Encapsulate(r.worldBounds);
+        AppendTransformGeometryInstruction(r, info, baseVertex);
+        bounds.Encapsulate(r.worldBounds);
     }
     range.vertexCount = info.vertexTotal - baseVertex;
     range.indexCount = info.indexTotal - range.firstIndexByte / 2;
@@ -160,7 +201,7 @@ int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, 
 // One batch and its sub-batches from sorted[begin] on; answers how many
 // renderables it consumed.
 template<class Sorted>
-int PrepareBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info)
+int PrepareBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info, GatheredBounds& bounds)
 {
     batches.batches.push_back(Batch());
     const size_t batchIndex = batches.batches.size() - 1;
@@ -178,7 +219,7 @@ int PrepareBatch(const Sorted& sorted, int begin, int end, Batches& batches, Pro
     int subBatches = 0;
     do
     {
-        consumed += PrepareSubBatch(sorted, begin + consumed, end, batches, info);
+        consumed += PrepareSubBatch(sorted, begin + consumed, end, batches, info, bounds);
         ++subBatches;
     } while (begin + consumed != end && !sorted[begin + consumed].nestedCanvas && sorted[begin + consumed].material == material);
     batches.batches[batchIndex].subBatchCount = subBatches;
@@ -191,8 +232,10 @@ void PrepareAllBatches(Batches& batches, const Sorted& sorted, TransformGeometry
     ProcessedUIInfo info;
     info.tint = tint;
     info.instructions = items;
+    GatheredBounds bounds(info.bounds);
     for (int k = 0; k < count;)
-        k += PrepareBatch(sorted, k, count, batches, info);
+        k += PrepareBatch(sorted, k, count, batches, info, bounds);
+    info.bounds = bounds.Get();
     batches.bounds = info.bounds;
 }
 }  // namespace
