@@ -26,14 +26,27 @@ void InitializeUIPropertyNames()
 namespace
 {
 
-// Whether r may share the sub-batch begun by first.
-inline bool SharesSubBatch(const RenderableUIInstruction& first, const RenderableUIInstruction& r)
+// The state a sub-batch shares, taken from its first renderable.
+struct SubBatchState
 {
-    if (r.nestedCanvas || r.material != first.material || r.clipping != first.clipping || r.texture != first.texture ||
-        r.alphaTexture != first.alphaTexture)
-        return false;
-    return !first.clipping || !ClipRectsDiffer(first.clipRect, r.clipRect);
-}
+    int32_t material;
+    TextureID texture;
+    Rectf clipRect;
+    bool clipping;
+    bool alphaTexture;
+
+    explicit SubBatchState(const RenderableUIInstruction& first)
+        : material(first.material), texture(first.texture), clipRect(first.clipRect), clipping(first.clipping), alphaTexture(first.alphaTexture)
+    {
+    }
+    // Whether r may share the sub-batch.
+    bool Admits(const RenderableUIInstruction& r) const
+    {
+        if (r.nestedCanvas || r.material != material || r.clipping != clipping || r.texture != texture || r.alphaTexture != alphaTexture)
+            return false;
+        return !clipping || !ClipRectsDiffer(clipRect, r.clipRect);
+    }
+};
 
 // The tint's channel as the byte the canvas alpha became, back in [0, 1].
 float QuantiseTint(float c)
@@ -73,45 +86,51 @@ void SubBatch::Destroy()
 
 namespace
 {
-// The geometry instruction of one drawn renderable, written where the
-// preparation walks (inlined there: it runs once per renderable).
-inline void AppendTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
+void QuantiseTintOnce(ProcessedUIInfo& info)
 {
-    TransformGeometryInstruction& item = info.instructions[info.instructionCount++];
+    if (info.tintQuantised)
+        return;
+    const ColorRGBAf& tint = info.tint;
+    info.quantisedTint = ColorRGBAf(QuantiseTint(tint.r), QuantiseTint(tint.g), QuantiseTint(tint.b), QuantiseTint(tint.a));
+    info.tintQuantised = true;
+}
+
+// The geometry instruction of one drawn renderable, with the quantised tint.
+inline void WriteGeometryInstruction(const RenderableUIInstruction& renderable, const ColorRGBAf& q, unsigned baseVertex,
+                                     TransformGeometryInstruction& item)
+{
     item.meshData = renderable.meshData;
     item.firstVertex = renderable.submesh.firstVertex;
     item.vertexCount = renderable.submesh.vertexCount;
     item.firstIndexByte = renderable.submesh.firstByte;
     item.indexCount = renderable.submesh.indexCount;
     item.matrix = renderable.matrix;
-    if (!info.tintQuantised)
-    {
-        const ColorRGBAf& tint = info.tint;
-        info.quantisedTint = ColorRGBAf(QuantiseTint(tint.r), QuantiseTint(tint.g), QuantiseTint(tint.b), QuantiseTint(tint.a));
-        info.tintQuantised = true;
-    }
-    const ColorRGBAf& q = info.quantisedTint;
     const ColorRGBAf& color = renderable.color;
     item.colorMultiplier = ColorRGBAf(q.r * color.r, q.g * color.g, q.b * color.b, q.a * color.a * renderable.inheritedAlpha);
     item.subBatchBaseVertex = baseVertex;
     item.valid = true;
-    info.vertexTotal += item.vertexCount;
-    info.indexTotal += item.indexCount;
 }
 
+TransformGeometryInstruction NullGeometryInstruction(const RenderableUIInstruction& renderable)
+{
+    TransformGeometryInstruction item = TransformGeometryInstruction();
+    item.meshData = renderable.nestedCanvas ? nullptr : renderable.meshData;
+    item.valid = false;
+    return item;
+}
 }  // namespace
 
 void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
 {
-    AppendTransformGeometryInstruction(renderable, info, baseVertex);
+    QuantiseTintOnce(info);
+    WriteGeometryInstruction(renderable, info.quantisedTint, baseVertex, info.instructions[info.instructionCount++]);
+    info.vertexTotal += renderable.submesh.vertexCount;
+    info.indexTotal += renderable.submesh.indexCount;
 }
 
 void CreateNullTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info)
 {
-    TransformGeometryInstruction& item = info.instructions[info.instructionCount++];
-    item = TransformGeometryInstruction();
-    item.meshData = renderable.nestedCanvas ? nullptr : renderable.meshData;
-    item.valid = false;
+    info.instructions[info.instructionCount++] = NullGeometryInstruction(renderable);
 }
 
 namespace
@@ -174,27 +193,38 @@ int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, 
     range.instanceCount = 0;
     const uint32_t baseVertex = info.vertexTotal;
 
+    // The walk keeps the totals in locals: written through info, each
+    // instruction's stores would make the next renderable wait for them.
+    const SubBatchState state(first);
+    const ColorRGBAf tint = info.quantisedTint;
+    TransformGeometryInstruction* const items = info.instructions;
+    uint32_t emitted = info.instructionCount, vertexTotal = info.vertexTotal, indexTotal = info.indexTotal;
     int k = begin;
     for (; k != end; ++k)
     {
         const RenderableUIInstruction& r = sorted[k];
-        if (k != begin && !SharesSubBatch(first, r))
+        if (k != begin && !state.Admits(r))
             break;
         const uint32_t vertices = r.submesh.vertexCount;
         if (vertices > kMaxSubBatchVertices)
         {
             // Cannot be indexed with 16 bits from any sub-batch: not drawn. The
             // expansion drops these already; this keeps a hostile list finite.
-            CreateNullTransformGeometryInstruction(r, info);
+            items[emitted++] = NullGeometryInstruction(r);
             continue;
         }
-        if (info.vertexTotal - baseVertex + vertices > kMaxSubBatchVertices)
+        if (vertexTotal - baseVertex + vertices > kMaxSubBatchVertices)
             break;
-        AppendTransformGeometryInstruction(r, info, baseVertex);
+        WriteGeometryInstruction(r, tint, baseVertex, items[emitted++]);
+        vertexTotal += vertices;
+        indexTotal += r.submesh.indexCount;
         bounds.Encapsulate(r.worldBounds);
     }
-    range.vertexCount = info.vertexTotal - baseVertex;
-    range.indexCount = info.indexTotal - range.firstIndexByte / 2;
+    info.instructionCount = emitted;
+    info.vertexTotal = vertexTotal;
+    info.indexTotal = indexTotal;
+    range.vertexCount = vertexTotal - baseVertex;
+    range.indexCount = indexTotal - range.firstIndexByte / 2;
     return k - begin;
 }
 
@@ -232,6 +262,7 @@ void PrepareAllBatches(Batches& batches, const Sorted& sorted, TransformGeometry
     ProcessedUIInfo info;
     info.tint = tint;
     info.instructions = items;
+    QuantiseTintOnce(info);
     GatheredBounds bounds(info.bounds);
     for (int k = 0; k < count;)
         k += PrepareBatch(sorted, k, count, batches, info, bounds);
