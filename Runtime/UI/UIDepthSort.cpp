@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace UI
@@ -143,11 +144,12 @@ private:
 // The entries' boxes are kept a component to an array, so that four stored
 // boxes are tested against a renderable's box B with four four-wide compares
 // (one per stored box) and ranked together without a branch. An entry's rank
-// is one int32, (depth + 1) above the bits of (the cell's room - 1 - place in
-// the cell), so that the largest rank among the overlapping entries names the
-// deepest, the earliest among equal depths; when depths and places do not fit
-// in 31 bits together (tens of thousands of renderables in one cell), the
-// rank is the depth + 1 alone and each lane keeps its place beside it.
+// is (depth + 1) above the bits of (the cell's room - 1 - place in the cell),
+// so that the largest rank among the overlapping entries names the deepest,
+// the earliest among equal depths. Up to 24 bits it is kept as a float (exact;
+// four lanes take their maximum in one instruction), up to 31 as an int32;
+// beyond (tens of thousands of renderables in one cell) the rank is the
+// depth + 1 alone and each lane keeps its place beside it.
 class DepthSortGrid
 {
 public:
@@ -176,6 +178,7 @@ public:
             ++depthBits;
         if (placeBits + depthBits <= 31)
         {
+            m_Kind = placeBits + depthBits <= 24 ? kFloatRank : kIntRank;
             m_PlaceBits = placeBits;
             m_PlaceMask = (uint32_t(1) << placeBits) - 1;
         }
@@ -194,6 +197,8 @@ public:
     int AddAndGetDepthFor(const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count)
     {
         const RenderableUIInstruction& renderable = list[index];
+        const BoxB boxB = {_mm_set1_ps(renderable.boxB.x), _mm_set1_ps(renderable.boxB.y), _mm_set1_ps(renderable.boxB.z),
+                           _mm_set1_ps(renderable.boxB.w)};
         int depth = 0;
         for (int32_t c = 0; c < count; ++c)
         {
@@ -204,11 +209,16 @@ public:
                 m_Used[cell] = 0;
             }
             const uint32_t first = m_First[cell];
-            const int32_t below = m_PlaceBits != 0 ? DeepestOverlap<true>(first, m_Used[cell], renderable.boxB)
-                                                   : DeepestOverlap<false>(first, m_Used[cell], renderable.boxB);
+            int32_t below;
+            if (m_Kind == kFloatRank)
+                below = DeepestOverlap<kFloatRank>(first, m_Used[cell], boxB);
+            else if (m_Kind == kIntRank)
+                below = DeepestOverlap<kIntRank>(first, m_Used[cell], boxB);
+            else
+                below = DeepestOverlap<kDepthRank>(first, m_Used[cell], boxB);
             if (below >= 0)
             {
-                const int belowDepth = static_cast<int>(uint32_t(m_Ranks[first + below]) >> m_PlaceBits) - 1;
+                const int belowDepth = static_cast<int>(RankAt(first + below) >> m_PlaceBits) - 1;
                 depth = std::max(depth, belowDepth + (BreaksBatch(list[m_Indices[first + below]], renderable) ? 1 : 0));
             }
         }
@@ -233,7 +243,8 @@ public:
             m_MinY[slot] = renderable.boxA.y;
             m_NegMaxX[slot] = renderable.boxA.z;
             m_NegMaxY[slot] = renderable.boxA.w;
-            m_Ranks[slot] = static_cast<int32_t>(depthRank | ((m_PlaceMask - place) & m_PlaceMask));
+            const uint32_t rank = depthRank | ((m_PlaceMask - place) & m_PlaceMask);
+            m_Ranks[slot] = m_Kind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
             m_Indices[slot] = index;
         }
         return depth + m_BaseDepth;
@@ -246,14 +257,39 @@ public:
     }
 
 private:
+    enum RankKind
+    {
+        kFloatRank,   // the rank with the place in it, as a float
+        kIntRank,     // the same as an int32
+        kDepthRank    // the depth + 1 alone
+    };
+    // A renderable's box B, each component in all four lanes.
+    struct BoxB
+    {
+        __m128 x, y, z, w;
+    };
+
+    static int32_t FloatBits(float f)
+    {
+        int32_t bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        return bits;
+    }
+    uint32_t RankAt(uint32_t slot) const
+    {
+        if (m_Kind != kFloatRank)
+            return static_cast<uint32_t>(m_Ranks[slot]);
+        float f;
+        std::memcpy(&f, &m_Ranks[slot], sizeof(f));
+        return static_cast<uint32_t>(f);
+    }
     static __m128i MaxOf(__m128i a, __m128i b, __m128i greater) { return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b)); }
 
     // The place in the cell of the deepest entry whose box A is below boxB in
     // every component, the earliest among equal depths; -1 for none.
-    template<bool kPlaceInRank>
-    int32_t DeepestOverlap(uint32_t first, uint32_t count, const Vector4f& boxB) const
+    template<RankKind kKind>
+    int32_t DeepestOverlap(uint32_t first, uint32_t count, const BoxB& boxB) const
     {
-        const __m128 bx = _mm_set1_ps(boxB.x), by = _mm_set1_ps(boxB.y), bz = _mm_set1_ps(boxB.z), bw = _mm_set1_ps(boxB.w);
         const float* minX = m_MinX.data() + first;
         const float* minY = m_MinY.data() + first;
         const float* negMaxX = m_NegMaxX.data() + first;
@@ -264,18 +300,33 @@ private:
         __m128i bestPlace = _mm_setzero_si128();
         for (uint32_t k = 0; k < count; k += 4)
         {
-            const __m128 overlap = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(minX + k), bx), _mm_cmplt_ps(_mm_load_ps(minY + k), by)),
-                                              _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(negMaxX + k), bz), _mm_cmplt_ps(_mm_load_ps(negMaxY + k), bw)));
+            const __m128 overlap =
+                _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(minX + k), boxB.x), _mm_cmplt_ps(_mm_load_ps(minY + k), boxB.y)),
+                           _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(negMaxX + k), boxB.z), _mm_cmplt_ps(_mm_load_ps(negMaxY + k), boxB.w)));
             const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(ranks + k)));
+            if (kKind == kFloatRank)
+            {
+                // Non-negative floats (a masked lane is +0) order as their values.
+                best = _mm_castps_si128(_mm_max_ps(_mm_castsi128_ps(best), _mm_castsi128_ps(rank)));
+                continue;
+            }
             const __m128i greater = _mm_cmpgt_epi32(rank, best);
             best = MaxOf(rank, best, greater);
-            if (!kPlaceInRank)
+            if (kKind == kDepthRank)
             {
                 bestPlace = MaxOf(places, bestPlace, greater);
                 places = _mm_add_epi32(places, _mm_set1_epi32(4));
             }
         }
-        if (kPlaceInRank)
+        if (kKind == kFloatRank)
+        {
+            __m128 lanes = _mm_castsi128_ps(best);
+            lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+            lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+            const uint32_t rank = static_cast<uint32_t>(_mm_cvttss_si32(lanes));
+            return rank == 0 ? -1 : static_cast<int32_t>(m_PlaceMask - (rank & m_PlaceMask));
+        }
+        if (kKind == kIntRank)
         {
             __m128i other = _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2));
             best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
@@ -306,6 +357,7 @@ private:
     dynamic_array<float> m_NegMaxY{kMemTempAlloc};
     dynamic_array<int32_t> m_Ranks{kMemTempAlloc};
     dynamic_array<int32_t> m_Indices{kMemTempAlloc};
+    RankKind m_Kind = kDepthRank;
     int m_PlaceBits = 0;        // 0: the rank is the depth + 1 alone
     uint32_t m_PlaceMask = 0;
     uint32_t m_Generation = 0;

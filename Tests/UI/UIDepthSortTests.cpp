@@ -102,8 +102,8 @@ TEST(UIDepthSort, HostileAndClusteredLayoutsAgreeWithTheBruteForceWalk)
     // the cell borders, crowds of a few render states in a small area (many
     // equal depths, where the earliest overlapped entry decides), frequent
     // tilted and nested runs, values the grid refuses (NaN, infinite, huge),
-    // and two clusters so far apart that the cells are looked up by hash
-    // rather than in a dense grid.
+    // two clusters so far apart that the cells are looked up by hash rather
+    // than in a dense grid, and thousands of renderables in a few cells.
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Layout
@@ -112,6 +112,7 @@ TEST(UIDepthSort, HostileAndClusteredLayoutsAgreeWithTheBruteForceWalk)
         uint32_t seed;
         int count;
         float area;            // positions in [0, area)
+        float size;            // sizes in [1, 1 + size)
         float farOffset;       // every other renderable moved this far in x and y
         bool onBorders;        // positions and sizes snapped to half cells, some a step off
         int states;            // distinct material and texture pairs
@@ -119,15 +120,17 @@ TEST(UIDepthSort, HostileAndClusteredLayoutsAgreeWithTheBruteForceWalk)
         int hostilePercent;    // NaN, infinite, huge or empty bounds
     };
     const Layout layouts[] = {
-        {"borders", 3, 300, 960, 0, true, 3, 0, 0},
-        {"borders with runs", 4, 300, 960, 0, true, 2, 15, 0},
-        {"a crowd of two states", 5, 400, 150, 0, false, 2, 0, 0},
-        {"a crowd of one state", 6, 300, 100, 0, false, 1, 2, 0},
-        {"runs everywhere", 7, 300, 600, 0, false, 3, 40, 0},
-        {"hostile values", 8, 300, 600, 0, false, 3, 5, 20},
-        {"hostile values on borders", 9, 300, 960, 0, true, 2, 5, 20},
-        {"two far clusters", 10, 400, 500, 4.0e7f, false, 3, 5, 0},
-        {"two far clusters crowded", 11, 400, 150, -1.0e8f, false, 2, 0, 5},
+        {"borders", 3, 300, 960, 150, 0, true, 3, 0, 0},
+        {"borders with runs", 4, 300, 960, 150, 0, true, 2, 15, 0},
+        {"a crowd of two states", 5, 400, 150, 150, 0, false, 2, 0, 0},
+        {"a crowd of one state", 6, 300, 100, 150, 0, false, 1, 2, 0},
+        {"runs everywhere", 7, 300, 600, 150, 0, false, 3, 40, 0},
+        {"hostile values", 8, 300, 600, 150, 0, false, 3, 5, 20},
+        {"hostile values on borders", 9, 300, 960, 150, 0, true, 2, 5, 20},
+        {"two far clusters", 10, 400, 500, 150, 4.0e7f, false, 3, 5, 0},
+        {"two far clusters crowded", 11, 400, 150, 150, -1.0e8f, false, 2, 0, 5},
+        // Thousands in one cell: a depth and a place need more than 24 bits.
+        {"thousands in one cell", 12, 4200, 100, 19, 0, false, 2, 0, 0},
     };
     for (const Layout& layout : layouts)
     {
@@ -148,7 +151,7 @@ TEST(UIDepthSort, HostileAndClusteredLayoutsAgreeWithTheBruteForceWalk)
                     rect.width = std::nextafter(rect.width, percent(random) < 50 ? 0.0f : inf);
             }
             else
-                rect = Rectf(unit(random) * layout.area, unit(random) * layout.area, 1 + unit(random) * 150, 1 + unit(random) * 150);
+                rect = Rectf(unit(random) * layout.area, unit(random) * layout.area, 1 + unit(random) * layout.size, 1 + unit(random) * layout.size);
             if (layout.farOffset != 0 && i % 2 == 1)
             {
                 rect.x += layout.farOffset;
