@@ -135,6 +135,10 @@ private:
     uint32_t m_Count = 0;
 };
 
+// A renderable's flags as the sort keeps them.
+constexpr uint8_t kClipping = 1;
+constexpr uint8_t kAlphaTexture = 2;
+
 // The grid of one sort. Every cell the renderables touch is numbered up front
 // and given room in flat arrays for all the entries it will ever hold, so
 // placing a renderable allocates nothing and reaches its cells by number.
@@ -156,7 +160,10 @@ public:
     // touches lists the cell numbers of the placed renderables, each
     // renderable's x outer and y inner; every number is below cellCount, and
     // no depth in the grid exceeds maxDepth.
-    DepthSortGrid(const uint32_t* touches, size_t touchCount, uint32_t cellCount, size_t maxDepth)
+    // keys and flags hold each renderable's material and texture key and its
+    // clipping and alpha-texture flags (kClipping, kAlphaTexture).
+    DepthSortGrid(const uint32_t* touches, size_t touchCount, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
+        : m_Keys(keys), m_Flags(flags)
     {
         uint32_t* first = SizeOrAbort(m_First, cellCount);
         std::fill(first, first + cellCount, 0u);
@@ -209,18 +216,15 @@ public:
                 m_Used[cell] = 0;
             }
             const uint32_t first = m_First[cell];
-            int32_t below;
+            Overlapped below;
             if (m_Kind == kFloatRank)
                 below = DeepestOverlap<kFloatRank>(first, m_Used[cell], boxB);
             else if (m_Kind == kIntRank)
                 below = DeepestOverlap<kIntRank>(first, m_Used[cell], boxB);
             else
                 below = DeepestOverlap<kDepthRank>(first, m_Used[cell], boxB);
-            if (below >= 0)
-            {
-                const int belowDepth = static_cast<int>(RankAt(first + below) >> m_PlaceBits) - 1;
-                depth = std::max(depth, belowDepth + (BreaksBatch(list[m_Indices[first + below]], renderable) ? 1 : 0));
-            }
+            if (below.place >= 0)
+                depth = std::max(depth, below.depth + (Breaks(list, m_Indices[first + below.place], index) ? 1 : 0));
         }
         const uint32_t depthRank = uint32_t(depth + 1) << m_PlaceBits;
         for (int32_t c = 0; c < count; ++c)
@@ -275,20 +279,34 @@ private:
         std::memcpy(&bits, &f, sizeof(bits));
         return bits;
     }
-    uint32_t RankAt(uint32_t slot) const
+    // The deepest overlapped entry of a cell: its place (-1 for none) and
+    // its depth without the base.
+    struct Overlapped
     {
-        if (m_Kind != kFloatRank)
-            return static_cast<uint32_t>(m_Ranks[slot]);
-        float f;
-        std::memcpy(&f, &m_Ranks[slot], sizeof(f));
-        return static_cast<uint32_t>(f);
+        int32_t place;
+        int32_t depth;
+    };
+    Overlapped FromRank(uint32_t rank) const
+    {
+        if (rank == 0)
+            return {-1, 0};
+        return {static_cast<int32_t>(m_PlaceMask - (rank & m_PlaceMask)), static_cast<int32_t>(rank >> m_PlaceBits) - 1};
+    }
+    // BreaksBatch for the renderable at place index, which is flat and no
+    // nested canvas, on top of the one at place below: compared on the sort's
+    // compact copies of their state, the clip rectangles only when clipping.
+    bool Breaks(const RenderableUIInstruction* list, int32_t below, int32_t index) const
+    {
+        if (m_Keys[below] != m_Keys[index] || m_Flags[below] != m_Flags[index])
+            return true;
+        return (m_Flags[index] & kClipping) != 0 && ClipRectsDiffer(list[below].clipRect, list[index].clipRect);
     }
     static __m128i MaxOf(__m128i a, __m128i b, __m128i greater) { return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b)); }
 
     // The place in the cell of the deepest entry whose box A is below boxB in
     // every component, the earliest among equal depths; -1 for none.
     template<RankKind kKind>
-    int32_t DeepestOverlap(uint32_t first, uint32_t count, const BoxB& boxB) const
+    Overlapped DeepestOverlap(uint32_t first, uint32_t count, const BoxB& boxB) const
     {
         const float* minX = m_MinX.data() + first;
         const float* minY = m_MinY.data() + first;
@@ -323,8 +341,7 @@ private:
             __m128 lanes = _mm_castsi128_ps(best);
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 3, 0, 1)));
-            const uint32_t rank = static_cast<uint32_t>(_mm_cvttss_si32(lanes));
-            return rank == 0 ? -1 : static_cast<int32_t>(m_PlaceMask - (rank & m_PlaceMask));
+            return FromRank(static_cast<uint32_t>(_mm_cvttss_si32(lanes)));
         }
         if (kKind == kIntRank)
         {
@@ -332,8 +349,7 @@ private:
             best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
             other = _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1));
             best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
-            const uint32_t rank = static_cast<uint32_t>(_mm_cvtsi128_si32(best));
-            return rank == 0 ? -1 : static_cast<int32_t>(m_PlaceMask - (rank & m_PlaceMask));
+            return FromRank(static_cast<uint32_t>(_mm_cvtsi128_si32(best)));
         }
         // Each lane kept the deepest of every fourth entry (the earliest on a
         // tie); the deepest lane wins, the earliest place on a tie.
@@ -343,7 +359,9 @@ private:
         uint64_t widest = 0;
         for (int lane = 0; lane < 4; ++lane)
             widest = std::max(widest, (uint64_t(depths[lane]) << 32) | (0xFFFFFFFFu - placesOf[lane]));
-        return (widest >> 32) == 0 ? -1 : static_cast<int32_t>(0xFFFFFFFFu - uint32_t(widest));
+        if ((widest >> 32) == 0)
+            return {-1, 0};
+        return {static_cast<int32_t>(0xFFFFFFFFu - uint32_t(widest)), static_cast<int32_t>(widest >> 32) - 1};
     }
 
     dynamic_array<uint32_t> m_First{kMemTempAlloc};            // a cell's first slot in the entry arrays
@@ -357,12 +375,27 @@ private:
     dynamic_array<float> m_NegMaxY{kMemTempAlloc};
     dynamic_array<int32_t> m_Ranks{kMemTempAlloc};
     dynamic_array<int32_t> m_Indices{kMemTempAlloc};
+    const uint64_t* m_Keys;
+    const uint8_t* m_Flags;
     RankKind m_Kind = kDepthRank;
     int m_PlaceBits = 0;        // 0: the rank is the depth + 1 alone
     uint32_t m_PlaceMask = 0;
     uint32_t m_Generation = 0;
     int m_BaseDepth = 0;
 };
+
+// Places j and half + j of the list into their depth's run, j < half; the
+// counters and the order do not overlap, so a counter need not be read back
+// after each store into the order.
+void CountOut(const int32_t* __restrict depthOf, size_t half, uint32_t* __restrict firstHalf, uint32_t* __restrict secondHalf,
+              uint32_t* __restrict order)
+{
+    for (size_t j = 0; j < half; ++j)
+    {
+        order[firstHalf[depthOf[j]]++] = static_cast<uint32_t>(j);
+        order[secondHalf[depthOf[half + j]]++] = static_cast<uint32_t>(half + j);
+    }
+}
 
 // The draw order's key after the depth: material (signed, moved to unsigned
 // order) then texture.
@@ -406,15 +439,18 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
     dynamic_array<CellRange> rangeArray(kMemTempAlloc);
     dynamic_array<int32_t> cellCountArray(kMemTempAlloc);
     dynamic_array<uint64_t> keyArray(kMemTempAlloc);
+    dynamic_array<uint8_t> flagArray(kMemTempAlloc);
     CellRange* ranges = SizeOrAbort(rangeArray, n);
     int32_t* cellCounts = SizeOrAbort(cellCountArray, n);
     uint64_t* keys = SizeOrAbort(keyArray, n);
+    uint8_t* flags = SizeOrAbort(flagArray, n);
     size_t touchCount = 0;
     int32_t lowX = INT32_MAX, lowY = INT32_MAX, highX = INT32_MIN, highY = INT32_MIN;
     for (size_t i = 0; i < n; ++i)
     {
         const RenderableUIInstruction& r = in[i];
         keys[i] = MaterialTextureKey(r);
+        flags[i] = static_cast<uint8_t>((r.clipping ? kClipping : 0) | (r.alphaTexture ? kAlphaTexture : 0));
         if (!r.flat || r.nestedCanvas || !SortableCellRange(r.boxA, ranges[i], cellCounts[i]))
         {
             cellCounts[i] = kNotPlaced;
@@ -475,7 +511,7 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
     int32_t* depthOf = SizeOrAbort(depthArray, n);
     int maxDepth = 0;
     {
-        DepthSortGrid grid(touches, touchCount, cellTotal, n);
+        DepthSortGrid grid(touches, touchCount, cellTotal, n, keys, flags);
         const uint32_t* cells = touches;
         size_t i = 0;
         while (i < n)
@@ -529,11 +565,7 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
     }
     // Each half's place in a run moves on as it is filled; the second half's
     // ends at the run's end.
-    for (size_t j = 0; j < half; ++j)
-    {
-        order[firstHalf[depthOf[j]]++] = static_cast<uint32_t>(j);
-        order[runEnd[depthOf[half + j]]++] = static_cast<uint32_t>(half + j);
-    }
+    CountOut(depthOf, half, firstHalf, runEnd, order);
     if (n - half > half)
         order[runEnd[depthOf[n - 1]]++] = static_cast<uint32_t>(n - 1);
     const auto less = [keys](uint32_t a, uint32_t b) { return keys[a] < keys[b] || (keys[a] == keys[b] && a < b); };
