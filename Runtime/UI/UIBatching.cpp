@@ -1,6 +1,9 @@
 #include "Runtime/UI/UIBatching.h"
 
+#include <xmmintrin.h>
+
 #include <cmath>
+#include <cstddef>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
@@ -23,14 +26,27 @@ void InitializeUIPropertyNames()
 namespace
 {
 
-// Whether r may share the sub-batch begun by first.
-bool SharesSubBatch(const RenderableUIInstruction& first, const RenderableUIInstruction& r)
+// The state a sub-batch shares, taken from its first renderable.
+struct SubBatchState
 {
-    if (r.nestedCanvas || r.material != first.material || r.clipping != first.clipping || r.texture != first.texture ||
-        r.alphaTexture != first.alphaTexture)
-        return false;
-    return !first.clipping || !ClipRectsDiffer(first.clipRect, r.clipRect);
-}
+    int32_t material;
+    TextureID texture;
+    Rectf clipRect;
+    bool clipping;
+    bool alphaTexture;
+
+    explicit SubBatchState(const RenderableUIInstruction& first)
+        : material(first.material), texture(first.texture), clipRect(first.clipRect), clipping(first.clipping), alphaTexture(first.alphaTexture)
+    {
+    }
+    // Whether r may share the sub-batch.
+    bool Admits(const RenderableUIInstruction& r) const
+    {
+        if (r.nestedCanvas || r.material != material || r.clipping != clipping || r.texture != texture || r.alphaTexture != alphaTexture)
+            return false;
+        return !clipping || !ClipRectsDiffer(clipRect, r.clipRect);
+    }
+};
 
 // The tint's channel as the byte the canvas alpha became, back in [0, 1].
 float QuantiseTint(float c)
@@ -68,40 +84,84 @@ void SubBatch::Destroy()
         VEZOD_DELETE(properties, kMemRenderer);
 }
 
-void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
+namespace
 {
-    TransformGeometryInstruction& item = info.instructions[info.instructionCount++];
+void QuantiseTintOnce(ProcessedUIInfo& info)
+{
+    if (info.tintQuantised)
+        return;
+    const ColorRGBAf& tint = info.tint;
+    info.quantisedTint = ColorRGBAf(QuantiseTint(tint.r), QuantiseTint(tint.g), QuantiseTint(tint.b), QuantiseTint(tint.a));
+    info.tintQuantised = true;
+}
+
+// The geometry instruction of one drawn renderable, with the quantised tint.
+inline void WriteGeometryInstruction(const RenderableUIInstruction& renderable, const ColorRGBAf& q, unsigned baseVertex,
+                                     TransformGeometryInstruction& item)
+{
     item.meshData = renderable.meshData;
     item.firstVertex = renderable.submesh.firstVertex;
     item.vertexCount = renderable.submesh.vertexCount;
     item.firstIndexByte = renderable.submesh.firstByte;
     item.indexCount = renderable.submesh.indexCount;
     item.matrix = renderable.matrix;
-    if (!info.tintQuantised)
-    {
-        const ColorRGBAf& tint = info.tint;
-        info.quantisedTint = ColorRGBAf(QuantiseTint(tint.r), QuantiseTint(tint.g), QuantiseTint(tint.b), QuantiseTint(tint.a));
-        info.tintQuantised = true;
-    }
-    const ColorRGBAf& q = info.quantisedTint;
     const ColorRGBAf& color = renderable.color;
     item.colorMultiplier = ColorRGBAf(q.r * color.r, q.g * color.g, q.b * color.b, q.a * color.a * renderable.inheritedAlpha);
     item.subBatchBaseVertex = baseVertex;
     item.valid = true;
-    info.vertexTotal += item.vertexCount;
-    info.indexTotal += item.indexCount;
+}
+
+TransformGeometryInstruction NullGeometryInstruction(const RenderableUIInstruction& renderable)
+{
+    TransformGeometryInstruction item = TransformGeometryInstruction();
+    item.meshData = renderable.nestedCanvas ? nullptr : renderable.meshData;
+    item.valid = false;
+    return item;
+}
+}  // namespace
+
+void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
+{
+    QuantiseTintOnce(info);
+    WriteGeometryInstruction(renderable, info.quantisedTint, baseVertex, info.instructions[info.instructionCount++]);
+    info.vertexTotal += renderable.submesh.vertexCount;
+    info.indexTotal += renderable.submesh.indexCount;
 }
 
 void CreateNullTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info)
 {
-    TransformGeometryInstruction& item = info.instructions[info.instructionCount++];
-    item = TransformGeometryInstruction();
-    item.meshData = renderable.nestedCanvas ? nullptr : renderable.meshData;
-    item.valid = false;
+    info.instructions[info.instructionCount++] = NullGeometryInstruction(renderable);
 }
 
 namespace
 {
+// The union of the world bounds placed in sub-batches, grown four lanes at a
+// time: the low lanes from (min.x, min.y, min.z, max.x), the high ones from
+// (min.z, max.x, max.y, max.z), so that neither load reads past the box. Lane
+// for lane the same choice as MinMaxAABB::Encapsulate (a NaN keeps the bound).
+struct GatheredBounds
+{
+    __m128 low, high;
+
+    explicit GatheredBounds(const MinMaxAABB& start)
+        : low(_mm_loadu_ps(&start.m_Min.x)), high(_mm_loadu_ps(&start.m_Min.z))
+    {
+    }
+    void Encapsulate(const MinMaxAABB& box)
+    {
+        low = _mm_min_ps(low, _mm_loadu_ps(&box.m_Min.x));
+        high = _mm_max_ps(high, _mm_loadu_ps(&box.m_Min.z));
+    }
+    MinMaxAABB Get() const
+    {
+        alignas(16) float l[4], h[4];
+        _mm_store_ps(l, low);
+        _mm_store_ps(h, high);
+        return MinMaxAABB(Vector3f(l[0], l[1], l[2]), Vector3f(h[1], h[2], h[3]));
+    }
+};
+static_assert(offsetof(MinMaxAABB, m_Max) == 3 * sizeof(float) && sizeof(MinMaxAABB) == 6 * sizeof(float), "the bounds' loads read two overlapping halves of the box");
+
 // The sorted renderables: the list itself, or the list read through the sort's
 // order of places in it.
 struct InPlace
@@ -119,7 +179,7 @@ struct Ordered
 
 // One sub-batch from sorted[begin] on; answers how many renderables it consumed.
 template<class Sorted>
-int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info)
+int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info, GatheredBounds& bounds)
 {
     const RenderableUIInstruction& first = sorted[begin];
     SubBatch& slot = TakeSubBatchSlot(batches);
@@ -133,34 +193,45 @@ int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, 
     range.instanceCount = 0;
     const uint32_t baseVertex = info.vertexTotal;
 
+    // The walk keeps the totals in locals: written through info, each
+    // instruction's stores would make the next renderable wait for them.
+    const SubBatchState state(first);
+    const ColorRGBAf tint = info.quantisedTint;
+    TransformGeometryInstruction* const items = info.instructions;
+    uint32_t emitted = info.instructionCount, vertexTotal = info.vertexTotal, indexTotal = info.indexTotal;
     int k = begin;
     for (; k != end; ++k)
     {
         const RenderableUIInstruction& r = sorted[k];
-        if (k != begin && !SharesSubBatch(first, r))
+        if (k != begin && !state.Admits(r))
             break;
         const uint32_t vertices = r.submesh.vertexCount;
         if (vertices > kMaxSubBatchVertices)
         {
             // Cannot be indexed with 16 bits from any sub-batch: not drawn. The
             // expansion drops these already; this keeps a hostile list finite.
-            CreateNullTransformGeometryInstruction(r, info);
+            items[emitted++] = NullGeometryInstruction(r);
             continue;
         }
-        if (info.vertexTotal - baseVertex + vertices > kMaxSubBatchVertices)
+        if (vertexTotal - baseVertex + vertices > kMaxSubBatchVertices)
             break;
-        CreateTransformGeometryInstruction(r, info, baseVertex);
-        info.bounds.Encapsulate(r.worldBounds);
+        WriteGeometryInstruction(r, tint, baseVertex, items[emitted++]);
+        vertexTotal += vertices;
+        indexTotal += r.submesh.indexCount;
+        bounds.Encapsulate(r.worldBounds);
     }
-    range.vertexCount = info.vertexTotal - baseVertex;
-    range.indexCount = info.indexTotal - range.firstIndexByte / 2;
+    info.instructionCount = emitted;
+    info.vertexTotal = vertexTotal;
+    info.indexTotal = indexTotal;
+    range.vertexCount = vertexTotal - baseVertex;
+    range.indexCount = indexTotal - range.firstIndexByte / 2;
     return k - begin;
 }
 
 // One batch and its sub-batches from sorted[begin] on; answers how many
 // renderables it consumed.
 template<class Sorted>
-int PrepareBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info)
+int PrepareBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info, GatheredBounds& bounds)
 {
     batches.batches.push_back(Batch());
     const size_t batchIndex = batches.batches.size() - 1;
@@ -178,7 +249,7 @@ int PrepareBatch(const Sorted& sorted, int begin, int end, Batches& batches, Pro
     int subBatches = 0;
     do
     {
-        consumed += PrepareSubBatch(sorted, begin + consumed, end, batches, info);
+        consumed += PrepareSubBatch(sorted, begin + consumed, end, batches, info, bounds);
         ++subBatches;
     } while (begin + consumed != end && !sorted[begin + consumed].nestedCanvas && sorted[begin + consumed].material == material);
     batches.batches[batchIndex].subBatchCount = subBatches;
@@ -191,8 +262,11 @@ void PrepareAllBatches(Batches& batches, const Sorted& sorted, TransformGeometry
     ProcessedUIInfo info;
     info.tint = tint;
     info.instructions = items;
+    QuantiseTintOnce(info);
+    GatheredBounds bounds(info.bounds);
     for (int k = 0; k < count;)
-        k += PrepareBatch(sorted, k, count, batches, info);
+        k += PrepareBatch(sorted, k, count, batches, info, bounds);
+    info.bounds = bounds.Get();
     batches.bounds = info.bounds;
 }
 }  // namespace

@@ -3,7 +3,11 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace UI
 {
@@ -11,50 +15,61 @@ namespace
 {
 // Cell coordinates must stay far inside int: they are converted and subtracted.
 constexpr float kMaxCellCoordinate = 1073741824.0f;
-// Slots of the cell table when it is first made (a power of two).
-constexpr uint32_t kFirstCellSlots = 64;
-// Entries a cell's layer has room for when it is made.
-constexpr size_t kFirstLayerRoom = 16;
+// A renderable that is not placed through the grid (tilted, nested, or
+// without a usable cell range): it starts or continues a run.
+constexpr int32_t kNotPlaced = -1;
+// Slots of the hashed cell table when it is first made (a power of two).
+constexpr uint32_t kFirstHashSlots = 64;
+// Cells a dense grid may have beyond twice the cells the renderables touch:
+// room enough for any screen-sized canvas, while a canvas spread over a huge
+// area (or two far-apart clusters) goes through the hashed table instead.
+constexpr int64_t kDenseCellAllowance = 1024;
 
-// floor and ceil of a value the caller checked is within 2^30: exact, and
-// without a call into the maths library for each of the four per renderable.
-inline int32_t FloorToInt(float v)
+// The cells of one renderable, [x0, x1) x [y0, y1).
+struct CellRange
 {
-    const int32_t i = static_cast<int32_t>(v);
-    return v < static_cast<float>(i) ? i - 1 : i;
-}
-
-inline int32_t CeilToInt(float v)
-{
-    const int32_t i = static_cast<int32_t>(v);
-    return v > static_cast<float>(i) ? i + 1 : i;
-}
-
-inline void CellRangeOf(float lowX, float lowY, float highX, float highY, DepthSortCellRange& range)
-{
-    range.x0 = FloorToInt(lowX);
-    range.y0 = FloorToInt(lowY);
-    range.x1 = CeilToInt(highX);
-    range.y1 = CeilToInt(highY);
-}
+    int32_t x0, x1, y0, y1;
+};
 
 // Whether the box gives a usable cell range (finite, every cell coordinate
-// within 2^30, at most kMaxDepthSortCells cells), and that range. The four
-// quotients come from one four-wide division (each lane the quotient a single
-// division gives), with the maxima's signs turned back afterwards.
-inline bool SortableCellRange(const Vector4f& boxA, DepthSortCellRange& range)
+// within 2^30, at most kMaxDepthSortCells cells), that range, and its cell
+// count. The four quotients come from one four-wide division (each lane the
+// quotient a single division gives) and are floored together, exactly: a
+// lane's truncation, less one where that rounded up. The maxima are negated in
+// box A, so their floors are the negated ceilings of the maxima.
+inline bool SortableCellRange(const Vector4f& boxA, CellRange& range, int32_t& cells)
 {
-    const __m128 signs = _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f);
-    const __m128 cells = _mm_xor_ps(_mm_div_ps(_mm_loadu_ps(&boxA.x), _mm_set1_ps(kDepthSortCellSize)), signs);
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), cells);
+    const __m128 quotients = _mm_div_ps(_mm_loadu_ps(&boxA.x), _mm_set1_ps(kDepthSortCellSize));
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), quotients);
     // Every lane below 2^30 (a NaN compares false).
     if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(kMaxCellCoordinate))) != 0xF)
         return false;
-    alignas(16) float c[4];
-    _mm_store_ps(c, cells);
-    CellRangeOf(c[0], c[1], c[2], c[3], range);
+    const __m128i truncated = _mm_cvttps_epi32(quotients);
+    const __m128i floors = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(quotients, _mm_cvtepi32_ps(truncated))));
+    alignas(16) int32_t f[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(f), floors);
+    range.x0 = f[0];
+    range.y0 = f[1];
+    range.x1 = -f[2];
+    range.y1 = -f[3];
     const int64_t spanX = std::max<int64_t>(0, int64_t(range.x1) - range.x0), spanY = std::max<int64_t>(0, int64_t(range.y1) - range.y0);
-    return spanX * spanY <= kMaxDepthSortCells;
+    if (spanX * spanY > kMaxDepthSortCells)
+        return false;
+    cells = static_cast<int32_t>(spanX * spanY);
+    return true;
+}
+
+// Temporary arrays are sized once per sort; without the memory the sort
+// cannot go on.
+template<class T>
+T* SizeOrAbort(dynamic_array<T>& array, size_t count)
+{
+    if (!array.resize_uninitialized(count != 0 ? count : 1))
+    {
+        fputs("canvas depth sort: out of memory\n", stderr);
+        abort();
+    }
+    return array.data();
 }
 
 inline uint64_t CellKeyOf(int32_t x, int32_t y)
@@ -62,33 +77,339 @@ inline uint64_t CellKeyOf(int32_t x, int32_t y)
     return (uint64_t(uint32_t(x)) << 32) | uint32_t(y);
 }
 
-inline uint32_t SlotOf(uint64_t key, uint32_t mask)
+inline uint32_t HashSlotOf(uint64_t key, uint32_t mask)
 {
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
 }
 
-// The sort order as two words compared without branches on each field: depth
-// then material (both signed, moved to unsigned order), then texture, then
-// the renderable's position.
-struct SortKey
+// Cells numbered in the order they are first seen, through an open-addressed
+// table: for canvases whose cells do not fit a dense grid.
+class HashedCells
 {
-    uint64_t high;
-    uint64_t low;
+public:
+    HashedCells() : m_Keys(kMemTempAlloc), m_Numbers(kMemTempAlloc) {}
+
+    uint32_t NumberOf(int32_t x, int32_t y)
+    {
+        // At most half full, so that probes stay short.
+        if (2 * (m_Count + 1) > m_Keys.size())
+            Grow();
+        const uint64_t key = CellKeyOf(x, y);
+        const uint32_t mask = static_cast<uint32_t>(m_Keys.size()) - 1;
+        uint32_t slot = HashSlotOf(key, mask);
+        while (m_Numbers[slot] != 0)
+        {
+            if (m_Keys[slot] == key)
+                return m_Numbers[slot] - 1;
+            slot = (slot + 1) & mask;
+        }
+        m_Keys[slot] = key;
+        m_Numbers[slot] = ++m_Count;
+        return m_Count - 1;
+    }
+    uint32_t GetCount() const { return m_Count; }
+
+private:
+    void Grow()
+    {
+        const uint32_t slots = m_Keys.empty() ? kFirstHashSlots : static_cast<uint32_t>(2 * m_Keys.size());
+        dynamic_array<uint64_t> keys(slots, 0, kMemTempAlloc);
+        dynamic_array<uint32_t> numbers(slots, 0u, kMemTempAlloc);
+        const uint32_t mask = slots - 1;
+        for (size_t i = 0; i < m_Keys.size(); ++i)
+        {
+            if (m_Numbers[i] == 0)
+                continue;
+            uint32_t slot = HashSlotOf(m_Keys[i], mask);
+            while (numbers[slot] != 0)
+                slot = (slot + 1) & mask;
+            keys[slot] = m_Keys[i];
+            numbers[slot] = m_Numbers[i];
+        }
+        m_Keys.swap(keys);
+        m_Numbers.swap(numbers);
+    }
+
+    dynamic_array<uint64_t> m_Keys;
+    dynamic_array<uint32_t> m_Numbers;   // the cell's number plus one; 0 marks an empty slot
+    uint32_t m_Count = 0;
 };
 
-inline SortKey MakeSortKey(int32_t index, int32_t depth, int32_t material, uint32_t texture)
+// A renderable's flags as the sort keeps them.
+constexpr uint8_t kClipping = 1;
+constexpr uint8_t kAlphaTexture = 2;
+
+// The grid of one sort. Every cell the renderables touch is numbered up front
+// and given room in flat arrays for all the entries it will ever hold, so
+// placing a renderable allocates nothing and reaches its cells by number.
+// Emptying the grid after a tilted or nested run moves to a new generation:
+// a cell's entries count from the generation it was last used in.
+//
+// The entries' boxes are kept a component to an array, so that four stored
+// boxes are tested against a renderable's box B with four four-wide compares
+// (one per stored box) and ranked together without a branch. An entry's rank
+// is (depth + 1) above the bits of (the cell's room - 1 - place in the cell),
+// so that the largest rank among the overlapping entries names the deepest,
+// the earliest among equal depths. Up to 24 bits it is kept as a float (exact;
+// four lanes take their maximum in one instruction), up to 31 as an int32;
+// beyond (tens of thousands of renderables in one cell) the rank is the
+// depth + 1 alone and each lane keeps its place beside it.
+class DepthSortGrid
 {
-    SortKey key;
-    key.high = (uint64_t(uint32_t(depth) ^ 0x80000000u) << 32) | (uint32_t(material) ^ 0x80000000u);
-    key.low = (uint64_t(texture) << 32) | uint32_t(index);
-    return key;
+public:
+    // touches lists the cell numbers of the placed renderables, each
+    // renderable's x outer and y inner; every number is below cellCount, and
+    // no depth in the grid exceeds maxDepth.
+    // keys and flags hold each renderable's material and texture key and its
+    // clipping and alpha-texture flags (kClipping, kAlphaTexture).
+    DepthSortGrid(const uint32_t* touches, size_t touchCount, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
+        : m_Keys(keys), m_Flags(flags)
+    {
+        uint32_t* first = SizeOrAbort(m_First, cellCount);
+        std::fill(first, first + cellCount, 0u);
+        for (size_t t = 0; t < touchCount; ++t)
+            ++first[touches[t]];
+        // Each cell's room a whole number of four-entry groups.
+        size_t start = 0, room = 1;
+        for (uint32_t c = 0; c < cellCount; ++c)
+        {
+            const size_t touching = first[c];
+            first[c] = static_cast<uint32_t>(start);
+            start += (touching + 3) & ~size_t(3);
+            room = std::max(room, touching);
+        }
+        int placeBits = 1, depthBits = 1;
+        while ((size_t(1) << placeBits) < room)
+            ++placeBits;
+        while ((size_t(1) << depthBits) <= maxDepth + 1)
+            ++depthBits;
+        if (placeBits + depthBits <= 31)
+        {
+            m_Kind = placeBits + depthBits <= 24 ? kFloatRank : kIntRank;
+            m_PlaceBits = placeBits;
+            m_PlaceMask = (uint32_t(1) << placeBits) - 1;
+        }
+        uint32_t* used = SizeOrAbort(m_Used, cellCount);
+        std::fill(used, used + cellCount, 0u);
+        uint32_t* generations = SizeOrAbort(m_CellGeneration, cellCount);
+        std::fill(generations, generations + cellCount, 0u);
+        for (dynamic_array<float>* component : {&m_MinX, &m_MinY, &m_NegMaxX, &m_NegMaxY})
+            SizeOrAbort(*component, start);
+        SizeOrAbort(m_Ranks, start);
+        SizeOrAbort(m_Indices, start);
+    }
+
+    // The depth of the renderable at place index of list, whose cells are
+    // cells[0, count), after adding it to them.
+    int AddAndGetDepthFor(const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count)
+    {
+        const RenderableUIInstruction& renderable = list[index];
+        const BoxB boxB = {_mm_set1_ps(renderable.boxB.x), _mm_set1_ps(renderable.boxB.y), _mm_set1_ps(renderable.boxB.z),
+                           _mm_set1_ps(renderable.boxB.w)};
+        int depth = 0;
+        for (int32_t c = 0; c < count; ++c)
+        {
+            const uint32_t cell = cells[c];
+            if (m_CellGeneration[cell] != m_Generation)
+            {
+                m_CellGeneration[cell] = m_Generation;
+                m_Used[cell] = 0;
+            }
+            const uint32_t first = m_First[cell];
+            Overlapped below;
+            if (m_Kind == kFloatRank)
+                below = DeepestOverlap<kFloatRank>(first, m_Used[cell], boxB);
+            else if (m_Kind == kIntRank)
+                below = DeepestOverlap<kIntRank>(first, m_Used[cell], boxB);
+            else
+                below = DeepestOverlap<kDepthRank>(first, m_Used[cell], boxB);
+            if (below.place >= 0)
+                depth = std::max(depth, below.depth + (Breaks(list, m_Indices[first + below.place], index) ? 1 : 0));
+        }
+        const uint32_t depthRank = uint32_t(depth + 1) << m_PlaceBits;
+        for (int32_t c = 0; c < count; ++c)
+        {
+            const uint32_t cell = cells[c];
+            const uint32_t place = m_Used[cell]++;
+            const uint32_t slot = m_First[cell] + place;
+            if ((place & 3) == 0)
+            {
+                // A group starts: the rest of it may hold an older
+                // generation's entries (or nothing yet). A NaN box overlaps
+                // nothing, so a scan reads whole groups without a mask.
+                const __m128 none = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+                _mm_store_ps(m_MinX.data() + slot, none);
+                _mm_store_ps(m_MinY.data() + slot, none);
+                _mm_store_ps(m_NegMaxX.data() + slot, none);
+                _mm_store_ps(m_NegMaxY.data() + slot, none);
+            }
+            m_MinX[slot] = renderable.boxA.x;
+            m_MinY[slot] = renderable.boxA.y;
+            m_NegMaxX[slot] = renderable.boxA.z;
+            m_NegMaxY[slot] = renderable.boxA.w;
+            const uint32_t rank = depthRank | ((m_PlaceMask - place) & m_PlaceMask);
+            m_Ranks[slot] = m_Kind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
+            m_Indices[slot] = index;
+        }
+        return depth + m_BaseDepth;
+    }
+
+    void Clear(int baseDepth)
+    {
+        ++m_Generation;
+        m_BaseDepth = baseDepth;
+    }
+
+private:
+    enum RankKind
+    {
+        kFloatRank,   // the rank with the place in it, as a float
+        kIntRank,     // the same as an int32
+        kDepthRank    // the depth + 1 alone
+    };
+    // A renderable's box B, each component in all four lanes.
+    struct BoxB
+    {
+        __m128 x, y, z, w;
+    };
+
+    static int32_t FloatBits(float f)
+    {
+        int32_t bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        return bits;
+    }
+    // The deepest overlapped entry of a cell: its place (-1 for none) and
+    // its depth without the base.
+    struct Overlapped
+    {
+        int32_t place;
+        int32_t depth;
+    };
+    Overlapped FromRank(uint32_t rank) const
+    {
+        if (rank == 0)
+            return {-1, 0};
+        return {static_cast<int32_t>(m_PlaceMask - (rank & m_PlaceMask)), static_cast<int32_t>(rank >> m_PlaceBits) - 1};
+    }
+    // BreaksBatch for the renderable at place index, which is flat and no
+    // nested canvas, on top of the one at place below: compared on the sort's
+    // compact copies of their state, the clip rectangles only when clipping.
+    bool Breaks(const RenderableUIInstruction* list, int32_t below, int32_t index) const
+    {
+        if (m_Keys[below] != m_Keys[index] || m_Flags[below] != m_Flags[index])
+            return true;
+        return (m_Flags[index] & kClipping) != 0 && ClipRectsDiffer(list[below].clipRect, list[index].clipRect);
+    }
+    static __m128i MaxOf(__m128i a, __m128i b, __m128i greater) { return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b)); }
+
+    // The place in the cell of the deepest entry whose box A is below boxB in
+    // every component, the earliest among equal depths; -1 for none.
+    template<RankKind kKind>
+    Overlapped DeepestOverlap(uint32_t first, uint32_t count, const BoxB& boxB) const
+    {
+        const float* minX = m_MinX.data() + first;
+        const float* minY = m_MinY.data() + first;
+        const float* negMaxX = m_NegMaxX.data() + first;
+        const float* negMaxY = m_NegMaxY.data() + first;
+        const int32_t* ranks = m_Ranks.data() + first;
+        __m128i places = _mm_set_epi32(3, 2, 1, 0);
+        __m128i best = _mm_setzero_si128();   // 0 while nothing overlaps
+        __m128i bestPlace = _mm_setzero_si128();
+        for (uint32_t k = 0; k < count; k += 4)
+        {
+            const __m128 overlap =
+                _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(minX + k), boxB.x), _mm_cmplt_ps(_mm_load_ps(minY + k), boxB.y)),
+                           _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(negMaxX + k), boxB.z), _mm_cmplt_ps(_mm_load_ps(negMaxY + k), boxB.w)));
+            const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(ranks + k)));
+            if (kKind == kFloatRank)
+            {
+                // Non-negative floats (a masked lane is +0) order as their values.
+                best = _mm_castps_si128(_mm_max_ps(_mm_castsi128_ps(best), _mm_castsi128_ps(rank)));
+                continue;
+            }
+            const __m128i greater = _mm_cmpgt_epi32(rank, best);
+            best = MaxOf(rank, best, greater);
+            if (kKind == kDepthRank)
+            {
+                bestPlace = MaxOf(places, bestPlace, greater);
+                places = _mm_add_epi32(places, _mm_set1_epi32(4));
+            }
+        }
+        if (kKind == kFloatRank)
+        {
+            __m128 lanes = _mm_castsi128_ps(best);
+            lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));
+            lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+            return FromRank(static_cast<uint32_t>(_mm_cvttss_si32(lanes)));
+        }
+        if (kKind == kIntRank)
+        {
+            __m128i other = _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2));
+            best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
+            other = _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1));
+            best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
+            return FromRank(static_cast<uint32_t>(_mm_cvtsi128_si32(best)));
+        }
+        // Each lane kept the deepest of every fourth entry (the earliest on a
+        // tie); the deepest lane wins, the earliest place on a tie.
+        alignas(16) uint32_t depths[4], placesOf[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(depths), best);
+        _mm_store_si128(reinterpret_cast<__m128i*>(placesOf), bestPlace);
+        uint64_t widest = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            widest = std::max(widest, (uint64_t(depths[lane]) << 32) | (0xFFFFFFFFu - placesOf[lane]));
+        if ((widest >> 32) == 0)
+            return {-1, 0};
+        return {static_cast<int32_t>(0xFFFFFFFFu - uint32_t(widest)), static_cast<int32_t>(widest >> 32) - 1};
+    }
+
+    dynamic_array<uint32_t> m_First{kMemTempAlloc};            // a cell's first slot in the entry arrays
+    dynamic_array<uint32_t> m_Used{kMemTempAlloc};             // its slots in use
+    dynamic_array<uint32_t> m_CellGeneration{kMemTempAlloc};   // the generation those slots belong to
+    // The entries: box A a component to an array, the rank, and the
+    // renderable's place in the list.
+    dynamic_array<float> m_MinX{kMemTempAlloc};
+    dynamic_array<float> m_MinY{kMemTempAlloc};
+    dynamic_array<float> m_NegMaxX{kMemTempAlloc};
+    dynamic_array<float> m_NegMaxY{kMemTempAlloc};
+    dynamic_array<int32_t> m_Ranks{kMemTempAlloc};
+    dynamic_array<int32_t> m_Indices{kMemTempAlloc};
+    const uint64_t* m_Keys;
+    const uint8_t* m_Flags;
+    RankKind m_Kind = kDepthRank;
+    int m_PlaceBits = 0;        // 0: the rank is the depth + 1 alone
+    uint32_t m_PlaceMask = 0;
+    uint32_t m_Generation = 0;
+    int m_BaseDepth = 0;
+};
+
+// Places j and half + j of the list into their depth's run, j < half; the
+// counters and the order do not overlap, so a counter need not be read back
+// after each store into the order.
+void CountOut(const int32_t* __restrict depthOf, size_t half, uint32_t* __restrict firstHalf, uint32_t* __restrict secondHalf,
+              uint32_t* __restrict order)
+{
+    for (size_t j = 0; j < half; ++j)
+    {
+        order[firstHalf[depthOf[j]]++] = static_cast<uint32_t>(j);
+        order[secondHalf[depthOf[half + j]]++] = static_cast<uint32_t>(half + j);
+    }
+}
+
+// The draw order's key after the depth: material (signed, moved to unsigned
+// order) then texture.
+inline uint64_t MaterialTextureKey(const RenderableUIInstruction& r)
+{
+    return (uint64_t(uint32_t(r.material) ^ 0x80000000u) << 32) | r.texture.m_ID;
 }
 }  // namespace
 
 bool HasSortableCellRange(const Vector4f& boxA)
 {
-    DepthSortCellRange range;
-    return SortableCellRange(boxA, range);
+    CellRange range;
+    int32_t cells;
+    return SortableCellRange(boxA, range, cells);
 }
 
 bool IsPlacedByGrid(const RenderableUIInstruction& renderable)
@@ -107,222 +428,162 @@ bool BreaksBatch(const RenderableUIInstruction& below, const RenderableUIInstruc
     return r.clipping && ClipRectsDiffer(below.clipRect, r.clipRect);
 }
 
-void DepthSortLayer::AddWithDepth(const RenderableUIInstruction& renderable, int32_t index, int depth)
-{
-    DepthSortEntry entry;
-    entry.boxA = renderable.boxA;
-    entry.rank = (uint64_t(uint32_t(depth) + 1) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(entries.size()));
-    entry.index = index;
-    entry.padding = 0;
-    entries.push_back(entry);
-}
-
-void DepthSortGrid::Clear(int baseDepth)
-{
-    m_Layers.clear();
-    m_Keys.clear_dealloc();
-    m_LayerOfSlot.clear_dealloc();
-    m_HasLastCell = false;
-    m_BaseDepth = baseDepth;
-}
-
-void DepthSortGrid::GrowTable()
-{
-    const uint32_t slots = m_Keys.empty() ? kFirstCellSlots : static_cast<uint32_t>(2 * m_Keys.size());
-    dynamic_array<uint64_t> keys(kMemTempAlloc);
-    dynamic_array<uint32_t> layers(slots, 0u, kMemTempAlloc);
-    keys.resize_initialized(slots, 0);
-    const uint32_t mask = slots - 1;
-    for (size_t i = 0; i < m_Keys.size(); ++i)
-    {
-        if (m_LayerOfSlot[i] == 0)
-            continue;
-        uint32_t slot = SlotOf(m_Keys[i], mask);
-        while (layers[slot] != 0)
-            slot = (slot + 1) & mask;
-        keys[slot] = m_Keys[i];
-        layers[slot] = m_LayerOfSlot[i];
-    }
-    m_Keys.swap(keys);
-    m_LayerOfSlot.swap(layers);
-}
-
-uint32_t DepthSortGrid::LayerIndexAt(int32_t x, int32_t y)
-{
-    const uint64_t key = CellKeyOf(x, y);
-    if (m_HasLastCell && key == m_LastCell)
-        return m_LastLayer;
-    m_LastLayer = FindOrAddLayer(key);
-    m_LastCell = key;
-    m_HasLastCell = true;
-    return m_LastLayer;
-}
-
-uint32_t DepthSortGrid::FindOrAddLayer(uint64_t key)
-{
-    // At most half full, so that probes stay short.
-    if (2 * (m_Layers.size() + 1) > m_Keys.size())
-        GrowTable();
-    const uint32_t mask = static_cast<uint32_t>(m_Keys.size()) - 1;
-    uint32_t slot = SlotOf(key, mask);
-    while (m_LayerOfSlot[slot] != 0)
-    {
-        if (m_Keys[slot] == key)
-            return m_LayerOfSlot[slot] - 1;
-        slot = (slot + 1) & mask;
-    }
-    m_Layers.emplace_back();
-    // Room for a cell's usual share at once: grown one by one from nothing,
-    // the layers' arrays made most of the sort's allocations.
-    m_Layers.back().entries.reserve(kFirstLayerRoom);
-    m_Keys[slot] = key;
-    m_LayerOfSlot[slot] = static_cast<uint32_t>(m_Layers.size());
-    return static_cast<uint32_t>(m_Layers.size()) - 1;
-}
-
-int DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& renderable, const RenderableUIInstruction* list)
-{
-    DepthSortCellRange range;
-    range.x0 = static_cast<int32_t>(std::floor(renderable.boxA.x / kDepthSortCellSize));
-    range.y0 = static_cast<int32_t>(std::floor(renderable.boxA.y / kDepthSortCellSize));
-    range.x1 = static_cast<int32_t>(std::ceil(-renderable.boxA.z / kDepthSortCellSize));
-    range.y1 = static_cast<int32_t>(std::ceil(-renderable.boxA.w / kDepthSortCellSize));
-    return AddAndGetDepthFor(renderable, renderable.index, range, list);
-}
-
-int DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& renderable, int32_t index, const DepthSortCellRange& range,
-                                     const RenderableUIInstruction* list)
-{
-    if (range.x1 <= range.x0 || range.y1 <= range.y0)
-        return m_BaseDepth;
-
-    // At most kMaxDepthSortCells layers are touched (the caller checked the
-    // range); by index, as creating a layer may move the others.
-    uint32_t touched[kMaxDepthSortCells];
-    int touchedCount = 0;
-    int depth = 0;
-    // Every component of a stored box A below the renderable's box B: one
-    // four-wide compare per stored box.
-    const __m128 boxB = _mm_loadu_ps(&renderable.boxB.x);
-    for (int32_t x = range.x0; x < range.x1; ++x)
-    {
-        for (int32_t y = range.y0; y < range.y1; ++y)
-        {
-            const uint32_t layerIndex = LayerIndexAt(x, y);
-            touched[touchedCount++] = layerIndex;
-            const DepthSortLayer& layer = m_Layers[layerIndex];
-            const size_t count = layer.entries.size();
-            const DepthSortEntry* entries = layer.entries.data();
-            // The largest rank among the overlapping entries (0 for none): the
-            // deepest, and among equal depths the earliest added. A maximum of
-            // masked words, in two independent chains, instead of branches:
-            // which stored boxes overlap follows the layout, not a pattern a
-            // predictor learns.
-            uint64_t best0 = 0, best1 = 0;
-            size_t i = 0;
-            for (; i + 1 < count; i += 2)
-            {
-                const uint64_t mask0 = uint64_t(0) - uint64_t(_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(&entries[i].boxA.x), boxB)) == 0xF);
-                const uint64_t mask1 = uint64_t(0) - uint64_t(_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(&entries[i + 1].boxA.x), boxB)) == 0xF);
-                best0 = std::max(best0, entries[i].rank & mask0);
-                best1 = std::max(best1, entries[i + 1].rank & mask1);
-            }
-            if (i < count)
-            {
-                const uint64_t mask0 = uint64_t(0) - uint64_t(_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(&entries[i].boxA.x), boxB)) == 0xF);
-                best0 = std::max(best0, entries[i].rank & mask0);
-            }
-            const uint64_t best = std::max(best0, best1);
-            if (best != 0)
-            {
-                const DepthSortEntry& below = entries[0xFFFFFFFFu - uint32_t(best)];
-                const int belowDepth = static_cast<int>(uint32_t(best >> 32) - 1);
-                const int candidate = belowDepth + (BreaksBatch(list[below.index], renderable) ? 1 : 0);
-                depth = std::max(depth, candidate);
-            }
-        }
-    }
-    for (int i = 0; i < touchedCount; ++i)
-        m_Layers[touched[i]].AddWithDepth(renderable, index, depth);
-    return depth + m_BaseDepth;
-}
-
 void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t* order, int32_t* depths)
 {
     if (count <= 0)
         return;
-    dynamic_array<SortKey> keys(kMemTempAlloc);
-    keys.resize_uninitialized(static_cast<size_t>(count));
-    int maxDepth = 0;
-    // The grid's entries name renderables by their place in the list, which is
-    // what their index holds after the expansion renumbers them.
+    const size_t n = static_cast<size_t>(count);
+
+    // Each renderable's cells (or that it is not placed through the grid), its
+    // material and texture key, and the cells all of them span.
+    dynamic_array<CellRange> rangeArray(kMemTempAlloc);
+    dynamic_array<int32_t> cellCountArray(kMemTempAlloc);
+    dynamic_array<uint64_t> keyArray(kMemTempAlloc);
+    dynamic_array<uint8_t> flagArray(kMemTempAlloc);
+    CellRange* ranges = SizeOrAbort(rangeArray, n);
+    int32_t* cellCounts = SizeOrAbort(cellCountArray, n);
+    uint64_t* keys = SizeOrAbort(keyArray, n);
+    uint8_t* flags = SizeOrAbort(flagArray, n);
+    size_t touchCount = 0;
+    int32_t lowX = INT32_MAX, lowY = INT32_MAX, highX = INT32_MIN, highY = INT32_MIN;
+    for (size_t i = 0; i < n; ++i)
     {
-        DepthSortGrid grid;
-        int i = 0;
-        DepthSortCellRange range;
-        const auto placedByGrid = [&](const RenderableUIInstruction& r) { return r.flat && !r.nestedCanvas && SortableCellRange(r.boxA, range); };
-        while (i < count)
+        const RenderableUIInstruction& r = in[i];
+        keys[i] = MaterialTextureKey(r);
+        flags[i] = static_cast<uint8_t>((r.clipping ? kClipping : 0) | (r.alphaTexture ? kAlphaTexture : 0));
+        if (!r.flat || r.nestedCanvas || !SortableCellRange(r.boxA, ranges[i], cellCounts[i]))
         {
-            if (placedByGrid(in[i]))
+            cellCounts[i] = kNotPlaced;
+            continue;
+        }
+        if (cellCounts[i] == 0)
+            continue;
+        touchCount += static_cast<size_t>(cellCounts[i]);
+        lowX = std::min(lowX, ranges[i].x0);
+        lowY = std::min(lowY, ranges[i].y0);
+        highX = std::max(highX, ranges[i].x1);
+        highY = std::max(highY, ranges[i].y1);
+    }
+
+    // The cells numbered: row by row of a dense grid over that span when it is
+    // not much larger than the cells in use, else in the order first seen.
+    dynamic_array<uint32_t> touchArray(kMemTempAlloc);
+    uint32_t* touches = SizeOrAbort(touchArray, touchCount);
+    uint32_t cellTotal = 0;
+    if (touchCount != 0)
+    {
+        const int64_t spanX = int64_t(highX) - lowX, spanY = int64_t(highY) - lowY;
+        size_t t = 0;
+        if (spanX * spanY <= 2 * int64_t(touchCount) + kDenseCellAllowance)
+        {
+            cellTotal = static_cast<uint32_t>(spanX * spanY);
+            for (size_t i = 0; i < n; ++i)
             {
-                const int depth = grid.AddAndGetDepthFor(in[i], i, range, in);
-                keys[i] = MakeSortKey(i, depth, in[i].material, in[i].texture.m_ID);
+                if (cellCounts[i] <= 0)
+                    continue;
+                const CellRange& range = ranges[i];
+                const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
+                uint32_t column = static_cast<uint32_t>((int64_t(range.x0) - lowX) * spanY + (int64_t(range.y0) - lowY));
+                for (int32_t x = range.x0; x < range.x1; ++x, column += static_cast<uint32_t>(spanY))
+                    for (uint32_t y = 0; y < height; ++y)
+                        touches[t++] = column + y;
+            }
+        }
+        else
+        {
+            HashedCells cells;
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (cellCounts[i] <= 0)
+                    continue;
+                const CellRange& range = ranges[i];
+                for (int32_t x = range.x0; x < range.x1; ++x)
+                    for (int32_t y = range.y0; y < range.y1; ++y)
+                        touches[t++] = cells.NumberOf(x, y);
+            }
+            cellTotal = cells.GetCount();
+        }
+    }
+    rangeArray.clear_dealloc();
+
+    // The depths, walking the renderables in order.
+    dynamic_array<int32_t> depthArray(kMemTempAlloc);
+    int32_t* depthOf = SizeOrAbort(depthArray, n);
+    int maxDepth = 0;
+    {
+        DepthSortGrid grid(touches, touchCount, cellTotal, n, keys, flags);
+        const uint32_t* cells = touches;
+        size_t i = 0;
+        while (i < n)
+        {
+            if (cellCounts[i] != kNotPlaced)
+            {
+                const int depth = grid.AddAndGetDepthFor(in, static_cast<int32_t>(i), cells, cellCounts[i]);
+                cells += cellCounts[i];
+                depthOf[i] = depth;
                 maxDepth = std::max(maxDepth, depth);
                 ++i;
                 continue;
             }
             // A run of tilted or nested renderables takes consecutive depths above
             // everything before it; what follows starts a fresh grid above the run.
-            while (i < count && !placedByGrid(in[i]))
-            {
-                ++maxDepth;
-                keys[i] = MakeSortKey(i, maxDepth, in[i].material, in[i].texture.m_ID);
-                ++i;
-            }
-            if (i < count)
-            {
-                ++maxDepth;
-                grid.Clear(maxDepth);
-            }
+            while (i < n && cellCounts[i] == kNotPlaced)
+                depthOf[i++] = ++maxDepth;
+            if (i < n)
+                grid.Clear(++maxDepth);
         }
     }
-    // Depths run from 0 to maxDepth with few distinct values: the keys are
-    // counted out into one run per depth, each run in list order. The list
-    // position is the last part of the key, so sorting each run by material
-    // and texture (when it is not in that order already, as it mostly is)
-    // gives the order of sorting all the keys.
-    dynamic_array<uint32_t> runStart(kMemTempAlloc);
-    runStart.resize_initialized(static_cast<size_t>(maxDepth) + 2, 0u);
-    for (int i = 0; i < count; ++i)
-        ++runStart[uint32_t(keys[i].high >> 32) - 0x80000000u + 1];
-    for (size_t d = 1; d < runStart.size(); ++d)
-        runStart[d] += runStart[d - 1];
-    dynamic_array<SortKey> sorted(kMemTempAlloc);
-    sorted.resize_uninitialized(static_cast<size_t>(count));
+
+    // Depths run from 0 to maxDepth: the places are counted out into one run
+    // per depth, each run in list order. The place is the last part of the
+    // order, so sorting a run by material and texture (when it is not in that
+    // order already, as it mostly is) gives the order of sorting everything.
+    // The two halves of the list are counted out side by side, each run taking
+    // the first half's places before the second's: neighbours mostly share a
+    // depth, and one counter bumped by every renderable in turn would make
+    // each wait for the one before.
+    const size_t half = n / 2;
+    dynamic_array<uint32_t> firstHalfArray(kMemTempAlloc), runEndArray(kMemTempAlloc);
+    uint32_t* firstHalf = SizeOrAbort(firstHalfArray, static_cast<size_t>(maxDepth) + 1);
+    uint32_t* runEnd = SizeOrAbort(runEndArray, static_cast<size_t>(maxDepth) + 1);
+    std::fill(firstHalf, firstHalf + maxDepth + 1, 0u);
+    std::fill(runEnd, runEnd + maxDepth + 1, 0u);
+    for (size_t j = 0; j < half; ++j)
     {
-        dynamic_array<uint32_t> next(runStart);
-        for (int i = 0; i < count; ++i)
-            sorted[next[uint32_t(keys[i].high >> 32) - 0x80000000u]++] = keys[i];
+        ++firstHalf[depthOf[j]];
+        ++runEnd[depthOf[half + j]];
     }
-    const auto less = [](const SortKey& a, const SortKey& b) { return a.high < b.high || (a.high == b.high && a.low < b.low); };
-    for (size_t d = 0; d + 1 < runStart.size(); ++d)
+    if (n - half > half)
+        ++runEnd[depthOf[n - 1]];
+    uint32_t start = 0;
+    for (int d = 0; d <= maxDepth; ++d)
     {
-        SortKey* first = sorted.data() + runStart[d];
-        SortKey* last = sorted.data() + runStart[d + 1];
-        for (SortKey* k = first; k + 1 < last; ++k)
+        const uint32_t inFirst = firstHalf[d], inSecond = runEnd[d];
+        firstHalf[d] = start;
+        runEnd[d] = start + inFirst;
+        start += inFirst + inSecond;
+    }
+    // Each half's place in a run moves on as it is filled; the second half's
+    // ends at the run's end.
+    CountOut(depthOf, half, firstHalf, runEnd, order);
+    if (n - half > half)
+        order[runEnd[depthOf[n - 1]]++] = static_cast<uint32_t>(n - 1);
+    const auto less = [keys](uint32_t a, uint32_t b) { return keys[a] < keys[b] || (keys[a] == keys[b] && a < b); };
+    for (int d = 0, first = 0; d <= maxDepth; first = static_cast<int>(runEnd[d]), ++d)
+    {
+        const int last = static_cast<int>(runEnd[d]);
+        for (int k = first; k + 1 < last; ++k)
         {
-            if (less(k[1], k[0]))
+            if (keys[order[k + 1]] < keys[order[k]])
             {
-                std::sort(first, last, less);
+                std::sort(order + first, order + last, less);
                 break;
             }
         }
     }
-    for (int k = 0; k < count; ++k)
-        order[k] = uint32_t(sorted[k].low);
     if (depths != nullptr)
-        for (int k = 0; k < count; ++k)
-            depths[k] = static_cast<int32_t>(uint32_t(sorted[k].high >> 32) ^ 0x80000000u);
+        for (size_t k = 0; k < n; ++k)
+            depths[k] = depthOf[order[k]];
 }
 
 void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUIInstruction* out, int32_t* depths)
@@ -330,7 +591,7 @@ void SortForBatching(const RenderableUIInstruction* in, int count, RenderableUII
     if (count <= 0)
         return;
     dynamic_array<uint32_t> order(kMemTempAlloc);
-    order.resize_uninitialized(static_cast<size_t>(count));
+    SizeOrAbort(order, static_cast<size_t>(count));
     SortOrderForBatching(in, count, order.data(), depths);
     for (int k = 0; k < count; ++k)
         out[k] = in[order[k]];

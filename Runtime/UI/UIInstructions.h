@@ -1,8 +1,7 @@
 // The data a canvas build passes from stage to stage: one draw instruction per
 // canvas renderer (kept in the canvas's instruction store), the renderables the
-// expansion makes of them (one per drawn submesh), the depth-sort records, the
-// geometry instructions the batch preparation hands the geometry job, and the
-// batches a canvas draws.
+// expansion makes of them (one per drawn submesh), the geometry instructions
+// the batch preparation hands the geometry job, and the batches a canvas draws.
 //
 // Who writes what: the main thread writes the instruction store between builds
 // (a build reads it until its preparation fence completes); the jobs of one
@@ -135,71 +134,6 @@ struct alignas(16) RenderableUIInstruction
     bool flat;
     bool cull;
     bool valid;
-};
-
-// A renderable as a cell of the depth-sort grid keeps it: its box A, and its
-// depth and place in the cell as one word whose largest value among the
-// overlapping entries names the deepest, the earliest among equal depths.
-struct alignas(16) DepthSortEntry
-{
-    Vector4f boxA;
-    uint64_t rank;     // (depth + 1) << 32 | (0xFFFFFFFF - place in the cell)
-    int32_t index;     // in the list being sorted
-    int32_t padding;
-};
-
-// One cell of the depth-sort grid.
-struct DepthSortLayer
-{
-    dynamic_array<DepthSortEntry> entries{kMemTempAlloc};
-
-    void AddWithDepth(const RenderableUIInstruction& renderable, int32_t index, int depth);
-};
-
-// The cells of one grid cell range, [x0, x1) x [y0, y1).
-struct DepthSortCellRange
-{
-    int32_t x0, x1, y0, y1;
-};
-
-// The cells in use, as an open-addressed table from a cell to its layer: a
-// canvas's renderables each look up one to a few cells, and a tree walk
-// (with a node allocated per cell) cost more than the overlap tests.
-class DepthSortGrid
-{
-public:
-    typedef std::pair<int32_t, int32_t> CellKey;
-
-    // The depth of the renderable among those already in the grid, after adding
-    // it; list is the expanded list the entries' indices refer to.
-    int AddAndGetDepthFor(const RenderableUIInstruction& renderable, const RenderableUIInstruction* list);
-    // The same for the renderable at position index of list, whose usable
-    // cell range the caller worked out.
-    int AddAndGetDepthFor(const RenderableUIInstruction& renderable, int32_t index, const DepthSortCellRange& range,
-                          const RenderableUIInstruction* list);
-    void Clear(int baseDepth);
-    // The layer of a cell, created empty on first use; the reference holds
-    // until the next layer is created.
-    DepthSortLayer& LayerAt(int32_t x, int32_t y) { return m_Layers[LayerIndexAt(x, y)]; }
-    size_t GetLayerCount() const { return m_Layers.size(); }
-
-    int m_BaseDepth = 0;
-
-private:
-    uint32_t LayerIndexAt(int32_t x, int32_t y);
-    uint32_t FindOrAddLayer(uint64_t key);
-    void GrowTable();
-
-    std::vector<DepthSortLayer, LabelAllocator<DepthSortLayer, kMemTempAllocId> > m_Layers;
-    // Slot i holds a cell (x in the high word, y in the low) and its layer's
-    // index plus one; 0 marks an empty slot.
-    dynamic_array<uint64_t> m_Keys{kMemTempAlloc};
-    dynamic_array<uint32_t> m_LayerOfSlot{kMemTempAlloc};
-    // The cell looked up last and its layer (neighbouring renderables mostly
-    // share cells); layers only ever come at the end, so it holds until Clear.
-    uint64_t m_LastCell = 0;
-    uint32_t m_LastLayer = 0;
-    bool m_HasLastCell = false;
 };
 
 // What the geometry job needs for one renderable.

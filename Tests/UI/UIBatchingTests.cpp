@@ -3,6 +3,8 @@
 // property blocks and the geometry instructions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
@@ -179,4 +181,45 @@ TEST_F(UIBatching, ColourMultiplierIsTheQuantisedTintTimesColourAndInheritedAlph
     EXPECT_FLOAT_EQ(1.0f, m.g);
     EXPECT_FLOAT_EQ(0.25f, m.b) << "the tint is clamped to 1";
     EXPECT_FLOAT_EQ(77.0f / 255.0f * 0.8f * 0.5f, m.a);
+}
+
+TEST_F(UIBatching, BoundsGatherWhatIsDrawnAsEncapsulateGrowsThem)
+{
+    // The union of the world bounds of the renderables placed in sub-batches:
+    // not a nested canvas, nor one too large to index. A NaN coordinate is
+    // replaced by the next box's, as MinMaxAABB::Encapsulate does (min(a, b)
+    // is a < b ? a : b).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto withBounds = [](RenderableUIInstruction r, const Vector3f& min, const Vector3f& max) {
+        r.worldBounds = MinMaxAABB(min, max);
+        UI::MakeOverlapBoxes(r.worldBounds, r.boxA, r.boxB);
+        r.flat = std::fabs(min.z) <= 0.001f && std::fabs(max.z) <= 0.001f;
+        return r;
+    };
+    RenderableUIInstruction nested = MakeRenderable(Rectf(-1000, -1000, 2000, 2000), 10);
+    nested.nestedCanvas = true;
+    struct Case
+    {
+        const char* what;
+        std::vector<RenderableUIInstruction> list;
+        Vector3f min, max;
+    };
+    const std::vector<Case> cases = {
+        {"tilted, nested and oversized",
+         {MakeRenderable(Rectf(0, 0, 50, 50), 10), withBounds(MakeRenderable(Rectf(0, 0, 1, 1), 10), Vector3f(100, -20, 0), Vector3f(110, -10, 5)),
+          nested, MakeRenderable(Rectf(-500, 0, 10, 10), 10, 0, 70000, 6)},
+         Vector3f(0, -20, 0),
+         Vector3f(110, 50, 5)},
+        {"a NaN coordinate",
+         {MakeRenderable(Rectf(0, 0, 10, 10), 10), withBounds(MakeRenderable(Rectf(0, 0, 1, 1), 10), Vector3f(nan, 5, 0), Vector3f(15, 15, 0)),
+          MakeRenderable(Rectf(20, 0, 10, 10), 10)},
+         Vector3f(20, 0, 0),
+         Vector3f(30, 15, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        Prepare(c.list);
+        EXPECT_EQ(c.min, m_Batches.bounds.m_Min) << c.what;
+        EXPECT_EQ(c.max, m_Batches.bounds.m_Max) << c.what;
+    }
 }

@@ -96,6 +96,125 @@ TEST(UIDepthSort, GridAgreesWithTheBruteForceWalkOnRandomLayouts)
     }
 }
 
+TEST(UIDepthSort, HostileAndClusteredLayoutsAgreeWithTheBruteForceWalk)
+{
+    // Layouts that reach the grid's corners: coordinates on and one step off
+    // the cell borders, crowds of a few render states in a small area (many
+    // equal depths, where the earliest overlapped entry decides), frequent
+    // tilted and nested runs, values the grid refuses (NaN, infinite, huge),
+    // two clusters so far apart that the cells are looked up by hash rather
+    // than in a dense grid, and thousands of renderables in a few cells.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Layout
+    {
+        const char* what;
+        uint32_t seed;
+        int count;
+        float area;            // positions in [0, area)
+        float size;            // sizes in [1, 1 + size)
+        float farOffset;       // every other renderable moved this far in x and y
+        bool onBorders;        // positions and sizes snapped to half cells, some a step off
+        int states;            // distinct material and texture pairs
+        int runPercent;        // tilted or nested
+        int hostilePercent;    // NaN, infinite, huge or empty bounds
+    };
+    const Layout layouts[] = {
+        {"borders", 3, 300, 960, 150, 0, true, 3, 0, 0},
+        {"borders with runs", 4, 300, 960, 150, 0, true, 2, 15, 0},
+        {"a crowd of two states", 5, 400, 150, 150, 0, false, 2, 0, 0},
+        {"a crowd of one state", 6, 300, 100, 150, 0, false, 1, 2, 0},
+        {"runs everywhere", 7, 300, 600, 150, 0, false, 3, 40, 0},
+        {"hostile values", 8, 300, 600, 150, 0, false, 3, 5, 20},
+        {"hostile values on borders", 9, 300, 960, 150, 0, true, 2, 5, 20},
+        {"two far clusters", 10, 400, 500, 150, 4.0e7f, false, 3, 5, 0},
+        {"two far clusters crowded", 11, 400, 150, 150, -1.0e8f, false, 2, 0, 5},
+        // Thousands in one cell: a depth and a place need more than 24 bits.
+        {"thousands in one cell", 12, 4200, 100, 19, 0, false, 2, 0, 0},
+    };
+    for (const Layout& layout : layouts)
+    {
+        std::mt19937 random(layout.seed);
+        std::uniform_real_distribution<float> unit(0, 1);
+        std::uniform_int_distribution<int> percent(0, 99), state(0, layout.states - 1), halfCells(0, int(layout.area / 60)), spanCells(0, 4);
+        std::vector<RenderableUIInstruction> list;
+        for (int i = 0; i < layout.count; ++i)
+        {
+            Rectf rect;
+            if (layout.onBorders)
+            {
+                rect = Rectf(halfCells(random) * 60.0f, halfCells(random) * 60.0f, spanCells(random) * 60.0f, spanCells(random) * 60.0f);
+                // One float step either way of the border on some edges.
+                if (percent(random) < 30)
+                    rect.x = std::nextafter(rect.x, percent(random) < 50 ? -inf : inf);
+                if (percent(random) < 30)
+                    rect.width = std::nextafter(rect.width, percent(random) < 50 ? 0.0f : inf);
+            }
+            else
+                rect = Rectf(unit(random) * layout.area, unit(random) * layout.area, 1 + unit(random) * layout.size, 1 + unit(random) * layout.size);
+            if (layout.farOffset != 0 && i % 2 == 1)
+            {
+                rect.x += layout.farOffset;
+                rect.y += layout.farOffset;
+            }
+            const int s = state(random);
+            RenderableUIInstruction r = MakeRenderable(rect, 1 + s % 3, static_cast<uint32_t>(s / 3));
+            const int kind = percent(random);
+            if (kind < layout.runPercent)
+            {
+                if (kind % 2 == 0)
+                    r = Tilted(rect, r.material);
+                else
+                    r.nestedCanvas = true;
+            }
+            else if (percent(random) < layout.hostilePercent)
+            {
+                const float hostile[][4] = {{nan, 0, 10, 10},      {0, 0, inf, 10},      {-inf, -inf, inf, inf}, {-1e30f, 0, 1e30f, 10},
+                                            {1e12f, 0, 1e12f, 10}, {10, 10, 10, 10},     {50, 50, 20, 20},       {0, 0, 120 * 64, 120 * 64},
+                                            {0, 0, 120 * 65, 120 * 64}};
+                const float* b = hostile[percent(random) % 9];
+                r = WithBounds(b[0], b[1], b[2], b[3], r.material);
+            }
+            list.push_back(r);
+        }
+        EXPECT_EQ(ReferenceOrder(list), SortedOrder(list)) << layout.what;
+        EXPECT_EQ(ReferenceDepths(list), SortedDepths(list)) << layout.what;
+    }
+}
+
+TEST(UIDepthSort, ACellOfTensOfThousandsStillLetsTheEarliestOfEqualDepthDecide)
+{
+    // So many renderables, and so many in one cell, that a depth and a place
+    // in the cell no longer share one word: the deepest overlapped entry is
+    // still found, and among equal depths the earliest.
+    std::vector<RenderableUIInstruction> list;
+    // 16,400 specks in the left half of cell (0, 0), overlapping nothing.
+    for (int i = 0; i < 16400; ++i)
+        list.push_back(MakeRenderable(Rectf(float(i % 200) * 0.3f, float(i / 200) * 0.6f, 0.1f, 0.1f), 1));
+    // 53,600 more spread over the cells below, one in every 5 x 5 square.
+    for (int i = 0; i < 53600; ++i)
+        list.push_back(MakeRenderable(Rectf(float(i % 240) * 5, 240 + float(i / 240) * 5, 1, 1), 1));
+    const int p = static_cast<int>(list.size());
+    // In the right half of cell (0, 0): c overlaps a and b at depth 0 and
+    // shares a's state, so it lands at 0; g is stacked on f by its texture,
+    // and h, overlapping f and g, sits on g (the deeper) with g's state.
+    list.push_back(MakeRenderable(Rectf(62, 62, 20, 20), 1));        // a
+    list.push_back(MakeRenderable(Rectf(90, 62, 20, 20), 2));        // b
+    list.push_back(MakeRenderable(Rectf(80, 62, 12, 10), 1));        // c
+    list.push_back(MakeRenderable(Rectf(62, 100, 10, 10), 1, 1));    // f
+    list.push_back(MakeRenderable(Rectf(64, 102, 10, 10), 1, 2));    // g
+    list.push_back(MakeRenderable(Rectf(66, 104, 10, 10), 1, 2));    // h
+    std::vector<int> depths(list.size(), 0);
+    depths[p + 4] = depths[p + 5] = 1;
+    EXPECT_EQ(depths, SortedDepths(list));
+    // Depth 0 by material and texture (the specks, a and c; f; b), then g, h.
+    std::vector<int> order(p);
+    for (int i = 0; i < p; ++i)
+        order[i] = i;
+    order.insert(order.end(), {p, p + 2, p + 3, p + 1, p + 4, p + 5});
+    EXPECT_EQ(order, SortedOrder(list));
+}
+
 TEST(UIDepthSort, CellBordersAndEqualDepthsFollowTheRules)
 {
     // Cases near the grid's edges: touching rectangles (no overlap), rectangles

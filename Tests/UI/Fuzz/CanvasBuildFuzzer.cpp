@@ -21,6 +21,7 @@
 #include "Runtime/UI/UIDepthSort.h"
 #include "Runtime/UI/UIGeometry.h"
 #include "Tests/Serialization/Fuzz/FuzzRuntime.h"
+#include "Tests/UI/Support/DepthSortReference.h"
 
 namespace
 {
@@ -200,6 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(sorted[k].index >= 0 && uint32_t(sorted[k].index) < renderables, "a sorted index outside the list");
         Check(++seen[sorted[k].index] == 1, "a renderable sorted twice");
     }
+    // The order the brute-force walk of the rules gives (at most 235
+    // renderables: cheap).
+    const std::vector<int> reference = uitest::ReferenceOrder(std::vector<UI::RenderableUIInstruction>(expanded.begin(), expanded.begin() + renderables));
+    for (uint32_t k = 0; k < renderables; ++k)
+        Check(sorted[k].index == reference[k], "an order other than the brute-force walk's");
 
     // Preparation.
     UI::Batches batches;

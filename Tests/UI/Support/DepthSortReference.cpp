@@ -21,7 +21,8 @@ Cells CellsOf(const RenderableUIInstruction& r)
     Cells cells = {false, 0, 0, 0, 0};
     for (float v : {minX, minY, maxX, maxY})
     {
-        if (!std::isfinite(v) || std::fabs(v / 120.0f) > 1.0e9f)
+        // Cell coordinates of 2^30 or more are not sorted through the grid.
+        if (!std::isfinite(v) || !(std::fabs(v / 120.0f) < 1073741824.0f))
             return cells;
     }
     const double x0 = std::floor(minX / 120.0f), x1 = std::ceil(maxX / 120.0f);
