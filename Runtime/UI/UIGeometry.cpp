@@ -1,5 +1,6 @@
 #include "Runtime/UI/UIGeometry.h"
 
+#include <cpuid.h>
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -22,6 +23,35 @@ bool HasPositiveArea(const Vector4f& boxA, const Vector4f& boxB)
 {
     return boxB.x > boxA.x && boxB.y > boxA.y && boxB.z > boxA.z && boxB.w > boxA.w;
 }
+
+// ---- Mesh references ----
+
+// A canvas's meshes are counted up in the expansion and down after their
+// geometry, often on other threads than the last build's: each count is a
+// cache line another core holds, and every atomic add waits for its line in
+// turn. Fetching the lines of the next few meshes for writing while the
+// current one is done overlaps those waits (and a line fetched only for
+// reading would have to be claimed once more for the add).
+bool ProcessorHasPrefetchW()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8)) != 0;
+}
+const bool s_HasPrefetchW = ProcessorHasPrefetchW();
+
+// Inline assembly: the builtin's write form emits nothing unless the whole
+// build targets the instruction.
+inline void PrefetchForWrite(const void* address)
+{
+    if (s_HasPrefetchW)
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+    else
+        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+}
+
+// Meshes this many items ahead are fetched: far enough for a line from
+// another core to arrive while the items before it are done.
+constexpr uint32_t kReferencePrefetchDistance = 8;
 
 // ---- Reading a mesh's vertices ----
 
@@ -330,8 +360,10 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
         // few vertices: two items ahead the mesh record is fetched, one item
         // ahead its vertices and indices, so that the loads overlap the
         // writing instead of waiting one after another.
+        // The record is fetched for writing: its reference is dropped after
+        // the geometry.
         if (i + 2 < range.end && items[i + 2].meshData != nullptr)
-            __builtin_prefetch(items[i + 2].meshData);
+            PrefetchForWrite(items[i + 2].meshData);
         if (i + 1 < range.end && items[i + 1].meshData != nullptr)
         {
             const SharedMeshData& next = *items[i + 1].meshData;
@@ -415,8 +447,11 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
     RenderableUIInstruction* out = data.build->expanded + size_t(kMaxUISubMeshes) * range.startIndex;
     uint32_t kept = 0, vertices = 0, indices = 0;
     MaterialLoadedCache materials(data.isMaterialLoaded);
-    for (uint32_t j = range.startIndex; j < range.startIndex + range.rangeSize; ++j)
+    const uint32_t end = range.startIndex + range.rangeSize;
+    for (uint32_t j = range.startIndex; j < end; ++j)
     {
+        if (j + kReferencePrefetchDistance < end && data.instructions[j + kReferencePrefetchDistance].meshData != nullptr)
+            PrefetchForWrite(data.instructions[j + kReferencePrefetchDistance].meshData);
         const UIInstruction& instruction = data.instructions[j];
         // Submesh 0 even without used submeshes: a nested canvas's stand-in has none.
         const int submeshes = UsedCountOf(instruction) > 1 ? UsedCountOf(instruction) : 1;
@@ -499,6 +534,8 @@ void ReleaseGeometryReferences(TransformGeometryInstruction* items, uint32_t cou
 {
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (i + kReferencePrefetchDistance < count && items[i + kReferencePrefetchDistance].meshData != nullptr)
+            PrefetchForWrite(items[i + kReferencePrefetchDistance].meshData);
         if (items[i].meshData != nullptr)
             items[i].meshData->Release();
         items[i].meshData = nullptr;

@@ -157,9 +157,8 @@ struct GeometryBlocksData
 {
     const UIGeometryJobData* job;
     TransformGeometryInstruction* items;
+    const UIGeometryRange* ranges;
     UIGeometryOutput output;
-    BlockRange blocks[kMaximumBlockRangeCount];
-    UIGeometryRange ranges[kMaximumBlockRangeCount];
 };
 
 void WriteGeometryBlockJob(void* userData, unsigned block)
@@ -228,7 +227,19 @@ void PrepareBatchesJob(void* userData)
     const bool geometryFollows = build->hasGeometryJob;
     DeleteJobRecord(data);
     if (!geometryFollows)
+    {
         ReleaseBuild(build);
+        return;
+    }
+    // The geometry is what the workers can share; the counters each block
+    // starts from are summed here, over the instructions just written, rather
+    // than by the geometry job on a core that has to fetch them all. Without
+    // workers there is one block.
+    BlockRange blocks[kMaximumBlockRangeCount];
+    const int blockCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
+    if (blockCount > 1)
+        PlanUIGeometryRanges(build->geometry, blocks, blockCount, build->geometryRanges);
+    build->geometryBlockCount = blockCount > 1 ? blockCount : 0;
 }
 
 void UIGeometryJob(GeometryJobData* jobData)
@@ -240,18 +251,16 @@ void UIGeometryJob(GeometryJobData* jobData)
     GeometryBlocksData blocks;
     blocks.job = data;
     blocks.items = build->geometry;
+    blocks.ranges = build->geometryRanges;
     blocks.output.vertices = data->vertexData;
     blocks.output.indices = data->indexData;
     blocks.output.vertexBytes = data->vertexAmount;
     blocks.output.indexBytes = data->indexAmount;
-    // The sort and the batch preparation walk the renderables one after the
-    // other; the geometry is what the workers can share. Without workers
-    // there is one block, written here.
-    const int blockCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks.blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
+    // The blocks the batch preparation planned; without any, one walk here.
+    const int blockCount = build->geometryBlockCount;
     GeometryJobProgress* progress = data->progress;
     if (blockCount > 1)
     {
-        PlanUIGeometryRanges(blocks.items, blocks.blocks, blockCount, blocks.ranges);
         JobFence written;
         ScheduleJobForEachInternal(written, &WriteGeometryBlockJob, &blocks, blockCount, nullptr);
         if (progress != nullptr && written.HoldsWork())
