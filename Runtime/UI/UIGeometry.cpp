@@ -397,7 +397,10 @@ float LinearValueOfColorByte(uint8_t value)
     return GetLinearTable().values[value];
 }
 
-bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
+namespace
+{
+// Populate without the reference.
+bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
 {
     if (submesh < UsedCountOf(instruction))
     {
@@ -430,9 +433,32 @@ bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, in
     out.valid = out.meshData != nullptr && out.submesh.vertexCount != 0 && out.submesh.indexCount != 0 &&
                 out.submesh.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(out.boxA, out.boxB) && !out.cull &&
                 materials.isMaterialLoaded != nullptr && materials.IsLoaded(out.material);
-    if (out.valid)
-        out.meshData->AddRef();
     return out.valid;
+}
+
+// The references of a block's kept renderables, taken after the block was
+// filled: an atomic add waits for every store before it, and amid the
+// renderables' copies each would wait for the lines those stores claim.
+void TakeReferences(const RenderableUIInstruction* renderables, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderableUIInstruction& ahead = renderables[i + kReferencePrefetchDistance < count ? i + kReferencePrefetchDistance : i];
+        if (!ahead.nestedCanvas && ahead.meshData != nullptr)
+            PrefetchForWrite(ahead.meshData);
+        if (!renderables[i].nestedCanvas)
+            renderables[i].meshData->AddRef();
+    }
+}
+}  // namespace
+
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
+{
+    if (!FillRenderable(out, instruction, submesh, materials))
+        return false;
+    if (!out.nestedCanvas)
+        out.meshData->AddRef();
+    return true;
 }
 
 bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded)
@@ -450,15 +476,13 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
     const uint32_t end = range.startIndex + range.rangeSize;
     for (uint32_t j = range.startIndex; j < end; ++j)
     {
-        if (j + kReferencePrefetchDistance < end && data.instructions[j + kReferencePrefetchDistance].meshData != nullptr)
-            PrefetchForWrite(data.instructions[j + kReferencePrefetchDistance].meshData);
         const UIInstruction& instruction = data.instructions[j];
         // Submesh 0 even without used submeshes: a nested canvas's stand-in has none.
         const int submeshes = UsedCountOf(instruction) > 1 ? UsedCountOf(instruction) : 1;
         for (int s = 0; s < submeshes; ++s)
         {
             RenderableUIInstruction& renderable = out[kept];
-            const bool drawn = Populate(renderable, instruction, s, materials);
+            const bool drawn = FillRenderable(renderable, instruction, s, materials);
             renderable.index = static_cast<int32_t>(kept);
             if (!drawn)
                 continue;
@@ -467,6 +491,7 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
             ++kept;
         }
     }
+    TakeReferences(out, kept);
     data.keptCount[block] = kept;
     data.vertexTotal[block] = vertices;
     data.indexTotal[block] = indices;
