@@ -357,13 +357,18 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
         // Every element has meshes of its own, apart in memory, read for a
-        // few vertices: two items ahead the mesh record is fetched, one item
-        // ahead its vertices and indices, so that the loads overlap the
-        // writing instead of waiting one after another.
-        // The record is fetched for writing: its reference is dropped after
-        // the geometry.
-        if (i + 2 < range.end && items[i + 2].meshData != nullptr)
-            PrefetchForWrite(items[i + 2].meshData);
+        // few vertices: three items ahead the mesh record is fetched (all
+        // the lines the walk reads: the reference, the layout, the buffers'
+        // places; for writing, since its reference is dropped after the
+        // geometry), one item ahead its vertices and indices, so that the
+        // loads overlap the writing instead of waiting one after another.
+        if (i + 3 < range.end && items[i + 3].meshData != nullptr)
+        {
+            const char* record = reinterpret_cast<const char*>(items[i + 3].meshData);
+            PrefetchForWrite(record);
+            __builtin_prefetch(record + 64);
+            __builtin_prefetch(record + 128);
+        }
         if (i + 1 < range.end && items[i + 1].meshData != nullptr)
         {
             const SharedMeshData& next = *items[i + 1].meshData;
