@@ -357,23 +357,27 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
         // Every element has meshes of its own, apart in memory, read for a
-        // few vertices: three items ahead the mesh record is fetched (all
+        // few vertices: an item takes some tens of nanoseconds, less than a
+        // load from memory. Six items ahead the mesh record is fetched (all
         // the lines the walk reads: the reference, the layout, the buffers'
         // places; for writing, since its reference is dropped after the
-        // geometry), one item ahead its vertices and indices, so that the
+        // geometry), three items ahead its vertices and indices, so that the
         // loads overlap the writing instead of waiting one after another.
-        if (i + 3 < range.end && items[i + 3].meshData != nullptr)
+        if (i + 6 < range.end && items[i + 6].meshData != nullptr)
         {
-            const char* record = reinterpret_cast<const char*>(items[i + 3].meshData);
+            const char* record = reinterpret_cast<const char*>(items[i + 6].meshData);
             PrefetchForWrite(record);
             __builtin_prefetch(record + 64);
             __builtin_prefetch(record + 128);
         }
-        if (i + 1 < range.end && items[i + 1].meshData != nullptr)
+        if (i + 3 < range.end && items[i + 3].meshData != nullptr)
         {
-            const SharedMeshData& next = *items[i + 1].meshData;
-            __builtin_prefetch(next.m_VertexData.GetDataPtr() + size_t(items[i + 1].firstVertex) * next.m_VertexData.GetStream(0).stride);
-            __builtin_prefetch(next.m_IndexBuffer.data() + items[i + 1].firstIndexByte);
+            const TransformGeometryInstruction& ahead = items[i + 3];
+            const SharedMeshData& next = *ahead.meshData;
+            const uint8_t* vertices = next.m_VertexData.GetDataPtr() + size_t(ahead.firstVertex) * next.m_VertexData.GetStream(0).stride;
+            __builtin_prefetch(vertices);
+            __builtin_prefetch(vertices + 64);
+            __builtin_prefetch(next.m_IndexBuffer.data() + ahead.firstIndexByte);
         }
         const TransformGeometryInstruction& item = items[i];
         if (!item.valid || item.meshData == nullptr)
