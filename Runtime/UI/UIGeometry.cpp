@@ -1,12 +1,12 @@
 #include "Runtime/UI/UIGeometry.h"
 
-#include <cpuid.h>
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Threads/CachePrefetch.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
 #include "Runtime/Text/UIVertex.h"
 
@@ -29,28 +29,10 @@ bool HasPositiveArea(const Vector4f& boxA, const Vector4f& boxB)
 // A canvas's meshes are counted up in the expansion and down after their
 // geometry, often on other threads than the last build's: each count is a
 // cache line another core holds, and every atomic add waits for its line in
-// turn. Fetching the lines of the next few meshes for writing while the
-// current one is done overlaps those waits (and a line fetched only for
-// reading would have to be claimed once more for the add).
-bool ProcessorHasPrefetchW()
-{
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8)) != 0;
-}
-const bool s_HasPrefetchW = ProcessorHasPrefetchW();
-
-// Inline assembly: the builtin's write form emits nothing unless the whole
-// build targets the instruction.
-inline void PrefetchForWrite(const void* address)
-{
-    if (s_HasPrefetchW)
-        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-    else
-        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-}
-
-// Meshes this many items ahead are fetched: far enough for a line from
-// another core to arrive while the items before it are done.
+// turn. The lines of the meshes this many items ahead are fetched for
+// writing while the current one is done, far enough for a line from another
+// core to arrive meanwhile (a line fetched only for reading would have to be
+// claimed once more for the add).
 constexpr uint32_t kReferencePrefetchDistance = 8;
 
 // ---- Reading a mesh's vertices ----
