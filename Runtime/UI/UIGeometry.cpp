@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Threads/CachePrefetch.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
 #include "Runtime/Text/UIVertex.h"
 
@@ -22,6 +23,17 @@ bool HasPositiveArea(const Vector4f& boxA, const Vector4f& boxB)
 {
     return boxB.x > boxA.x && boxB.y > boxA.y && boxB.z > boxA.z && boxB.w > boxA.w;
 }
+
+// ---- Mesh references ----
+
+// A canvas's meshes are counted up in the expansion and down after their
+// geometry, often on other threads than the last build's: each count is a
+// cache line another core holds, and every atomic add waits for its line in
+// turn. The lines of the meshes this many items ahead are fetched for
+// writing while the current one is done, far enough for a line from another
+// core to arrive meanwhile (a line fetched only for reading would have to be
+// claimed once more for the add).
+constexpr uint32_t kReferencePrefetchDistance = 8;
 
 // ---- Reading a mesh's vertices ----
 
@@ -327,16 +339,27 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
         // Every element has meshes of its own, apart in memory, read for a
-        // few vertices: two items ahead the mesh record is fetched, one item
-        // ahead its vertices and indices, so that the loads overlap the
-        // writing instead of waiting one after another.
-        if (i + 2 < range.end && items[i + 2].meshData != nullptr)
-            __builtin_prefetch(items[i + 2].meshData);
-        if (i + 1 < range.end && items[i + 1].meshData != nullptr)
+        // few vertices: an item takes some tens of nanoseconds, less than a
+        // load from memory. Six items ahead the mesh record is fetched (all
+        // the lines the walk reads: the reference, the layout, the buffers'
+        // places; for writing, since its reference is dropped after the
+        // geometry), three items ahead its vertices and indices, so that the
+        // loads overlap the writing instead of waiting one after another.
+        if (i + 6 < range.end && items[i + 6].meshData != nullptr)
         {
-            const SharedMeshData& next = *items[i + 1].meshData;
-            __builtin_prefetch(next.m_VertexData.GetDataPtr() + size_t(items[i + 1].firstVertex) * next.m_VertexData.GetStream(0).stride);
-            __builtin_prefetch(next.m_IndexBuffer.data() + items[i + 1].firstIndexByte);
+            const char* record = reinterpret_cast<const char*>(items[i + 6].meshData);
+            PrefetchForWrite(record);
+            __builtin_prefetch(record + 64);
+            __builtin_prefetch(record + 128);
+        }
+        if (i + 3 < range.end && items[i + 3].meshData != nullptr)
+        {
+            const TransformGeometryInstruction& ahead = items[i + 3];
+            const SharedMeshData& next = *ahead.meshData;
+            const uint8_t* vertices = next.m_VertexData.GetDataPtr() + size_t(ahead.firstVertex) * next.m_VertexData.GetStream(0).stride;
+            __builtin_prefetch(vertices);
+            __builtin_prefetch(vertices + 64);
+            __builtin_prefetch(next.m_IndexBuffer.data() + ahead.firstIndexByte);
         }
         const TransformGeometryInstruction& item = items[i];
         if (!item.valid || item.meshData == nullptr)
@@ -365,7 +388,10 @@ float LinearValueOfColorByte(uint8_t value)
     return GetLinearTable().values[value];
 }
 
-bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
+namespace
+{
+// Populate without the reference.
+bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
 {
     if (submesh < UsedCountOf(instruction))
     {
@@ -398,9 +424,32 @@ bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, in
     out.valid = out.meshData != nullptr && out.submesh.vertexCount != 0 && out.submesh.indexCount != 0 &&
                 out.submesh.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(out.boxA, out.boxB) && !out.cull &&
                 materials.isMaterialLoaded != nullptr && materials.IsLoaded(out.material);
-    if (out.valid)
-        out.meshData->AddRef();
     return out.valid;
+}
+
+// The references of a block's kept renderables, taken after the block was
+// filled: an atomic add waits for every store before it, and amid the
+// renderables' copies each would wait for the lines those stores claim.
+void TakeReferences(const RenderableUIInstruction* renderables, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderableUIInstruction& ahead = renderables[i + kReferencePrefetchDistance < count ? i + kReferencePrefetchDistance : i];
+        if (!ahead.nestedCanvas && ahead.meshData != nullptr)
+            PrefetchForWrite(ahead.meshData);
+        if (!renderables[i].nestedCanvas)
+            renderables[i].meshData->AddRef();
+    }
+}
+}  // namespace
+
+bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
+{
+    if (!FillRenderable(out, instruction, submesh, materials))
+        return false;
+    if (!out.nestedCanvas)
+        out.meshData->AddRef();
+    return true;
 }
 
 bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded)
@@ -415,7 +464,8 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
     RenderableUIInstruction* out = data.build->expanded + size_t(kMaxUISubMeshes) * range.startIndex;
     uint32_t kept = 0, vertices = 0, indices = 0;
     MaterialLoadedCache materials(data.isMaterialLoaded);
-    for (uint32_t j = range.startIndex; j < range.startIndex + range.rangeSize; ++j)
+    const uint32_t end = range.startIndex + range.rangeSize;
+    for (uint32_t j = range.startIndex; j < end; ++j)
     {
         const UIInstruction& instruction = data.instructions[j];
         // Submesh 0 even without used submeshes: a nested canvas's stand-in has none.
@@ -423,7 +473,7 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
         for (int s = 0; s < submeshes; ++s)
         {
             RenderableUIInstruction& renderable = out[kept];
-            const bool drawn = Populate(renderable, instruction, s, materials);
+            const bool drawn = FillRenderable(renderable, instruction, s, materials);
             renderable.index = static_cast<int32_t>(kept);
             if (!drawn)
                 continue;
@@ -432,6 +482,7 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
             ++kept;
         }
     }
+    TakeReferences(out, kept);
     data.keptCount[block] = kept;
     data.vertexTotal[block] = vertices;
     data.indexTotal[block] = indices;
@@ -499,6 +550,8 @@ void ReleaseGeometryReferences(TransformGeometryInstruction* items, uint32_t cou
 {
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (i + kReferencePrefetchDistance < count && items[i + kReferencePrefetchDistance].meshData != nullptr)
+            PrefetchForWrite(items[i + kReferencePrefetchDistance].meshData);
         if (items[i].meshData != nullptr)
             items[i].meshData->Release();
         items[i].meshData = nullptr;

@@ -14,6 +14,16 @@ namespace UI
 // Whether a material instance ID names a live object; nothing is loaded.
 typedef bool (*UIMaterialIsLoadedFunc)(int32_t instanceID);
 
+// Items [begin, end) and the counters the writer has at item begin: where
+// its vertices and indices go.
+struct UIGeometryRange
+{
+    uint32_t begin;
+    uint32_t end;
+    uint32_t vertices;
+    uint32_t indices;
+};
+
 // Shared by the stages of one build.
 struct BatchBuildData
 {
@@ -23,6 +33,11 @@ struct BatchBuildData
     TransformGeometryInstruction* geometry = nullptr;
     // Without a geometry job the preparation job releases what the build holds.
     bool hasGeometryJob = false;
+    // The geometry cut into blocks for several writers, planned by the
+    // preparation job while the geometry instructions it wrote are in its
+    // cache (0 blocks: one writer walks them all).
+    int geometryBlockCount = 0;
+    UIGeometryRange geometryRanges[kMaximumBlockRangeCount];
 };
 
 // The expansion's for-each data.
@@ -95,16 +110,6 @@ struct UIGeometryWritten
     // Instructions whose mesh could not be read safely: their vertex slots are
     // left as they were and their triangles made degenerate.
     uint32_t refused = 0;
-};
-
-// Items [begin, end) and the counters the writer has at item begin: where
-// its vertices and indices go.
-struct UIGeometryRange
-{
-    uint32_t begin;
-    uint32_t end;
-    uint32_t vertices;
-    uint32_t indices;
 };
 
 // The ranges of the blocks with their starting counters, the sums of the

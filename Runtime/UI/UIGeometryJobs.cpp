@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -21,23 +22,35 @@
 
 namespace UI
 {
+namespace
+{
+struct GeometryBlocksData;
+}
+
 // How far a build's geometry job got, for the thread that waits for the
-// build: once the job has cut the geometry into blocks and scheduled them, the
-// waiter runs blocks beside the workers instead of only waiting. Held by the
-// job and by the batches; behind a render thread the job may run after the
-// wait, so whichever lets go last frees it.
+// build: once the job has cut the geometry into blocks, the waiter claims
+// and writes blocks beside the job's thread and the workers instead of only
+// waiting. Held by the job and by the batches; behind a render thread the job
+// may run after the wait, so whichever lets go last frees it.
 struct GeometryJobProgress
 {
     enum State
     {
         kNotStarted = 0,
         kStarted = 1,
-        kBlocksScheduled = 2,
+        kBlocksOpen = 2,
         kFinished = 3
     };
     std::atomic<int> state{kNotStarted};
     std::atomic<int> holders{2};
-    JobGroupID blocks;   // written before the state becomes kBlocksScheduled
+    // The next block to claim and the blocks written so far: the job's
+    // thread hands the blocks back only once every claimed one was written.
+    std::atomic<int> nextBlock{0};
+    std::atomic<int> blocksWritten{0};
+    // Both written before the state becomes kBlocksOpen; the blocks' data
+    // lives as long as the job, read only under a claim.
+    int blockCount = 0;
+    GeometryBlocksData* blocks = nullptr;
     // The thread that ran the combine, sort and preparation (read once their
     // fence completed).
     pthread_t chainThread{};
@@ -152,22 +165,41 @@ void ReleaseBuild(BatchBuildData* build)
 constexpr int kMinGeometryItemsPerJob = 128;
 
 // One build's geometry cut into blocks that workers write at once, each from
-// the counters the instructions before it leave.
+// the counters the instructions before it leave. Blocks are claimed one at a
+// time by the job's thread, by workers it offers them to and by the thread
+// waiting for the build, whichever comes first: no block waits for a thread
+// that is still waking up or busy elsewhere.
 struct GeometryBlocksData
 {
     const UIGeometryJobData* job;
     TransformGeometryInstruction* items;
+    const UIGeometryRange* ranges;
     UIGeometryOutput output;
-    BlockRange blocks[kMaximumBlockRangeCount];
-    UIGeometryRange ranges[kMaximumBlockRangeCount];
+    GeometryJobProgress* claims;
 };
 
-void WriteGeometryBlockJob(void* userData, unsigned block)
+// Claims and writes blocks until none is left. The blocks' data is read only
+// under a claim: once the job's thread counted every claimed block it frees
+// the data, while a late claimer still holds the progress record.
+void ClaimAndWriteGeometryBlocks(GeometryJobProgress& claims)
 {
-    GeometryBlocksData& data = *static_cast<GeometryBlocksData*>(userData);
-    const UIGeometryRange& range = data.ranges[block];
-    WriteUIGeometryRange(data.items, range, data.output, data.job->linear, data.job->swizzled);
-    ReleaseGeometryReferences(data.items + range.begin, range.end - range.begin);
+    const int count = claims.blockCount;
+    for (int block = claims.nextBlock.fetch_add(1, std::memory_order_relaxed); block < count;
+         block = claims.nextBlock.fetch_add(1, std::memory_order_relaxed))
+    {
+        const GeometryBlocksData& data = *claims.blocks;
+        const UIGeometryRange& range = data.ranges[block];
+        WriteUIGeometryRange(data.items, range, data.output, data.job->linear, data.job->swizzled);
+        // Each block drops the references of the meshes it has just read.
+        ReleaseGeometryReferences(data.items + range.begin, range.end - range.begin);
+        claims.blocksWritten.fetch_add(1, std::memory_order_release);
+    }
+}
+
+// A helper is waited for by the job's thread, so its record is alive.
+void WriteGeometryBlocksJob(void* userData, unsigned)
+{
+    ClaimAndWriteGeometryBlocks(*static_cast<GeometryBlocksData*>(userData)->claims);
 }
 
 void LetGoOfProgress(GeometryJobProgress* progress)
@@ -228,45 +260,72 @@ void PrepareBatchesJob(void* userData)
     const bool geometryFollows = build->hasGeometryJob;
     DeleteJobRecord(data);
     if (!geometryFollows)
+    {
         ReleaseBuild(build);
+        return;
+    }
+    // The geometry is what the workers can share; the counters each block
+    // starts from are summed here, over the instructions just written, rather
+    // than by the geometry job on a core that has to fetch them all. Without
+    // workers there is one block.
+    BlockRange blocks[kMaximumBlockRangeCount];
+    const int blockCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
+    if (blockCount > 1)
+        PlanUIGeometryRanges(build->geometry, blocks, blockCount, build->geometryRanges);
+    build->geometryBlockCount = blockCount > 1 ? blockCount : 0;
 }
 
 void UIGeometryJob(GeometryJobData* jobData)
 {
     UIGeometryJobData* data = static_cast<UIGeometryJobData*>(jobData);
     BatchBuildData* build = data->build;
-    if (data->progress != nullptr)
-        data->progress->state.store(GeometryJobProgress::kStarted, std::memory_order_release);
-    GeometryBlocksData blocks;
-    blocks.job = data;
-    blocks.items = build->geometry;
-    blocks.output.vertices = data->vertexData;
-    blocks.output.indices = data->indexData;
-    blocks.output.vertexBytes = data->vertexAmount;
-    blocks.output.indexBytes = data->indexAmount;
-    // The sort and the batch preparation walk the renderables one after the
-    // other; the geometry is what the workers can share. Without workers
-    // there is one block, written here.
-    const int blockCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks.blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
     GeometryJobProgress* progress = data->progress;
+    if (progress != nullptr)
+        progress->state.store(GeometryJobProgress::kStarted, std::memory_order_release);
+    UIGeometryOutput output;
+    output.vertices = data->vertexData;
+    output.indices = data->indexData;
+    output.vertexBytes = data->vertexAmount;
+    output.indexBytes = data->indexAmount;
+    // The blocks the batch preparation planned; without any, one walk here.
+    const int blockCount = build->geometryBlockCount;
     if (blockCount > 1)
     {
-        PlanUIGeometryRanges(blocks.items, blocks.blocks, blockCount, blocks.ranges);
-        JobFence written;
-        ScheduleJobForEachInternal(written, &WriteGeometryBlockJob, &blocks, blockCount, nullptr);
-        if (progress != nullptr && written.HoldsWork())
+        // A job without a waiter to share with still claims through a record.
+        GeometryJobProgress local;
+        GeometryJobProgress& claims = progress != nullptr ? *progress : local;
+        GeometryBlocksData blocks;
+        blocks.job = data;
+        blocks.items = build->geometry;
+        blocks.ranges = build->geometryRanges;
+        blocks.output = output;
+        blocks.claims = &claims;
+        claims.blockCount = blockCount;
+        claims.blocks = &blocks;
+        claims.state.store(GeometryJobProgress::kBlocksOpen, std::memory_order_release);
+        // Workers that are free take blocks too; one that comes after the
+        // last claim finds none and returns.
+        const int workers = GetJobQueueThreadCount();
+        const int helpers = std::min(blockCount - 1, workers > 1 ? workers - 1 : 0);
+        JobFence helping;
+        if (helpers > 0)
+            ScheduleJobForEachInternal(helping, &WriteGeometryBlocksJob, &blocks, helpers, nullptr);
+        ClaimAndWriteGeometryBlocks(claims);
+        // Helpers not started yet run here and find nothing; then the blocks
+        // others claimed are waited for.
+        CompleteFenceInternal(helping);
+        for (int spins = 0; claims.blocksWritten.load(std::memory_order_acquire) != blockCount; ++spins)
         {
-            progress->blocks = written.id;
-            progress->state.store(GeometryJobProgress::kBlocksScheduled, std::memory_order_release);
+            if (spins < 64)
+                __builtin_ia32_pause();
+            else
+                sched_yield();
         }
-        // The blocks run on the other workers, on the thread waiting for the
-        // build, and here while this waits.
-        CompleteFenceInternal(written);
         FreeBuild(build);
     }
     else
     {
-        WriteUIGeometry(build->geometry, build->renderableCount, blocks.output, data->linear, data->swizzled);
+        WriteUIGeometry(build->geometry, build->renderableCount, output, data->linear, data->swizzled);
         ReleaseBuild(build);
     }
     DeleteJobRecord(data);
@@ -375,11 +434,11 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
 
 namespace
 {
-// Once the geometry job runs, waits for it to schedule its blocks and runs
-// blocks with the workers (or returns when it wrote everything itself). A job
-// that does not start soon is left to the device's own wait: a direct
-// device's wait takes the job, blocks and all, onto this thread if no worker
-// has; behind a render thread the job may not even be scheduled yet.
+// Once the geometry job runs, waits for it to open its blocks and writes
+// blocks beside it (or returns when it writes everything itself). A job that
+// does not start soon is left to the device's own wait: a direct device's
+// wait takes the job, blocks and all, onto this thread if no worker has;
+// behind a render thread the job may not even be scheduled yet.
 void HelpWriteGeometry(GeometryJobProgress& progress)
 {
     if (GetJobQueueThreadCount() == 0)
@@ -397,8 +456,7 @@ void HelpWriteGeometry(GeometryJobProgress& progress)
         __builtin_ia32_pause();
         state = progress.state.load(std::memory_order_acquire);
     }
-    // Started: planning the blocks takes a few microseconds on the thread
-    // running the job.
+    // Started: opening the blocks is a few stores away.
     for (int spins = 0; state == GeometryJobProgress::kStarted; ++spins)
     {
         if (spins < 64)
@@ -407,13 +465,8 @@ void HelpWriteGeometry(GeometryJobProgress& progress)
             sched_yield();
         state = progress.state.load(std::memory_order_acquire);
     }
-    if (state != GeometryJobProgress::kBlocksScheduled)
-        return;
-    // A fence of this thread's own over the job's group: completing it runs
-    // the group's blocks here until all are done.
-    JobFence blocks;
-    blocks.id = progress.blocks;
-    CompleteFenceInternal(blocks);
+    if (state == GeometryJobProgress::kBlocksOpen)
+        ClaimAndWriteGeometryBlocks(progress);
 }
 }  // namespace
 

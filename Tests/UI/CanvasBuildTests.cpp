@@ -189,6 +189,57 @@ TEST_F(CanvasBuildTest, BuildsAreTheSameOnAnyNumberOfWorkers)
         EXPECT_TRUE(builds[0] == builds[i]) << "run " << i;
 }
 
+// Two canvases built at once, large enough that their geometry is cut into
+// blocks shared between threads: the waiting thread runs one canvas's chain
+// (or blocks of its geometry) while a worker runs the other's. Every build
+// writes what a build without workers writes, and every mesh reference a
+// build takes is given back once.
+TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEveryReference)
+{
+    UI::Canvas* canvases[2] = {&MakeCanvas("first", UI::Canvas::ScreenOverlay), &MakeCanvas("second", UI::Canvas::ScreenOverlay, nullptr, 1)};
+    Vezod::Material& other = MakeOtherMaterial();
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> position(0, 900), size(2, 60);
+    std::vector<UI::CanvasRenderer*> elements;
+    for (UI::Canvas* canvas : canvases)
+        for (int i = 0; i < 700; ++i)
+        {
+            UI::CanvasRenderer& element = MakeElement("element", TransformOf(*canvas), Rectf(position(random), position(random), size(random), size(random)),
+                                                      ColorRGBA32(static_cast<uint8_t>(random()), 40, static_cast<uint8_t>(i), 255));
+            if (random() % 4 == 0)
+                element.SetMaterial(&other, 0);
+            elements.push_back(&element);
+        }
+    UpdateCanvases();
+    const std::string expected[2] = {BuildBytes(canvases[0]->GetBatches()), BuildBytes(canvases[1]->GetBatches())};
+    std::vector<int> references;
+    for (UI::CanvasRenderer* element : elements)
+        references.push_back(element->GetMeshData()->GetRefCount());
+
+    for (int workers : {0, 1, 3})
+    {
+        CreateJobQueue(workers);
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            for (UI::Canvas* canvas : canvases)
+                canvas->SetDirtyFlags(UI::kCanvasDataRebatch);
+            Manager().WillRenderCanvases();
+            // Either canvas may be waited for first: the other's build runs on
+            // meanwhile.
+            const int first = frame % 2;
+            UI::WaitOnBatchGeneration(canvases[first]->GetBatches());
+            UI::WaitOnBatchGeneration(canvases[1 - first]->GetBatches());
+            for (int c = 0; c < 2; ++c)
+                EXPECT_TRUE(BuildBytes(canvases[c]->GetBatches()) == expected[c]) << workers << " workers, frame " << frame << ", canvas " << c;
+            int wrong = 0;
+            for (size_t e = 0; e < elements.size(); ++e)
+                wrong += elements[e]->GetMeshData()->GetRefCount() != references[e] ? 1 : 0;
+            EXPECT_EQ(0, wrong) << "meshes whose references a build kept or dropped twice: " << workers << " workers, frame " << frame;
+        }
+        DestroyJobQueue();
+    }
+}
+
 TEST_F(CanvasBuildTest, ACanvasNotDrawnSinceItsLastBuildRebuildsAfterThatBuild)
 {
     CreateJobQueue(3);

@@ -1,6 +1,5 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
-#include <cpuid.h>
 #include <sched.h>
 #include <time.h>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/CachePrefetch.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/SystemInfo.h"
@@ -66,34 +66,6 @@ public:
 private:
     int m_Spins = 0;
 };
-
-// Records that are about to be written are fetched for writing where the
-// processor can (PREFETCHW): a line fetched for reading only comes back shared
-// with the thread that wrote it last, and the first store to it then waits
-// for that copy to be invalidated, another round trip. Without the
-// instruction the fetch is a plain one.
-bool ProcessorHasPrefetchW()
-{
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 8)) != 0;
-}
-const bool s_HasPrefetchW = ProcessorHasPrefetchW();
-
-// Inline assembly rather than the builtin: the builtin's write form emits
-// nothing unless the whole build targets the instruction, and the compiler
-// drops calls to a helper whose only effect is a builtin prefetch.
-inline void PrefetchForWrite(const void* address)
-{
-    if (s_HasPrefetchW)
-        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
-    else
-        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-}
-
-inline void PrefetchForRead(const void* address)
-{
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-}
 
 int64_t NowNanoseconds()
 {
