@@ -22,11 +22,6 @@
 
 namespace UI
 {
-namespace
-{
-struct GeometryBlocksData;
-}
-
 // How far a build's geometry job got, for the thread that waits for the
 // build: once the job has cut the geometry into blocks, the waiter claims
 // and writes blocks beside the job's thread and the workers instead of only
@@ -47,10 +42,11 @@ struct GeometryJobProgress
     // thread hands the blocks back only once every claimed one was written.
     std::atomic<int> nextBlock{0};
     std::atomic<int> blocksWritten{0};
-    // Both written before the state becomes kBlocksOpen; the blocks' data
-    // lives as long as the job, read only under a claim.
+    // Both written before the state becomes kBlocksOpen; the blocks' data (the
+    // job's GeometryBlocksData, a type of this file only) lives as long as the
+    // job, read only under a claim.
     int blockCount = 0;
-    GeometryBlocksData* blocks = nullptr;
+    const void* blocks = nullptr;
     // The thread that ran the combine, sort and preparation (read once their
     // fence completed).
     pthread_t chainThread{};
@@ -187,7 +183,7 @@ void ClaimAndWriteGeometryBlocks(GeometryJobProgress& claims)
     for (int block = claims.nextBlock.fetch_add(1, std::memory_order_relaxed); block < count;
          block = claims.nextBlock.fetch_add(1, std::memory_order_relaxed))
     {
-        const GeometryBlocksData& data = *claims.blocks;
+        const GeometryBlocksData& data = *static_cast<const GeometryBlocksData*>(claims.blocks);
         const UIGeometryRange& range = data.ranges[block];
         WriteUIGeometryRange(data.items, range, data.output, data.job->linear, data.job->swizzled);
         // Each block drops the references of the meshes it has just read.
