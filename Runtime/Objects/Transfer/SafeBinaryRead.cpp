@@ -780,7 +780,13 @@ bool SafeBinaryRead::RememberFieldEnd(const StackedInfo& field, size_t& end)
     end = field.bytePosition;
     if (!field.cachedIterator.IsNull())
     {
-        if (!IsLastChild(field.cachedIterator) || !KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
+        // The last child's end, when its own end gave it, is the field's
+        // last end already.
+        if (!IsLastChild(field.cachedIterator))
+            return false;
+        if (field.lastEndKnown)
+            end = field.lastEnd;
+        else if (!KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
             return false;
     }
     if (HasMeta(stored, kMetaAlignAfter))

@@ -80,22 +80,17 @@ struct IsStoredTypeNotCompared<T, std::void_t<decltype(SerializeTraits<T>::kStor
 template<class T>
 constexpr bool kMatchStoredFieldByName = IsSequenceTraits<T>::value || IsStoredTypeNotCompared<T>::value;
 
-// Containers whose transfer is only their elements' array, held contiguously,
-// of numbers other than bool.
-template<class T>
+// Sequence containers that hold their elements contiguously, numbers other
+// than bool: their transfer is only the elements' array (a string's alignment
+// after it is no step of this reader's).
+template<class T, class = void>
 struct IsNumberSequence : std::false_type
 {
 };
-template<class T, class Allocator>
-struct IsNumberSequence<std::vector<T, Allocator>> : std::bool_constant<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value>
-{
-};
-template<class T, size_t Align>
-struct IsNumberSequence<dynamic_array<T, Align>> : std::bool_constant<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value>
-{
-};
-template<class CharTraits, class Allocator>
-struct IsNumberSequence<std::basic_string<char, CharTraits, Allocator>> : std::true_type
+template<class T>
+struct IsNumberSequence<T, std::enable_if_t<IsSequenceTraits<T>::value>>
+    : std::bool_constant<SerializeTraits<T>::kIsContinuous && std::is_arithmetic<typename SerializeTraits<T>::value_type>::value &&
+                         !std::is_same<typename SerializeTraits<T>::value_type, bool>::value>
 {
 };
 
