@@ -188,6 +188,7 @@ bool TypeTree::BlobRead(const uint8_t*& cursor, const uint8_t* end, int, bool sw
     }
     m_Nodes.swap(nodes);
     m_StringBuffer.swap(strings);
+    Changed();
     return true;
 }
 

@@ -110,7 +110,7 @@ SafeBinaryRead::SafeBinaryRead()
     : m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
       m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
       m_WalkGeneration(1), m_MinimumSizeMemo(kMemSerialization), m_Lookups(kMemSerialization), m_Searches(0), m_LookupTree(nullptr),
-      m_LookupNodes(kMemSerialization), m_LookupStrings(kMemSerialization)
+      m_LookupRevision(0), m_NextSiblings(kMemSerialization)
 {
     m_StackInfo.reserve(64);
     m_PositionInArray.reserve(64);
@@ -145,13 +145,11 @@ CachedReader& SafeBinaryRead::Init(TypeTreeIterator oldBase, size_t bytePosition
     return m_Cache;
 }
 
+// Two compares whatever the tree's size: a tree changed in place has another
+// revision.
 void SafeBinaryRead::ForgetLookupsOfOtherTree(const TypeTree* tree)
 {
-    const TypeTree::Nodes& nodes = tree->GetNodes();
-    const TypeTree::StringBuffer& strings = tree->GetStringBuffer();
-    if (tree == m_LookupTree && nodes.size() == m_LookupNodes.size() && strings.size() == m_LookupStrings.size() &&
-        (nodes.empty() || memcmp(nodes.data(), m_LookupNodes.data(), nodes.size() * sizeof(TypeTreeNode)) == 0) &&
-        (strings.empty() || memcmp(strings.data(), m_LookupStrings.data(), strings.size()) == 0))
+    if (tree == m_LookupTree && tree->GetRevision() == m_LookupRevision)
         return;
     m_LookupTree = nullptr;
     m_Searches = 0;
@@ -167,11 +165,6 @@ bool SafeBinaryRead::StartRemembering()
         return false;
     m_Lookups.resize_uninitialized(0);
     if (!m_Lookups.resize_initialized(2 * nodes.size(), FieldLookup{}))
-        return false;
-    const TypeTree::StringBuffer& strings = tree->GetStringBuffer();
-    m_LookupNodes.assign(nodes.begin(), nodes.end());
-    m_LookupStrings.assign(strings.begin(), strings.end());
-    if (m_LookupNodes.size() != nodes.size() || m_LookupStrings.size() != strings.size())
         return false;
     // Pre-order: a node's next sibling is the first later node of its level
     // before any of a lower level; one pass with the last node seen per level.
@@ -193,6 +186,7 @@ bool SafeBinaryRead::StartRemembering()
         deepest = level;
     }
     m_LookupTree = tree;
+    m_LookupRevision = tree->GetRevision();
     return true;
 }
 
@@ -661,6 +655,63 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
     lookup.result = static_cast<int8_t>(result);
     lookup.inLine = lookup.trusted != 0 && result != kNeedConversion ? 1 : 0;
     lookup.element = parent.GetNode()->m_IsArray != 0 && child != parent.Children() ? 1 : 0;
+    const TypeTreeNode& stored = *child.GetNode();
+    lookup.plainLeaf = EndsPlain(stored) ? 1 : 0;
+    const TypeTreeIterator firstChild = child.Children();
+    lookup.firstChild = firstChild.IsNull() || firstChild.GetNodeIndex() >= kNoSibling ? kNoSibling : static_cast<uint32_t>(firstChild.GetNodeIndex());
+    // A number that aligns after it ends at its aligned end, which no field
+    // ending records.
+    const TypeTreeNode& start = *TypeTreeIterator(parent.GetTree(), last).GetNode();
+    lookup.alignedStart = start.m_ByteSize >= 0 && !HasMeta(start, kMetaChildAligns) && HasMeta(start, kMetaAlignAfter) ? 1 : 0;
+    lookup.startSize = start.m_ByteSize >= 0 ? static_cast<uint32_t>(start.m_ByteSize) : 0;
+    lookup.numberSequence = 0;
+    lookup.elementTypeName = nullptr;
+    lookup.parentIsArray = parent.GetNode()->m_IsArray != 0 ? 1 : 0;
+    if (lookup.plainLeaf == 0 && stored.m_IsArray == 0 && !firstChild.IsNull() && IsLastChild(firstChild))
+    {
+        const TypeTreeNode& array = *firstChild.GetNode();
+        const TypeTreeIterator size = firstChild.Children();
+        const TypeTreeIterator element = size.IsNull() || IsLastChild(size) ? TypeTreeIterator() : size.Next();
+        if (array.m_IsArray != 0 && NamesEqual(firstChild.Name(), "Array") && !element.IsNull() && NamesEqual(size.Name(), "size") &&
+            NamesEqual(size.Type(), "int") && IsFixedSize(*size.GetNode()) && size.GetNode()->m_ByteSize == 4 && NamesEqual(element.Name(), "data") &&
+            IsFixedSize(*element.GetNode()) && element.GetNode()->m_ByteSize > 0)
+        {
+            lookup.numberSequence = 1;
+            lookup.arrayAligns = HasMeta(array, kMetaAlignAfter) ? 1 : 0;
+            lookup.fieldAligns = HasMeta(stored, kMetaAlignAfter) ? 1 : 0;
+            lookup.sequenceElement = static_cast<uint32_t>(element.GetNodeIndex());
+            lookup.elementSize = static_cast<uint32_t>(element.GetNode()->m_ByteSize);
+        }
+    }
+}
+
+bool SafeBinaryRead::MatchElementType(FieldLookup& lookup, const char* elementType)
+{
+    if (!NamesEqual(elementType, TypeTreeIterator(m_LookupTree, lookup.sequenceElement).Type()))
+        return false;
+    if (IsImmutableText(elementType))
+        lookup.elementTypeName = elementType;
+    return true;
+}
+
+// The end of a number sequence read in one step, as RememberFieldEnd gives it
+// over the array's known end.
+void SafeBinaryRead::SequenceEnded(const FieldLookup& lookup, size_t position, size_t end)
+{
+    if (lookup.arrayAligns != 0)
+        end = Align4(end);
+    if (!m_Cache.Contains(end, 0))
+        return;
+    if (lookup.fieldAligns != 0)
+        end = Align4(end);
+    if (!m_Cache.Contains(end, 0))
+        return;
+    RememberWalk(lookup.child, position, end);
+    if (lookup.parentIsArray != 0)
+        return;
+    StackedInfo& parent = m_StackInfo.back();
+    parent.lastEnd = end;
+    parent.lastEndKnown = true;
 }
 
 // Only a structure's end spares a walk: a fixed-size field walks as an
@@ -729,7 +780,13 @@ bool SafeBinaryRead::RememberFieldEnd(const StackedInfo& field, size_t& end)
     end = field.bytePosition;
     if (!field.cachedIterator.IsNull())
     {
-        if (!IsLastChild(field.cachedIterator) || !KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
+        // The last child's end, when its own end gave it, is the field's
+        // last end already.
+        if (!IsLastChild(field.cachedIterator))
+            return false;
+        if (field.lastEndKnown)
+            end = field.lastEnd;
+        else if (!KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
             return false;
     }
     if (HasMeta(stored, kMetaAlignAfter))

@@ -24,7 +24,7 @@
 // whether the types match. Every later object or element of that layout read
 // by the same reader then finds its fields without comparing names or walking.
 // The look-ups hold for one stored tree: reading another tree, or the same one
-// changed, forgets them. Names whose text lies in the program's read-only
+// changed (another revision), forgets them. Names whose text lies in the program's read-only
 // image are trusted by address; others are compared again at every use.
 #pragma once
 
@@ -80,6 +80,20 @@ struct IsStoredTypeNotCompared<T, std::void_t<decltype(SerializeTraits<T>::kStor
 template<class T>
 constexpr bool kMatchStoredFieldByName = IsSequenceTraits<T>::value || IsStoredTypeNotCompared<T>::value;
 
+// Sequence containers that hold their elements contiguously, numbers other
+// than bool: their transfer is only the elements' array (a string's alignment
+// after it is no step of this reader's).
+template<class T, class = void>
+struct IsNumberSequence : std::false_type
+{
+};
+template<class T>
+struct IsNumberSequence<T, std::enable_if_t<IsSequenceTraits<T>::value>>
+    : std::bool_constant<SerializeTraits<T>::kIsContinuous && std::is_arithmetic<typename SerializeTraits<T>::value_type>::value &&
+                         !std::is_same<typename SerializeTraits<T>::value_type, bool>::value>
+{
+};
+
 class SafeBinaryRead : public TransferBase
 {
 public:
@@ -105,6 +119,8 @@ public:
         // Whether the end of the field at cachedIterator is known (lastEnd):
         // it ended, and what was read of it gave its end.
         bool lastEndKnown;
+        // Ending the field is only leaving it (see EndTransfer).
+        bool plainEnd;
         TypeTreeIterator cachedIterator;
         size_t cachedBytePosition;
         size_t lastEnd;
@@ -169,9 +185,7 @@ public:
     }
     void TransferBasicData(bool& data)
     {
-        uint8_t byte = 0;
-        ReadStoredValue(byte);
-        data = byte != 0;
+        ReadValueAt(data, m_StackInfo.back().bytePosition);
     }
     template<class T>
     void TransferSTLStyleArray(T& data, TransferMetaFlags = kNoTransferFlags);
@@ -207,14 +221,10 @@ public:
     {
         // A structure's end may spare a later walk (see EndStructureTransfer).
         const size_t depth = m_StackInfo.size();
-        if (depth > 1)
+        if (depth > 1 && !m_StackInfo[depth - 1].plainEnd)
         {
-            const TypeTreeNode& stored = *m_StackInfo[depth - 1].type.GetNode();
-            if (stored.m_IsArray == 0 && (stored.m_ByteSize < 0 || (stored.m_MetaFlag & kMetaChildAligns) != 0))
-            {
-                EndStructureTransfer();
-                return;
-            }
+            EndStructureTransfer();
+            return;
         }
         if (depth != 0)
             m_StackInfo.resize_uninitialized(depth - 1);
@@ -231,10 +241,7 @@ public:
     template<class T>
     void ReadStoredValue(T& value)
     {
-        m_Cache.SetPosition(m_StackInfo.back().bytePosition);
-        m_Cache.Read(value);
-        if (ConvertEndianess())
-            SwapEndianBytes(value);
+        ReadValueAt(value, m_StackInfo.back().bytePosition);
     }
     TypeTreeIterator GetActiveOldType() const { return m_StackInfo.empty() ? TypeTreeIterator() : m_StackInfo.back().type; }
     // The object's bytes from the field found last to the object's end: what
@@ -252,6 +259,20 @@ public:
     static void CleanupConverterTable();
 
 private:
+    template<class T>
+    void ReadValueAt(T& value, size_t position)
+    {
+        m_Cache.SetPosition(position);
+        m_Cache.Read(value);
+        if (ConvertEndianess())
+            SwapEndianBytes(value);
+    }
+    void ReadValueAt(bool& value, size_t position)
+    {
+        uint8_t byte = 0;
+        ReadValueAt(byte, position);
+        value = byte != 0;
+    }
     // Walk at a depth of nested walks, which is bounded.
     bool WalkNode(TypeTreeIterator node, size_t& position, int depth);
     bool WalkVariableNode(TypeTreeIterator node, const TypeTreeNode& stored, size_t& position, int depth);
@@ -259,10 +280,16 @@ private:
     int32_t ReadStoredCount(size_t position);
     bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
     bool LocateElement(TypeTreeIterator element, size_t& position);
+    // A structure of variable size, or one that aligns its children, is ended
+    // by EndStructureTransfer; arrays end in EndArrayTransfer.
+    static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
     void PushField(TypeTreeIterator type, const char* typeName, size_t position)
     {
-        m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, false, false, type.Children(), position, 0});
+        m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, false, false, EndsPlain(*type.GetNode()), type.Children(), position, 0});
     }
+    // The same from a look-up, which holds what the child's node says.
+    struct FieldLookup;
+    void PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position);
     int BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
     void EndStructureTransfer();
     bool ReadStoredReference(int& instanceID);
@@ -305,6 +332,29 @@ private:
         uint8_t inLine;
         // The child is an element of the parent array, located by index.
         uint8_t element;
+        // Ending the child's field is only leaving it: it is an array or a
+        // field of fixed size that aligns none of its children.
+        uint8_t plainLeaf;
+        // The child's first child, or kNoSibling.
+        uint32_t firstChild;
+        // The field the search starts at has a fixed size (startSize) and
+        // aligns after it: its end, from which stepAfterEnd counts, is known.
+        uint8_t alignedStart;
+        uint32_t startSize;
+        // The child holds only an "Array" of an int "size" and fixed-size
+        // "data" (sequenceElement, of elementSize bytes): a string or a
+        // vector of numbers, which ReadNumberSequence reads in one step.
+        // The array and the child may align after them; the parent may be an
+        // array, whose elements record no ends.
+        uint8_t numberSequence;
+        uint8_t arrayAligns;
+        uint8_t fieldAligns;
+        uint8_t parentIsArray;
+        uint32_t sequenceElement;
+        uint32_t elementSize;
+        // A requested element type found equal to the element's, when it is
+        // immutable text.
+        const char* elementTypeName;
     };
     static constexpr uint32_t kNoLookupOffset = UINT32_MAX;
     // Trees of more nodes are read without.
@@ -318,6 +368,23 @@ private:
         kLookupNotFound,
         kLookupFound
     };
+    // What FindInLine answers: no in-line look-up (the full search decides),
+    // the field found (the parent now stands at it), or not stored.
+    enum
+    {
+        kInLineUnknown,
+        kInLineFound,
+        kInLineNotFound
+    };
+    int FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position);
+    // Reads the field FindInLine found when the look-up says it is a number
+    // sequence, with what the full read would leave behind (the parent's end
+    // of it, the walk remembered); false, having changed nothing the full read
+    // depends on, when the full read must run.
+    template<class T>
+    bool ReadNumberSequence(T& data, FieldLookup& lookup, size_t position);
+    bool MatchElementType(FieldLookup& lookup, const char* elementType);
+    void SequenceEnded(const FieldLookup& lookup, size_t position, size_t end);
     int FindRemembered(const StackedInfo& parent, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator& child,
                        size_t& position, int& result);
     void Remember(TypeTreeIterator parent, size_t slot, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator child, int result);
@@ -374,11 +441,10 @@ private:
     dynamic_array<FieldLookup> m_Lookups;
     uint32_t m_Searches;
     // The tree the look-ups were made in (null while none are remembered) and
-    // a copy of its nodes and strings, against which a tree read later at the
-    // same address is compared.
+    // its revision then: a tree read later at the same address is the same
+    // tree only with the same revision.
     const TypeTree* m_LookupTree;
-    dynamic_array<TypeTreeNode> m_LookupNodes;
-    dynamic_array<char> m_LookupStrings;
+    uint64_t m_LookupRevision;
     // Each node's next sibling in that tree (kNoSibling for none): a node's
     // Next walks over its whole subtree.
     static constexpr uint32_t kNoSibling = UINT32_MAX;
@@ -386,56 +452,99 @@ private:
     bool IsLastChild(TypeTreeIterator node) const;
 };
 
-inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
+inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
 {
-    if (m_LookupTree != nullptr && !m_StackInfo.empty())
+    if (m_LookupTree == nullptr || m_StackInfo.empty())
+        return kInLineUnknown;
+    StackedInfo& parent = m_StackInfo.back();
+    // A parent without children stands at slot 0 or 1, the root's, which
+    // no look-up is made for.
+    const size_t last = parent.cachedIterator.GetNodeIndex();
+    FieldLookup& lookup = m_Lookups[2 * last + (parent.matched ? 1 : 0)];
+    if (lookup.inLine == 0 || lookup.name != name || lookup.typeName != typeName || lookup.ignoreType != static_cast<uint8_t>(ignoreType))
+        return kInLineUnknown;
+    position = parent.cachedBytePosition;
+    bool located = lookup.child == last;
+    if (!located && !m_Cache.IsOutOfBounds())
     {
-        StackedInfo& parent = m_StackInfo.back();
-        // A parent without children stands at slot 0 or 1, the root's, which
-        // no look-up is made for.
-        const size_t last = parent.cachedIterator.GetNodeIndex();
-        const FieldLookup& lookup = m_Lookups[2 * last + (parent.matched ? 1 : 0)];
-        if (lookup.inLine != 0 && lookup.name == name && lookup.typeName == typeName && lookup.ignoreType == static_cast<uint8_t>(ignoreType))
+        if (lookup.step != kNoLookupOffset)
         {
-            size_t position = parent.cachedBytePosition;
-            bool found = lookup.child == last;
-            if (!found && !m_Cache.IsOutOfBounds())
-            {
-                if (lookup.step != kNoLookupOffset)
-                {
-                    position += lookup.step;
-                    found = m_Cache.Contains(position, 0);
-                }
-                else if (lookup.stepAfterEnd != kNoLookupOffset && parent.lastEndKnown)
-                {
-                    position = parent.lastEnd + lookup.stepAfterEnd;
-                    found = m_Cache.Contains(position, 0);
-                }
-            }
-            if (found)
-            {
-                if (converter != nullptr)
-                    *converter = nullptr;
-                m_DidReadLastProperty = false;
-                const TypeTreeIterator child(parent.type.GetTree(), lookup.child);
-                parent.cachedIterator = child;
-                parent.cachedBytePosition = position;
-                parent.matched = true;
-                parent.lastEndKnown = false;
-                const int result = lookup.result;
-                if (lookup.element != 0 && !LocateElement(child, position))
-                    return kNotFound;
-                PushField(child, typeName, position);
-                return result;
-            }
+            position += lookup.step;
+            located = m_Cache.Contains(position, 0);
+        }
+        else if (lookup.stepAfterEnd != kNoLookupOffset && (parent.lastEndKnown || lookup.alignedStart != 0))
+        {
+            const size_t end = parent.lastEndKnown ? parent.lastEnd : ((position + lookup.startSize + 3) & ~static_cast<size_t>(3));
+            position = end + lookup.stepAfterEnd;
+            located = m_Cache.Contains(position, 0);
         }
     }
-    return BeginTransferSearching(name, typeName, converter, ignoreType);
+    if (!located)
+        return kInLineUnknown;
+    m_DidReadLastProperty = false;
+    parent.cachedIterator = TypeTreeIterator(parent.type.GetTree(), lookup.child);
+    parent.cachedBytePosition = position;
+    parent.matched = true;
+    parent.lastEndKnown = false;
+    if (lookup.element != 0 && !LocateElement(parent.cachedIterator, position))
+        return kInLineNotFound;
+    found = &lookup;
+    return kInLineFound;
+}
+
+inline void SafeBinaryRead::PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position)
+{
+    const TypeTree* tree = m_StackInfo.back().type.GetTree();
+    const TypeTreeIterator firstChild = lookup.firstChild == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(tree, lookup.firstChild);
+    m_StackInfo.push_back(StackedInfo{TypeTreeIterator(tree, lookup.child), typeName, position, 1, false, false, lookup.plainLeaf != 0, firstChild, position, 0});
+}
+
+inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
+{
+    FieldLookup* lookup;
+    size_t position;
+    const int inLine = FindInLine(name, typeName, ignoreType, lookup, position);
+    if (inLine == kInLineUnknown)
+        return BeginTransferSearching(name, typeName, converter, ignoreType);
+    if (converter != nullptr)
+        *converter = nullptr;
+    if (inLine == kInLineNotFound)
+        return kNotFound;
+    PushLookedUpField(*lookup, typeName, position);
+    return lookup->result;
 }
 
 template<class T>
 void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
 {
+    if constexpr (std::is_arithmetic<T>::value || IsNumberSequence<T>::value)
+    {
+        FieldLookup* lookup;
+        size_t position;
+        const int inLine = FindInLine(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
+        if (inLine == kInLineNotFound)
+            return;
+        if (inLine == kInLineFound)
+        {
+            if constexpr (std::is_arithmetic<T>::value)
+            {
+                // A number whose end needs no bookkeeping is read where it
+                // lies without entering its field.
+                if (lookup->plainLeaf != 0)
+                {
+                    ReadValueAt(data, position);
+                    m_DidReadLastProperty = true;
+                    return;
+                }
+            }
+            else if (lookup->numberSequence != 0 && ReadNumberSequence(data, *lookup, position))
+                return;
+            PushLookedUpField(*lookup, typeName, position);
+            SerializeTraits<T>::Transfer(data, *this);
+            EndTransfer();
+            return;
+        }
+    }
     ConversionFunction* converter = nullptr;
     int result = BeginTransfer(name, typeName, &converter, kMatchStoredFieldByName<T>);
     if (result == kNotFound)
@@ -445,6 +554,41 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
     else if (converter != nullptr)
         converter(&data, *this);
     EndTransfer();
+}
+
+// What TransferSTLStyleArray and the field's end do for such a field whose
+// count fits and whose elements are copied as they are stored: the count's
+// range check, the resize, one copy, and the end of the array and the field
+// (the reader left where the full read leaves it, after the count).
+template<class T>
+bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t position)
+{
+    typedef SerializeTraits<T> Traits;
+    typedef typename Traits::value_type Element;
+    if (lookup.elementSize != sizeof(Element) || ConvertEndianess() || m_Cache.IsOutOfBounds() || !m_Cache.Contains(position, 4))
+        return false;
+    Element probe = Element();
+    const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
+    if (elementType != lookup.elementTypeName && !MatchElementType(lookup, elementType))
+        return false;
+    const int32_t count = ReadStoredCount(position);
+    const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(Element);
+    if (count < 0 || !m_Cache.Contains(position, 4 + bytes))
+        return false;
+    size_t size = static_cast<size_t>(count);
+    if (!Traits::ResizeSTLStyleArray(data, size, m_MemLabel))
+    {
+        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+        size = 0;
+    }
+    if (size != 0)
+    {
+        m_Cache.Read(Traits::GetData(data), size * sizeof(Element));
+        m_Cache.SetPosition(position + 4);
+    }
+    m_DidReadLastProperty = true;
+    SequenceEnded(lookup, position, position + 4 + static_cast<size_t>(bytes));
+    return true;
 }
 
 template<class T>

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Transfer/TypeTree.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -72,9 +73,41 @@ void TypeTreeIterator::DebugPrint(std::string& text, int indent) const
 // ---------------------------------------------------------------------------
 // Tree
 
+namespace
+{
+std::atomic<uint64_t> s_LastRevision{0};
+}
+
+void TypeTree::Changed()
+{
+    m_Revision = s_LastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TypeTree::TypeTree(MemLabelId label) : m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label)
 {
     m_Nodes.push_back(TypeTreeNode::MakeDefault(0));
+    Changed();
+}
+
+// The source is left with other contents, so with a revision of its own.
+TypeTree::TypeTree(TypeTree&& other) noexcept
+    : m_Nodes(std::move(other.m_Nodes)), m_StringBuffer(std::move(other.m_StringBuffer)), m_ByteOffsets(std::move(other.m_ByteOffsets)),
+      m_Revision(other.m_Revision)
+{
+    other.Changed();
+}
+
+TypeTree& TypeTree::operator=(TypeTree&& other) noexcept
+{
+    if (this != &other)
+    {
+        m_Nodes = std::move(other.m_Nodes);
+        m_StringBuffer = std::move(other.m_StringBuffer);
+        m_ByteOffsets = std::move(other.m_ByteOffsets);
+        m_Revision = other.m_Revision;
+        other.Changed();
+    }
+    return *this;
 }
 
 TypeTreeIterator TypeTree::AddChild(TypeTreeIterator father)
@@ -84,6 +117,7 @@ TypeTreeIterator TypeTree::AddChild(TypeTreeIterator father)
 
 TypeTreeIterator TypeTree::AddChild(size_t fatherIndex)
 {
+    Changed();
     uint8_t level = static_cast<uint8_t>(m_Nodes[fatherIndex].m_Level + 1);
     m_Nodes.push_back(TypeTreeNode::MakeDefault(level));
     return TypeTreeIterator(this, m_Nodes.size() - 1);
@@ -91,6 +125,7 @@ TypeTreeIterator TypeTree::AddChild(size_t fatherIndex)
 
 uint32_t TypeTree::EnterString(const char* text)
 {
+    Changed();
     if (text == nullptr)
         text = "";
     const char* common = GetCommonStringTable().FindCommonString(text);
@@ -122,12 +157,14 @@ uint32_t TypeTree::EnterString(const char* text)
 
 void TypeTree::AssignTypeString(TypeTreeIterator node, const char* text)
 {
+    Changed();
     uint32_t offset = EnterString(text);
     m_Nodes[node.GetNodeIndex()].m_TypeStrOffset = offset;
 }
 
 void TypeTree::AssignNameString(TypeTreeIterator node, const char* text)
 {
+    Changed();
     uint32_t offset = EnterString(text);
     m_Nodes[node.GetNodeIndex()].m_NameStrOffset = offset;
 }
@@ -142,6 +179,7 @@ void TypeTree::AssignByteOffset(TypeTreeIterator node, uint32_t offset)
 
 void TypeTree::CopySubtree(TypeTreeIterator source, size_t destinationIndex)
 {
+    Changed();
     const TypeTreeNode& from = *source.GetNode();
     {
         TypeTreeNode& to = m_Nodes[destinationIndex];
@@ -164,6 +202,7 @@ void TypeTree::AppendChildren(TypeTreeIterator source)
 
 void TypeTree::AppendChildrenRange(TypeTreeIterator source, size_t first, size_t end, bool copyRootFields)
 {
+    Changed();
     // Copying from this tree into itself would read nodes and strings that the
     // appends move: copy from a snapshot instead.
     if (source.GetTree() == this)

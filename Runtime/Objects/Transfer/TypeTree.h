@@ -111,8 +111,14 @@ public:
     explicit TypeTree(MemLabelId label = kMemTypeTree);
     TypeTree(const TypeTree& other) = default;
     TypeTree& operator=(const TypeTree& other) = default;
-    TypeTree(TypeTree&& other) noexcept = default;
-    TypeTree& operator=(TypeTree&& other) noexcept = default;
+    TypeTree(TypeTree&& other) noexcept;
+    TypeTree& operator=(TypeTree&& other) noexcept;
+
+    // Names the nodes and strings the tree holds: every change takes a number
+    // never given before (a change through a reference GetNodes or GetNode
+    // gave counts from that call), and a copy takes its source's. Two trees of
+    // one revision hold the same nodes and strings.
+    uint64_t GetRevision() const { return m_Revision; }
 
     // The root; null only for a tree whose stored form had no node.
     TypeTreeIterator Root() const { return m_Nodes.empty() ? TypeTreeIterator() : TypeTreeIterator(this, 0); }
@@ -153,9 +159,17 @@ public:
     // The text a string offset names, or null when it names none.
     const char* GetString(uint32_t offset) const;
 
-    Nodes& GetNodes() { return m_Nodes; }
+    Nodes& GetNodes()
+    {
+        Changed();
+        return m_Nodes;
+    }
     const Nodes& GetNodes() const { return m_Nodes; }
-    TypeTreeNode& GetNode(TypeTreeIterator node) { return m_Nodes[node.GetNodeIndex()]; }
+    TypeTreeNode& GetNode(TypeTreeIterator node)
+    {
+        Changed();
+        return m_Nodes[node.GetNodeIndex()];
+    }
     const StringBuffer& GetStringBuffer() const { return m_StringBuffer; }
     const ByteOffsets& GetByteOffsets() const { return m_ByteOffsets; }
     TypeTreeIterator IteratorAt(size_t nodeIndex) const { return TypeTreeIterator(this, nodeIndex); }
@@ -164,10 +178,13 @@ public:
 private:
     friend class TypeTreeIterator;
     void CopySubtree(TypeTreeIterator source, size_t destinationIndex);
+    // Gives the tree a new revision.
+    void Changed();
 
     Nodes m_Nodes;
     StringBuffer m_StringBuffer;
     ByteOffsets m_ByteOffsets;
+    uint64_t m_Revision;
 };
 
 inline const TypeTreeNode* TypeTreeIterator::GetNode() const

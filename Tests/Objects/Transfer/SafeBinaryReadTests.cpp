@@ -719,13 +719,14 @@ class KeptReader
 {
 public:
     template<class T>
-    ReadOutcome Read(const TypeTree& tree, const Bytes& bytes, T& value)
+    ReadOutcome Read(const TypeTree& tree, const Bytes& bytes, T& value, bool swap = false)
     {
         dynamic_array<uint8_t> data(kMemTempAlloc);
         data.assign(bytes.begin(), bytes.end());
         MemoryCacheReader cacher(data);
         LogCapture log;
-        m_Reader.Init(tree.Root(), 0, data.size(), kNoTransferInstructionFlags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+        const TransferInstructionFlags flags = swap ? kTransferSwapBytes : kNoTransferInstructionFlags;
+        m_Reader.Init(tree.Root(), 0, data.size(), flags, kMemTempAlloc).InitRead(cacher, 0, data.size());
         m_Reader.Transfer(value, "Base");
         m_Reader.GetCachedReader().End();
         return {m_Reader.GetCachedReader().IsOutOfBounds(), static_cast<int>(log.Errors().size())};
@@ -900,3 +901,281 @@ TEST_F(SafeBinaryReadTest, AKeptReaderFindsANameByItsTextNotItsAddress)
     EXPECT_EQ(missing.value, -5) << "a field that is not stored keeps its value";
     strcpy(g_FieldName, "m_First");
 }
+
+namespace
+{
+// ---------------------------------------------------------------------------
+// A kept reader against a new reader for every object (which searches every
+// field): both must read each object alike, whatever the kept one remembered
+// from the objects before it.
+
+template<class Read>
+void ExpectKeptReadsAsNew(KeptReader& kept, const Stored& object, const Read& before, bool swap, int i)
+{
+    Read fresh = before;
+    Read remembered = before;
+    const ReadOutcome freshOutcome = ReadTolerantly(object, fresh, nullptr, swap);
+    const ReadOutcome keptOutcome = kept.Read(object.tree, object.bytes, remembered, swap);
+    EXPECT_TRUE(remembered == fresh) << "object " << i;
+    EXPECT_EQ(keptOutcome.outOfBounds, freshOutcome.outOfBounds) << "object " << i;
+    EXPECT_EQ(keptOutcome.errors, freshOutcome.errors) << "object " << i;
+}
+
+// Strings and vectors of numbers between numbers: the counts differ from object
+// to object, so does the alignment after each.
+struct StoredSequences
+{
+    int32_t head = 0;
+    std::string name;
+    int32_t afterName = 0;
+    std::vector<uint8_t> bytes;
+    int32_t afterBytes = 0;
+    std::vector<float> floats;
+    std::vector<int16_t> shorts;
+    uint8_t flag = 0;
+    std::vector<int32_t> ints;
+    std::string last;
+    static const char* GetTypeString() { return "Sequences"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(head, "m_Head");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(afterName, "m_AfterName");
+        transfer.Transfer(bytes, "m_Bytes");
+        transfer.Align();
+        transfer.Transfer(afterBytes, "m_AfterBytes");
+        transfer.Transfer(floats, "m_Floats");
+        transfer.Transfer(shorts, "m_Shorts");
+        transfer.Align();
+        transfer.Transfer(flag, "m_Flag");
+        transfer.Align();
+        transfer.Transfer(ints, "m_Ints");
+        transfer.Transfer(last, "m_Last");
+    }
+};
+// The class now: the shorts are ints and the ints floats (each element
+// converted; the floats are as large as the ints), the bytes are read after
+// the number that followed them.
+struct Sequences
+{
+    int32_t head = -1;
+    std::string name = "?";
+    int32_t afterName = -1;
+    std::vector<uint8_t> bytes;
+    int32_t afterBytes = -1;
+    std::vector<float> floats;
+    std::vector<int32_t> shorts;
+    uint8_t flag = 0;
+    std::vector<float> ints;
+    std::string last = "?";
+    static const char* GetTypeString() { return "Sequences"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(head, "m_Head");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(afterName, "m_AfterName");
+        transfer.Transfer(afterBytes, "m_AfterBytes");
+        transfer.Transfer(bytes, "m_Bytes");
+        transfer.Transfer(floats, "m_Floats");
+        transfer.Transfer(shorts, "m_Shorts");
+        transfer.Transfer(flag, "m_Flag");
+        transfer.Transfer(ints, "m_Ints");
+        transfer.Transfer(last, "m_Last");
+    }
+    bool operator==(const Sequences& other) const
+    {
+        return head == other.head && name == other.name && afterName == other.afterName && bytes == other.bytes && afterBytes == other.afterBytes &&
+               floats == other.floats && shorts == other.shorts && flag == other.flag && ints == other.ints && last == other.last;
+    }
+};
+
+StoredSequences MakeSequences(int i)
+{
+    StoredSequences stored;
+    stored.head = 100 + i;
+    stored.name = std::string(static_cast<size_t>(i % 9), static_cast<char>('a' + i % 26));
+    stored.afterName = 200 + i;
+    for (int b = 0; b < i % 6; ++b)
+        stored.bytes.push_back(static_cast<uint8_t>(b + i));
+    stored.afterBytes = 300 + i;
+    for (int f = 0; f < i % 4; ++f)
+        stored.floats.push_back(0.25f * static_cast<float>(f + i));
+    for (int h = 0; h < i % 3; ++h)
+        stored.shorts.push_back(static_cast<int16_t>(-h - i));
+    stored.flag = static_cast<uint8_t>(i % 2);
+    for (int n = 0; n < i % 4; ++n)
+        stored.ints.push_back(n * 1000 + i);
+    stored.last = std::string(static_cast<size_t>(i % 5), 'z');
+    return stored;
+}
+
+TEST_F(SafeBinaryReadTest, AKeptReaderReadsStringsAndNumberVectorsAsANewReaderDoes)
+{
+    // Every 17th object's name claims more bytes than the object has, another's
+    // float count does: each is reported once and read as a new reader reads it,
+    // and the objects after it are read whole.
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "bytes swapped" : "native bytes");
+        KeptReader kept;
+        // One tree for every object, as a file holds one per layout.
+        StoredSequences prototype;
+        Stored object = Store(prototype, swap);
+        for (int i = 0; i < 200; ++i)
+        {
+            StoredSequences stored = MakeSequences(i);
+            object.bytes = Store(stored, swap).bytes;
+            if (i % 17 == 5 || i % 17 == 11)
+            {
+                // The name's count lies after the head; the float count after
+                // the name, its number, the bytes (aligned) and their number.
+                const size_t at = i % 17 == 5 ? 4 : 8 + ((stored.name.size() + 3) & ~size_t(3)) + 4 + ((4 + stored.bytes.size() + 3) & ~size_t(3)) + 4;
+                const uint32_t hostile = swap ? 0xF0FFFF7Fu : 0x7FFFFFF0u;
+                memcpy(object.bytes.data() + at, &hostile, 4);
+            }
+            ExpectKeptReadsAsNew(kept, object, Sequences(), swap, i);
+        }
+        // And the values themselves, once the look-ups are made.
+        StoredSequences stored = MakeSequences(205);
+        Sequences read;
+        const ReadOutcome outcome = kept.Read(object.tree, Store(stored, swap).bytes, read, swap);
+        EXPECT_FALSE(outcome.outOfBounds);
+        EXPECT_EQ(read.name, stored.name);
+        EXPECT_EQ(read.afterName, stored.afterName);
+        EXPECT_EQ(read.bytes, stored.bytes);
+        EXPECT_EQ(read.afterBytes, stored.afterBytes);
+        EXPECT_EQ(read.floats, stored.floats);
+        EXPECT_EQ(read.shorts, std::vector<int32_t>(stored.shorts.begin(), stored.shorts.end()));
+        EXPECT_EQ(read.flag, stored.flag);
+        EXPECT_EQ(read.ints, std::vector<float>(stored.ints.begin(), stored.ints.end()));
+        EXPECT_EQ(read.last, stored.last);
+    }
+}
+
+// A class that asks for other fields depending on what it read: a version
+// picks the fields and their order, a flag whether a field is read at all,
+// and one field is read with another type (converted) only in some versions.
+struct StoredVersioned
+{
+    int32_t version = 0;
+    std::string name;
+    int32_t a = 0;
+    std::vector<int32_t> list;
+    bool flag = false;
+    double d = 0;
+    int32_t c = 0;
+    static const char* GetTypeString() { return "Versioned"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(version, "m_Version");
+        transfer.Transfer(a, "m_A");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(list, "m_List");
+        transfer.Transfer(flag, "m_Flag");
+        transfer.Align();
+        transfer.Transfer(d, "m_D");
+        transfer.Transfer(c, "m_C");
+    }
+};
+struct Versioned
+{
+    int32_t version = -1;
+    std::string name = "?";
+    int32_t a = -1;
+    float aAsFloat = -1;
+    std::vector<int32_t> list;
+    bool flag = false;
+    double d = -1;
+    int32_t c = -1;
+    static const char* GetTypeString() { return "Versioned"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(version, "m_Version");
+        if (version % 3 == 0)
+        {
+            transfer.Transfer(a, "m_A");
+            transfer.Transfer(name, "m_Name");
+        }
+        else if (version % 3 == 1)
+        {
+            // The field asked for at the same place as above, as another type.
+            transfer.Transfer(aAsFloat, "m_A");
+            transfer.Transfer(name, "m_Name");
+            transfer.Transfer(list, "m_List");
+        }
+        else
+            transfer.Transfer(list, "m_List");
+        transfer.Transfer(flag, "m_Flag");
+        if (flag)
+            transfer.Transfer(d, "m_D");
+        transfer.Transfer(c, "m_C");
+    }
+    bool operator==(const Versioned& other) const
+    {
+        return version == other.version && name == other.name && a == other.a && aAsFloat == other.aAsFloat && list == other.list &&
+               flag == other.flag && d == other.d && c == other.c;
+    }
+};
+
+TEST_F(SafeBinaryReadTest, AKeptReaderFollowsFieldsAskedDependingOnWhatWasRead)
+{
+    KeptReader kept;
+    StoredVersioned prototype;
+    Stored object = Store(prototype);
+    for (int i = 0; i < 240; ++i)
+    {
+        StoredVersioned stored;
+        // Runs of one version, then alternation, so remembered look-ups meet
+        // both repeated and changing requests.
+        stored.version = i < 80 ? i / 20 : i;
+        stored.name = std::string(static_cast<size_t>(i % 6), 'v');
+        stored.a = 7 * i;
+        for (int e = 0; e < i % 5; ++e)
+            stored.list.push_back(e * i);
+        stored.flag = (i / 3) % 2 == 0;
+        stored.d = 0.5 * i;
+        stored.c = -i;
+        object.bytes = Store(stored).bytes;
+        ExpectKeptReadsAsNew(kept, object, Versioned(), false, i);
+
+        Versioned read;
+        kept.Read(object.tree, object.bytes, read);
+        const int pick = stored.version % 3;
+        EXPECT_EQ(read.a, pick == 0 ? stored.a : -1) << "object " << i;
+        EXPECT_EQ(read.aAsFloat, pick == 1 ? static_cast<float>(stored.a) : -1.0f) << "object " << i;
+        EXPECT_EQ(read.name, pick == 2 ? std::string("?") : stored.name) << "object " << i;
+        EXPECT_EQ(read.list, pick == 0 ? std::vector<int32_t>() : stored.list) << "object " << i;
+        EXPECT_EQ(read.d, stored.flag ? stored.d : -1.0) << "object " << i;
+        EXPECT_EQ(read.c, stored.c) << "object " << i;
+    }
+}
+
+TEST_F(SafeBinaryReadTest, AKeptReaderSeesItsTreeChangedInPlace)
+{
+    // The tree object stays, its nodes change: the two fields' names trade
+    // places (same node count, same strings), so each reads the other's bytes.
+    TwoFields stored;
+    stored.first = 11;
+    stored.second = 22;
+    Stored object = Store(stored);
+    KeptReader kept;
+    for (int i = 0; i < 100; ++i)
+    {
+        TwoFields read;
+        kept.Read(object.tree, object.bytes, read);
+        ASSERT_EQ(read.first, 11) << "read " << i;
+        ASSERT_EQ(read.second, 22) << "read " << i;
+    }
+    TypeTree::Nodes& nodes = object.tree.GetNodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    std::swap(nodes[1].m_NameStrOffset, nodes[2].m_NameStrOffset);
+    TwoFields read;
+    kept.Read(object.tree, object.bytes, read);
+    EXPECT_EQ(read.first, 22);
+    EXPECT_EQ(read.second, 11);
+}
+}  // namespace
