@@ -365,7 +365,9 @@ TEST(LightweightDatabaseClientTests, RequestsReadAsTheMessageTableSays)
         EXPECT_EQ(Take<uint8_t>(stream), 1) << "update or add";
         EXPECT_EQ(Take<bool>(stream), hasRowId);
         if (hasRowId)
+        {
             EXPECT_EQ(Take<uint32_t>(stream), 41u);
+        }
         EXPECT_EQ(Take<uint8_t>(stream), 8);
         // The cells, by the layer's own reader.
         stream.ResetReadPointer();

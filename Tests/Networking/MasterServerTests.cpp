@@ -414,7 +414,9 @@ TEST_F(MasterServerTests, RegistrationsThatCannotBeMadeSayWhy)
         SCOPED_TRACE(c.error);
         Peer& peer = AddPeer();
         if (c.running)
+        {
             ASSERT_EQ(peer.network->InitializeServer(2, 0, false), 0);
+        }
         g_ReceivedMessages.clear();
         LogCapture capture;
         peer.master->RegisterHost(c.type, c.name, "");

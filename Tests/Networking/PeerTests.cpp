@@ -507,7 +507,9 @@ TEST(PeerTests, AForgedDisconnectionEndsAConnectionOnlyWithoutSecurity)
         SCOPED_TRACE(secure);
         Peer server(4, 4);
         if (secure)
+        {
             ASSERT_TRUE(server.peer.InitializeSecurity());
+        }
         Forwarder forwarder(server.Port());
         Peer client;
         ASSERT_TRUE(client.peer.Connect("127.0.0.1", forwarder.Port(), nullptr, 0, 0, 12, 100));

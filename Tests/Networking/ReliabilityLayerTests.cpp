@@ -270,7 +270,9 @@ TEST(ReliabilityLayerTests, AnHonestSenderNeverMakesItsReceiverHoldTooMuch)
             const bool withheld = now < 3000 && std::any_of(parsed.messages.begin(), parsed.messages.end(),
                                                              [](const RakNet::WireMessage& m) { return m.number == 0; });
             if (!withheld)
+            {
                 ASSERT_TRUE(receiver.ReceiveDatagram(datagram.data(), datagram.size(), now, delivered));
+            }
         }
         datagrams.clear();
         mostHeld = std::max(mostHeld, receiver.HeldBytes());

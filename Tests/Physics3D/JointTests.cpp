@@ -1914,7 +1914,9 @@ TEST(JointMotion, TheKitsLimitsBoundTheTurnOppositeToItsDrives)
         const float turned = rig.Turn(0.0f) / degrees;
         EXPECT_NEAR(c.rest, turned, 0.03f) << c.name;
         if (revolute != nullptr)
+        {
             EXPECT_NEAR(turned, revolute->getAngle(), 1e-3f) << c.name;
+        }
         joint->release();
     }
 

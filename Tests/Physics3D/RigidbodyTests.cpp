@@ -502,7 +502,9 @@ TEST(RigidbodyMass, TheActorPoseStaysWhereItWasSetWhateverTheMassFrame)
         expectNear(start.transform(frame.p) + velocity * 0.02f, stepped.transform(frame.p), " centre of mass");
         // Turning round a centre off the origin moves the origin further.
         if (!(frame.p == physx::PxVec3()))
+        {
             EXPECT_GT((stepped.p - start.p - velocity * 0.02f).magnitude(), 0.01f) << index;
+        }
         ++index;
     }
 }

@@ -369,8 +369,12 @@ TEST(StepTrace, EverySceneStepsAsRecordedAndAgainWhenBuiltTwice)
         EXPECT_GT(counts.messages, 0) << sceneCase.name;
         // The scenes that settle, or wake a sleeper, are seen to.
         if (std::strstr(sceneCase.name, "sleep") != nullptr)
+        {
             EXPECT_GT(counts.sleepingBodySteps, 0) << sceneCase.name;
+        }
         if (std::strstr(sceneCase.name, "waking") != nullptr)
+        {
             EXPECT_GT(counts.wakings, 0) << sceneCase.name;
+        }
     }
 }

@@ -218,7 +218,9 @@ TEST_F(CarveNavMeshTileTest, HullsOfBoxesAndLeaningCapsules)
         EXPECT_EQ(c.caps ? 4u : 2u, levels) << c.what;
         // The up direction of the equal box stays straight up.
         if (c.data.shape == kObstacleShapeBox)
+        {
             EXPECT_LT(Magnitude(planes[static_cast<size_t>(vertical)].normal - Vector3f(0, -1, 0)), 1e-6f) << c.what;
+        }
         // The shape's extreme points lie inside its hull.
         const Vector3f& e = c.data.extents;
         std::vector<Vector3f> points;
@@ -285,11 +287,17 @@ TEST_F(CarveNavMeshTileTest, HeaderFlagsBorderLinksAndFans)
                 ++borders[entry & 7];
                 // Each border entry names the side both its ends lie on.
                 if ((entry & 7) == 0)
+                {
                     EXPECT_TRUE(va.x == 8.0f && vb.x == 8.0f && vb.z < va.z);
+                }
                 if ((entry & 7) == 2)
+                {
                     EXPECT_TRUE(va.z == 8.0f && vb.z == 8.0f && vb.x > va.x);
+                }
                 if ((entry & 7) == 6)
+                {
                     EXPECT_TRUE(va.z == 0.0f && vb.z == 0.0f && vb.x < va.x);
+                }
             }
             else if (entry == 0)
             {

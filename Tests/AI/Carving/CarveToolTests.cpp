@@ -246,7 +246,9 @@ TEST_F(CarveToolTest, BadArgumentsAndAnUnwritableFolderEndItWithItsErrors)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         if (c.exitCode == 2)
+        {
             EXPECT_FALSE(Exists("carve.svg"));
+        }
     }
 }
 }  // namespace CarveToolTests

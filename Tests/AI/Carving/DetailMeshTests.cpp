@@ -86,9 +86,13 @@ TEST(CarveDetail, TreeBuildSplitsAndCounts)
         Subdivide(nodes, items, 0, count);
         ASSERT_EQ(static_cast<size_t>(2 * count - 1), nodes.size());
         if (count == 1)
+        {
             EXPECT_EQ(0, nodes[0].i);
+        }
         if (count == 2)
+        {
             EXPECT_EQ(-2, nodes[0].i);
+        }
         if (count == 3)
         {
             // Left gets one item, right two.

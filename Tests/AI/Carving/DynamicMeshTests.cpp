@@ -102,9 +102,13 @@ TEST(CarveDynamicMesh, IntersectionKeepsHalfAndLabelsItsEdges)
     for (size_t i = 0; i < square.size(); ++i)
     {
         if (square[i] == Vector3f(0.5f, 0, 1))
+        {
             EXPECT_EQ(2, labels[i]);
+        }
         if (square[i] == Vector3f(0.5f, 0, 0))
+        {
             EXPECT_EQ(0x80, labels[i]);
+        }
         planeLabels += (labels[i] & 0x80) != 0 ? 1 : 0;
     }
     EXPECT_EQ(1, planeLabels);

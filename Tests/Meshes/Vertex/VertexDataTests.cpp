@@ -165,7 +165,9 @@ TEST(VertexData, ABlockForOverwriteIsLaidOutAsResizeDoesWithItsGapsZero)
                     covered[data.GetStream(s).offset + b] = true;
             for (size_t b = 0; b < covered.size(); ++b)
                 if (!covered[b])
+                {
                     ASSERT_EQ(0, data.GetDataPtr()[b]) << "byte " << b;
+                }
         }
     }
 }
