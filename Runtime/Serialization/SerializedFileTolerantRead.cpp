@@ -2,8 +2,6 @@
 // class's current one, so fields are found by name in the stored tree.
 #include "Runtime/Serialization/SerializedFile.h"
 
-#include <optional>
-
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/Transfer/SafeBinaryRead.h"
@@ -76,28 +74,31 @@ void SerializedFile::ReadObjectTolerantly(const ObjectInfo& info, const Type& ty
     }
     TolerantReaders* readers = static_cast<TolerantReaders*>(kept);
     TolerantReaders::Slot* slot = TakeTolerantReaderSlot(readers->slots, TolerantReaders::kSlots, readers->next, tree);
-    SafeBinaryRead* reader = nullptr;
+    size_t start = m_ReadOffset + info.byteStart;
+    auto readWith = [&](SafeBinaryRead& transfer) {
+        // Fields the stored layout lacks keep the class's defaults.
+        object.Reset();
+        CachedReader& cache = transfer.Init(tree->Root(), start, info.byteSize, flags, object.GetMemoryLabel());
+        cache.InitRead(*m_ReadFile, start, info.byteSize);
+        object.VirtualRedirectTransfer(transfer);
+        return cache.End();
+    };
+    size_t end;
     if (slot != nullptr)
     {
         if (slot->reader == nullptr)
             slot->reader = VEZOD_NEW(SafeBinaryRead, kMemSerialization)();
         slot->tree.store(tree, std::memory_order_relaxed);
-        reader = slot->reader;
-    }
-    std::optional<SafeBinaryRead> fresh;
-    if (reader == nullptr)
-        fresh.emplace();
-    SafeBinaryRead& transfer = reader != nullptr ? *reader : *fresh;
-
-    size_t start = m_ReadOffset + info.byteStart;
-    // Fields the stored layout lacks keep the class's defaults.
-    object.Reset();
-    CachedReader& cache = transfer.Init(tree->Root(), start, info.byteSize, flags, object.GetMemoryLabel());
-    cache.InitRead(*m_ReadFile, start, info.byteSize);
-    object.VirtualRedirectTransfer(transfer);
-    size_t end = cache.End();
-    if (slot != nullptr)
+        end = readWith(*slot->reader);
         slot->inUse.store(false, std::memory_order_release);
+    }
+    else
+    {
+        // Only here: a reader is large, and one made (or only set aside) for
+        // every read would be cleared for every read.
+        SafeBinaryRead fresh;
+        end = readWith(fresh);
+    }
     uint64_t read = end >= start ? end - start : 0;
     // Fields are found by name, so reading less than the stored size is normal.
     if (read > info.byteSize)

@@ -865,9 +865,10 @@ void SafeBinaryRead::EndArrayTransfer()
     if (!m_PositionInArray.empty())
     {
         const ArrayPosition& array = m_PositionInArray.back();
-        // Arrays of fixed-size elements are never located by walking.
+        // Arrays of fixed-size elements are never located by walking; an
+        // empty array ends after its count, whatever its elements.
         size_t end;
-        if (!m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && array.cachedIndex != INT32_MAX &&
+        if (!m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && (array.cachedIndex != INT32_MAX || array.count == 0) &&
             RememberArrayEnd(m_StackInfo.back(), array, end))
             SetParentsLastEnd(end);
         m_PositionInArray.pop_back();

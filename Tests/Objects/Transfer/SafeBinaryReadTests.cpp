@@ -853,6 +853,112 @@ TEST_F(SafeBinaryReadTest, AKeptReaderReadsAnObjectAfterOneThatRanPastItsBytes)
     }
 }
 
+// A group whose list of variable-size tags starts after a byte and is padded
+// after its elements: the field after it lies at the padded end of the list,
+// even when the list is empty.
+struct GroupTag
+{
+    std::string text;
+    int32_t weight = 0;
+    static const char* GetTypeString() { return "GroupTag"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(text, "text");
+        transfer.Transfer(weight, "weight");
+    }
+    bool operator==(const GroupTag& other) const { return text == other.text && weight == other.weight; }
+};
+struct GroupTagList
+{
+    std::vector<GroupTag> tags;
+    static const char* GetTypeString() { return "GroupTagList"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(tags);
+        transfer.Align();
+    }
+};
+struct Group
+{
+    uint8_t flag = 0;
+    GroupTagList tags;
+    int32_t after = -1;
+    static const char* GetTypeString() { return "Group"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(tags, "tags");
+        transfer.Transfer(after, "after");
+    }
+};
+struct Board
+{
+    std::vector<Group> groups;
+    int32_t tail = -1;
+    static const char* GetTypeString() { return "Board"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(groups, "groups");
+        transfer.Transfer(tail, "tail");
+    }
+};
+
+// Board i: groups whose tag counts differ from group to group, many of them
+// empty, with texts of lengths that differ from tag to tag.
+Board MakeBoard(int i)
+{
+    Board board;
+    for (int g = 0; g < 5 + i % 4; ++g)
+    {
+        Group group;
+        group.flag = static_cast<uint8_t>(g + i);
+        const int count = (g * 7 + i) % 3 == 0 ? 0 : (g + i) % 3 + 1;
+        for (int t = 0; t < count; ++t)
+            group.tags.tags.push_back({std::string(static_cast<size_t>((t + g + i) % 6), char('a' + t)), 100 * g + t});
+        group.after = 7000 + 10 * i + g;
+        board.groups.push_back(group);
+    }
+    board.tail = 9000 + i;
+    return board;
+}
+
+void ExpectBoard(const Board& read, const Board& stored, const char* reader, int i)
+{
+    EXPECT_EQ(read.tail, stored.tail) << reader << " board " << i;
+    ASSERT_EQ(read.groups.size(), stored.groups.size()) << reader << " board " << i;
+    for (size_t g = 0; g < read.groups.size(); ++g)
+    {
+        EXPECT_EQ(read.groups[g].flag, stored.groups[g].flag) << reader << " board " << i << " group " << g;
+        EXPECT_EQ(read.groups[g].tags.tags, stored.groups[g].tags.tags) << reader << " board " << i << " group " << g;
+        EXPECT_EQ(read.groups[g].after, stored.groups[g].after) << reader << " board " << i << " group " << g;
+    }
+}
+
+TEST_F(SafeBinaryReadTest, AKeptReaderFindsTheFieldAfterAnArrayOfVariableElementsEmptyOrNot)
+{
+    KeptReader kept;
+    Board prototype = MakeBoard(0);
+    const Stored layout = Store(prototype);
+    for (int i = 0; i < 60; ++i)
+    {
+        const Board stored = MakeBoard(i);
+        const Stored object = Store(const_cast<Board&>(stored));
+        Board fresh;
+        ReadOutcome outcome = ReadTolerantly(object, fresh);
+        EXPECT_FALSE(outcome.outOfBounds) << "board " << i;
+        ExpectBoard(fresh, stored, "new reader", i);
+        Board read;
+        outcome = kept.Read(layout.tree, object.bytes, read);
+        EXPECT_FALSE(outcome.outOfBounds) << "board " << i;
+        EXPECT_EQ(outcome.errors, 0) << "board " << i;
+        ExpectBoard(read, stored, "kept reader", i);
+    }
+}
+
 // A field whose name the class takes from a buffer it changes: the same address
 // names another field in the next read.
 char g_FieldName[16] = "m_First";
