@@ -325,9 +325,13 @@ TEST(LightweightDatabaseClientTests, RequestsReadAsTheMessageTableSays)
     client.RemoveRow("Racing", nullptr, 1, server.Address(), false);
     host.peer.AttachPlugin(&client);
     ASSERT_TRUE(host.peer.Connect("127.0.0.1", server.Address().port, nullptr, 0, 0, 12, 100));
-    while (!host.peer.IsConnected(server.Address()))
+    const auto connectDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!host.peer.IsConnected(server.Address()) && std::chrono::steady_clock::now() < connectDeadline)
+    {
         if (Packet* packet = host.peer.Receive())
             host.peer.DeallocatePacket(packet);
+    }
+    ASSERT_TRUE(host.peer.IsConnected(server.Address())) << "the host never connected";
 
     // A host row of eight cells, as a master server's client registers one.
     std::vector<DatabaseCellUpdate> cells(8);
