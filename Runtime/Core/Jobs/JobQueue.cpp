@@ -10,8 +10,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
-#include "Runtime/Core/Threads/CachePrefetch.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/CachePrefetch.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/SystemInfo.h"
 
