@@ -81,6 +81,8 @@ struct SourceLayout
     uint32_t streamStrides[kMaxVertexStreams] = {};
     // All reads in stream 0, as UI meshes have them.
     bool oneStream = false;
+    // No normals, second texture coordinates or tangents, as UI meshes.
+    bool plain = false;
 
     void Update(const VertexDataInfo& vertices)
     {
@@ -113,6 +115,7 @@ struct SourceLayout
         Resolve(vertices, kShaderChannelTexCoord1, uv1);
         Resolve(vertices, kShaderChannelTangent, tangent);
         oneStream = reach[1] == 0 && reach[2] == 0 && reach[3] == 0;
+        plain = !normal.present && !uv1.present && !tangent.present;
     }
 
     void Resolve(const VertexDataInfo& vertices, ShaderChannel channel, Channel& out)
@@ -141,7 +144,7 @@ inline void PlaceChannel(const uint8_t* data, uint32_t firstVertex, const Source
 // Whether the item's vertices and indices can be read: its mesh's layout (as
 // worked out last), its ranges within the mesh's vertices, vertex data and
 // index buffer. On success the source points at the item's first vertex.
-inline bool ResolveSource(const TransformGeometryInstruction& item, SourceLayout& layout, VertexSource& source)
+[[gnu::always_inline]] inline bool ResolveSource(const TransformGeometryInstruction& item, SourceLayout& layout, VertexSource& source)
 {
     const VertexDataInfo& vertices = item.meshData->m_VertexData;
     if (vertices.GetDataPtr() == nullptr || item.vertexCount == 0 || uint64_t(item.firstVertex) + item.vertexCount > vertices.GetVertexCount())
@@ -169,9 +172,14 @@ inline bool ResolveSource(const TransformGeometryInstruction& item, SourceLayout
     }
     const uint8_t* data = vertices.GetDataPtr();
     PlaceChannel(data, item.firstVertex, layout.position, source.position);
-    PlaceChannel(data, item.firstVertex, layout.normal, source.normal);
     PlaceChannel(data, item.firstVertex, layout.color, source.color);
     PlaceChannel(data, item.firstVertex, layout.uv0, source.uv0);
+    if (layout.plain)
+    {
+        source.normal = source.uv1 = source.tangent = ChannelSource{nullptr, 0};
+        return true;
+    }
+    PlaceChannel(data, item.firstVertex, layout.normal, source.normal);
     PlaceChannel(data, item.firstVertex, layout.uv1, source.uv1);
     PlaceChannel(data, item.firstVertex, layout.tangent, source.tangent);
     return true;
@@ -430,7 +438,24 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
     const uint8_t* indexBytes = item.meshData->m_IndexBuffer.data() + item.firstIndexByte;
     const uint32_t firstVertex = item.firstVertex, vertexCount = item.vertexCount, indexCount = item.indexCount;
     const uint32_t offset = verticesWritten - firstVertex - item.subBatchBaseVertex;
-    for (uint32_t k = 0; k < indexCount; ++k)
+    // Four at a time: each widened to 32 bits for the range test, then moved
+    // on by the offset in 16 bits (what the cast of the 32-bit sum keeps).
+    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
+    const __m128i first4 = _mm_set1_epi32(static_cast<int32_t>(firstVertex));
+    const __m128i count4 = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(vertexCount)), signBit);
+    const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
+    uint32_t k = 0;
+    for (; k + 4 <= indexCount; k += 4)
+    {
+        const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indexBytes + size_t(k) * 2));
+        const __m128i relative = _mm_sub_epi32(_mm_unpacklo_epi16(source, _mm_setzero_si128()), first4);
+        // Unsigned relative < count, as a signed compare with both moved by 2^31.
+        const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(relative, signBit), count4);
+        if (_mm_movemask_epi8(inside) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + k), _mm_add_epi16(source, offset8));
+    }
+    for (; k < indexCount; ++k)
     {
         uint16_t index;
         std::memcpy(&index, indexBytes + size_t(k) * 2, 2);
