@@ -30,10 +30,11 @@ bool HasPositiveArea(const Vector4f& boxA, const Vector4f& boxB)
 // geometry, often on other threads than the last build's: each count is a
 // cache line another core holds, and every atomic add waits for its line in
 // turn. The lines of the meshes this many items ahead are fetched for
-// writing while the current one is done, far enough for a line from another
-// core to arrive meanwhile (a line fetched only for reading would have to be
-// claimed once more for the add).
-constexpr uint32_t kReferencePrefetchDistance = 8;
+// writing while the current one is done (a line fetched only for reading
+// would have to be claimed once more for the add). A count takes a few
+// nanoseconds, a line from another core or the shared cache some hundreds on
+// a busy machine: fewer items ahead and each add waits for its line.
+constexpr uint32_t kReferencePrefetchDistance = 32;
 
 // ---- Reading a mesh's vertices ----
 
