@@ -30,10 +30,11 @@ bool HasPositiveArea(const Vector4f& boxA, const Vector4f& boxB)
 // geometry, often on other threads than the last build's: each count is a
 // cache line another core holds, and every atomic add waits for its line in
 // turn. The lines of the meshes this many items ahead are fetched for
-// writing while the current one is done, far enough for a line from another
-// core to arrive meanwhile (a line fetched only for reading would have to be
-// claimed once more for the add).
-constexpr uint32_t kReferencePrefetchDistance = 8;
+// writing while the current one is done (a line fetched only for reading
+// would have to be claimed once more for the add). A count takes a few
+// nanoseconds, a line from another core or the shared cache some hundreds on
+// a busy machine: fewer items ahead and each add waits for its line.
+constexpr uint32_t kReferencePrefetchDistance = 32;
 
 // ---- Reading a mesh's vertices ----
 
@@ -54,42 +55,135 @@ struct VertexSource
     ChannelSource position, normal, color, uv0, uv1, tangent;
 };
 
-inline bool ResolveChannel(const VertexDataInfo& vertices, ShaderChannel channel, uint32_t firstVertex, uint32_t vertexCount, ChannelSource& out)
+// What a mesh's channel and stream descriptions say for every mesh that has
+// them: where each read channel starts inside its stream's vertex and how far
+// the reads reach past the start of a stream's vertex. A canvas's meshes
+// mostly share one layout, so the last one worked out is kept and only
+// compared (80 bytes, five vector compares) for the next mesh; what depends on
+// the mesh itself (its vertex and index counts, its data size) is checked for
+// every mesh.
+struct SourceLayout
 {
-    out.first = nullptr;
-    out.stride = 0;
-    const ChannelInfo& info = vertices.GetChannel(channel);
-    if (info.dimension == 0)
-        return true;
-    const StreamInfo& stream = vertices.GetStream(info.stream & 3);
-    const uint64_t stride = stream.stride;
-    const uint64_t start = uint64_t(stream.offset) + info.offset + uint64_t(firstVertex) * stride;
-    const uint64_t end = start + uint64_t(vertexCount - 1) * stride + kReadBytes[channel];
-    if (info.offset + kReadBytes[channel] > stride || end > vertices.GetDataSize())
-        return false;
-    out.first = vertices.GetDataPtr() + start;
-    out.stride = static_cast<uint32_t>(stride);
-    return true;
+    __m128i key[5] = {};   // the channel (32 bytes) and stream (48 bytes) descriptions
+    bool known = false;
+    bool readable = false;   // position present, every read inside its vertex
+    // Each read channel's first byte in a vertex (its stream's offset plus
+    // its own) and its stride.
+    struct Channel
+    {
+        uint32_t offset;
+        uint32_t stride;
+        bool present;
+    };
+    Channel position, normal, color, uv0, uv1, tangent;
+    // The furthest byte a stream's reads of one vertex end at, from the start
+    // of the data block (0: the stream is not read), and the stream's stride.
+    uint64_t reach[kMaxVertexStreams] = {};
+    uint32_t streamStrides[kMaxVertexStreams] = {};
+    // All reads in stream 0, as UI meshes have them.
+    bool oneStream = false;
+    // No normals, second texture coordinates or tangents, as UI meshes.
+    bool plain = false;
+
+    void Update(const VertexDataInfo& vertices)
+    {
+        static_assert(sizeof(ChannelInfo) * kShaderChannelCount == 32 && sizeof(StreamInfo) * kMaxVertexStreams == 48, "the key covers both tables");
+        const __m128i* channels = reinterpret_cast<const __m128i*>(vertices.GetChannels());
+        const __m128i* streams = reinterpret_cast<const __m128i*>(vertices.GetStreams());
+        const __m128i k0 = _mm_loadu_si128(channels), k1 = _mm_loadu_si128(channels + 1);
+        const __m128i k2 = _mm_loadu_si128(streams), k3 = _mm_loadu_si128(streams + 1), k4 = _mm_loadu_si128(streams + 2);
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(k0, key[0]), _mm_cmpeq_epi32(k1, key[1])),
+                                                         _mm_and_si128(_mm_cmpeq_epi32(k2, key[2]), _mm_cmpeq_epi32(k3, key[3]))),
+                                           _mm_cmpeq_epi32(k4, key[4]));
+        if (known && _mm_movemask_epi8(same) == 0xFFFF)
+            return;
+        key[0] = k0;
+        key[1] = k1;
+        key[2] = k2;
+        key[3] = k3;
+        key[4] = k4;
+        known = true;
+        readable = vertices.GetChannel(kShaderChannelVertex).dimension != 0;
+        for (int s = 0; s < kMaxVertexStreams; ++s)
+        {
+            reach[s] = 0;
+            streamStrides[s] = vertices.GetStream(s).stride;
+        }
+        Resolve(vertices, kShaderChannelVertex, position);
+        Resolve(vertices, kShaderChannelNormal, normal);
+        Resolve(vertices, kShaderChannelColor, color);
+        Resolve(vertices, kShaderChannelTexCoord0, uv0);
+        Resolve(vertices, kShaderChannelTexCoord1, uv1);
+        Resolve(vertices, kShaderChannelTangent, tangent);
+        oneStream = reach[1] == 0 && reach[2] == 0 && reach[3] == 0;
+        plain = !normal.present && !uv1.present && !tangent.present;
+    }
+
+    void Resolve(const VertexDataInfo& vertices, ShaderChannel channel, Channel& out)
+    {
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        out.present = info.dimension != 0;
+        out.offset = out.stride = 0;
+        if (!out.present)
+            return;
+        const int s = info.stream & 3;
+        const StreamInfo& stream = vertices.GetStream(s);
+        if (uint32_t(info.offset) + kReadBytes[channel] > stream.stride)
+            readable = false;
+        out.offset = stream.offset + info.offset;
+        out.stride = stream.stride;
+        reach[s] = std::max<uint64_t>(reach[s], uint64_t(stream.offset) + info.offset + kReadBytes[channel]);
+    }
+};
+
+inline void PlaceChannel(const uint8_t* data, uint32_t firstVertex, const SourceLayout::Channel& channel, ChannelSource& out)
+{
+    out.first = channel.present ? data + channel.offset + size_t(firstVertex) * channel.stride : nullptr;
+    out.stride = channel.stride;
 }
 
-inline bool ResolveSource(const TransformGeometryInstruction& item, VertexSource& source)
+// Whether the item's vertices and indices can be read: its mesh's layout (as
+// worked out last), its ranges within the mesh's vertices, vertex data and
+// index buffer. On success the source points at the item's first vertex.
+[[gnu::always_inline]] inline bool ResolveSource(const TransformGeometryInstruction& item, SourceLayout& layout, VertexSource& source)
 {
     const VertexDataInfo& vertices = item.meshData->m_VertexData;
     if (vertices.GetDataPtr() == nullptr || item.vertexCount == 0 || uint64_t(item.firstVertex) + item.vertexCount > vertices.GetVertexCount())
         return false;
-    if (vertices.GetChannel(kShaderChannelVertex).dimension == 0)
+    layout.Update(vertices);
+    if (!layout.readable)
         return false;
     SubMesh range;
     range.firstByte = item.firstIndexByte;
     range.indexCount = item.indexCount;
     if (!range.FitsIndexBuffer(item.meshData->m_IndexBuffer.size()))
         return false;
-    return ResolveChannel(vertices, kShaderChannelVertex, item.firstVertex, item.vertexCount, source.position) &&
-           ResolveChannel(vertices, kShaderChannelNormal, item.firstVertex, item.vertexCount, source.normal) &&
-           ResolveChannel(vertices, kShaderChannelColor, item.firstVertex, item.vertexCount, source.color) &&
-           ResolveChannel(vertices, kShaderChannelTexCoord0, item.firstVertex, item.vertexCount, source.uv0) &&
-           ResolveChannel(vertices, kShaderChannelTexCoord1, item.firstVertex, item.vertexCount, source.uv1) &&
-           ResolveChannel(vertices, kShaderChannelTangent, item.firstVertex, item.vertexCount, source.tangent);
+    // Each stream's reads of the item's last vertex end inside the data.
+    const uint64_t last = uint64_t(item.firstVertex) + item.vertexCount - 1;
+    if (layout.oneStream)
+    {
+        if (layout.reach[0] + last * layout.streamStrides[0] > vertices.GetDataSize())
+            return false;
+    }
+    else
+    {
+        for (int s = 0; s < kMaxVertexStreams; ++s)
+            if (layout.reach[s] != 0 && layout.reach[s] + last * layout.streamStrides[s] > vertices.GetDataSize())
+                return false;
+    }
+    const uint8_t* data = vertices.GetDataPtr();
+    PlaceChannel(data, item.firstVertex, layout.position, source.position);
+    PlaceChannel(data, item.firstVertex, layout.color, source.color);
+    PlaceChannel(data, item.firstVertex, layout.uv0, source.uv0);
+    if (layout.plain)
+    {
+        source.normal = source.uv1 = source.tangent = ChannelSource{nullptr, 0};
+        return true;
+    }
+    PlaceChannel(data, item.firstVertex, layout.normal, source.normal);
+    PlaceChannel(data, item.firstVertex, layout.uv1, source.uv1);
+    PlaceChannel(data, item.firstVertex, layout.tangent, source.tangent);
+    return true;
 }
 
 inline void ReadFloats(const ChannelSource& channel, uint32_t k, float* out, int count)
@@ -241,12 +335,72 @@ struct DirectionSetup
     }
 };
 
+// What every vertex of one instruction is written with.
+struct VertexConstants
+{
+    __m128 c0, c1, c2, c3;   // the matrix's columns
+    __m128 scale;            // the direction scale in every lane
+    __m128 normalDefault, tangentDefault;
+    ColorRGBAf tint;
+    const float* linear;
+    uint32_t white;          // the colour of a mesh without colours
+    bool copyColors;         // colours kept as they are
+};
+
+// The vertices of one instruction; kPlain: the mesh has no normals, second
+// texture coordinates or tangents.
+template<bool kLinear, bool kSwizzled, bool kPlain>
+inline void WriteVertices(const VertexSource& source, const VertexConstants& constants, uint32_t count, UIVertex* vertices)
+{
+    // Everything in locals: the stores into the buffer could otherwise alias
+    // the source and the constants and have them read again for every vertex.
+    const VertexSource in = source;
+    const VertexConstants k = constants;
+    // Fields are stored in order straight into the buffer, never built in a
+    // local and copied whole (read back in wider pieces than it was written
+    // in, that stalls every vertex). A position or normal is stored four
+    // lanes wide; its fourth lane lands on the next field, stored right after.
+    for (uint32_t v = 0; v < count; ++v)
+    {
+        UIVertex& out = vertices[v];
+        _mm_storeu_ps(&out.position.x, TransformPoint(k.c0, k.c1, k.c2, k.c3, in.position.first + size_t(v) * in.position.stride));
+        if (!kPlain && in.normal.first)
+            _mm_storeu_ps(&out.normal.x, TransformDirection(k.c0, k.c1, k.c2, k.scale, in.normal.first + size_t(v) * in.normal.stride));
+        else
+            _mm_storeu_ps(&out.normal.x, k.normalDefault);
+        uint32_t word = k.white;
+        if (in.color.first)
+        {
+            std::memcpy(&word, in.color.first + size_t(v) * in.color.stride, 4);
+            if (!k.copyColors)
+                word = TintColor<kLinear, kSwizzled>(word, k.tint, k.linear);
+        }
+        std::memcpy(&out.color, &word, 4);
+        float uv[2] = {0, 0};
+        if (in.uv0.first)
+            ReadFloats(in.uv0, v, uv, 2);
+        std::memcpy(&out.uv0.x, uv, sizeof(uv));
+        uv[0] = uv[1] = 0;
+        if (!kPlain && in.uv1.first)
+            ReadFloats(in.uv1, v, uv, 2);
+        std::memcpy(&out.uv1.x, uv, sizeof(uv));
+        if (!kPlain && in.tangent.first)
+        {
+            const uint8_t* tangent = in.tangent.first + size_t(v) * in.tangent.stride;
+            _mm_storeu_ps(&out.tangent.x, TransformDirection(k.c0, k.c1, k.c2, k.scale, tangent));
+            std::memcpy(&out.tangent.w, tangent + 12, 4);
+        }
+        else
+            _mm_storeu_ps(&out.tangent.x, k.tangentDefault);
+    }
+}
+
 template<bool kLinear, bool kSwizzled>
 bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
-                      DirectionSetup& directions)
+                      DirectionSetup& directions, SourceLayout& layout)
 {
     VertexSource source;
-    if (!ResolveSource(item, source))
+    if (!ResolveSource(item, layout, source))
         return false;
     Transform3 t;
     std::memcpy(t.m, item.matrix.m_Data, sizeof(t.m));
@@ -271,43 +425,13 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
     const __m128 normalDefault = _mm_setr_ps(defaultNormal[0], defaultNormal[1], defaultNormal[2], 0.0f);
     const __m128 tangentDefault = _mm_setr_ps(defaultTangent[0], defaultTangent[1], defaultTangent[2], -1.0f);
 
-    // Fields are stored in order straight into the buffer, never built in a
-    // local and copied whole (read back in wider pieces than it was written
-    // in, that stalls every vertex). A position or normal is stored four
-    // lanes wide; its fourth lane lands on the next field, stored right after.
-    for (uint32_t k = 0; k < item.vertexCount; ++k)
-    {
-        UIVertex& out = vertices[k];
-        _mm_storeu_ps(&out.position.x, TransformPoint(c0, c1, c2, c3, source.position.first + size_t(k) * source.position.stride));
-        if (source.normal.first)
-            _mm_storeu_ps(&out.normal.x, TransformDirection(c0, c1, c2, scale, source.normal.first + size_t(k) * source.normal.stride));
-        else
-            _mm_storeu_ps(&out.normal.x, normalDefault);
-        uint32_t word = white;
-        if (source.color.first)
-        {
-            std::memcpy(&word, source.color.first + size_t(k) * source.color.stride, 4);
-            if (!copyColors)
-                word = TintColor<kLinear, kSwizzled>(word, tint, linear);
-        }
-        std::memcpy(&out.color, &word, 4);
-        float uv[2] = {0, 0};
-        if (source.uv0.first)
-            ReadFloats(source.uv0, k, uv, 2);
-        std::memcpy(&out.uv0.x, uv, sizeof(uv));
-        uv[0] = uv[1] = 0;
-        if (source.uv1.first)
-            ReadFloats(source.uv1, k, uv, 2);
-        std::memcpy(&out.uv1.x, uv, sizeof(uv));
-        if (source.tangent.first)
-        {
-            const uint8_t* tangent = source.tangent.first + size_t(k) * source.tangent.stride;
-            _mm_storeu_ps(&out.tangent.x, TransformDirection(c0, c1, c2, scale, tangent));
-            std::memcpy(&out.tangent.w, tangent + 12, 4);
-        }
-        else
-            _mm_storeu_ps(&out.tangent.x, tangentDefault);
-    }
+    const VertexConstants constants = {c0, c1, c2, c3, scale, normalDefault, tangentDefault, tint, linear, white, copyColors};
+    // UI meshes carry positions, colours and one set of texture coordinates:
+    // their vertices are written without asking for the other channels.
+    if (source.normal.first == nullptr && source.uv1.first == nullptr && source.tangent.first == nullptr)
+        WriteVertices<kLinear, kSwizzled, true>(source, constants, item.vertexCount, vertices);
+    else
+        WriteVertices<kLinear, kSwizzled, false>(source, constants, item.vertexCount, vertices);
 
     // Indices count from the sub-batch's first vertex. A source index outside the
     // instruction's vertices would reach other elements' vertices (or past the
@@ -315,7 +439,24 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
     const uint8_t* indexBytes = item.meshData->m_IndexBuffer.data() + item.firstIndexByte;
     const uint32_t firstVertex = item.firstVertex, vertexCount = item.vertexCount, indexCount = item.indexCount;
     const uint32_t offset = verticesWritten - firstVertex - item.subBatchBaseVertex;
-    for (uint32_t k = 0; k < indexCount; ++k)
+    // Four at a time: each widened to 32 bits for the range test, then moved
+    // on by the offset in 16 bits (what the cast of the 32-bit sum keeps).
+    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
+    const __m128i first4 = _mm_set1_epi32(static_cast<int32_t>(firstVertex));
+    const __m128i count4 = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(vertexCount)), signBit);
+    const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
+    uint32_t k = 0;
+    for (; k + 4 <= indexCount; k += 4)
+    {
+        const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indexBytes + size_t(k) * 2));
+        const __m128i relative = _mm_sub_epi32(_mm_unpacklo_epi16(source, _mm_setzero_si128()), first4);
+        // Unsigned relative < count, as a signed compare with both moved by 2^31.
+        const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(relative, signBit), count4);
+        if (_mm_movemask_epi8(inside) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + k), _mm_add_epi16(source, offset8));
+    }
+    for (; k < indexCount; ++k)
     {
         uint16_t index;
         std::memcpy(&index, indexBytes + size_t(k) * 2, 2);
@@ -336,6 +477,7 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
     const uint32_t indexCapacity = output.indexBytes / 2;
     UIVertex* vertices = static_cast<UIVertex*>(output.vertices);
     DirectionSetup directions;
+    SourceLayout layout;
     for (uint32_t i = range.begin; i < range.end; ++i)
     {
         // Every element has meshes of its own, apart in memory, read for a
@@ -369,7 +511,7 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
         if (uint64_t(vertexCounter) + item.vertexCount > vertexCapacity || uint64_t(indexCounter) + item.indexCount > indexCapacity)
             break;
         uint16_t* indices = output.indices + indexCounter;
-        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions))
+        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions, layout))
         {
             WriteDegenerate(indices, item.indexCount, vertexCounter - item.subBatchBaseVertex);
             ++written.refused;

@@ -293,6 +293,125 @@ TEST(UIGeometry, MeshesThatCannotBeReadSafelyDrawNothing)
     }
 }
 
+// A four-vertex payload in the streams given (one mask of ShaderChannel bits
+// per stream), every float of every channel numbered so that each read shows
+// where it came from.
+SharedMeshData* MakeNumberedMeshData(const VertexStreamsLayout& streams, const VertexChannelsLayout& layout)
+{
+    SharedMeshData* data = VEZOD_NEW(SharedMeshData, kMemVertexData)();
+    const uint32_t channels = streams.channelMasks[0] | streams.channelMasks[1] | streams.channelMasks[2] | streams.channelMasks[3];
+    data->m_VertexData.Resize(4, channels, 0, streams, layout);
+    float* values = reinterpret_cast<float*>(data->m_VertexData.GetDataPtr());
+    for (uint32_t k = 0; k < data->m_VertexData.GetDataSize() / 4; ++k)
+        values[k] = 0.25f * float(k + 1);
+    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+    data->m_IndexBuffer.resize_uninitialized(sizeof(indices));
+    std::memcpy(data->m_IndexBuffer.data(), indices, sizeof(indices));
+    SubMesh submesh;
+    submesh.indexCount = 6;
+    submesh.vertexCount = 4;
+    data->m_SubMeshes.push_back(submesh);
+    return data;
+}
+
+// One walk over meshes whose layouts change from item to item, come back, or
+// stay the same with less data behind them: every item is written (or
+// refused) as it is when it is written alone.
+TEST(UIGeometry, AWalkOverChangingLayoutsWritesEachItemAsAlone)
+{
+    const uint32_t uiChannels = kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0;
+    const uint32_t allChannels = uiChannels | kShaderChannelMaskNormal | kShaderChannelMaskTexCoord1 | kShaderChannelMaskTangent;
+    const VertexChannelsLayout layout = VertexLayouts::kVertexChannelsDefault;
+    VertexChannelsLayout flat = layout;
+    flat.channels[kShaderChannelVertex].dimension = 2;
+    // Positions and normals in stream 0, the rest in stream 1.
+    const uint32_t firstStream = kShaderChannelMaskVertex | kShaderChannelMaskNormal;
+    const VertexStreamsLayout split = {{firstStream, allChannels & ~firstStream, 0, 0}};
+    const VertexStreamsLayout one = {{uiChannels, 0, 0, 0}};
+    const VertexStreamsLayout oneFull = {{allChannels, 0, 0, 0}};
+    const VertexStreamsLayout positionsOnly = {{kShaderChannelMaskVertex, 0, 0, 0}};
+    struct Case
+    {
+        const char* name;
+        SharedMeshData* data;
+        bool refused;
+    };
+    std::vector<Case> cases = {
+        {"UI layout", MakeNumberedMeshData(one, layout), false},
+        {"two-float positions alone", MakeNumberedMeshData(positionsOnly, flat), true},
+        {"UI layout again", MakeNumberedMeshData(one, layout), false},
+        {"every channel", MakeNumberedMeshData(oneFull, layout), false},
+        {"every channel, less data", MakeNumberedMeshData(oneFull, layout), true},
+        {"two streams", MakeNumberedMeshData(split, layout), false},
+        {"two streams, the second short", MakeNumberedMeshData(split, layout), true},
+        {"two streams again", MakeNumberedMeshData(split, layout), false},
+        {"UI layout, less data", MakeNumberedMeshData(one, layout), true},
+        {"UI layout once more", MakeNumberedMeshData(one, layout), false},
+    };
+    // The same layout as the item before, with its last vertex's reads past the data.
+    for (Case& c : cases)
+        if (c.refused && c.data->m_VertexData.GetChannel(kShaderChannelVertex).dimension == 3)
+            c.data->m_VertexData.m_DataSize -= 4;
+
+    std::vector<TransformGeometryInstruction> items;
+    for (const Case& c : cases)
+        items.push_back(ItemFor(c.data, Matrix4x4f::identity));
+    const uint32_t count = static_cast<uint32_t>(items.size());
+    Output walk(4 * count, 6 * count);
+    const UI::UIGeometryWritten all = UI::WriteUIGeometry(items.data(), count, walk.mapped, false, false);
+    EXPECT_EQ(4 * count, all.vertices);
+    uint32_t refused = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Output alone(4, 6);
+        const UI::UIGeometryWritten one = UI::WriteUIGeometry(&items[i], 1, alone.mapped, false, false);
+        EXPECT_EQ(cases[i].refused ? 1u : 0u, one.refused) << cases[i].name;
+        refused += one.refused;
+        EXPECT_EQ(0, std::memcmp(alone.vertexBytes.data(), walk.vertexBytes.data() + size_t(i) * 4 * 60, 4 * 60)) << cases[i].name;
+        for (uint32_t k = 0; k < 6; ++k)
+            EXPECT_EQ(alone.Index(k) + 4 * i, walk.Index(6 * i + k)) << cases[i].name;
+    }
+    EXPECT_EQ(refused, all.refused);
+    EXPECT_TRUE(walk.GuardsIntact());
+
+    // What the drawn ones read: every present channel from its own place (the
+    // matrix is the identity), the defaults for the others.
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (cases[i].refused)
+            continue;
+        const VertexDataInfo& vertices = cases[i].data->m_VertexData;
+        auto read = [&](ShaderChannel channel, uint32_t k, int floats, float* out) {
+            if (!vertices.HasChannel(channel))
+                return false;
+            std::memcpy(out, vertices.GetChannelDataPtr(channel) + k * vertices.GetChannelStride(channel), 4 * floats);
+            return true;
+        };
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const UIVertex v = walk.Vertex(4 * i + k);
+            float f[4];
+            read(kShaderChannelVertex, k, 3, f);
+            EXPECT_EQ(Vector3f(f[0], f[1], f[2]), v.position) << cases[i].name;
+            const Vector3f normal = read(kShaderChannelNormal, k, 3, f) ? Vector3f(f[0], f[1], f[2]) : Vector3f(0, 0, -1);
+            EXPECT_EQ(normal, v.normal) << cases[i].name;
+            uint32_t word = 0xFFFFFFFFu, written;
+            if (read(kShaderChannelColor, k, 1, f))
+                std::memcpy(&word, f, 4);
+            std::memcpy(&written, &v.color, 4);
+            EXPECT_EQ(word, written) << cases[i].name;
+            const Vector2f uv0 = read(kShaderChannelTexCoord0, k, 2, f) ? Vector2f(f[0], f[1]) : Vector2f(0, 0);
+            EXPECT_EQ(uv0, v.uv0) << cases[i].name;
+            const Vector2f uv1 = read(kShaderChannelTexCoord1, k, 2, f) ? Vector2f(f[0], f[1]) : Vector2f(0, 0);
+            EXPECT_EQ(uv1, v.uv1) << cases[i].name;
+            const Vector4f tangent = read(kShaderChannelTangent, k, 4, f) ? Vector4f(f[0], f[1], f[2], f[3]) : Vector4f(1, 0, 0, -1);
+            EXPECT_EQ(tangent, v.tangent) << cases[i].name;
+        }
+    }
+    for (const Case& c : cases)
+        c.data->Release();
+}
+
 TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
 {
     MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 10, 10), ColorRGBA32()));
