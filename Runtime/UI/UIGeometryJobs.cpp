@@ -51,6 +51,9 @@ struct GeometryJobProgress
     // fence completed).
     pthread_t chainThread{};
     bool chainRan = false;
+    // The worker that ran them (-1 for any other thread): the canvas's next
+    // build is offered to it, whose cache still holds the build's memory.
+    std::atomic<int> chainWorker{-1};
 };
 
 namespace
@@ -134,6 +137,7 @@ void CombineSortAndPrepareJob(void* userData)
     {
         data->progress->chainThread = pthread_self();
         data->progress->chainRan = true;
+        data->progress->chainWorker.store(JobQueue::CurrentWorkerIndex(), std::memory_order_relaxed);
     }
     SortingJobData* sorting = data->sorting;
     PrepareBatchesJobData* preparation = data->preparation;
@@ -394,16 +398,27 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     stages->preparation->build = build;
     stages->preparation->batches = &batches;
     const bool geometryFollows = build->hasGeometryJob;   // the preparation may run and free the build at once
+    // The last build's record stays with the batches after the wait, for the
+    // worker that ran its stages.
+    const int lastWorker = batches.geometryProgress != nullptr ? batches.geometryProgress->chainWorker.load(std::memory_order_relaxed) : -1;
     if (geometryFollows)
     {
-        // A build nobody waited for keeps its own record; this one is new.
         LetGoOfProgress(batches.geometryProgress);
         batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
         stages->progress = batches.geometryProgress;
     }
+    else
+    {
+        LetGoOfProgress(batches.geometryProgress);
+        batches.geometryProgress = nullptr;
+    }
     // The fence of the expansion group, completed once its combine (which
-    // sorts and prepares the batches) has run.
-    ScheduleJobForEachInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount), &CombineSortAndPrepareJob);
+    // sorts and prepares the batches) has run. The stages move some hundred
+    // kilobytes per thousand elements through one core: offered to the
+    // worker that ran the last build's, they find most of it in that core's
+    // cache instead of fetching it from whichever core wrote it.
+    ScheduleJobForEachForWorkerInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount),
+                                        &CombineSortAndPrepareJob, lastWorker);
 
     if (geometryFollows)
     {
@@ -479,13 +494,13 @@ void WaitOnBatchGeneration(Batches& batches)
         // Released now: a later wait must not put an ID the device handed out again.
         batches.geometryJob = 0;
     }
-    LetGoOfProgress(batches.geometryProgress);
-    batches.geometryProgress = nullptr;
 }
 
 void Batches::Destroy()
 {
     WaitOnBatchGeneration(*this);
+    LetGoOfProgress(geometryProgress);
+    geometryProgress = nullptr;
     for (SubBatch& slot : subBatches)
         slot.Destroy();
     DestroyBuffers(*this);
