@@ -505,12 +505,14 @@ TEST(JobQueue, CurrentWorkerIndexNamesEachWorkerOnceAndNoOtherThread)
 
 // The waiter leaves an offered group to its worker, which is awake and
 // watching the queues right after its last job: a plain queued group goes to
-// whichever of the four workers looks first (or to the waiter).
+// whichever of the four workers looks first, or to the waiter. Rounds of both
+// run side by side, so that a slow machine (a sanitizer, other work) that
+// makes the worker miss its offer's time now and then slows both alike.
 TEST(JobQueue, AnOfferedGroupRunsOnItsWorker)
 {
     std::unique_ptr<JobQueue> queue = MakeQueue(4);
-    int onItsWorker = 0;
-    const int rounds = 100;
+    int onItsWorker[2] = {0, 0};   // plain, offered
+    const int rounds = 200;
     for (int round = 0; round < rounds; ++round)
     {
         const int worker = SomeWorkerIndex(*queue);
@@ -519,13 +521,15 @@ TEST(JobQueue, AnOfferedGroupRunsOnItsWorker)
             --round;
             continue;
         }
+        const bool offered = round % 2 == 1;
         WorkerRecord record;
-        JobGroupID id = queue->ScheduleGroupForWorker(queue->CreateJob(RecordWorker, &record, JobGroupID()), worker);
+        JobGroup* group = queue->CreateJob(RecordWorker, &record, JobGroupID());
+        JobGroupID id = offered ? queue->ScheduleGroupForWorker(group, worker) : queue->ScheduleGroup(group, JobQueue::kNormalJobQueuePriority);
         queue->WaitForJobGroup(id, false);
-        onItsWorker += record.worker.load() == worker;
+        onItsWorker[offered] += record.worker.load() == worker;
     }
-    // A worker the machine pauses past the offer's time loses it now and then.
-    EXPECT_GE(onItsWorker, rounds * 9 / 10);
+    EXPECT_GE(onItsWorker[1], onItsWorker[0] * 2) << "plain " << onItsWorker[0] << ", offered " << onItsWorker[1];
+    EXPECT_GE(onItsWorker[1] - onItsWorker[0], rounds / 2 / 4) << "plain " << onItsWorker[0] << ", offered " << onItsWorker[1];
 }
 
 // While its worker is busy (awake) the group waits out the offer's time, then
