@@ -25,8 +25,10 @@ namespace UI
 // How far a build's geometry job got, for the thread that waits for the
 // build: once the job has cut the geometry into blocks, the waiter claims
 // and writes blocks beside the job's thread and the workers instead of only
-// waiting. Held by the job and by the batches; behind a render thread the job
-// may run after the wait, so whichever lets go last frees it.
+// waiting. Held by the job and by the batches (until the canvas's next build,
+// which reads the worker that ran this one's stages, or its destruction);
+// behind a render thread the job may run after the wait, so whichever lets
+// go last frees it.
 struct GeometryJobProgress
 {
     enum State
@@ -398,20 +400,11 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     stages->preparation->build = build;
     stages->preparation->batches = &batches;
     const bool geometryFollows = build->hasGeometryJob;   // the preparation may run and free the build at once
-    // The last build's record stays with the batches after the wait, for the
-    // worker that ran its stages.
+    // The last build's record names the worker that ran its stages.
     const int lastWorker = batches.geometryProgress != nullptr ? batches.geometryProgress->chainWorker.load(std::memory_order_relaxed) : -1;
-    if (geometryFollows)
-    {
-        LetGoOfProgress(batches.geometryProgress);
-        batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
-        stages->progress = batches.geometryProgress;
-    }
-    else
-    {
-        LetGoOfProgress(batches.geometryProgress);
-        batches.geometryProgress = nullptr;
-    }
+    LetGoOfProgress(batches.geometryProgress);
+    batches.geometryProgress = geometryFollows ? NewJobRecord<GeometryJobProgress>() : nullptr;
+    stages->progress = batches.geometryProgress;
     // The fence of the expansion group, completed once its combine (which
     // sorts and prepares the batches) has run. The stages move some hundred
     // kilobytes per thousand elements through one core: offered to the
