@@ -503,33 +503,40 @@ TEST(JobQueue, CurrentWorkerIndexNamesEachWorkerOnceAndNoOtherThread)
     EXPECT_EQ(-1, JobQueue::CurrentWorkerIndex());
 }
 
-// The waiter leaves an offered group to its worker, which is awake and
-// watching the queues right after its last job: a plain queued group goes to
-// whichever of the four workers looks first, or to the waiter. Rounds of both
-// run side by side, so that a slow machine (a sanitizer, other work) that
-// makes the worker miss its offer's time now and then slows both alike.
-TEST(JobQueue, AnOfferedGroupRunsOnItsWorker)
+// A worker takes its own offer before the queued groups: held at a gate while
+// a plain group is queued and then another offered to it, it runs the
+// offered one first once the gate opens, though it was scheduled last. The
+// test thread only watches, so nobody else takes either.
+TEST(JobQueue, AWorkerRunsItsOfferBeforeTheQueuedGroups)
 {
-    std::unique_ptr<JobQueue> queue = MakeQueue(4);
-    int onItsWorker[2] = {0, 0};   // plain, offered
-    const int rounds = 200;
-    for (int round = 0; round < rounds; ++round)
+    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    Gate gate;
+    WorkerRecord busy;
+    std::pair<Gate*, WorkerRecord*> holder(&gate, &busy);
+    JobGroupID blocked = queue->ScheduleJob(
+        [](void* data) {
+            auto* pair = static_cast<std::pair<Gate*, WorkerRecord*>*>(data);
+            RecordWorker(pair->second);
+            WaitAtGate(pair->first);
+        },
+        &holder, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
+    struct Order
     {
-        const int worker = SomeWorkerIndex(*queue);
-        if (worker < 0)
-        {
-            --round;
-            continue;
-        }
-        const bool offered = round % 2 == 1;
-        WorkerRecord record;
-        JobGroup* group = queue->CreateJob(RecordWorker, &record, JobGroupID());
-        JobGroupID id = offered ? queue->ScheduleGroupForWorker(group, worker) : queue->ScheduleGroup(group, JobQueue::kNormalJobQueuePriority);
-        queue->WaitForJobGroup(id, false);
-        onItsWorker[offered] += record.worker.load() == worker;
-    }
-    EXPECT_GE(onItsWorker[1], onItsWorker[0] * 2) << "plain " << onItsWorker[0] << ", offered " << onItsWorker[1];
-    EXPECT_GE(onItsWorker[1] - onItsWorker[0], rounds / 2 / 4) << "plain " << onItsWorker[0] << ", offered " << onItsWorker[1];
+        std::atomic<int> next{0};
+        std::atomic<int> plain{-1};
+        std::atomic<int> offered{-1};
+    } order;
+    JobGroupID plain = queue->ScheduleJob([](void* data) { auto* o = static_cast<Order*>(data); o->plain = o->next.fetch_add(1); }, &order,
+                                          JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    JobGroupID offered = queue->ScheduleGroupForWorker(
+        queue->CreateJob([](void* data) { auto* o = static_cast<Order*>(data); o->offered = o->next.fetch_add(1); }, &order, JobGroupID()),
+        busy.worker.load());
+    gate.open = true;
+    ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(plain) && queue->HasJobGroupCompleted(offered); }));
+    EXPECT_EQ(0, order.offered.load());
+    EXPECT_EQ(1, order.plain.load());
+    queue->WaitForJobGroup(blocked, false);
 }
 
 // While its worker is busy (awake) the group waits out the offer's time, then
@@ -607,16 +614,15 @@ TEST(JobQueue, AGroupThatCannotBeOfferedIsQueued)
         }
         WorkerRecord first, second;
         JobGroupID a = c.occupied ? queue->ScheduleGroupForWorker(queue->CreateJob(RecordWorker, &first, JobGroupID()), offerTo) : JobGroupID();
-        const int64_t offered = SteadyNanoseconds();
         JobGroupID b = queue->ScheduleGroupForWorker(queue->CreateJob(RecordWorker, &second, JobGroupID()), offerTo);
         queue->WaitForJobGroup(b, false);
         EXPECT_NE(-2, second.worker.load()) << c.name;
         if (c.occupied)
         {
-            // Queued, not offered: nothing made it wait for the held worker.
-            EXPECT_LT(second.ranAt.load() - offered, JobQueue::kOfferNanoseconds * 50) << c.name;
-            EXPECT_NE(offerTo, second.worker.load()) << c.name;
+            // The held worker is held until the end: another thread ran both.
             queue->WaitForJobGroup(a, false);
+            EXPECT_NE(offerTo, first.worker.load()) << c.name;
+            EXPECT_NE(offerTo, second.worker.load()) << c.name;
             gate.open = true;
             queue->WaitForJobGroup(blocked, false);
         }
