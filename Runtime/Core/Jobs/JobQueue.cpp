@@ -531,6 +531,7 @@ JobQueue::JobQueue(int workerCount, int startProcessor, int flags, const char* t
     , m_ThreadsTakingGroups(0)
     , m_Offers(nullptr)
     , m_NextWorkerIndex(0)
+    , m_OfferCount(0)
 {
     // Processor hints are not applied: the only affinity call Linux has pins a
     // thread to processors, which would keep the scheduler from balancing.
@@ -630,6 +631,7 @@ void JobQueue::DrainQueuesAtShutdown()
         {
             if (!(group = m_Offers[i].group.exchange(nullptr)))
                 continue;
+            m_OfferCount.fetch_sub(1);
         }
         else if (AtomicNode* node = m_Queue->Dequeue())
             group = TakeGroupFromNode(node);
@@ -873,9 +875,15 @@ JobGroupID JobQueue::ScheduleGroupForWorker(JobGroup* group, int worker)
     group->count.fetch_or(JobGroup::kQueuedBit);
     Offer& offer = m_Offers[worker];
     offer.offeredAt.store(NowNanoseconds(), std::memory_order_relaxed);
+    // Counted before it can be seen, so that a worker about to sleep that
+    // finds no count also finds the offer after it (or this finds it asleep).
+    m_OfferCount.fetch_add(1);
     JobGroup* expected = nullptr;
     if (!offer.group.compare_exchange_strong(expected, group))
+    {
+        m_OfferCount.fetch_sub(1);
         m_Queue->Enqueue(group->node);
+    }
     // A worker that is awake and watching needs no wake; one that sleeps
     // leaves its offer to whoever this wakes (every wake is a no-op while all
     // workers are up).
@@ -917,7 +925,7 @@ bool JobQueue::TakeOwnOffer()
 
 bool JobQueue::TakeOthersOffer()
 {
-    if (!m_Offers)
+    if (!m_Offers || m_OfferCount.load(std::memory_order_relaxed) == 0)
         return false;
     const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
     int64_t now = 0;
@@ -943,7 +951,7 @@ bool JobQueue::OfferTakeableNow(int worker, int64_t& now) const
 
 bool JobQueue::TakeableOfferWaiting() const
 {
-    if (!m_Offers)
+    if (!m_Offers || m_OfferCount.load(std::memory_order_relaxed) == 0)
         return false;
     const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
     int64_t now = 0;
@@ -955,7 +963,7 @@ bool JobQueue::TakeableOfferWaiting() const
 
 bool JobQueue::IsOffered(const JobGroup* group) const
 {
-    if (!m_Offers)
+    if (!m_Offers || m_OfferCount.load() == 0)
         return false;
     const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
     for (int i = 0; i < workers; ++i)
@@ -966,18 +974,12 @@ bool JobQueue::IsOffered(const JobGroup* group) const
 
 bool JobQueue::AnyOfferWaiting() const
 {
-    if (!m_Offers)
-        return false;
-    const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
-    for (int i = 0; i < workers; ++i)
-        if (m_Offers[i].group.load())
-            return true;
-    return false;
+    return m_Offers && m_OfferCount.load() != 0;
 }
 
 bool JobQueue::LeftToOfferedWorker(const JobGroup* group) const
 {
-    if (!m_Offers)
+    if (!m_Offers || m_OfferCount.load() == 0)
         return false;
     const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
     for (int i = 0; i < workers; ++i)
@@ -1408,7 +1410,11 @@ void JobQueue::RunTakenGroup(JobGroup* group, bool several, std::atomic<JobGroup
     JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
     const bool claimed = first && group->list.Clear(first, tag);
     if (taking)
+    {
+        // An offer counts until its taker claimed the jobs or found them gone.
         taking->store(nullptr);
+        m_OfferCount.fetch_sub(1);
+    }
     if (claimed)
     {
         JobInfo* last = group->lastJob;

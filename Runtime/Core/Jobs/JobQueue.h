@@ -321,6 +321,10 @@ private:
     };
     Offer* m_Offers;
     std::atomic<int> m_NextWorkerIndex;
+    // Offers not taken yet: idle workers look at the offers only when there
+    // are some, with one read of a line that changes twice per offer.
+    alignas(64) std::atomic<int> m_OfferCount;
+    char m_OfferCountPadding[64 - sizeof(std::atomic<int>)];
 };
 
 // The process-wide queue.
