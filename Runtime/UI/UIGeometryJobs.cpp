@@ -25,8 +25,10 @@ namespace UI
 // How far a build's geometry job got, for the thread that waits for the
 // build: once the job has cut the geometry into blocks, the waiter claims
 // and writes blocks beside the job's thread and the workers instead of only
-// waiting. Held by the job and by the batches; behind a render thread the job
-// may run after the wait, so whichever lets go last frees it.
+// waiting. Held by the job and by the batches (until the canvas's next build,
+// which reads the worker that ran this one's stages, or its destruction);
+// behind a render thread the job may run after the wait, so whichever lets
+// go last frees it.
 struct GeometryJobProgress
 {
     enum State
@@ -51,6 +53,9 @@ struct GeometryJobProgress
     // fence completed).
     pthread_t chainThread{};
     bool chainRan = false;
+    // The worker that ran them (-1 for any other thread): the canvas's next
+    // build is offered to it, whose cache still holds the build's memory.
+    std::atomic<int> chainWorker{-1};
 };
 
 namespace
@@ -134,6 +139,7 @@ void CombineSortAndPrepareJob(void* userData)
     {
         data->progress->chainThread = pthread_self();
         data->progress->chainRan = true;
+        data->progress->chainWorker.store(JobQueue::CurrentWorkerIndex(), std::memory_order_relaxed);
     }
     SortingJobData* sorting = data->sorting;
     PrepareBatchesJobData* preparation = data->preparation;
@@ -394,16 +400,18 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     stages->preparation->build = build;
     stages->preparation->batches = &batches;
     const bool geometryFollows = build->hasGeometryJob;   // the preparation may run and free the build at once
-    if (geometryFollows)
-    {
-        // A build nobody waited for keeps its own record; this one is new.
-        LetGoOfProgress(batches.geometryProgress);
-        batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
-        stages->progress = batches.geometryProgress;
-    }
+    // The last build's record names the worker that ran its stages.
+    const int lastWorker = batches.geometryProgress != nullptr ? batches.geometryProgress->chainWorker.load(std::memory_order_relaxed) : -1;
+    LetGoOfProgress(batches.geometryProgress);
+    batches.geometryProgress = geometryFollows ? NewJobRecord<GeometryJobProgress>() : nullptr;
+    stages->progress = batches.geometryProgress;
     // The fence of the expansion group, completed once its combine (which
-    // sorts and prepares the batches) has run.
-    ScheduleJobForEachInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount), &CombineSortAndPrepareJob);
+    // sorts and prepares the batches) has run. The stages move some hundred
+    // kilobytes per thousand elements through one core: offered to the
+    // worker that ran the last build's, they find most of it in that core's
+    // cache instead of fetching it from whichever core wrote it.
+    ScheduleJobForEachForWorkerInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount),
+                                        &CombineSortAndPrepareJob, lastWorker);
 
     if (geometryFollows)
     {
@@ -479,13 +487,13 @@ void WaitOnBatchGeneration(Batches& batches)
         // Released now: a later wait must not put an ID the device handed out again.
         batches.geometryJob = 0;
     }
-    LetGoOfProgress(batches.geometryProgress);
-    batches.geometryProgress = nullptr;
 }
 
 void Batches::Destroy()
 {
     WaitOnBatchGeneration(*this);
+    LetGoOfProgress(geometryProgress);
+    geometryProgress = nullptr;
     for (SubBatch& slot : subBatches)
         slot.Destroy();
     DestroyBuffers(*this);

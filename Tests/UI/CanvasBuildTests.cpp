@@ -193,7 +193,9 @@ TEST_F(CanvasBuildTest, BuildsAreTheSameOnAnyNumberOfWorkers)
 // blocks shared between threads: the waiting thread runs one canvas's chain
 // (or blocks of its geometry) while a worker runs the other's. Every build
 // writes what a build without workers writes, and every mesh reference a
-// build takes is given back once.
+// build takes is given back once. Each canvas's next build is offered to the
+// worker that ran its last one: both canvases' often to the same worker, and
+// after a queue with fewer workers to a worker that no longer exists.
 TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEveryReference)
 {
     UI::Canvas* canvases[2] = {&MakeCanvas("first", UI::Canvas::ScreenOverlay), &MakeCanvas("second", UI::Canvas::ScreenOverlay, nullptr, 1)};
@@ -216,7 +218,7 @@ TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEv
     for (UI::CanvasRenderer* element : elements)
         references.push_back(element->GetMeshData()->GetRefCount());
 
-    for (int workers : {0, 1, 3})
+    for (int workers : {0, 1, 3, 1, 0})
     {
         CreateJobQueue(workers);
         for (int frame = 0; frame < 12; ++frame)

@@ -141,6 +141,20 @@ void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function,
     fence.id = queue->ScheduleJobsForEach(function, userData, count, combine, dependency, QueuePriority(priority));
 }
 
+void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine,
+                                         int worker)
+{
+    CompleteFenceInternal(fence);
+    JobQueue* queue = GetJobQueue();
+    if (!queue)
+    {
+        RunForEachInline(function, userData, count, combine);
+        return;
+    }
+    JobGroup* group = queue->CreateJobsForEach(function, userData, count, combine, JobDependencyFor(JobFence(), kNormalJobPriority));
+    fence.id = queue->ScheduleGroupForWorker(group, worker);
+}
+
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, int priority)
 {
     ScheduleDifferentJobsConcurrentDepends(fence, jobs, count, JobFence(), priority);

@@ -38,6 +38,10 @@ void ScheduleJobForEachInternal(JobFence& fence, JobForEachFunc function, void* 
                                 int priority = kNormalJobPriority);
 void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function, void* userData, int count,
                                        const JobFence& dependsOn, JobFunc combine, int priority = kNormalJobPriority);
+// As ScheduleJobForEachInternal, the group offered first to one worker (see
+// JobQueue::ScheduleGroupForWorker); a worker below 0 offers it to nobody.
+void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine,
+                                         int worker);
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, int priority = kNormalJobPriority);
 void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, int count, const JobFence& dependsOn,
                                             int priority = kNormalJobPriority);

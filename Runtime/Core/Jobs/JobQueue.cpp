@@ -395,6 +395,8 @@ struct RangeChunk
     RangeChunk* outer;
 };
 thread_local RangeChunk* t_RangeChunks = nullptr;
+// A worker's place among its queue's workers (its offer); -1 elsewhere.
+thread_local int t_WorkerIndex = -1;
 
 RangeChunk* OwnChunkHolding(const JobBatchRange* range, uint32_t index)
 {
@@ -527,6 +529,9 @@ JobQueue::JobQueue(int workerCount, int startProcessor, int flags, const char* t
     , m_Flag((flags & 2) != 0)
     , m_WakeCounter(0)
     , m_ThreadsTakingGroups(0)
+    , m_Offers(nullptr)
+    , m_NextWorkerIndex(0)
+    , m_OfferCount(0)
 {
     // Processor hints are not applied: the only affinity call Linux has pins a
     // thread to processors, which would keep the scheduler from balancing.
@@ -542,6 +547,9 @@ JobQueue::JobQueue(int workerCount, int startProcessor, int flags, const char* t
     if (m_WorkerCount.load() == 0)
         return;
     int workers = m_WorkerCount.load();
+    m_Offers = static_cast<Offer*>(AllocateCacheLine(sizeof(Offer) * size_t(workers)));
+    for (int i = 0; i < workers; ++i)
+        new (&m_Offers[i]) Offer();
     m_Threads = static_cast<Thread*>(VEZOD_MALLOC(kMemThread, sizeof(Thread) * workers));
     for (int i = 0; i < workers; ++i)
     {
@@ -588,6 +596,8 @@ void JobQueue::Shutdown(int mode)
     while (AtomicNode* node = m_MainQueue->Dequeue())
         RunTakenMainGroup(node);
     DrainQueuesAtShutdown();
+    VEZOD_FREE(kMemThread, m_Offers);
+    m_Offers = nullptr;
     RecycleGroup(m_SentinelID.group);
     DestroyAtomicQueue(m_Queue);
     DestroyAtomicQueue(m_MainQueue);
@@ -611,10 +621,22 @@ void JobQueue::DrainQueuesAtShutdown()
 {
     // Work nobody will run any more. Every queue entry is taken so that each
     // node is owned either by one group or by the queue (which frees its last);
-    // the records themselves are freed with the pools.
-    while (AtomicNode* node = m_Queue->Dequeue())
+    // the records themselves are freed with the pools. Offers hold their
+    // group's node as an entry would.
+    const int offers = m_Offers ? m_NextWorkerIndex.load() : 0;
+    for (int i = 0;; ++i)
     {
-        JobGroup* group = TakeGroupFromNode(node);
+        JobGroup* group = nullptr;
+        if (i < offers)
+        {
+            if (!(group = m_Offers[i].group.exchange(nullptr)))
+                continue;
+            m_OfferCount.fetch_sub(1);
+        }
+        else if (AtomicNode* node = m_Queue->Dequeue())
+            group = TakeGroupFromNode(node);
+        else
+            break;
         uint32_t tag;
         JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
         if (first && group->list.Clear(first, tag))
@@ -832,6 +854,151 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     return id;
 }
 
+JobGroupID JobQueue::ScheduleGroupForWorker(JobGroup* group, int worker)
+{
+    if (!group)
+        return JobGroupID();
+    if (!m_Offers || worker < 0 || worker >= m_WorkerCount.load(std::memory_order_relaxed))
+        return ScheduleGroup(group, kNormalJobQueuePriority);
+    uint32_t tag;
+    JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
+    if (!first)
+    {
+        RecycleGroup(group);
+        return JobGroupID();
+    }
+    group->priority.store(kNormalJobQueuePriority, std::memory_order_relaxed);
+    int jobs = int(group->count.load() & JobGroup::kCountMask);
+    JobGroupID id = {group, tag + 2};
+    // The offer holds the group as a queue entry would: whoever takes it
+    // drops that reference.
+    group->count.fetch_or(JobGroup::kQueuedBit);
+    Offer& offer = m_Offers[worker];
+    offer.offeredAt.store(NowNanoseconds(), std::memory_order_relaxed);
+    // Counted before it can be seen, so that a worker about to sleep that
+    // finds no count also finds the offer after it (or this finds it asleep).
+    m_OfferCount.fetch_add(1);
+    JobGroup* expected = nullptr;
+    if (!offer.group.compare_exchange_strong(expected, group))
+    {
+        m_OfferCount.fetch_sub(1);
+        m_Queue->Enqueue(group->node);
+    }
+    // A worker that is awake and watching needs no wake; one that sleeps
+    // leaves its offer to whoever this wakes (every wake is a no-op while all
+    // workers are up).
+    Wake(jobs);
+    return id;
+}
+
+int JobQueue::CurrentWorkerIndex()
+{
+    return t_WorkerIndex;
+}
+
+bool JobQueue::TakeOffer(int worker)
+{
+    Offer& offer = m_Offers[worker];
+    JobGroup* group = offer.group.load(std::memory_order_acquire);
+    if (!group)
+        return false;
+    // Named as being taken before it leaves the offer, until its jobs are
+    // claimed: a waiter that finds the offer gone meanwhile still leaves the
+    // group to the taker instead of racing it for the jobs.
+    offer.taking.store(group);
+    if (!offer.group.compare_exchange_strong(group, nullptr))
+    {
+        offer.taking.store(nullptr);
+        return false;
+    }
+    const bool several = __atomic_load_n(&group->node->data[1], __ATOMIC_RELAXED) != __atomic_load_n(&group->node->data[2], __ATOMIC_RELAXED);
+    if (several)
+        m_ThreadsTakingGroups.fetch_add(1);
+    RunTakenGroup(group, several, &offer.taking);
+    return true;
+}
+
+bool JobQueue::TakeOwnOffer()
+{
+    return m_Offers && t_WorkerIndex >= 0 && m_Offers[t_WorkerIndex].group.load(std::memory_order_relaxed) && TakeOffer(t_WorkerIndex);
+}
+
+bool JobQueue::TakeOthersOffer()
+{
+    if (!m_Offers || m_OfferCount.load(std::memory_order_relaxed) == 0)
+        return false;
+    const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
+    int64_t now = 0;
+    for (int i = 0; i < workers; ++i)
+        if (i != t_WorkerIndex && OfferTakeableNow(i, now) && TakeOffer(i))
+            return true;
+    return false;
+}
+
+bool JobQueue::OfferTakeableNow(int worker, int64_t& now) const
+{
+    const Offer& offer = m_Offers[worker];
+    if (!offer.group.load(std::memory_order_relaxed))
+        return false;
+    // Its own worker's, past its time, its worker asleep, or a shutdown that
+    // runs what is left.
+    if (worker == t_WorkerIndex || !offer.awake.load() || m_ShutdownMode.load(std::memory_order_relaxed) != kShutdownNone)
+        return true;
+    if (now == 0)
+        now = NowNanoseconds();
+    return now - offer.offeredAt.load(std::memory_order_relaxed) >= kOfferNanoseconds;
+}
+
+bool JobQueue::TakeableOfferWaiting() const
+{
+    if (!m_Offers || m_OfferCount.load(std::memory_order_relaxed) == 0)
+        return false;
+    const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
+    int64_t now = 0;
+    for (int i = 0; i < workers; ++i)
+        if (OfferTakeableNow(i, now))
+            return true;
+    return false;
+}
+
+bool JobQueue::IsOffered(const JobGroup* group) const
+{
+    if (!m_Offers || m_OfferCount.load() == 0)
+        return false;
+    const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
+    for (int i = 0; i < workers; ++i)
+        if (m_Offers[i].group.load(std::memory_order_relaxed) == group)
+            return true;
+    return false;
+}
+
+bool JobQueue::AnyOfferWaiting() const
+{
+    return m_Offers && m_OfferCount.load() != 0;
+}
+
+bool JobQueue::LeftToOfferedWorker(const JobGroup* group) const
+{
+    if (!m_Offers || m_OfferCount.load() == 0)
+        return false;
+    const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
+    for (int i = 0; i < workers; ++i)
+    {
+        const Offer& offer = m_Offers[i];
+        // The offer before the taker's mark: a taker marks the group before
+        // it empties the offer.
+        if (offer.group.load() != group)
+        {
+            if (offer.taking.load() == group)
+                return true;
+            continue;
+        }
+        return i != t_WorkerIndex && offer.awake.load() && m_ShutdownMode.load(std::memory_order_relaxed) == kShutdownNone &&
+               NowNanoseconds() - offer.offeredAt.load(std::memory_order_relaxed) < kOfferNanoseconds;
+    }
+    return false;
+}
+
 JobGroupID JobQueue::ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, JobQueuePriority priority)
 {
     return ScheduleGroup(CreateJob(function, userData, dependency), priority);
@@ -931,7 +1098,7 @@ bool JobQueue::WorkAppearsSoon() const
     for (;;)
     {
         if (!m_HighPriorityStack->IsEmpty() || !m_Queue->IsEmpty() ||
-            m_ShutdownMode.load(std::memory_order_relaxed) != 0)
+            m_ShutdownMode.load(std::memory_order_relaxed) != 0 || TakeableOfferWaiting())
             return true;
         for (int i = 0; i < 16; ++i)
             __builtin_ia32_pause();
@@ -948,10 +1115,12 @@ void* JobQueue::WorkLoop(void* queue)
 
 void JobQueue::ProcessJobs()
 {
+    t_WorkerIndex = m_NextWorkerIndex.fetch_add(1);
+    Offer& ownOffer = m_Offers[t_WorkerIndex];
     SpinWait spin;
     while (m_ShutdownMode.load() != kShutdownImmediately)
     {
-        if (ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue())
+        if (TakeOwnOffer() || ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue() || TakeOthersOffer())
         {
             spin.Reset();
             continue;
@@ -962,7 +1131,7 @@ void JobQueue::ProcessJobs()
             spin.Pause();
             continue;
         }
-        if (m_ShutdownMode.load() == kShutdownWhenIdle)
+        if (m_ShutdownMode.load() == kShutdownWhenIdle && !AnyOfferWaiting())
             break;
         // A thread that took a group pushes its remaining jobs without waking
         // anyone, possibly just after we looked; and work often comes in bursts.
@@ -971,8 +1140,17 @@ void JobQueue::ProcessJobs()
         // taking a group apart meanwhile (and been held up doing so).
         if (WorkAppearsSoon() || m_ThreadsTakingGroups.load() != 0)
             continue;
+        // Asleep, this worker's offers go to others at once; an offer made
+        // before the flag changed is seen here, one made after sees the flag.
+        ownOffer.awake.store(false);
+        if (AnyOfferWaiting())
+        {
+            ownOffer.awake.store(true);
+            continue;
+        }
         if (GoIdle())
             m_WorkerSemaphore.WaitForSignal();
+        ownOffer.awake.store(true);
     }
 }
 
@@ -1172,9 +1350,17 @@ void JobQueue::TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag)
     // next one dequeued anyway; waiters mostly wait in the order they
     // scheduled, and contending with the workers for the queue's head there
     // would cost the waiter more than the jobs.
+    //
+    // A group offered to a worker is left to it for a while (see
+    // ScheduleGroupForWorker); its offer is no queue entry.
+    if (LeftToOfferedWorker(group))
+    {
+        __builtin_ia32_pause();
+        return;
+    }
     AtomicNode* front = m_Queue->Front();
     const bool atFront = front && __atomic_load_n(&front->data[0], __ATOMIC_RELAXED) == group;
-    const bool queued = (group->count.load(std::memory_order_relaxed) & JobGroup::kQueuedBit) != 0;
+    const bool queued = (group->count.load(std::memory_order_relaxed) & JobGroup::kQueuedBit) != 0 && !IsOffered(group);
     if (StealAndRunFirst(group, first, tag) && queued && !atFront)
         TakeEntry(m_Queue->TryDequeue());
 }
@@ -1214,10 +1400,22 @@ bool JobQueue::ExecuteJobFromQueue()
     PrefetchForRead(firstHint);
     if (AtomicNode* next = m_Queue->Front())
         PrefetchForRead(next);
-    JobGroup* group = TakeGroupFromNode(node);
+    RunTakenGroup(TakeGroupFromNode(node), several);
+    return true;
+}
+
+void JobQueue::RunTakenGroup(JobGroup* group, bool several, std::atomic<JobGroup*>* taking)
+{
     uint32_t tag;
     JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
-    if (first && group->list.Clear(first, tag))
+    const bool claimed = first && group->list.Clear(first, tag);
+    if (taking)
+    {
+        // An offer counts until its taker claimed the jobs or found them gone.
+        taking->store(nullptr);
+        m_OfferCount.fetch_sub(1);
+    }
+    if (claimed)
     {
         JobInfo* last = group->lastJob;
         if (first != last)
@@ -1236,13 +1434,12 @@ bool JobQueue::ExecuteJobFromQueue()
         if (several)
             m_ThreadsTakingGroups.fetch_sub(1);
         Exec(first, kQueueJobDecrement);
-        return true;
+        return;
     }
     // Another thread (a waiter) took the jobs: only the queue's reference is ours.
     DropQueueReference(group);
     if (several)
         m_ThreadsTakingGroups.fetch_sub(1);
-    return true;
 }
 
 void JobQueue::DropQueueReference(JobGroup* group)
@@ -1294,7 +1491,7 @@ bool JobQueue::ExecuteJobFromMainQueue()
 
 bool JobQueue::ExecuteOneJob()
 {
-    return ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue();
+    return ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue() || TakeOthersOffer();
 }
 
 void JobQueue::Cleanup()

@@ -171,6 +171,9 @@ public:
     // comes in bursts, and a watch this long costs less than the sleep and
     // the wake-up call that would end it.
     static constexpr int64_t kIdleWatchNanoseconds = 50000;
+    // How long an offered group waits for its worker: a watching worker
+    // takes it within about a microsecond, a busy one leaves it to others.
+    static constexpr int64_t kOfferNanoseconds = 20000;
 
     // Workers are threads named threadName. The start processor only matters
     // where processor hints exist; Linux has none we want (see the .cpp).
@@ -200,6 +203,15 @@ public:
     JobGroupID ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, JobQueuePriority priority);
     JobGroupID ScheduleJobsForEach(JobForEachFunc function, void* userData, int count, JobFunc combine,
                                    JobGroupID dependency, JobQueuePriority priority);
+    // Offers a group to one worker first (the one whose cache likely holds
+    // its data, say the worker that ran the same work last time): other
+    // workers and waiters leave it to that worker for kOfferNanoseconds while
+    // the worker is awake, then take it as any queued group. A worker index
+    // outside the workers, or a worker that still holds an offer, queues the
+    // group as ScheduleGroup does (normal priority).
+    JobGroupID ScheduleGroupForWorker(JobGroup* group, int worker);
+    // The index of the worker calling, or -1 on any other thread.
+    static int CurrentWorkerIndex();
     // Queue a chain of batch members on the shared queue; the results are the
     // total job count of the chain.
     int ScheduleGroups(JobGroup* first, JobGroup* last) { return EnqueueAll(first, last); }
@@ -263,6 +275,19 @@ private:
     void WakeOne();
     bool GoIdle();
     bool WorkAppearsSoon() const;
+    // Offers: the calling worker's own first, then any whose time ran out or
+    // whose worker sleeps. True when a group was taken (and its first job run).
+    bool TakeOwnOffer();
+    bool TakeOthersOffer();
+    bool AnyOfferWaiting() const;
+    bool TakeableOfferWaiting() const;
+    bool OfferTakeableNow(int worker, int64_t& now) const;
+    bool IsOffered(const JobGroup* group) const;
+    bool TakeOffer(int worker);
+    // Whether a thread other than the offer's worker leaves this group alone now.
+    bool LeftToOfferedWorker(const JobGroup* group) const;
+    // A taken queue entry (or offer): its jobs run, or its reference dropped.
+    void RunTakenGroup(JobGroup* group, bool several, std::atomic<JobGroup*>* taking = nullptr);
     void DrainQueuesAtShutdown();
     static JobGroup* TakeGroupFromNode(AtomicNode* node);
     static void RecycleGroup(JobGroup* group);
@@ -285,6 +310,21 @@ private:
     // on the high-priority stack: idle workers must not sleep meanwhile.
     alignas(64) std::atomic<int> m_ThreadsTakingGroups;
     char m_Padding[64 - sizeof(std::atomic<int>)];
+    // One offer per worker (see ScheduleGroupForWorker), a cache line each.
+    struct alignas(64) Offer
+    {
+        std::atomic<JobGroup*> group{nullptr};
+        std::atomic<JobGroup*> taking{nullptr};
+        std::atomic<int64_t> offeredAt{0};
+        // Cleared while the worker sleeps: its offers go to others at once.
+        std::atomic<bool> awake{true};
+    };
+    Offer* m_Offers;
+    std::atomic<int> m_NextWorkerIndex;
+    // Offers not taken yet: idle workers look at the offers only when there
+    // are some, with one read of a line that changes twice per offer.
+    alignas(64) std::atomic<int> m_OfferCount;
+    char m_OfferCountPadding[64 - sizeof(std::atomic<int>)];
 };
 
 // The process-wide queue.

@@ -454,3 +454,204 @@ TEST(JobQueue, StressSeveralThreadsScheduleAndWaitAtOnce)
         expected += 1 + i % 4 + 1;
     EXPECT_EQ(4 * expected, runs.load());
 }
+
+// ---- Groups offered to one worker ----
+
+namespace
+{
+struct WorkerRecord
+{
+    std::atomic<int> worker{-2};
+    std::atomic<int64_t> ranAt{0};
+};
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void RecordWorker(void* data)
+{
+    WorkerRecord* record = static_cast<WorkerRecord*>(data);
+    record->ranAt = SteadyNanoseconds();
+    record->worker = JobQueue::CurrentWorkerIndex();
+}
+
+// The worker that runs a plain job, found by running one.
+int SomeWorkerIndex(JobQueue& queue)
+{
+    WorkerRecord record;
+    queue.WaitForJobGroup(queue.ScheduleJob(RecordWorker, &record, JobGroupID(), JobQueue::kNormalJobQueuePriority), false);
+    return record.worker.load();
+}
+}
+
+TEST(JobQueue, CurrentWorkerIndexNamesEachWorkerOnceAndNoOtherThread)
+{
+    EXPECT_EQ(-1, JobQueue::CurrentWorkerIndex());
+    std::unique_ptr<JobQueue> queue = MakeQueue(4);
+    std::set<int> seen;
+    for (int round = 0; round < 200 && seen.size() < 4; ++round)
+    {
+        const int worker = SomeWorkerIndex(*queue);
+        // The waiting thread may take the job itself.
+        EXPECT_GE(worker, -1);
+        EXPECT_LT(worker, 4);
+        if (worker >= 0)
+            seen.insert(worker);
+    }
+    EXPECT_EQ(-1, JobQueue::CurrentWorkerIndex());
+}
+
+// A worker takes its own offer before the queued groups: held at a gate while
+// a plain group is queued and then another offered to it, it runs the
+// offered one first once the gate opens, though it was scheduled last. The
+// test thread only watches, so nobody else takes either.
+TEST(JobQueue, AWorkerRunsItsOfferBeforeTheQueuedGroups)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    Gate gate;
+    WorkerRecord busy;
+    std::pair<Gate*, WorkerRecord*> holder(&gate, &busy);
+    JobGroupID blocked = queue->ScheduleJob(
+        [](void* data) {
+            auto* pair = static_cast<std::pair<Gate*, WorkerRecord*>*>(data);
+            RecordWorker(pair->second);
+            WaitAtGate(pair->first);
+        },
+        &holder, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
+    struct Order
+    {
+        std::atomic<int> next{0};
+        std::atomic<int> plain{-1};
+        std::atomic<int> offered{-1};
+    } order;
+    JobGroupID plain = queue->ScheduleJob([](void* data) { auto* o = static_cast<Order*>(data); o->plain = o->next.fetch_add(1); }, &order,
+                                          JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    JobGroupID offered = queue->ScheduleGroupForWorker(
+        queue->CreateJob([](void* data) { auto* o = static_cast<Order*>(data); o->offered = o->next.fetch_add(1); }, &order, JobGroupID()),
+        busy.worker.load());
+    gate.open = true;
+    ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(plain) && queue->HasJobGroupCompleted(offered); }));
+    EXPECT_EQ(0, order.offered.load());
+    EXPECT_EQ(1, order.plain.load());
+    queue->WaitForJobGroup(blocked, false);
+}
+
+// While its worker is busy (awake) the group waits out the offer's time, then
+// another worker or the waiting thread runs it; the busy worker is not waited for.
+TEST(JobQueue, AnOfferToABusyWorkerGoesToAnotherThreadOnceItsTimeRanOut)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(2);
+    Gate gate;
+    WorkerRecord busy;
+    auto holdGate = [](void* data) {
+        auto* pair = static_cast<std::pair<Gate*, WorkerRecord*>*>(data);
+        RecordWorker(pair->second);
+        WaitAtGate(pair->first);
+    };
+    std::pair<Gate*, WorkerRecord*> holder(&gate, &busy);
+    JobGroupID blocked = queue->ScheduleJob(holdGate, &holder, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
+    const int worker = busy.worker.load();
+    ASSERT_GE(worker, 0);
+
+    struct Case
+    {
+        const char* name;
+        bool waiterWaits;   // the test thread waits for the group, or lets the other worker take it
+    };
+    for (const Case& c : {Case{"taken by the other worker", false}, Case{"taken by the waiting thread", true}})
+    {
+        WorkerRecord record;
+        const int64_t offered = SteadyNanoseconds();
+        JobGroupID id = queue->ScheduleGroupForWorker(queue->CreateJob(RecordWorker, &record, JobGroupID()), worker);
+        if (c.waiterWaits)
+            queue->WaitForJobGroup(id, false);
+        else
+            ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(id); })) << c.name;
+        EXPECT_NE(worker, record.worker.load()) << c.name;
+        EXPECT_GE(record.ranAt.load() - offered, JobQueue::kOfferNanoseconds) << c.name;
+    }
+    EXPECT_FALSE(queue->HasJobGroupCompleted(blocked));
+    gate.open = true;
+    queue->WaitForJobGroup(blocked, false);
+}
+
+// Where no offer can be made the group is queued as any other: no workers, a
+// worker index outside the workers, or a worker that still holds an offer.
+TEST(JobQueue, AGroupThatCannotBeOfferedIsQueued)
+{
+    struct Case
+    {
+        const char* name;
+        int workers;
+        int offerTo;
+        bool occupied;
+    };
+    for (const Case& c : {Case{"no workers", 0, 0, false}, Case{"below the workers", 2, -1, false}, Case{"past the workers", 2, 2, false},
+                          Case{"the worker holds an offer", 2, -1, true}})
+    {
+        std::unique_ptr<JobQueue> queue = MakeQueue(c.workers);
+        Gate gate;
+        WorkerRecord busy;
+        std::pair<Gate*, WorkerRecord*> holder(&gate, &busy);
+        JobGroupID blocked;
+        int offerTo = c.offerTo;
+        if (c.occupied)
+        {
+            // The worker is held, and the offer it holds waits out its time.
+            blocked = queue->ScheduleJob(
+                [](void* data) {
+                    auto* pair = static_cast<std::pair<Gate*, WorkerRecord*>*>(data);
+                    RecordWorker(pair->second);
+                    WaitAtGate(pair->first);
+                },
+                &holder, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+            ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; })) << c.name;
+            offerTo = busy.worker.load();
+        }
+        WorkerRecord first, second;
+        JobGroupID a = c.occupied ? queue->ScheduleGroupForWorker(queue->CreateJob(RecordWorker, &first, JobGroupID()), offerTo) : JobGroupID();
+        JobGroupID b = queue->ScheduleGroupForWorker(queue->CreateJob(RecordWorker, &second, JobGroupID()), offerTo);
+        queue->WaitForJobGroup(b, false);
+        EXPECT_NE(-2, second.worker.load()) << c.name;
+        if (c.occupied)
+        {
+            // The held worker is held until the end: another thread ran both.
+            queue->WaitForJobGroup(a, false);
+            EXPECT_NE(offerTo, first.worker.load()) << c.name;
+            EXPECT_NE(offerTo, second.worker.load()) << c.name;
+            gate.open = true;
+            queue->WaitForJobGroup(blocked, false);
+        }
+    }
+}
+
+TEST(JobQueue, ShutdownWhenIdleRunsTheOffersOfBusyWorkers)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(2);
+    Gate* gate = new Gate;
+    WorkerRecord* busy = new WorkerRecord;
+    auto* holder = new std::pair<Gate*, WorkerRecord*>(gate, busy);
+    queue->ScheduleJob(
+        [](void* data) {
+            auto* pair = static_cast<std::pair<Gate*, WorkerRecord*>*>(data);
+            RecordWorker(pair->second);
+            WaitAtGate(pair->first);
+        },
+        holder, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([gate]() { return gate->entered.load() == 1; }));
+    std::atomic<int>* runs = new std::atomic<int>(0);
+    queue->ScheduleGroupForWorker(queue->CreateJob(Increment, runs, JobGroupID()), busy->worker.load());
+    JobQueue* q = queue.get();
+    BoundedThread stopper([q]() { q->Shutdown(JobQueue::kShutdownWhenIdle); });
+    gate->open = true;
+    ASSERT_TRUE(stopper.Finished());
+    EXPECT_EQ(1, runs->load());
+    delete runs;
+    delete holder;
+    delete busy;
+    delete gate;
+}
