@@ -110,7 +110,7 @@ SafeBinaryRead::SafeBinaryRead()
     : m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
       m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
       m_WalkGeneration(1), m_MinimumSizeMemo(kMemSerialization), m_Lookups(kMemSerialization), m_Searches(0), m_LookupTree(nullptr),
-      m_LookupRevision(0), m_NextSiblings(kMemSerialization)
+      m_LookupRevision(0), m_NextSiblings(kMemSerialization), m_EarlierLookups(kMemSerialization)
 {
     m_StackInfo.reserve(64);
     m_PositionInArray.reserve(64);
@@ -185,6 +185,12 @@ bool SafeBinaryRead::StartRemembering()
         lastAtLevel[level] = static_cast<uint32_t>(i);
         deepest = level;
     }
+    // Allocated with the look-ups, as few classes read out of order.
+    m_EarlierLookups.resize_uninitialized(0);
+    EarlierLookup none{};
+    none.slot = kNoEarlierLookup;
+    if (!m_EarlierLookups.resize_initialized(kEarlierLookups, none))
+        m_EarlierLookups.clear_dealloc();
     m_LookupTree = tree;
     m_LookupRevision = tree->GetRevision();
     return true;
@@ -519,6 +525,8 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
         return kNotFound;
     if (remembered == kLookupUnknown && !FindChild(parent, name, child, position))
         return kNotFound;
+    const char* parentTypeName = parent.currentTypeName;
+    const TypeTreeIterator searchStart = parent.cachedIterator;
     parent.cachedIterator = child;
     parent.cachedBytePosition = position;
     parent.matched = true;
@@ -538,7 +546,12 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
         else
             result = kNeedConversion;
         if (m_LookupTree != nullptr || (++m_Searches >= kSearchesBeforeRemembering && StartRemembering()))
-            Remember(parentType, slot, name, typeName, ignoreType, child, result);
+        {
+            if (!searchStart.IsNull() && child.GetNodeIndex() < searchStart.GetNodeIndex())
+                RememberEarlier(parentType, parentTypeName, slot, name, typeName, ignoreType, child, result);
+            else
+                Remember(parentType, slot, name, typeName, ignoreType, child, result);
+        }
     }
     if (result == kNeedConversion && converter != nullptr)
         *converter = FindConverter(child.Type(), typeName);
@@ -600,6 +613,102 @@ int SafeBinaryRead::FindRemembered(const StackedInfo& parent, const char* name, 
     return kLookupFound;
 }
 
+int SafeBinaryRead::FindEarlier(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
+{
+    if (m_EarlierLookups.empty() || m_StackInfo.empty())
+        return kInLineUnknown;
+    StackedInfo& parent = m_StackInfo.back();
+    if (parent.cachedIterator.IsNull() || parent.type.GetTree() != m_LookupTree)
+        return kInLineUnknown;
+    const size_t slot = 2 * parent.cachedIterator.GetNodeIndex() + (parent.matched ? 1 : 0);
+    EarlierLookup& earlier = m_EarlierLookups[slot & (kEarlierLookups - 1)];
+    FieldLookup& lookup = earlier.lookup;
+    if (earlier.slot != slot || lookup.name != name || lookup.typeName != typeName || lookup.ignoreType != static_cast<uint8_t>(ignoreType) ||
+        earlier.parentTypeName != parent.currentTypeName || earlier.conversions != m_AllowNameConversions ||
+        earlier.renameRevision != GetAllowNameConversionsRevision())
+        return kInLineUnknown;
+    // The first pass: no field from the last match on has the name, and it
+    // fails, as the search does, where a walk over one of them fails.
+    m_DidReadLastProperty = false;
+    position = parent.cachedBytePosition;
+    for (TypeTreeIterator walked = parent.cachedIterator; !walked.IsNull(); walked = walked.Next())
+    {
+        if (!WalkOver(walked, position))
+            return kInLineNotFound;
+    }
+    // The second pass, over the fields before the child.
+    if (earlier.step != kNoLookupOffset)
+    {
+        position = parent.bytePosition + earlier.step;
+        if (!m_Cache.Contains(position, 0))
+            return kInLineUnknown;
+    }
+    else
+    {
+        position = parent.bytePosition;
+        for (TypeTreeIterator walked = parent.type.Children(); walked.GetNodeIndex() != lookup.child; walked = walked.Next())
+        {
+            if (walked.IsNull())
+                return kInLineUnknown;
+            if (!WalkOver(walked, position))
+                return kInLineNotFound;
+        }
+    }
+    parent.cachedIterator = TypeTreeIterator(parent.type.GetTree(), lookup.child);
+    parent.cachedBytePosition = position;
+    parent.matched = true;
+    parent.lastEndKnown = false;
+    found = &lookup;
+    return kInLineFound;
+}
+
+// Only a request answered in line (names of immutable text, compared by
+// address later; types that match), a parent that is no array (its elements
+// are located by index), and a name exactly one child has: the second pass
+// then stops at that child whatever lies before it.
+void SafeBinaryRead::RememberEarlier(TypeTreeIterator parent, const char* parentTypeName, size_t slot, const char* name, const char* typeName,
+                                     bool ignoreType, TypeTreeIterator child, int result)
+{
+    if (m_EarlierLookups.empty() || parent.GetTree() != m_LookupTree || slot == SIZE_MAX || parent.GetNode()->m_IsArray != 0 ||
+        child.GetNodeIndex() >= UINT32_MAX || parentTypeName == nullptr || !IsImmutableText(parentTypeName))
+        return;
+    FieldLookup lookup;
+    Describe(lookup, parent, name, typeName, ignoreType, child, result);
+    if (lookup.inLine == 0)
+        return;
+    if (::GetAllowNameConversions(m_AllowNameConversions, parentTypeName, name) != nullptr ||
+        ::GetAllowNameConversions(GetGlobalAllowNameConversions(), parentTypeName, name) != nullptr)
+        return;
+    uint64_t step = 0;
+    bool fixedBefore = true;
+    bool found = false;
+    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = sibling.Next())
+    {
+        if (NamesEqual(sibling.Name(), name))
+        {
+            if (found || sibling != child)
+                return;
+            found = true;
+        }
+        else if (!found)
+        {
+            const TypeTreeNode& stored = *sibling.GetNode();
+            fixedBefore = fixedBefore && IsFixedSize(stored);
+            if (fixedBefore)
+                step += static_cast<uint64_t>(stored.m_ByteSize);
+        }
+    }
+    if (!found)
+        return;
+    EarlierLookup& earlier = m_EarlierLookups[slot & (kEarlierLookups - 1)];
+    earlier.slot = slot;
+    earlier.parentTypeName = parentTypeName;
+    earlier.conversions = m_AllowNameConversions;
+    earlier.renameRevision = GetAllowNameConversionsRevision();
+    earlier.step = fixedBefore && step < kNoLookupOffset ? static_cast<uint32_t>(step) : kNoLookupOffset;
+    earlier.lookup = lookup;
+}
+
 void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator child,
                               int result)
 {
@@ -643,12 +752,26 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
     if (!found)
         return;
     FieldLookup& lookup = m_Lookups[slot];
-    lookup.name = name;
-    lookup.typeName = typeName;
-    lookup.child = static_cast<uint32_t>(child.GetNodeIndex());
+    Describe(lookup, parent, name, typeName, ignoreType, child, result);
     lookup.step = fixedBetween && step < kNoLookupOffset ? static_cast<uint32_t>(step) : kNoLookupOffset;
     lookup.stepAfterEnd = child.GetNodeIndex() > last && fixedAfterEnd && stepAfterEnd < kNoLookupOffset ? static_cast<uint32_t>(stepAfterEnd)
                                                                                                         : kNoLookupOffset;
+    // A number that aligns after it ends at its aligned end, which no field
+    // ending records.
+    const TypeTreeNode& start = *TypeTreeIterator(parent.GetTree(), last).GetNode();
+    lookup.alignedStart = start.m_ByteSize >= 0 && !HasMeta(start, kMetaChildAligns) && HasMeta(start, kMetaAlignAfter) ? 1 : 0;
+    lookup.startSize = start.m_ByteSize >= 0 ? static_cast<uint32_t>(start.m_ByteSize) : 0;
+}
+
+// What a look-up holds of the request and the child, wherever the search started.
+void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, const char* name, const char* typeName, bool ignoreType,
+                              TypeTreeIterator child, int result) const
+{
+    lookup.name = name;
+    lookup.typeName = typeName;
+    lookup.child = static_cast<uint32_t>(child.GetNodeIndex());
+    lookup.step = kNoLookupOffset;
+    lookup.stepAfterEnd = kNoLookupOffset;
     lookup.used = 1;
     lookup.ignoreType = static_cast<uint8_t>(ignoreType);
     lookup.trusted = name != nullptr && IsImmutableText(name) && (ignoreType || typeName == nullptr || IsImmutableText(typeName)) ? 1 : 0;
@@ -659,11 +782,8 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
     lookup.plainLeaf = EndsPlain(stored) ? 1 : 0;
     const TypeTreeIterator firstChild = child.Children();
     lookup.firstChild = firstChild.IsNull() || firstChild.GetNodeIndex() >= kNoSibling ? kNoSibling : static_cast<uint32_t>(firstChild.GetNodeIndex());
-    // A number that aligns after it ends at its aligned end, which no field
-    // ending records.
-    const TypeTreeNode& start = *TypeTreeIterator(parent.GetTree(), last).GetNode();
-    lookup.alignedStart = start.m_ByteSize >= 0 && !HasMeta(start, kMetaChildAligns) && HasMeta(start, kMetaAlignAfter) ? 1 : 0;
-    lookup.startSize = start.m_ByteSize >= 0 ? static_cast<uint32_t>(start.m_ByteSize) : 0;
+    lookup.alignedStart = 0;
+    lookup.startSize = 0;
     lookup.numberSequence = 0;
     lookup.elementTypeName = nullptr;
     lookup.parentIsArray = parent.GetNode()->m_IsArray != 0 ? 1 : 0;

@@ -391,6 +391,36 @@ private:
     bool StartRemembering();
     void ForgetLookupsOfOtherTree(const TypeTree* tree);
 
+    // A field asked for after a later one (the class reads them in another
+    // order than they were stored) is found by the search's second pass, from
+    // the parent's first child, where renames count: its answer is
+    // remembered apart from the look-ups above, by the search's start and the
+    // request, only when no rename was allowed for the parent's type and the
+    // name, and holds while the rename registries stay as they were (their
+    // revision and the read's own registry). The first pass still walks over
+    // the fields after the last match, as it fails only once they are walked.
+    struct EarlierLookup
+    {
+        size_t slot;
+        const char* parentTypeName;
+        const AllowNameConversions* conversions;
+        uint64_t renameRevision;
+        // From the parent's start when every field before the child has a
+        // fixed size, else kNoLookupOffset.
+        uint32_t step;
+        FieldLookup lookup;
+    };
+    static constexpr size_t kEarlierLookups = 64;
+    static constexpr size_t kNoEarlierLookup = SIZE_MAX;
+    // As FindInLine, for a request answered so; out of line, as it is asked
+    // only when FindInLine has no answer.
+    int FindEarlier(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position);
+    void RememberEarlier(TypeTreeIterator parent, const char* parentTypeName, size_t slot, const char* name, const char* typeName, bool ignoreType,
+                         TypeTreeIterator child, int result);
+    void Describe(FieldLookup& lookup, TypeTreeIterator parent, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator child,
+                  int result) const;
+    dynamic_array<EarlierLookup> m_EarlierLookups;
+
     CachedReader m_Cache;
     MemLabelId m_MemLabel;
     size_t m_BaseBytePosition;
@@ -503,7 +533,9 @@ inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName,
 {
     FieldLookup* lookup;
     size_t position;
-    const int inLine = FindInLine(name, typeName, ignoreType, lookup, position);
+    int inLine = FindInLine(name, typeName, ignoreType, lookup, position);
+    if (inLine == kInLineUnknown && m_LookupTree != nullptr)
+        inLine = FindEarlier(name, typeName, ignoreType, lookup, position);
     if (inLine == kInLineUnknown)
         return BeginTransferSearching(name, typeName, converter, ignoreType);
     if (converter != nullptr)
@@ -521,7 +553,9 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
     {
         FieldLookup* lookup;
         size_t position;
-        const int inLine = FindInLine(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
+        int inLine = FindInLine(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
+        if (inLine == kInLineUnknown && m_LookupTree != nullptr)
+            inLine = FindEarlier(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
         if (inLine == kInLineNotFound)
             return;
         if (inLine == kInLineFound)
