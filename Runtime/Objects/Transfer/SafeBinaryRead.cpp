@@ -153,6 +153,7 @@ void SafeBinaryRead::ForgetLookupsOfOtherTree(const TypeTree* tree)
         return;
     m_LookupTree = nullptr;
     m_Searches = 0;
+    m_EarlierLookups.resize_uninitialized(0);
 }
 
 bool SafeBinaryRead::StartRemembering()
@@ -185,12 +186,9 @@ bool SafeBinaryRead::StartRemembering()
         lastAtLevel[level] = static_cast<uint32_t>(i);
         deepest = level;
     }
-    // Allocated with the look-ups, as few classes read out of order.
+    // Set up at the first answer to remember: most classes ask in stored
+    // order, and an empty table costs their reads one compare.
     m_EarlierLookups.resize_uninitialized(0);
-    EarlierLookup none{};
-    none.slot = kNoEarlierLookup;
-    if (!m_EarlierLookups.resize_initialized(kEarlierLookups, none))
-        m_EarlierLookups.clear_dealloc();
     m_LookupTree = tree;
     m_LookupRevision = tree->GetRevision();
     return true;
@@ -514,6 +512,20 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
         return kMatchesType;
     }
 
+    if (!m_EarlierLookups.empty())
+    {
+        FieldLookup* lookup;
+        size_t position;
+        const int earlier = FindEarlier(name, typeName, ignoreType, lookup, position);
+        if (earlier == kInLineNotFound)
+            return kNotFound;
+        if (earlier == kInLineFound)
+        {
+            PushLookedUpField(*lookup, typeName, position);
+            return lookup->result;
+        }
+    }
+
     StackedInfo& parent = m_StackInfo.back();
     const TypeTreeIterator parentType = parent.type;
     const size_t slot = parent.cachedIterator.IsNull() ? SIZE_MAX : 2 * parent.cachedIterator.GetNodeIndex() + (parent.matched ? 1 : 0);
@@ -615,7 +627,7 @@ int SafeBinaryRead::FindRemembered(const StackedInfo& parent, const char* name, 
 
 int SafeBinaryRead::FindEarlier(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
 {
-    if (m_EarlierLookups.empty() || m_StackInfo.empty())
+    if (m_StackInfo.empty())
         return kInLineUnknown;
     StackedInfo& parent = m_StackInfo.back();
     if (parent.cachedIterator.IsNull() || parent.type.GetTree() != m_LookupTree)
@@ -669,8 +681,8 @@ int SafeBinaryRead::FindEarlier(const char* name, const char* typeName, bool ign
 void SafeBinaryRead::RememberEarlier(TypeTreeIterator parent, const char* parentTypeName, size_t slot, const char* name, const char* typeName,
                                      bool ignoreType, TypeTreeIterator child, int result)
 {
-    if (m_EarlierLookups.empty() || parent.GetTree() != m_LookupTree || slot == SIZE_MAX || parent.GetNode()->m_IsArray != 0 ||
-        child.GetNodeIndex() >= UINT32_MAX || parentTypeName == nullptr || !IsImmutableText(parentTypeName))
+    if (parent.GetTree() != m_LookupTree || slot == SIZE_MAX || parent.GetNode()->m_IsArray != 0 || child.GetNodeIndex() >= UINT32_MAX ||
+        parentTypeName == nullptr || !IsImmutableText(parentTypeName))
         return;
     FieldLookup lookup;
     Describe(lookup, parent, name, typeName, ignoreType, child, result);
@@ -700,6 +712,13 @@ void SafeBinaryRead::RememberEarlier(TypeTreeIterator parent, const char* parent
     }
     if (!found)
         return;
+    if (m_EarlierLookups.empty())
+    {
+        EarlierLookup none{};
+        none.slot = kNoEarlierLookup;
+        if (!m_EarlierLookups.resize_initialized(kEarlierLookups, none))
+            return;
+    }
     EarlierLookup& earlier = m_EarlierLookups[slot & (kEarlierLookups - 1)];
     earlier.slot = slot;
     earlier.parentTypeName = parentTypeName;

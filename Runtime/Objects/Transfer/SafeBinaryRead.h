@@ -413,7 +413,7 @@ private:
     static constexpr size_t kEarlierLookups = 64;
     static constexpr size_t kNoEarlierLookup = SIZE_MAX;
     // As FindInLine, for a request answered so; out of line, as it is asked
-    // only when FindInLine has no answer.
+    // only when FindInLine has no answer and some answer is remembered.
     int FindEarlier(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position);
     void RememberEarlier(TypeTreeIterator parent, const char* parentTypeName, size_t slot, const char* name, const char* typeName, bool ignoreType,
                          TypeTreeIterator child, int result);
@@ -533,9 +533,7 @@ inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName,
 {
     FieldLookup* lookup;
     size_t position;
-    int inLine = FindInLine(name, typeName, ignoreType, lookup, position);
-    if (inLine == kInLineUnknown && m_LookupTree != nullptr)
-        inLine = FindEarlier(name, typeName, ignoreType, lookup, position);
+    const int inLine = FindInLine(name, typeName, ignoreType, lookup, position);
     if (inLine == kInLineUnknown)
         return BeginTransferSearching(name, typeName, converter, ignoreType);
     if (converter != nullptr)
@@ -554,7 +552,7 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
         FieldLookup* lookup;
         size_t position;
         int inLine = FindInLine(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
-        if (inLine == kInLineUnknown && m_LookupTree != nullptr)
+        if (inLine == kInLineUnknown && !m_EarlierLookups.empty())
             inLine = FindEarlier(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
         if (inLine == kInLineNotFound)
             return;
