@@ -455,6 +455,7 @@ private:
     // Gives the field on top's parent the end of the field, its last match.
     void SetParentsLastEnd(size_t end);
     void RememberWalk(size_t node, size_t position, size_t end);
+    bool AllocateWalkMemo();
     dynamic_array<WalkMemo> m_WalkMemo;
     uint32_t m_WalkGeneration;
     // The element sizes ElementMinimumSize remembered, by node, carrying the
@@ -482,7 +483,7 @@ private:
     bool IsLastChild(TypeTreeIterator node) const;
 };
 
-inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
+__attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
 {
     if (m_LookupTree == nullptr || m_StackInfo.empty())
         return kInLineUnknown;
