@@ -277,21 +277,36 @@ inline bool SafeBinaryRead::WalkOver(TypeTreeIterator node, size_t& position)
 
 namespace
 {
-// An array node whose elements all take one fixed size.
-inline bool HasFixedSizeElements(TypeTreeIterator node)
-{
-    if (!node.GetNode()->m_IsArray)
-        return false;
-    const TypeTreeIterator size = node.Children();
-    const TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : size.Next();
-    return !element.IsNull() && IsFixedSize(*element.GetNode());
-}
 
 inline size_t WalkMemoSlot(size_t node, size_t position, size_t size)
 {
     return static_cast<size_t>(((static_cast<uint64_t>(node) << 40) ^ position) * 0x9E3779B97F4A7C15ull >> 40) & (size - 1);
 }
 }  // namespace
+
+// The count's next sibling: remembered for the tree of the look-ups, whose
+// arrays are begun, ended and walked over once per element of an enclosing
+// array, and searched for otherwise.
+TypeTreeIterator SafeBinaryRead::ArrayElement(TypeTreeIterator array) const
+{
+    const TypeTreeIterator size = array.Children();
+    if (size.IsNull())
+        return TypeTreeIterator();
+    if (size.GetTree() == m_LookupTree && size.GetNodeIndex() < m_NextSiblings.size())
+    {
+        const uint32_t next = m_NextSiblings[size.GetNodeIndex()];
+        return next == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(m_LookupTree, next);
+    }
+    return size.Next();
+}
+
+bool SafeBinaryRead::HasFixedSizeElements(TypeTreeIterator node) const
+{
+    if (!node.GetNode()->m_IsArray)
+        return false;
+    const TypeTreeIterator element = ArrayElement(node);
+    return !element.IsNull() && IsFixedSize(*element.GetNode());
+}
 
 bool SafeBinaryRead::FindWalk(size_t node, size_t position, size_t& end) const
 {
@@ -367,7 +382,7 @@ bool SafeBinaryRead::WalkVariableNode(TypeTreeIterator node, const TypeTreeNode&
             return false;
         const int32_t count = ReadStoredCount(position);
         position += 4;
-        TypeTreeIterator element = node.Children().IsNull() ? TypeTreeIterator() : node.Children().Next();
+        TypeTreeIterator element = ArrayElement(node);
         if (count < 0 || (count > 0 && element.IsNull()))
             return CheckRange(position, UINT64_MAX);
         if (count > 0 && IsFixedSize(*element.GetNode()))
@@ -904,7 +919,7 @@ bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& en
         const int32_t count = ReadStoredCount(position);
         if (count < 0)
             return false;
-        end = position + 4 + static_cast<size_t>(count) * static_cast<size_t>(node.Children().Next().GetNode()->m_ByteSize);
+        end = position + 4 + static_cast<size_t>(count) * static_cast<size_t>(ArrayElement(node).GetNode()->m_ByteSize);
         if (HasMeta(stored, kMetaAlignAfter))
             end = Align4(end);
         return end >= position && m_Cache.Contains(end, 0);
@@ -957,7 +972,7 @@ bool SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosit
     end = field.bytePosition + 4;
     if (count > 0)
     {
-        TypeTreeIterator element = field.type.Children().IsNull() ? TypeTreeIterator() : field.type.Children().Next();
+        TypeTreeIterator element = ArrayElement(field.type);
         if (element.IsNull())
             return false;
         if (array.cachedIndex != count - 1 || !KnownEnd(element, static_cast<size_t>(array.cachedBytePosition), end))
@@ -984,7 +999,7 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     // its smallest stored size (one byte for elements that may take none, so no
     // count allocates more elements than there are bytes).
     const StackedInfo& array = m_StackInfo.back();
-    TypeTreeIterator element = array.type.Children().IsNull() ? TypeTreeIterator() : array.type.Children().Next();
+    TypeTreeIterator element = ArrayElement(array.type);
     uint64_t minimum = ElementMinimumSize(element);
     if (minimum == 0)
         minimum = 1;

@@ -481,6 +481,10 @@ private:
     static constexpr uint32_t kNoSibling = UINT32_MAX;
     dynamic_array<uint32_t> m_NextSiblings;
     bool IsLastChild(TypeTreeIterator node) const;
+    // An array node's element node (its second child), or null.
+    TypeTreeIterator ArrayElement(TypeTreeIterator array) const;
+    // An array node whose elements all take one fixed size.
+    bool HasFixedSizeElements(TypeTreeIterator node) const;
 };
 
 __attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
