@@ -25,7 +25,10 @@
 // by the same reader then finds its fields without comparing names or walking.
 // The look-ups hold for one stored tree: reading another tree, or the same one
 // changed (another revision), forgets them. Names whose text lies in the program's read-only
-// image are trusted by address; others are compared again at every use.
+// image are trusted by address; others are compared again at every use. A
+// field asked for before the field found last (a class that reads its fields
+// in another order than they were stored) is remembered apart, only while no
+// rename can apply to it.
 #pragma once
 
 #include <cstddef>
@@ -397,8 +400,9 @@ private:
     // remembered apart from the look-ups above, by the search's start and the
     // request, only when no rename was allowed for the parent's type and the
     // name, and holds while the rename registries stay as they were (their
-    // revision and the read's own registry). The first pass still walks over
-    // the fields after the last match, as it fails only once they are walked.
+    // revision and the read's own registry). The first pass's walk over the
+    // fields after the last match is still made: where one of those walks
+    // fails, the search ends with nothing found.
     struct EarlierLookup
     {
         size_t slot;
@@ -487,7 +491,10 @@ private:
     bool HasFixedSizeElements(TypeTreeIterator node) const;
 };
 
-__attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
+// In line in every field's read: as a call, its prologue and return cost as
+// much as the look-up's compares.
+__attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found,
+                                                                     size_t& position)
 {
     if (m_LookupTree == nullptr || m_StackInfo.empty())
         return kInLineUnknown;
