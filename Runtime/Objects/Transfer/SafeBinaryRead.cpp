@@ -319,19 +319,23 @@ bool SafeBinaryRead::FindWalk(size_t node, size_t position, size_t& end) const
     return true;
 }
 
-// Apart from RememberWalk, which every structure's end calls: with the
-// allocation in line it saved and restored registers at every call.
-__attribute__((noinline)) bool SafeBinaryRead::AllocateWalkMemo()
+// Apart from RememberWalk, which every structure's end calls, and left by a
+// jump: with the allocation in line, or a call that returns to it, it saved
+// and restored registers at every call.
+__attribute__((noinline)) void SafeBinaryRead::RememberFirstWalk(size_t node, size_t position, size_t end)
 {
-    return m_WalkMemo.resize_initialized(kWalkMemoSize, WalkMemo{0, 0, 0, 0});
+    if (m_WalkMemo.resize_initialized(kWalkMemoSize, WalkMemo{0, 0, 0, 0}))
+        RememberWalk(node, position, end);
 }
 
 void SafeBinaryRead::RememberWalk(size_t node, size_t position, size_t end)
 {
     // Nodes are numbered well below 2^32 (a tree's node count comes from a
     // 32-bit field); others are not remembered.
-    if (node > UINT32_MAX || (m_WalkMemo.empty() && !AllocateWalkMemo()))
+    if (node > UINT32_MAX)
         return;
+    if (m_WalkMemo.empty())
+        return RememberFirstWalk(node, position, end);
     m_WalkMemo[WalkMemoSlot(node, position, m_WalkMemo.size())] = WalkMemo{m_WalkGeneration, static_cast<uint32_t>(node), position, end};
 }
 

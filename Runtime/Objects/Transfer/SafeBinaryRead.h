@@ -459,7 +459,7 @@ private:
     // Gives the field on top's parent the end of the field, its last match.
     void SetParentsLastEnd(size_t end);
     void RememberWalk(size_t node, size_t position, size_t end);
-    bool AllocateWalkMemo();
+    void RememberFirstWalk(size_t node, size_t position, size_t end);
     dynamic_array<WalkMemo> m_WalkMemo;
     uint32_t m_WalkGeneration;
     // The element sizes ElementMinimumSize remembered, by node, carrying the
