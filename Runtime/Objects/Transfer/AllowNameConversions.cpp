@@ -1,16 +1,31 @@
 #include "Runtime/Objects/Transfer/AllowNameConversions.h"
 
+#include <atomic>
+
 #include "Runtime/Core/Memory/MemoryMacros.h"
 
 namespace
 {
 AllowNameConversions* s_GlobalConversions = nullptr;
+// Registries are filled at start-up and read by loading threads afterwards.
+std::atomic<uint64_t> s_Revision{1};
+
+void Changed()
+{
+    s_Revision.fetch_add(1, std::memory_order_relaxed);
+}
+}
+
+uint64_t GetAllowNameConversionsRevision()
+{
+    return s_Revision.load(std::memory_order_relaxed);
 }
 
 AllowNameConversions* CreateAllowNameConversions()
 {
     AllowNameConversions* conversions = VEZOD_NEW(AllowNameConversions, kMemSerialization)();
     conversions->ownsStrings = true;
+    Changed();
     return conversions;
 }
 
@@ -18,6 +33,8 @@ void DestroyAllowNameConversions(AllowNameConversions* conversions)
 {
     if (conversions == nullptr)
         return;
+    // Another registry may be made at the same address.
+    Changed();
     if (conversions->ownsStrings)
     {
         for (auto& entry : conversions->renames)
@@ -32,7 +49,10 @@ void DestroyAllowNameConversions(AllowNameConversions* conversions)
 AllowNameConversions* GetGlobalAllowNameConversions()
 {
     if (s_GlobalConversions == nullptr)
+    {
         s_GlobalConversions = VEZOD_NEW(AllowNameConversions, kMemSerialization)();
+        Changed();
+    }
     return s_GlobalConversions;
 }
 
@@ -55,6 +75,7 @@ void RegisterAllowNameConversion(AllowNameConversions& conversions, const char* 
         stored = copy;
     }
     bool inserted = conversions.renames[std::make_pair(typeName, newName)].insert(stored).second;
+    Changed();
     if (!inserted && conversions.ownsStrings)
         VEZOD_FREE(kMemSerialization, const_cast<char*>(stored));
 }

@@ -9,6 +9,7 @@
 // the old names and frees them when destroyed.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -53,6 +54,11 @@ void RegisterAllowNameConversion(const char* typeName, const char* oldName, cons
 void RegisterAllowNameConversion(AllowNameConversions& conversions, const char* typeName, const char* oldName, const char* newName);
 // Under every non-abstract class derived from the named class, and the class itself.
 void RegisterAllowNameConversionInDerivedTypes(const char* className, const char* oldName, const char* newName);
+// Changes whenever a rename is entered or a registry is made or freed: a
+// reader that found a field with no rename allowed for it answers the same
+// request alike while this stays the same.
+uint64_t GetAllowNameConversionsRevision();
+
 // The old names allowed for (type name, new name), or null.
 const AllowNameConversions::OldNames* GetAllowNameConversions(const AllowNameConversions* conversions, const char* typeName, const char* newName);
 

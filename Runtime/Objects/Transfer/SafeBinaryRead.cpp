@@ -110,7 +110,7 @@ SafeBinaryRead::SafeBinaryRead()
     : m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
       m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
       m_WalkGeneration(1), m_MinimumSizeMemo(kMemSerialization), m_Lookups(kMemSerialization), m_Searches(0), m_LookupTree(nullptr),
-      m_LookupRevision(0), m_NextSiblings(kMemSerialization)
+      m_LookupRevision(0), m_NextSiblings(kMemSerialization), m_EarlierLookups(kMemSerialization)
 {
     m_StackInfo.reserve(64);
     m_PositionInArray.reserve(64);
@@ -153,6 +153,7 @@ void SafeBinaryRead::ForgetLookupsOfOtherTree(const TypeTree* tree)
         return;
     m_LookupTree = nullptr;
     m_Searches = 0;
+    m_EarlierLookups.resize_uninitialized(0);
 }
 
 bool SafeBinaryRead::StartRemembering()
@@ -185,6 +186,9 @@ bool SafeBinaryRead::StartRemembering()
         lastAtLevel[level] = static_cast<uint32_t>(i);
         deepest = level;
     }
+    // Set up at the first answer to remember: most classes ask in stored
+    // order, and an empty table costs their reads one compare.
+    m_EarlierLookups.resize_uninitialized(0);
     m_LookupTree = tree;
     m_LookupRevision = tree->GetRevision();
     return true;
@@ -273,21 +277,36 @@ inline bool SafeBinaryRead::WalkOver(TypeTreeIterator node, size_t& position)
 
 namespace
 {
-// An array node whose elements all take one fixed size.
-inline bool HasFixedSizeElements(TypeTreeIterator node)
-{
-    if (!node.GetNode()->m_IsArray)
-        return false;
-    const TypeTreeIterator size = node.Children();
-    const TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : size.Next();
-    return !element.IsNull() && IsFixedSize(*element.GetNode());
-}
 
 inline size_t WalkMemoSlot(size_t node, size_t position, size_t size)
 {
     return static_cast<size_t>(((static_cast<uint64_t>(node) << 40) ^ position) * 0x9E3779B97F4A7C15ull >> 40) & (size - 1);
 }
 }  // namespace
+
+// The count's next sibling: remembered for the tree of the look-ups, whose
+// arrays are begun, ended and walked over once per element of an enclosing
+// array, and searched for otherwise.
+TypeTreeIterator SafeBinaryRead::ArrayElement(TypeTreeIterator array) const
+{
+    const TypeTreeIterator size = array.Children();
+    if (size.IsNull())
+        return TypeTreeIterator();
+    if (size.GetTree() == m_LookupTree && size.GetNodeIndex() < m_NextSiblings.size())
+    {
+        const uint32_t next = m_NextSiblings[size.GetNodeIndex()];
+        return next == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(m_LookupTree, next);
+    }
+    return size.Next();
+}
+
+bool SafeBinaryRead::HasFixedSizeElements(TypeTreeIterator node) const
+{
+    if (!node.GetNode()->m_IsArray)
+        return false;
+    const TypeTreeIterator element = ArrayElement(node);
+    return !element.IsNull() && IsFixedSize(*element.GetNode());
+}
 
 bool SafeBinaryRead::FindWalk(size_t node, size_t position, size_t& end) const
 {
@@ -300,14 +319,23 @@ bool SafeBinaryRead::FindWalk(size_t node, size_t position, size_t& end) const
     return true;
 }
 
+// Apart from RememberWalk, which every structure's end calls, and left by a
+// jump: with the allocation in line, or a call that returns to it, it saved
+// and restored registers at every call.
+__attribute__((noinline)) void SafeBinaryRead::RememberFirstWalk(size_t node, size_t position, size_t end)
+{
+    if (m_WalkMemo.resize_initialized(kWalkMemoSize, WalkMemo{0, 0, 0, 0}))
+        RememberWalk(node, position, end);
+}
+
 void SafeBinaryRead::RememberWalk(size_t node, size_t position, size_t end)
 {
     // Nodes are numbered well below 2^32 (a tree's node count comes from a
     // 32-bit field); others are not remembered.
     if (node > UINT32_MAX)
         return;
-    if (m_WalkMemo.empty() && !m_WalkMemo.resize_initialized(kWalkMemoSize, WalkMemo{0, 0, 0, 0}))
-        return;
+    if (m_WalkMemo.empty())
+        return RememberFirstWalk(node, position, end);
     m_WalkMemo[WalkMemoSlot(node, position, m_WalkMemo.size())] = WalkMemo{m_WalkGeneration, static_cast<uint32_t>(node), position, end};
 }
 
@@ -358,7 +386,7 @@ bool SafeBinaryRead::WalkVariableNode(TypeTreeIterator node, const TypeTreeNode&
             return false;
         const int32_t count = ReadStoredCount(position);
         position += 4;
-        TypeTreeIterator element = node.Children().IsNull() ? TypeTreeIterator() : node.Children().Next();
+        TypeTreeIterator element = ArrayElement(node);
         if (count < 0 || (count > 0 && element.IsNull()))
             return CheckRange(position, UINT64_MAX);
         if (count > 0 && IsFixedSize(*element.GetNode()))
@@ -508,6 +536,20 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
         return kMatchesType;
     }
 
+    if (!m_EarlierLookups.empty())
+    {
+        FieldLookup* lookup;
+        size_t position;
+        const int earlier = FindEarlier(name, typeName, ignoreType, lookup, position);
+        if (earlier == kInLineNotFound)
+            return kNotFound;
+        if (earlier == kInLineFound)
+        {
+            PushLookedUpField(*lookup, typeName, position);
+            return lookup->result;
+        }
+    }
+
     StackedInfo& parent = m_StackInfo.back();
     const TypeTreeIterator parentType = parent.type;
     const size_t slot = parent.cachedIterator.IsNull() ? SIZE_MAX : 2 * parent.cachedIterator.GetNodeIndex() + (parent.matched ? 1 : 0);
@@ -519,6 +561,8 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
         return kNotFound;
     if (remembered == kLookupUnknown && !FindChild(parent, name, child, position))
         return kNotFound;
+    const char* parentTypeName = parent.currentTypeName;
+    const TypeTreeIterator searchStart = parent.cachedIterator;
     parent.cachedIterator = child;
     parent.cachedBytePosition = position;
     parent.matched = true;
@@ -538,7 +582,12 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
         else
             result = kNeedConversion;
         if (m_LookupTree != nullptr || (++m_Searches >= kSearchesBeforeRemembering && StartRemembering()))
-            Remember(parentType, slot, name, typeName, ignoreType, child, result);
+        {
+            if (!searchStart.IsNull() && child.GetNodeIndex() < searchStart.GetNodeIndex())
+                RememberEarlier(parentType, parentTypeName, slot, name, typeName, ignoreType, child, result);
+            else
+                Remember(parentType, slot, name, typeName, ignoreType, child, result);
+        }
     }
     if (result == kNeedConversion && converter != nullptr)
         *converter = FindConverter(child.Type(), typeName);
@@ -600,6 +649,109 @@ int SafeBinaryRead::FindRemembered(const StackedInfo& parent, const char* name, 
     return kLookupFound;
 }
 
+int SafeBinaryRead::FindEarlier(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
+{
+    if (m_StackInfo.empty())
+        return kInLineUnknown;
+    StackedInfo& parent = m_StackInfo.back();
+    if (parent.cachedIterator.IsNull() || parent.type.GetTree() != m_LookupTree)
+        return kInLineUnknown;
+    const size_t slot = 2 * parent.cachedIterator.GetNodeIndex() + (parent.matched ? 1 : 0);
+    EarlierLookup& earlier = m_EarlierLookups[slot & (kEarlierLookups - 1)];
+    FieldLookup& lookup = earlier.lookup;
+    if (earlier.slot != slot || lookup.name != name || lookup.typeName != typeName || lookup.ignoreType != static_cast<uint8_t>(ignoreType) ||
+        earlier.parentTypeName != parent.currentTypeName || earlier.conversions != m_AllowNameConversions ||
+        earlier.renameRevision != GetAllowNameConversionsRevision())
+        return kInLineUnknown;
+    // The first pass: no field from the last match on has the name, and it
+    // fails, as the search does, where a walk over one of them fails.
+    m_DidReadLastProperty = false;
+    position = parent.cachedBytePosition;
+    for (TypeTreeIterator walked = parent.cachedIterator; !walked.IsNull(); walked = walked.Next())
+    {
+        if (!WalkOver(walked, position))
+            return kInLineNotFound;
+    }
+    // The second pass, over the fields before the child.
+    if (earlier.step != kNoLookupOffset)
+    {
+        position = parent.bytePosition + earlier.step;
+        if (!m_Cache.Contains(position, 0))
+            return kInLineUnknown;
+    }
+    else
+    {
+        position = parent.bytePosition;
+        for (TypeTreeIterator walked = parent.type.Children(); walked.GetNodeIndex() != lookup.child; walked = walked.Next())
+        {
+            if (walked.IsNull())
+                return kInLineUnknown;
+            if (!WalkOver(walked, position))
+                return kInLineNotFound;
+        }
+    }
+    parent.cachedIterator = TypeTreeIterator(parent.type.GetTree(), lookup.child);
+    parent.cachedBytePosition = position;
+    parent.matched = true;
+    parent.lastEndKnown = false;
+    found = &lookup;
+    return kInLineFound;
+}
+
+// Only a request answered in line (names of immutable text, compared by
+// address later; types that match), a parent that is no array (its elements
+// are located by index), and a name exactly one child has: the second pass
+// then stops at that child whatever lies before it.
+void SafeBinaryRead::RememberEarlier(TypeTreeIterator parent, const char* parentTypeName, size_t slot, const char* name, const char* typeName,
+                                     bool ignoreType, TypeTreeIterator child, int result)
+{
+    if (parent.GetTree() != m_LookupTree || slot == SIZE_MAX || parent.GetNode()->m_IsArray != 0 || child.GetNodeIndex() >= UINT32_MAX ||
+        parentTypeName == nullptr || !IsImmutableText(parentTypeName))
+        return;
+    FieldLookup lookup;
+    Describe(lookup, parent, name, typeName, ignoreType, child, result);
+    if (lookup.inLine == 0)
+        return;
+    if (::GetAllowNameConversions(m_AllowNameConversions, parentTypeName, name) != nullptr ||
+        ::GetAllowNameConversions(GetGlobalAllowNameConversions(), parentTypeName, name) != nullptr)
+        return;
+    uint64_t step = 0;
+    bool fixedBefore = true;
+    bool found = false;
+    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = sibling.Next())
+    {
+        if (NamesEqual(sibling.Name(), name))
+        {
+            if (found || sibling != child)
+                return;
+            found = true;
+        }
+        else if (!found)
+        {
+            const TypeTreeNode& stored = *sibling.GetNode();
+            fixedBefore = fixedBefore && IsFixedSize(stored);
+            if (fixedBefore)
+                step += static_cast<uint64_t>(stored.m_ByteSize);
+        }
+    }
+    if (!found)
+        return;
+    if (m_EarlierLookups.empty())
+    {
+        EarlierLookup none{};
+        none.slot = kNoEarlierLookup;
+        if (!m_EarlierLookups.resize_initialized(kEarlierLookups, none))
+            return;
+    }
+    EarlierLookup& earlier = m_EarlierLookups[slot & (kEarlierLookups - 1)];
+    earlier.slot = slot;
+    earlier.parentTypeName = parentTypeName;
+    earlier.conversions = m_AllowNameConversions;
+    earlier.renameRevision = GetAllowNameConversionsRevision();
+    earlier.step = fixedBefore && step < kNoLookupOffset ? static_cast<uint32_t>(step) : kNoLookupOffset;
+    earlier.lookup = lookup;
+}
+
 void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator child,
                               int result)
 {
@@ -643,12 +795,26 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
     if (!found)
         return;
     FieldLookup& lookup = m_Lookups[slot];
-    lookup.name = name;
-    lookup.typeName = typeName;
-    lookup.child = static_cast<uint32_t>(child.GetNodeIndex());
+    Describe(lookup, parent, name, typeName, ignoreType, child, result);
     lookup.step = fixedBetween && step < kNoLookupOffset ? static_cast<uint32_t>(step) : kNoLookupOffset;
     lookup.stepAfterEnd = child.GetNodeIndex() > last && fixedAfterEnd && stepAfterEnd < kNoLookupOffset ? static_cast<uint32_t>(stepAfterEnd)
                                                                                                         : kNoLookupOffset;
+    // A number that aligns after it ends at its aligned end, which no field
+    // ending records.
+    const TypeTreeNode& start = *TypeTreeIterator(parent.GetTree(), last).GetNode();
+    lookup.alignedStart = start.m_ByteSize >= 0 && !HasMeta(start, kMetaChildAligns) && HasMeta(start, kMetaAlignAfter) ? 1 : 0;
+    lookup.startSize = start.m_ByteSize >= 0 ? static_cast<uint32_t>(start.m_ByteSize) : 0;
+}
+
+// What a look-up holds of the request and the child, wherever the search started.
+void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, const char* name, const char* typeName, bool ignoreType,
+                              TypeTreeIterator child, int result) const
+{
+    lookup.name = name;
+    lookup.typeName = typeName;
+    lookup.child = static_cast<uint32_t>(child.GetNodeIndex());
+    lookup.step = kNoLookupOffset;
+    lookup.stepAfterEnd = kNoLookupOffset;
     lookup.used = 1;
     lookup.ignoreType = static_cast<uint8_t>(ignoreType);
     lookup.trusted = name != nullptr && IsImmutableText(name) && (ignoreType || typeName == nullptr || IsImmutableText(typeName)) ? 1 : 0;
@@ -659,11 +825,8 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
     lookup.plainLeaf = EndsPlain(stored) ? 1 : 0;
     const TypeTreeIterator firstChild = child.Children();
     lookup.firstChild = firstChild.IsNull() || firstChild.GetNodeIndex() >= kNoSibling ? kNoSibling : static_cast<uint32_t>(firstChild.GetNodeIndex());
-    // A number that aligns after it ends at its aligned end, which no field
-    // ending records.
-    const TypeTreeNode& start = *TypeTreeIterator(parent.GetTree(), last).GetNode();
-    lookup.alignedStart = start.m_ByteSize >= 0 && !HasMeta(start, kMetaChildAligns) && HasMeta(start, kMetaAlignAfter) ? 1 : 0;
-    lookup.startSize = start.m_ByteSize >= 0 ? static_cast<uint32_t>(start.m_ByteSize) : 0;
+    lookup.alignedStart = 0;
+    lookup.startSize = 0;
     lookup.numberSequence = 0;
     lookup.elementTypeName = nullptr;
     lookup.parentIsArray = parent.GetNode()->m_IsArray != 0 ? 1 : 0;
@@ -760,7 +923,7 @@ bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& en
         const int32_t count = ReadStoredCount(position);
         if (count < 0)
             return false;
-        end = position + 4 + static_cast<size_t>(count) * static_cast<size_t>(node.Children().Next().GetNode()->m_ByteSize);
+        end = position + 4 + static_cast<size_t>(count) * static_cast<size_t>(ArrayElement(node).GetNode()->m_ByteSize);
         if (HasMeta(stored, kMetaAlignAfter))
             end = Align4(end);
         return end >= position && m_Cache.Contains(end, 0);
@@ -813,7 +976,7 @@ bool SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosit
     end = field.bytePosition + 4;
     if (count > 0)
     {
-        TypeTreeIterator element = field.type.Children().IsNull() ? TypeTreeIterator() : field.type.Children().Next();
+        TypeTreeIterator element = ArrayElement(field.type);
         if (element.IsNull())
             return false;
         if (array.cachedIndex != count - 1 || !KnownEnd(element, static_cast<size_t>(array.cachedBytePosition), end))
@@ -840,7 +1003,7 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     // its smallest stored size (one byte for elements that may take none, so no
     // count allocates more elements than there are bytes).
     const StackedInfo& array = m_StackInfo.back();
-    TypeTreeIterator element = array.type.Children().IsNull() ? TypeTreeIterator() : array.type.Children().Next();
+    TypeTreeIterator element = ArrayElement(array.type);
     uint64_t minimum = ElementMinimumSize(element);
     if (minimum == 0)
         minimum = 1;

@@ -25,7 +25,10 @@
 // by the same reader then finds its fields without comparing names or walking.
 // The look-ups hold for one stored tree: reading another tree, or the same one
 // changed (another revision), forgets them. Names whose text lies in the program's read-only
-// image are trusted by address; others are compared again at every use.
+// image are trusted by address; others are compared again at every use. A
+// field asked for before the field found last (a class that reads its fields
+// in another order than they were stored) is remembered apart, only while no
+// rename can apply to it.
 #pragma once
 
 #include <cstddef>
@@ -391,6 +394,37 @@ private:
     bool StartRemembering();
     void ForgetLookupsOfOtherTree(const TypeTree* tree);
 
+    // A field asked for after a later one (the class reads them in another
+    // order than they were stored) is found by the search's second pass, from
+    // the parent's first child, where renames count: its answer is
+    // remembered apart from the look-ups above, by the search's start and the
+    // request, only when no rename was allowed for the parent's type and the
+    // name, and holds while the rename registries stay as they were (their
+    // revision and the read's own registry). The first pass's walk over the
+    // fields after the last match is still made: where one of those walks
+    // fails, the search ends with nothing found.
+    struct EarlierLookup
+    {
+        size_t slot;
+        const char* parentTypeName;
+        const AllowNameConversions* conversions;
+        uint64_t renameRevision;
+        // From the parent's start when every field before the child has a
+        // fixed size, else kNoLookupOffset.
+        uint32_t step;
+        FieldLookup lookup;
+    };
+    static constexpr size_t kEarlierLookups = 64;
+    static constexpr size_t kNoEarlierLookup = SIZE_MAX;
+    // As FindInLine, for a request answered so; out of line, as it is asked
+    // only when FindInLine has no answer and some answer is remembered.
+    int FindEarlier(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position);
+    void RememberEarlier(TypeTreeIterator parent, const char* parentTypeName, size_t slot, const char* name, const char* typeName, bool ignoreType,
+                         TypeTreeIterator child, int result);
+    void Describe(FieldLookup& lookup, TypeTreeIterator parent, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator child,
+                  int result) const;
+    dynamic_array<EarlierLookup> m_EarlierLookups;
+
     CachedReader m_Cache;
     MemLabelId m_MemLabel;
     size_t m_BaseBytePosition;
@@ -425,6 +459,7 @@ private:
     // Gives the field on top's parent the end of the field, its last match.
     void SetParentsLastEnd(size_t end);
     void RememberWalk(size_t node, size_t position, size_t end);
+    void RememberFirstWalk(size_t node, size_t position, size_t end);
     dynamic_array<WalkMemo> m_WalkMemo;
     uint32_t m_WalkGeneration;
     // The element sizes ElementMinimumSize remembered, by node, carrying the
@@ -450,9 +485,16 @@ private:
     static constexpr uint32_t kNoSibling = UINT32_MAX;
     dynamic_array<uint32_t> m_NextSiblings;
     bool IsLastChild(TypeTreeIterator node) const;
+    // An array node's element node (its second child), or null.
+    TypeTreeIterator ArrayElement(TypeTreeIterator array) const;
+    // An array node whose elements all take one fixed size.
+    bool HasFixedSizeElements(TypeTreeIterator node) const;
 };
 
-inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position)
+// In line in every field's read: as a call, its prologue and return cost as
+// much as the look-up's compares.
+__attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found,
+                                                                     size_t& position)
 {
     if (m_LookupTree == nullptr || m_StackInfo.empty())
         return kInLineUnknown;
@@ -521,7 +563,9 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
     {
         FieldLookup* lookup;
         size_t position;
-        const int inLine = FindInLine(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
+        int inLine = FindInLine(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
+        if (inLine == kInLineUnknown && !m_EarlierLookups.empty())
+            inLine = FindEarlier(name, typeName, kMatchStoredFieldByName<T>, lookup, position);
         if (inLine == kInLineNotFound)
             return;
         if (inLine == kInLineFound)

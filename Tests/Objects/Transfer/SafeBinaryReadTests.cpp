@@ -719,7 +719,7 @@ class KeptReader
 {
 public:
     template<class T>
-    ReadOutcome Read(const TypeTree& tree, const Bytes& bytes, T& value, bool swap = false)
+    ReadOutcome Read(const TypeTree& tree, const Bytes& bytes, T& value, bool swap = false, AllowNameConversions* renames = nullptr)
     {
         dynamic_array<uint8_t> data(kMemTempAlloc);
         data.assign(bytes.begin(), bytes.end());
@@ -727,6 +727,7 @@ public:
         LogCapture log;
         const TransferInstructionFlags flags = swap ? kTransferSwapBytes : kNoTransferInstructionFlags;
         m_Reader.Init(tree.Root(), 0, data.size(), flags, kMemTempAlloc).InitRead(cacher, 0, data.size());
+        m_Reader.SetAllowNameConversions(renames);
         m_Reader.Transfer(value, "Base");
         m_Reader.GetCachedReader().End();
         return {m_Reader.GetCachedReader().IsOutOfBounds(), static_cast<int>(log.Errors().size())};
@@ -1016,12 +1017,12 @@ namespace
 // from the objects before it.
 
 template<class Read>
-void ExpectKeptReadsAsNew(KeptReader& kept, const Stored& object, const Read& before, bool swap, int i)
+void ExpectKeptReadsAsNew(KeptReader& kept, const Stored& object, const Read& before, bool swap, int i, AllowNameConversions* renames = nullptr)
 {
     Read fresh = before;
     Read remembered = before;
-    const ReadOutcome freshOutcome = ReadTolerantly(object, fresh, nullptr, swap);
-    const ReadOutcome keptOutcome = kept.Read(object.tree, object.bytes, remembered, swap);
+    const ReadOutcome freshOutcome = ReadTolerantly(object, fresh, renames, swap);
+    const ReadOutcome keptOutcome = kept.Read(object.tree, object.bytes, remembered, swap, renames);
     EXPECT_TRUE(remembered == fresh) << "object " << i;
     EXPECT_EQ(keptOutcome.outOfBounds, freshOutcome.outOfBounds) << "object " << i;
     EXPECT_EQ(keptOutcome.errors, freshOutcome.errors) << "object " << i;
@@ -1283,5 +1284,226 @@ TEST_F(SafeBinaryReadTest, AKeptReaderSeesItsTreeChangedInPlace)
     kept.Read(object.tree, object.bytes, read);
     EXPECT_EQ(read.first, 22);
     EXPECT_EQ(read.second, 11);
+}
+// Fields asked for in another order than they were stored: each request after
+// the first stands before the field found last, one after a field of variable
+// size (found by walking), one after fixed fields only, one first of all; and
+// one asked for only when a value read earlier says so.
+struct StoredOutOfOrder
+{
+    int32_t head = 0;
+    std::string text;
+    int32_t count = 0;
+    std::vector<int16_t> list;
+    float value = 0;
+    static const char* GetTypeString() { return "OutOfOrder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(head, "m_Head");
+        transfer.Transfer(text, "m_Text");
+        transfer.Transfer(count, "m_Count");
+        transfer.Transfer(list, "m_List");
+        transfer.Transfer(value, "m_Value");
+    }
+};
+// The same fields in another order whose last field has the same node as in
+// the first: the searches that start there are the same requests at the same
+// place of either tree, and find other nodes.
+struct StoredShuffled
+{
+    std::string text;
+    int32_t head = 0;
+    std::vector<int16_t> list;
+    int32_t count = 0;
+    float value = 0;
+    static const char* GetTypeString() { return "OutOfOrder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(text, "m_Text");
+        transfer.Transfer(head, "m_Head");
+        transfer.Transfer(list, "m_List");
+        transfer.Transfer(count, "m_Count");
+        transfer.Transfer(value, "m_Value");
+    }
+};
+struct OutOfOrder
+{
+    float value = -1;
+    int32_t count = -1;
+    std::string text = "?";
+    int32_t head = -1;
+    std::vector<int16_t> list;
+    static const char* GetTypeString() { return "OutOfOrder"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, "m_Value");
+        transfer.Transfer(count, "m_Count");
+        transfer.Transfer(text, "m_Text");
+        if (count % 3 != 0)
+            transfer.Transfer(head, "m_Head");
+        transfer.Transfer(list, "m_List");
+    }
+    bool operator==(const OutOfOrder& other) const
+    {
+        return value == other.value && count == other.count && text == other.text && head == other.head && list == other.list;
+    }
+};
+
+template<class Layout>
+Layout MakeOutOfOrder(int i)
+{
+    Layout stored;
+    stored.head = 100 + i;
+    stored.text = std::string(static_cast<size_t>(i % 11), static_cast<char>('a' + i % 26));
+    stored.count = i;
+    for (int e = 0; e < i % 4; ++e)
+        stored.list.push_back(static_cast<int16_t>(e - i));
+    stored.value = 0.25f * static_cast<float>(i);
+    return stored;
+}
+
+template<class Layout>
+void ExpectOutOfOrderFrom(const OutOfOrder& read, const Layout& stored, int i)
+{
+    EXPECT_EQ(read.value, stored.value) << "object " << i;
+    EXPECT_EQ(read.count, stored.count) << "object " << i;
+    EXPECT_EQ(read.text, stored.text) << "object " << i;
+    EXPECT_EQ(read.head, stored.count % 3 != 0 ? stored.head : -1) << "object " << i;
+    EXPECT_EQ(read.list, stored.list) << "object " << i;
+}
+
+template<class Layout>
+void ReadOutOfOrderObject(KeptReader& kept, Stored& object, bool swap, int i)
+{
+    Layout stored = MakeOutOfOrder<Layout>(i);
+    object.bytes = Store(stored, swap).bytes;
+    ExpectKeptReadsAsNew(kept, object, OutOfOrder(), swap, i);
+    OutOfOrder read;
+    kept.Read(object.tree, object.bytes, read, swap);
+    ExpectOutOfOrderFrom(read, stored, i);
+}
+
+TEST_F(SafeBinaryReadTest, AKeptReaderFindsFieldsAskedBeforeTheFieldFoundLast)
+{
+    StoredOutOfOrder firstPrototype;
+    StoredShuffled secondPrototype;
+    const Stored firstLayout = Store(firstPrototype);
+    const Stored secondLayout = Store(secondPrototype);
+    const struct
+    {
+        const char* name;
+        bool swap;
+        // Objects of one layout in a row before the other's, read from one
+        // tree object refilled (the same address, another tree); 0 for the
+        // first layout alone.
+        int run;
+    } cases[] = {{"one layout", false, 0}, {"one layout, swapped", true, 0}, {"two layouts alternately", false, 1}, {"two layouts in runs", false, 40}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KeptReader kept;
+        Stored object;
+        for (int i = 0; i < 160; ++i)
+        {
+            const bool second = c.run != 0 && (i / c.run) % 2 == 1;
+            object.tree = second ? secondLayout.tree : firstLayout.tree;
+            if (second)
+                ReadOutOfOrderObject<StoredShuffled>(kept, object, c.swap, i);
+            else
+                ReadOutOfOrderObject<StoredOutOfOrder>(kept, object, c.swap, i);
+        }
+    }
+}
+
+// A rename lets a field stored earlier under its old name be found first by
+// the search's second pass: once one is allowed, the field asked for before
+// the field found last is the renamed one, however often it was found
+// without before.
+struct StoredBeforeRename
+{
+    int32_t old = 1;
+    int32_t current = 2;
+    int32_t last = 3;
+    static const char* GetTypeString() { return "SafeBinaryReadLateRename"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(old, "m_Old");
+        transfer.Transfer(current, "m_Current");
+        transfer.Transfer(last, "m_Last");
+    }
+};
+struct ReadAfterRename
+{
+    int32_t last = -1;
+    int32_t current = -1;
+    static const char* GetTypeString() { return "SafeBinaryReadLateRename"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(last, "m_Last");
+        transfer.Transfer(current, "m_Current");
+    }
+    bool operator==(const ReadAfterRename& other) const { return last == other.last && current == other.current; }
+};
+
+TEST_F(SafeBinaryReadTest, AKeptReaderSeesARenameAllowedAfterItFoundTheFieldWithout)
+{
+    enum class Arrives
+    {
+        InTheReadsRegistry,
+        InAnotherRegistryGivenToTheRead,
+        InTheGlobalRegistry
+    };
+    const struct
+    {
+        const char* name;
+        Arrives arrives;
+    } cases[] = {{"entered into the read's own registry", Arrives::InTheReadsRegistry},
+                 {"another registry given to the read", Arrives::InAnotherRegistryGivenToTheRead},
+                 {"entered into the global registry", Arrives::InTheGlobalRegistry}};
+    StoredBeforeRename stored;
+    const Stored object = Store(stored);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AllowNameConversions* own = CreateAllowNameConversions();
+        AllowNameConversions* other = CreateAllowNameConversions();
+        KeptReader kept;
+        for (int i = 0; i < 100; ++i)
+        {
+            ReadAfterRename read;
+            kept.Read(object.tree, object.bytes, read, false, own);
+            ASSERT_EQ(read.current, stored.current) << "read " << i;
+        }
+        AllowNameConversions* renames = own;
+        if (c.arrives == Arrives::InTheReadsRegistry)
+            RegisterAllowNameConversion(*own, "SafeBinaryReadLateRename", "m_Old", "m_Current");
+        else if (c.arrives == Arrives::InAnotherRegistryGivenToTheRead)
+        {
+            RegisterAllowNameConversion(*other, "SafeBinaryReadLateRename", "m_Old", "m_Current");
+            renames = other;
+        }
+        else
+            RegisterAllowNameConversion("SafeBinaryReadLateRename", "m_Old", "m_Current");
+        ExpectKeptReadsAsNew(kept, object, ReadAfterRename(), false, 0, renames);
+        ReadAfterRename read;
+        kept.Read(object.tree, object.bytes, read, false, renames);
+        EXPECT_EQ(read.current, stored.old);
+        EXPECT_EQ(read.last, stored.last);
+        DestroyAllowNameConversions(own);
+        DestroyAllowNameConversions(other);
+        if (c.arrives == Arrives::InTheGlobalRegistry)
+        {
+            // The rename goes again; the player's own stay.
+            const bool builtin = GetGlobalAllowNameConversions()->hasBuiltinRenames;
+            CleanupGlobalAllowNameConversions();
+            if (builtin)
+                RegisterBuiltinAllowNameConversions();
+        }
+    }
 }
 }  // namespace
