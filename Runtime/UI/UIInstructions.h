@@ -195,7 +195,9 @@ struct Batches
     VertexDeclaration* vertexDeclaration = nullptr;
     JobFence fence;
     uint32_t geometryJob = 0;
-    // Shared with the build's geometry job until the build is waited for.
+    // Shared with the build's geometry job while it runs; kept after the wait
+    // until the next build or destruction, which read the worker that ran the
+    // last build's stages from it.
     GeometryJobProgress* geometryProgress = nullptr;
     // The buffers' sizes as this code made them.
     uint32_t vertexBufferBytes = 0;
