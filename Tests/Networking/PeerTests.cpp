@@ -469,11 +469,15 @@ TEST(PeerTests, APeerThatWithholdsAMessageIsDisconnectedBeforeItPinsTooMuch)
         g_Log.clear();
     }
     SetLogCallback(Remember);
-    // Channel 9's index 0 never comes; reliable numbers well ahead of the client's own.
+    // Channel 9's index 0 never comes; reliable numbers well ahead of the client's
+    // own, and all of them inside the server's receive window: the flood outruns
+    // the server's socket and the kernel drops a share of it (5-25 % under
+    // AddressSanitizer on a quiet machine, more under load), so most of the
+    // window is needed for the 26,000 or so that reach the bound.
     bool lost = false;
     for (uint32_t n = 1; n < 60000 && !lost; ++n)
     {
-        forwarder.InjectToServer(PeerLayerTest::OrderedDatagram(30000 + n, 9, n, 1300));
+        forwarder.InjectToServer(PeerLayerTest::OrderedDatagram(1000 + n, 9, n, 1300));
         if (n % 16 != 0)
             continue;
         while (Packet* packet = server.peer.Receive())
