@@ -821,23 +821,33 @@ int JobQueue::CountGroups(const JobGroup* first, const JobGroup* last)
 
 // --- scheduling ---------------------------------------------------------------
 
-JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
+// What scheduling a group starts with: its first job, its id and its job
+// count. An empty group is recycled and false returned.
+bool JobQueue::BeginScheduling(JobGroup* group, JobQueuePriority priority, JobInfo*& first, JobGroupID& id, int& jobs)
 {
-    if (!group)
-        return JobGroupID();
     uint32_t tag;
-    JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
+    first = static_cast<JobInfo*>(group->list.Load(tag));
     if (!first)
     {
         RecycleGroup(group);
-        return JobGroupID();
+        return false;
     }
     group->priority.store(priority, std::memory_order_relaxed);
-    int jobs = int(group->count.load() & JobGroup::kCountMask);
-    JobGroupID id = {group, tag + 2};
+    jobs = int(group->count.load() & JobGroup::kCountMask);
+    id = {group, tag + 2};
+    return true;
+}
+
+JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
+{
+    JobInfo* first;
+    JobGroupID id;
+    int jobs;
+    if (!group || !BeginScheduling(group, priority, first, id, jobs))
+        return JobGroupID();
     if (priority == kHighJobQueuePriority)
     {
-        group->list.Touch(tag + 1);
+        group->list.Touch(id.tag - 1);
         m_HighPriorityStack->PushAll(first, group->lastJob);
     }
     else
@@ -860,16 +870,11 @@ JobGroupID JobQueue::ScheduleGroupForWorker(JobGroup* group, int worker)
         return JobGroupID();
     if (!m_Offers || worker < 0 || worker >= m_WorkerCount.load(std::memory_order_relaxed))
         return ScheduleGroup(group, kNormalJobQueuePriority);
-    uint32_t tag;
-    JobInfo* first = static_cast<JobInfo*>(group->list.Load(tag));
-    if (!first)
-    {
-        RecycleGroup(group);
+    JobInfo* first;
+    JobGroupID id;
+    int jobs;
+    if (!BeginScheduling(group, kNormalJobQueuePriority, first, id, jobs))
         return JobGroupID();
-    }
-    group->priority.store(kNormalJobQueuePriority, std::memory_order_relaxed);
-    int jobs = int(group->count.load() & JobGroup::kCountMask);
-    JobGroupID id = {group, tag + 2};
     // The offer holds the group as a queue entry would: whoever takes it
     // drops that reference.
     group->count.fetch_or(JobGroup::kQueuedBit);

@@ -284,6 +284,7 @@ private:
     bool OfferTakeableNow(int worker, int64_t& now) const;
     bool IsOffered(const JobGroup* group) const;
     bool TakeOffer(int worker);
+    bool BeginScheduling(JobGroup* group, JobQueuePriority priority, JobInfo*& first, JobGroupID& id, int& jobs);
     // Whether a thread other than the offer's worker leaves this group alone now.
     bool LeftToOfferedWorker(const JobGroup* group) const;
     // A taken queue entry (or offer): its jobs run, or its reference dropped.
