@@ -242,8 +242,11 @@ private:
         uint32_t placeMask;
     };
 
+    // Kept out of line, so that the walk's registers are its own rather than
+    // shared with the rest of the sort.
     template<RankKind kKind>
-    __attribute__((noinline)) int WalkRanked(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches, int32_t* __restrict depthOf)
+    __attribute__((noinline)) int WalkRanked(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches,
+                                             int32_t* __restrict depthOf)
     {
         const Cells grid = {m_First.data(),  m_Used.data(), m_CellGeneration.data(), m_MinX.data(),  m_MinY.data(), m_NegMaxX.data(),
                             m_NegMaxY.data(), m_Ranks.data(), m_Indices.data(),        m_PlaceBits, m_PlaceMask};

@@ -322,7 +322,8 @@ TEST(UIDepthSort, EveryCountOfDepthsComesOutInDepthThenStateOrder)
             list.push_back(MakeRenderable(Rectf(float(i), float(i), 50, 50), 2, uint32_t(i % 2)));
         if (c.tiltedLast)
             list.push_back(Tilted(Rectf(0, 0, 40, 40), 4));
-        const std::string what = std::to_string(c.layers) + " layers" + (c.tiltedFirst ? ", tilted first" : "") + (c.tiltedLast ? ", tilted last" : "");
+        const std::string what =
+            std::to_string(c.layers) + " layers" + (c.tiltedFirst ? ", tilted first" : "") + (c.tiltedLast ? ", tilted last" : "");
         EXPECT_EQ(ReferenceDepths(list), SortedDepths(list)) << what;
         EXPECT_EQ(ReferenceOrder(list), SortedOrder(list)) << what;
     }
