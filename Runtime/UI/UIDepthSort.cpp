@@ -199,65 +199,17 @@ public:
         SizeOrAbort(m_Indices, start);
     }
 
-    // The depth of the renderable at place index of list, whose cells are
-    // cells[0, count), after adding it to them.
-    int AddAndGetDepthFor(const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count)
+    // The depths of the count renderables of list in list order (depthOf),
+    // each placed through the grid or, where cellCounts holds kNotPlaced,
+    // taking part in a run; touches lists the grid renderables' cells in
+    // order. Returns the greatest depth.
+    int Walk(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches, int32_t* depthOf)
     {
-        const RenderableUIInstruction& renderable = list[index];
-        const BoxB boxB = {_mm_set1_ps(renderable.boxB.x), _mm_set1_ps(renderable.boxB.y), _mm_set1_ps(renderable.boxB.z),
-                           _mm_set1_ps(renderable.boxB.w)};
-        int depth = 0;
-        for (int32_t c = 0; c < count; ++c)
-        {
-            const uint32_t cell = cells[c];
-            if (m_CellGeneration[cell] != m_Generation)
-            {
-                m_CellGeneration[cell] = m_Generation;
-                m_Used[cell] = 0;
-            }
-            const uint32_t first = m_First[cell];
-            Overlapped below;
-            if (m_Kind == kFloatRank)
-                below = DeepestOverlap<kFloatRank>(first, m_Used[cell], boxB);
-            else if (m_Kind == kIntRank)
-                below = DeepestOverlap<kIntRank>(first, m_Used[cell], boxB);
-            else
-                below = DeepestOverlap<kDepthRank>(first, m_Used[cell], boxB);
-            if (below.place >= 0)
-                depth = std::max(depth, below.depth + (Breaks(list, m_Indices[first + below.place], index) ? 1 : 0));
-        }
-        const uint32_t depthRank = uint32_t(depth + 1) << m_PlaceBits;
-        for (int32_t c = 0; c < count; ++c)
-        {
-            const uint32_t cell = cells[c];
-            const uint32_t place = m_Used[cell]++;
-            const uint32_t slot = m_First[cell] + place;
-            if ((place & 3) == 0)
-            {
-                // A group starts: the rest of it may hold an older
-                // generation's entries (or nothing yet). A NaN box overlaps
-                // nothing, so a scan reads whole groups without a mask.
-                const __m128 none = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
-                _mm_store_ps(m_MinX.data() + slot, none);
-                _mm_store_ps(m_MinY.data() + slot, none);
-                _mm_store_ps(m_NegMaxX.data() + slot, none);
-                _mm_store_ps(m_NegMaxY.data() + slot, none);
-            }
-            m_MinX[slot] = renderable.boxA.x;
-            m_MinY[slot] = renderable.boxA.y;
-            m_NegMaxX[slot] = renderable.boxA.z;
-            m_NegMaxY[slot] = renderable.boxA.w;
-            const uint32_t rank = depthRank | ((m_PlaceMask - place) & m_PlaceMask);
-            m_Ranks[slot] = m_Kind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
-            m_Indices[slot] = index;
-        }
-        return depth + m_BaseDepth;
-    }
-
-    void Clear(int baseDepth)
-    {
-        ++m_Generation;
-        m_BaseDepth = baseDepth;
+        if (m_Kind == kFloatRank)
+            return WalkRanked<kFloatRank>(list, count, cellCounts, touches, depthOf);
+        if (m_Kind == kIntRank)
+            return WalkRanked<kIntRank>(list, count, cellCounts, touches, depthOf);
+        return WalkRanked<kDepthRank>(list, count, cellCounts, touches, depthOf);
     }
 
 private:
@@ -272,6 +224,111 @@ private:
     {
         __m128 x, y, z, w;
     };
+    // The grid's arrays and numbers as the walk holds them: in locals, so
+    // that its stores into the entry arrays do not make the compiler read
+    // them again from the grid.
+    struct Cells
+    {
+        const uint32_t* __restrict first;
+        uint32_t* __restrict used;
+        uint32_t* __restrict generationOf;
+        float* __restrict minX;
+        float* __restrict minY;
+        float* __restrict negMaxX;
+        float* __restrict negMaxY;
+        int32_t* __restrict ranks;
+        int32_t* __restrict indices;
+        int placeBits;
+        uint32_t placeMask;
+    };
+
+    // Kept out of line, so that the walk's registers are its own rather than
+    // shared with the rest of the sort.
+    template<RankKind kKind>
+    __attribute__((noinline)) int WalkRanked(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches,
+                                             int32_t* __restrict depthOf)
+    {
+        const Cells grid = {m_First.data(),  m_Used.data(), m_CellGeneration.data(), m_MinX.data(),  m_MinY.data(), m_NegMaxX.data(),
+                            m_NegMaxY.data(), m_Ranks.data(), m_Indices.data(),        m_PlaceBits, m_PlaceMask};
+        const uint32_t* cells = touches;
+        uint32_t generation = 0;
+        int baseDepth = 0, maxDepth = 0;
+        size_t i = 0;
+        while (i < count)
+        {
+            if (cellCounts[i] != kNotPlaced)
+            {
+                const int depth = AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCounts[i], generation) + baseDepth;
+                cells += cellCounts[i];
+                depthOf[i] = depth;
+                maxDepth = std::max(maxDepth, depth);
+                ++i;
+                continue;
+            }
+            // A run of tilted or nested renderables takes consecutive depths
+            // above everything before it; what follows starts a fresh grid
+            // above the run: a new generation.
+            while (i < count && cellCounts[i] == kNotPlaced)
+                depthOf[i++] = ++maxDepth;
+            if (i < count)
+            {
+                ++generation;
+                baseDepth = ++maxDepth;
+            }
+        }
+        return maxDepth;
+    }
+
+    // The depth, without the base, of the renderable at place index of list,
+    // whose cells are cells[0, count), after adding it to them.
+    template<RankKind kKind>
+    int AddAndGetDepthFor(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count,
+                          uint32_t generation) const
+    {
+        const RenderableUIInstruction& renderable = list[index];
+        const BoxB boxB = {_mm_set1_ps(renderable.boxB.x), _mm_set1_ps(renderable.boxB.y), _mm_set1_ps(renderable.boxB.z),
+                           _mm_set1_ps(renderable.boxB.w)};
+        int depth = 0;
+        for (int32_t c = 0; c < count; ++c)
+        {
+            const uint32_t cell = cells[c];
+            if (grid.generationOf[cell] != generation)
+            {
+                grid.generationOf[cell] = generation;
+                grid.used[cell] = 0;
+            }
+            const uint32_t first = grid.first[cell];
+            const Overlapped below = DeepestOverlap<kKind>(grid, first, grid.used[cell], boxB);
+            if (below.place >= 0)
+                depth = std::max(depth, below.depth + (Breaks(list, grid.indices[first + below.place], index) ? 1 : 0));
+        }
+        const uint32_t depthRank = uint32_t(depth + 1) << grid.placeBits;
+        for (int32_t c = 0; c < count; ++c)
+        {
+            const uint32_t cell = cells[c];
+            const uint32_t place = grid.used[cell]++;
+            const uint32_t slot = grid.first[cell] + place;
+            if ((place & 3) == 0)
+            {
+                // A group starts: the rest of it may hold an older
+                // generation's entries (or nothing yet). A NaN box overlaps
+                // nothing, so a scan reads whole groups without a mask.
+                const __m128 none = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+                _mm_store_ps(grid.minX + slot, none);
+                _mm_store_ps(grid.minY + slot, none);
+                _mm_store_ps(grid.negMaxX + slot, none);
+                _mm_store_ps(grid.negMaxY + slot, none);
+            }
+            grid.minX[slot] = renderable.boxA.x;
+            grid.minY[slot] = renderable.boxA.y;
+            grid.negMaxX[slot] = renderable.boxA.z;
+            grid.negMaxY[slot] = renderable.boxA.w;
+            const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
+            grid.ranks[slot] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
+            grid.indices[slot] = index;
+        }
+        return depth;
+    }
 
     static int32_t FloatBits(float f)
     {
@@ -286,11 +343,11 @@ private:
         int32_t place;
         int32_t depth;
     };
-    Overlapped FromRank(uint32_t rank) const
+    static Overlapped FromRank(const Cells& grid, uint32_t rank)
     {
         if (rank == 0)
             return {-1, 0};
-        return {static_cast<int32_t>(m_PlaceMask - (rank & m_PlaceMask)), static_cast<int32_t>(rank >> m_PlaceBits) - 1};
+        return {static_cast<int32_t>(grid.placeMask - (rank & grid.placeMask)), static_cast<int32_t>(rank >> grid.placeBits) - 1};
     }
     // BreaksBatch for the renderable at place index, which is flat and no
     // nested canvas, on top of the one at place below: compared on the sort's
@@ -306,13 +363,13 @@ private:
     // The place in the cell of the deepest entry whose box A is below boxB in
     // every component, the earliest among equal depths; -1 for none.
     template<RankKind kKind>
-    Overlapped DeepestOverlap(uint32_t first, uint32_t count, const BoxB& boxB) const
+    static Overlapped DeepestOverlap(const Cells& grid, uint32_t first, uint32_t count, const BoxB& boxB)
     {
-        const float* minX = m_MinX.data() + first;
-        const float* minY = m_MinY.data() + first;
-        const float* negMaxX = m_NegMaxX.data() + first;
-        const float* negMaxY = m_NegMaxY.data() + first;
-        const int32_t* ranks = m_Ranks.data() + first;
+        const float* minX = grid.minX + first;
+        const float* minY = grid.minY + first;
+        const float* negMaxX = grid.negMaxX + first;
+        const float* negMaxY = grid.negMaxY + first;
+        const int32_t* ranks = grid.ranks + first;
         __m128i places = _mm_set_epi32(3, 2, 1, 0);
         __m128i best = _mm_setzero_si128();   // 0 while nothing overlaps
         __m128i bestPlace = _mm_setzero_si128();
@@ -341,7 +398,7 @@ private:
             __m128 lanes = _mm_castsi128_ps(best);
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 3, 0, 1)));
-            return FromRank(static_cast<uint32_t>(_mm_cvttss_si32(lanes)));
+            return FromRank(grid, static_cast<uint32_t>(_mm_cvttss_si32(lanes)));
         }
         if (kKind == kIntRank)
         {
@@ -349,7 +406,7 @@ private:
             best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
             other = _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1));
             best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
-            return FromRank(static_cast<uint32_t>(_mm_cvtsi128_si32(best)));
+            return FromRank(grid, static_cast<uint32_t>(_mm_cvtsi128_si32(best)));
         }
         // Each lane kept the deepest of every fourth entry (the earliest on a
         // tie); the deepest lane wins, the earliest place on a tie.
@@ -380,21 +437,76 @@ private:
     RankKind m_Kind = kDepthRank;
     int m_PlaceBits = 0;        // 0: the rank is the depth + 1 alone
     uint32_t m_PlaceMask = 0;
-    uint32_t m_Generation = 0;
-    int m_BaseDepth = 0;
 };
 
-// Places j and half + j of the list into their depth's run, j < half; the
-// counters and the order do not overlap, so a counter need not be read back
-// after each store into the order.
-void CountOut(const int32_t* __restrict depthOf, size_t half, uint32_t* __restrict firstHalf, uint32_t* __restrict secondHalf,
-              uint32_t* __restrict order)
+// Up to this many depths, the runs are filled by one pass over the list per
+// depth rather than counted out.
+constexpr int kDepthsPassedOneByOne = 8;
+
+// The runs filled by one pass per depth, in depth order, each appending the
+// places of its depth: every pass writes each place and moves on only past
+// those of its depth, so it neither branches nor keeps a counter in memory.
+// Each pass but the last writes one place past its run, into the next run
+// (which then overwrites it): every depth up to maxDepth has a renderable, so
+// that place is inside the order. The last pass stops when the order is full.
+void PassPerDepth(const int32_t* __restrict depthOf, size_t n, int maxDepth, uint32_t* __restrict order, uint32_t* __restrict runEnd)
 {
+    size_t k = 0;
+    for (int d = 0; d < maxDepth; ++d)
+    {
+        for (size_t j = 0; j < n; ++j)
+        {
+            order[k] = static_cast<uint32_t>(j);
+            k += depthOf[j] == d ? 1 : 0;
+        }
+        runEnd[d] = static_cast<uint32_t>(k);
+    }
+    for (size_t j = 0; k < n; ++j)
+    {
+        order[k] = static_cast<uint32_t>(j);
+        k += depthOf[j] == maxDepth ? 1 : 0;
+    }
+    runEnd[maxDepth] = static_cast<uint32_t>(n);
+}
+
+// The runs counted out: each depth's renderables counted, the runs laid out,
+// and the places written into them. The two halves of the list are counted
+// out side by side, each run taking the first half's places before the
+// second's: neighbours mostly share a depth, and one counter bumped by every
+// renderable in turn would make each wait for the one before. The counters
+// and the order do not overlap, so a counter need not be read back after each
+// store into the order.
+void CountOutByDepth(const int32_t* __restrict depthOf, size_t n, int maxDepth, uint32_t* __restrict order, uint32_t* __restrict runEnd)
+{
+    const size_t half = n / 2;
+    dynamic_array<uint32_t> firstHalfArray(kMemTempAlloc);
+    uint32_t* __restrict firstHalf = SizeOrAbort(firstHalfArray, static_cast<size_t>(maxDepth) + 1);
+    std::fill(firstHalf, firstHalf + maxDepth + 1, 0u);
+    std::fill(runEnd, runEnd + maxDepth + 1, 0u);
+    for (size_t j = 0; j < half; ++j)
+    {
+        ++firstHalf[depthOf[j]];
+        ++runEnd[depthOf[half + j]];
+    }
+    if (n - half > half)
+        ++runEnd[depthOf[n - 1]];
+    uint32_t start = 0;
+    for (int d = 0; d <= maxDepth; ++d)
+    {
+        const uint32_t inFirst = firstHalf[d], inSecond = runEnd[d];
+        firstHalf[d] = start;
+        runEnd[d] = start + inFirst;
+        start += inFirst + inSecond;
+    }
+    // Each half's place in a run moves on as it is filled; the second half's
+    // ends at the run's end.
     for (size_t j = 0; j < half; ++j)
     {
         order[firstHalf[depthOf[j]]++] = static_cast<uint32_t>(j);
-        order[secondHalf[depthOf[half + j]]++] = static_cast<uint32_t>(half + j);
+        order[runEnd[depthOf[half + j]]++] = static_cast<uint32_t>(half + j);
     }
+    if (n - half > half)
+        order[runEnd[depthOf[n - 1]]++] = static_cast<uint32_t>(n - 1);
 }
 
 // The draw order's key after the depth: material (signed, moved to unsigned
@@ -512,62 +624,19 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
     int maxDepth = 0;
     {
         DepthSortGrid grid(touches, touchCount, cellTotal, n, keys, flags);
-        const uint32_t* cells = touches;
-        size_t i = 0;
-        while (i < n)
-        {
-            if (cellCounts[i] != kNotPlaced)
-            {
-                const int depth = grid.AddAndGetDepthFor(in, static_cast<int32_t>(i), cells, cellCounts[i]);
-                cells += cellCounts[i];
-                depthOf[i] = depth;
-                maxDepth = std::max(maxDepth, depth);
-                ++i;
-                continue;
-            }
-            // A run of tilted or nested renderables takes consecutive depths above
-            // everything before it; what follows starts a fresh grid above the run.
-            while (i < n && cellCounts[i] == kNotPlaced)
-                depthOf[i++] = ++maxDepth;
-            if (i < n)
-                grid.Clear(++maxDepth);
-        }
+        maxDepth = grid.Walk(in, n, cellCounts, touches, depthOf);
     }
 
-    // Depths run from 0 to maxDepth: the places are counted out into one run
-    // per depth, each run in list order. The place is the last part of the
-    // order, so sorting a run by material and texture (when it is not in that
-    // order already, as it mostly is) gives the order of sorting everything.
-    // The two halves of the list are counted out side by side, each run taking
-    // the first half's places before the second's: neighbours mostly share a
-    // depth, and one counter bumped by every renderable in turn would make
-    // each wait for the one before.
-    const size_t half = n / 2;
-    dynamic_array<uint32_t> firstHalfArray(kMemTempAlloc), runEndArray(kMemTempAlloc);
-    uint32_t* firstHalf = SizeOrAbort(firstHalfArray, static_cast<size_t>(maxDepth) + 1);
+    // Depths run from 0 to maxDepth: the places go into one run per depth,
+    // each run in list order. The place is the last part of the order, so
+    // sorting a run by material and texture (when it is not in that order
+    // already, as it mostly is) gives the order of sorting everything.
+    dynamic_array<uint32_t> runEndArray(kMemTempAlloc);
     uint32_t* runEnd = SizeOrAbort(runEndArray, static_cast<size_t>(maxDepth) + 1);
-    std::fill(firstHalf, firstHalf + maxDepth + 1, 0u);
-    std::fill(runEnd, runEnd + maxDepth + 1, 0u);
-    for (size_t j = 0; j < half; ++j)
-    {
-        ++firstHalf[depthOf[j]];
-        ++runEnd[depthOf[half + j]];
-    }
-    if (n - half > half)
-        ++runEnd[depthOf[n - 1]];
-    uint32_t start = 0;
-    for (int d = 0; d <= maxDepth; ++d)
-    {
-        const uint32_t inFirst = firstHalf[d], inSecond = runEnd[d];
-        firstHalf[d] = start;
-        runEnd[d] = start + inFirst;
-        start += inFirst + inSecond;
-    }
-    // Each half's place in a run moves on as it is filled; the second half's
-    // ends at the run's end.
-    CountOut(depthOf, half, firstHalf, runEnd, order);
-    if (n - half > half)
-        order[runEnd[depthOf[n - 1]]++] = static_cast<uint32_t>(n - 1);
+    if (maxDepth < kDepthsPassedOneByOne)
+        PassPerDepth(depthOf, n, maxDepth, order, runEnd);
+    else
+        CountOutByDepth(depthOf, n, maxDepth, order, runEnd);
     const auto less = [keys](uint32_t a, uint32_t b) { return keys[a] < keys[b] || (keys[a] == keys[b] && a < b); };
     for (int d = 0, first = 0; d <= maxDepth; first = static_cast<int>(runEnd[d]), ++d)
     {

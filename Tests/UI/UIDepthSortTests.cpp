@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Runtime/UI/UIDepthSort.h"
@@ -287,4 +288,47 @@ TEST(UIDepthSort, HostileBoundsSortAsTiltedWithoutHanging)
     EXPECT_TRUE(UI::IsPlacedByGrid(WithBounds(0, 0, 120 * 64, 120 * 64, 1))) << "64 x 64 cells is the most";
     EXPECT_EQ(std::vector<int>({0, 1, 2, 3, 4, 5}), SortedOrder(list));
     EXPECT_EQ(ReferenceOrder(list), SortedOrder(list));
+}
+
+TEST(UIDepthSort, EveryCountOfDepthsComesOutInDepthThenStateOrder)
+{
+    // A stack of renderables whose textures alternate takes one depth per
+    // layer; beside it, elements of two materials that overlap nothing share
+    // depth 0 and interleave in the list, so each depth's run has to be sorted
+    // by state as well. The stacks reach from one depth to well past the point
+    // where the runs are counted out rather than filled one depth at a time,
+    // with a tilted run at the start or the end of the list, whose depths
+    // come from the run and not the grid, and odd and even list lengths.
+    struct Case
+    {
+        int layers;
+        bool tiltedFirst;
+        bool tiltedLast;
+    };
+    const Case cases[] = {{1, false, false}, {1, false, true}, {2, true, false}, {7, false, false}, {7, false, true},
+                          {8, false, false}, {8, true, true},  {9, false, false}, {6, false, true}, {30, true, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<RenderableUIInstruction> list;
+        if (c.tiltedFirst)
+            list.push_back(Tilted(Rectf(0, 0, 40, 40), 4));
+        for (int i = 0; i < 6; ++i)
+        {
+            list.push_back(MakeRenderable(Rectf(500 + float(i) * 130, 500, 20, 20), i % 2 == 0 ? 3 : 1));
+            if (i < c.layers)
+                list.push_back(MakeRenderable(Rectf(float(i), float(i), 50, 50), 2, uint32_t(i % 2)));
+        }
+        for (int i = 6; i < c.layers; ++i)
+            list.push_back(MakeRenderable(Rectf(float(i), float(i), 50, 50), 2, uint32_t(i % 2)));
+        if (c.tiltedLast)
+            list.push_back(Tilted(Rectf(0, 0, 40, 40), 4));
+        const std::string what =
+            std::to_string(c.layers) + " layers" + (c.tiltedFirst ? ", tilted first" : "") + (c.tiltedLast ? ", tilted last" : "");
+        EXPECT_EQ(ReferenceDepths(list), SortedDepths(list)) << what;
+        EXPECT_EQ(ReferenceOrder(list), SortedOrder(list)) << what;
+    }
+    // One renderable alone, flat and tilted.
+    EXPECT_EQ(std::vector<int>({0}), SortedOrder({MakeRenderable(Rectf(3, 3, 5, 5), 1)}));
+    EXPECT_EQ(std::vector<int>({0}), SortedOrder({Tilted(Rectf(3, 3, 5, 5), 1)}));
+    EXPECT_EQ(std::vector<int>({1}), SortedDepths({Tilted(Rectf(3, 3, 5, 5), 1)}));
 }
