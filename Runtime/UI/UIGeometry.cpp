@@ -535,30 +535,33 @@ namespace
 // Populate without the reference.
 bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
 {
+    // Stored in the record's order, so that its lines are written one after
+    // another.
     if (submesh < UsedCountOf(instruction))
     {
+        const SubMesh& source = instruction.submeshes[submesh];
         out.material = instruction.materials[submesh];
-        out.submesh = instruction.submeshes[submesh];
+        out.submesh = RenderableRange{source.firstByte, source.indexCount, source.firstVertex, source.vertexCount};
     }
     else
     {
         out.material = 0;
-        std::memset(static_cast<void*>(&out.submesh), 0, sizeof(out.submesh));
+        out.submesh = RenderableRange{0, 0, 0, 0};
     }
     out.texture = instruction.texture;
     out.meshData = instruction.meshData;
-    out.matrix = instruction.matrix;
     out.boxA = instruction.boxA;
     out.boxB = instruction.boxB;
-    out.worldBounds = instruction.worldBounds;
-    out.color = instruction.color;
-    out.inheritedAlpha = instruction.inheritedAlpha;
     out.clipRect = instruction.clipRect;
+    out.inheritedAlpha = instruction.inheritedAlpha;
     out.alphaTexture = instruction.alphaTexture;
     out.clipping = instruction.clipping;
     out.nestedCanvas = instruction.nestedCanvas;
     out.flat = instruction.flat;
     out.cull = instruction.cull;
+    out.matrix = instruction.matrix;
+    out.color = instruction.color;
+    out.worldBounds = instruction.worldBounds;
     out.valid = true;
     if (instruction.nestedCanvas)
         return true;

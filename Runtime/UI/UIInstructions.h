@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -54,31 +55,36 @@ enum CanvasDataFlags : uint8_t
 };
 
 // One canvas renderer's draw instruction (or a nested canvas's stand-in).
+// What a build's expansion reads of an instruction drawing one submesh comes
+// first, in its first four cache lines; the other submeshes, the local
+// bounds and what only the main thread reads follow.
 struct alignas(16) UIInstruction
 {
-    int32_t materials[kMaxUISubMeshes];
-    SubMesh submeshes[kMaxUISubMeshes];
-    int32_t usedCount;
-    TextureID texture;
-    SharedMeshData* meshData;        // one counted reference, or null
-    int32_t depth;
     Matrix4x4f matrix;               // renderer space to canvas space
-    MinMaxAABB localBounds;
-    MinMaxAABB worldBounds;
     Vector4f boxA;                   // (min.x, min.y, -max.x, -max.y) of the world bounds
     Vector4f boxB;                   // (max.x, max.y, -min.x, -min.y)
     ColorRGBAf color;
-    float inheritedAlpha;
     Rectf clipRect;
-    uint16_t changeKind;             // 2 geometry, 4 colour only
+    MinMaxAABB worldBounds;
+    SharedMeshData* meshData;        // one counted reference, or null
+    TextureID texture;
+    int32_t usedCount;
+    float inheritedAlpha;
+    int32_t depth;
+    int32_t materials[kMaxUISubMeshes];
     bool alphaTexture;               // an alpha-8 texture: drawn with "_TextureSampleAdd" (1, 1, 1, 0)
     bool clipping;
     bool nestedCanvas;
     bool flat;                       // world bounds within z = +-0.001
     bool cull;
+    uint16_t changeKind;             // 2 geometry, 4 colour only
+    SubMesh submeshes[kMaxUISubMeshes];
+    MinMaxAABB localBounds;
 
     UIInstruction();
 };
+static_assert(offsetof(UIInstruction, submeshes) + offsetof(SubMesh, vertexCount) + sizeof(uint32_t) <= 256,
+              "the ranges of the first submesh are in the instruction's first four cache lines");
 
 // A renderer's link to its instruction in a canvas's store.
 struct CanvasHandle
@@ -113,27 +119,37 @@ struct CanvasData
     Batches* batches = nullptr;
 };
 
-// One drawn submesh of an instruction.
+// The ranges of a submesh a build reads: its indices and the vertices they use.
+struct RenderableRange
+{
+    uint32_t firstByte;              // of its first index in the mesh's index buffer
+    uint32_t indexCount;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+};
+
+// One drawn submesh of an instruction. What the depth sort reads comes
+// first; the matrix, colour and bounds only the batch preparation reads.
 struct alignas(16) RenderableUIInstruction
 {
     int32_t material;
     TextureID texture;
     SharedMeshData* meshData;        // a valid renderable that is no nested canvas holds one reference
-    SubMesh submesh;
-    int32_t index;                   // position in the expanded list
-    Matrix4x4f matrix;
+    RenderableRange submesh;
     Vector4f boxA;
     Vector4f boxB;
-    MinMaxAABB worldBounds;
-    ColorRGBAf color;
-    float inheritedAlpha;
     Rectf clipRect;
+    int32_t index;                   // position in the expanded list
+    float inheritedAlpha;
     bool alphaTexture;
     bool clipping;
     bool nestedCanvas;
     bool flat;
     bool cull;
     bool valid;
+    Matrix4x4f matrix;
+    ColorRGBAf color;
+    MinMaxAABB worldBounds;
 };
 
 // What the geometry job needs for one renderable.
