@@ -585,43 +585,45 @@ float LinearValueOfColorByte(uint8_t value)
 namespace
 {
 // Populate without the reference.
-bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
+[[gnu::always_inline]] inline bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh,
+                                                  MaterialLoadedCache& materials)
 {
     // Stored in the record's order, so that its lines are written one after
-    // another.
+    // another; what decides whether it is drawn is kept in locals rather than
+    // read back.
+    int32_t material = 0;
+    RenderableRange range = {0, 0, 0, 0};
     if (submesh < UsedCountOf(instruction))
     {
         const SubMesh& source = instruction.submeshes[submesh];
-        out.material = instruction.materials[submesh];
-        out.submesh = RenderableRange{source.firstByte, source.indexCount, source.firstVertex, source.vertexCount};
+        material = instruction.materials[submesh];
+        range = RenderableRange{source.firstByte, source.indexCount, source.firstVertex, source.vertexCount};
     }
-    else
-    {
-        out.material = 0;
-        out.submesh = RenderableRange{0, 0, 0, 0};
-    }
+    SharedMeshData* const meshData = instruction.meshData;
+    const Vector4f boxA = instruction.boxA, boxB = instruction.boxB;
+    const bool nestedCanvas = instruction.nestedCanvas, cull = instruction.cull;
+    out.material = material;
     out.texture = instruction.texture;
-    out.meshData = instruction.meshData;
-    out.boxA = instruction.boxA;
-    out.boxB = instruction.boxB;
+    out.meshData = meshData;
+    out.submesh = range;
+    out.boxA = boxA;
+    out.boxB = boxB;
     out.clipRect = instruction.clipRect;
     out.inheritedAlpha = instruction.inheritedAlpha;
     out.alphaTexture = instruction.alphaTexture;
     out.clipping = instruction.clipping;
-    out.nestedCanvas = instruction.nestedCanvas;
+    out.nestedCanvas = nestedCanvas;
     out.flat = instruction.flat;
-    out.cull = instruction.cull;
+    out.cull = cull;
     out.matrix = instruction.matrix;
     out.color = instruction.color;
     out.worldBounds = instruction.worldBounds;
-    out.valid = true;
-    if (instruction.nestedCanvas)
-        return true;
     // A renderable over 65,535 vertices cannot be indexed from any sub-batch.
-    out.valid = out.meshData != nullptr && out.submesh.vertexCount != 0 && out.submesh.indexCount != 0 &&
-                out.submesh.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(out.boxA, out.boxB) && !out.cull &&
-                materials.isMaterialLoaded != nullptr && materials.IsLoaded(out.material);
-    return out.valid;
+    const bool valid = nestedCanvas || (meshData != nullptr && range.vertexCount != 0 && range.indexCount != 0 &&
+                                        range.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(boxA, boxB) && !cull &&
+                                        materials.isMaterialLoaded != nullptr && materials.IsLoaded(material));
+    out.valid = valid;
+    return valid;
 }
 
 // The references of a block's kept renderables, taken after the block was
