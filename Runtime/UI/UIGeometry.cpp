@@ -609,15 +609,12 @@ namespace
     out.boxA = boxA;
     out.boxB = boxB;
     out.clipRect = instruction.clipRect;
-    out.inheritedAlpha = instruction.inheritedAlpha;
+    out.instruction = &instruction;
     out.alphaTexture = instruction.alphaTexture;
     out.clipping = instruction.clipping;
     out.nestedCanvas = nestedCanvas;
     out.flat = instruction.flat;
     out.cull = cull;
-    out.matrix = instruction.matrix;
-    out.color = instruction.color;
-    out.worldBounds = instruction.worldBounds;
     // A renderable over 65,535 vertices cannot be indexed from any sub-batch.
     const bool valid = nestedCanvas || (meshData != nullptr && range.vertexCount != 0 && range.indexCount != 0 &&
                                         range.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(boxA, boxB) && !cull &&

@@ -55,22 +55,19 @@ enum CanvasDataFlags : uint8_t
 };
 
 // One canvas renderer's draw instruction (or a nested canvas's stand-in).
-// What a build's expansion reads of an instruction drawing one submesh comes
-// first, in its first four cache lines; the other submeshes, the local
-// bounds and what only the main thread reads follow.
+// A build reads it twice: the expansion what decides whether and with what
+// state a submesh is drawn, in the first two cache lines for an instruction
+// drawing one submesh; the batch preparation where and in what colour, in two
+// lines at the end. The other submeshes, the local bounds and what only the
+// main thread reads lie between.
 struct alignas(16) UIInstruction
 {
-    Matrix4x4f matrix;               // renderer space to canvas space
     Vector4f boxA;                   // (min.x, min.y, -max.x, -max.y) of the world bounds
     Vector4f boxB;                   // (max.x, max.y, -min.x, -min.y)
-    ColorRGBAf color;
     Rectf clipRect;
-    MinMaxAABB worldBounds;
     SharedMeshData* meshData;        // one counted reference, or null
     TextureID texture;
     int32_t usedCount;
-    float inheritedAlpha;
-    int32_t depth;
     int32_t materials[kMaxUISubMeshes];
     bool alphaTexture;               // an alpha-8 texture: drawn with "_TextureSampleAdd" (1, 1, 1, 0)
     bool clipping;
@@ -79,12 +76,21 @@ struct alignas(16) UIInstruction
     bool cull;
     uint16_t changeKind;             // 2 geometry, 4 colour only
     SubMesh submeshes[kMaxUISubMeshes];
+    int32_t depth;
     MinMaxAABB localBounds;
+    // On a line of its own, so that the store (aligned as its elements) has
+    // the batch preparation's fields in two lines.
+    alignas(64) Matrix4x4f matrix;   // renderer space to canvas space
+    ColorRGBAf color;
+    float inheritedAlpha;
+    MinMaxAABB worldBounds;
 
     UIInstruction();
 };
-static_assert(offsetof(UIInstruction, submeshes) + offsetof(SubMesh, vertexCount) + sizeof(uint32_t) <= 256,
-              "the ranges of the first submesh are in the instruction's first four cache lines");
+static_assert(offsetof(UIInstruction, submeshes) + offsetof(SubMesh, vertexCount) + sizeof(uint32_t) <= 128,
+              "the ranges of the first submesh are in the instruction's first two cache lines");
+static_assert(offsetof(UIInstruction, worldBounds) + sizeof(MinMaxAABB) - offsetof(UIInstruction, matrix) <= 128,
+              "what the batch preparation reads is in two cache lines");
 
 // A renderer's link to its instruction in a canvas's store.
 struct CanvasHandle
@@ -128,8 +134,10 @@ struct RenderableRange
     uint32_t vertexCount;
 };
 
-// One drawn submesh of an instruction. What the depth sort reads comes
-// first; the matrix, colour and bounds only the batch preparation reads.
+// One drawn submesh of an instruction: what the depth sort and the cut into
+// batches compare, and the instruction itself, from which the batch
+// preparation reads the matrix, colour, inherited alpha and world bounds (the
+// instruction store stays as it is until the build's preparation is done).
 struct alignas(16) RenderableUIInstruction
 {
     int32_t material;
@@ -139,17 +147,14 @@ struct alignas(16) RenderableUIInstruction
     Vector4f boxA;
     Vector4f boxB;
     Rectf clipRect;
+    const UIInstruction* instruction;
     int32_t index;                   // position in the expanded list
-    float inheritedAlpha;
     bool alphaTexture;
     bool clipping;
     bool nestedCanvas;
     bool flat;
     bool cull;
     bool valid;
-    Matrix4x4f matrix;
-    ColorRGBAf color;
-    MinMaxAABB worldBounds;
 };
 
 // What the geometry job needs for one renderable.

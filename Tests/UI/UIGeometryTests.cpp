@@ -524,8 +524,8 @@ TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
     instructions[1].cull = true;
     instructions[2].materials[0] = 0;   // a material that is not loaded
     instructions[3].boxB = instructions[3].boxA;   // no area
-    // Two submeshes, the second with its own material and ranges; what the
-    // batch preparation reads of the instruction goes with both.
+    // Two submeshes, the second with its own material and ranges; both refer
+    // to the instruction for what the batch preparation reads of it.
     UI::UIInstruction& two = instructions[4];
     two.submeshes[1] = two.submeshes[0];
     two.submeshes[1].firstByte = 4;
@@ -574,13 +574,9 @@ TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
         EXPECT_EQ(submesh.firstVertex, r.submesh.firstVertex) << s;
         EXPECT_EQ(submesh.vertexCount, r.submesh.vertexCount) << s;
         EXPECT_EQ(two.texture, r.texture) << s;
-        EXPECT_EQ(0, std::memcmp(&two.matrix, &r.matrix, sizeof(Matrix4x4f))) << s;
-        EXPECT_EQ(two.color, r.color) << s;
-        EXPECT_EQ(two.inheritedAlpha, r.inheritedAlpha) << s;
+        EXPECT_EQ(&two, r.instruction) << s;
         EXPECT_EQ(two.clipRect, r.clipRect) << s;
         EXPECT_TRUE(r.clipping && r.alphaTexture && r.flat && !r.nestedCanvas) << s;
-        EXPECT_EQ(two.worldBounds.m_Min, r.worldBounds.m_Min) << s;
-        EXPECT_EQ(two.worldBounds.m_Max, r.worldBounds.m_Max) << s;
         EXPECT_EQ(0, std::memcmp(&two.boxA, &r.boxA, sizeof(Vector4f))) << s;
         EXPECT_EQ(0, std::memcmp(&two.boxB, &r.boxB, sizeof(Vector4f))) << s;
     }
