@@ -59,8 +59,9 @@ enum CanvasDataFlags : uint8_t
 // state a submesh is drawn, in the first two cache lines for an instruction
 // drawing one submesh; the batch preparation where and in what colour, in two
 // lines at the end. The other submeshes, the local bounds and what only the
-// main thread reads lie between.
-struct alignas(16) UIInstruction
+// main thread reads lie between. Aligned to a cache line (as is the store,
+// which aligns to its elements), so that every instruction's lines are these.
+struct alignas(64) UIInstruction
 {
     Vector4f boxA;                   // (min.x, min.y, -max.x, -max.y) of the world bounds
     Vector4f boxB;                   // (max.x, max.y, -min.x, -min.y)
@@ -78,8 +79,6 @@ struct alignas(16) UIInstruction
     SubMesh submeshes[kMaxUISubMeshes];
     int32_t depth;
     MinMaxAABB localBounds;
-    // On a line of its own, so that the store (aligned as its elements) has
-    // the batch preparation's fields in two lines.
     alignas(64) Matrix4x4f matrix;   // renderer space to canvas space
     ColorRGBAf color;
     float inheritedAlpha;
