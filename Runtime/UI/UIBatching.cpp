@@ -104,9 +104,10 @@ inline void WriteGeometryInstruction(const RenderableUIInstruction& renderable, 
     item.vertexCount = renderable.submesh.vertexCount;
     item.firstIndexByte = renderable.submesh.firstByte;
     item.indexCount = renderable.submesh.indexCount;
-    item.matrix = renderable.matrix;
-    const ColorRGBAf& color = renderable.color;
-    item.colorMultiplier = ColorRGBAf(q.r * color.r, q.g * color.g, q.b * color.b, q.a * color.a * renderable.inheritedAlpha);
+    const UIInstruction& source = *renderable.instruction;
+    item.matrix = source.matrix;
+    const ColorRGBAf& color = source.color;
+    item.colorMultiplier = ColorRGBAf(q.r * color.r, q.g * color.g, q.b * color.b, q.a * color.a * source.inheritedAlpha);
     item.subBatchBaseVertex = baseVertex;
     item.valid = true;
 }
@@ -218,7 +219,7 @@ int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, 
         WriteGeometryInstruction(r, tint, baseVertex, items[emitted++]);
         vertexTotal += vertices;
         indexTotal += r.submesh.indexCount;
-        bounds.Encapsulate(r.worldBounds);
+        bounds.Encapsulate(r.instruction->worldBounds);
     }
     info.instructionCount = emitted;
     info.vertexTotal = vertexTotal;

@@ -84,8 +84,14 @@ struct SourceLayout
     bool oneStream = false;
     // No normals, second texture coordinates or tangents, as UI meshes.
     bool plain = false;
+    // One stream of positions, colours and first texture coordinates only,
+    // the layout of nearly every UI mesh: its vertices are read with one
+    // pointer moving by the stride.
+    bool compact = false;
 
-    void Update(const VertexDataInfo& vertices)
+    // Only compared when the layout is the last one (the common case): the
+    // rest is out of line.
+    [[gnu::always_inline]] void Update(const VertexDataInfo& vertices)
     {
         static_assert(sizeof(ChannelInfo) * kShaderChannelCount == 32 && sizeof(StreamInfo) * kMaxVertexStreams == 48, "the key covers both tables");
         const __m128i* channels = reinterpret_cast<const __m128i*>(vertices.GetChannels());
@@ -97,6 +103,11 @@ struct SourceLayout
                                            _mm_cmpeq_epi32(k4, key[4]));
         if (known && _mm_movemask_epi8(same) == 0xFFFF)
             return;
+        Recompute(vertices, k0, k1, k2, k3, k4);
+    }
+
+    [[gnu::noinline]] void Recompute(const VertexDataInfo& vertices, __m128i k0, __m128i k1, __m128i k2, __m128i k3, __m128i k4)
+    {
         key[0] = k0;
         key[1] = k1;
         key[2] = k2;
@@ -117,6 +128,7 @@ struct SourceLayout
         Resolve(vertices, kShaderChannelTangent, tangent);
         oneStream = reach[1] == 0 && reach[2] == 0 && reach[3] == 0;
         plain = !normal.present && !uv1.present && !tangent.present;
+        compact = readable && oneStream && plain && color.present && uv0.present;
     }
 
     void Resolve(const VertexDataInfo& vertices, ShaderChannel channel, Channel& out)
@@ -144,8 +156,8 @@ inline void PlaceChannel(const uint8_t* data, uint32_t firstVertex, const Source
 
 // Whether the item's vertices and indices can be read: its mesh's layout (as
 // worked out last), its ranges within the mesh's vertices, vertex data and
-// index buffer. On success the source points at the item's first vertex.
-[[gnu::always_inline]] inline bool ResolveSource(const TransformGeometryInstruction& item, SourceLayout& layout, VertexSource& source)
+// index buffer.
+[[gnu::always_inline]] inline bool SourceReadable(const TransformGeometryInstruction& item, SourceLayout& layout)
 {
     const VertexDataInfo& vertices = item.meshData->m_VertexData;
     if (vertices.GetDataPtr() == nullptr || item.vertexCount == 0 || uint64_t(item.firstVertex) + item.vertexCount > vertices.GetVertexCount())
@@ -161,29 +173,23 @@ inline void PlaceChannel(const uint8_t* data, uint32_t firstVertex, const Source
     // Each stream's reads of the item's last vertex end inside the data.
     const uint64_t last = uint64_t(item.firstVertex) + item.vertexCount - 1;
     if (layout.oneStream)
-    {
-        if (layout.reach[0] + last * layout.streamStrides[0] > vertices.GetDataSize())
+        return layout.reach[0] + last * layout.streamStrides[0] <= vertices.GetDataSize();
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if (layout.reach[s] != 0 && layout.reach[s] + last * layout.streamStrides[s] > vertices.GetDataSize())
             return false;
-    }
-    else
-    {
-        for (int s = 0; s < kMaxVertexStreams; ++s)
-            if (layout.reach[s] != 0 && layout.reach[s] + last * layout.streamStrides[s] > vertices.GetDataSize())
-                return false;
-    }
-    const uint8_t* data = vertices.GetDataPtr();
+    return true;
+}
+
+// The source at the item's first vertex, once it is known to be readable.
+inline void PlaceSource(const TransformGeometryInstruction& item, const SourceLayout& layout, VertexSource& source)
+{
+    const uint8_t* data = item.meshData->m_VertexData.GetDataPtr();
     PlaceChannel(data, item.firstVertex, layout.position, source.position);
     PlaceChannel(data, item.firstVertex, layout.color, source.color);
     PlaceChannel(data, item.firstVertex, layout.uv0, source.uv0);
-    if (layout.plain)
-    {
-        source.normal = source.uv1 = source.tangent = ChannelSource{nullptr, 0};
-        return true;
-    }
     PlaceChannel(data, item.firstVertex, layout.normal, source.normal);
     PlaceChannel(data, item.firstVertex, layout.uv1, source.uv1);
     PlaceChannel(data, item.firstVertex, layout.tangent, source.tangent);
-    return true;
 }
 
 inline void ReadFloats(const ChannelSource& channel, uint32_t k, float* out, int count)
@@ -256,9 +262,7 @@ void WriteDegenerate(uint16_t* indices, uint32_t count, uint32_t vertexInSubBatc
         indices[k] = static_cast<uint16_t>(vertexInSubBatch);
 }
 
-// The upper 3 x 3 of the matrix, scaled by f, in locals: the writes into the
-// mapped buffer could otherwise alias the instruction's matrix and have it
-// read again for every vertex.
+// The upper 3 x 3 of the matrix, scaled by f.
 struct Transform3
 {
     float m[16];
@@ -306,31 +310,36 @@ inline __m128 TransformDirection(__m128 c0, __m128 c1, __m128 c2, __m128 scale, 
 struct DirectionSetup
 {
     __m128i columns[3] = {};   // the bits of m[0..11], the key
-    float f;
-    float defaultNormal[3];
-    float defaultTangent[3];
+    __m128 scale;              // the direction scale in every lane
+    __m128 normalDefault;      // (x, y, z, 0)
+    __m128 tangentDefault;     // (x, y, z, -1)
     bool valid = false;
 
-    void Update(Transform3& t)
+    [[gnu::always_inline]] void Update(const float* m, __m128 c0, __m128 c1, __m128 c2)
     {
-        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m));
-        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m + 4));
-        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.m + 8));
-        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(c0, columns[0]), _mm_cmpeq_epi32(c1, columns[1])), _mm_cmpeq_epi32(c2, columns[2]));
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_castps_si128(c0), columns[0]), _mm_cmpeq_epi32(_mm_castps_si128(c1), columns[1])),
+                                           _mm_cmpeq_epi32(_mm_castps_si128(c2), columns[2]));
         if (valid && _mm_movemask_epi8(same) == 0xFFFF)
-        {
-            t.f = f;
             return;
-        }
+        Recompute(m);
+    }
+
+    [[gnu::noinline]] void Recompute(const float* m)
+    {
+        Transform3 t;
+        std::memcpy(t.m, m, sizeof(t.m));
         const float s = std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2]);
         t.f = s > 1e-6f ? 1.0f / s : 1.0f;
         const float kDefaultNormal[3] = {0, 0, -1}, kDefaultTangent[3] = {1, 0, 0};
-        t.Direction(kDefaultNormal, defaultNormal);
-        t.Direction(kDefaultTangent, defaultTangent);
-        columns[0] = c0;
-        columns[1] = c1;
-        columns[2] = c2;
-        f = t.f;
+        float normal[3], tangent[3];
+        t.Direction(kDefaultNormal, normal);
+        t.Direction(kDefaultTangent, tangent);
+        scale = _mm_set1_ps(t.f);
+        normalDefault = _mm_setr_ps(normal[0], normal[1], normal[2], 0.0f);
+        tangentDefault = _mm_setr_ps(tangent[0], tangent[1], tangent[2], -1.0f);
+        columns[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+        columns[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 4));
+        columns[2] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 8));
         valid = true;
     }
 };
@@ -395,43 +404,79 @@ inline void WriteVertices(const VertexSource& source, const VertexConstants& con
     }
 }
 
+// The vertices of one instruction of the compact layout: one pointer moves
+// through the mesh's vertices by the stride, every channel at its offset. The
+// values and the order of the stores are those of WriteVertices; kTint: the
+// colours are rescaled by the tint rather than copied.
+template<bool kLinear, bool kSwizzled, bool kTint>
+inline void WriteCompactVertices(const uint8_t* source, const SourceLayout& layout, const VertexConstants& constants, uint32_t count,
+                                 UIVertex* vertices)
+{
+    const VertexConstants k = constants;
+    const uint32_t stride = layout.streamStrides[0];
+    const uint32_t positionAt = layout.position.offset, colorAt = layout.color.offset, uvAt = layout.uv0.offset;
+    const uint8_t* in = source;
+    UIVertex* out = vertices;
+    for (uint32_t v = 0; v < count; ++v, in += stride, ++out)
+    {
+        _mm_storeu_ps(&out->position.x, TransformPoint(k.c0, k.c1, k.c2, k.c3, in + positionAt));
+        _mm_storeu_ps(&out->normal.x, k.normalDefault);
+        uint32_t word;
+        std::memcpy(&word, in + colorAt, 4);
+        if (kTint)
+            word = TintColor<kLinear, kSwizzled>(word, k.tint, k.linear);
+        std::memcpy(&out->color, &word, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out->uv0.x), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + uvAt)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out->uv1.x), _mm_setzero_si128());
+        _mm_storeu_ps(&out->tangent.x, k.tangentDefault);
+    }
+}
+
 template<bool kLinear, bool kSwizzled>
 bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
                       DirectionSetup& directions, SourceLayout& layout)
 {
-    VertexSource source;
-    if (!ResolveSource(item, layout, source))
+    if (!SourceReadable(item, layout))
         return false;
-    Transform3 t;
-    std::memcpy(t.m, item.matrix.m_Data, sizeof(t.m));
-    directions.Update(t);
-    const float* linear = kLinear ? GetLinearTable().values : nullptr;
-    const ColorRGBAf tint = item.colorMultiplier;
-
-    // Defaults of channels the mesh lacks, transformed once.
-    const float* defaultNormal = directions.defaultNormal;
-    const float* defaultTangent = directions.defaultTangent;
-    // The colour of a mesh without colours: white, tinted.
-    const uint32_t white = source.color.first ? 0u : TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
-    // Most elements are untinted: in gamma space a white multiplier gives every
-    // byte back unchanged, so the colours are copied rather than rescaled.
-    const bool copyColors = !kLinear && tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
-
     // The matrix's columns as vectors: each lane takes the products and sums of
     // the scalar transform, in the same order, so the results are the same bit
     // for bit.
-    const __m128 c0 = _mm_loadu_ps(t.m), c1 = _mm_loadu_ps(t.m + 4), c2 = _mm_loadu_ps(t.m + 8), c3 = _mm_loadu_ps(t.m + 12);
-    const __m128 scale = _mm_set1_ps(t.f);
-    const __m128 normalDefault = _mm_setr_ps(defaultNormal[0], defaultNormal[1], defaultNormal[2], 0.0f);
-    const __m128 tangentDefault = _mm_setr_ps(defaultTangent[0], defaultTangent[1], defaultTangent[2], -1.0f);
+    const float* m = item.matrix.m_Data;
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    directions.Update(m, c0, c1, c2);
+    const float* linear = kLinear ? GetLinearTable().values : nullptr;
+    const ColorRGBAf tint = item.colorMultiplier;
 
-    const VertexConstants constants = {c0, c1, c2, c3, scale, normalDefault, tangentDefault, tint, linear, white, copyColors};
-    // UI meshes carry positions, colours and one set of texture coordinates:
-    // their vertices are written without asking for the other channels.
-    if (source.normal.first == nullptr && source.uv1.first == nullptr && source.tangent.first == nullptr)
-        WriteVertices<kLinear, kSwizzled, true>(source, constants, item.vertexCount, vertices);
+    // Most elements are untinted: in gamma space a white multiplier gives every
+    // byte back unchanged, so the colours are copied rather than rescaled.
+    const bool copyColors = !kLinear && _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&item.colorMultiplier.r), _mm_set1_ps(1.0f))) == 0xF;
+    const __m128 scale = directions.scale;
+    const __m128 normalDefault = directions.normalDefault;
+    const __m128 tangentDefault = directions.tangentDefault;
+
+    if (layout.compact)
+    {
+        const VertexConstants constants = {c0, c1, c2, c3, scale, normalDefault, tangentDefault, tint, linear, 0u, copyColors};
+        const uint8_t* first = item.meshData->m_VertexData.GetDataPtr() + size_t(item.firstVertex) * layout.streamStrides[0];
+        if (copyColors)
+            WriteCompactVertices<kLinear, kSwizzled, false>(first, layout, constants, item.vertexCount, vertices);
+        else
+            WriteCompactVertices<kLinear, kSwizzled, true>(first, layout, constants, item.vertexCount, vertices);
+    }
     else
-        WriteVertices<kLinear, kSwizzled, false>(source, constants, item.vertexCount, vertices);
+    {
+        VertexSource source;
+        PlaceSource(item, layout, source);
+        // The colour of a mesh without colours: white, tinted.
+        const uint32_t white = source.color.first ? 0u : TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
+        const VertexConstants constants = {c0, c1, c2, c3, scale, normalDefault, tangentDefault, tint, linear, white, copyColors};
+        // Meshes without normals, second texture coordinates and tangents are
+        // written without asking for those channels.
+        if (layout.plain)
+            WriteVertices<kLinear, kSwizzled, true>(source, constants, item.vertexCount, vertices);
+        else
+            WriteVertices<kLinear, kSwizzled, false>(source, constants, item.vertexCount, vertices);
+    }
 
     // Indices count from the sub-batch's first vertex. A source index outside the
     // instruction's vertices would reach other elements' vertices (or past the
@@ -445,17 +490,24 @@ bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertic
     const __m128i first4 = _mm_set1_epi32(static_cast<int32_t>(firstVertex));
     const __m128i count4 = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(vertexCount)), signBit);
     const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
-    uint32_t k = 0;
-    for (; k + 4 <= indexCount; k += 4)
-    {
+    // A tail of one to three indices is done as the last four, again: the
+    // indices written twice get the same values.
+    const auto writeFour = [&](uint32_t k) {
         const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indexBytes + size_t(k) * 2));
         const __m128i relative = _mm_sub_epi32(_mm_unpacklo_epi16(source, _mm_setzero_si128()), first4);
         // Unsigned relative < count, as a signed compare with both moved by 2^31.
         const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(relative, signBit), count4);
-        if (_mm_movemask_epi8(inside) != 0xFFFF)
-            return false;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + k), _mm_add_epi16(source, offset8));
-    }
+        return _mm_movemask_epi8(inside) == 0xFFFF;
+    };
+    uint32_t k = 0;
+    for (; k + 4 <= indexCount; k += 4)
+        if (!writeFour(k))
+            return false;
+    if (k == indexCount)
+        return true;
+    if (indexCount >= 4)
+        return writeFour(indexCount - 4);
     for (; k < indexCount; ++k)
     {
         uint16_t index;
@@ -533,40 +585,42 @@ float LinearValueOfColorByte(uint8_t value)
 namespace
 {
 // Populate without the reference.
-bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
+[[gnu::always_inline]] inline bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh,
+                                                  MaterialLoadedCache& materials)
 {
+    // Stored in the record's order, so that its lines are written one after
+    // another; what decides whether it is drawn is kept in locals rather than
+    // read back.
+    int32_t material = 0;
+    RenderableRange range = {0, 0, 0, 0};
     if (submesh < UsedCountOf(instruction))
     {
-        out.material = instruction.materials[submesh];
-        out.submesh = instruction.submeshes[submesh];
+        const SubMesh& source = instruction.submeshes[submesh];
+        material = instruction.materials[submesh];
+        range = RenderableRange{source.firstByte, source.indexCount, source.firstVertex, source.vertexCount};
     }
-    else
-    {
-        out.material = 0;
-        std::memset(static_cast<void*>(&out.submesh), 0, sizeof(out.submesh));
-    }
+    SharedMeshData* const meshData = instruction.meshData;
+    const Vector4f boxA = instruction.boxA, boxB = instruction.boxB;
+    const bool nestedCanvas = instruction.nestedCanvas, cull = instruction.cull;
+    out.material = material;
     out.texture = instruction.texture;
-    out.meshData = instruction.meshData;
-    out.matrix = instruction.matrix;
-    out.boxA = instruction.boxA;
-    out.boxB = instruction.boxB;
-    out.worldBounds = instruction.worldBounds;
-    out.color = instruction.color;
-    out.inheritedAlpha = instruction.inheritedAlpha;
+    out.meshData = meshData;
+    out.submesh = range;
+    out.boxA = boxA;
+    out.boxB = boxB;
     out.clipRect = instruction.clipRect;
+    out.instruction = &instruction;
     out.alphaTexture = instruction.alphaTexture;
     out.clipping = instruction.clipping;
-    out.nestedCanvas = instruction.nestedCanvas;
+    out.nestedCanvas = nestedCanvas;
     out.flat = instruction.flat;
-    out.cull = instruction.cull;
-    out.valid = true;
-    if (instruction.nestedCanvas)
-        return true;
+    out.cull = cull;
     // A renderable over 65,535 vertices cannot be indexed from any sub-batch.
-    out.valid = out.meshData != nullptr && out.submesh.vertexCount != 0 && out.submesh.indexCount != 0 &&
-                out.submesh.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(out.boxA, out.boxB) && !out.cull &&
-                materials.isMaterialLoaded != nullptr && materials.IsLoaded(out.material);
-    return out.valid;
+    const bool valid = nestedCanvas || (meshData != nullptr && range.vertexCount != 0 && range.indexCount != 0 &&
+                                        range.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(boxA, boxB) && !cull &&
+                                        materials.isMaterialLoaded != nullptr && materials.IsLoaded(material));
+    out.valid = valid;
+    return valid;
 }
 
 // The references of a block's kept renderables, taken after the block was

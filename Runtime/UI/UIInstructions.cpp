@@ -5,8 +5,8 @@
 namespace UI
 {
 UIInstruction::UIInstruction()
-    : usedCount(0), meshData(nullptr), depth(0), matrix(Matrix4x4f::identity), boxA(0, 0, 0, 0), boxB(0, 0, 0, 0), color(1, 1, 1, 1),
-      inheritedAlpha(1), clipRect(0, 0, 0, 0), changeKind(0), alphaTexture(false), clipping(false), nestedCanvas(false), flat(true), cull(false)
+    : boxA(0, 0, 0, 0), boxB(0, 0, 0, 0), clipRect(0, 0, 0, 0), meshData(nullptr), usedCount(0), alphaTexture(false), clipping(false),
+      nestedCanvas(false), flat(true), cull(false), changeKind(0), depth(0), matrix(Matrix4x4f::identity), color(1, 1, 1, 1), inheritedAlpha(1)
 {
     for (int i = 0; i < kMaxUISubMeshes; ++i)
     {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -54,31 +55,41 @@ enum CanvasDataFlags : uint8_t
 };
 
 // One canvas renderer's draw instruction (or a nested canvas's stand-in).
-struct alignas(16) UIInstruction
+// A build reads it twice: the expansion what decides whether and with what
+// state a submesh is drawn, in the first two cache lines for an instruction
+// drawing one submesh; the batch preparation where and in what colour, in two
+// lines at the end. The other submeshes, the local bounds and what only the
+// main thread reads lie between. Aligned to a cache line (as is the store,
+// which aligns to its elements), so that every instruction's lines are these.
+struct alignas(64) UIInstruction
 {
-    int32_t materials[kMaxUISubMeshes];
-    SubMesh submeshes[kMaxUISubMeshes];
-    int32_t usedCount;
-    TextureID texture;
-    SharedMeshData* meshData;        // one counted reference, or null
-    int32_t depth;
-    Matrix4x4f matrix;               // renderer space to canvas space
-    MinMaxAABB localBounds;
-    MinMaxAABB worldBounds;
     Vector4f boxA;                   // (min.x, min.y, -max.x, -max.y) of the world bounds
     Vector4f boxB;                   // (max.x, max.y, -min.x, -min.y)
-    ColorRGBAf color;
-    float inheritedAlpha;
     Rectf clipRect;
-    uint16_t changeKind;             // 2 geometry, 4 colour only
+    SharedMeshData* meshData;        // one counted reference, or null
+    TextureID texture;
+    int32_t usedCount;
+    int32_t materials[kMaxUISubMeshes];
     bool alphaTexture;               // an alpha-8 texture: drawn with "_TextureSampleAdd" (1, 1, 1, 0)
     bool clipping;
     bool nestedCanvas;
     bool flat;                       // world bounds within z = +-0.001
     bool cull;
+    uint16_t changeKind;             // 2 geometry, 4 colour only
+    SubMesh submeshes[kMaxUISubMeshes];
+    int32_t depth;
+    MinMaxAABB localBounds;
+    alignas(64) Matrix4x4f matrix;   // renderer space to canvas space
+    ColorRGBAf color;
+    float inheritedAlpha;
+    MinMaxAABB worldBounds;
 
     UIInstruction();
 };
+static_assert(offsetof(UIInstruction, submeshes) + offsetof(SubMesh, vertexCount) + sizeof(uint32_t) <= 128,
+              "the ranges of the first submesh are in the instruction's first two cache lines");
+static_assert(offsetof(UIInstruction, worldBounds) + sizeof(MinMaxAABB) - offsetof(UIInstruction, matrix) <= 128,
+              "what the batch preparation reads is in two cache lines");
 
 // A renderer's link to its instruction in a canvas's store.
 struct CanvasHandle
@@ -113,21 +124,30 @@ struct CanvasData
     Batches* batches = nullptr;
 };
 
-// One drawn submesh of an instruction.
+// The ranges of a submesh a build reads: its indices and the vertices they use.
+struct RenderableRange
+{
+    uint32_t firstByte;              // of its first index in the mesh's index buffer
+    uint32_t indexCount;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+};
+
+// One drawn submesh of an instruction: what the depth sort and the cut into
+// batches compare, and the instruction itself, from which the batch
+// preparation reads the matrix, colour, inherited alpha and world bounds (the
+// instruction store stays as it is until the build's preparation is done).
 struct alignas(16) RenderableUIInstruction
 {
     int32_t material;
     TextureID texture;
     SharedMeshData* meshData;        // a valid renderable that is no nested canvas holds one reference
-    SubMesh submesh;
-    int32_t index;                   // position in the expanded list
-    Matrix4x4f matrix;
+    RenderableRange submesh;
     Vector4f boxA;
     Vector4f boxB;
-    MinMaxAABB worldBounds;
-    ColorRGBAf color;
-    float inheritedAlpha;
     Rectf clipRect;
+    const UIInstruction* instruction;
+    int32_t index;                   // position in the expanded list
     bool alphaTexture;
     bool clipping;
     bool nestedCanvas;

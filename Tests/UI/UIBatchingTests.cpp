@@ -172,8 +172,8 @@ TEST_F(UIBatching, NestedCanvasesAreBatchesOfTheirOwn)
 TEST_F(UIBatching, ColourMultiplierIsTheQuantisedTintTimesColourAndInheritedAlpha)
 {
     RenderableUIInstruction r = MakeRenderable(Rectf(0, 0, 10, 10), 1);
-    r.color = ColorRGBAf(0.5f, 1, 0.25f, 0.8f);
-    r.inheritedAlpha = 0.5f;
+    uitest::SourceOf(r).color = ColorRGBAf(0.5f, 1, 0.25f, 0.8f);
+    uitest::SourceOf(r).inheritedAlpha = 0.5f;
     // 0.3 x 255 + 0.5 = 77: the tint's alpha is the byte the canvas alpha became.
     Prepare({r}, ColorRGBAf(1, 1, 2, 0.3f));
     const ColorRGBAf& m = m_Items[0].colorMultiplier;
@@ -191,8 +191,8 @@ TEST_F(UIBatching, BoundsGatherWhatIsDrawnAsEncapsulateGrowsThem)
     // is a < b ? a : b).
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const auto withBounds = [](RenderableUIInstruction r, const Vector3f& min, const Vector3f& max) {
-        r.worldBounds = MinMaxAABB(min, max);
-        UI::MakeOverlapBoxes(r.worldBounds, r.boxA, r.boxB);
+        uitest::SourceOf(r).worldBounds = MinMaxAABB(min, max);
+        UI::MakeOverlapBoxes(uitest::SourceOf(r).worldBounds, r.boxA, r.boxB);
         r.flat = std::fabs(min.z) <= 0.001f && std::fabs(max.z) <= 0.001f;
         return r;
     };

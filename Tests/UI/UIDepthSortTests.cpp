@@ -51,7 +51,7 @@ std::vector<int> SortedDepths(std::vector<RenderableUIInstruction> list)
 RenderableUIInstruction Tilted(const Rectf& rect, int material)
 {
     RenderableUIInstruction r = MakeRenderable(rect, material);
-    r.worldBounds.m_Max.z = 5;
+    uitest::SourceOf(r).worldBounds.m_Max.z = 5;
     r.flat = false;
     return r;
 }
@@ -59,8 +59,8 @@ RenderableUIInstruction Tilted(const Rectf& rect, int material)
 RenderableUIInstruction WithBounds(float minX, float minY, float maxX, float maxY, int material)
 {
     RenderableUIInstruction r = MakeRenderable(Rectf(0, 0, 1, 1), material);
-    r.worldBounds = MinMaxAABB(Vector3f(minX, minY, 0), Vector3f(maxX, maxY, 0));
-    UI::MakeOverlapBoxes(r.worldBounds, r.boxA, r.boxB);
+    uitest::SourceOf(r).worldBounds = MinMaxAABB(Vector3f(minX, minY, 0), Vector3f(maxX, maxY, 0));
+    UI::MakeOverlapBoxes(uitest::SourceOf(r).worldBounds, r.boxA, r.boxB);
     return r;
 }
 }  // namespace

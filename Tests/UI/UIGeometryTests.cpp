@@ -412,6 +412,109 @@ TEST(UIGeometry, AWalkOverChangingLayoutsWritesEachItemAsAlone)
         c.data->Release();
 }
 
+// Submeshes of one mesh, each over its own run of vertices and of indices,
+// with index counts that are not multiples of four, one index outside its
+// run in the last few, and tints: in the UI layout and with every channel,
+// each item's vertices are its own run's, its indices move by where its
+// vertices went, and a mesh with an index outside its run draws nothing.
+TEST(UIGeometry, SubmeshRunsReadTheirOwnVerticesAndIndices)
+{
+    const uint32_t uiChannels = kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0;
+    const uint32_t allChannels = uiChannels | kShaderChannelMaskNormal | kShaderChannelMaskTexCoord1 | kShaderChannelMaskTangent;
+    struct Run
+    {
+        uint32_t firstVertex, vertexCount;
+        std::vector<uint16_t> indices;
+        ColorRGBAf tint;
+        bool refused;
+    };
+    const ColorRGBAf white(1, 1, 1, 1), half(0.5f, 0.25f, 1, 0.5f);
+    const std::vector<Run> runs = {
+        {3, 3, {3}, white, false},
+        {2, 4, {5, 2}, half, false},
+        {4, 3, {4, 5, 6}, white, false},
+        {1, 5, {1, 2, 3, 4, 5}, half, false},
+        {5, 3, {5, 6, 7, 7, 6, 5}, white, false},
+        {0, 8, {0, 1, 2, 3, 4, 5, 7}, half, false},
+        {2, 3, {2, 3, 4, 2, 3, 5}, white, true},   // 5 is past the run, in the last two
+        {4, 2, {4, 5, 4, 5, 3}, white, true},      // 3 is below the run, the last index
+        {6, 2, {6, 7, 6}, half, false},
+    };
+    for (const uint32_t channels : {uiChannels, allChannels})
+    {
+        SCOPED_TRACE(channels == uiChannels ? "UI layout" : "every channel");
+        SharedMeshData* data = VEZOD_NEW(SharedMeshData, kMemVertexData)();
+        const VertexStreamsLayout streams = {{channels, 0, 0, 0}};
+        data->m_VertexData.Resize(8, channels, 0, streams, VertexLayouts::kVertexChannelsDefault);
+        float* values = reinterpret_cast<float*>(data->m_VertexData.GetDataPtr());
+        for (uint32_t k = 0; k < data->m_VertexData.GetDataSize() / 4; ++k)
+            values[k] = 0.25f * float(k + 1);
+        // Colours whose products with the tints are whole bytes: no rounding to argue about.
+        for (uint32_t v = 0; v < 8; ++v)
+        {
+            const uint8_t bytes[4] = {uint8_t(40 + 20 * v), uint8_t(200 - 12 * v), uint8_t(100 + v * 4), uint8_t(240 - 8 * v)};
+            std::memcpy(data->m_VertexData.GetChannelDataPtr(kShaderChannelColor) + v * data->m_VertexData.GetChannelStride(kShaderChannelColor),
+                        bytes, 4);
+        }
+        std::vector<TransformGeometryInstruction> items;
+        uint32_t vertexTotal = 0, indexTotal = 0;
+        for (const Run& run : runs)
+        {
+            TransformGeometryInstruction item = TransformGeometryInstruction();
+            item.meshData = data;
+            item.firstVertex = run.firstVertex;
+            item.vertexCount = run.vertexCount;
+            item.firstIndexByte = static_cast<uint32_t>(data->m_IndexBuffer.size());
+            item.indexCount = static_cast<uint32_t>(run.indices.size());
+            item.matrix = Matrix4x4f::identity;
+            item.colorMultiplier = run.tint;
+            item.valid = true;
+            const size_t at = data->m_IndexBuffer.size();
+            data->m_IndexBuffer.resize_uninitialized(at + run.indices.size() * 2);
+            std::memcpy(data->m_IndexBuffer.data() + at, run.indices.data(), run.indices.size() * 2);
+            items.push_back(item);
+            vertexTotal += run.vertexCount;
+            indexTotal += item.indexCount;
+        }
+        Output out(vertexTotal, indexTotal);
+        const UI::UIGeometryWritten written = UI::WriteUIGeometry(items.data(), static_cast<uint32_t>(items.size()), out.mapped, false, false);
+        EXPECT_EQ(vertexTotal, written.vertices);
+        EXPECT_EQ(indexTotal, written.indices);
+        EXPECT_EQ(2u, written.refused);
+        EXPECT_TRUE(out.GuardsIntact());
+
+        const VertexDataInfo& vertices = data->m_VertexData;
+        uint32_t vertexAt = 0, indexAt = 0;
+        for (size_t r = 0; r < runs.size(); ++r)
+        {
+            const Run& run = runs[r];
+            SCOPED_TRACE(r);
+            for (size_t k = 0; k < run.indices.size(); ++k)
+                EXPECT_EQ(run.refused ? vertexAt : run.indices[k] - run.firstVertex + vertexAt, out.Index(indexAt + k)) << k;
+            for (uint32_t k = 0; k < run.vertexCount && !run.refused; ++k)
+            {
+                const uint32_t source = run.firstVertex + k;
+                const UIVertex v = out.Vertex(vertexAt + k);
+                Vector3f position;
+                std::memcpy(&position, vertices.GetChannelDataPtr(kShaderChannelVertex) + source * vertices.GetChannelStride(kShaderChannelVertex), 12);
+                EXPECT_EQ(position, v.position) << k;
+                Vector2f uv;
+                std::memcpy(&uv, vertices.GetChannelDataPtr(kShaderChannelTexCoord0) + source * vertices.GetChannelStride(kShaderChannelTexCoord0), 8);
+                EXPECT_EQ(uv, v.uv0) << k;
+                uint8_t bytes[4], out[4];
+                std::memcpy(bytes, vertices.GetChannelDataPtr(kShaderChannelColor) + source * vertices.GetChannelStride(kShaderChannelColor), 4);
+                std::memcpy(out, &v.color, 4);
+                const float tint[4] = {run.tint.r, run.tint.g, run.tint.b, run.tint.a};
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(static_cast<int>(std::lround(bytes[c] * tint[c])), out[c]) << k << " channel " << c;
+            }
+            vertexAt += run.vertexCount;
+            indexAt += static_cast<uint32_t>(run.indices.size());
+        }
+        data->Release();
+    }
+}
+
 TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
 {
     MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 10, 10), ColorRGBA32()));
@@ -421,10 +524,24 @@ TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
     instructions[1].cull = true;
     instructions[2].materials[0] = 0;   // a material that is not loaded
     instructions[3].boxB = instructions[3].boxA;   // no area
-    // Two submeshes, the second with its own material.
-    instructions[4].submeshes[1] = instructions[4].submeshes[0];
-    instructions[4].materials[1] = 2;
-    instructions[4].usedCount = 2;
+    // Two submeshes, the second with its own material and ranges; both refer
+    // to the instruction for what the batch preparation reads of it.
+    UI::UIInstruction& two = instructions[4];
+    two.submeshes[1] = two.submeshes[0];
+    two.submeshes[1].firstByte = 4;
+    two.submeshes[1].indexCount = 3;
+    two.submeshes[1].firstVertex = 1;
+    two.submeshes[1].vertexCount = 3;
+    two.materials[1] = 2;
+    two.usedCount = 2;
+    two.texture = TextureID(9);
+    two.matrix.SetTranslate(Vector3f(3, 4, 5));
+    two.color = ColorRGBAf(0.5f, 0.25f, 1, 0.75f);
+    two.inheritedAlpha = 0.5f;
+    two.clipRect = Rectf(1, 2, 3, 4);
+    two.clipping = true;
+    two.alphaTexture = true;
+    two.worldBounds = MinMaxAABB(Vector3f(0, 0, -1), Vector3f(10, 10, 2));
     instructions[5].nestedCanvas = true;
     const int before = quad.data->GetRefCount();
 
@@ -448,6 +565,21 @@ TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
     EXPECT_EQ(1, expanded[1].material);
     EXPECT_EQ(2, expanded[2].material);
     EXPECT_TRUE(expanded[3].nestedCanvas);
+    for (int s = 0; s < 2; ++s)
+    {
+        const UI::RenderableUIInstruction& r = expanded[1 + s];
+        const SubMesh& submesh = two.submeshes[s];
+        EXPECT_EQ(submesh.firstByte, r.submesh.firstByte) << s;
+        EXPECT_EQ(submesh.indexCount, r.submesh.indexCount) << s;
+        EXPECT_EQ(submesh.firstVertex, r.submesh.firstVertex) << s;
+        EXPECT_EQ(submesh.vertexCount, r.submesh.vertexCount) << s;
+        EXPECT_EQ(two.texture, r.texture) << s;
+        EXPECT_EQ(&two, r.instruction) << s;
+        EXPECT_EQ(two.clipRect, r.clipRect) << s;
+        EXPECT_TRUE(r.clipping && r.alphaTexture && r.flat && !r.nestedCanvas) << s;
+        EXPECT_EQ(0, std::memcmp(&two.boxA, &r.boxA, sizeof(Vector4f))) << s;
+        EXPECT_EQ(0, std::memcmp(&two.boxB, &r.boxB, sizeof(Vector4f))) << s;
+    }
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(i, expanded[i].index);
     EXPECT_EQ(before + 3, quad.data->GetRefCount()) << "one reference per drawn renderable, none for the nested canvas";

@@ -1,6 +1,7 @@
 #include "Tests/UI/Support/UITestData.h"
 
 #include <cstring>
+#include <deque>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
@@ -9,20 +10,28 @@ namespace uitest
 {
 UI::RenderableUIInstruction MakeRenderable(const Rectf& rect, int32_t material, uint32_t texture, uint32_t vertexCount, uint32_t indexCount)
 {
+    // Renderables refer to their instruction for what only the batch
+    // preparation reads: each gets one of its own, kept for the whole run.
+    static std::deque<UI::UIInstruction> instructions;
+    instructions.emplace_back();
+    UI::UIInstruction& instruction = instructions.back();
+    instruction.worldBounds = MinMaxAABB(Vector3f(rect.x, rect.y, 0), Vector3f(rect.x + rect.width, rect.y + rect.height, 0));
     UI::RenderableUIInstruction r;
     std::memset(static_cast<void*>(&r), 0, sizeof(r));
     r.material = material;
     r.texture = TextureID(texture);
     r.submesh.vertexCount = vertexCount;
     r.submesh.indexCount = indexCount;
-    r.matrix = Matrix4x4f::identity;
-    r.worldBounds = MinMaxAABB(Vector3f(rect.x, rect.y, 0), Vector3f(rect.x + rect.width, rect.y + rect.height, 0));
-    UI::MakeOverlapBoxes(r.worldBounds, r.boxA, r.boxB);
-    r.color = ColorRGBAf(1, 1, 1, 1);
-    r.inheritedAlpha = 1;
+    UI::MakeOverlapBoxes(instruction.worldBounds, r.boxA, r.boxB);
+    r.instruction = &instruction;
     r.flat = true;
     r.valid = true;
     return r;
+}
+
+UI::UIInstruction& SourceOf(const UI::RenderableUIInstruction& renderable)
+{
+    return const_cast<UI::UIInstruction&>(*renderable.instruction);
 }
 
 namespace

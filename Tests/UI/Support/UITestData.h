@@ -21,6 +21,9 @@ namespace uitest
 // given for the batch preparation), white, unclipped.
 UI::RenderableUIInstruction MakeRenderable(const Rectf& rect, int32_t material, uint32_t texture = 0, uint32_t vertexCount = 4,
                                            uint32_t indexCount = 6);
+// The instruction a renderable made above draws from (its matrix, colour,
+// inherited alpha and world bounds), to change before the batch preparation.
+UI::UIInstruction& SourceOf(const UI::RenderableUIInstruction& renderable);
 
 struct MeshVertex
 {
