@@ -850,6 +850,20 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     lookup.startSize = 0;
     lookup.numberSequence = 0;
     lookup.elementTypeName = nullptr;
+    lookup.arrayElement = kNoSibling;
+    lookup.countAtStart = 0;
+    lookup.elementMinimum = 0;
+    if (stored.m_IsArray != 0)
+    {
+        const TypeTreeIterator element = ArrayElement(child);
+        if (!element.IsNull() && element.GetNodeIndex() < kNoSibling)
+            lookup.arrayElement = static_cast<uint32_t>(element.GetNodeIndex());
+        lookup.elementMinimum = MinimumStoredSize(element, 0);
+        lookup.countAtStart = !firstChild.IsNull() && NamesEqual(firstChild.Name(), "size") && NamesEqual(firstChild.Type(), "int") &&
+                                      IsFixedSize(*firstChild.GetNode()) && firstChild.GetNode()->m_ByteSize == 4
+                                  ? 1
+                                  : 0;
+    }
     lookup.parentIsArray = parent.GetNode()->m_IsArray != 0 ? 1 : 0;
     lookup.endPlace = lookup.parentIsArray != 0 ? kEndInArray : IsLastChild(child) ? kEndInParentAsLastChild : kEndInParent;
     if (lookup.plainLeaf == 0 && stored.m_IsArray == 0 && !firstChild.IsNull() && IsLastChild(firstChild))
@@ -1031,19 +1045,54 @@ bool SafeBinaryRead::ArrayEnd(const StackedInfo& field, const ArrayPosition& arr
 
 bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size)
 {
-    if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
+    // As BeginTransfer, keeping the look-up that found the array.
+    FieldLookup* lookup = nullptr;
+    size_t start;
+    const int inLine = FindInLine(name, typeName, false, lookup, start);
+    if (inLine == kInLineNotFound)
         return false;
+    if (inLine == kInLineFound)
+        PushLookedUpField(*lookup, typeName, start);
+    else
+    {
+        lookup = nullptr;
+        if (BeginTransferSearching(name, typeName, nullptr, false) == kNotFound)
+            return false;
+    }
     int32_t stored = 0;
-    Transfer(stored, "size");
-    if (!m_DidReadLastProperty)
-        stored = 0;
+    if (lookup != nullptr && lookup->countAtStart != 0)
+    {
+        // What reading the array's first child "size" does: the search
+        // stands at it, and it is read where the array starts.
+        StackedInfo& top = m_StackInfo.back();
+        top.matched = true;
+        top.lastEndKnown = 0;
+        ReadValueAt(stored, top.bytePosition);
+        m_DidReadLastProperty = true;
+    }
+    else
+    {
+        Transfer(stored, "size");
+        if (!m_DidReadLastProperty)
+            stored = 0;
+    }
 
     // The count must fit the bytes that follow it: each element takes at least
     // its smallest stored size (one byte for elements that may take none, so no
     // count allocates more elements than there are bytes).
     const StackedInfo& array = m_StackInfo.back();
-    TypeTreeIterator element = ArrayElement(array.type);
-    uint64_t minimum = ElementMinimumSize(element);
+    TypeTreeIterator element;
+    uint64_t minimum;
+    if (lookup != nullptr)
+    {
+        element = lookup->arrayElement == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(m_LookupTree, lookup->arrayElement);
+        minimum = lookup->elementMinimum;
+    }
+    else
+    {
+        element = ArrayElement(array.type);
+        minimum = ElementMinimumSize(element);
+    }
     if (minimum == 0)
         minimum = 1;
     // A negative count, or elements without an element node, cannot fit at all.

@@ -385,6 +385,12 @@ private:
         // A requested element type found equal to the element's, when it is
         // immutable text.
         const char* elementTypeName;
+        // The child is an array: its element node (kNoSibling for none) and
+        // the element's smallest stored size; whether its first child is an
+        // int "size", the count, which lies where the array starts.
+        uint32_t arrayElement;
+        uint8_t countAtStart;
+        uint64_t elementMinimum;
     };
     static constexpr uint32_t kNoLookupOffset = UINT32_MAX;
     // Trees of more nodes are read without.

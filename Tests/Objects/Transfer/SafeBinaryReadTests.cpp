@@ -1668,26 +1668,27 @@ void ExpectShelfFrom(const Shelf& read, const StoredShelf<kCountStored>& stored,
     EXPECT_EQ(read.count, kCountStored ? stored.count : -1) << "object " << i;
 }
 
+// Object i in the layout's bytes, read through the layout's own tree, so that
+// a kept reader keeps what it remembered of that tree.
 template<bool kCountStored>
-void ReadShelf(KeptReader& kept, const Stored& layout, int i, bool swap)
+void ReadShelf(KeptReader& kept, Stored& layout, int i, bool swap)
 {
     StoredShelf<kCountStored> stored = MakeShelf<kCountStored>(i);
-    Stored object = Store(stored, swap);
-    object.tree = layout.tree;
+    layout.bytes = Store(stored, swap).bytes;
     Shelf read;
-    const ReadOutcome outcome = kept.Read(layout.tree, object.bytes, read, swap);
+    const ReadOutcome outcome = kept.Read(layout.tree, layout.bytes, read, swap);
     EXPECT_FALSE(outcome.outOfBounds) << "object " << i;
     EXPECT_EQ(outcome.errors, 0) << "object " << i;
     ExpectShelfFrom(read, stored, i);
-    ExpectKeptReadsAsNew(kept, object, Shelf(), swap, i);
+    ExpectKeptReadsAsNew(kept, layout, Shelf(), swap, i);
 }
 
 TEST_F(SafeBinaryReadTest, NestedFieldsOfVariableSizeEndWhereTheirBytesDo)
 {
     StoredShelf<true> withCount;
     StoredShelf<false> withoutCount;
-    const Stored countLayout = Store(withCount);
-    const Stored featuredLastLayout = Store(withoutCount);
+    Stored countLayout = Store(withCount);
+    Stored featuredLastLayout = Store(withoutCount);
     for (bool swap : {false, true})
     {
         SCOPED_TRACE(swap ? "byte-swapped" : "native order");
@@ -1707,33 +1708,48 @@ TEST_F(SafeBinaryReadTest, NestedFieldsOfVariableSizeEndWhereTheirBytesDo)
     }
 }
 
-// A corrupted count of books in a row, after good objects of the layout: the
-// read reports it once and finds nothing after it, as a new reader does.
+// A corrupted count of books in a row, after good objects of the layout (so
+// the look-ups the kept reader made find the array): a count no bytes could
+// hold, and one that the bytes left could hold only if a book took one byte.
+// The read reports it once, makes no books and finds nothing after it, as a
+// new reader does.
 TEST_F(SafeBinaryReadTest, ACorruptedCountInANestedArrayIsFoundByAKeptReader)
 {
     StoredShelf<true> prototype;
-    const Stored layout = Store(prototype);
-    for (bool swap : {false, true})
+    Stored layout = Store(prototype);
+    // The flag (padded to 4), the row count, then the first row's book count.
+    const size_t firstBookCount = 8;
+    enum class Count
     {
-        SCOPED_TRACE(swap ? "byte-swapped" : "native order");
-        KeptReader kept;
-        for (int i = 0; i < 20; ++i)
-            ReadShelf<true>(kept, layout, i, swap);
-        StoredShelf<true> stored = MakeShelf<true>(5);
-        ASSERT_GE(stored.rows.size(), 2u);
-        Stored object = Store(stored, swap);
-        // The flag (padded to 4), the row count, then the first row's book count.
-        const size_t firstBookCount = 8;
-        int32_t hostile = 0x3FFFFFFF;
-        if (swap)
-            SwapEndianBytes(hostile);
-        memcpy(object.bytes.data() + firstBookCount, &hostile, 4);
-        Shelf read;
-        const ReadOutcome outcome = kept.Read(layout.tree, object.bytes, read, swap);
-        EXPECT_TRUE(outcome.outOfBounds);
-        EXPECT_EQ(outcome.errors, 1);
-        EXPECT_EQ(read.count, -1) << "nothing is found after the corrupted count";
-        ExpectKeptReadsAsNew(kept, object, Shelf(), swap, 0);
+        kPastAnyBytes,
+        kOneByteABook
+    };
+    for (Count count : {Count::kPastAnyBytes, Count::kOneByteABook})
+    {
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(std::string(count == Count::kPastAnyBytes ? "past any bytes" : "one byte a book") + (swap ? ", byte-swapped" : ""));
+            KeptReader kept;
+            for (int i = 0; i < 20; ++i)
+                ReadShelf<true>(kept, layout, i, swap);
+            StoredShelf<true> stored = MakeShelf<true>(5);
+            ASSERT_GE(stored.rows.size(), 2u);
+            layout.bytes = Store(stored, swap).bytes;
+            Stored& object = layout;
+            const size_t bytesLeft = object.bytes.size() - firstBookCount - 4;
+            int32_t hostile = count == Count::kPastAnyBytes ? 0x3FFFFFFF : static_cast<int32_t>(bytesLeft / 2);
+            if (swap)
+                SwapEndianBytes(hostile);
+            memcpy(object.bytes.data() + firstBookCount, &hostile, 4);
+            Shelf read;
+            const ReadOutcome outcome = kept.Read(layout.tree, object.bytes, read, swap);
+            EXPECT_TRUE(outcome.outOfBounds);
+            EXPECT_EQ(outcome.errors, 1);
+            ASSERT_EQ(read.rows.size(), stored.rows.size());
+            EXPECT_TRUE(read.rows[0].books.empty());
+            EXPECT_EQ(read.count, -1) << "nothing is found after the corrupted count";
+            ExpectKeptReadsAsNew(kept, object, Shelf(), swap, 0);
+        }
     }
 }
 }  // namespace
