@@ -381,7 +381,10 @@ bool SafeBinaryRead::WalkNode(TypeTreeIterator node, size_t& position, int depth
 }
 
 // The element count stored at the position (its range checked by the caller).
-int32_t SafeBinaryRead::ReadStoredCount(size_t position)
+// Flattened, as are the other small steps of every object's read below: in a
+// unit this size the compiler leaves the cached reader's and the tree's
+// accessors out of line otherwise.
+__attribute__((flatten)) int32_t SafeBinaryRead::ReadStoredCount(size_t position)
 {
     int32_t count = 0;
     m_Cache.SetPosition(position);
@@ -547,14 +550,7 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
     m_DidReadLastProperty = false;
 
     if (m_StackInfo.empty())
-    {
-        if (m_OldBaseType.IsNull())
-            return kNotFound;
-        if (!NamesEqual(name, m_OldBaseType.Name()))
-            ErrorString("name != m_OldBaseType.Name ()");
-        PushField(m_OldBaseType, typeName, m_BaseBytePosition, kEndInParent);
-        return kMatchesType;
-    }
+        return BeginRoot(name, typeName);
 
     if (!m_EarlierLookups.empty())
     {
@@ -613,6 +609,16 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
     if (result == kNeedConversion && converter != nullptr)
         *converter = FindConverter(child.Type(), typeName);
     return result;
+}
+
+__attribute__((flatten)) int SafeBinaryRead::BeginRoot(const char* name, const char* typeName)
+{
+    if (m_OldBaseType.IsNull())
+        return kNotFound;
+    if (!NamesEqual(name, m_OldBaseType.Name()))
+        ErrorString("name != m_OldBaseType.Name ()");
+    PushField(m_OldBaseType, typeName, m_BaseBytePosition, kEndInParent);
+    return kMatchesType;
 }
 
 // What FindChild would find, from a look-up remembered for the parent's node and

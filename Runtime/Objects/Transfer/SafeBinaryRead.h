@@ -319,6 +319,8 @@ private:
     struct FieldLookup;
     void PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position);
     int BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
+    // The object's own field, the first asked for.
+    int BeginRoot(const char* name, const char* typeName);
     void EndStructureTransfer();
     bool ReadStoredReference(int& instanceID);
     // The fewest bytes a value of the stored node can occupy.
