@@ -27,7 +27,7 @@ inline bool IsCommonString(const char* text)
 // Common strings are unique in their buffer, so two of them are equal only when
 // they are the same address; anything else compares as text. Field and type
 // names are short, and each lookup compares a few.
-inline bool NamesEqual(const char* a, const char* b)
+__attribute__((always_inline)) inline bool NamesEqual(const char* a, const char* b)
 {
     if (a == b)
         return true;
@@ -275,6 +275,19 @@ inline bool SafeBinaryRead::WalkOver(TypeTreeIterator node, size_t& position)
     return CheckRange(position, 0);
 }
 
+// The last match's end stands for its walk, which it was checked as.
+inline bool SafeBinaryRead::WalkOverChild(const StackedInfo& parent, TypeTreeIterator child, size_t& position)
+{
+    if (parent.lastEndKnown && child == parent.cachedIterator && position == parent.cachedBytePosition)
+    {
+        if (m_Cache.IsOutOfBounds())
+            return false;
+        position = parent.lastEnd;
+        return true;
+    }
+    return WalkOver(child, position);
+}
+
 namespace
 {
 
@@ -368,7 +381,10 @@ bool SafeBinaryRead::WalkNode(TypeTreeIterator node, size_t& position, int depth
 }
 
 // The element count stored at the position (its range checked by the caller).
-int32_t SafeBinaryRead::ReadStoredCount(size_t position)
+// Flattened, as are the other small steps of every object's read below: in a
+// unit this size the compiler leaves the cached reader's and the tree's
+// accessors out of line otherwise.
+__attribute__((flatten)) int32_t SafeBinaryRead::ReadStoredCount(size_t position)
 {
     int32_t count = 0;
     m_Cache.SetPosition(position);
@@ -465,7 +481,7 @@ bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIt
     {
         if (NamesEqual(child.Name(), name))
             return true;
-        if (!WalkOver(child, position))
+        if (!WalkOverChild(parent, child, position))
             return false;
     }
 
@@ -478,7 +494,7 @@ bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIt
         const char* storedName = child.Name();
         if (NamesEqual(storedName, name) || Contains(local, storedName) || Contains(global, storedName))
             return true;
-        if (!WalkOver(child, position))
+        if (!WalkOverChild(parent, child, position))
             return false;
     }
     return false;
@@ -509,7 +525,14 @@ bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
         }
         for (; index < array->index; ++index)
         {
-            if (!Walk(element, walked))
+            if (index == array->endedIndex && walked == array->endedPosition)
+            {
+                // The walk over it ends where the element ended.
+                if (m_Cache.IsOutOfBounds())
+                    return false;
+                walked = array->elementEnd;
+            }
+            else if (!Walk(element, walked))
                 return false;
         }
         array->cachedIndex = index;
@@ -527,14 +550,7 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
     m_DidReadLastProperty = false;
 
     if (m_StackInfo.empty())
-    {
-        if (m_OldBaseType.IsNull())
-            return kNotFound;
-        if (!NamesEqual(name, m_OldBaseType.Name()))
-            ErrorString("name != m_OldBaseType.Name ()");
-        PushField(m_OldBaseType, typeName, m_BaseBytePosition);
-        return kMatchesType;
-    }
+        return BeginRoot(name, typeName);
 
     if (!m_EarlierLookups.empty())
     {
@@ -566,14 +582,15 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
     parent.cachedIterator = child;
     parent.cachedBytePosition = position;
     parent.matched = true;
-    parent.lastEndKnown = false;
+    parent.lastEndKnown = 0;
 
     if (parentType.GetNode()->m_IsArray && child != parentType.Children())
     {
         if (!LocateElement(child, position))
             return kNotFound;
     }
-    PushField(child, typeName, position);
+    PushField(child, typeName, position,
+              parentType.GetNode()->m_IsArray != 0 ? kEndInArray : IsLastChild(child) ? kEndInParentAsLastChild : kEndInParent);
 
     if (remembered == kLookupUnknown)
     {
@@ -592,6 +609,16 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
     if (result == kNeedConversion && converter != nullptr)
         *converter = FindConverter(child.Type(), typeName);
     return result;
+}
+
+__attribute__((flatten)) int SafeBinaryRead::BeginRoot(const char* name, const char* typeName)
+{
+    if (m_OldBaseType.IsNull())
+        return kNotFound;
+    if (!NamesEqual(name, m_OldBaseType.Name()))
+        ErrorString("name != m_OldBaseType.Name ()");
+    PushField(m_OldBaseType, typeName, m_BaseBytePosition, kEndInParent);
+    return kMatchesType;
 }
 
 // What FindChild would find, from a look-up remembered for the parent's node and
@@ -638,7 +665,7 @@ int SafeBinaryRead::FindRemembered(const StackedInfo& parent, const char* name, 
             {
                 if (walked.IsNull())
                     return kLookupUnknown;
-                if (!WalkOver(walked, position))
+                if (!WalkOverChild(parent, walked, position))
                     return kLookupNotFound;
             }
         }
@@ -669,7 +696,7 @@ int SafeBinaryRead::FindEarlier(const char* name, const char* typeName, bool ign
     position = parent.cachedBytePosition;
     for (TypeTreeIterator walked = parent.cachedIterator; !walked.IsNull(); walked = walked.Next())
     {
-        if (!WalkOver(walked, position))
+        if (!WalkOverChild(parent, walked, position))
             return kInLineNotFound;
     }
     // The second pass, over the fields before the child.
@@ -686,14 +713,14 @@ int SafeBinaryRead::FindEarlier(const char* name, const char* typeName, bool ign
         {
             if (walked.IsNull())
                 return kInLineUnknown;
-            if (!WalkOver(walked, position))
+            if (!WalkOverChild(parent, walked, position))
                 return kInLineNotFound;
         }
     }
     parent.cachedIterator = TypeTreeIterator(parent.type.GetTree(), lookup.child);
     parent.cachedBytePosition = position;
     parent.matched = true;
-    parent.lastEndKnown = false;
+    parent.lastEndKnown = 0;
     found = &lookup;
     return kInLineFound;
 }
@@ -829,7 +856,22 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     lookup.startSize = 0;
     lookup.numberSequence = 0;
     lookup.elementTypeName = nullptr;
+    lookup.arrayElement = kNoSibling;
+    lookup.countAtStart = 0;
+    lookup.elementMinimum = 0;
+    if (stored.m_IsArray != 0)
+    {
+        const TypeTreeIterator element = ArrayElement(child);
+        if (!element.IsNull() && element.GetNodeIndex() < kNoSibling)
+            lookup.arrayElement = static_cast<uint32_t>(element.GetNodeIndex());
+        lookup.elementMinimum = MinimumStoredSize(element, 0);
+        lookup.countAtStart = !firstChild.IsNull() && NamesEqual(firstChild.Name(), "size") && NamesEqual(firstChild.Type(), "int") &&
+                                      IsFixedSize(*firstChild.GetNode()) && firstChild.GetNode()->m_ByteSize == 4
+                                  ? 1
+                                  : 0;
+    }
     lookup.parentIsArray = parent.GetNode()->m_IsArray != 0 ? 1 : 0;
+    lookup.endPlace = lookup.parentIsArray != 0 ? kEndInArray : IsLastChild(child) ? kEndInParentAsLastChild : kEndInParent;
     if (lookup.plainLeaf == 0 && stored.m_IsArray == 0 && !firstChild.IsNull() && IsLastChild(firstChild))
     {
         const TypeTreeNode& array = *firstChild.GetNode();
@@ -857,7 +899,7 @@ bool SafeBinaryRead::MatchElementType(FieldLookup& lookup, const char* elementTy
     return true;
 }
 
-// The end of a number sequence read in one step, as RememberFieldEnd gives it
+// The end of a number sequence read in one step, as StructureEnd gives it
 // over the array's known end.
 void SafeBinaryRead::SequenceEnded(const FieldLookup& lookup, size_t position, size_t end)
 {
@@ -869,38 +911,55 @@ void SafeBinaryRead::SequenceEnded(const FieldLookup& lookup, size_t position, s
         end = Align4(end);
     if (!m_Cache.Contains(end, 0))
         return;
-    RememberWalk(lookup.child, position, end);
-    if (lookup.parentIsArray != 0)
-        return;
-    StackedInfo& parent = m_StackInfo.back();
-    parent.lastEnd = end;
-    parent.lastEndKnown = true;
+    ChildEnded(m_StackInfo.size() - 1, lookup.endPlace, TypeTreeIterator(m_LookupTree, lookup.child), position, end);
 }
 
 // Only a structure's end spares a walk: a fixed-size field walks as an
-// addition, arrays end in EndArrayTransfer, and nothing walks over the root.
+// addition, arrays end in EndArrayTransfer.
 void SafeBinaryRead::EndStructureTransfer()
 {
     size_t end;
-    if (RememberFieldEnd(m_StackInfo.back(), end))
-        SetParentsLastEnd(end);
+    if (StructureEnd(m_StackInfo.back(), end))
+        FieldEnded(end);
     m_StackInfo.resize_uninitialized(m_StackInfo.size() - 1);
     m_DidReadLastProperty = true;
 }
 
-// Only for a parent that is no array: an array's last match is its element
-// node, at the first element's position.
-void SafeBinaryRead::SetParentsLastEnd(size_t end)
+// Nothing walks over the root.
+inline void SafeBinaryRead::FieldEnded(size_t end)
 {
-    const size_t depth = m_StackInfo.size();
-    if (depth < 2)
-        return;
-    const StackedInfo& field = m_StackInfo[depth - 1];
-    StackedInfo& parent = m_StackInfo[depth - 2];
-    if (parent.type.GetNode()->m_IsArray != 0 || parent.cachedIterator != field.type || parent.cachedBytePosition != field.bytePosition)
-        return;
-    parent.lastEnd = end;
-    parent.lastEndKnown = true;
+    const StackedInfo& field = m_StackInfo.back();
+    if (m_StackInfo.size() >= 2)
+        ChildEnded(m_StackInfo.size() - 2, field.endPlace, field.type, field.bytePosition, end);
+}
+
+inline void SafeBinaryRead::ChildEnded(size_t parentDepth, uint8_t endPlace, TypeTreeIterator child, size_t position, size_t end)
+{
+    StackedInfo& parent = m_StackInfo[parentDepth];
+    if (endPlace == kEndInArray)
+    {
+        // An element located by walking: the next one is located from its end.
+        if (!m_PositionInArray.empty())
+        {
+            ArrayPosition& array = m_PositionInArray.back();
+            if (array.depth == parentDepth && array.cachedIndex != INT32_MAX && static_cast<size_t>(array.cachedBytePosition) == position)
+            {
+                array.endedIndex = array.cachedIndex;
+                array.endedPosition = position;
+                array.elementEnd = end;
+                return;
+            }
+        }
+    }
+    else if (parent.cachedIterator == child && parent.cachedBytePosition == position)
+    {
+        parent.lastEnd = end;
+        const bool lastChild = endPlace == kEndInParentAsLastChild;
+        parent.lastEndKnown = lastChild ? kLastChildsEnd : kLastEndKnown;
+        if (lastChild && !parent.plainEnd)
+            return;
+    }
+    RememberWalk(child.GetNodeIndex(), position, end);
 }
 
 // The end of the walk over a node at a position, when it is an addition, the
@@ -934,14 +993,16 @@ bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& en
 // A structure walks as its children in order, then its alignment: when the
 // field's search stands at its last child and that child's end is known, so is
 // the field's. (Arrays end in EndArrayTransfer.)
-bool SafeBinaryRead::RememberFieldEnd(const StackedInfo& field, size_t& end)
+bool SafeBinaryRead::StructureEnd(const StackedInfo& field, size_t& end)
 {
     const TypeTreeNode& stored = *field.type.GetNode();
     if ((stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns)) || stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() ||
         m_Cache.IsOutOfBounds())
         return false;
     end = field.bytePosition;
-    if (!field.cachedIterator.IsNull())
+    if (field.lastEndKnown == kLastChildsEnd)
+        end = field.lastEnd;
+    else if (!field.cachedIterator.IsNull())
     {
         // The last child's end, when its own end gave it, is the field's
         // last end already.
@@ -954,15 +1015,12 @@ bool SafeBinaryRead::RememberFieldEnd(const StackedInfo& field, size_t& end)
     }
     if (HasMeta(stored, kMetaAlignAfter))
         end = Align4(end);
-    if (end < field.bytePosition || !m_Cache.Contains(end, 0))
-        return false;
-    RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
-    return true;
+    return end >= field.bytePosition && m_Cache.Contains(end, 0);
 }
 
 // An array of variable-size elements walks as its count, then its elements:
 // its end is known once the last element's is.
-bool SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array, size_t& end)
+bool SafeBinaryRead::ArrayEnd(const StackedInfo& field, const ArrayPosition& array, size_t& end)
 {
     const TypeTreeNode& stored = *field.type.GetNode();
     if (!stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() || HasFixedSizeElements(field.type) || m_Cache.IsOutOfBounds() ||
@@ -979,32 +1037,68 @@ bool SafeBinaryRead::RememberArrayEnd(const StackedInfo& field, const ArrayPosit
         TypeTreeIterator element = ArrayElement(field.type);
         if (element.IsNull())
             return false;
-        if (array.cachedIndex != count - 1 || !KnownEnd(element, static_cast<size_t>(array.cachedBytePosition), end))
+        if (array.cachedIndex != count - 1)
+            return false;
+        if (array.endedIndex == array.cachedIndex && array.endedPosition == static_cast<size_t>(array.cachedBytePosition))
+            end = array.elementEnd;
+        else if (!KnownEnd(element, static_cast<size_t>(array.cachedBytePosition), end))
             return false;
     }
     if (HasMeta(stored, kMetaAlignAfter))
         end = Align4(end);
-    if (end < field.bytePosition || !m_Cache.Contains(end, 0))
-        return false;
-    RememberWalk(field.type.GetNodeIndex(), field.bytePosition, end);
-    return true;
+    return end >= field.bytePosition && m_Cache.Contains(end, 0);
 }
 
 bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& size)
 {
-    if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
+    // As BeginTransfer, keeping the look-up that found the array.
+    FieldLookup* lookup = nullptr;
+    size_t start;
+    const int inLine = FindInLine(name, typeName, false, lookup, start);
+    if (inLine == kInLineNotFound)
         return false;
+    if (inLine == kInLineFound)
+        PushLookedUpField(*lookup, typeName, start);
+    else
+    {
+        lookup = nullptr;
+        if (BeginTransferSearching(name, typeName, nullptr, false) == kNotFound)
+            return false;
+    }
     int32_t stored = 0;
-    Transfer(stored, "size");
-    if (!m_DidReadLastProperty)
-        stored = 0;
+    if (lookup != nullptr && lookup->countAtStart != 0)
+    {
+        // What reading the array's first child "size" does: the search
+        // stands at it, and it is read where the array starts.
+        StackedInfo& top = m_StackInfo.back();
+        top.matched = true;
+        top.lastEndKnown = 0;
+        ReadValueAt(stored, top.bytePosition);
+        m_DidReadLastProperty = true;
+    }
+    else
+    {
+        Transfer(stored, "size");
+        if (!m_DidReadLastProperty)
+            stored = 0;
+    }
 
     // The count must fit the bytes that follow it: each element takes at least
     // its smallest stored size (one byte for elements that may take none, so no
     // count allocates more elements than there are bytes).
     const StackedInfo& array = m_StackInfo.back();
-    TypeTreeIterator element = ArrayElement(array.type);
-    uint64_t minimum = ElementMinimumSize(element);
+    TypeTreeIterator element;
+    uint64_t minimum;
+    if (lookup != nullptr)
+    {
+        element = lookup->arrayElement == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(m_LookupTree, lookup->arrayElement);
+        minimum = lookup->elementMinimum;
+    }
+    else
+    {
+        element = ArrayElement(array.type);
+        minimum = ElementMinimumSize(element);
+    }
     if (minimum == 0)
         minimum = 1;
     // A negative count, or elements without an element node, cannot fit at all.
@@ -1019,6 +1113,9 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     position.cachedIndex = INT32_MAX;
     position.count = stored;
     position.depth = m_StackInfo.size() - 1;
+    position.endedIndex = -1;
+    position.endedPosition = 0;
+    position.elementEnd = 0;
     m_PositionInArray.push_back(position);
     return true;
 }
@@ -1031,10 +1128,11 @@ void SafeBinaryRead::EndArrayTransfer()
         // Arrays of fixed-size elements are never located by walking; an
         // empty array ends after its count, whatever its elements.
         size_t end;
-        if (!m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && (array.cachedIndex != INT32_MAX || array.count == 0) &&
-            RememberArrayEnd(m_StackInfo.back(), array, end))
-            SetParentsLastEnd(end);
+        const bool ended = !m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && (array.cachedIndex != INT32_MAX || array.count == 0) &&
+                           ArrayEnd(m_StackInfo.back(), array, end);
         m_PositionInArray.pop_back();
+        if (ended)
+            FieldEnded(end);
     }
     EndTransfer();
 }

@@ -120,13 +120,32 @@ public:
         // Whether cachedIterator is a match, or still the first child.
         bool matched;
         // Whether the end of the field at cachedIterator is known (lastEnd):
-        // it ended, and what was read of it gave its end.
-        bool lastEndKnown;
+        // it ended, and what was read of it gave its end; kLastChildsEnd
+        // when that field is the last child, so that its end is this one's
+        // before alignment.
+        uint8_t lastEndKnown;
         // Ending the field is only leaving it (see EndTransfer).
         bool plainEnd;
+        // Where the field's end is kept when it ends (FieldEnded).
+        uint8_t endPlace;
         TypeTreeIterator cachedIterator;
         size_t cachedBytePosition;
         size_t lastEnd;
+    };
+
+    enum
+    {
+        kLastEndKnown = 1,
+        kLastChildsEnd = 2
+    };
+    // A field's end is given to its parent, and remembered as its walk's
+    // unless the field is the parent's last child; an element's is kept in
+    // its array's entry.
+    enum
+    {
+        kEndInParent,
+        kEndInParentAsLastChild,
+        kEndInArray
     };
 
     struct ArrayPosition
@@ -138,6 +157,12 @@ public:
         int64_t count;
         // The depth of the array's field in the field stack.
         size_t depth;
+        // The end of the element at endedIndex, which lies at endedPosition,
+        // when that element ended with its end known: the next element starts
+        // there, and the last one's end gives the array's.
+        int64_t endedIndex;
+        size_t endedPosition;
+        size_t elementEnd;
     };
 
     SafeBinaryRead();
@@ -286,14 +311,16 @@ private:
     // A structure of variable size, or one that aligns its children, is ended
     // by EndStructureTransfer; arrays end in EndArrayTransfer.
     static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
-    void PushField(TypeTreeIterator type, const char* typeName, size_t position)
+    void PushField(TypeTreeIterator type, const char* typeName, size_t position, uint8_t endPlace)
     {
-        m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, false, false, EndsPlain(*type.GetNode()), type.Children(), position, 0});
+        m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, false, 0, EndsPlain(*type.GetNode()), endPlace, type.Children(), position, 0});
     }
     // The same from a look-up, which holds what the child's node says.
     struct FieldLookup;
     void PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position);
     int BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
+    // The object's own field, the first asked for.
+    int BeginRoot(const char* name, const char* typeName);
     void EndStructureTransfer();
     bool ReadStoredReference(int& instanceID);
     // The fewest bytes a value of the stored node can occupy.
@@ -353,11 +380,19 @@ private:
         uint8_t arrayAligns;
         uint8_t fieldAligns;
         uint8_t parentIsArray;
+        // Where the child's end is kept (kEndInParent...).
+        uint8_t endPlace;
         uint32_t sequenceElement;
         uint32_t elementSize;
         // A requested element type found equal to the element's, when it is
         // immutable text.
         const char* elementTypeName;
+        // The child is an array: its element node (kNoSibling for none) and
+        // the element's smallest stored size; whether its first child is an
+        // int "size", the count, which lies where the array starts.
+        uint32_t arrayElement;
+        uint8_t countAtStart;
+        uint64_t elementMinimum;
     };
     static constexpr uint32_t kNoLookupOffset = UINT32_MAX;
     // Trees of more nodes are read without.
@@ -452,12 +487,23 @@ private:
     static constexpr size_t kWalkMemoSize = 1024;
     bool FindWalk(size_t node, size_t position, size_t& end) const;
     // A read field's end, when what was read of it gives it without walking,
-    // is remembered as its walk's.
+    // stands for its walk's (see FieldEnded).
     bool KnownEnd(TypeTreeIterator node, size_t position, size_t& end);
-    bool RememberFieldEnd(const StackedInfo& field, size_t& end);
-    bool RememberArrayEnd(const StackedInfo& field, const ArrayPosition& array, size_t& end);
-    // Gives the field on top's parent the end of the field, its last match.
-    void SetParentsLastEnd(size_t end);
+    bool StructureEnd(const StackedInfo& field, size_t& end);
+    bool ArrayEnd(const StackedInfo& field, const ArrayPosition& array, size_t& end);
+    // Keeps the end of the field on top, which ended there: an element's in
+    // its array's entry; a field's in its parent, its last match; and in the
+    // walk memo unless the field is its parent's last child and the parent's
+    // own end, which then follows from it, is remembered instead (nothing
+    // walks over a last child but a walk over its parent, or a search in the
+    // parent, which starts from the parent's last end).
+    void FieldEnded(size_t end);
+    // The same for a child of the field at parentDepth, the node child at
+    // position (a field read in one step is never entered).
+    void ChildEnded(size_t parentDepth, uint8_t endPlace, TypeTreeIterator child, size_t position, size_t end);
+    // Walks a search over a child of parent; over its last match, whose end
+    // is known, in one step.
+    bool WalkOverChild(const StackedInfo& parent, TypeTreeIterator child, size_t& position);
     void RememberWalk(size_t node, size_t position, size_t end);
     void RememberFirstWalk(size_t node, size_t position, size_t end);
     dynamic_array<WalkMemo> m_WalkMemo;
@@ -527,7 +573,7 @@ __attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char*
     parent.cachedIterator = TypeTreeIterator(parent.type.GetTree(), lookup.child);
     parent.cachedBytePosition = position;
     parent.matched = true;
-    parent.lastEndKnown = false;
+    parent.lastEndKnown = 0;
     if (lookup.element != 0 && !LocateElement(parent.cachedIterator, position))
         return kInLineNotFound;
     found = &lookup;
@@ -538,7 +584,8 @@ inline void SafeBinaryRead::PushLookedUpField(const FieldLookup& lookup, const c
 {
     const TypeTree* tree = m_StackInfo.back().type.GetTree();
     const TypeTreeIterator firstChild = lookup.firstChild == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(tree, lookup.firstChild);
-    m_StackInfo.push_back(StackedInfo{TypeTreeIterator(tree, lookup.child), typeName, position, 1, false, false, lookup.plainLeaf != 0, firstChild, position, 0});
+    m_StackInfo.push_back(StackedInfo{TypeTreeIterator(tree, lookup.child), typeName, position, 1, false, 0, lookup.plainLeaf != 0, lookup.endPlace,
+                                      firstChild, position, 0});
 }
 
 inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
@@ -695,7 +742,7 @@ void SafeBinaryRead::TransferFastPathElements(T& data, int32_t size)
         top.bytePosition = first + index * elementSize;
         top.cachedIterator = top.type.Children();
         top.matched = false;
-        top.lastEndKnown = false;
+        top.lastEndKnown = 0;
         top.cachedBytePosition = top.bytePosition;
         SerializeTraits<Element>::Transfer(value, *this);
         ++index;

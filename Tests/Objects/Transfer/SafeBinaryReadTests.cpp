@@ -1506,4 +1506,250 @@ TEST_F(SafeBinaryReadTest, AKeptReaderSeesARenameAllowedAfterItFoundTheFieldWith
         }
     }
 }
+
+// ---------------------------------------------------------------------------
+// Ends of nested fields of variable size: an element whose last field is
+// itself of variable size, arrays of such elements in arrays, and a field the
+// class asks for that is not stored, right after a structure of variable size
+// (the stored layout's last field in one layout, followed by another in the
+// other). In the first layout every book also stores a last field the class
+// no longer reads. Where each later field lies follows from the ends of those
+// before.
+
+template<bool kPagesStored>
+struct StoredBook
+{
+    std::string title;
+    std::vector<std::string> notes;
+    int32_t pages = 0;
+    static const char* GetTypeString() { return "Book"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(title, "title");
+        transfer.Transfer(notes, "notes");
+        if (kPagesStored)
+            transfer.Transfer(pages, "pages");
+    }
+};
+
+template<bool kPagesStored>
+struct StoredRow
+{
+    std::vector<StoredBook<kPagesStored> > books;
+    static const char* GetTypeString() { return "Row"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(books, "books"); }
+};
+
+struct Book
+{
+    std::string title;
+    std::vector<std::string> notes;
+    static const char* GetTypeString() { return "Book"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(title, "title");
+        transfer.Transfer(notes, "notes");
+    }
+    bool operator==(const Book& other) const { return title == other.title && notes == other.notes; }
+    template<bool kPagesStored>
+    bool operator==(const StoredBook<kPagesStored>& stored) const { return title == stored.title && notes == stored.notes; }
+};
+
+struct Row
+{
+    std::vector<Book> books;
+    static const char* GetTypeString() { return "Row"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(books, "books"); }
+    bool operator==(const Row& other) const { return books == other.books; }
+    template<bool kPagesStored>
+    bool operator==(const StoredRow<kPagesStored>& stored) const
+    {
+        if (books.size() != stored.books.size())
+            return false;
+        for (size_t b = 0; b < books.size(); ++b)
+        {
+            if (!(books[b] == stored.books[b]))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The stored layouts: books with their pages and the count after the
+// featured book, or neither.
+template<bool kCountStored>
+struct StoredShelf
+{
+    uint8_t flag = 0;
+    std::vector<StoredRow<kCountStored> > rows;
+    StoredBook<kCountStored> featured;
+    int32_t count = 0;
+    static const char* GetTypeString() { return "Shelf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(rows, "rows");
+        transfer.Transfer(featured, "featured");
+        if (kCountStored)
+            transfer.Transfer(count, "count");
+    }
+};
+
+// The class: a field after the featured book that no layout stores.
+struct Shelf
+{
+    uint8_t flag = 0;
+    std::vector<Row> rows;
+    Book featured;
+    int32_t added = -7;
+    int32_t count = -1;
+    static const char* GetTypeString() { return "Shelf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(rows, "rows");
+        transfer.Transfer(featured, "featured");
+        transfer.Transfer(added, "added");
+        transfer.Transfer(count, "count");
+    }
+    bool operator==(const Shelf& other) const
+    {
+        return flag == other.flag && rows == other.rows && featured == other.featured && added == other.added && count == other.count;
+    }
+};
+
+// Books of differing sizes: titles and note counts vary, some rows and some
+// books' notes are empty.
+template<bool kPagesStored>
+StoredBook<kPagesStored> MakeBook(int seed)
+{
+    StoredBook<kPagesStored> book;
+    book.pages = 10 + seed;
+    book.title = std::string(static_cast<size_t>(seed % 7), char('a' + seed % 26));
+    for (int n = 0; n < seed % 4; ++n)
+        book.notes.push_back(std::string(static_cast<size_t>((seed + n) % 5), char('k' + n)));
+    return book;
+}
+
+template<bool kCountStored>
+StoredShelf<kCountStored> MakeShelf(int i)
+{
+    StoredShelf<kCountStored> shelf;
+    shelf.flag = static_cast<uint8_t>(i);
+    for (int r = 0; r < 1 + i % 4; ++r)
+    {
+        StoredRow<kCountStored> row;
+        for (int b = 0; b < (r + i) % 4; ++b)
+            row.books.push_back(MakeBook<kCountStored>(i * 11 + r * 5 + b));
+        shelf.rows.push_back(row);
+    }
+    shelf.featured = MakeBook<kCountStored>(i + 3);
+    shelf.count = 500 + i;
+    return shelf;
+}
+
+template<bool kCountStored>
+void ExpectShelfFrom(const Shelf& read, const StoredShelf<kCountStored>& stored, int i)
+{
+    EXPECT_EQ(read.flag, stored.flag) << "object " << i;
+    ASSERT_EQ(read.rows.size(), stored.rows.size()) << "object " << i;
+    for (size_t r = 0; r < read.rows.size(); ++r)
+        EXPECT_TRUE(read.rows[r] == stored.rows[r]) << "object " << i << " row " << r;
+    EXPECT_TRUE(read.featured == stored.featured) << "object " << i;
+    EXPECT_EQ(read.added, -7) << "object " << i << ": not stored";
+    EXPECT_EQ(read.count, kCountStored ? stored.count : -1) << "object " << i;
+}
+
+// Object i in the layout's bytes, read through the layout's own tree, so that
+// a kept reader keeps what it remembered of that tree.
+template<bool kCountStored>
+void ReadShelf(KeptReader& kept, Stored& layout, int i, bool swap)
+{
+    StoredShelf<kCountStored> stored = MakeShelf<kCountStored>(i);
+    layout.bytes = Store(stored, swap).bytes;
+    Shelf read;
+    const ReadOutcome outcome = kept.Read(layout.tree, layout.bytes, read, swap);
+    EXPECT_FALSE(outcome.outOfBounds) << "object " << i;
+    EXPECT_EQ(outcome.errors, 0) << "object " << i;
+    ExpectShelfFrom(read, stored, i);
+    ExpectKeptReadsAsNew(kept, layout, Shelf(), swap, i);
+}
+
+TEST_F(SafeBinaryReadTest, NestedFieldsOfVariableSizeEndWhereTheirBytesDo)
+{
+    StoredShelf<true> withCount;
+    StoredShelf<false> withoutCount;
+    Stored countLayout = Store(withCount);
+    Stored featuredLastLayout = Store(withoutCount);
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "byte-swapped" : "native order");
+        // One reader for both layouts in turn, and one for each layout alone.
+        KeptReader alternating;
+        KeptReader countOnly;
+        KeptReader featuredLastOnly;
+        for (int i = 0; i < 40; ++i)
+        {
+            if (i % 2 == 0)
+                ReadShelf<true>(alternating, countLayout, i, swap);
+            else
+                ReadShelf<false>(alternating, featuredLastLayout, i, swap);
+            ReadShelf<true>(countOnly, countLayout, i, swap);
+            ReadShelf<false>(featuredLastOnly, featuredLastLayout, i, swap);
+        }
+    }
+}
+
+// A corrupted count of books in a row, after good objects of the layout (so
+// the look-ups the kept reader made find the array): a count no bytes could
+// hold, and one that the bytes left could hold only if a book took one byte.
+// The read reports it once, makes no books and finds nothing after it, as a
+// new reader does.
+TEST_F(SafeBinaryReadTest, ACorruptedCountInANestedArrayIsFoundByAKeptReader)
+{
+    StoredShelf<true> prototype;
+    Stored layout = Store(prototype);
+    // The flag (padded to 4), the row count, then the first row's book count.
+    const size_t firstBookCount = 8;
+    enum class Count
+    {
+        kPastAnyBytes,
+        kOneByteABook
+    };
+    for (Count count : {Count::kPastAnyBytes, Count::kOneByteABook})
+    {
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(std::string(count == Count::kPastAnyBytes ? "past any bytes" : "one byte a book") + (swap ? ", byte-swapped" : ""));
+            KeptReader kept;
+            for (int i = 0; i < 20; ++i)
+                ReadShelf<true>(kept, layout, i, swap);
+            StoredShelf<true> stored = MakeShelf<true>(5);
+            ASSERT_GE(stored.rows.size(), 2u);
+            layout.bytes = Store(stored, swap).bytes;
+            Stored& object = layout;
+            const size_t bytesLeft = object.bytes.size() - firstBookCount - 4;
+            int32_t hostile = count == Count::kPastAnyBytes ? 0x3FFFFFFF : static_cast<int32_t>(bytesLeft / 2);
+            if (swap)
+                SwapEndianBytes(hostile);
+            memcpy(object.bytes.data() + firstBookCount, &hostile, 4);
+            Shelf read;
+            const ReadOutcome outcome = kept.Read(layout.tree, object.bytes, read, swap);
+            EXPECT_TRUE(outcome.outOfBounds);
+            EXPECT_EQ(outcome.errors, 1);
+            ASSERT_EQ(read.rows.size(), stored.rows.size());
+            EXPECT_TRUE(read.rows[0].books.empty());
+            EXPECT_EQ(read.count, -1) << "nothing is found after the corrupted count";
+            ExpectKeptReadsAsNew(kept, object, Shelf(), swap, 0);
+        }
+    }
+}
 }  // namespace
