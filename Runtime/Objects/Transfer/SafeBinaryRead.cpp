@@ -107,10 +107,10 @@ bool IsImmutableText(const char* text)
 }
 
 SafeBinaryRead::SafeBinaryRead()
-    : m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
+    : m_EarlierLookups(kMemSerialization), m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
       m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
       m_WalkGeneration(1), m_MinimumSizeMemo(kMemSerialization), m_Lookups(kMemSerialization), m_Searches(0), m_LookupTree(nullptr),
-      m_LookupRevision(0), m_NextSiblings(kMemSerialization), m_EarlierLookups(kMemSerialization)
+      m_LookupRevision(0), m_NextSiblings(kMemSerialization)
 {
     m_StackInfo.reserve(64);
     m_PositionInArray.reserve(64);
