@@ -25,10 +25,10 @@ namespace UI
 // How far a build's geometry job got, for the thread that waits for the
 // build: once the job has cut the geometry into blocks, the waiter claims
 // and writes blocks beside the job's thread and the workers instead of only
-// waiting. Held by the job and by the batches (until the canvas's next build,
-// which reads the worker that ran this one's stages, or its destruction);
-// behind a render thread the job may run after the wait, so whichever lets
-// go last frees it.
+// waiting. Held by the job (when the build has one) and by the batches (until
+// the canvas's next build, which reads the worker that ran this one's stages,
+// or its destruction); behind a render thread the job may run after the wait,
+// so whichever lets go last frees it.
 struct GeometryJobProgress
 {
     enum State
@@ -116,7 +116,7 @@ bool IsMaterialLoadedLocked(int32_t instanceID)
 struct ExpansionJobData
 {
     PreprocessUIInstructionsData expansion;
-    GeometryJobProgress* progress = nullptr;   // null without a geometry job
+    GeometryJobProgress* progress = nullptr;
     SortingJobData* sorting = nullptr;
     PrepareBatchesJobData* preparation = nullptr;
 };
@@ -403,7 +403,11 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     // The last build's record names the worker that ran its stages.
     const int lastWorker = batches.geometryProgress != nullptr ? batches.geometryProgress->chainWorker.load(std::memory_order_relaxed) : -1;
     LetGoOfProgress(batches.geometryProgress);
-    batches.geometryProgress = geometryFollows ? NewJobRecord<GeometryJobProgress>() : nullptr;
+    // Made for a build without geometry too: its stages still name their
+    // worker for the next build. Only the batches hold it then.
+    batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
+    if (!geometryFollows)
+        batches.geometryProgress->holders.store(1, std::memory_order_relaxed);
     stages->progress = batches.geometryProgress;
     // The fence of the expansion group, completed once its combine (which
     // sorts and prepares the batches) has run. The stages move some hundred

@@ -144,13 +144,14 @@ void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function,
 void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine,
                                          int worker)
 {
-    CompleteFenceInternal(fence);
+    // Without a queue, or without that worker, as any group.
     JobQueue* queue = GetJobQueue();
-    if (!queue)
+    if (!queue || worker < 0 || worker >= queue->GetWorkerCount())
     {
-        RunForEachInline(function, userData, count, combine);
+        ScheduleJobForEachInternal(fence, function, userData, count, combine, kNormalJobPriority);
         return;
     }
+    CompleteFenceInternal(fence);
     JobGroup* group = queue->CreateJobsForEach(function, userData, count, combine, JobDependencyFor(JobFence(), kNormalJobPriority));
     fence.id = queue->ScheduleGroupForWorker(group, worker);
 }
