@@ -146,14 +146,14 @@ void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc functio
 {
     // Without a queue, or without that worker, as any group.
     JobQueue* queue = GetJobQueue();
-    if (!queue || worker < 0 || worker >= queue->GetWorkerCount())
+    if (!queue || (worker != kOfferToWaiter && (worker < 0 || worker >= queue->GetWorkerCount())))
     {
         ScheduleJobForEachInternal(fence, function, userData, count, combine, kNormalJobPriority);
         return;
     }
     CompleteFenceInternal(fence);
     JobGroup* group = queue->CreateJobsForEach(function, userData, count, combine, JobDependencyFor(JobFence(), kNormalJobPriority));
-    fence.id = queue->ScheduleGroupForWorker(group, worker);
+    fence.id = worker == kOfferToWaiter ? queue->ScheduleGroupForWaiter(group) : queue->ScheduleGroupForWorker(group, worker);
 }
 
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, int priority)
