@@ -1,6 +1,5 @@
 #include "Runtime/UI/UIGeometryJobs.h"
 
-#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -25,10 +24,10 @@ namespace UI
 // How far a build's geometry job got, for the thread that waits for the
 // build: once the job has cut the geometry into blocks, the waiter claims
 // and writes blocks beside the job's thread and the workers instead of only
-// waiting. Held by the job and by the batches (until the canvas's next build,
-// which reads the worker that ran this one's stages, or its destruction);
-// behind a render thread the job may run after the wait, so whichever lets
-// go last frees it.
+// waiting. Held by the job (when the build has one) and by the batches (until
+// the canvas's next build, which reads the worker that ran this one's stages,
+// or its destruction); behind a render thread the job may run after the wait,
+// so whichever lets go last frees it.
 struct GeometryJobProgress
 {
     enum State
@@ -49,13 +48,13 @@ struct GeometryJobProgress
     // job, read only under a claim.
     int blockCount = 0;
     const void* blocks = nullptr;
-    // The thread that ran the combine, sort and preparation (read once their
-    // fence completed).
-    pthread_t chainThread{};
-    bool chainRan = false;
-    // The worker that ran them (-1 for any other thread): the canvas's next
-    // build is offered to it, whose cache still holds the build's memory.
+    // The worker that ran the combine, sort and preparation (-1 for any other
+    // thread): the canvas's next build is offered to it, whose cache still
+    // holds the build's memory.
     std::atomic<int> chainWorker{-1};
+    // Whether the thread that waited for the build came before the stages
+    // were done (it had nothing else to do). Written and read by that thread.
+    bool waitedForStages = false;
 };
 
 namespace
@@ -116,7 +115,7 @@ bool IsMaterialLoadedLocked(int32_t instanceID)
 struct ExpansionJobData
 {
     PreprocessUIInstructionsData expansion;
-    GeometryJobProgress* progress = nullptr;   // null without a geometry job
+    GeometryJobProgress* progress = nullptr;
     SortingJobData* sorting = nullptr;
     PrepareBatchesJobData* preparation = nullptr;
 };
@@ -136,11 +135,7 @@ void CombineSortAndPrepareJob(void* userData)
     ExpansionJobData* data = static_cast<ExpansionJobData*>(userData);
     CompactExpandedRenderables(data->expansion);
     if (data->progress != nullptr)
-    {
-        data->progress->chainThread = pthread_self();
-        data->progress->chainRan = true;
         data->progress->chainWorker.store(JobQueue::CurrentWorkerIndex(), std::memory_order_relaxed);
-    }
     SortingJobData* sorting = data->sorting;
     PrepareBatchesJobData* preparation = data->preparation;
     DeleteJobRecord(data);
@@ -400,18 +395,27 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     stages->preparation->build = build;
     stages->preparation->batches = &batches;
     const bool geometryFollows = build->hasGeometryJob;   // the preparation may run and free the build at once
-    // The last build's record names the worker that ran its stages.
-    const int lastWorker = batches.geometryProgress != nullptr ? batches.geometryProgress->chainWorker.load(std::memory_order_relaxed) : -1;
+    // The last build's record names the worker that ran its stages, and
+    // whether its waiter waited for them: a waiter that would only wait runs
+    // the stages itself, where the canvas's data already is, instead of
+    // waiting for a worker to fetch it all (the workers still take them
+    // should the waiter not come soon).
+    const GeometryJobProgress* last = batches.geometryProgress;
+    const int offerTo = last == nullptr ? -1 : last->waitedForStages ? kOfferToWaiter : last->chainWorker.load(std::memory_order_relaxed);
     LetGoOfProgress(batches.geometryProgress);
-    batches.geometryProgress = geometryFollows ? NewJobRecord<GeometryJobProgress>() : nullptr;
+    // Made for a build without geometry too: its stages still name their
+    // worker for the next build. Only the batches hold it then.
+    batches.geometryProgress = NewJobRecord<GeometryJobProgress>();
+    if (!geometryFollows)
+        batches.geometryProgress->holders.store(1, std::memory_order_relaxed);
     stages->progress = batches.geometryProgress;
     // The fence of the expansion group, completed once its combine (which
     // sorts and prepares the batches) has run. The stages move some hundred
     // kilobytes per thousand elements through one core: offered to the
-    // worker that ran the last build's, they find most of it in that core's
+    // thread that ran the last build's, they find most of it in that core's
     // cache instead of fetching it from whichever core wrote it.
     ScheduleJobForEachForWorkerInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount),
-                                        &CombineSortAndPrepareJob, lastWorker);
+                                        &CombineSortAndPrepareJob, offerTo);
 
     if (geometryFollows)
     {
@@ -448,14 +452,13 @@ void HelpWriteGeometry(GeometryJobProgress& progress)
     if (GetJobQueueThreadCount() == 0)
         return;
     int state = progress.state.load(std::memory_order_acquire);
-    // The worker that ran the sort watches the queues and takes the job that
-    // just became ready within microseconds: a short while is given for that
+    // A worker that took the job while the stages ran starts it as soon as
+    // they are done, and the one that ran the stages watches the queues and
+    // takes it within microseconds: a short while is given for either
     // before the device's wait (which takes the job here if it is still
-    // queued). When this thread ran the sort itself the workers may have gone
-    // to sleep meanwhile, and the job is taken here at once.
-    const bool sortedHere = progress.chainRan && pthread_equal(progress.chainThread, pthread_self()) != 0;
-    const int startPauses = sortedHere ? 0 : 256;
-    for (int pauses = 0; state == GeometryJobProgress::kNotStarted && pauses < startPauses; ++pauses)
+    // queued). This holds when this thread ran the stages itself too: a
+    // worker then usually holds the job already, waiting for them.
+    for (int pauses = 0; state == GeometryJobProgress::kNotStarted && pauses < 256; ++pauses)
     {
         __builtin_ia32_pause();
         state = progress.state.load(std::memory_order_acquire);
@@ -477,7 +480,11 @@ void HelpWriteGeometry(GeometryJobProgress& progress)
 void WaitOnBatchGeneration(Batches& batches)
 {
     if (batches.fence.HoldsWork())
+    {
+        if (batches.geometryProgress != nullptr)
+            batches.geometryProgress->waitedForStages = !IsFenceDone(batches.fence);
         CompleteFenceInternal(batches.fence);
+    }
     if (batches.geometryJob != 0)
     {
         if (batches.geometryProgress != nullptr)

@@ -8,6 +8,9 @@
 #include <random>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Meshes/Mesh/Mesh.h"
+#include "Runtime/Meshes/Mesh/SharedMeshData.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Shading/Material.h"
 #include "Runtime/UI/UIGeometryJobs.h"
 #include "Tests/UI/Support/CanvasTestSupport.h"
@@ -238,6 +241,111 @@ TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEv
                 wrong += elements[e]->GetMeshData()->GetRefCount() != references[e] ? 1 : 0;
             EXPECT_EQ(0, wrong) << "meshes whose references a build kept or dropped twice: " << workers << " workers, frame " << frame;
         }
+        DestroyJobQueue();
+    }
+}
+
+// A build that writes no geometry (every element without a mesh) has no
+// geometry job; the build after it, with every mesh back, still writes what
+// one thread writes and gives back every reference, and so on in turn, on
+// any number of workers (fewer after more too).
+TEST_F(CanvasBuildTest, BuildsWithoutGeometryAndWithItTakeTurns)
+{
+    UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> position(0, 800), size(2, 50);
+    std::vector<UI::CanvasRenderer*> elements;
+    std::vector<Mesh*> meshes;
+    for (int i = 0; i < 400; ++i)
+    {
+        const Rectf rect(position(random), position(random), size(random), size(random));
+        UI::CanvasRenderer& element = MakeElement("element", TransformOf(canvas), rect);
+        meshes.push_back(&MakeQuadMesh(rect, ColorRGBA32(static_cast<uint8_t>(i), 90, 0, 255)));
+        element.SetMesh(meshes.back());
+        elements.push_back(&element);
+    }
+    UpdateCanvases();
+    const std::string expected = BuildBytes(canvas.GetBatches());
+    ASSERT_EQ(1600u, WrittenVertices(canvas.GetBatches()));
+    std::vector<int> references;
+    for (UI::CanvasRenderer* element : elements)
+        references.push_back(element->GetMeshData()->GetRefCount());
+
+    for (int workers : {1, 3, 0, 1})
+    {
+        CreateJobQueue(workers);
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            const bool withGeometry = frame % 2 == 1;
+            for (size_t e = 0; e < elements.size(); ++e)
+                elements[e]->SetMesh(withGeometry ? meshes[e] : nullptr);
+            Manager().WillRenderCanvases();
+            UI::WaitOnBatchGeneration(canvas.GetBatches());
+            if (!withGeometry)
+            {
+                EXPECT_EQ(0u, WrittenVertices(canvas.GetBatches())) << workers << " workers, frame " << frame;
+                continue;
+            }
+            EXPECT_TRUE(BuildBytes(canvas.GetBatches()) == expected) << workers << " workers, frame " << frame;
+            int wrong = 0;
+            for (size_t e = 0; e < elements.size(); ++e)
+                wrong += elements[e]->GetMeshData()->GetRefCount() != references[e] ? 1 : 0;
+            EXPECT_EQ(0, wrong) << "meshes whose references a build kept or dropped twice: " << workers << " workers, frame " << frame;
+        }
+        DestroyJobQueue();
+    }
+}
+
+// The meshes of a running build go away (each renderer takes a new mesh, the
+// old one is destroyed): the build still writes the old geometry from the
+// references it took, and gives each of them back once, after the writing.
+TEST_F(CanvasBuildTest, AMeshDestroyedWhileABuildRunsIsWrittenAndThenLetGo)
+{
+    UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
+    std::vector<UI::CanvasRenderer*> elements;
+    std::vector<Mesh*> meshes;
+    for (int i = 0; i < 300; ++i)
+    {
+        const Rectf rect(float(i % 30) * 20, float(i / 30) * 20, 15, 15);
+        elements.push_back(&MakeElement("element", TransformOf(canvas), rect));
+        meshes.push_back(&MakeQuadMesh(rect, ColorRGBA32(static_cast<uint8_t>(i), 7, 0, 255)));
+        elements.back()->SetMesh(meshes.back());
+    }
+    UpdateCanvases();
+    const std::string firstBuild = BuildBytes(canvas.GetBatches());
+
+    for (int workers : {0, 1, 3})
+    {
+        CreateJobQueue(workers);
+        const std::string expected = BuildBytes(canvas.GetBatches());
+        canvas.SetDirtyFlags(UI::kCanvasDataRebatch);
+        Manager().WillRenderCanvases();
+        // The build runs; the test keeps the old meshes' data alive to count
+        // what the build gives back.
+        std::vector<SharedMeshData*> old;
+        for (size_t e = 0; e < elements.size(); ++e)
+        {
+            old.push_back(elements[e]->GetMeshData());
+            old.back()->AddRef();
+            Mesh* replaced = meshes[e];
+            meshes[e] = &MakeQuadMesh(Rectf(0, 0, 3, 3), ColorRGBA32(1, 2, static_cast<uint8_t>(workers), 255));
+            elements[e]->SetMesh(meshes[e]);
+            DestroySingleObject(replaced);
+        }
+        UI::WaitOnBatchGeneration(canvas.GetBatches());
+        EXPECT_TRUE(BuildBytes(canvas.GetBatches()) == expected) << workers << " workers";
+        // The next build takes the new meshes: the instructions let go of
+        // the old ones, and only the test's references are left.
+        UpdateCanvases();
+        int held = 0;
+        for (SharedMeshData* data : old)
+        {
+            held += data->GetRefCount() != 1 ? 1 : 0;
+            data->Release();
+        }
+        EXPECT_EQ(0, held) << "old meshes still referenced after the builds: " << workers << " workers";
+        EXPECT_EQ(1200u, WrittenVertices(canvas.GetBatches())) << workers << " workers";
+        EXPECT_FALSE(BuildBytes(canvas.GetBatches()) == firstBuild) << workers << " workers";
         DestroyJobQueue();
     }
 }

@@ -144,15 +144,16 @@ void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function,
 void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine,
                                          int worker)
 {
-    CompleteFenceInternal(fence);
+    // Without a queue, or without that worker, as any group.
     JobQueue* queue = GetJobQueue();
-    if (!queue)
+    if (!queue || (worker != kOfferToWaiter && (worker < 0 || worker >= queue->GetWorkerCount())))
     {
-        RunForEachInline(function, userData, count, combine);
+        ScheduleJobForEachInternal(fence, function, userData, count, combine, kNormalJobPriority);
         return;
     }
+    CompleteFenceInternal(fence);
     JobGroup* group = queue->CreateJobsForEach(function, userData, count, combine, JobDependencyFor(JobFence(), kNormalJobPriority));
-    fence.id = queue->ScheduleGroupForWorker(group, worker);
+    fence.id = worker == kOfferToWaiter ? queue->ScheduleGroupForWaiter(group) : queue->ScheduleGroupForWorker(group, worker);
 }
 
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, int priority)

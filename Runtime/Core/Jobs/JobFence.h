@@ -39,7 +39,10 @@ void ScheduleJobForEachInternal(JobFence& fence, JobForEachFunc function, void* 
 void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function, void* userData, int count,
                                        const JobFence& dependsOn, JobFunc combine, int priority = kNormalJobPriority);
 // As ScheduleJobForEachInternal, the group offered first to one worker (see
-// JobQueue::ScheduleGroupForWorker); a worker below 0 offers it to nobody.
+// JobQueue::ScheduleGroupForWorker), or with kOfferToWaiter to the thread
+// that waits for it (JobQueue::ScheduleGroupForWaiter); any other worker
+// below 0 offers it to nobody.
+constexpr int kOfferToWaiter = -2;
 void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine,
                                          int worker);
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, int priority = kNormalJobPriority);

@@ -530,6 +530,7 @@ JobQueue::JobQueue(int workerCount, int startProcessor, int flags, const char* t
     , m_WakeCounter(0)
     , m_ThreadsTakingGroups(0)
     , m_Offers(nullptr)
+    , m_WaiterOffers(nullptr)
     , m_NextWorkerIndex(0)
     , m_OfferCount(0)
 {
@@ -547,9 +548,10 @@ JobQueue::JobQueue(int workerCount, int startProcessor, int flags, const char* t
     if (m_WorkerCount.load() == 0)
         return;
     int workers = m_WorkerCount.load();
-    m_Offers = static_cast<Offer*>(AllocateCacheLine(sizeof(Offer) * size_t(workers)));
-    for (int i = 0; i < workers; ++i)
+    m_Offers = static_cast<Offer*>(AllocateCacheLine(sizeof(Offer) * size_t(workers + kWaiterOfferCount)));
+    for (int i = 0; i < workers + kWaiterOfferCount; ++i)
         new (&m_Offers[i]) Offer();
+    m_WaiterOffers = m_Offers + workers;
     m_Threads = static_cast<Thread*>(VEZOD_MALLOC(kMemThread, sizeof(Thread) * workers));
     for (int i = 0; i < workers; ++i)
     {
@@ -598,6 +600,7 @@ void JobQueue::Shutdown(int mode)
     DrainQueuesAtShutdown();
     VEZOD_FREE(kMemThread, m_Offers);
     m_Offers = nullptr;
+    m_WaiterOffers = nullptr;
     RecycleGroup(m_SentinelID.group);
     DestroyAtomicQueue(m_Queue);
     DestroyAtomicQueue(m_MainQueue);
@@ -624,12 +627,14 @@ void JobQueue::DrainQueuesAtShutdown()
     // the records themselves are freed with the pools. Offers hold their
     // group's node as an entry would.
     const int offers = m_Offers ? m_NextWorkerIndex.load() : 0;
+    const int waiterOffers = m_WaiterOffers ? kWaiterOfferCount : 0;
     for (int i = 0;; ++i)
     {
         JobGroup* group = nullptr;
-        if (i < offers)
+        if (i < offers + waiterOffers)
         {
-            if (!(group = m_Offers[i].group.exchange(nullptr)))
+            Offer& offer = i < offers ? m_Offers[i] : m_WaiterOffers[i - offers];
+            if (!(group = offer.group.exchange(nullptr)))
                 continue;
             m_OfferCount.fetch_sub(1);
         }
@@ -896,14 +901,49 @@ JobGroupID JobQueue::ScheduleGroupForWorker(JobGroup* group, int worker)
     return id;
 }
 
+JobGroupID JobQueue::ScheduleGroupForWaiter(JobGroup* group)
+{
+    if (!group)
+        return JobGroupID();
+    if (!m_WaiterOffers)
+        return ScheduleGroup(group, kNormalJobQueuePriority);
+    JobInfo* first;
+    JobGroupID id;
+    int jobs;
+    if (!BeginScheduling(group, kNormalJobQueuePriority, first, id, jobs))
+        return JobGroupID();
+    group->count.fetch_or(JobGroup::kQueuedBit);
+    const int64_t now = NowNanoseconds();
+    // Counted before it can be seen, as a worker's offer is.
+    m_OfferCount.fetch_add(1);
+    bool offered = false;
+    for (int i = 0; i < kWaiterOfferCount && !offered; ++i)
+    {
+        Offer& offer = m_WaiterOffers[i];
+        if (offer.group.load(std::memory_order_relaxed))
+            continue;
+        offer.offeredAt.store(now, std::memory_order_relaxed);
+        JobGroup* expected = nullptr;
+        offered = offer.group.compare_exchange_strong(expected, group);
+    }
+    if (!offered)
+    {
+        m_OfferCount.fetch_sub(1);
+        m_Queue->Enqueue(group->node);
+    }
+    // A sleeping worker takes the offer once its time ran out, should
+    // nobody come to wait for it.
+    Wake(jobs);
+    return id;
+}
+
 int JobQueue::CurrentWorkerIndex()
 {
     return t_WorkerIndex;
 }
 
-bool JobQueue::TakeOffer(int worker)
+bool JobQueue::TakeOffer(Offer& offer)
 {
-    Offer& offer = m_Offers[worker];
     JobGroup* group = offer.group.load(std::memory_order_acquire);
     if (!group)
         return false;
@@ -925,7 +965,7 @@ bool JobQueue::TakeOffer(int worker)
 
 bool JobQueue::TakeOwnOffer()
 {
-    return m_Offers && t_WorkerIndex >= 0 && m_Offers[t_WorkerIndex].group.load(std::memory_order_relaxed) && TakeOffer(t_WorkerIndex);
+    return m_Offers && t_WorkerIndex >= 0 && m_Offers[t_WorkerIndex].group.load(std::memory_order_relaxed) && TakeOffer(m_Offers[t_WorkerIndex]);
 }
 
 bool JobQueue::TakeOthersOffer()
@@ -935,9 +975,23 @@ bool JobQueue::TakeOthersOffer()
     const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
     int64_t now = 0;
     for (int i = 0; i < workers; ++i)
-        if (i != t_WorkerIndex && OfferTakeableNow(i, now) && TakeOffer(i))
+        if (i != t_WorkerIndex && OfferTakeableNow(i, now) && TakeOffer(m_Offers[i]))
+            return true;
+    for (int i = 0; i < kWaiterOfferCount; ++i)
+        if (WaiterOfferTakeableNow(m_WaiterOffers[i], now) && TakeOffer(m_WaiterOffers[i]))
             return true;
     return false;
+}
+
+bool JobQueue::WaiterOfferTakeableNow(const Offer& offer, int64_t& now) const
+{
+    if (!offer.group.load(std::memory_order_relaxed))
+        return false;
+    if (m_ShutdownMode.load(std::memory_order_relaxed) != kShutdownNone)
+        return true;
+    if (now == 0)
+        now = NowNanoseconds();
+    return now - offer.offeredAt.load(std::memory_order_relaxed) >= kOfferNanoseconds;
 }
 
 bool JobQueue::OfferTakeableNow(int worker, int64_t& now) const
@@ -963,6 +1017,9 @@ bool JobQueue::TakeableOfferWaiting() const
     for (int i = 0; i < workers; ++i)
         if (OfferTakeableNow(i, now))
             return true;
+    for (int i = 0; i < kWaiterOfferCount; ++i)
+        if (WaiterOfferTakeableNow(m_WaiterOffers[i], now))
+            return true;
     return false;
 }
 
@@ -974,6 +1031,9 @@ bool JobQueue::IsOffered(const JobGroup* group) const
     for (int i = 0; i < workers; ++i)
         if (m_Offers[i].group.load(std::memory_order_relaxed) == group)
             return true;
+    for (int i = 0; i < kWaiterOfferCount; ++i)
+        if (m_WaiterOffers[i].group.load(std::memory_order_relaxed) == group)
+            return true;
     return false;
 }
 
@@ -982,7 +1042,7 @@ bool JobQueue::AnyOfferWaiting() const
     return m_Offers && m_OfferCount.load() != 0;
 }
 
-bool JobQueue::LeftToOfferedWorker(const JobGroup* group) const
+bool JobQueue::LeftToOfferedWorker(const JobGroup* group, bool waitedFor) const
 {
     if (!m_Offers || m_OfferCount.load() == 0)
         return false;
@@ -1000,6 +1060,21 @@ bool JobQueue::LeftToOfferedWorker(const JobGroup* group) const
         }
         return i != t_WorkerIndex && offer.awake.load() && m_ShutdownMode.load(std::memory_order_relaxed) == kShutdownNone &&
                NowNanoseconds() - offer.offeredAt.load(std::memory_order_relaxed) < kOfferNanoseconds;
+    }
+    // Offered to its waiter: a thread that waits for the group, or any
+    // thread but a worker, takes it; a worker that only needs it for a group
+    // it runs leaves it for the offer's time.
+    for (int i = 0; i < kWaiterOfferCount; ++i)
+    {
+        const Offer& offer = m_WaiterOffers[i];
+        if (offer.group.load() != group)
+        {
+            if (offer.taking.load() == group)
+                return true;
+            continue;
+        }
+        int64_t now = 0;
+        return !waitedFor && t_WorkerIndex >= 0 && !WaiterOfferTakeableNow(offer, now);
     }
     return false;
 }
@@ -1341,7 +1416,7 @@ bool JobQueue::StealAndRunFirst(JobGroup* group, JobInfo* first, uint32_t tag)
     return true;
 }
 
-void JobQueue::TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag)
+void JobQueue::TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag, bool waitedFor)
 {
     // A group taken out of turn leaves its entry in the shared queue, to be
     // dropped by whoever dequeues it. When waiters take groups faster than the
@@ -1358,11 +1433,20 @@ void JobQueue::TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag)
     //
     // A group offered to a worker is left to it for a while (see
     // ScheduleGroupForWorker); its offer is no queue entry.
-    if (LeftToOfferedWorker(group))
+    if (LeftToOfferedWorker(group, waitedFor))
     {
         __builtin_ia32_pause();
         return;
     }
+    // Offered to its waiter: taken from the offer, which is then free for
+    // the next.
+    if (m_WaiterOffers && m_OfferCount.load() != 0)
+        for (int i = 0; i < kWaiterOfferCount; ++i)
+            if (m_WaiterOffers[i].group.load() == group)
+            {
+                TakeOffer(m_WaiterOffers[i]);
+                return;
+            }
     AtomicNode* front = m_Queue->Front();
     const bool atFront = front && __atomic_load_n(&front->data[0], __ATOMIC_RELAXED) == group;
     const bool queued = (group->count.load(std::memory_order_relaxed) & JobGroup::kQueuedBit) != 0 && !IsOffered(group);
@@ -1557,15 +1641,32 @@ void JobQueue::ResolveDependency(const JobGroupID& dependency)
     JobGroup* group = dependency.group;
     uint32_t tag;
     for (JobInfo* first; (first = static_cast<JobInfo*>(group->list.Load(tag))) && tag == dependency.tag - 2;)
-        TakePendingGroup(group, first, tag);
+        TakePendingGroup(group, first, tag, false);
+    // The dependency runs on another thread, often a chain of jobs one after
+    // the other that this thread cannot share. It is watched with pauses
+    // first: a yield is a system call each time, and a thread yielding in a
+    // loop beside the one running the chain slows that one down (by a fifth
+    // to a third measured here), which is what this thread waits for.
     SpinWait spin;
-    while (group->list.Tag() == dependency.tag - 1)
+    bool watching = true;
+    int64_t watchEnd = 0;
+    for (int looks = 0; group->list.Tag() == dependency.tag - 1; ++looks)
     {
         if (JobInfo* job = Pop(dependency))
         {
             Exec(job, 1);
             spin.Reset();
+            continue;
         }
+        if (watching && (looks & 15) == 0)
+        {
+            const int64_t now = NowNanoseconds();
+            if (watchEnd == 0)
+                watchEnd = now + kDependencyWatchNanoseconds;
+            watching = now < watchEnd;
+        }
+        if (watching)
+            __builtin_ia32_pause();
         else
             spin.Pause();
     }
@@ -1590,7 +1691,7 @@ void JobQueue::WaitForRangeMember(JobGroupID id, JobBatchRange* range, bool help
         {
             JobInfo* first = static_cast<JobInfo*>(id.group->list.Load(tag));
             if (first && tag == id.tag - 2)
-                TakePendingGroup(id.group, first, tag);
+                TakePendingGroup(id.group, first, tag, true);
             else
                 spin.Pause();
             continue;
@@ -1704,7 +1805,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThread)
     {
         uint32_t tag;
         for (JobInfo* first; (first = static_cast<JobInfo*>(id.group->list.Load(tag))) && tag == id.tag - 2;)
-            TakePendingGroup(id.group, first, tag);
+            TakePendingGroup(id.group, first, tag, true);
         while (id.group->list.Tag() == id.tag - 1)
         {
             if (onMainThread && helpMainThread)

@@ -174,6 +174,9 @@ public:
     // How long an offered group waits for its worker: a watching worker
     // takes it within about a microsecond, a busy one leaves it to others.
     static constexpr int64_t kOfferNanoseconds = 20000;
+    // How long a thread whose job depends on a group that another thread
+    // runs watches it with pauses before it yields between looks.
+    static constexpr int64_t kDependencyWatchNanoseconds = 300000;
 
     // Workers are threads named threadName. The start processor only matters
     // where processor hints exist; Linux has none we want (see the .cpp).
@@ -210,6 +213,14 @@ public:
     // outside the workers, or a worker that still holds an offer, queues the
     // group as ScheduleGroup does (normal priority).
     JobGroupID ScheduleGroupForWorker(JobGroup* group, int worker);
+    // Offers a group to whichever thread waits for it (say a build whose
+    // waiter comes to wait at once, and whose serial work then runs where
+    // its caller's data already is): workers leave it alone for
+    // kOfferNanoseconds, also when a group they run depends on it, then take
+    // it as any queued group. Without workers, or with every such offer
+    // taken, the group is queued as ScheduleGroup does (normal priority).
+    JobGroupID ScheduleGroupForWaiter(JobGroup* group);
+    static constexpr int kWaiterOfferCount = 8;
     // The index of the worker calling, or -1 on any other thread.
     static int CurrentWorkerIndex();
     // Queue a chain of batch members on the shared queue; the results are the
@@ -249,6 +260,7 @@ public:
     static AtomicStack* g_JobPool;
 
 private:
+    struct Offer;
     static void* WorkLoop(void* queue);
     static void RunRangeAndSplit(void* range);
     static void RunRange(void* range);
@@ -267,7 +279,7 @@ private:
     JobInfo* Pop(JobGroupID id);
     void DropQueueReference(JobGroup* group);
     // The jobs of a group that still waits in its list, taken by a waiter.
-    void TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag);
+    void TakePendingGroup(JobGroup* group, JobInfo* first, uint32_t tag, bool waitedFor);
     // Cleanup's work on an entry taken off the shared queue (none when null):
     // its jobs onto the stack, the queue's reference dropped.
     void TakeEntry(AtomicNode* node);
@@ -283,10 +295,13 @@ private:
     bool TakeableOfferWaiting() const;
     bool OfferTakeableNow(int worker, int64_t& now) const;
     bool IsOffered(const JobGroup* group) const;
-    bool TakeOffer(int worker);
+    bool TakeOffer(Offer& offer);
+    bool WaiterOfferTakeableNow(const Offer& offer, int64_t& now) const;
     bool BeginScheduling(JobGroup* group, JobQueuePriority priority, JobInfo*& first, JobGroupID& id, int& jobs);
-    // Whether a thread other than the offer's worker leaves this group alone now.
-    bool LeftToOfferedWorker(const JobGroup* group) const;
+    // Whether the calling thread leaves this group alone now: a thread other
+    // than the offer's worker, or a worker that does not wait for the group
+    // itself when it is offered to its waiter.
+    bool LeftToOfferedWorker(const JobGroup* group, bool waitedFor) const;
     // A taken queue entry (or offer): its jobs run, or its reference dropped.
     void RunTakenGroup(JobGroup* group, bool several, std::atomic<JobGroup*>* taking = nullptr);
     void DrainQueuesAtShutdown();
@@ -321,6 +336,8 @@ private:
         std::atomic<bool> awake{true};
     };
     Offer* m_Offers;
+    // The offers to waiters (kWaiterOfferCount, after the workers' ones).
+    Offer* m_WaiterOffers;
     std::atomic<int> m_NextWorkerIndex;
     // Offers not taken yet: idle workers look at the offers only when there
     // are some, with one read of a line that changes twice per offer.

@@ -629,6 +629,100 @@ TEST(JobQueue, AGroupThatCannotBeOfferedIsQueued)
     }
 }
 
+// A group offered to its waiter is left to the thread that waits for it:
+// no worker runs it before the offer's time ran out, also not a worker whose
+// job depends on it, while nobody waits for it. The test thread comes to wait
+// a little later than at once, so that a worker that took the group at once
+// would be seen.
+TEST(JobQueue, AGroupOfferedToItsWaiterIsLeftToItForTheOffersTime)
+{
+    struct Case
+    {
+        const char* name;
+        bool waits;       // the test thread waits for the group, or lets a worker take it
+        bool dependent;   // a worker runs a job that depends on the group meanwhile
+    };
+    for (const Case& c : {Case{"waited for", true, false}, Case{"waited for, a job depending on it", true, true},
+                          Case{"nobody waits", false, false}})
+    {
+        std::unique_ptr<JobQueue> queue = MakeQueue(1);
+        // The worker ran a job just now, so it watches the queues.
+        for (int tries = 0; tries < 1000 && SomeWorkerIndex(*queue) != 0; ++tries)
+        {
+        }
+        WorkerRecord record, dependentRecord;
+        const int64_t offered = SteadyNanoseconds();
+        JobGroupID id = queue->ScheduleGroupForWaiter(queue->CreateJob(RecordWorker, &record, JobGroupID()));
+        JobGroupID dependent = c.dependent ? queue->ScheduleJob(RecordWorker, &dependentRecord, id, JobQueue::kNormalJobQueuePriority) : JobGroupID();
+        if (c.waits)
+        {
+            while (SteadyNanoseconds() - offered < JobQueue::kOfferNanoseconds / 2)
+            {
+            }
+            queue->WaitForJobGroup(id, false);
+        }
+        else
+            ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(id); })) << c.name;
+        if (record.worker.load() >= 0)
+            EXPECT_GE(record.ranAt.load() - offered, JobQueue::kOfferNanoseconds) << c.name << ": a worker took it before its time";
+        if (!c.waits)
+            EXPECT_EQ(0, record.worker.load()) << c.name;
+        if (c.dependent)
+        {
+            queue->WaitForJobGroup(dependent, false);
+            EXPECT_GE(dependentRecord.ranAt.load(), record.ranAt.load()) << c.name;
+        }
+    }
+}
+
+// Where it cannot be offered the group is queued, and every group runs once:
+// no workers, or more groups offered to waiters at once than there are offers.
+TEST(JobQueue, GroupsOfferedToWaitersBeyondTheOffersAreQueued)
+{
+    for (int workers : {0, 2})
+    {
+        std::unique_ptr<JobQueue> queue = MakeQueue(workers);
+        std::atomic<int> runs[JobQueue::kWaiterOfferCount + 3] = {};
+        std::vector<JobGroupID> ids;
+        for (std::atomic<int>& count : runs)
+            ids.push_back(queue->ScheduleGroupForWaiter(queue->CreateJob(Increment, &count, JobGroupID())));
+        // Waited for in the opposite order.
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+            queue->WaitForJobGroup(*it, false);
+        int wrong = 0;
+        for (std::atomic<int>& count : runs)
+            wrong += count.load() != 1 ? 1 : 0;
+        EXPECT_EQ(0, wrong) << workers << " workers";
+    }
+}
+
+// A job whose dependency runs on another thread longer than the watch with
+// pauses lasts runs once, after it.
+TEST(JobQueue, AJobWaitsOutADependencyThatRunsLongerThanTheWatch)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(2);
+    Gate gate;
+    WorkerRecord held, after;
+    std::pair<Gate*, WorkerRecord*> holder(&gate, &held);
+    JobGroupID blocked = queue->ScheduleJob(
+        [](void* data) {
+            auto* pair = static_cast<std::pair<Gate*, WorkerRecord*>*>(data);
+            WaitAtGate(pair->first);
+            RecordWorker(pair->second);
+        },
+        &holder, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
+    JobGroupID dependent = queue->ScheduleJob(RecordWorker, &after, blocked, JobQueue::kNormalJobQueuePriority);
+    const int64_t start = SteadyNanoseconds();
+    while (SteadyNanoseconds() - start < 2 * JobQueue::kDependencyWatchNanoseconds)
+    {
+    }
+    EXPECT_FALSE(queue->HasJobGroupCompleted(dependent));
+    gate.open = true;
+    queue->WaitForJobGroup(dependent, false);
+    EXPECT_GE(after.ranAt.load(), held.ranAt.load());
+}
+
 TEST(JobQueue, ShutdownWhenIdleRunsTheOffersOfBusyWorkers)
 {
     std::unique_ptr<JobQueue> queue = MakeQueue(2);
