@@ -664,9 +664,13 @@ TEST(JobQueue, AGroupOfferedToItsWaiterIsLeftToItForTheOffersTime)
         else
             ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(id); })) << c.name;
         if (record.worker.load() >= 0)
+        {
             EXPECT_GE(record.ranAt.load() - offered, JobQueue::kOfferNanoseconds) << c.name << ": a worker took it before its time";
+        }
         if (!c.waits)
+        {
             EXPECT_EQ(0, record.worker.load()) << c.name;
+        }
         if (c.dependent)
         {
             queue->WaitForJobGroup(dependent, false);
