@@ -1042,41 +1042,53 @@ bool JobQueue::AnyOfferWaiting() const
     return m_Offers && m_OfferCount.load() != 0;
 }
 
+namespace
+{
+// The place in offers[0, count) that holds the group, or -1; taking is set
+// when a taker has marked the group and not yet emptied its offer.
+template<class OfferRecord>
+int FindOffer(const OfferRecord* offers, int count, const JobGroup* group, bool& taking)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        // The offer before the taker's mark: a taker marks the group before
+        // it empties the offer.
+        if (offers[i].group.load() == group)
+            return i;
+        if (offers[i].taking.load() == group)
+        {
+            taking = true;
+            return -1;
+        }
+    }
+    return -1;
+}
+}  // namespace
+
 bool JobQueue::LeftToOfferedWorker(const JobGroup* group, bool waitedFor) const
 {
     if (!m_Offers || m_OfferCount.load() == 0)
         return false;
-    const int workers = m_NextWorkerIndex.load(std::memory_order_relaxed);
-    for (int i = 0; i < workers; ++i)
+    bool taking = false;
+    const int worker = FindOffer(m_Offers, m_NextWorkerIndex.load(std::memory_order_relaxed), group, taking);
+    if (taking)
+        return true;
+    if (worker >= 0)
     {
-        const Offer& offer = m_Offers[i];
-        // The offer before the taker's mark: a taker marks the group before
-        // it empties the offer.
-        if (offer.group.load() != group)
-        {
-            if (offer.taking.load() == group)
-                return true;
-            continue;
-        }
-        return i != t_WorkerIndex && offer.awake.load() && m_ShutdownMode.load(std::memory_order_relaxed) == kShutdownNone &&
+        const Offer& offer = m_Offers[worker];
+        return worker != t_WorkerIndex && offer.awake.load() && m_ShutdownMode.load(std::memory_order_relaxed) == kShutdownNone &&
                NowNanoseconds() - offer.offeredAt.load(std::memory_order_relaxed) < kOfferNanoseconds;
     }
     // Offered to its waiter: a thread that waits for the group, or any
     // thread but a worker, takes it; a worker that only needs it for a group
     // it runs leaves it for the offer's time.
-    for (int i = 0; i < kWaiterOfferCount; ++i)
-    {
-        const Offer& offer = m_WaiterOffers[i];
-        if (offer.group.load() != group)
-        {
-            if (offer.taking.load() == group)
-                return true;
-            continue;
-        }
-        int64_t now = 0;
-        return !waitedFor && t_WorkerIndex >= 0 && !WaiterOfferTakeableNow(offer, now);
-    }
-    return false;
+    const int slot = FindOffer(m_WaiterOffers, kWaiterOfferCount, group, taking);
+    if (taking)
+        return true;
+    if (slot < 0)
+        return false;
+    int64_t now = 0;
+    return !waitedFor && t_WorkerIndex >= 0 && !WaiterOfferTakeableNow(m_WaiterOffers[slot], now);
 }
 
 JobGroupID JobQueue::ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, JobQueuePriority priority)
