@@ -859,9 +859,18 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     lookup.arrayElement = kNoSibling;
     lookup.countAtStart = 0;
     lookup.elementMinimum = 0;
+    lookup.fixedElementSize = kNoLookupOffset;
+    lookup.fixedArrayAligns = 0;
+    lookup.lastLeafAligns = 0;
+    lookup.lastLeafSize = kNoLookupOffset;
     if (stored.m_IsArray != 0)
     {
         const TypeTreeIterator element = ArrayElement(child);
+        if (!element.IsNull() && IsFixedSize(*element.GetNode()) && static_cast<uint64_t>(element.GetNode()->m_ByteSize) < kNoLookupOffset)
+        {
+            lookup.fixedElementSize = static_cast<uint32_t>(element.GetNode()->m_ByteSize);
+            lookup.fixedArrayAligns = HasMeta(stored, kMetaAlignAfter) ? 1 : 0;
+        }
         if (!element.IsNull() && element.GetNodeIndex() < kNoSibling)
             lookup.arrayElement = static_cast<uint32_t>(element.GetNodeIndex());
         lookup.elementMinimum = MinimumStoredSize(element, 0);
@@ -872,6 +881,12 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     }
     lookup.parentIsArray = parent.GetNode()->m_IsArray != 0 ? 1 : 0;
     lookup.endPlace = lookup.parentIsArray != 0 ? kEndInArray : IsLastChild(child) ? kEndInParentAsLastChild : kEndInParent;
+    if (lookup.endPlace == kEndInParentAsLastChild && stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns) &&
+        static_cast<uint64_t>(stored.m_ByteSize) < kNoLookupOffset)
+    {
+        lookup.lastLeafSize = static_cast<uint32_t>(stored.m_ByteSize);
+        lookup.lastLeafAligns = HasMeta(stored, kMetaAlignAfter) ? 1 : 0;
+    }
     if (lookup.plainLeaf == 0 && stored.m_IsArray == 0 && !firstChild.IsNull() && IsLastChild(firstChild))
     {
         const TypeTreeNode& array = *firstChild.GetNode();
@@ -962,6 +977,26 @@ inline void SafeBinaryRead::ChildEnded(size_t parentDepth, uint8_t endPlace, Typ
     RememberWalk(child.GetNodeIndex(), position, end);
 }
 
+// As FieldEnded for an array of fixed-size elements, whose walk is never
+// remembered: its count gives it.
+void SafeBinaryRead::FixedArrayEnded(size_t end)
+{
+    const StackedInfo& field = m_StackInfo.back();
+    if (m_StackInfo.size() < 2 || m_Cache.IsOutOfBounds())
+        return;
+    if (field.endPlace == kEndInArray)
+    {
+        ChildEnded(m_StackInfo.size() - 2, field.endPlace, field.type, field.bytePosition, end);
+        return;
+    }
+    StackedInfo& parent = m_StackInfo[m_StackInfo.size() - 2];
+    if (parent.cachedIterator == field.type && parent.cachedBytePosition == field.bytePosition)
+    {
+        parent.lastEnd = end;
+        parent.lastEndKnown = field.endPlace == kEndInParentAsLastChild ? kLastChildsEnd : kLastEndKnown;
+    }
+}
+
 // The end of the walk over a node at a position, when it is an addition, the
 // count and product of an array of fixed-size elements, or remembered.
 bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& end)
@@ -1023,14 +1058,24 @@ bool SafeBinaryRead::StructureEnd(const StackedInfo& field, size_t& end)
 bool SafeBinaryRead::ArrayEnd(const StackedInfo& field, const ArrayPosition& array, size_t& end)
 {
     const TypeTreeNode& stored = *field.type.GetNode();
-    if (!stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() || HasFixedSizeElements(field.type) || m_Cache.IsOutOfBounds() ||
-        !m_Cache.Contains(field.bytePosition, 4))
-        return false;
-    // The count as a walk reads it, which the count the array was read with
-    // stands for only when the stored size lies where a walk reads it.
-    const int32_t count = ReadStoredCount(field.bytePosition);
-    if (count < 0 || count != array.count)
-        return false;
+    int32_t count;
+    if (array.variableCountAsWalked != 0)
+    {
+        if (field.type.GetTree() != m_OldBaseType.GetTree() || m_Cache.IsOutOfBounds())
+            return false;
+        count = static_cast<int32_t>(array.count);
+    }
+    else
+    {
+        if (!stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() || HasFixedSizeElements(field.type) || m_Cache.IsOutOfBounds() ||
+            !m_Cache.Contains(field.bytePosition, 4))
+            return false;
+        // The count as a walk reads it, which the count the array was read
+        // with stands for only when the stored size lies where a walk reads it.
+        count = ReadStoredCount(field.bytePosition);
+        if (count < 0 || count != array.count)
+            return false;
+    }
     end = field.bytePosition + 4;
     if (count > 0)
     {
@@ -1103,9 +1148,22 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
         minimum = 1;
     // A negative count, or elements without an element node, cannot fit at all.
     uint64_t needed = stored < 0 || (stored > 0 && element.IsNull()) ? UINT64_MAX : 4 + static_cast<uint64_t>(stored) * minimum;
-    if (!CheckRange(array.bytePosition, needed))
+    const bool fits = CheckRange(array.bytePosition, needed);
+    if (!fits)
         stored = 0;
     size = stored;
+    // A count that fits, read where a walk reads it, gives the end of
+    // fixed-size elements as the walk would.
+    size_t fixedEnd = 0;
+    const bool countAsWalked = fits && lookup != nullptr && lookup->countAtStart != 0;
+    if (countAsWalked && lookup->fixedElementSize != kNoLookupOffset)
+    {
+        size_t end = array.bytePosition + 4 + static_cast<size_t>(stored) * lookup->fixedElementSize;
+        if (lookup->fixedArrayAligns != 0)
+            end = Align4(end);
+        if (m_Cache.Contains(end, 0))
+            fixedEnd = end;
+    }
 
     ArrayPosition position;
     position.index = 0;
@@ -1116,6 +1174,8 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     position.endedIndex = -1;
     position.endedPosition = 0;
     position.elementEnd = 0;
+    position.fixedEnd = fixedEnd;
+    position.variableCountAsWalked = countAsWalked && lookup->fixedElementSize == kNoLookupOffset ? 1 : 0;
     m_PositionInArray.push_back(position);
     return true;
 }
@@ -1127,9 +1187,16 @@ void SafeBinaryRead::EndArrayTransfer()
         const ArrayPosition& array = m_PositionInArray.back();
         // Arrays of fixed-size elements are never located by walking; an
         // empty array ends after its count, whatever its elements.
-        size_t end;
-        const bool ended = !m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1 && (array.cachedIndex != INT32_MAX || array.count == 0) &&
-                           ArrayEnd(m_StackInfo.back(), array, end);
+        size_t end = array.fixedEnd;
+        const bool onTop = !m_StackInfo.empty() && array.depth == m_StackInfo.size() - 1;
+        if (onTop && end != 0)
+        {
+            m_PositionInArray.pop_back();
+            FixedArrayEnded(end);
+            EndTransfer();
+            return;
+        }
+        const bool ended = onTop && (array.cachedIndex != INT32_MAX || array.count == 0) && ArrayEnd(m_StackInfo.back(), array, end);
         m_PositionInArray.pop_back();
         if (ended)
             FieldEnded(end);

@@ -163,6 +163,12 @@ public:
         int64_t endedIndex;
         size_t endedPosition;
         size_t elementEnd;
+        // The array's end, when its elements take a fixed size and its count
+        // was read where a walk reads it; else 0.
+        size_t fixedEnd;
+        // Its elements vary in size and its count, which fit, was read where
+        // a walk reads it: the array's own tree node, an array.
+        uint8_t variableCountAsWalked;
     };
 
     SafeBinaryRead();
@@ -393,6 +399,16 @@ private:
         uint32_t arrayElement;
         uint8_t countAtStart;
         uint64_t elementMinimum;
+        // The child is an array whose elements all take fixedElementSize
+        // bytes (else kNoLookupOffset), and aligns after it when
+        // fixedArrayAligns: its count gives its end.
+        uint32_t fixedElementSize;
+        uint8_t fixedArrayAligns;
+        // The child is its parent's last child and takes lastLeafSize bytes
+        // (else kNoLookupOffset), aligning after them when lastLeafAligns:
+        // read in place, it gives its parent's last end.
+        uint8_t lastLeafAligns;
+        uint32_t lastLeafSize;
     };
     static constexpr uint32_t kNoLookupOffset = UINT32_MAX;
     // Trees of more nodes are read without.
@@ -498,6 +514,7 @@ private:
     // walks over a last child but a walk over its parent, or a search in the
     // parent, which starts from the parent's last end).
     void FieldEnded(size_t end);
+    void FixedArrayEnded(size_t end);
     // The same for a child of the field at parentDepth, the node child at
     // position (a field read in one step is never entered).
     void ChildEnded(size_t parentDepth, uint8_t endPlace, TypeTreeIterator child, size_t position, size_t end);
@@ -623,6 +640,15 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
                 // lies without entering its field.
                 if (lookup->plainLeaf != 0)
                 {
+                    if (lookup->lastLeafSize != kNoLookupOffset)
+                    {
+                        // What ending its field would keep, as the parent's
+                        // end follows from it.
+                        StackedInfo& parent = m_StackInfo.back();
+                        const size_t end = position + lookup->lastLeafSize;
+                        parent.lastEnd = lookup->lastLeafAligns != 0 ? ((end + 3) & ~static_cast<size_t>(3)) : end;
+                        parent.lastEndKnown = kLastChildsEnd;
+                    }
                     ReadValueAt(data, position);
                     m_DidReadLastProperty = true;
                     return;

@@ -1752,4 +1752,147 @@ TEST_F(SafeBinaryReadTest, ACorruptedCountInANestedArrayIsFoundByAKeptReader)
         }
     }
 }
+
+// ---------------------------------------------------------------------------
+// Arrays of fixed-size elements and fixed-size last fields, read by a kept
+// reader: the fields after them lie where their ends say.
+
+// Five bytes, so a count of keys rarely leaves the array aligned.
+struct TrackKey
+{
+    float time = 0.0f;
+    uint8_t flag = 0;
+    static const char* GetTypeString() { return "TrackKey"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(flag, "flag");
+    }
+    bool operator==(const TrackKey& other) const { return time == other.time && flag == other.flag; }
+};
+
+// Of variable size, ending in a byte aligned after it.
+struct TrackMark
+{
+    std::string label;
+    int32_t frame = 0;
+    uint8_t kind = 0;
+    static const char* GetTypeString() { return "TrackMark"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(label, "label");
+        transfer.Transfer(frame, "frame");
+        transfer.Transfer(kind, "kind");
+        transfer.Align();
+    }
+    bool operator==(const TrackMark& other) const { return label == other.label && frame == other.frame && kind == other.kind; }
+};
+
+struct Track
+{
+    std::vector<TrackKey> keys;
+    std::vector<TrackMark> marks;
+    std::vector<TrackKey> tail;
+    int32_t after = -1;
+    static const char* GetTypeString() { return "Track"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(keys, "keys");
+        transfer.Align();
+        transfer.Transfer(marks, "marks");
+        transfer.Transfer(tail, "tail");
+        transfer.Transfer(after, "after");
+    }
+    bool operator==(const Track& other) const { return keys == other.keys && marks == other.marks && tail == other.tail && after == other.after; }
+};
+
+Track MakeTrack(int i)
+{
+    Track track;
+    for (int k = 0; k < i % 6; ++k)
+        track.keys.push_back(TrackKey{static_cast<float>(i + k) * 0.5f, static_cast<uint8_t>(k + 1)});
+    for (int m = 0; m < 1 + i % 3; ++m)
+        track.marks.push_back(TrackMark{std::string(static_cast<size_t>((i + m) % 5), char('p' + m)), 100 * i + m, static_cast<uint8_t>(i + m)});
+    for (int k = 0; k < (i + 2) % 4; ++k)
+        track.tail.push_back(TrackKey{static_cast<float>(k), static_cast<uint8_t>(200 + k)});
+    track.after = 9000 + i;
+    return track;
+}
+
+TEST_F(SafeBinaryReadTest, FieldsAfterFixedSizeElementsAndLastNumbersAreFoundByAKeptReader)
+{
+    Track prototype;
+    Stored layout = Store(prototype);
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "byte-swapped" : "native order");
+        KeptReader kept;
+        for (int i = 0; i < 40; ++i)
+        {
+            const Track stored = MakeTrack(i);
+            Track copy = stored;
+            layout.bytes = Store(copy, swap).bytes;
+            Track read;
+            const ReadOutcome outcome = kept.Read(layout.tree, layout.bytes, read, swap);
+            EXPECT_FALSE(outcome.outOfBounds) << "object " << i;
+            EXPECT_EQ(outcome.errors, 0) << "object " << i;
+            EXPECT_TRUE(read == stored) << "object " << i;
+        }
+    }
+}
+
+// A corrupted count of the first keys after good objects: one no bytes could
+// hold, and smaller ones, which move every field after the keys (the reader
+// reads what lies there, which may run past the bytes, as a new reader does).
+TEST_F(SafeBinaryReadTest, ACorruptedCountOfFixedSizeElementsIsReadByAKeptReaderAsByANewOne)
+{
+    Track prototype;
+    Stored layout = Store(prototype);
+    const struct
+    {
+        const char* name;
+        int32_t count;
+        bool pastTheBytes;
+    } cases[] = {
+        {"past any bytes", 0x3FFFFFFF, true},
+        {"one key fewer", 4, false},
+        {"none", 0, false},
+    };
+    for (const auto& corruption : cases)
+    {
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(std::string(corruption.name) + (swap ? ", byte-swapped" : ""));
+            KeptReader kept;
+            for (int i = 0; i < 20; ++i)
+            {
+                Track good = MakeTrack(i);
+                layout.bytes = Store(good, swap).bytes;
+                Track read;
+                kept.Read(layout.tree, layout.bytes, read, swap);
+            }
+            Track stored = MakeTrack(5);
+            ASSERT_EQ(stored.keys.size(), 5u);
+            layout.bytes = Store(stored, swap).bytes;
+            int32_t count = corruption.count;
+            if (swap)
+                SwapEndianBytes(count);
+            memcpy(layout.bytes.data(), &count, 4);
+            Track read;
+            const ReadOutcome outcome = kept.Read(layout.tree, layout.bytes, read, swap);
+            if (corruption.pastTheBytes)
+            {
+                EXPECT_TRUE(outcome.outOfBounds);
+                EXPECT_EQ(outcome.errors, 1);
+                EXPECT_TRUE(read.keys.empty());
+            }
+            else
+                EXPECT_EQ(read.keys.size(), static_cast<size_t>(corruption.count));
+            ExpectKeptReadsAsNew(kept, layout, Track(), swap, 0);
+        }
+    }
+}
 }  // namespace
