@@ -869,12 +869,31 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     return id;
 }
 
-JobGroupID JobQueue::ScheduleGroupForWorker(JobGroup* group, int worker)
+namespace
 {
-    if (!group)
-        return JobGroupID();
-    if (!m_Offers || worker < 0 || worker >= m_WorkerCount.load(std::memory_order_relaxed))
-        return ScheduleGroup(group, kNormalJobQueuePriority);
+// Puts the group into the first empty one of slots[0, count), each stamped
+// with the time of its offer; false when every slot holds a group.
+template<class OfferRecord>
+bool PlaceOffer(OfferRecord* slots, int count, JobGroup* group)
+{
+    const int64_t now = NowNanoseconds();
+    for (int i = 0; i < count; ++i)
+    {
+        OfferRecord& offer = slots[i];
+        if (offer.group.load(std::memory_order_relaxed))
+            continue;
+        offer.offeredAt.store(now, std::memory_order_relaxed);
+        JobGroup* expected = nullptr;
+        if (offer.group.compare_exchange_strong(expected, group))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+template<class Place>
+JobGroupID JobQueue::ScheduleOffered(JobGroup* group, Place place)
+{
     JobInfo* first;
     JobGroupID id;
     int jobs;
@@ -883,22 +902,29 @@ JobGroupID JobQueue::ScheduleGroupForWorker(JobGroup* group, int worker)
     // The offer holds the group as a queue entry would: whoever takes it
     // drops that reference.
     group->count.fetch_or(JobGroup::kQueuedBit);
-    Offer& offer = m_Offers[worker];
-    offer.offeredAt.store(NowNanoseconds(), std::memory_order_relaxed);
     // Counted before it can be seen, so that a worker about to sleep that
     // finds no count also finds the offer after it (or this finds it asleep).
     m_OfferCount.fetch_add(1);
-    JobGroup* expected = nullptr;
-    if (!offer.group.compare_exchange_strong(expected, group))
+    if (!place())
     {
         m_OfferCount.fetch_sub(1);
         m_Queue->Enqueue(group->node);
     }
     // A worker that is awake and watching needs no wake; one that sleeps
     // leaves its offer to whoever this wakes (every wake is a no-op while all
-    // workers are up).
+    // workers are up), and a sleeping worker takes a waiter's offer once its
+    // time ran out, should nobody come to wait for it.
     Wake(jobs);
     return id;
+}
+
+JobGroupID JobQueue::ScheduleGroupForWorker(JobGroup* group, int worker)
+{
+    if (!group)
+        return JobGroupID();
+    if (!m_Offers || worker < 0 || worker >= m_WorkerCount.load(std::memory_order_relaxed))
+        return ScheduleGroup(group, kNormalJobQueuePriority);
+    return ScheduleOffered(group, [&]() { return PlaceOffer(m_Offers + worker, 1, group); });
 }
 
 JobGroupID JobQueue::ScheduleGroupForWaiter(JobGroup* group)
@@ -907,34 +933,7 @@ JobGroupID JobQueue::ScheduleGroupForWaiter(JobGroup* group)
         return JobGroupID();
     if (!m_WaiterOffers)
         return ScheduleGroup(group, kNormalJobQueuePriority);
-    JobInfo* first;
-    JobGroupID id;
-    int jobs;
-    if (!BeginScheduling(group, kNormalJobQueuePriority, first, id, jobs))
-        return JobGroupID();
-    group->count.fetch_or(JobGroup::kQueuedBit);
-    const int64_t now = NowNanoseconds();
-    // Counted before it can be seen, as a worker's offer is.
-    m_OfferCount.fetch_add(1);
-    bool offered = false;
-    for (int i = 0; i < kWaiterOfferCount && !offered; ++i)
-    {
-        Offer& offer = m_WaiterOffers[i];
-        if (offer.group.load(std::memory_order_relaxed))
-            continue;
-        offer.offeredAt.store(now, std::memory_order_relaxed);
-        JobGroup* expected = nullptr;
-        offered = offer.group.compare_exchange_strong(expected, group);
-    }
-    if (!offered)
-    {
-        m_OfferCount.fetch_sub(1);
-        m_Queue->Enqueue(group->node);
-    }
-    // A sleeping worker takes the offer once its time ran out, should
-    // nobody come to wait for it.
-    Wake(jobs);
-    return id;
+    return ScheduleOffered(group, [&]() { return PlaceOffer(m_WaiterOffers, kWaiterOfferCount, group); });
 }
 
 int JobQueue::CurrentWorkerIndex()

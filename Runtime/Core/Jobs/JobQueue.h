@@ -298,6 +298,10 @@ private:
     bool TakeOffer(Offer& offer);
     bool WaiterOfferTakeableNow(const Offer& offer, int64_t& now) const;
     bool BeginScheduling(JobGroup* group, JobQueuePriority priority, JobInfo*& first, JobGroupID& id, int& jobs);
+    // Schedules a group as an offer that place() puts into a slot (false:
+    // none free, and the group is queued as any).
+    template<class Place>
+    JobGroupID ScheduleOffered(JobGroup* group, Place place);
     // Whether the calling thread leaves this group alone now: a thread other
     // than the offer's worker, or a worker that does not wait for the group
     // itself when it is offered to its waiter.
