@@ -40,6 +40,26 @@ __attribute__((always_inline)) inline bool NamesEqual(const char* a, const char*
     return *a == *b && strcmp(a, b) == 0;
 }
 
+// Whether child is the only child of parent that has the name; visit is
+// called for each child before it.
+template<class Visit>
+bool OnlyChildNamed(TypeTreeIterator parent, const char* name, TypeTreeIterator child, Visit visit)
+{
+    bool found = false;
+    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = sibling.Next())
+    {
+        if (NamesEqual(sibling.Name(), name))
+        {
+            if (found || sibling != child)
+                return false;
+            found = true;
+        }
+        else if (!found)
+            visit(sibling);
+    }
+    return found;
+}
+
 bool Contains(const AllowNameConversions::OldNames* names, const char* name)
 {
     return names != nullptr && name != nullptr && names->find(name) != names->end();
@@ -744,24 +764,12 @@ void SafeBinaryRead::RememberEarlier(TypeTreeIterator parent, const char* parent
         return;
     uint64_t step = 0;
     bool fixedBefore = true;
-    bool found = false;
-    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = sibling.Next())
-    {
-        if (NamesEqual(sibling.Name(), name))
-        {
-            if (found || sibling != child)
-                return;
-            found = true;
-        }
-        else if (!found)
-        {
+    if (!OnlyChildNamed(parent, name, child, [&](TypeTreeIterator sibling) {
             const TypeTreeNode& stored = *sibling.GetNode();
             fixedBefore = fixedBefore && IsFixedSize(stored);
             if (fixedBefore)
                 step += static_cast<uint64_t>(stored.m_ByteSize);
-        }
-    }
-    if (!found)
+        }))
         return;
     if (m_EarlierLookups.empty())
     {
@@ -795,17 +803,9 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
     uint64_t stepAfterEnd = 0;
     bool fixedBetween = true;
     bool fixedAfterEnd = true;
-    bool found = false;
-    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = sibling.Next())
-    {
-        if (NamesEqual(sibling.Name(), name))
-        {
-            if (found || sibling != child)
+    if (!OnlyChildNamed(parent, name, child, [&](TypeTreeIterator sibling) {
+            if (sibling.GetNodeIndex() < last)
                 return;
-            found = true;
-        }
-        else if (!found && sibling.GetNodeIndex() >= last)
-        {
             const TypeTreeNode& stored = *sibling.GetNode();
             const bool fixed = IsFixedSize(stored);
             if (fixed)
@@ -817,9 +817,7 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
                     stepAfterEnd += static_cast<uint64_t>(stored.m_ByteSize);
                 fixedAfterEnd = fixedAfterEnd && fixed;
             }
-        }
-    }
-    if (!found)
+        }))
         return;
     FieldLookup& lookup = m_Lookups[slot];
     Describe(lookup, parent, name, typeName, ignoreType, child, result);
