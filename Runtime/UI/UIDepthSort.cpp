@@ -594,8 +594,14 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
                 if (cellCounts[i] <= 0)
                     continue;
                 const CellRange& range = ranges[i];
-                const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
                 uint32_t column = static_cast<uint32_t>((int64_t(range.x0) - lowX) * spanY + (int64_t(range.y0) - lowY));
+                // Most elements lie inside one cell.
+                if (cellCounts[i] == 1)
+                {
+                    touches[t++] = column;
+                    continue;
+                }
+                const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
                 for (int32_t x = range.x0; x < range.x1; ++x, column += static_cast<uint32_t>(spanY))
                     for (uint32_t y = 0; y < height; ++y)
                         touches[t++] = column + y;
