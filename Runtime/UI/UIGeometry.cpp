@@ -708,7 +708,10 @@ uint32_t CompactExpandedRenderables(PreprocessUIInstructionsData& data)
             std::memmove(static_cast<void*>(expanded + count), source, sizeof(RenderableUIInstruction) * data.keptCount[block]);
         count += data.keptCount[block];
     }
-    for (uint32_t i = 0; i < count; ++i)
+    // The first block's renderables already hold their places (each block
+    // numbers its own from 0); the others move on by the renderables before
+    // their block.
+    for (uint32_t i = data.blockCount != 0 ? data.keptCount[0] : 0; i < count; ++i)
         expanded[i].index = static_cast<int32_t>(i);
     data.build->renderableCount = count;
     return count;
