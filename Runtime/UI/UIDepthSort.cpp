@@ -284,8 +284,9 @@ private:
                           uint32_t generation) const
     {
         const RenderableUIInstruction& renderable = list[index];
-        const BoxB boxB = {_mm_set1_ps(renderable.boxB.x), _mm_set1_ps(renderable.boxB.y), _mm_set1_ps(renderable.boxB.z),
-                           _mm_set1_ps(renderable.boxB.w)};
+        // Box B read once and spread, each component over all four lanes.
+        const __m128 b = _mm_loadu_ps(&renderable.boxB.x);
+        const BoxB boxB = {_mm_shuffle_ps(b, b, 0x00), _mm_shuffle_ps(b, b, 0x55), _mm_shuffle_ps(b, b, 0xAA), _mm_shuffle_ps(b, b, 0xFF)};
         int depth = 0;
         for (int32_t c = 0; c < count; ++c)
         {
