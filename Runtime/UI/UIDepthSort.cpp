@@ -37,7 +37,7 @@ struct CellRange
 // quotient a single division gives) and are floored together, exactly: a
 // lane's truncation, less one where that rounded up. The maxima are negated in
 // box A, so their floors are the negated ceilings of the maxima.
-inline bool SortableCellRange(const Vector4f& boxA, CellRange& range, int32_t& cells)
+inline bool SortableCellRange(const Vector4f& boxA, CellRange& range, int32_t& cells, __m128i& floorsOut)
 {
     const __m128 quotients = _mm_div_ps(_mm_loadu_ps(&boxA.x), _mm_set1_ps(kDepthSortCellSize));
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), quotients);
@@ -46,6 +46,7 @@ inline bool SortableCellRange(const Vector4f& boxA, CellRange& range, int32_t& c
         return false;
     const __m128i truncated = _mm_cvttps_epi32(quotients);
     const __m128i floors = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(quotients, _mm_cvtepi32_ps(truncated))));
+    floorsOut = floors;
     alignas(16) int32_t f[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(f), floors);
     range.x0 = f[0];
@@ -157,18 +158,15 @@ constexpr uint8_t kAlphaTexture = 2;
 class DepthSortGrid
 {
 public:
-    // touches lists the cell numbers of the placed renderables, each
-    // renderable's x outer and y inner; every number is below cellCount, and
-    // no depth in the grid exceeds maxDepth.
+    // counts holds the number of renderables that touch each of the
+    // cellCount cells; the grid turns it into each cell's first slot and
+    // keeps it for the walk. No depth in the grid exceeds maxDepth.
     // keys and flags hold each renderable's material and texture key and its
     // clipping and alpha-texture flags (kClipping, kAlphaTexture).
-    DepthSortGrid(const uint32_t* touches, size_t touchCount, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
-        : m_Keys(keys), m_Flags(flags)
+    DepthSortGrid(uint32_t* counts, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
+        : m_First(counts), m_Keys(keys), m_Flags(flags)
     {
-        uint32_t* first = SizeOrAbort(m_First, cellCount);
-        std::fill(first, first + cellCount, 0u);
-        for (size_t t = 0; t < touchCount; ++t)
-            ++first[touches[t]];
+        uint32_t* first = counts;
         // Each cell's room a whole number of four-entry groups.
         size_t start = 0, room = 1;
         for (uint32_t c = 0; c < cellCount; ++c)
@@ -248,7 +246,7 @@ private:
     __attribute__((noinline)) int WalkRanked(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches,
                                              int32_t* __restrict depthOf)
     {
-        const Cells grid = {m_First.data(),  m_Used.data(), m_CellGeneration.data(), m_MinX.data(),  m_MinY.data(), m_NegMaxX.data(),
+        const Cells grid = {m_First,          m_Used.data(), m_CellGeneration.data(), m_MinX.data(),  m_MinY.data(), m_NegMaxX.data(),
                             m_NegMaxY.data(), m_Ranks.data(), m_Indices.data(),        m_PlaceBits, m_PlaceMask};
         const uint32_t* cells = touches;
         uint32_t generation = 0;
@@ -286,8 +284,9 @@ private:
                           uint32_t generation) const
     {
         const RenderableUIInstruction& renderable = list[index];
-        const BoxB boxB = {_mm_set1_ps(renderable.boxB.x), _mm_set1_ps(renderable.boxB.y), _mm_set1_ps(renderable.boxB.z),
-                           _mm_set1_ps(renderable.boxB.w)};
+        // Box B read once and spread, each component over all four lanes.
+        const __m128 b = _mm_loadu_ps(&renderable.boxB.x);
+        const BoxB boxB = {_mm_shuffle_ps(b, b, 0x00), _mm_shuffle_ps(b, b, 0x55), _mm_shuffle_ps(b, b, 0xAA), _mm_shuffle_ps(b, b, 0xFF)};
         int depth = 0;
         for (int32_t c = 0; c < count; ++c)
         {
@@ -421,7 +420,7 @@ private:
         return {static_cast<int32_t>(0xFFFFFFFFu - uint32_t(widest)), static_cast<int32_t>(widest >> 32) - 1};
     }
 
-    dynamic_array<uint32_t> m_First{kMemTempAlloc};            // a cell's first slot in the entry arrays
+    uint32_t* m_First;                                         // a cell's first slot in the entry arrays (the caller's)
     dynamic_array<uint32_t> m_Used{kMemTempAlloc};             // its slots in use
     dynamic_array<uint32_t> m_CellGeneration{kMemTempAlloc};   // the generation those slots belong to
     // The entries: box A a component to an array, the rank, and the
@@ -521,7 +520,8 @@ bool HasSortableCellRange(const Vector4f& boxA)
 {
     CellRange range;
     int32_t cells;
-    return SortableCellRange(boxA, range, cells);
+    __m128i floors;
+    return SortableCellRange(boxA, range, cells, floors);
 }
 
 bool IsPlacedByGrid(const RenderableUIInstruction& renderable)
@@ -557,13 +557,16 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
     uint64_t* keys = SizeOrAbort(keyArray, n);
     uint8_t* flags = SizeOrAbort(flagArray, n);
     size_t touchCount = 0;
-    int32_t lowX = INT32_MAX, lowY = INT32_MAX, highX = INT32_MIN, highY = INT32_MIN;
+    // The least of each floor lane over the ranges with cells: the lowest
+    // cell x and y and the negated highest ends.
+    __m128i least = _mm_set1_epi32(INT32_MAX);
     for (size_t i = 0; i < n; ++i)
     {
         const RenderableUIInstruction& r = in[i];
         keys[i] = MaterialTextureKey(r);
         flags[i] = static_cast<uint8_t>((r.clipping ? kClipping : 0) | (r.alphaTexture ? kAlphaTexture : 0));
-        if (!r.flat || r.nestedCanvas || !SortableCellRange(r.boxA, ranges[i], cellCounts[i]))
+        __m128i floors;
+        if (!r.flat || r.nestedCanvas || !SortableCellRange(r.boxA, ranges[i], cellCounts[i], floors))
         {
             cellCounts[i] = kNotPlaced;
             continue;
@@ -571,16 +574,20 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
         if (cellCounts[i] == 0)
             continue;
         touchCount += static_cast<size_t>(cellCounts[i]);
-        lowX = std::min(lowX, ranges[i].x0);
-        lowY = std::min(lowY, ranges[i].y0);
-        highX = std::max(highX, ranges[i].x1);
-        highY = std::max(highY, ranges[i].y1);
+        const __m128i greater = _mm_cmpgt_epi32(least, floors);
+        least = _mm_or_si128(_mm_and_si128(greater, floors), _mm_andnot_si128(greater, least));
     }
+    alignas(16) int32_t bounds[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bounds), least);
+    const int32_t lowX = bounds[0], lowY = bounds[1], highX = -bounds[2], highY = -bounds[3];
 
     // The cells numbered: row by row of a dense grid over that span when it is
-    // not much larger than the cells in use, else in the order first seen.
+    // not much larger than the cells in use, else in the order first seen;
+    // and each cell's renderables counted, which sizes its room in the grid.
     dynamic_array<uint32_t> touchArray(kMemTempAlloc);
     uint32_t* touches = SizeOrAbort(touchArray, touchCount);
+    dynamic_array<uint32_t> countArray(kMemTempAlloc);
+    uint32_t* counts = nullptr;
     uint32_t cellTotal = 0;
     if (touchCount != 0)
     {
@@ -589,16 +596,28 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
         if (spanX * spanY <= 2 * int64_t(touchCount) + kDenseCellAllowance)
         {
             cellTotal = static_cast<uint32_t>(spanX * spanY);
+            counts = SizeOrAbort(countArray, cellTotal);
+            std::fill(counts, counts + cellTotal, 0u);
             for (size_t i = 0; i < n; ++i)
             {
                 if (cellCounts[i] <= 0)
                     continue;
                 const CellRange& range = ranges[i];
-                const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
                 uint32_t column = static_cast<uint32_t>((int64_t(range.x0) - lowX) * spanY + (int64_t(range.y0) - lowY));
+                // Most elements lie inside one cell.
+                if (cellCounts[i] == 1)
+                {
+                    touches[t++] = column;
+                    ++counts[column];
+                    continue;
+                }
+                const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
                 for (int32_t x = range.x0; x < range.x1; ++x, column += static_cast<uint32_t>(spanY))
                     for (uint32_t y = 0; y < height; ++y)
+                    {
                         touches[t++] = column + y;
+                        ++counts[column + y];
+                    }
             }
         }
         else
@@ -614,8 +633,14 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
                         touches[t++] = cells.NumberOf(x, y);
             }
             cellTotal = cells.GetCount();
+            counts = SizeOrAbort(countArray, cellTotal);
+            std::fill(counts, counts + cellTotal, 0u);
+            for (size_t k = 0; k < touchCount; ++k)
+                ++counts[touches[k]];
         }
     }
+    else
+        counts = SizeOrAbort(countArray, 0);
     rangeArray.clear_dealloc();
 
     // The depths, walking the renderables in order.
@@ -623,7 +648,7 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
     int32_t* depthOf = SizeOrAbort(depthArray, n);
     int maxDepth = 0;
     {
-        DepthSortGrid grid(touches, touchCount, cellTotal, n, keys, flags);
+        DepthSortGrid grid(counts, cellTotal, n, keys, flags);
         maxDepth = grid.Walk(in, n, cellCounts, touches, depthOf);
     }
 

@@ -19,10 +19,24 @@ int UsedCountOf(const UIInstruction& instruction)
     return instruction.usedCount < 0 ? 0 : (instruction.usedCount > kMaxUISubMeshes ? kMaxUISubMeshes : instruction.usedCount);
 }
 
-bool HasPositiveArea(const Vector4f& boxA, const Vector4f& boxB)
+// Box B above box A in every component (a NaN compares false).
+inline bool HasPositiveArea(__m128 boxA, __m128 boxB)
 {
-    return boxB.x > boxA.x && boxB.y > boxA.y && boxB.z > boxA.z && boxB.w > boxA.w;
+    return _mm_movemask_ps(_mm_cmpgt_ps(boxB, boxA)) == 0xF;
 }
+
+// The boxes are copied whole and the four flags from alpha texture to flat
+// as one word: both records hold them alike.
+static_assert(offsetof(UIInstruction, boxA) % 16 == 0 && offsetof(UIInstruction, boxB) % 16 == 0 &&
+                  offsetof(RenderableUIInstruction, boxA) % 16 == 0 && offsetof(RenderableUIInstruction, boxB) % 16 == 0,
+              "the boxes are aligned for four-wide copies");
+static_assert(offsetof(UIInstruction, clipping) == offsetof(UIInstruction, alphaTexture) + 1 &&
+                  offsetof(UIInstruction, nestedCanvas) == offsetof(UIInstruction, alphaTexture) + 2 &&
+                  offsetof(UIInstruction, flat) == offsetof(UIInstruction, alphaTexture) + 3 &&
+                  offsetof(RenderableUIInstruction, clipping) == offsetof(RenderableUIInstruction, alphaTexture) + 1 &&
+                  offsetof(RenderableUIInstruction, nestedCanvas) == offsetof(RenderableUIInstruction, alphaTexture) + 2 &&
+                  offsetof(RenderableUIInstruction, flat) == offsetof(RenderableUIInstruction, alphaTexture) + 3,
+              "the four flags lie in the same order in both records");
 
 // ---- Mesh references ----
 
@@ -584,8 +598,9 @@ float LinearValueOfColorByte(uint8_t value)
 
 namespace
 {
-// Populate without the reference.
-[[gnu::always_inline]] inline bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh,
+// Populate without the reference; usedCount is the instruction's used
+// submeshes (UsedCountOf).
+[[gnu::always_inline]] inline bool FillRenderable(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, int usedCount,
                                                   MaterialLoadedCache& materials)
 {
     // Stored in the record's order, so that its lines are written one after
@@ -593,27 +608,24 @@ namespace
     // read back.
     int32_t material = 0;
     RenderableRange range = {0, 0, 0, 0};
-    if (submesh < UsedCountOf(instruction))
+    if (submesh < usedCount)
     {
         const SubMesh& source = instruction.submeshes[submesh];
         material = instruction.materials[submesh];
         range = RenderableRange{source.firstByte, source.indexCount, source.firstVertex, source.vertexCount};
     }
     SharedMeshData* const meshData = instruction.meshData;
-    const Vector4f boxA = instruction.boxA, boxB = instruction.boxB;
+    const __m128 boxA = _mm_load_ps(&instruction.boxA.x), boxB = _mm_load_ps(&instruction.boxB.x);
     const bool nestedCanvas = instruction.nestedCanvas, cull = instruction.cull;
     out.material = material;
     out.texture = instruction.texture;
     out.meshData = meshData;
     out.submesh = range;
-    out.boxA = boxA;
-    out.boxB = boxB;
+    _mm_store_ps(&out.boxA.x, boxA);
+    _mm_store_ps(&out.boxB.x, boxB);
     out.clipRect = instruction.clipRect;
     out.instruction = &instruction;
-    out.alphaTexture = instruction.alphaTexture;
-    out.clipping = instruction.clipping;
-    out.nestedCanvas = nestedCanvas;
-    out.flat = instruction.flat;
+    std::memcpy(&out.alphaTexture, &instruction.alphaTexture, 4);
     out.cull = cull;
     // A renderable over 65,535 vertices cannot be indexed from any sub-batch.
     const bool valid = nestedCanvas || (meshData != nullptr && range.vertexCount != 0 && range.indexCount != 0 &&
@@ -641,7 +653,7 @@ void TakeReferences(const RenderableUIInstruction* renderables, uint32_t count)
 
 bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, MaterialLoadedCache& materials)
 {
-    if (!FillRenderable(out, instruction, submesh, materials))
+    if (!FillRenderable(out, instruction, submesh, UsedCountOf(instruction), materials))
         return false;
     if (!out.nestedCanvas)
         out.meshData->AddRef();
@@ -665,11 +677,12 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
     {
         const UIInstruction& instruction = data.instructions[j];
         // Submesh 0 even without used submeshes: a nested canvas's stand-in has none.
-        const int submeshes = UsedCountOf(instruction) > 1 ? UsedCountOf(instruction) : 1;
+        const int used = UsedCountOf(instruction);
+        const int submeshes = used > 1 ? used : 1;
         for (int s = 0; s < submeshes; ++s)
         {
             RenderableUIInstruction& renderable = out[kept];
-            const bool drawn = FillRenderable(renderable, instruction, s, materials);
+            const bool drawn = FillRenderable(renderable, instruction, s, used, materials);
             renderable.index = static_cast<int32_t>(kept);
             if (!drawn)
                 continue;
@@ -695,7 +708,10 @@ uint32_t CompactExpandedRenderables(PreprocessUIInstructionsData& data)
             std::memmove(static_cast<void*>(expanded + count), source, sizeof(RenderableUIInstruction) * data.keptCount[block]);
         count += data.keptCount[block];
     }
-    for (uint32_t i = 0; i < count; ++i)
+    // The first block's renderables already hold their places (each block
+    // numbers its own from 0); the others move on by the renderables before
+    // their block.
+    for (uint32_t i = data.blockCount != 0 ? data.keptCount[0] : 0; i < count; ++i)
         expanded[i].index = static_cast<int32_t>(i);
     data.build->renderableCount = count;
     return count;

@@ -89,8 +89,9 @@ bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, in
 bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, int submesh, UIMaterialIsLoadedFunc isMaterialLoaded);
 // One block of instructions into its own slots of the expansion buffer.
 void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigned block);
-// Makes the kept renderables contiguous and numbers them; answers their count.
-// The caller frees the for-each data.
+// Makes the kept renderables of the blocks GenerateRenderableUIInstruction
+// wrote contiguous and numbers them; answers their count. The caller frees
+// the for-each data.
 uint32_t CompactExpandedRenderables(PreprocessUIInstructionsData& data);
 
 // Mapped device memory; a null pointer takes nothing, and nothing is ever

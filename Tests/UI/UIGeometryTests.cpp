@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -587,6 +588,80 @@ TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
         quad.data->Release();
     for (UI::UIInstruction& instruction : instructions)
         instruction.meshData->Release();
+}
+
+// Each flag reaches the renderable as it is, whatever the others hold, and a
+// rectangle is drawn only when box B lies above box A in every component: an
+// edge of no length, a minimum past its maximum or a NaN in any one of them
+// keeps it out.
+TEST(UIGeometry, PopulateCopiesEachFlagAndDrawsOnlyRectanglesWithArea)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 10, 10), ColorRGBA32()));
+    struct Flags
+    {
+        bool alphaTexture, clipping, nestedCanvas, flat;
+    };
+    const Flags flagCases[] = {{true, false, false, false}, {false, true, false, false}, {false, false, true, false},
+                               {false, false, false, true}, {true, false, true, false},  {false, true, false, true}};
+    for (const Flags& f : flagCases)
+    {
+        UI::UIInstruction instruction = uitest::MakeInstruction(quad.data, 1, Rectf(0, 0, 10, 10));
+        instruction.alphaTexture = f.alphaTexture;
+        instruction.clipping = f.clipping;
+        instruction.nestedCanvas = f.nestedCanvas;
+        instruction.flat = f.flat;
+        UI::RenderableUIInstruction r;
+        ASSERT_TRUE(UI::Populate(r, instruction, 0, &AnyMaterialLoaded));
+        EXPECT_EQ(f.alphaTexture, r.alphaTexture);
+        EXPECT_EQ(f.clipping, r.clipping);
+        EXPECT_EQ(f.nestedCanvas, r.nestedCanvas);
+        EXPECT_EQ(f.flat, r.flat);
+        EXPECT_FALSE(r.cull);
+        if (!r.nestedCanvas)
+            quad.data->Release();
+        instruction.meshData->Release();
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Bounds
+    {
+        const char* what;
+        float minX, minY, maxX, maxY;
+        bool drawn;
+    };
+    const Bounds boundCases[] = {
+        {"a rectangle", 0, 0, 10, 10, true},          {"an infinite maximum", 0, 0, inf, 10, true},
+        {"no width", 5, 0, 5, 10, false},             {"no height", 0, 5, 10, 5, false},
+        {"x reversed", 10, 0, 0, 10, false},          {"y reversed", 0, 10, 10, 0, false},
+        {"a NaN minimum x", nan, 0, 10, 10, false},   {"a NaN minimum y", 0, nan, 10, 10, false},
+        {"a NaN maximum x", 0, 0, nan, 10, false},    {"a NaN maximum y", 0, 0, 10, nan, false},
+    };
+    for (const Bounds& b : boundCases)
+    {
+        UI::UIInstruction instruction = uitest::MakeInstruction(quad.data, 1, Rectf(0, 0, 10, 10));
+        instruction.worldBounds = MinMaxAABB(Vector3f(b.minX, b.minY, 0), Vector3f(b.maxX, b.maxY, 0));
+        UI::MakeOverlapBoxes(instruction.worldBounds, instruction.boxA, instruction.boxB);
+        const int before = quad.data->GetRefCount();
+        UI::RenderableUIInstruction r;
+        EXPECT_EQ(b.drawn, UI::Populate(r, instruction, 0, &AnyMaterialLoaded)) << b.what;
+        EXPECT_EQ(b.drawn, r.valid) << b.what;
+        EXPECT_EQ(0, std::memcmp(&instruction.boxA, &r.boxA, sizeof(Vector4f))) << b.what;
+        EXPECT_EQ(0, std::memcmp(&instruction.boxB, &r.boxB, sizeof(Vector4f))) << b.what;
+        EXPECT_EQ(before + (b.drawn ? 1 : 0), quad.data->GetRefCount()) << b.what;
+        if (b.drawn)
+            quad.data->Release();
+        instruction.meshData->Release();
+    }
+    // Boxes given directly: the third and the fourth components are
+    // compared as well as the first two.
+    for (int lane = 2; lane < 4; ++lane)
+    {
+        UI::UIInstruction instruction = uitest::MakeInstruction(quad.data, 1, Rectf(0, 0, 10, 10));
+        instruction.boxB[lane] = instruction.boxA[lane];
+        UI::RenderableUIInstruction r;
+        EXPECT_FALSE(UI::Populate(r, instruction, 0, &AnyMaterialLoaded)) << "component " << lane;
+        instruction.meshData->Release();
+    }
 }
 
 // One block whose renderables take turns among more materials than the
