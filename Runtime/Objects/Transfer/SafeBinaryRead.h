@@ -122,7 +122,9 @@ public:
         // Whether the end of the field at cachedIterator is known (lastEnd):
         // it ended, and what was read of it gave its end; kLastChildsEnd
         // when that field is the last child, so that its end is this one's
-        // before alignment.
+        // before alignment. kLastChildFixed when that field, found by a
+        // look-up, is the last child and takes a fixed size: lastEnd is not
+        // set, the end follows from where the field lies.
         uint8_t lastEndKnown;
         // Ending the field is only leaving it (see EndTransfer).
         bool plainEnd;
@@ -136,7 +138,10 @@ public:
     enum
     {
         kLastEndKnown = 1,
-        kLastChildsEnd = 2
+        kLastChildsEnd = 2,
+        kLastChildFixed = 4,
+        // The states in which lastEnd holds the end.
+        kLastEndSet = kLastEndKnown | kLastChildsEnd
     };
     // A field's end is given to its parent, and remembered as its walk's
     // unless the field is the parent's last child; an element's is kept in
@@ -319,14 +324,50 @@ private:
     static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
     void PushField(TypeTreeIterator type, const char* typeName, size_t position, uint8_t endPlace)
     {
-        m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, false, 0, EndsPlain(*type.GetNode()), endPlace, type.Children(), position, 0});
+        if (!FieldStackHasRoom())
+            GrowFieldStack();
+        SetField(FieldPastTop(), type, typeName, position, EndsPlain(*type.GetNode()), endPlace, type.Children());
+        TakeFieldPastTop();
+    }
+    // A field is pushed by writing it, member by member, in the room past the
+    // top, then taking that entry: a pushed copy is built on the stack first,
+    // with the registers of the growth path saved around it, on every field
+    // begun.
+    bool FieldStackHasRoom() const { return m_StackInfo.size() < m_StackInfo.capacity() && m_StackInfo.owns_data(); }
+    StackedInfo& FieldPastTop() { return m_StackInfo.data()[m_StackInfo.size()]; }
+    void TakeFieldPastTop() { m_StackInfo.resize_uninitialized(m_StackInfo.size() + 1); }
+    // Makes room for one more field; without memory it aborts, as push_back does.
+    __attribute__((noinline)) void GrowFieldStack()
+    {
+        m_StackInfo.push_back(StackedInfo{});
+        m_StackInfo.resize_uninitialized(m_StackInfo.size() - 1);
+    }
+    static void SetField(StackedInfo& field, TypeTreeIterator type, const char* typeName, size_t position, bool plainEnd, uint8_t endPlace,
+                         TypeTreeIterator firstChild)
+    {
+        field.type = type;
+        field.currentTypeName = typeName;
+        field.bytePosition = position;
+        field.version = 1;
+        field.matched = false;
+        field.lastEndKnown = 0;
+        field.plainEnd = plainEnd;
+        field.endPlace = endPlace;
+        field.cachedIterator = firstChild;
+        field.cachedBytePosition = position;
+        field.lastEnd = 0;
     }
     // The same from a look-up, which holds what the child's node says.
     struct FieldLookup;
     void PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position);
+    __attribute__((noinline)) void PushLookedUpFieldGrowing(const FieldLookup& lookup, const char* typeName, size_t position)
+    {
+        GrowFieldStack();
+        PushLookedUpField(lookup, typeName, position);
+    }
     int BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
     // The object's own field, the first asked for.
-    int BeginRoot(const char* name, const char* typeName);
+    int BeginRoot(const char* name, const char* typeName, ConversionFunction** converter);
     void EndStructureTransfer();
     bool ReadStoredReference(int& instanceID);
     // The fewest bytes a value of the stored node can occupy.
@@ -404,11 +445,11 @@ private:
         // fixedArrayAligns: its count gives its end.
         uint32_t fixedElementSize;
         uint8_t fixedArrayAligns;
-        // The child is its parent's last child and takes lastLeafSize bytes
-        // (else kNoLookupOffset), aligning after them when lastLeafAligns:
-        // read in place, it gives its parent's last end.
-        uint8_t lastLeafAligns;
-        uint32_t lastLeafSize;
+        // What the parent's lastEndKnown is once the child is found:
+        // kLastChildFixed when the child is its last child and takes a fixed
+        // size (the parent's end then follows from the child's place, with
+        // nothing kept as the child is read), else 0.
+        uint8_t matchedEnd;
     };
     static constexpr uint32_t kNoLookupOffset = UINT32_MAX;
     // Trees of more nodes are read without.
@@ -547,6 +588,10 @@ private:
     // Next walks over its whole subtree.
     static constexpr uint32_t kNoSibling = UINT32_MAX;
     dynamic_array<uint32_t> m_NextSiblings;
+    // A root name, immutable text, found equal to the name of the root node
+    // at m_CheckedRootNode of that tree (null for none).
+    const char* m_CheckedRootName;
+    size_t m_CheckedRootNode;
     bool IsLastChild(TypeTreeIterator node) const;
     // An array node's element node (its second child), or null.
     TypeTreeIterator ArrayElement(TypeTreeIterator array) const;
@@ -577,9 +622,9 @@ __attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char*
             position += lookup.step;
             located = m_Cache.Contains(position, 0);
         }
-        else if (lookup.stepAfterEnd != kNoLookupOffset && (parent.lastEndKnown || lookup.alignedStart != 0))
+        else if (lookup.stepAfterEnd != kNoLookupOffset && ((parent.lastEndKnown & kLastEndSet) != 0 || lookup.alignedStart != 0))
         {
-            const size_t end = parent.lastEndKnown ? parent.lastEnd : ((position + lookup.startSize + 3) & ~static_cast<size_t>(3));
+            const size_t end = (parent.lastEndKnown & kLastEndSet) != 0 ? parent.lastEnd : ((position + lookup.startSize + 3) & ~static_cast<size_t>(3));
             position = end + lookup.stepAfterEnd;
             located = m_Cache.Contains(position, 0);
         }
@@ -590,7 +635,7 @@ __attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char*
     parent.cachedIterator = TypeTreeIterator(parent.type.GetTree(), lookup.child);
     parent.cachedBytePosition = position;
     parent.matched = true;
-    parent.lastEndKnown = 0;
+    parent.lastEndKnown = lookup.matchedEnd;
     if (lookup.element != 0 && !LocateElement(parent.cachedIterator, position))
         return kInLineNotFound;
     found = &lookup;
@@ -599,14 +644,22 @@ __attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char*
 
 inline void SafeBinaryRead::PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position)
 {
-    const TypeTree* tree = m_StackInfo.back().type.GetTree();
+    // The growth is left by a jump, which saves no registers here.
+    if (!FieldStackHasRoom())
+        return PushLookedUpFieldGrowing(lookup, typeName, position);
+    // Look-ups are made for the tree every field of the read is in.
+    const TypeTree* tree = m_LookupTree;
     const TypeTreeIterator firstChild = lookup.firstChild == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(tree, lookup.firstChild);
-    m_StackInfo.push_back(StackedInfo{TypeTreeIterator(tree, lookup.child), typeName, position, 1, false, 0, lookup.plainLeaf != 0, lookup.endPlace,
-                                      firstChild, position, 0});
+    SetField(FieldPastTop(), TypeTreeIterator(tree, lookup.child), typeName, position, lookup.plainLeaf != 0, lookup.endPlace, firstChild);
+    TakeFieldPastTop();
 }
 
 inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
 {
+    // The object's own field is begun once for every object read: by a jump,
+    // without the search's saved registers.
+    if (m_StackInfo.empty())
+        return BeginRoot(name, typeName, converter);
     FieldLookup* lookup;
     size_t position;
     const int inLine = FindInLine(name, typeName, ignoreType, lookup, position);
@@ -640,15 +693,6 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
                 // lies without entering its field.
                 if (lookup->plainLeaf != 0)
                 {
-                    if (lookup->lastLeafSize != kNoLookupOffset)
-                    {
-                        // What ending its field would keep, as the parent's
-                        // end follows from it.
-                        StackedInfo& parent = m_StackInfo.back();
-                        const size_t end = position + lookup->lastLeafSize;
-                        parent.lastEnd = lookup->lastLeafAligns != 0 ? ((end + 3) & ~static_cast<size_t>(3)) : end;
-                        parent.lastEndKnown = kLastChildsEnd;
-                    }
                     ReadValueAt(data, position);
                     m_DidReadLastProperty = true;
                     return;
@@ -688,7 +732,10 @@ bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t pos
     const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
     if (elementType != lookup.elementTypeName && !MatchElementType(lookup, elementType))
         return false;
-    const int32_t count = ReadStoredCount(position);
+    // The count as ReadStoredCount reads it, unswapped, in line.
+    int32_t count = 0;
+    m_Cache.SetPosition(position);
+    m_Cache.Read(count);
     const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(Element);
     if (count < 0 || !m_Cache.Contains(position, 4 + bytes))
         return false;
