@@ -949,7 +949,7 @@ __attribute__((flatten)) void SafeBinaryRead::EndStructureTransfer()
     size_t end;
     if (StructureEnd(field, end))
         ChildEnded(depth - 2, field.endPlace, field.type, field.bytePosition, end);
-    m_StackInfo.resize_uninitialized(depth - 1);
+    m_StackInfo.pop_back();
     m_DidReadLastProperty = true;
 }
 

@@ -153,6 +153,49 @@ public:
         kEndInArray
     };
 
+    // The fields begun and not ended: a count over storage that only grows.
+    // Every field's begin and end changes the count; through a container's
+    // resize each did so with the container's growth path, and the
+    // registers it saves, in line.
+    class FieldStack
+    {
+    public:
+        explicit FieldStack(MemLabelId label) : m_Storage(label), m_Size(0) {}
+        size_t size() const { return m_Size; }
+        bool empty() const { return m_Size == 0; }
+        StackedInfo& back() { return m_Storage[m_Size - 1]; }
+        const StackedInfo& back() const { return m_Storage[m_Size - 1]; }
+        StackedInfo& operator[](size_t index) { return m_Storage[index]; }
+        const StackedInfo& operator[](size_t index) const { return m_Storage[index]; }
+        void clear() { m_Size = 0; }
+        void reserve(size_t count)
+        {
+            if (count > m_Storage.size())
+                GrowTo(count);
+        }
+        // A field is pushed by writing it, member by member, in the entry past
+        // the top, then taking that entry: a pushed copy is built on the
+        // stack first, on every field begun.
+        StackedInfo& PastTop()
+        {
+            if (m_Size == m_Storage.size())
+                GrowTo(m_Size + 1);
+            return m_Storage[m_Size];
+        }
+        void TakePastTop() { ++m_Size; }
+        void pop_back() { --m_Size; }
+
+    private:
+        // Without memory it aborts, as a push does.
+        __attribute__((noinline)) void GrowTo(size_t count)
+        {
+            while (m_Storage.size() < count)
+                m_Storage.push_back(StackedInfo{});
+        }
+        dynamic_array<StackedInfo> m_Storage;
+        size_t m_Size;
+    };
+
     struct ArrayPosition
     {
         int64_t index;
@@ -256,7 +299,8 @@ public:
     // The field operations. Only when BeginTransfer answers other than kNotFound
     // must the caller call EndTransfer.
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
-    void EndTransfer()
+    // In line in every field's read: most ends are only a pop.
+    __attribute__((always_inline)) void EndTransfer()
     {
         // A structure's end may spare a later walk (see EndStructureTransfer).
         const size_t depth = m_StackInfo.size();
@@ -266,7 +310,7 @@ public:
             return;
         }
         if (depth != 0)
-            m_StackInfo.resize_uninitialized(depth - 1);
+            m_StackInfo.pop_back();
         m_DidReadLastProperty = true;
     }
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
@@ -324,23 +368,8 @@ private:
     static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
     void PushField(TypeTreeIterator type, const char* typeName, size_t position, uint8_t endPlace)
     {
-        if (!FieldStackHasRoom())
-            GrowFieldStack();
-        SetField(FieldPastTop(), type, typeName, position, EndsPlain(*type.GetNode()), endPlace, type.Children());
-        TakeFieldPastTop();
-    }
-    // A field is pushed by writing it, member by member, in the room past the
-    // top, then taking that entry: a pushed copy is built on the stack first,
-    // with the registers of the growth path saved around it, on every field
-    // begun.
-    bool FieldStackHasRoom() const { return m_StackInfo.size() < m_StackInfo.capacity() && m_StackInfo.owns_data(); }
-    StackedInfo& FieldPastTop() { return m_StackInfo.data()[m_StackInfo.size()]; }
-    void TakeFieldPastTop() { m_StackInfo.resize_uninitialized(m_StackInfo.size() + 1); }
-    // Makes room for one more field; without memory it aborts, as push_back does.
-    __attribute__((noinline)) void GrowFieldStack()
-    {
-        m_StackInfo.push_back(StackedInfo{});
-        m_StackInfo.resize_uninitialized(m_StackInfo.size() - 1);
+        SetField(m_StackInfo.PastTop(), type, typeName, position, EndsPlain(*type.GetNode()), endPlace, type.Children());
+        m_StackInfo.TakePastTop();
     }
     static void SetField(StackedInfo& field, TypeTreeIterator type, const char* typeName, size_t position, bool plainEnd, uint8_t endPlace,
                          TypeTreeIterator firstChild)
@@ -360,11 +389,6 @@ private:
     // The same from a look-up, which holds what the child's node says.
     struct FieldLookup;
     void PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position);
-    __attribute__((noinline)) void PushLookedUpFieldGrowing(const FieldLookup& lookup, const char* typeName, size_t position)
-    {
-        GrowFieldStack();
-        PushLookedUpField(lookup, typeName, position);
-    }
     int BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
     // The object's own field, the first asked for.
     int BeginRoot(const char* name, const char* typeName, ConversionFunction** converter);
@@ -522,7 +546,7 @@ private:
     size_t m_BaseBytePosition;
     size_t m_BaseByteSize;
     TypeTreeIterator m_OldBaseType;
-    dynamic_array<StackedInfo> m_StackInfo;
+    FieldStack m_StackInfo;
     dynamic_array<ArrayPosition> m_PositionInArray;
     bool m_DidReadLastProperty;
     AllowNameConversions* m_AllowNameConversions;
@@ -642,16 +666,14 @@ __attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char*
     return kInLineFound;
 }
 
-inline void SafeBinaryRead::PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position)
+// In line in every field's begin, as FindInLine is.
+__attribute__((always_inline)) inline void SafeBinaryRead::PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position)
 {
-    // The growth is left by a jump, which saves no registers here.
-    if (!FieldStackHasRoom())
-        return PushLookedUpFieldGrowing(lookup, typeName, position);
     // Look-ups are made for the tree every field of the read is in.
     const TypeTree* tree = m_LookupTree;
     const TypeTreeIterator firstChild = lookup.firstChild == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(tree, lookup.firstChild);
-    SetField(FieldPastTop(), TypeTreeIterator(tree, lookup.child), typeName, position, lookup.plainLeaf != 0, lookup.endPlace, firstChild);
-    TakeFieldPastTop();
+    SetField(m_StackInfo.PastTop(), TypeTreeIterator(tree, lookup.child), typeName, position, lookup.plainLeaf != 0, lookup.endPlace, firstChild);
+    m_StackInfo.TakePastTop();
 }
 
 inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
@@ -722,7 +744,7 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
 // range check, the resize, one copy, and the end of the array and the field
 // (the reader left where the full read leaves it, after the count).
 template<class T>
-bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t position)
+__attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t position)
 {
     typedef SerializeTraits<T> Traits;
     typedef typename Traits::value_type Element;
