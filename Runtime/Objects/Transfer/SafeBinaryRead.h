@@ -496,6 +496,20 @@ private:
         kInLineNotFound
     };
     int FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position);
+    // FindInLine's look-up and position without changing anything (null for
+    // none), and what it changes once the field is found there.
+    FieldLookup* LocateInLine(const char* name, const char* typeName, bool ignoreType, size_t& position);
+    void StandAtLookedUp(const FieldLookup& lookup, size_t position);
+    template<class T>
+    bool ReadNumberInPlace(T& data, const char* name, const char* typeName);
+    // TransferWithTypeString past ReadNumberInPlace; for a number, out of line.
+    template<class T>
+    void TransferStoredField(T& data, const char* name, const char* typeName);
+    template<class T>
+    __attribute__((noinline)) void TransferNumberStored(T& data, const char* name, const char* typeName)
+    {
+        TransferStoredField(data, name, typeName);
+    }
     // Reads the field FindInLine found when the look-up says it is a number
     // sequence, with what the full read would leave behind (the parent's end
     // of it, the walk remembered); false, having changed nothing the full read
@@ -625,18 +639,18 @@ private:
 
 // In line in every field's read: as a call, its prologue and return cost as
 // much as the look-up's compares.
-__attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found,
-                                                                     size_t& position)
+__attribute__((always_inline)) inline SafeBinaryRead::FieldLookup* SafeBinaryRead::LocateInLine(const char* name, const char* typeName,
+                                                                                                bool ignoreType, size_t& position)
 {
     if (m_LookupTree == nullptr || m_StackInfo.empty())
-        return kInLineUnknown;
+        return nullptr;
     StackedInfo& parent = m_StackInfo.back();
     // A parent without children stands at slot 0 or 1, the root's, which
     // no look-up is made for.
     const size_t last = parent.cachedIterator.GetNodeIndex();
     FieldLookup& lookup = m_Lookups[2 * last + (parent.matched ? 1 : 0)];
     if (lookup.inLine == 0 || lookup.name != name || lookup.typeName != typeName || lookup.ignoreType != static_cast<uint8_t>(ignoreType))
-        return kInLineUnknown;
+        return nullptr;
     position = parent.cachedBytePosition;
     bool located = lookup.child == last;
     if (!located && !m_Cache.IsOutOfBounds())
@@ -653,17 +667,60 @@ __attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char*
             located = m_Cache.Contains(position, 0);
         }
     }
-    if (!located)
-        return kInLineUnknown;
+    return located ? &lookup : nullptr;
+}
+
+__attribute__((always_inline)) inline void SafeBinaryRead::StandAtLookedUp(const FieldLookup& lookup, size_t position)
+{
+    StackedInfo& parent = m_StackInfo.back();
     m_DidReadLastProperty = false;
     parent.cachedIterator = TypeTreeIterator(parent.type.GetTree(), lookup.child);
     parent.cachedBytePosition = position;
     parent.matched = true;
     parent.lastEndKnown = lookup.matchedEnd;
-    if (lookup.element != 0 && !LocateElement(parent.cachedIterator, position))
+}
+
+__attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found,
+                                                                     size_t& position)
+{
+    FieldLookup* lookup = LocateInLine(name, typeName, ignoreType, position);
+    if (lookup == nullptr)
+        return kInLineUnknown;
+    StandAtLookedUp(*lookup, position);
+    if (lookup->element != 0 && !LocateElement(m_StackInfo.back().cachedIterator, position))
         return kInLineNotFound;
-    found = &lookup;
+    found = lookup;
     return kInLineFound;
+}
+
+// Only a number of its parent's look-ups, read as it is stored from the
+// cached reader's locked block: nothing on this path calls, so the transfer
+// of every number saves no registers for the full read, which it leaves by a
+// jump (with nothing changed) whenever one step would take a slow path.
+template<class T>
+__attribute__((always_inline)) inline bool SafeBinaryRead::ReadNumberInPlace(T& data, const char* name, const char* typeName)
+{
+    size_t position;
+    const FieldLookup* lookup = LocateInLine(name, typeName, kMatchStoredFieldByName<T>, position);
+    if (lookup == nullptr || lookup->element != 0 || lookup->plainLeaf == 0 || ConvertEndianess())
+        return false;
+    if constexpr (std::is_same<T, bool>::value)
+    {
+        uint8_t byte;
+        if (!m_Cache.ReadInBlock(position, byte))
+            return false;
+        data = byte != 0;
+    }
+    else
+    {
+        T value;
+        if (!m_Cache.ReadInBlock(position, value))
+            return false;
+        data = value;
+    }
+    StandAtLookedUp(*lookup, position);
+    m_DidReadLastProperty = true;
+    return true;
 }
 
 // In line in every field's begin, as FindInLine is.
@@ -697,6 +754,18 @@ inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName,
 
 template<class T>
 void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
+{
+    if constexpr (std::is_arithmetic<T>::value)
+    {
+        if (!ReadNumberInPlace(data, name, typeName))
+            TransferNumberStored(data, name, typeName);
+    }
+    else
+        TransferStoredField(data, name, typeName);
+}
+
+template<class T>
+void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* typeName)
 {
     if constexpr (std::is_arithmetic<T>::value || IsNumberSequence<T>::value)
     {
