@@ -1140,7 +1140,8 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
         StackedInfo& top = m_StackInfo.back();
         top.matched = true;
         top.lastEndKnown = 0;
-        ReadValueAt(stored, top.bytePosition);
+        if (ConvertEndianess() || !m_Cache.ReadInBlock(top.bytePosition, stored))
+            ReadValueAt(stored, top.bytePosition);
         m_DidReadLastProperty = true;
     }
     else
