@@ -59,6 +59,23 @@ public:
         else
             SetPositionSlow(position);
     }
+    // SetPosition then Read when both take their fast paths: true, with the
+    // value read and the reader after it, when the value lies inside the
+    // locked block; false, with nothing changed, otherwise. Without a call on
+    // its way, so that a caller with a slow path apart saves no registers.
+    template<class T>
+    bool ReadInBlock(size_t position, T& data)
+    {
+        const size_t blockStart = static_cast<size_t>(m_Block) * m_BlockSize;
+        if (m_Block < 0 || m_OutOfBounds || position < blockStart || position < m_MinimumPosition)
+            return false;
+        const size_t offset = position - blockStart;
+        if (offset >= m_BlockLength || sizeof(T) > m_BlockLength - offset)
+            return false;
+        memcpy(&data, m_BlockBegin + offset, sizeof(T));
+        m_Offset = offset + sizeof(T);
+        return true;
+    }
     // Moves to the next multiple of 4 counted from the block begin (block sizes
     // are multiples of 4, so this is absolute alignment); it never changes blocks.
     void Align4Read() { m_Offset = (m_Offset + 3) & ~static_cast<size_t>(3); }

@@ -130,7 +130,7 @@ SafeBinaryRead::SafeBinaryRead()
     : m_EarlierLookups(kMemSerialization), m_MemLabel(kMemDefault), m_BaseBytePosition(0), m_BaseByteSize(0), m_StackInfo(kMemSerialization),
       m_PositionInArray(kMemSerialization), m_DidReadLastProperty(false), m_AllowNameConversions(nullptr), m_WalkMemo(kMemSerialization),
       m_WalkGeneration(1), m_MinimumSizeMemo(kMemSerialization), m_Lookups(kMemSerialization), m_Searches(0), m_LookupTree(nullptr),
-      m_LookupRevision(0), m_NextSiblings(kMemSerialization)
+      m_LookupRevision(0), m_NextSiblings(kMemSerialization), m_CheckedRootName(nullptr), m_CheckedRootNode(0)
 {
     m_StackInfo.reserve(64);
     m_PositionInArray.reserve(64);
@@ -174,6 +174,7 @@ void SafeBinaryRead::ForgetLookupsOfOtherTree(const TypeTree* tree)
     m_LookupTree = nullptr;
     m_Searches = 0;
     m_EarlierLookups.resize_uninitialized(0);
+    m_CheckedRootName = nullptr;
 }
 
 bool SafeBinaryRead::StartRemembering()
@@ -211,6 +212,7 @@ bool SafeBinaryRead::StartRemembering()
     m_EarlierLookups.resize_uninitialized(0);
     m_LookupTree = tree;
     m_LookupRevision = tree->GetRevision();
+    m_CheckedRootName = nullptr;
     return true;
 }
 
@@ -298,7 +300,7 @@ inline bool SafeBinaryRead::WalkOver(TypeTreeIterator node, size_t& position)
 // The last match's end stands for its walk, which it was checked as.
 inline bool SafeBinaryRead::WalkOverChild(const StackedInfo& parent, TypeTreeIterator child, size_t& position)
 {
-    if (parent.lastEndKnown && child == parent.cachedIterator && position == parent.cachedBytePosition)
+    if ((parent.lastEndKnown & kLastEndSet) != 0 && child == parent.cachedIterator && position == parent.cachedBytePosition)
     {
         if (m_Cache.IsOutOfBounds())
             return false;
@@ -570,7 +572,7 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
     m_DidReadLastProperty = false;
 
     if (m_StackInfo.empty())
-        return BeginRoot(name, typeName);
+        return BeginRoot(name, typeName, converter);
 
     if (!m_EarlierLookups.empty())
     {
@@ -631,12 +633,25 @@ int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeNam
     return result;
 }
 
-__attribute__((flatten)) int SafeBinaryRead::BeginRoot(const char* name, const char* typeName)
+__attribute__((flatten)) int SafeBinaryRead::BeginRoot(const char* name, const char* typeName, ConversionFunction** converter)
 {
+    if (converter != nullptr)
+        *converter = nullptr;
+    m_DidReadLastProperty = false;
     if (m_OldBaseType.IsNull())
         return kNotFound;
-    if (!NamesEqual(name, m_OldBaseType.Name()))
-        ErrorString("name != m_OldBaseType.Name ()");
+    // Every object of a layout is read with the same root name: its text
+    // compare is made once while the look-ups hold for the tree.
+    if (m_LookupTree == nullptr || name != m_CheckedRootName || m_OldBaseType.GetNodeIndex() != m_CheckedRootNode)
+    {
+        if (!NamesEqual(name, m_OldBaseType.Name()))
+            ErrorString("name != m_OldBaseType.Name ()");
+        else if (m_LookupTree != nullptr && name != nullptr && IsImmutableText(name))
+        {
+            m_CheckedRootName = name;
+            m_CheckedRootNode = m_OldBaseType.GetNodeIndex();
+        }
+    }
     PushField(m_OldBaseType, typeName, m_BaseBytePosition, kEndInParent);
     return kMatchesType;
 }
@@ -669,7 +684,7 @@ int SafeBinaryRead::FindRemembered(const StackedInfo& parent, const char* name, 
     {
         if (m_Cache.IsOutOfBounds())
             return kLookupUnknown;
-        if (lookup.step != kNoLookupOffset || (lookup.stepAfterEnd != kNoLookupOffset && parent.lastEndKnown))
+        if (lookup.step != kNoLookupOffset || (lookup.stepAfterEnd != kNoLookupOffset && (parent.lastEndKnown & kLastEndSet) != 0))
         {
             // Every field between has a fixed size: the walk over them is one
             // addition, and it stays in range when its end does. The walk
@@ -859,8 +874,7 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     lookup.elementMinimum = 0;
     lookup.fixedElementSize = kNoLookupOffset;
     lookup.fixedArrayAligns = 0;
-    lookup.lastLeafAligns = 0;
-    lookup.lastLeafSize = kNoLookupOffset;
+    lookup.matchedEnd = 0;
     if (stored.m_IsArray != 0)
     {
         const TypeTreeIterator element = ArrayElement(child);
@@ -879,12 +893,8 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     }
     lookup.parentIsArray = parent.GetNode()->m_IsArray != 0 ? 1 : 0;
     lookup.endPlace = lookup.parentIsArray != 0 ? kEndInArray : IsLastChild(child) ? kEndInParentAsLastChild : kEndInParent;
-    if (lookup.endPlace == kEndInParentAsLastChild && stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns) &&
-        static_cast<uint64_t>(stored.m_ByteSize) < kNoLookupOffset)
-    {
-        lookup.lastLeafSize = static_cast<uint32_t>(stored.m_ByteSize);
-        lookup.lastLeafAligns = HasMeta(stored, kMetaAlignAfter) ? 1 : 0;
-    }
+    if (lookup.endPlace == kEndInParentAsLastChild && stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns))
+        lookup.matchedEnd = kLastChildFixed;
     if (lookup.plainLeaf == 0 && stored.m_IsArray == 0 && !firstChild.IsNull() && IsLastChild(firstChild))
     {
         const TypeTreeNode& array = *firstChild.GetNode();
@@ -913,8 +923,8 @@ bool SafeBinaryRead::MatchElementType(FieldLookup& lookup, const char* elementTy
 }
 
 // The end of a number sequence read in one step, as StructureEnd gives it
-// over the array's known end.
-void SafeBinaryRead::SequenceEnded(const FieldLookup& lookup, size_t position, size_t end)
+// over the array's known end. Flattened as EndStructureTransfer is.
+__attribute__((flatten)) void SafeBinaryRead::SequenceEnded(const FieldLookup& lookup, size_t position, size_t end)
 {
     if (lookup.arrayAligns != 0)
         end = Align4(end);
@@ -928,13 +938,18 @@ void SafeBinaryRead::SequenceEnded(const FieldLookup& lookup, size_t position, s
 }
 
 // Only a structure's end spares a walk: a fixed-size field walks as an
-// addition, arrays end in EndArrayTransfer.
-void SafeBinaryRead::EndStructureTransfer()
+// addition, arrays end in EndArrayTransfer. Called for a field below the
+// root. Flattened: every structure of a read ends here, and the calls of its
+// steps cost more than the common step itself (the last child's end handed
+// on to the parent).
+__attribute__((flatten)) void SafeBinaryRead::EndStructureTransfer()
 {
+    const size_t depth = m_StackInfo.size();
+    const StackedInfo& field = m_StackInfo[depth - 1];
     size_t end;
-    if (StructureEnd(m_StackInfo.back(), end))
-        FieldEnded(end);
-    m_StackInfo.resize_uninitialized(m_StackInfo.size() - 1);
+    if (StructureEnd(field, end))
+        ChildEnded(depth - 2, field.endPlace, field.type, field.bytePosition, end);
+    m_StackInfo.pop_back();
     m_DidReadLastProperty = true;
 }
 
@@ -1025,23 +1040,32 @@ bool SafeBinaryRead::KnownEnd(TypeTreeIterator node, size_t position, size_t& en
 
 // A structure walks as its children in order, then its alignment: when the
 // field's search stands at its last child and that child's end is known, so is
-// the field's. (Arrays end in EndArrayTransfer.)
+// the field's. Asked only for a field that does not end plain (EndsPlain): a
+// structure of variable size or one that aligns its children; arrays end in
+// EndArrayTransfer.
 bool SafeBinaryRead::StructureEnd(const StackedInfo& field, size_t& end)
 {
     const TypeTreeNode& stored = *field.type.GetNode();
-    if ((stored.m_ByteSize >= 0 && !HasMeta(stored, kMetaChildAligns)) || stored.m_IsArray || field.type.GetTree() != m_OldBaseType.GetTree() ||
-        m_Cache.IsOutOfBounds())
+    if (field.type.GetTree() != m_OldBaseType.GetTree() || m_Cache.IsOutOfBounds())
         return false;
     end = field.bytePosition;
     if (field.lastEndKnown == kLastChildsEnd)
         end = field.lastEnd;
+    else if (field.lastEndKnown == kLastChildFixed)
+    {
+        // A walk over the last child, which takes a fixed size, is an addition.
+        const TypeTreeNode& last = *field.cachedIterator.GetNode();
+        end = field.cachedBytePosition + static_cast<size_t>(last.m_ByteSize);
+        if (HasMeta(last, kMetaAlignAfter))
+            end = Align4(end);
+    }
     else if (!field.cachedIterator.IsNull())
     {
         // The last child's end, when its own end gave it, is the field's
         // last end already.
         if (!IsLastChild(field.cachedIterator))
             return false;
-        if (field.lastEndKnown)
+        if ((field.lastEndKnown & kLastEndSet) != 0)
             end = field.lastEnd;
         else if (!KnownEnd(field.cachedIterator, field.cachedBytePosition, end))
             return false;
@@ -1116,7 +1140,8 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
         StackedInfo& top = m_StackInfo.back();
         top.matched = true;
         top.lastEndKnown = 0;
-        ReadValueAt(stored, top.bytePosition);
+        if (ConvertEndianess() || !m_Cache.ReadInBlock(top.bytePosition, stored))
+            ReadValueAt(stored, top.bytePosition);
         m_DidReadLastProperty = true;
     }
     else

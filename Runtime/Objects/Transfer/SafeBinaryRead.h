@@ -122,7 +122,9 @@ public:
         // Whether the end of the field at cachedIterator is known (lastEnd):
         // it ended, and what was read of it gave its end; kLastChildsEnd
         // when that field is the last child, so that its end is this one's
-        // before alignment.
+        // before alignment. kLastChildFixed when that field, found by a
+        // look-up, is the last child and takes a fixed size: lastEnd is not
+        // set, the end follows from where the field lies.
         uint8_t lastEndKnown;
         // Ending the field is only leaving it (see EndTransfer).
         bool plainEnd;
@@ -136,7 +138,10 @@ public:
     enum
     {
         kLastEndKnown = 1,
-        kLastChildsEnd = 2
+        kLastChildsEnd = 2,
+        kLastChildFixed = 4,
+        // The states in which lastEnd holds the end.
+        kLastEndSet = kLastEndKnown | kLastChildsEnd
     };
     // A field's end is given to its parent, and remembered as its walk's
     // unless the field is the parent's last child; an element's is kept in
@@ -146,6 +151,49 @@ public:
         kEndInParent,
         kEndInParentAsLastChild,
         kEndInArray
+    };
+
+    // The fields begun and not ended: a count over storage that only grows.
+    // Every field's begin and end changes the count; through a container's
+    // resize each did so with the container's growth path, and the
+    // registers it saves, in line.
+    class FieldStack
+    {
+    public:
+        explicit FieldStack(MemLabelId label) : m_Storage(label), m_Size(0) {}
+        size_t size() const { return m_Size; }
+        bool empty() const { return m_Size == 0; }
+        StackedInfo& back() { return m_Storage[m_Size - 1]; }
+        const StackedInfo& back() const { return m_Storage[m_Size - 1]; }
+        StackedInfo& operator[](size_t index) { return m_Storage[index]; }
+        const StackedInfo& operator[](size_t index) const { return m_Storage[index]; }
+        void clear() { m_Size = 0; }
+        void reserve(size_t count)
+        {
+            if (count > m_Storage.size())
+                GrowTo(count);
+        }
+        // A field is pushed by writing it, member by member, in the entry past
+        // the top, then taking that entry: a pushed copy is built on the
+        // stack first, on every field begun.
+        StackedInfo& PastTop()
+        {
+            if (m_Size == m_Storage.size())
+                GrowTo(m_Size + 1);
+            return m_Storage[m_Size];
+        }
+        void TakePastTop() { ++m_Size; }
+        void pop_back() { --m_Size; }
+
+    private:
+        // Without memory it aborts, as a push does.
+        __attribute__((noinline)) void GrowTo(size_t count)
+        {
+            while (m_Storage.size() < count)
+                m_Storage.push_back(StackedInfo{});
+        }
+        dynamic_array<StackedInfo> m_Storage;
+        size_t m_Size;
     };
 
     struct ArrayPosition
@@ -251,7 +299,8 @@ public:
     // The field operations. Only when BeginTransfer answers other than kNotFound
     // must the caller call EndTransfer.
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
-    void EndTransfer()
+    // In line in every field's read: most ends are only a pop.
+    __attribute__((always_inline)) void EndTransfer()
     {
         // A structure's end may spare a later walk (see EndStructureTransfer).
         const size_t depth = m_StackInfo.size();
@@ -261,7 +310,7 @@ public:
             return;
         }
         if (depth != 0)
-            m_StackInfo.resize_uninitialized(depth - 1);
+            m_StackInfo.pop_back();
         m_DidReadLastProperty = true;
     }
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
@@ -319,14 +368,30 @@ private:
     static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
     void PushField(TypeTreeIterator type, const char* typeName, size_t position, uint8_t endPlace)
     {
-        m_StackInfo.push_back(StackedInfo{type, typeName, position, 1, false, 0, EndsPlain(*type.GetNode()), endPlace, type.Children(), position, 0});
+        SetField(m_StackInfo.PastTop(), type, typeName, position, EndsPlain(*type.GetNode()), endPlace, type.Children());
+        m_StackInfo.TakePastTop();
+    }
+    static void SetField(StackedInfo& field, TypeTreeIterator type, const char* typeName, size_t position, bool plainEnd, uint8_t endPlace,
+                         TypeTreeIterator firstChild)
+    {
+        field.type = type;
+        field.currentTypeName = typeName;
+        field.bytePosition = position;
+        field.version = 1;
+        field.matched = false;
+        field.lastEndKnown = 0;
+        field.plainEnd = plainEnd;
+        field.endPlace = endPlace;
+        field.cachedIterator = firstChild;
+        field.cachedBytePosition = position;
+        field.lastEnd = 0;
     }
     // The same from a look-up, which holds what the child's node says.
     struct FieldLookup;
     void PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position);
     int BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
     // The object's own field, the first asked for.
-    int BeginRoot(const char* name, const char* typeName);
+    int BeginRoot(const char* name, const char* typeName, ConversionFunction** converter);
     void EndStructureTransfer();
     bool ReadStoredReference(int& instanceID);
     // The fewest bytes a value of the stored node can occupy.
@@ -404,11 +469,11 @@ private:
         // fixedArrayAligns: its count gives its end.
         uint32_t fixedElementSize;
         uint8_t fixedArrayAligns;
-        // The child is its parent's last child and takes lastLeafSize bytes
-        // (else kNoLookupOffset), aligning after them when lastLeafAligns:
-        // read in place, it gives its parent's last end.
-        uint8_t lastLeafAligns;
-        uint32_t lastLeafSize;
+        // What the parent's lastEndKnown is once the child is found:
+        // kLastChildFixed when the child is its last child and takes a fixed
+        // size (the parent's end then follows from the child's place, with
+        // nothing kept as the child is read), else 0.
+        uint8_t matchedEnd;
     };
     static constexpr uint32_t kNoLookupOffset = UINT32_MAX;
     // Trees of more nodes are read without.
@@ -431,6 +496,20 @@ private:
         kInLineNotFound
     };
     int FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found, size_t& position);
+    // FindInLine's look-up and position without changing anything (null for
+    // none), and what it changes once the field is found there.
+    FieldLookup* LocateInLine(const char* name, const char* typeName, bool ignoreType, size_t& position);
+    void StandAtLookedUp(const FieldLookup& lookup, size_t position);
+    template<class T>
+    bool ReadNumberInPlace(T& data, const char* name, const char* typeName);
+    // TransferWithTypeString past ReadNumberInPlace; for a number, out of line.
+    template<class T>
+    void TransferStoredField(T& data, const char* name, const char* typeName);
+    template<class T>
+    __attribute__((noinline)) void TransferNumberStored(T& data, const char* name, const char* typeName)
+    {
+        TransferStoredField(data, name, typeName);
+    }
     // Reads the field FindInLine found when the look-up says it is a number
     // sequence, with what the full read would leave behind (the parent's end
     // of it, the walk remembered); false, having changed nothing the full read
@@ -481,7 +560,7 @@ private:
     size_t m_BaseBytePosition;
     size_t m_BaseByteSize;
     TypeTreeIterator m_OldBaseType;
-    dynamic_array<StackedInfo> m_StackInfo;
+    FieldStack m_StackInfo;
     dynamic_array<ArrayPosition> m_PositionInArray;
     bool m_DidReadLastProperty;
     AllowNameConversions* m_AllowNameConversions;
@@ -547,6 +626,10 @@ private:
     // Next walks over its whole subtree.
     static constexpr uint32_t kNoSibling = UINT32_MAX;
     dynamic_array<uint32_t> m_NextSiblings;
+    // A root name, immutable text, found equal to the name of the root node
+    // at m_CheckedRootNode of that tree (null for none).
+    const char* m_CheckedRootName;
+    size_t m_CheckedRootNode;
     bool IsLastChild(TypeTreeIterator node) const;
     // An array node's element node (its second child), or null.
     TypeTreeIterator ArrayElement(TypeTreeIterator array) const;
@@ -556,18 +639,18 @@ private:
 
 // In line in every field's read: as a call, its prologue and return cost as
 // much as the look-up's compares.
-__attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found,
-                                                                     size_t& position)
+__attribute__((always_inline)) inline SafeBinaryRead::FieldLookup* SafeBinaryRead::LocateInLine(const char* name, const char* typeName,
+                                                                                                bool ignoreType, size_t& position)
 {
     if (m_LookupTree == nullptr || m_StackInfo.empty())
-        return kInLineUnknown;
+        return nullptr;
     StackedInfo& parent = m_StackInfo.back();
     // A parent without children stands at slot 0 or 1, the root's, which
     // no look-up is made for.
     const size_t last = parent.cachedIterator.GetNodeIndex();
     FieldLookup& lookup = m_Lookups[2 * last + (parent.matched ? 1 : 0)];
     if (lookup.inLine == 0 || lookup.name != name || lookup.typeName != typeName || lookup.ignoreType != static_cast<uint8_t>(ignoreType))
-        return kInLineUnknown;
+        return nullptr;
     position = parent.cachedBytePosition;
     bool located = lookup.child == last;
     if (!located && !m_Cache.IsOutOfBounds())
@@ -577,36 +660,85 @@ __attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char*
             position += lookup.step;
             located = m_Cache.Contains(position, 0);
         }
-        else if (lookup.stepAfterEnd != kNoLookupOffset && (parent.lastEndKnown || lookup.alignedStart != 0))
+        else if (lookup.stepAfterEnd != kNoLookupOffset && ((parent.lastEndKnown & kLastEndSet) != 0 || lookup.alignedStart != 0))
         {
-            const size_t end = parent.lastEndKnown ? parent.lastEnd : ((position + lookup.startSize + 3) & ~static_cast<size_t>(3));
+            const size_t end = (parent.lastEndKnown & kLastEndSet) != 0 ? parent.lastEnd : ((position + lookup.startSize + 3) & ~static_cast<size_t>(3));
             position = end + lookup.stepAfterEnd;
             located = m_Cache.Contains(position, 0);
         }
     }
-    if (!located)
-        return kInLineUnknown;
+    return located ? &lookup : nullptr;
+}
+
+__attribute__((always_inline)) inline void SafeBinaryRead::StandAtLookedUp(const FieldLookup& lookup, size_t position)
+{
+    StackedInfo& parent = m_StackInfo.back();
     m_DidReadLastProperty = false;
     parent.cachedIterator = TypeTreeIterator(parent.type.GetTree(), lookup.child);
     parent.cachedBytePosition = position;
     parent.matched = true;
-    parent.lastEndKnown = 0;
-    if (lookup.element != 0 && !LocateElement(parent.cachedIterator, position))
+    parent.lastEndKnown = lookup.matchedEnd;
+}
+
+__attribute__((always_inline)) inline int SafeBinaryRead::FindInLine(const char* name, const char* typeName, bool ignoreType, FieldLookup*& found,
+                                                                     size_t& position)
+{
+    FieldLookup* lookup = LocateInLine(name, typeName, ignoreType, position);
+    if (lookup == nullptr)
+        return kInLineUnknown;
+    StandAtLookedUp(*lookup, position);
+    if (lookup->element != 0 && !LocateElement(m_StackInfo.back().cachedIterator, position))
         return kInLineNotFound;
-    found = &lookup;
+    found = lookup;
     return kInLineFound;
 }
 
-inline void SafeBinaryRead::PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position)
+// Only a number of its parent's look-ups, read as it is stored from the
+// cached reader's locked block: nothing on this path calls, so the transfer
+// of every number saves no registers for the full read, which it leaves by a
+// jump (with nothing changed) whenever one step would take a slow path.
+template<class T>
+__attribute__((always_inline)) inline bool SafeBinaryRead::ReadNumberInPlace(T& data, const char* name, const char* typeName)
 {
-    const TypeTree* tree = m_StackInfo.back().type.GetTree();
+    size_t position;
+    const FieldLookup* lookup = LocateInLine(name, typeName, kMatchStoredFieldByName<T>, position);
+    if (lookup == nullptr || lookup->element != 0 || lookup->plainLeaf == 0 || ConvertEndianess())
+        return false;
+    if constexpr (std::is_same<T, bool>::value)
+    {
+        uint8_t byte;
+        if (!m_Cache.ReadInBlock(position, byte))
+            return false;
+        data = byte != 0;
+    }
+    else
+    {
+        T value;
+        if (!m_Cache.ReadInBlock(position, value))
+            return false;
+        data = value;
+    }
+    StandAtLookedUp(*lookup, position);
+    m_DidReadLastProperty = true;
+    return true;
+}
+
+// In line in every field's begin, as FindInLine is.
+__attribute__((always_inline)) inline void SafeBinaryRead::PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position)
+{
+    // Look-ups are made for the tree every field of the read is in.
+    const TypeTree* tree = m_LookupTree;
     const TypeTreeIterator firstChild = lookup.firstChild == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(tree, lookup.firstChild);
-    m_StackInfo.push_back(StackedInfo{TypeTreeIterator(tree, lookup.child), typeName, position, 1, false, 0, lookup.plainLeaf != 0, lookup.endPlace,
-                                      firstChild, position, 0});
+    SetField(m_StackInfo.PastTop(), TypeTreeIterator(tree, lookup.child), typeName, position, lookup.plainLeaf != 0, lookup.endPlace, firstChild);
+    m_StackInfo.TakePastTop();
 }
 
 inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
 {
+    // The object's own field is begun once for every object read: by a jump,
+    // without the search's saved registers.
+    if (m_StackInfo.empty())
+        return BeginRoot(name, typeName, converter);
     FieldLookup* lookup;
     size_t position;
     const int inLine = FindInLine(name, typeName, ignoreType, lookup, position);
@@ -622,6 +754,18 @@ inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName,
 
 template<class T>
 void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
+{
+    if constexpr (std::is_arithmetic<T>::value)
+    {
+        if (!ReadNumberInPlace(data, name, typeName))
+            TransferNumberStored(data, name, typeName);
+    }
+    else
+        TransferStoredField(data, name, typeName);
+}
+
+template<class T>
+void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* typeName)
 {
     if constexpr (std::is_arithmetic<T>::value || IsNumberSequence<T>::value)
     {
@@ -640,15 +784,6 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
                 // lies without entering its field.
                 if (lookup->plainLeaf != 0)
                 {
-                    if (lookup->lastLeafSize != kNoLookupOffset)
-                    {
-                        // What ending its field would keep, as the parent's
-                        // end follows from it.
-                        StackedInfo& parent = m_StackInfo.back();
-                        const size_t end = position + lookup->lastLeafSize;
-                        parent.lastEnd = lookup->lastLeafAligns != 0 ? ((end + 3) & ~static_cast<size_t>(3)) : end;
-                        parent.lastEndKnown = kLastChildsEnd;
-                    }
                     ReadValueAt(data, position);
                     m_DidReadLastProperty = true;
                     return;
@@ -678,7 +813,7 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
 // range check, the resize, one copy, and the end of the array and the field
 // (the reader left where the full read leaves it, after the count).
 template<class T>
-bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t position)
+__attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t position)
 {
     typedef SerializeTraits<T> Traits;
     typedef typename Traits::value_type Element;
@@ -688,7 +823,10 @@ bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t pos
     const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
     if (elementType != lookup.elementTypeName && !MatchElementType(lookup, elementType))
         return false;
-    const int32_t count = ReadStoredCount(position);
+    // The count as ReadStoredCount reads it, unswapped, in line.
+    int32_t count = 0;
+    m_Cache.SetPosition(position);
+    m_Cache.Read(count);
     const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(Element);
     if (count < 0 || !m_Cache.Contains(position, 4 + bytes))
         return false;

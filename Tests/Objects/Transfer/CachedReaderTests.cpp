@@ -253,6 +253,41 @@ TEST(CachedReader, EndReportsThePositionAndReleasesTheBlock)
     EXPECT_FALSE(reader.IsOutOfBounds());
 }
 
+// A read at a position answered from the locked block alone reads what
+// SetPosition then Read would; any other changes nothing, so that the caller
+// can take the full path after it.
+TEST(CachedReader, ReadInBlockReadsOnlyInsideTheLockedBlock)
+{
+    struct Case
+    {
+        size_t position;
+        bool read;
+    };
+    // The range [8, 56) of 64 bytes in blocks of 16; block 0 is locked.
+    const Case cases[] = {
+        {8, true},              // the range's first word
+        {12, true},             // ends at the block's end
+        {13, false},            // straddles the block's end
+        {16, false},            // the next block
+        {4, false},             // inside the block, before the range
+        {SIZE_MAX - 1, false},  // its end wraps past zero
+    };
+    std::vector<uint8_t> bytes = CountingBytes(64);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.position);
+        RecordingReadCacher cacher(bytes, 16);
+        CachedReader reader;
+        reader.InitRead(cacher, 8, 48);
+        uint32_t value = 0xDEADBEEF;
+        EXPECT_EQ(c.read, reader.ReadInBlock(c.position, value));
+        EXPECT_EQ(c.read ? Word(bytes, c.position) : 0xDEADBEEF, value);
+        EXPECT_EQ(c.read ? c.position + 4 : 8, reader.GetPosition());
+        EXPECT_EQ(std::vector<int>({0}), cacher.locks);
+        EXPECT_FALSE(reader.IsOutOfBounds());
+    }
+}
+
 class ResourceImageFetch : public ::testing::Test
 {
 protected:

@@ -719,7 +719,8 @@ class KeptReader
 {
 public:
     template<class T>
-    ReadOutcome Read(const TypeTree& tree, const Bytes& bytes, T& value, bool swap = false, AllowNameConversions* renames = nullptr)
+    ReadOutcome Read(const TypeTree& tree, const Bytes& bytes, T& value, bool swap = false, AllowNameConversions* renames = nullptr,
+                     const char* rootName = "Base")
     {
         dynamic_array<uint8_t> data(kMemTempAlloc);
         data.assign(bytes.begin(), bytes.end());
@@ -728,7 +729,7 @@ public:
         const TransferInstructionFlags flags = swap ? kTransferSwapBytes : kNoTransferInstructionFlags;
         m_Reader.Init(tree.Root(), 0, data.size(), flags, kMemTempAlloc).InitRead(cacher, 0, data.size());
         m_Reader.SetAllowNameConversions(renames);
-        m_Reader.Transfer(value, "Base");
+        m_Reader.Transfer(value, rootName);
         m_Reader.GetCachedReader().End();
         return {m_Reader.GetCachedReader().IsOutOfBounds(), static_cast<int>(log.Errors().size())};
     }
@@ -1893,6 +1894,184 @@ TEST_F(SafeBinaryReadTest, ACorruptedCountOfFixedSizeElementsIsReadByAKeptReader
                 EXPECT_EQ(read.keys.size(), static_cast<size_t>(corruption.count));
             ExpectKeptReadsAsNew(kept, layout, Track(), swap, 0);
         }
+    }
+}
+// ---------------------------------------------------------------------------
+// Structures whose last child is a structure of variable size, which itself
+// ends in a byte aligned after it, followed by their parent's next field: each
+// end is handed up from the last child. A class that no longer reads the last
+// stored fields of such a structure finds the field after it all the same.
+
+struct Leaf
+{
+    std::string text;
+    uint8_t tail = 0;
+    static const char* GetTypeString() { return "Leaf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(text, "text");
+        transfer.Transfer(tail, "tail");
+        transfer.Align();
+    }
+};
+
+// The class reads the leaf, or only the number before it.
+template<bool kLeafRead>
+struct Middle
+{
+    int32_t id = -1;
+    Leaf leaf;
+    static const char* GetTypeString() { return "Middle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        if (kLeafRead)
+            transfer.Transfer(leaf, "leaf");
+    }
+};
+
+template<bool kLeafRead>
+struct Outer
+{
+    Middle<kLeafRead> middle;
+    int32_t after = -1;
+    std::vector<Middle<kLeafRead> > list;
+    int16_t last = -1;
+    static const char* GetTypeString() { return "Outer"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(middle, "middle");
+        transfer.Transfer(after, "after");
+        transfer.Transfer(list, "list");
+        transfer.Transfer(last, "last");
+    }
+    bool operator==(const Outer& other) const
+    {
+        if (after != other.after || last != other.last || list.size() != other.list.size() || !Same(middle, other.middle))
+            return false;
+        for (size_t m = 0; m < list.size(); ++m)
+        {
+            if (!Same(list[m], other.list[m]))
+                return false;
+        }
+        return true;
+    }
+    static bool Same(const Middle<kLeafRead>& a, const Middle<kLeafRead>& b)
+    {
+        return a.id == b.id && a.leaf.text == b.leaf.text && a.leaf.tail == b.leaf.tail;
+    }
+};
+
+Middle<true> MakeMiddle(int seed)
+{
+    Middle<true> middle;
+    middle.id = 100 + seed;
+    middle.leaf.text = std::string(static_cast<size_t>(seed % 7), char('a' + seed % 26));
+    middle.leaf.tail = static_cast<uint8_t>(seed + 1);
+    return middle;
+}
+
+Outer<true> MakeOuter(int i)
+{
+    Outer<true> outer;
+    outer.middle = MakeMiddle(i);
+    outer.after = 7000 + i;
+    for (int m = 0; m < i % 4; ++m)
+        outer.list.push_back(MakeMiddle(i * 3 + m));
+    outer.last = static_cast<int16_t>(-100 - i);
+    return outer;
+}
+
+template<bool kLeafRead>
+void ExpectOuterFrom(const Outer<kLeafRead>& read, const Outer<true>& stored, int i)
+{
+    const Leaf unread;
+    EXPECT_EQ(read.middle.id, stored.middle.id) << "object " << i;
+    EXPECT_EQ(read.middle.leaf.text, kLeafRead ? stored.middle.leaf.text : unread.text) << "object " << i;
+    EXPECT_EQ(read.middle.leaf.tail, kLeafRead ? stored.middle.leaf.tail : unread.tail) << "object " << i;
+    EXPECT_EQ(read.after, stored.after) << "object " << i;
+    ASSERT_EQ(read.list.size(), stored.list.size()) << "object " << i;
+    for (size_t m = 0; m < read.list.size(); ++m)
+    {
+        EXPECT_EQ(read.list[m].id, stored.list[m].id) << "object " << i << " element " << m;
+        EXPECT_EQ(read.list[m].leaf.tail, kLeafRead ? stored.list[m].leaf.tail : unread.tail) << "object " << i << " element " << m;
+    }
+    EXPECT_EQ(read.last, stored.last) << "object " << i;
+}
+
+template<bool kLeafRead>
+void ReadOuters(bool swap)
+{
+    Outer<true> prototype;
+    Stored layout = Store(prototype);
+    KeptReader kept;
+    for (int i = 0; i < 40; ++i)
+    {
+        Outer<true> stored = MakeOuter(i);
+        layout.bytes = Store(stored, swap).bytes;
+        Outer<kLeafRead> read;
+        const ReadOutcome outcome = kept.Read(layout.tree, layout.bytes, read, swap);
+        EXPECT_FALSE(outcome.outOfBounds) << "object " << i;
+        EXPECT_EQ(outcome.errors, 0) << "object " << i;
+        ExpectOuterFrom(read, stored, i);
+        ExpectKeptReadsAsNew(kept, layout, Outer<kLeafRead>(), swap, i);
+    }
+}
+
+TEST_F(SafeBinaryReadTest, NestedLastChildrenHandTheirEndsToTheFieldAfterTheirParent)
+{
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "byte-swapped" : "native order");
+        {
+            SCOPED_TRACE("every field read");
+            ReadOuters<true>(swap);
+        }
+        {
+            SCOPED_TRACE("the leaf not read");
+            ReadOuters<false>(swap);
+        }
+    }
+}
+
+// The root's name is compared for every layout a kept reader reads, and for
+// every other name it is asked with, however often it matched before.
+TEST_F(SafeBinaryReadTest, AKeptReaderComparesTheRootNameOfEveryLayoutAndRequest)
+{
+    Outer<true> stored = MakeOuter(3);
+    Stored base = Store(stored);
+    Stored other;
+    other.bytes = base.bytes;
+    ProxyTransfer proxy(other.tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.Transfer(stored, "Other");
+    KeptReader kept;
+    for (int i = 0; i < 20; ++i)
+    {
+        Outer<true> read;
+        EXPECT_EQ(kept.Read(base.tree, base.bytes, read).errors, 0);
+    }
+    const struct
+    {
+        const char* name;
+        const Stored* layout;
+        const char* rootName;
+        int errors;
+    } cases[] = {
+        {"the same layout", &base, "Base", 0},
+        {"another root name asked", &base, "NotBase", 1},
+        {"a layout of another root name", &other, "Base", 1},
+        {"the first layout again", &base, "Base", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Outer<true> read;
+        const ReadOutcome outcome = kept.Read(c.layout->tree, c.layout->bytes, read, false, nullptr, c.rootName);
+        EXPECT_EQ(outcome.errors, c.errors);
+        ExpectOuterFrom(read, stored, 3);
     }
 }
 }  // namespace
