@@ -14,7 +14,6 @@ void Adjacencies::Clear()
     m_EdgeCount = 0;
     m_LowestRef0 = 0xFFFFFFFFu;
     m_HighestRef0 = 0;
-    m_HighestRef = 0;
     m_AddedTriangles = 0;
 }
 
@@ -51,7 +50,7 @@ template<class Index>
 void Adjacencies::AddTriangles(const Index* indices, uint32_t triangleCount)
 {
     AdjTriangle* triangles = m_Triangles.data() + m_AddedTriangles;
-    uint32_t lowest = m_LowestRef0, highest = m_HighestRef0, highestRef = m_HighestRef;
+    uint32_t lowest = m_LowestRef0, highest = m_HighestRef0;
     for (uint32_t t = 0; t < triangleCount; ++t, indices += 3)
     {
         const uint32_t a = indices[0], b = indices[1], c = indices[2];
@@ -64,15 +63,12 @@ void Adjacencies::AddTriangles(const Index* indices, uint32_t triangleCount)
         // and its middle one.
         const uint32_t least = std::min(a, std::min(b, c));
         const uint32_t middle = std::max(std::min(a, b), std::min(std::max(a, b), c));
-        const uint32_t most = std::max(a, std::max(b, c));
         lowest = least < lowest ? least : lowest;
         highest = middle > highest ? middle : highest;
-        highestRef = most > highestRef ? most : highestRef;
     }
     m_AddedTriangles += triangleCount;
     m_LowestRef0 = lowest;
     m_HighestRef0 = highest;
-    m_HighestRef = highestRef;
 }
 
 namespace
@@ -106,7 +102,7 @@ bool Adjacencies::LinkAddedTriangles()
     if (count == 0)
         return false;
     const AdjTriangle* triangles = m_Triangles.data();
-    const uint64_t range = uint64_t(m_HighestRef) - m_LowestRef0 + 1;
+    const uint64_t range = uint64_t(m_HighestRef0) - m_LowestRef0 + 1;
     if (range > 3 * uint64_t(count) + 1024)
     {
         // Too wide to be counted: the edge list the sort by comparison walks.
@@ -150,10 +146,7 @@ bool Adjacencies::LinkEdges(uint32_t count, EachEdge eachEdge)
     // indices) is sorted by comparison instead.
     const uint32_t lowest = m_LowestRef0;
     const uint64_t range = uint64_t(m_HighestRef0) - lowest + 1;
-    // The second references, which are never below the first ones, index the
-    // slots that match them within a run.
-    const uint64_t refRange = uint64_t(m_HighestRef) - lowest + 1;
-    if (refRange > uint64_t(count) + 1024)
+    if (range > uint64_t(count) + 1024)
         return LinkSortedEdges();
 
     dynamic_array<uint32_t> bounds(kMemTempAlloc);
@@ -173,37 +166,53 @@ bool Adjacencies::LinkEdges(uint32_t count, EachEdge eachEdge)
     RunEdge* out = runs.data();
     eachEdge([out, fill, lowest](uint32_t ref0, uint32_t ref1, uint32_t link) { out[fill[ref0 - lowest]++] = RunEdge{ref1, link}; });
 
-    // Within a run, the first edge with each second reference marks that
-    // reference's slot with its position (+ 1, so an untouched slot is 0): a
-    // slot marked before the run began is stale, one marked in the run names
-    // the edge to pair with, and one already paired makes a third triangle on
-    // one edge. One look-up an edge, however long the run (a fan around one
-    // vertex is one long run).
-    dynamic_array<uint64_t> slots(kMemTempAlloc);
-    if (!slots.resize_uninitialized(size_t(refRange)))
-        return false;
-    memset(slots.data(), 0, size_t(refRange) * 8);
-    uint64_t* seen = slots.data();
     for (uint64_t r = 0; r < range; ++r)
     {
-        const uint32_t begin = starts[r], end = starts[r + 1];
+        RunEdge* run = out + starts[r];
+        const uint32_t length = starts[r + 1] - starts[r];
         const uint32_t ref0 = lowest + uint32_t(r);
-        for (uint32_t p = begin; p < end; ++p)
+        if (length > 32)
         {
-            const uint32_t ref1 = out[p].ref1;
-            uint64_t& slot = seen[ref1 - lowest];
-            const uint64_t firstAt = slot >> 1;
-            if (firstAt <= begin)
+            // A fan around one vertex: a long run, which must not cost its square.
+            std::sort(run, run + length, [](const RunEdge& a, const RunEdge& b) { return a.ref1 < b.ref1; });
+            for (uint32_t i = 0; i < length;)
             {
-                slot = (uint64_t(p) + 1) << 1;
-                continue;
+                uint32_t next = i + 1;
+                while (next < length && run[next].ref1 == run[i].ref1)
+                    ++next;
+                if (next - i > 2)
+                    return false;
+                if (next - i == 2 && !LinkPair(run[i].link, run[i + 1].link, ref0, run[i].ref1))
+                    return false;
+                i = next;
             }
+            continue;
+        }
+        // Each edge against the later ones: few compare equal, so the scan
+        // rarely branches the other way, where a sort of the run would on every
+        // other comparison.
+        uint32_t paired = 0;
+        for (uint32_t i = 0; i + 1 < length; ++i)
+        {
+            if (paired & (1u << i))
+                continue;
+            uint32_t match = 0, matches = 0;
+            for (uint32_t j = i + 1; j < length; ++j)
+            {
+                if (run[j].ref1 == run[i].ref1)
+                {
+                    match = j;
+                    ++matches;
+                }
+            }
+            if (matches == 0)
+                continue;
             // A third triangle on one edge: not a surface.
-            if (slot & 1)
+            if (matches > 1)
                 return false;
-            if (!LinkPair(out[firstAt - 1].link, out[p].link, ref0, ref1))
+            paired |= 1u << match;
+            if (!LinkPair(run[i].link, run[match].link, ref0, run[i].ref1))
                 return false;
-            slot |= 1;
         }
     }
     return true;

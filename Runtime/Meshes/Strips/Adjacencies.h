@@ -134,8 +134,6 @@ private:
     // The bounds of the edges' first references, which size the counting sort.
     uint32_t m_LowestRef0 = 0xFFFFFFFFu;
     uint32_t m_HighestRef0 = 0;
-    // The highest reference of any edge, which sizes the matching slots.
-    uint32_t m_HighestRef = 0;
     uint32_t m_AddedTriangles = 0;
 };
 
@@ -167,7 +165,6 @@ inline bool Adjacencies::AddEdge(uint32_t ref0, uint32_t ref1, uint32_t triangle
     WriteEdge(edge, ref0, ref1, triangle);
     m_LowestRef0 = edge.ref0 < m_LowestRef0 ? edge.ref0 : m_LowestRef0;
     m_HighestRef0 = edge.ref0 > m_HighestRef0 ? edge.ref0 : m_HighestRef0;
-    m_HighestRef = edge.ref1 > m_HighestRef ? edge.ref1 : m_HighestRef;
     return true;
 }
 }  // namespace Vezod
