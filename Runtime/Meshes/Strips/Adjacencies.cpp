@@ -151,10 +151,13 @@ bool Adjacencies::LinkEdges(uint32_t count, EachEdge eachEdge)
 
     dynamic_array<uint32_t> bounds(kMemTempAlloc);
     dynamic_array<RunEdge> runs(kMemTempAlloc);
-    if (!bounds.resize_initialized(2 * size_t(range) + 1, 0) || !runs.resize_uninitialized(count))
+    if (!bounds.resize_uninitialized(2 * size_t(range) + 1) || !runs.resize_uninitialized(count))
         return false;
-    // The runs' starts (one more ends the last), then each run's fill position.
+    // The runs' starts (one more ends the last), then each run's fill position,
+    // which the starts are copied into. Cleared in one go: a resize fills the
+    // counts one by one.
     uint32_t* starts = bounds.data();
+    memset(starts, 0, (size_t(range) + 1) * 4);
     uint32_t* fill = starts + range + 1;
     eachEdge([starts, lowest](uint32_t ref0, uint32_t, uint32_t) { ++starts[ref0 - lowest + 1]; });
     for (uint64_t r = 1; r <= range; ++r)

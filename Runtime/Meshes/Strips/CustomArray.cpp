@@ -73,6 +73,36 @@ bool CustomArray::StoreU32InNewBlock(uint32_t value)
     return true;
 }
 
+bool CustomArray::StoreU32s(const uint32_t* values, uint32_t count)
+{
+    while (count > 0)
+    {
+        // What the current block takes before StoreU32 would chain the next.
+        uint32_t room = 0;
+        if (m_Current != nullptr && m_Total <= 0xFFFFFFFFu - 4)
+        {
+            room = (m_Current->capacity - m_Current->used) / 4;
+            const uint32_t belowLimit = (0xFFFFFFFFu - m_Total) / 4;
+            room = room < belowLimit ? room : belowLimit;
+        }
+        if (room == 0)
+        {
+            if (!StoreU32InNewBlock(*values))
+                return false;
+            ++values;
+            --count;
+            continue;
+        }
+        const uint32_t stored = count < room ? count : room;
+        memcpy(m_Current->storage + m_Current->used, values, size_t(stored) * 4);
+        m_Current->used += 4 * stored;
+        m_Total += 4 * stored;
+        values += stored;
+        count -= stored;
+    }
+    return true;
+}
+
 uint32_t CustomArray::GetOffset() const
 {
     return m_Total;

@@ -28,6 +28,9 @@ public:
         m_Total += 4;
         return true;
     }
+    // Appends count 32-bit values, as that many StoreU32 calls would (the same
+    // blocks), a block's worth at a time.
+    bool StoreU32s(const uint32_t* values, uint32_t count);
     // Makes room in the current block for byteCount more bytes; false when no
     // block can be had or the total would pass 4 GB.
     bool CheckArray(uint32_t byteCount);

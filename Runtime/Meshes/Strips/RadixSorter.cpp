@@ -64,8 +64,9 @@ bool RadixSorter::PrepareRanks(uint32_t count)
     }
     if (count != m_RankCount)
     {
+        uint32_t* ranks = m_Ranks;
         for (uint32_t i = 0; i < count; ++i)
-            m_Ranks[i] = i;
+            ranks[i] = i;
         m_RankCount = count;
     }
     return true;
@@ -84,36 +85,79 @@ bool RadixSorter::BuildHistograms(const uint32_t* keys, uint32_t count, int orde
         ++m_Histograms[2][(key >> 16) & 0xFF];
         ++m_Histograms[3][key >> 24];
     }
+    return KeysInRankOrder(keys, count, order);
+}
+
+void RadixSorter::Scatter(const uint32_t* keys, uint32_t count, int pass)
+{
+    // Through locals: a store through the scratch pointer could otherwise
+    // change the members for all the optimiser knows, and each rank would
+    // reload them.
+    uint32_t offsets[256];
+    memcpy(offsets, m_Offsets, sizeof(offsets));
+    const uint32_t* ranks = m_Ranks;
+    uint32_t* scratch = m_Scratch;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t rank = ranks[i];
+        scratch[offsets[RadixByte(keys[rank], pass)]++] = rank;
+    }
+    std::swap(m_Ranks, m_Scratch);
+}
+
+bool RadixSorter::KeysInRankOrder(const uint32_t* keys, uint32_t count, int order) const
+{
+    const uint32_t* ranks = m_Ranks;
     for (uint32_t i = 1; i < count; ++i)
     {
-        if (RadixKeysOutOfOrder(keys[m_Ranks[i - 1]], keys[m_Ranks[i]], order))
+        if (RadixKeysOutOfOrder(keys[ranks[i - 1]], keys[ranks[i]], order))
             return false;
     }
     return true;
 }
 
-void RadixSorter::Scatter(const uint32_t* keys, uint32_t count, int pass)
+void RadixSorter::CountByte(const uint32_t* keys, uint32_t count, int pass, uint32_t* histogram) const
 {
-    for (uint32_t i = 0; i < count; ++i)
+    // Four histograms over alternate keys, added up at the end: a bucket that
+    // most keys fall in is then four chains of increments instead of one, each
+    // waiting on the last.
+    uint32_t counts[4][256] = {};
+    const int shift = 8 * pass;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
     {
-        const uint32_t rank = m_Ranks[i];
-        m_Scratch[m_Offsets[RadixByte(keys[rank], pass)]++] = rank;
+        ++counts[0][(keys[i] >> shift) & 0xFF];
+        ++counts[1][(keys[i + 1] >> shift) & 0xFF];
+        ++counts[2][(keys[i + 2] >> shift) & 0xFF];
+        ++counts[3][(keys[i + 3] >> shift) & 0xFF];
     }
-    std::swap(m_Ranks, m_Scratch);
+    for (; i < count; ++i)
+        ++counts[0][(keys[i] >> shift) & 0xFF];
+    for (int b = 0; b < 256; ++b)
+        histogram[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
 }
 
 bool RadixSorter::Sort(const uint32_t* keys, uint32_t count, bool signedKeys)
 {
     if (!PrepareRanks(count))
         return false;
-    if (count == 0 || BuildHistograms(keys, count, signedKeys ? kRadixSigned : kRadixUnsigned))
+    if (count == 0 || KeysInRankOrder(keys, count, signedKeys ? kRadixSigned : kRadixUnsigned))
         return true;
+    // A byte that every key shares changes nothing, and is not even counted:
+    // it is the same in the keys' OR and their AND.
+    uint32_t any = 0, every = 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        any |= keys[i];
+        every &= keys[i];
+    }
+    const uint32_t varying = any ^ every;
     for (int pass = 0; pass < 4; ++pass)
     {
-        const uint32_t* histogram = m_Histograms[pass];
-        // A byte that every key shares changes nothing.
-        if (histogram[RadixByte(keys[0], pass)] == count)
+        if (((varying >> (8 * pass)) & 0xFF) == 0)
             continue;
+        uint32_t* histogram = m_Histograms[pass];
+        CountByte(keys, count, pass, histogram);
         if (signedKeys && pass == 3)
         {
             // Two's complement: the buckets 128-255 hold the negative keys.

@@ -30,10 +30,14 @@ public:
 
 private:
     bool PrepareRanks(uint32_t count);
-    // The histograms of the four key bytes; true when the keys, read in rank
-    // order, are already in order (then there is nothing to do).
+    // The float sort's histograms of the four key bytes; true when the keys,
+    // read in rank order, are already in order (then there is nothing to do).
     bool BuildHistograms(const uint32_t* keys, uint32_t count, int order);
     void Scatter(const uint32_t* keys, uint32_t count, int pass);
+    // Whether the keys, read in rank order, are already in order.
+    bool KeysInRankOrder(const uint32_t* keys, uint32_t count, int order) const;
+    // The histogram of one key byte, for the integer sort.
+    void CountByte(const uint32_t* keys, uint32_t count, int pass, uint32_t* histogram) const;
 
     uint32_t m_Histograms[4][256] = {};
     uint32_t m_Offsets[256] = {};

@@ -160,13 +160,8 @@ uint32_t Striper::ComputeBestStrip(uint32_t start, BestStripCache& cache)
         }
     }
 
-    if (!m_StripLengths.StoreU32(length))
+    if (!m_StripLengths.StoreU32(length) || !m_StripVertices.StoreU32s(vertices, length))
         return 0;
-    for (uint32_t k = 0; k < length; ++k)
-    {
-        if (!m_StripVertices.StoreU32(vertices[k]))
-            return 0;
-    }
     return triangleCount;
 }
 
@@ -270,11 +265,8 @@ bool Striper::ConnectAllStrips(STRIPERRESULT& result)
                 }
             }
         }
-        for (uint32_t i = 0; i < kept; ++i)
-        {
-            if (!m_SingleStrip.StoreU32(vertices[i]))
-                return false;
-        }
+        if (!m_SingleStrip.StoreU32s(vertices, kept))
+            return false;
         length += kept;
         previousLast = vertices[kept - 1];
         first = false;

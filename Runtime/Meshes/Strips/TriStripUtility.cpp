@@ -8,16 +8,19 @@
 
 bool Stripify(const uint32_t* indices, int count, TempIndexVector<uint32_t>& strip)
 {
-    strip.clear();
-    if (count <= 0 || indices == nullptr)
-        return false;
+    // Emptied only when there is no strip: the strip is assigned over what the
+    // vector holds, which copies in one go where a cleared vector would
+    // construct the indices one by one.
     STRIPERCREATE create;
-    create.triangleCount = static_cast<uint32_t>(count / 3);
+    create.triangleCount = count > 0 ? static_cast<uint32_t>(count / 3) : 0;
     create.indices32 = indices;
     Striper striper;
     STRIPERRESULT result;
-    if (!striper.Init(create) || !striper.Compute(result) || result.stripCount != 1)
+    if (count <= 0 || indices == nullptr || !striper.Init(create) || !striper.Compute(result) || result.stripCount != 1)
+    {
+        strip.clear();
         return false;
+    }
     strip.assign(result.strips, result.strips + result.stripLengths[0]);
     return true;
 }

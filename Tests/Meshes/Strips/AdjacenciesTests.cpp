@@ -180,6 +180,9 @@ TEST(Adjacencies, LinksMatchEveryPairOfTrianglesOnAPair)
     std::vector<uint32_t> scattered = AdjacenciesGrid(9, 9, 0);
     for (uint32_t& index : scattered)
         index *= 0x10001u;
+    // Close first references, but one second reference far above them all.
+    std::vector<uint32_t> farSecond = AdjacenciesGrid(10, 10, 0);
+    farSecond.insert(farSecond.end(), {1, 0, 0xFFFFFF00u});
     std::vector<uint32_t> degenerate = AdjacenciesGrid(6, 6, 0);
     degenerate.insert(degenerate.end(), {200, 200, 201, 300, 301, 300});
     struct Case
@@ -193,6 +196,7 @@ TEST(Adjacencies, LinksMatchEveryPairOfTrianglesOnAPair)
         {"a shuffled grid with some triangles turned or flipped", shuffled},
         {"a closed fan of 200 triangles", fan},
         {"references spread far wider than the triangles", scattered},
+        {"one second reference far above the first ones", farSecond},
         {"degenerate triangles apart from the rest", degenerate},
         {"a soup of random triangles", soup},
     };

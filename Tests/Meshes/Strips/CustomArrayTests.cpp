@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -41,6 +42,20 @@ TEST(CustomArray, BlocksDoubleAndCollapseInOrder)
         const uint32_t* collapsed = static_cast<const uint32_t*>(array.Collapse());
         ASSERT_NE(collapsed, nullptr);
         EXPECT_EQ(std::vector<uint32_t>(collapsed, collapsed + c.values), expected) << c.startSize << " " << c.values;
+
+        // Stored many at a time, in pieces that straddle the blocks or all at
+        // once: the same blocks and the same values.
+        for (uint32_t piece : {3u, 1000u, c.values})
+        {
+            CustomArray bulk(c.startSize);
+            for (uint32_t i = 0; i < c.values; i += piece)
+                ASSERT_TRUE(bulk.StoreU32s(expected.data() + i, std::min(piece, c.values - i)));
+            EXPECT_EQ(bulk.GetBlockCount(), c.blocks) << c.startSize << " " << c.values << " by " << piece;
+            EXPECT_EQ(bulk.GetOffset(), 4 * c.values);
+            const uint32_t* stored = static_cast<const uint32_t*>(bulk.Collapse());
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(std::vector<uint32_t>(stored, stored + c.values), expected) << c.startSize << " " << c.values << " by " << piece;
+        }
     }
 }
 

@@ -236,6 +236,13 @@ TEST(TriStripUtility, StripifyKeepsEveryTriangleAndItsWinding)
     TempIndexVector<uint32_t> strip;
     ASSERT_TRUE(Stripify(grid.data(), static_cast<int>(grid.size()), strip));
     EXPECT_LT(strip.size(), grid.size() * 2 / 3);
+    // Whatever the output held, longer or shorter, it holds only the strip after.
+    for (size_t held : {size_t(1), strip.size(), size_t(500)})
+    {
+        TempIndexVector<uint32_t> reused(held, 7);
+        ASSERT_TRUE(Stripify(grid.data(), static_cast<int>(grid.size()), reused));
+        EXPECT_EQ(reused, strip) << held;
+    }
 
     // Nothing to strip: false and an empty output.
     strip.assign(3, 5);
