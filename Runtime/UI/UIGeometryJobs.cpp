@@ -183,12 +183,14 @@ void ReleaseBuild(BatchBuildData* build)
 constexpr int kMinGeometryItemsPerJob = 128;
 
 // Below this many vertices the thread that ran the stages writes the geometry
-// alone, straight after them. A smaller build's geometry instructions, meshes
-// and output fit in that core's cache: shared out, each block pulls its part
-// over to another core, and the next build's stages pull it back (the batch
-// preparation measured twice as slow, the expansion slower too), which costs
-// more than the blocks save at a thousand elements.
-constexpr uint32_t kMinSharedGeometryVertices = 8192;
+// alone, straight after them. Shared out, each block pulls its part of the
+// geometry instructions, meshes and output over to another core, and the next
+// build's stages pull them back (the batch preparation measured twice as
+// slow, the expansion slower too). At a thousand quads that costs more than
+// the blocks save; at four thousand both are about level, and at ten thousand
+// three workers sharing the blocks take two thirds of the time one writer
+// takes.
+constexpr uint32_t kMinSharedGeometryVertices = 16384;
 
 // One build's geometry cut into blocks that workers write at once, each from
 // the counters the instructions before it leave. Blocks are claimed one at a

@@ -208,7 +208,7 @@ TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEv
     std::uniform_real_distribution<float> position(0, 900), size(2, 60);
     std::vector<UI::CanvasRenderer*> elements;
     for (UI::Canvas* canvas : canvases)
-        for (int i = 0; i < (canvas == canvases[0] ? 2200 : 700); ++i)
+        for (int i = 0; i < (canvas == canvases[0] ? 4200 : 700); ++i)
         {
             UI::CanvasRenderer& element = MakeElement("element", TransformOf(*canvas), Rectf(position(random), position(random), size(random), size(random)),
                                                       ColorRGBA32(static_cast<uint8_t>(random()), 40, static_cast<uint8_t>(i), 255));
@@ -217,7 +217,7 @@ TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEv
             elements.push_back(&element);
         }
     UpdateCanvases();
-    ASSERT_EQ(8800u, WrittenVertices(canvases[0]->GetBatches()));
+    ASSERT_EQ(16800u, WrittenVertices(canvases[0]->GetBatches()));
     const std::string expected[2] = {BuildBytes(canvases[0]->GetBatches()), BuildBytes(canvases[1]->GetBatches())};
     std::vector<int> references;
     for (UI::CanvasRenderer* element : elements)
