@@ -919,7 +919,7 @@ JobGroupID JobQueue::ScheduleOffered(JobGroup* group, Place place)
     // at the offers) makes the wake needless: it is not claimed either, since
     // it may not take the offer yet and may be the one a group queued next
     // would claim.
-    if (m_Watchers.load() == 0)
+    if (!SomeWorkerSleeps() || m_Watchers.load() == 0)
         Wake(jobs);
     return id;
 }
@@ -1171,15 +1171,22 @@ bool JobQueue::TakeWatcher()
     return watchers > 0;
 }
 
+bool JobQueue::SomeWorkerSleeps() const
+{
+    return m_WakeCounter.load() < 0;
+}
+
 void JobQueue::Wake(int count)
 {
     // A watcher sees the work within a microsecond; a sleeper woken for it
     // costs the caller a system call (several microseconds on a virtual
     // machine) and would find it taken. The claim comes after the work was
     // queued, so the watcher it claims finds the work when it looks again.
+    // While no worker sleeps a wake signals nobody anyway, and the watchers'
+    // count is left on the workers' cores.
     count = std::min(count, m_WorkerCount.load(std::memory_order_relaxed));
     for (int i = 0; i < count; ++i)
-        if (!TakeWatcher())
+        if (!SomeWorkerSleeps() || !TakeWatcher())
             WakeOne();
 }
 

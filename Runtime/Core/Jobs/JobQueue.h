@@ -287,6 +287,7 @@ private:
     void WakeOne();
     // Takes one of the watchers counted in m_Watchers; false when none is left.
     bool TakeWatcher();
+    bool SomeWorkerSleeps() const;
     bool GoIdle();
     bool WorkAppearsSoon() const;
     // Offers: the calling worker's own first, then any whose time ran out or

@@ -495,13 +495,14 @@ int SomeWorkerIndex(JobQueue& queue)
 }
 }
 
-// A job queued just as the watch of the worker that ran the last job ends:
-// the worker, counted as watching, wakes nobody for it, so it must see the job
-// itself, whether its last look came before or after the job was queued. The
-// moments are swept across the end of the watch; the main thread only polls.
+// A job queued just as the watch of the worker that ran the last job ends,
+// while the other workers sleep: the watcher is claimed for it instead of a
+// sleeper being woken, so it must see the job itself, whether its last look
+// came before or after the job was queued. The moments are swept across the
+// end of the watch; the main thread only polls.
 TEST(JobQueue, AJobQueuedAsTheWatchEndsIsRunByTheWatcher)
 {
-    std::unique_ptr<JobQueue> queue = MakeQueue(1);
+    std::unique_ptr<JobQueue> queue = MakeQueue(3);
     std::atomic<int> runs{0};
     const int kRounds = 3000;
     for (int round = 0; round < kRounds; ++round)
