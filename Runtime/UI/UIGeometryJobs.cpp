@@ -55,6 +55,13 @@ struct GeometryJobProgress
     // Whether the thread that waited for the build came before the stages
     // were done (it had nothing else to do). Written and read by that thread.
     bool waitedForStages = false;
+    // The geometry job's data once the device has mapped the buffers into it
+    // on the scheduling thread (null behind a render thread, which maps them
+    // later): the stages then write a geometry too small to share at once.
+    std::atomic<GeometryJobData*> mappedJob{nullptr};
+    // Set by the stages when they wrote the geometry, before their fence
+    // completes: the waiter then has nothing to help with.
+    bool writtenByStages = false;
 };
 
 namespace
@@ -127,6 +134,8 @@ void ExpandBlockJob(void* userData, unsigned block)
     GenerateRenderableUIInstruction(data.expansion, block);
 }
 
+void WriteGeometryOnStagesThread(UIGeometryJobData& job, GeometryJobProgress& progress);
+
 // The combine, the sort and the batch preparation, one after the other on the
 // thread that expanded the last block. As jobs of their own each would wait
 // for a worker to take it; nothing can run beside them.
@@ -134,13 +143,25 @@ void CombineSortAndPrepareJob(void* userData)
 {
     ExpansionJobData* data = static_cast<ExpansionJobData*>(userData);
     CompactExpandedRenderables(data->expansion);
-    if (data->progress != nullptr)
-        data->progress->chainWorker.store(JobQueue::CurrentWorkerIndex(), std::memory_order_relaxed);
+    GeometryJobProgress* progress = data->progress;
+    if (progress != nullptr)
+        progress->chainWorker.store(JobQueue::CurrentWorkerIndex(), std::memory_order_relaxed);
     SortingJobData* sorting = data->sorting;
     PrepareBatchesJobData* preparation = data->preparation;
+    BatchBuildData* build = sorting->build;
+    const bool geometryFollows = build->hasGeometryJob;   // the preparation frees a build without geometry
     DeleteJobRecord(data);
     SortForBatchingJob(sorting);
     PrepareBatchesJob(preparation);
+    // Geometry the workers would not share is written here, from the
+    // instructions the preparation has just left in this core's cache, rather
+    // than by another core that has to fetch them (and the meshes' counts)
+    // after waiting for these stages.
+    if (geometryFollows && build->geometryBlockCount == 0 && progress != nullptr)
+    {
+        if (GeometryJobData* job = progress->mappedJob.load(std::memory_order_acquire))
+            WriteGeometryOnStagesThread(*static_cast<UIGeometryJobData*>(job), *progress);
+    }
 }
 
 void FreeBuild(BatchBuildData* build)
@@ -160,6 +181,16 @@ void ReleaseBuild(BatchBuildData* build)
 // workers: each writes about four vertices, so a block is some tens of
 // microseconds, well above what scheduling it costs.
 constexpr int kMinGeometryItemsPerJob = 128;
+
+// Below this many vertices the thread that ran the stages writes the geometry
+// alone, straight after them. Shared out, each block pulls its part of the
+// geometry instructions, meshes and output over to another core, and the next
+// build's stages pull them back (the batch preparation measured twice as
+// slow, the expansion slower too). At a thousand quads that costs more than
+// the blocks save; at four thousand both are about level, and at ten thousand
+// three workers sharing the blocks take two thirds of the time one writer
+// takes.
+constexpr uint32_t kMinSharedGeometryVertices = 16384;
 
 // One build's geometry cut into blocks that workers write at once, each from
 // the counters the instructions before it leave. Blocks are claimed one at a
@@ -255,6 +286,7 @@ void PrepareBatchesJob(void* userData)
     VEZOD_FREE(kMemTempJobAlloc, build->expanded);
     build->expanded = nullptr;
     const bool geometryFollows = build->hasGeometryJob;
+    const Batches& batches = *data->batches;
     DeleteJobRecord(data);
     if (!geometryFollows)
     {
@@ -265,25 +297,59 @@ void PrepareBatchesJob(void* userData)
     // starts from are summed here, over the instructions just written, rather
     // than by the geometry job on a core that has to fetch them all. Without
     // workers there is one block.
+    const uint32_t vertexTotal = batches.subBatchesUsed != 0 ? batches.subBatches[batches.subBatchesUsed - 1].range.baseVertex +
+                                                                   batches.subBatches[batches.subBatchesUsed - 1].range.vertexCount
+                                                             : 0;
     BlockRange blocks[kMaximumBlockRangeCount];
-    const int blockCount = ConfigureBlockRangesWithMinIndicesPerJob(blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
+    const int blockCount = vertexTotal < kMinSharedGeometryVertices
+                               ? 1
+                               : ConfigureBlockRangesWithMinIndicesPerJob(blocks, static_cast<int>(build->renderableCount), kMinGeometryItemsPerJob);
     if (blockCount > 1)
         PlanUIGeometryRanges(build->geometry, blocks, blockCount, build->geometryRanges);
     build->geometryBlockCount = blockCount > 1 ? blockCount : 0;
 }
+
+namespace
+{
+UIGeometryOutput MappedOutput(const UIGeometryJobData& data)
+{
+    UIGeometryOutput output;
+    output.vertices = data.vertexData;
+    output.indices = data.indexData;
+    output.vertexBytes = data.vertexAmount;
+    output.indexBytes = data.indexAmount;
+    return output;
+}
+
+// The one walk of a build whose geometry is not shared out, on the thread
+// that ran the stages; the job then finds no build left.
+void WriteGeometryOnStagesThread(UIGeometryJobData& job, GeometryJobProgress& progress)
+{
+    BatchBuildData* build = job.build;
+    WriteUIGeometry(build->geometry, build->renderableCount, MappedOutput(job), job.linear, job.swizzled);
+    ReleaseBuild(build);
+    job.build = nullptr;
+    progress.writtenByStages = true;
+}
+}  // namespace
 
 void UIGeometryJob(GeometryJobData* jobData)
 {
     UIGeometryJobData* data = static_cast<UIGeometryJobData*>(jobData);
     BatchBuildData* build = data->build;
     GeometryJobProgress* progress = data->progress;
+    if (build == nullptr)
+    {
+        // The stages wrote the geometry and released the build.
+        DeleteJobRecord(data);
+        if (progress != nullptr)
+            progress->state.store(GeometryJobProgress::kFinished, std::memory_order_release);
+        LetGoOfProgress(progress);
+        return;
+    }
     if (progress != nullptr)
         progress->state.store(GeometryJobProgress::kStarted, std::memory_order_release);
-    UIGeometryOutput output;
-    output.vertices = data->vertexData;
-    output.indices = data->indexData;
-    output.vertexBytes = data->vertexAmount;
-    output.indexBytes = data->indexAmount;
+    const UIGeometryOutput output = MappedOutput(*data);
     // The blocks the batch preparation planned; without any, one walk here.
     const int blockCount = build->geometryBlockCount;
     if (blockCount > 1)
@@ -437,6 +503,10 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
         request.indexOffset = 0;
         request.indexSize = indexCapacity * 2;
         device->ScheduleGeometryJobsInternal(&UIGeometryJob, &request, 1);
+        // A device that maps on this thread has filled the job's pointers by
+        // now; behind a render thread they are the job's alone.
+        if (IsRealGfxDeviceThreadOwner())
+            batches.geometryProgress->mappedJob.store(geometry, std::memory_order_release);
     }
 }
 
@@ -487,7 +557,7 @@ void WaitOnBatchGeneration(Batches& batches)
     }
     if (batches.geometryJob != 0)
     {
-        if (batches.geometryProgress != nullptr)
+        if (batches.geometryProgress != nullptr && !batches.geometryProgress->writtenByStages)
             HelpWriteGeometry(*batches.geometryProgress);
         if (GfxDevice* device = GetUncheckedGfxDevice())
             device->PutGeometryJobFence(batches.geometryJob);

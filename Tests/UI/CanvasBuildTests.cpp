@@ -192,9 +192,10 @@ TEST_F(CanvasBuildTest, BuildsAreTheSameOnAnyNumberOfWorkers)
         EXPECT_TRUE(builds[0] == builds[i]) << "run " << i;
 }
 
-// Two canvases built at once, large enough that their geometry is cut into
-// blocks shared between threads: the waiting thread runs one canvas's chain
-// (or blocks of its geometry) while a worker runs the other's. Every build
+// Two canvases built at once: the first large enough that its geometry is cut
+// into blocks shared between threads, the second small enough that the thread
+// running its stages writes it alone. The waiting thread runs one canvas's
+// chain (or blocks of its geometry) while a worker runs the other's. Every build
 // writes what a build without workers writes, and every mesh reference a
 // build takes is given back once. Each canvas's next build is offered to the
 // worker that ran its last one: both canvases' often to the same worker, and
@@ -207,7 +208,7 @@ TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEv
     std::uniform_real_distribution<float> position(0, 900), size(2, 60);
     std::vector<UI::CanvasRenderer*> elements;
     for (UI::Canvas* canvas : canvases)
-        for (int i = 0; i < 700; ++i)
+        for (int i = 0; i < (canvas == canvases[0] ? 4200 : 700); ++i)
         {
             UI::CanvasRenderer& element = MakeElement("element", TransformOf(*canvas), Rectf(position(random), position(random), size(random), size(random)),
                                                       ColorRGBA32(static_cast<uint8_t>(random()), 40, static_cast<uint8_t>(i), 255));
@@ -216,6 +217,7 @@ TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEv
             elements.push_back(&element);
         }
     UpdateCanvases();
+    ASSERT_EQ(16800u, WrittenVertices(canvases[0]->GetBatches()));
     const std::string expected[2] = {BuildBytes(canvases[0]->GetBatches()), BuildBytes(canvases[1]->GetBatches())};
     std::vector<int> references;
     for (UI::CanvasRenderer* element : elements)

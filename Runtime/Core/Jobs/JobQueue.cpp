@@ -529,6 +529,7 @@ JobQueue::JobQueue(int workerCount, int startProcessor, int flags, const char* t
     , m_Flag((flags & 2) != 0)
     , m_WakeCounter(0)
     , m_ThreadsTakingGroups(0)
+    , m_Watchers(0)
     , m_Offers(nullptr)
     , m_WaiterOffers(nullptr)
     , m_NextWorkerIndex(0)
@@ -913,8 +914,13 @@ JobGroupID JobQueue::ScheduleOffered(JobGroup* group, Place place)
     // A worker that is awake and watching needs no wake; one that sleeps
     // leaves its offer to whoever this wakes (every wake is a no-op while all
     // workers are up), and a sleeping worker takes a waiter's offer once its
-    // time ran out, should nobody come to wait for it.
-    Wake(jobs);
+    // time ran out, should nobody come to wait for it. No worker goes to
+    // sleep while an offer waits, so a watcher (counted before its last look
+    // at the offers) makes the wake needless: it is not claimed either, since
+    // it may not take the offer yet and may be the one a group queued next
+    // would claim.
+    if (!SomeWorkerSleeps() || m_Watchers.load() == 0)
+        Wake(jobs);
     return id;
 }
 
@@ -1156,11 +1162,32 @@ void JobQueue::WakeOne()
     }
 }
 
+bool JobQueue::TakeWatcher()
+{
+    int watchers = m_Watchers.load(std::memory_order_relaxed);
+    while (watchers > 0 && !m_Watchers.compare_exchange_weak(watchers, watchers - 1))
+    {
+    }
+    return watchers > 0;
+}
+
+bool JobQueue::SomeWorkerSleeps() const
+{
+    return m_WakeCounter.load() < 0;
+}
+
 void JobQueue::Wake(int count)
 {
+    // A watcher sees the work within a microsecond; a sleeper woken for it
+    // costs the caller a system call (several microseconds on a virtual
+    // machine) and would find it taken. The claim comes after the work was
+    // queued, so the watcher it claims finds the work when it looks again.
+    // While no worker sleeps a wake signals nobody anyway, and the watchers'
+    // count is left on the workers' cores.
     count = std::min(count, m_WorkerCount.load(std::memory_order_relaxed));
     for (int i = 0; i < count; ++i)
-        WakeOne();
+        if (!SomeWorkerSleeps() || !TakeWatcher())
+            WakeOne();
 }
 
 bool JobQueue::GoIdle()
@@ -1229,7 +1256,11 @@ void JobQueue::ProcessJobs()
         // Watching the queues for a few microseconds (reads only) costs less than
         // a sleep and the wake-up call that ends it. A thread may have started
         // taking a group apart meanwhile (and been held up doing so).
-        if (WorkAppearsSoon() || m_ThreadsTakingGroups.load() != 0)
+        m_Watchers.fetch_add(1);
+        const bool soon = WorkAppearsSoon();
+        // Claimed by a wake meanwhile (no count left to take): the work it
+        // stands for is queued, whether or not the watch saw it.
+        if (!TakeWatcher() || soon || m_ThreadsTakingGroups.load() != 0)
             continue;
         // Asleep, this worker's offers go to others at once; an offer made
         // before the flag changed is seen here, one made after sees the flag.

@@ -285,6 +285,9 @@ private:
     void TakeEntry(AtomicNode* node);
     void RunTakenMainGroup(AtomicNode* node);
     void WakeOne();
+    // Takes one of the watchers counted in m_Watchers; false when none is left.
+    bool TakeWatcher();
+    bool SomeWorkerSleeps() const;
     bool GoIdle();
     bool WorkAppearsSoon() const;
     // Offers: the calling worker's own first, then any whose time ran out or
@@ -330,6 +333,12 @@ private:
     // on the high-priority stack: idle workers must not sleep meanwhile.
     alignas(64) std::atomic<int> m_ThreadsTakingGroups;
     char m_Padding[64 - sizeof(std::atomic<int>)];
+    // Idle workers watching the queues that no wake has claimed yet. A wake
+    // claims one instead of signalling a sleeper, which the watcher would
+    // beat to the work; a watcher whose watch ends finds itself claimed when
+    // the count is gone and looks at the queues again instead of sleeping.
+    alignas(64) std::atomic<int> m_Watchers;
+    char m_WatchersPadding[64 - sizeof(std::atomic<int>)];
     // One offer per worker (see ScheduleGroupForWorker), a cache line each.
     struct alignas(64) Offer
     {

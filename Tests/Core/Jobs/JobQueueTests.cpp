@@ -407,8 +407,11 @@ TEST(JobQueue, WorkerCountIsPhysicalCoresMinusOneUpTo128)
 
 // A lost wake-up leaves a job in the queue while every worker sleeps. The main
 // thread here never helps (it only polls), so each job must be run by a worker
-// that was woken for it; rounds alternate between workers that just went to
-// sleep and workers that are about to.
+// that was woken for it, or by a worker that watched the queues when it was
+// scheduled (no sleeper is woken then); rounds alternate between workers that
+// just went to sleep, workers that are about to, and workers that watch. The
+// job is queued, offered to its waiter (who never comes) or offered to a
+// worker, in turn.
 TEST(JobQueue, StressNoWakeUpIsLost)
 {
     const int kRounds = 4000;
@@ -418,10 +421,16 @@ TEST(JobQueue, StressNoWakeUpIsLost)
         std::atomic<int> runs{0};
         for (int round = 0; round < kRounds; ++round)
         {
-            JobGroupID id = queue->ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+            JobGroupID id;
+            switch (round % 3)
+            {
+                case 0: id = queue->ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalJobQueuePriority); break;
+                case 1: id = queue->ScheduleGroupForWaiter(queue->CreateJob(Increment, &runs, JobGroupID())); break;
+                default: id = queue->ScheduleGroupForWorker(queue->CreateJob(Increment, &runs, JobGroupID()), round % workers); break;
+            }
             bool done = WaitUntil([&]() { return queue->HasJobGroupCompleted(id); }, 20.0);
             ASSERT_TRUE(done) << "round " << round << " with " << workers << " workers";
-            if (round % 3 == 0)
+            if (round % 4 == 0)
                 std::this_thread::sleep_for(std::chrono::microseconds(50 + round % 200));
         }
         EXPECT_EQ(kRounds, runs.load());
@@ -484,6 +493,31 @@ int SomeWorkerIndex(JobQueue& queue)
     queue.WaitForJobGroup(queue.ScheduleJob(RecordWorker, &record, JobGroupID(), JobQueue::kNormalJobQueuePriority), false);
     return record.worker.load();
 }
+}
+
+// A job queued just as the watch of the worker that ran the last job ends,
+// while the other workers sleep: the watcher is claimed for it instead of a
+// sleeper being woken, so it must see the job itself, whether its last look
+// came before or after the job was queued. The moments are swept across the
+// end of the watch; the main thread only polls.
+TEST(JobQueue, AJobQueuedAsTheWatchEndsIsRunByTheWatcher)
+{
+    std::unique_ptr<JobQueue> queue = MakeQueue(3);
+    std::atomic<int> runs{0};
+    const int kRounds = 3000;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        JobGroupID id = queue->ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+        ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(id); }, 20.0)) << "round " << round;
+        const int64_t finished = SteadyNanoseconds();
+        const int64_t gap = JobQueue::kIdleWatchNanoseconds - 5000 + (round % 100) * 100;
+        while (SteadyNanoseconds() - finished < gap)
+        {
+        }
+    }
+    JobGroupID last = queue->ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+    ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(last); }, 20.0));
+    EXPECT_EQ(kRounds + 1, runs.load());
 }
 
 TEST(JobQueue, CurrentWorkerIndexNamesEachWorkerOnceAndNoOtherThread)
