@@ -1,3 +1,4 @@
+#include <atomic>
 #include "Runtime/AnimationClips/AnimationClip.h"
 
 #include <algorithm>
@@ -142,6 +143,8 @@ void AnimationClip::ClipWasModified(bool cleanupKinetraData)
 {
     if (cleanupKinetraData)
         CleanupKinetraData();
+    if (!m_Events.empty())
+        NoteEventsMayExist();
     NotifyObjectUsers(kDidModifyMotion);
     ClearCachedRange();
     NotifyPlayingStates();
@@ -344,8 +347,26 @@ void AnimationClip::DropDamagedMuscleClip(const std::string& problem)
 // ---------------------------------------------------------------------------
 // Events
 
+namespace
+{
+std::atomic<bool> s_EventsMayExist{false};
+}
+
+bool AnimationClip::EventsMayExist()
+{
+    return s_EventsMayExist.load(std::memory_order_relaxed);
+}
+
+void AnimationClip::NoteEventsMayExist()
+{
+    if (!s_EventsMayExist.load(std::memory_order_relaxed))
+        s_EventsMayExist.store(true, std::memory_order_relaxed);
+}
+
 void AnimationClip::SetRuntimeEvents(const Events& events)
 {
+    if (!events.empty())
+        NoteEventsMayExist();
     m_Events = events;
     std::sort(m_Events.begin(), m_Events.end(), EventSorter());
     ClipWasModified(false);
@@ -354,6 +375,7 @@ void AnimationClip::SetRuntimeEvents(const Events& events)
 void AnimationClip::AddRuntimeEvent(const AnimationEvent& event)
 {
     // Before every event at the same time.
+    NoteEventsMayExist();
     Events::iterator position = std::lower_bound(m_Events.begin(), m_Events.end(), event, EventSorter());
     m_Events.insert(position, event);
     ClipWasModified(false);

@@ -230,6 +230,8 @@ public:
     Vector3Curves& GetScaleCurves() { return m_ScaleCurves; }
     FloatCurves& GetFloatCurves() { return m_FloatCurves; }
     PPtrCurves& GetPPtrCurves() { return m_PPtrCurves; }
+    // Events added through the editable list reach the event walks once the
+    // clip is modified (ClipWasModified) or given to a playable.
     Events& GetEvents() { return m_Events; }
     const Events& GetEvents() const { return m_Events; }
     StateList& GetPlayingStates() { return m_PlayingStates; }
@@ -248,6 +250,12 @@ public:
     // its time; both notify the users, invalidate the range and call back.
     void SetRuntimeEvents(const Events& events);
     void AddRuntimeEvent(const AnimationEvent& event);
+    // False until some clip in the process may have held an event (events
+    // read, set or added, a modified clip or one given to a playable with
+    // events); it never goes back. While false, no graph can give an event and the per-frame event
+    // walks are skipped.
+    static bool EventsMayExist();
+    static void NoteEventsMayExist();
     // Dispatches the events in the window played from lastTime to currentTime
     // (backwards when reverse), wrapped windows included, to source's scripts.
     void FireAnimationEvents(float lastTime, float currentTime, Vezod::Component& source, AnimatorStateInfo* stateInfo,

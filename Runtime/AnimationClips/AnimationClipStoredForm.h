@@ -353,6 +353,8 @@ void TransferAnimationClipFields(TransferFunction& transfer, Clip& clip)
             AppendBindingsFromValues(clip.m_MuscleClip, clip.m_ClipBindingConstant.genericBindings);
     }
     transfer.Transfer(clip.m_Events, "m_Events", kHideInEditor);
+    if (!clip.m_Events.empty())
+        AnimationClip::NoteEventsMayExist();
     if constexpr (IsReadingKind<TransferFunction>::value)
     {
         if (clip.m_MuscleClip != nullptr)

@@ -59,7 +59,7 @@ public:
     // Plays the entry's clip.
     void SetStateClip(const kinetra::animation::AnimationSetClip* clip);
 
-    void SetClip(AnimationClip* clip) { m_Clip = clip; }
+    void SetClip(AnimationClip* clip);
     AnimationClip* GetClip() const { return m_Clip; }
     bool IsBound() const { return m_ClipConstant != nullptr; }
     int GetStateMachineMessage() const { return m_StateMachineMessage; }

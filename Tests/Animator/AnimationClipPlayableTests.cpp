@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "Runtime/AnimationClips/AnimationClip.h"
@@ -229,6 +231,54 @@ TEST_F(ClipPlayable, EventWindowsOpenBeforeAnEnteredStatesFirstTime)
     dynamic_array<AnimationClipEventInfo> events(kMemTempAlloc);
     playable.PrepareAnimationEvents(1.0f, events);
     EXPECT_TRUE(events.empty()) << "a clip without events reports no window";
+}
+
+// The Animators skip the event walk of their graphs until some clip may
+// have held an event. Each way a clip gets events must end the skip; each
+// case runs in a fresh process (the notice never goes back).
+TEST_F(ClipPlayable, EveryWayAClipGetsEventsEndsTheSkippedEventWalk)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AnimationEvent event;
+    event.time = 0.5f;
+    event.functionName = "Step";
+    struct Case
+    {
+        const char* name;
+        std::function<void(AnimationClip&)> give;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"added at run time", [&](AnimationClip& clip) { clip.AddRuntimeEvent(event); }, true},
+        {"set at run time", [&](AnimationClip& clip) { clip.SetRuntimeEvents({event}); }, true},
+        {"edited in place, then modified",
+         [&](AnimationClip& clip) {
+             clip.GetEvents().push_back(event);
+             clip.ClipWasModified(false);
+         },
+         true},
+        {"edited in place, then given to a playable",
+         [&](AnimationClip& clip) {
+             clip.GetEvents().push_back(event);
+             AnimationClipPlayable playable;
+             playable.SetClip(&clip);
+         },
+         true},
+        {"set to no events", [&](AnimationClip& clip) { clip.SetRuntimeEvents({}); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EXIT(
+            {
+                AnimationClip& clip = scene.MakeClip("Late", 0, true);
+                if (AnimationClip::EventsMayExist())
+                    std::_Exit(2);
+                c.give(clip);
+                std::_Exit(AnimationClip::EventsMayExist() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(c.heard ? 0 : 1), "")
+            << c.name;
+    }
 }
 
 TEST_F(ClipPlayable, ABackwardClipReportsItsWindowFromTheEnd)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/AnimationClips/AnimationClip.h"
 #include "Runtime/AnimationRuntime/Animation/MotionOutput.h"
 #include "Runtime/AnimationRuntime/Avatar/AvatarEvaluation.h"
 #include "Runtime/AnimationRuntime/Skeleton/Skeleton.h"
@@ -450,7 +451,8 @@ void Animator::FKStep()
     kinetra::animation::EvaluateAvatarDX(binding, &input, set.m_AvatarMemory, set.m_AvatarWorkspace, &output);
     RootMotionStep();
 
-    if (m_FireEvents && m_BoundPlayable != nullptr)
+    // Until some clip has held an event, no graph can give one.
+    if (m_FireEvents && m_BoundPlayable != nullptr && AnimationClip::EventsMayExist())
         m_BoundPlayable->PrepareAnimationEvents(1.0f, m_AnimationEvents);
     m_ControllerPlayables.clear();
     // The Animator's own controller holds no other controller below it: the
