@@ -1,7 +1,7 @@
-#include <atomic>
 #include "Runtime/AnimationClips/AnimationClip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 

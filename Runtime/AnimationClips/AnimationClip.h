@@ -252,8 +252,8 @@ public:
     void AddRuntimeEvent(const AnimationEvent& event);
     // False until some clip in the process may have held an event (events
     // read, set or added, a modified clip or one given to a playable with
-    // events); it never goes back. While false, no graph can give an event and the per-frame event
-    // walks are skipped.
+    // events); it never goes back. While false, no graph can give an event
+    // and the per-frame event walks are skipped.
     static bool EventsMayExist();
     static void NoteEventsMayExist();
     // Dispatches the events in the window played from lastTime to currentTime
