@@ -192,6 +192,15 @@ constexpr int kMinGeometryItemsPerJob = 128;
 // takes.
 constexpr uint32_t kMinSharedGeometryVertices = 16384;
 
+// Instructions per expansion block. The combine, sort, preparation and (below
+// kMinSharedGeometryVertices) the geometry run on the thread that expanded the
+// last block, reading everything every block wrote: expansion blocks shared
+// out leave that thread fetching the other blocks' output from other cores,
+// which costs more than the shared expansion saves (4,000 quads measured
+// nearly twice as slow on one worker as on none). A canvas whose quads fit
+// below the threshold is therefore expanded in one block.
+constexpr int kMinExpansionInstructionsPerJob = kMinSharedGeometryVertices / 4;
+
 // One build's geometry cut into blocks that workers write at once, each from
 // the counters the instructions before it leave. Blocks are claimed one at a
 // time by the job's thread, by workers it offers them to and by the thread
@@ -453,7 +462,8 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     expansion->build = build;
     expansion->instructions = instructions;
     expansion->isMaterialLoaded = &IsMaterialLoadedLocked;
-    expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 1024));
+    expansion->blockCount = static_cast<uint32_t>(
+        ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), kMinExpansionInstructionsPerJob));
     stages->sorting = NewJobRecord<SortingJobData>();
     stages->sorting->build = build;
     stages->preparation = NewJobRecord<PrepareBatchesJobData>();
