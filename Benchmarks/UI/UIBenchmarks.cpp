@@ -1,5 +1,5 @@
 // The canvas beside its anchors in the same run:
-// - rebuilding a canvas of 1,000 elements (the build scheduled, its jobs run,
+// - rebuilding a canvas of 1,000 and of 4,000 elements (the build scheduled, its jobs run,
 //   the geometry written into the device buffer) on 0, 1 and 3 workers (or as many as fit),
 //   against a plain loop writing the same vertices and indices;
 // - the depth sort of 10,000 renderables against the brute-force walk of its
@@ -36,12 +36,12 @@ namespace
 {
 // ---- Rebuilding 1,000 elements ----
 
-void BM_CanvasRebuild1000(benchmark::State& state)
+void RunCanvasRebuild(benchmark::State& state, int elements)
 {
     const int workers = static_cast<int>(state.range(0));
     CreateJobQueue(workers);
     {
-        CanvasBench bench(1000);
+        CanvasBench bench(elements);
         for (auto _ : state)
         {
             bench.canvas->SetDirtyFlags(UI::kCanvasDataRebatch);
@@ -51,7 +51,20 @@ void BM_CanvasRebuild1000(benchmark::State& state)
     }
     DestroyJobQueue();
 }
+
+void BM_CanvasRebuild1000(benchmark::State& state)
+{
+    RunCanvasRebuild(state, 1000);
+}
 BENCHMARK(BM_CanvasRebuild1000)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {0, 1, 3}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 16,000 vertices: the largest geometry still written by one thread, where
+// the expansion's blocks matter most beside it.
+void BM_CanvasRebuild4000(benchmark::State& state)
+{
+    RunCanvasRebuild(state, 4000);
+}
+BENCHMARK(BM_CanvasRebuild4000)->Apply([](benchmark::internal::Benchmark* b) { WorkerArgsThatFit(b, {0, 1, 3}); })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The anchor: the same 4,000 vertices transformed and tinted, and 6,000
 // indices, written by one loop into a buffer of the same layout.

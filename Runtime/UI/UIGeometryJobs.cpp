@@ -192,6 +192,24 @@ constexpr int kMinGeometryItemsPerJob = 128;
 // takes.
 constexpr uint32_t kMinSharedGeometryVertices = 16384;
 
+// The expansion of a canvas whose quads fit below kMinSharedGeometryVertices
+// is one block. The combine, sort, preparation and geometry of such a build
+// run on the thread that expanded the last block, reading everything every
+// block wrote: expansion blocks shared out leave that thread fetching the
+// other blocks' output from other cores, and the block a worker took is
+// often the last to finish, so the whole serial rest lands on the colder core
+// (4,000 quads measured nearly twice as slow on one worker as on none).
+// Larger canvases share their geometry too, and their expansion in blocks of
+// this many instructions.
+constexpr int kMinExpansionInstructionsPerJob = 1024;
+
+int ExpansionBlockCount(BlockRange* ranges, int instructionCount)
+{
+    if (uint64_t(instructionCount) * 4 < kMinSharedGeometryVertices)
+        return ConfigureBlockRanges(ranges, instructionCount, 1);
+    return ConfigureBlockRangesWithMinIndicesPerJob(ranges, instructionCount, kMinExpansionInstructionsPerJob);
+}
+
 // One build's geometry cut into blocks that workers write at once, each from
 // the counters the instructions before it leave. Blocks are claimed one at a
 // time by the job's thread, by workers it offers them to and by the thread
@@ -453,7 +471,7 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     expansion->build = build;
     expansion->instructions = instructions;
     expansion->isMaterialLoaded = &IsMaterialLoadedLocked;
-    expansion->blockCount = static_cast<uint32_t>(ConfigureBlockRangesWithMinIndicesPerJob(expansion->ranges, static_cast<int>(instructionCount), 1024));
+    expansion->blockCount = static_cast<uint32_t>(ExpansionBlockCount(expansion->ranges, static_cast<int>(instructionCount)));
     stages->sorting = NewJobRecord<SortingJobData>();
     stages->sorting->build = build;
     stages->preparation = NewJobRecord<PrepareBatchesJobData>();

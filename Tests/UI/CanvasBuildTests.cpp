@@ -247,6 +247,65 @@ TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEv
     }
 }
 
+// A canvas large enough that it is expanded in several blocks, whose geometry
+// is in turn above the size shared out between threads (every mesh set) and
+// below it (two thirds of the meshes taken away): each build writes what a
+// build without a job queue writes and gives back every reference, on 0, 1
+// and 3 workers.
+TEST_F(CanvasBuildTest, BuildsAboveAndBelowTheSharedGeometrySizeTakeTurns)
+{
+    UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
+    std::mt19937 random(47);
+    std::uniform_real_distribution<float> position(0, 900), size(2, 40);
+    std::vector<UI::CanvasRenderer*> elements;
+    std::vector<Mesh*> meshes;
+    for (int i = 0; i < 9000; ++i)
+    {
+        const Rectf rect(position(random), position(random), size(random), size(random));
+        UI::CanvasRenderer& element = MakeElement("element", TransformOf(canvas), rect);
+        meshes.push_back(&MakeQuadMesh(rect, ColorRGBA32(static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 7, 255)));
+        element.SetMesh(meshes.back());
+        elements.push_back(&element);
+    }
+    const auto setMeshes = [&](bool all) {
+        for (size_t e = 0; e < elements.size(); ++e)
+            elements[e]->SetMesh(all || e % 3 == 0 ? meshes[e] : nullptr);
+    };
+    std::string expected[2];
+    for (int all = 0; all < 2; ++all)
+    {
+        setMeshes(all == 1);
+        UpdateCanvases();
+        ASSERT_EQ(all == 1 ? 36000u : 12000u, WrittenVertices(canvas.GetBatches()));
+        expected[all] = BuildBytes(canvas.GetBatches());
+    }
+    std::vector<int> references;
+    for (Mesh* mesh : meshes)
+        references.push_back(mesh->GetSharedMeshData().GetRefCount());
+
+    for (int workers : {0, 1, 3, 1})
+    {
+        CreateJobQueue(workers);
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            const int all = frame % 2;
+            setMeshes(all == 1);
+            Manager().WillRenderCanvases();
+            UI::WaitOnBatchGeneration(canvas.GetBatches());
+            EXPECT_EQ(all == 1 ? 36000u : 12000u, WrittenVertices(canvas.GetBatches())) << workers << " workers, frame " << frame;
+            EXPECT_TRUE(BuildBytes(canvas.GetBatches()) == expected[all]) << workers << " workers, frame " << frame;
+        }
+        setMeshes(true);
+        Manager().WillRenderCanvases();
+        UI::WaitOnBatchGeneration(canvas.GetBatches());
+        int wrong = 0;
+        for (size_t m = 0; m < meshes.size(); ++m)
+            wrong += meshes[m]->GetSharedMeshData().GetRefCount() != references[m] ? 1 : 0;
+        EXPECT_EQ(0, wrong) << "meshes whose references a build kept or dropped twice: " << workers << " workers";
+        DestroyJobQueue();
+    }
+}
+
 // A build that writes no geometry (every element without a mesh) has no
 // geometry job; the build after it, with every mesh back, still writes what
 // one thread writes and gives back every reference, and so on in turn, on
