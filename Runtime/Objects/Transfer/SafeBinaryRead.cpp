@@ -565,6 +565,23 @@ bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
     return true;
 }
 
+int SafeBinaryRead::BeginLookedUpElement(const FieldLookup& lookup, const char* typeName, ConversionFunction** converter, size_t position)
+{
+    StandAtLookedUp(lookup, position);
+    if (converter != nullptr)
+        *converter = nullptr;
+    if (!LocateElement(m_StackInfo.back().cachedIterator, position))
+        return kNotFound;
+    PushLookedUpField(lookup, typeName, position);
+    return lookup.result;
+}
+
+int SafeBinaryRead::BeginTransferGrowing(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
+{
+    m_StackInfo.reserve(m_StackInfo.size() + 1);
+    return BeginTransfer(name, typeName, converter, ignoreType);
+}
+
 int SafeBinaryRead::BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
 {
     if (converter != nullptr)

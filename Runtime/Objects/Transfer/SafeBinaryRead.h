@@ -176,12 +176,16 @@ public:
         // A field is pushed by writing it, member by member, in the entry past
         // the top, then taking that entry: a pushed copy is built on the
         // stack first, on every field begun.
+        // Whether a field can be pushed without growing the storage.
+        bool HasRoom() const { return m_Size < m_Storage.size(); }
         StackedInfo& PastTop()
         {
             if (m_Size == m_Storage.size())
                 GrowTo(m_Size + 1);
             return m_Storage[m_Size];
         }
+        // The same once HasRoom said so.
+        StackedInfo& PastTopInRoom() { return m_Storage[m_Size]; }
         void TakePastTop() { ++m_Size; }
         void pop_back() { --m_Size; }
 
@@ -389,7 +393,13 @@ private:
     // The same from a look-up, which holds what the child's node says.
     struct FieldLookup;
     void PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position);
+    void SetLookedUpField(StackedInfo& field, const FieldLookup& lookup, const char* typeName, size_t position) const;
     int BeginTransferSearching(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
+    // BeginTransfer's paths that call: an element found by a look-up, which is
+    // located by index, and a begin that must grow the field stack first. Out
+    // of line, reached by a jump, so that the in-line path saves no registers.
+    int BeginLookedUpElement(const FieldLookup& lookup, const char* typeName, ConversionFunction** converter, size_t position);
+    int BeginTransferGrowing(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType);
     // The object's own field, the first asked for.
     int BeginRoot(const char* name, const char* typeName, ConversionFunction** converter);
     void EndStructureTransfer();
@@ -726,11 +736,17 @@ __attribute__((always_inline)) inline bool SafeBinaryRead::ReadNumberInPlace(T& 
 // In line in every field's begin, as FindInLine is.
 __attribute__((always_inline)) inline void SafeBinaryRead::PushLookedUpField(const FieldLookup& lookup, const char* typeName, size_t position)
 {
+    SetLookedUpField(m_StackInfo.PastTop(), lookup, typeName, position);
+    m_StackInfo.TakePastTop();
+}
+
+__attribute__((always_inline)) inline void SafeBinaryRead::SetLookedUpField(StackedInfo& field, const FieldLookup& lookup, const char* typeName,
+                                                                            size_t position) const
+{
     // Look-ups are made for the tree every field of the read is in.
     const TypeTree* tree = m_LookupTree;
     const TypeTreeIterator firstChild = lookup.firstChild == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(tree, lookup.firstChild);
-    SetField(m_StackInfo.PastTop(), TypeTreeIterator(tree, lookup.child), typeName, position, lookup.plainLeaf != 0, lookup.endPlace, firstChild);
-    m_StackInfo.TakePastTop();
+    SetField(field, TypeTreeIterator(tree, lookup.child), typeName, position, lookup.plainLeaf != 0, lookup.endPlace, firstChild);
 }
 
 inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter, bool ignoreType)
@@ -739,16 +755,21 @@ inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName,
     // without the search's saved registers.
     if (m_StackInfo.empty())
         return BeginRoot(name, typeName, converter);
-    FieldLookup* lookup;
+    // Nothing on the path below calls: the other paths are left by a jump
+    // before anything changes.
+    if (!m_StackInfo.HasRoom())
+        return BeginTransferGrowing(name, typeName, converter, ignoreType);
     size_t position;
-    const int inLine = FindInLine(name, typeName, ignoreType, lookup, position);
-    if (inLine == kInLineUnknown)
+    const FieldLookup* lookup = LocateInLine(name, typeName, ignoreType, position);
+    if (lookup == nullptr)
         return BeginTransferSearching(name, typeName, converter, ignoreType);
+    if (lookup->element != 0)
+        return BeginLookedUpElement(*lookup, typeName, converter, position);
+    StandAtLookedUp(*lookup, position);
     if (converter != nullptr)
         *converter = nullptr;
-    if (inLine == kInLineNotFound)
-        return kNotFound;
-    PushLookedUpField(*lookup, typeName, position);
+    SetLookedUpField(m_StackInfo.PastTopInRoom(), *lookup, typeName, position);
+    m_StackInfo.TakePastTop();
     return lookup->result;
 }
 

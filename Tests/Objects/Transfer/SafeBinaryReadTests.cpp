@@ -855,6 +855,73 @@ TEST_F(SafeBinaryReadTest, AKeptReaderReadsAnObjectAfterOneThatRanPastItsBytes)
     }
 }
 
+// Points whose defaults no stored bytes and no zeroed read give: an element
+// that is not located keeps them.
+struct MarkedPoint
+{
+    float x = -7;
+    std::string label = "unread";
+    static const char* GetTypeString() { return "ShapePoint"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(label, "label");
+    }
+    bool operator==(const MarkedPoint& other) const { return x == other.x && label == other.label; }
+};
+struct MarkedShape
+{
+    int32_t id = -1;
+    std::vector<MarkedPoint> points;
+    int32_t extra = -1;
+    static const char* GetTypeString() { return "Shape"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "m_Id");
+        transfer.Transfer(points, "m_Points");
+        transfer.Transfer(extra, "m_Extra");
+    }
+};
+
+TEST_F(SafeBinaryReadTest, ElementsPastTheBytesOfACutObjectAreLeftAsANewReaderLeavesThem)
+{
+    // The kept reader has look-ups for every element field; in the cut object
+    // the walk to a later element runs past the bytes, and that element, like
+    // every one after it, is not found.
+    KeptReader kept;
+    ShapeFirstLayout prototype = MakeShape<ShapeFirstLayout>(0);
+    const Stored layout = Store(prototype);
+    for (int i = 0; i < 4; ++i)
+    {
+        ShapeFirstLayout stored = MakeShape<ShapeFirstLayout>(i);
+        MarkedShape read;
+        kept.Read(layout.tree, Store(stored).bytes, read);
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        ShapeFirstLayout stored = MakeShape<ShapeFirstLayout>(30 + i);
+        for (ShapePoint& point : stored.points)
+            point.label.assign(40, 'p');
+        Bytes bytes = Store(stored).bytes;
+        bytes.resize(bytes.size() * 2 / 3);
+        MarkedShape byKept;
+        MarkedShape byNew;
+        KeptReader fresh;
+        const ReadOutcome keptOutcome = kept.Read(layout.tree, bytes, byKept);
+        const ReadOutcome newOutcome = fresh.Read(layout.tree, bytes, byNew);
+        EXPECT_TRUE(keptOutcome.outOfBounds) << "object " << i;
+        EXPECT_EQ(keptOutcome.errors, newOutcome.errors) << "object " << i;
+        EXPECT_EQ(byKept.id, byNew.id) << "object " << i;
+        ASSERT_EQ(byKept.points.size(), byNew.points.size()) << "object " << i;
+        EXPECT_EQ(byKept.points.back(), MarkedPoint()) << "object " << i << ": the last element lies past the bytes";
+        for (size_t p = 0; p < byKept.points.size(); ++p)
+            EXPECT_EQ(byKept.points[p], byNew.points[p]) << "object " << i << " point " << p;
+        EXPECT_EQ(byKept.extra, byNew.extra) << "object " << i;
+    }
+}
+
 // A group whose list of variable-size tags starts after a byte and is padded
 // after its elements: the field after it lies at the padded end of the list,
 // even when the list is empty.
