@@ -30,6 +30,22 @@ protected:
     {
         return MakeElement("element", parent, Rectf(x, 0, 10, 10), ColorRGBA32(static_cast<uint8_t>(red), 0, 0, 255));
     }
+    // count elements at random places and sizes under canvas, each given a
+    // quad mesh of its own rectangle.
+    void MakeRandomQuads(UI::Canvas& canvas, int count, unsigned seed, float extent, float largest, std::vector<UI::CanvasRenderer*>& elements,
+                         std::vector<Mesh*>& meshes)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> position(0, extent), size(2, largest);
+        for (int i = 0; i < count; ++i)
+        {
+            const Rectf rect(position(random), position(random), size(random), size(random));
+            UI::CanvasRenderer& element = MakeElement("element", TransformOf(canvas), rect);
+            meshes.push_back(&MakeQuadMesh(rect, ColorRGBA32(static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 7, 255)));
+            element.SetMesh(meshes.back());
+            elements.push_back(&element);
+        }
+    }
 };
 
 uint32_t WrittenVertices(const UI::Batches& batches)
@@ -255,18 +271,9 @@ TEST_F(CanvasBuildTest, CanvasesBuiltAtOnceWriteWhatOneThreadWritesAndGiveBackEv
 TEST_F(CanvasBuildTest, BuildsAboveAndBelowTheSharedGeometrySizeTakeTurns)
 {
     UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
-    std::mt19937 random(47);
-    std::uniform_real_distribution<float> position(0, 900), size(2, 40);
     std::vector<UI::CanvasRenderer*> elements;
     std::vector<Mesh*> meshes;
-    for (int i = 0; i < 9000; ++i)
-    {
-        const Rectf rect(position(random), position(random), size(random), size(random));
-        UI::CanvasRenderer& element = MakeElement("element", TransformOf(canvas), rect);
-        meshes.push_back(&MakeQuadMesh(rect, ColorRGBA32(static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 7, 255)));
-        element.SetMesh(meshes.back());
-        elements.push_back(&element);
-    }
+    MakeRandomQuads(canvas, 9000, 47, 900, 40, elements, meshes);
     const auto setMeshes = [&](bool all) {
         for (size_t e = 0; e < elements.size(); ++e)
             elements[e]->SetMesh(all || e % 3 == 0 ? meshes[e] : nullptr);
@@ -313,18 +320,9 @@ TEST_F(CanvasBuildTest, BuildsAboveAndBelowTheSharedGeometrySizeTakeTurns)
 TEST_F(CanvasBuildTest, BuildsWithoutGeometryAndWithItTakeTurns)
 {
     UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
-    std::mt19937 random(31);
-    std::uniform_real_distribution<float> position(0, 800), size(2, 50);
     std::vector<UI::CanvasRenderer*> elements;
     std::vector<Mesh*> meshes;
-    for (int i = 0; i < 400; ++i)
-    {
-        const Rectf rect(position(random), position(random), size(random), size(random));
-        UI::CanvasRenderer& element = MakeElement("element", TransformOf(canvas), rect);
-        meshes.push_back(&MakeQuadMesh(rect, ColorRGBA32(static_cast<uint8_t>(i), 90, 0, 255)));
-        element.SetMesh(meshes.back());
-        elements.push_back(&element);
-    }
+    MakeRandomQuads(canvas, 400, 31, 800, 50, elements, meshes);
     UpdateCanvases();
     const std::string expected = BuildBytes(canvas.GetBatches());
     ASSERT_EQ(1600u, WrittenVertices(canvas.GetBatches()));
