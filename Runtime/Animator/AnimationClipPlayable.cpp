@@ -333,7 +333,7 @@ void AnimationClipPlayable::SetClip(AnimationClip* clip)
 {
     m_Clip = clip;
     // A clip whose events were edited in place is heard from here on.
-    if (clip != nullptr && !static_cast<const AnimationClip*>(clip)->GetEvents().empty())
+    if (clip != nullptr && !clip->GetEvents().empty())
         AnimationClip::NoteEventsMayExist();
 }
 
@@ -383,7 +383,7 @@ void AnimationClipPlayable::PrepareAnimationEvents(float weight, dynamic_array<A
 {
     // A clip of weight 0 (a blend tree's leaf out of reach, a transition's
     // silent end) is not heard, so its events are not sent.
-    if (m_Clip != nullptr && !static_cast<const AnimationClip*>(m_Clip)->GetEvents().empty() && weight > 0.0f)
+    if (m_Clip != nullptr && !m_Clip->GetEvents().empty() && weight > 0.0f)
     {
         AnimationClipEventInfo info;
         info.clip = m_Clip;

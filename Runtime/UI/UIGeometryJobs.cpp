@@ -349,6 +349,14 @@ void WriteGeometryOnStagesThread(UIGeometryJobData& job, GeometryJobProgress& pr
     job.build = nullptr;
     progress.writtenByStages = true;
 }
+
+void FinishGeometryJob(UIGeometryJobData* data, GeometryJobProgress* progress)
+{
+    DeleteJobRecord(data);
+    if (progress != nullptr)
+        progress->state.store(GeometryJobProgress::kFinished, std::memory_order_release);
+    LetGoOfProgress(progress);
+}
 }  // namespace
 
 void UIGeometryJob(GeometryJobData* jobData)
@@ -359,10 +367,7 @@ void UIGeometryJob(GeometryJobData* jobData)
     if (build == nullptr)
     {
         // The stages wrote the geometry and released the build.
-        DeleteJobRecord(data);
-        if (progress != nullptr)
-            progress->state.store(GeometryJobProgress::kFinished, std::memory_order_release);
-        LetGoOfProgress(progress);
+        FinishGeometryJob(data, progress);
         return;
     }
     if (progress != nullptr)
@@ -409,10 +414,7 @@ void UIGeometryJob(GeometryJobData* jobData)
         WriteUIGeometry(build->geometry, build->renderableCount, output, data->linear, data->swizzled);
         ReleaseBuild(build);
     }
-    DeleteJobRecord(data);
-    if (progress != nullptr)
-        progress->state.store(GeometryJobProgress::kFinished, std::memory_order_release);
-    LetGoOfProgress(progress);
+    FinishGeometryJob(data, progress);
 }
 
 void PrepareOutput(Batches& batches, unsigned vertexCapacity, unsigned indexCapacity)

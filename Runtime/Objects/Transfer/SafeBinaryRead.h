@@ -173,11 +173,11 @@ public:
             if (count > m_Storage.size())
                 GrowTo(count);
         }
+        // Whether a field can be pushed without growing the storage.
+        bool HasRoom() const { return m_Size < m_Storage.size(); }
         // A field is pushed by writing it, member by member, in the entry past
         // the top, then taking that entry: a pushed copy is built on the
         // stack first, on every field begun.
-        // Whether a field can be pushed without growing the storage.
-        bool HasRoom() const { return m_Size < m_Storage.size(); }
         StackedInfo& PastTop()
         {
             if (m_Size == m_Storage.size())
