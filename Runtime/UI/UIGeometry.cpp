@@ -660,13 +660,18 @@ namespace
 // renderables' copies each would wait for the lines those stores claim.
 void TakeReferences(const RenderableUIInstruction* renderables, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i)
+    const RenderableUIInstruction* const end = renderables + count;
+    const RenderableUIInstruction* const fetchEnd = count > kReferencePrefetchDistance ? end - kReferencePrefetchDistance : renderables;
+    for (const RenderableUIInstruction* r = renderables; r < end; ++r)
     {
-        const RenderableUIInstruction& ahead = renderables[i + kReferencePrefetchDistance < count ? i + kReferencePrefetchDistance : i];
-        if (!ahead.nestedCanvas && ahead.meshData != nullptr)
-            PrefetchForWrite(ahead.meshData);
-        if (!renderables[i].nestedCanvas)
-            renderables[i].meshData->AddRef();
+        if (r < fetchEnd)
+        {
+            const RenderableUIInstruction& ahead = r[kReferencePrefetchDistance];
+            if (!ahead.nestedCanvas && ahead.meshData != nullptr)
+                PrefetchForWrite(ahead.meshData);
+        }
+        if (!r->nestedCanvas)
+            r->meshData->AddRef();
     }
 }
 }  // namespace
@@ -780,13 +785,15 @@ UIGeometryWritten WriteUIGeometry(const TransformGeometryInstruction* items, uin
 
 void ReleaseGeometryReferences(TransformGeometryInstruction* items, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i)
+    TransformGeometryInstruction* const end = items + count;
+    const TransformGeometryInstruction* const fetchEnd = count > kReferencePrefetchDistance ? end - kReferencePrefetchDistance : items;
+    for (TransformGeometryInstruction* item = items; item < end; ++item)
     {
-        if (i + kReferencePrefetchDistance < count && items[i + kReferencePrefetchDistance].meshData != nullptr)
-            PrefetchForWrite(items[i + kReferencePrefetchDistance].meshData);
-        if (items[i].meshData != nullptr)
-            items[i].meshData->Release();
-        items[i].meshData = nullptr;
+        if (item < fetchEnd && item[kReferencePrefetchDistance].meshData != nullptr)
+            PrefetchForWrite(item[kReferencePrefetchDistance].meshData);
+        if (item->meshData != nullptr)
+            item->meshData->Release();
+        item->meshData = nullptr;
     }
 }
 }  // namespace UI
