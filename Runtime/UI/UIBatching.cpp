@@ -1,9 +1,10 @@
 #include "Runtime/UI/UIBatching.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "Runtime/Core/Memory/MemoryMacros.h"
 #include "Runtime/GraphicsDevice/Properties/MaterialPropertyBlock.h"
@@ -26,23 +27,51 @@ void InitializeUIPropertyNames()
 namespace
 {
 
+// A renderable's material and texture as one word, and its alpha-texture,
+// clipping and nested-canvas flags as the low three bytes of another: what a
+// sub-batch compares in two compares.
+static_assert(offsetof(RenderableUIInstruction, material) == 0 && offsetof(RenderableUIInstruction, texture) == 4 && sizeof(TextureID) == 4,
+              "material and texture are the first two words of a renderable");
+static_assert(offsetof(RenderableUIInstruction, clipping) == offsetof(RenderableUIInstruction, alphaTexture) + 1 &&
+                  offsetof(RenderableUIInstruction, nestedCanvas) == offsetof(RenderableUIInstruction, alphaTexture) + 2 &&
+                  offsetof(RenderableUIInstruction, flat) == offsetof(RenderableUIInstruction, alphaTexture) + 3,
+              "the flags a sub-batch compares lie together");
+
+inline uint64_t MaterialAndTexture(const RenderableUIInstruction& r)
+{
+    uint64_t word;
+    std::memcpy(&word, &r.material, sizeof(word));
+    return word;
+}
+
+// Alpha texture in the low byte, then clipping, then nested canvas.
+inline uint32_t SharedFlags(const RenderableUIInstruction& r)
+{
+    uint32_t word;
+    std::memcpy(&word, &r.alphaTexture, sizeof(word));
+    return word & 0x00FFFFFFu;
+}
+
 // The state a sub-batch shares, taken from its first renderable.
 struct SubBatchState
 {
-    int32_t material;
-    TextureID texture;
+    uint64_t materialAndTexture;
+    uint32_t flags;   // as SharedFlags gives them, never with a nested canvas
     Rectf clipRect;
     bool clipping;
-    bool alphaTexture;
 
     explicit SubBatchState(const RenderableUIInstruction& first)
-        : material(first.material), texture(first.texture), clipRect(first.clipRect), clipping(first.clipping), alphaTexture(first.alphaTexture)
+        : materialAndTexture(MaterialAndTexture(first)),
+          flags(uint32_t(first.alphaTexture) | uint32_t(first.clipping) << 8),
+          clipRect(first.clipRect),
+          clipping(first.clipping)
     {
     }
-    // Whether r may share the sub-batch.
+    // Whether r may share the sub-batch: the same material, texture, clipping
+    // and alpha texture, and no nested canvas.
     bool Admits(const RenderableUIInstruction& r) const
     {
-        if (r.nestedCanvas || r.material != material || r.clipping != clipping || r.texture != texture || r.alphaTexture != alphaTexture)
+        if (SharedFlags(r) != flags || MaterialAndTexture(r) != materialAndTexture)
             return false;
         return !clipping || !ClipRectsDiffer(clipRect, r.clipRect);
     }
@@ -95,19 +124,37 @@ void QuantiseTintOnce(ProcessedUIInfo& info)
     info.tintQuantised = true;
 }
 
-// The geometry instruction of one drawn renderable, with the quantised tint.
-inline void WriteGeometryInstruction(const RenderableUIInstruction& renderable, const ColorRGBAf& q, unsigned baseVertex,
-                                     TransformGeometryInstruction& item)
+// The ranges move as one vector, the two pairs swapped: a renderable holds
+// (first byte, index count, first vertex, vertex count), an item (first vertex,
+// vertex count, first index byte, index count).
+static_assert(offsetof(RenderableRange, indexCount) == 4 && offsetof(RenderableRange, firstVertex) == 8 &&
+                  offsetof(RenderableRange, vertexCount) == 12 && sizeof(RenderableRange) == 16,
+              "a renderable's ranges are four words");
+static_assert(offsetof(TransformGeometryInstruction, vertexCount) == offsetof(TransformGeometryInstruction, firstVertex) + 4 &&
+                  offsetof(TransformGeometryInstruction, firstIndexByte) == offsetof(TransformGeometryInstruction, firstVertex) + 8 &&
+                  offsetof(TransformGeometryInstruction, indexCount) == offsetof(TransformGeometryInstruction, firstVertex) + 12,
+              "an item's ranges are four consecutive words");
+static_assert(sizeof(Matrix4x4f) == 64 && sizeof(ColorRGBAf) == 16, "the matrix and colour are copied as vectors");
+
+// The geometry instruction of one drawn renderable, with the quantised tint
+// (its four lanes in q). Copied four lanes at a time: field by field the
+// matrix alone takes sixteen loads and stores.
+inline void WriteGeometryInstruction(const RenderableUIInstruction& renderable, __m128 q, unsigned baseVertex, TransformGeometryInstruction& item)
 {
     item.meshData = renderable.meshData;
-    item.firstVertex = renderable.submesh.firstVertex;
-    item.vertexCount = renderable.submesh.vertexCount;
-    item.firstIndexByte = renderable.submesh.firstByte;
-    item.indexCount = renderable.submesh.indexCount;
+    const __m128i ranges = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&renderable.submesh));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&item.firstVertex), _mm_shuffle_epi32(ranges, _MM_SHUFFLE(1, 0, 3, 2)));
     const UIInstruction& source = *renderable.instruction;
-    item.matrix = source.matrix;
-    const ColorRGBAf& color = source.color;
-    item.colorMultiplier = ColorRGBAf(q.r * color.r, q.g * color.g, q.b * color.b, q.a * color.a * source.inheritedAlpha);
+    const float* matrix = source.matrix.m_Data;
+    float* to = item.matrix.m_Data;
+    _mm_storeu_ps(to, _mm_loadu_ps(matrix));
+    _mm_storeu_ps(to + 4, _mm_loadu_ps(matrix + 4));
+    _mm_storeu_ps(to + 8, _mm_loadu_ps(matrix + 8));
+    _mm_storeu_ps(to + 12, _mm_loadu_ps(matrix + 12));
+    // (q.r c.r, q.g c.g, q.b c.b, q.a c.a alpha): the colour channels times
+    // one stay as they are, so every lane is the scalar product bit for bit.
+    const __m128 alpha = _mm_setr_ps(1.0f, 1.0f, 1.0f, source.inheritedAlpha);
+    _mm_storeu_ps(&item.colorMultiplier.r, _mm_mul_ps(_mm_mul_ps(q, _mm_loadu_ps(&source.color.r)), alpha));
     item.subBatchBaseVertex = baseVertex;
     item.valid = true;
 }
@@ -124,7 +171,7 @@ TransformGeometryInstruction NullGeometryInstruction(const RenderableUIInstructi
 void CreateTransformGeometryInstruction(const RenderableUIInstruction& renderable, ProcessedUIInfo& info, unsigned baseVertex)
 {
     QuantiseTintOnce(info);
-    WriteGeometryInstruction(renderable, info.quantisedTint, baseVertex, info.instructions[info.instructionCount++]);
+    WriteGeometryInstruction(renderable, _mm_loadu_ps(&info.quantisedTint.r), baseVertex, info.instructions[info.instructionCount++]);
     info.vertexTotal += renderable.submesh.vertexCount;
     info.indexTotal += renderable.submesh.indexCount;
 }
@@ -197,7 +244,7 @@ int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, 
     // The walk keeps the totals in locals: written through info, each
     // instruction's stores would make the next renderable wait for them.
     const SubBatchState state(first);
-    const ColorRGBAf tint = info.quantisedTint;
+    const __m128 tint = _mm_loadu_ps(&info.quantisedTint.r);
     TransformGeometryInstruction* const items = info.instructions;
     uint32_t emitted = info.instructionCount, vertexTotal = info.vertexTotal, indexTotal = info.indexTotal;
     int k = begin;

@@ -418,10 +418,28 @@ inline void WriteVertices(const VertexSource& source, const VertexConstants& con
     }
 }
 
+// One vertex of the compact layout, its channels at their offsets from in.
+template<bool kLinear, bool kSwizzled, bool kTint>
+[[gnu::always_inline]] inline void WriteCompactVertex(const uint8_t* in, uint32_t positionAt, uint32_t colorAt, uint32_t uvAt, const VertexConstants& k,
+                                                      UIVertex* out)
+{
+    _mm_storeu_ps(&out->position.x, TransformPoint(k.c0, k.c1, k.c2, k.c3, in + positionAt));
+    _mm_storeu_ps(&out->normal.x, k.normalDefault);
+    uint32_t word;
+    std::memcpy(&word, in + colorAt, 4);
+    if (kTint)
+        word = TintColor<kLinear, kSwizzled>(word, k.tint, k.linear);
+    std::memcpy(&out->color, &word, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out->uv0.x), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + uvAt)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out->uv1.x), _mm_setzero_si128());
+    _mm_storeu_ps(&out->tangent.x, k.tangentDefault);
+}
+
 // The vertices of one instruction of the compact layout: one pointer moves
 // through the mesh's vertices by the stride, every channel at its offset. The
 // values and the order of the stores are those of WriteVertices; kTint: the
-// colours are rescaled by the tint rather than copied.
+// colours are rescaled by the tint rather than copied. A quad, the mesh of
+// nearly every element, is written without a loop.
 template<bool kLinear, bool kSwizzled, bool kTint>
 inline void WriteCompactVertices(const uint8_t* source, const SourceLayout& layout, const VertexConstants& constants, uint32_t count,
                                  UIVertex* vertices)
@@ -429,25 +447,22 @@ inline void WriteCompactVertices(const uint8_t* source, const SourceLayout& layo
     const VertexConstants k = constants;
     const uint32_t stride = layout.streamStrides[0];
     const uint32_t positionAt = layout.position.offset, colorAt = layout.color.offset, uvAt = layout.uv0.offset;
+    if (count == 4)
+    {
+        WriteCompactVertex<kLinear, kSwizzled, kTint>(source, positionAt, colorAt, uvAt, k, vertices);
+        WriteCompactVertex<kLinear, kSwizzled, kTint>(source + stride, positionAt, colorAt, uvAt, k, vertices + 1);
+        WriteCompactVertex<kLinear, kSwizzled, kTint>(source + 2 * stride, positionAt, colorAt, uvAt, k, vertices + 2);
+        WriteCompactVertex<kLinear, kSwizzled, kTint>(source + 3 * stride, positionAt, colorAt, uvAt, k, vertices + 3);
+        return;
+    }
     const uint8_t* in = source;
     UIVertex* out = vertices;
     for (uint32_t v = 0; v < count; ++v, in += stride, ++out)
-    {
-        _mm_storeu_ps(&out->position.x, TransformPoint(k.c0, k.c1, k.c2, k.c3, in + positionAt));
-        _mm_storeu_ps(&out->normal.x, k.normalDefault);
-        uint32_t word;
-        std::memcpy(&word, in + colorAt, 4);
-        if (kTint)
-            word = TintColor<kLinear, kSwizzled>(word, k.tint, k.linear);
-        std::memcpy(&out->color, &word, 4);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out->uv0.x), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + uvAt)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out->uv1.x), _mm_setzero_si128());
-        _mm_storeu_ps(&out->tangent.x, k.tangentDefault);
-    }
+        WriteCompactVertex<kLinear, kSwizzled, kTint>(in, positionAt, colorAt, uvAt, k, out);
 }
 
 template<bool kLinear, bool kSwizzled>
-bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
+[[gnu::always_inline]] inline bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
                       DirectionSetup& directions, SourceLayout& layout)
 {
     if (!SourceReadable(item, layout))
@@ -544,7 +559,12 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
     UIVertex* vertices = static_cast<UIVertex*>(output.vertices);
     DirectionSetup directions;
     SourceLayout layout;
-    for (uint32_t i = range.begin; i < range.end; ++i)
+    // The walk moves a pointer and compares it with the places six and three
+    // items before the end, so that each fetch ahead costs one compare.
+    const TransformGeometryInstruction* const end = items + range.end;
+    const TransformGeometryInstruction* const recordsAheadEnd = range.end - range.begin > 6 ? end - 6 : items + range.begin;
+    const TransformGeometryInstruction* const buffersAheadEnd = range.end - range.begin > 3 ? end - 3 : items + range.begin;
+    for (const TransformGeometryInstruction* at = items + range.begin; at < end; ++at)
     {
         // Every element has meshes of its own, apart in memory, read for a
         // few vertices: an item takes some tens of nanoseconds, less than a
@@ -553,23 +573,23 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
         // places; for writing, since its reference is dropped after the
         // geometry), three items ahead its vertices and indices, so that the
         // loads overlap the writing instead of waiting one after another.
-        if (i + 6 < range.end && items[i + 6].meshData != nullptr)
+        if (at < recordsAheadEnd && at[6].meshData != nullptr)
         {
-            const char* record = reinterpret_cast<const char*>(items[i + 6].meshData);
+            const char* record = reinterpret_cast<const char*>(at[6].meshData);
             PrefetchForWrite(record);
             __builtin_prefetch(record + 64);
             __builtin_prefetch(record + 128);
         }
-        if (i + 3 < range.end && items[i + 3].meshData != nullptr)
+        if (at < buffersAheadEnd && at[3].meshData != nullptr)
         {
-            const TransformGeometryInstruction& ahead = items[i + 3];
+            const TransformGeometryInstruction& ahead = at[3];
             const SharedMeshData& next = *ahead.meshData;
             const uint8_t* vertices = next.m_VertexData.GetDataPtr() + size_t(ahead.firstVertex) * next.m_VertexData.GetStream(0).stride;
             __builtin_prefetch(vertices);
             __builtin_prefetch(vertices + 64);
             __builtin_prefetch(next.m_IndexBuffer.data() + ahead.firstIndexByte);
         }
-        const TransformGeometryInstruction& item = items[i];
+        const TransformGeometryInstruction& item = *at;
         if (!item.valid || item.meshData == nullptr)
             continue;
         // Nothing past the mapped range, whatever the totals the buffers were
@@ -584,9 +604,9 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
         }
         vertexCounter += item.vertexCount;
         indexCounter += item.indexCount;
-        written.vertices += item.vertexCount;
-        written.indices += item.indexCount;
     }
+    written.vertices = vertexCounter - range.vertices;
+    written.indices = indexCounter - range.indices;
     return written;
 }
 }  // namespace
@@ -640,13 +660,18 @@ namespace
 // renderables' copies each would wait for the lines those stores claim.
 void TakeReferences(const RenderableUIInstruction* renderables, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i)
+    const RenderableUIInstruction* const end = renderables + count;
+    const RenderableUIInstruction* const fetchEnd = count > kReferencePrefetchDistance ? end - kReferencePrefetchDistance : renderables;
+    for (const RenderableUIInstruction* r = renderables; r < end; ++r)
     {
-        const RenderableUIInstruction& ahead = renderables[i + kReferencePrefetchDistance < count ? i + kReferencePrefetchDistance : i];
-        if (!ahead.nestedCanvas && ahead.meshData != nullptr)
-            PrefetchForWrite(ahead.meshData);
-        if (!renderables[i].nestedCanvas)
-            renderables[i].meshData->AddRef();
+        if (r < fetchEnd)
+        {
+            const RenderableUIInstruction& ahead = r[kReferencePrefetchDistance];
+            if (!ahead.nestedCanvas && ahead.meshData != nullptr)
+                PrefetchForWrite(ahead.meshData);
+        }
+        if (!r->nestedCanvas)
+            r->meshData->AddRef();
     }
 }
 }  // namespace
@@ -760,13 +785,15 @@ UIGeometryWritten WriteUIGeometry(const TransformGeometryInstruction* items, uin
 
 void ReleaseGeometryReferences(TransformGeometryInstruction* items, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i)
+    TransformGeometryInstruction* const end = items + count;
+    const TransformGeometryInstruction* const fetchEnd = count > kReferencePrefetchDistance ? end - kReferencePrefetchDistance : items;
+    for (TransformGeometryInstruction* item = items; item < end; ++item)
     {
-        if (i + kReferencePrefetchDistance < count && items[i + kReferencePrefetchDistance].meshData != nullptr)
-            PrefetchForWrite(items[i + kReferencePrefetchDistance].meshData);
-        if (items[i].meshData != nullptr)
-            items[i].meshData->Release();
-        items[i].meshData = nullptr;
+        if (item < fetchEnd && item[kReferencePrefetchDistance].meshData != nullptr)
+            PrefetchForWrite(item[kReferencePrefetchDistance].meshData);
+        if (item->meshData != nullptr)
+            item->meshData->Release();
+        item->meshData = nullptr;
     }
 }
 }  // namespace UI

@@ -76,6 +76,34 @@ TEST_F(UIBatching, OverlappingSameStateSharesASubBatchAndTexturesSplitIt)
     EXPECT_EQ(TextureID(8), SubBatch(1).properties->FindTexture(UI::kUIMainTex));
 }
 
+// One renderable after another of the same material: each state a sub-batch
+// shares splits it when it differs, what it does not share never does.
+TEST_F(UIBatching, EachSharedStateSplitsASubBatchAndNothingElseDoes)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(RenderableUIInstruction&);
+        int subBatches;
+    };
+    const Case cases[] = {
+        {"the same state", [](RenderableUIInstruction&) {}, 1},
+        {"another texture", [](RenderableUIInstruction& r) { r.texture = TextureID(8); }, 2},
+        {"an alpha texture", [](RenderableUIInstruction& r) { r.alphaTexture = true; }, 2},
+        {"clipping", [](RenderableUIInstruction& r) { r.clipping = true; }, 2},
+        {"tilted", [](RenderableUIInstruction& r) { r.flat = false; }, 1},
+        {"another mesh range", [](RenderableUIInstruction& r) { r.submesh.firstVertex = 4; }, 1},
+    };
+    for (const Case& c : cases)
+    {
+        RenderableUIInstruction a = MakeRenderable(Rectf(0, 0, 100, 100), 1, 7), b = MakeRenderable(Rectf(50, 50, 100, 100), 1, 7);
+        c.change(b);
+        Prepare({a, b});
+        ASSERT_EQ(1u, m_Batches.batches.size()) << c.what;
+        EXPECT_EQ(c.subBatches, m_Batches.batches[0].subBatchCount) << c.what;
+    }
+}
+
 TEST_F(UIBatching, SubBatchesHoldAtMost65535Vertices)
 {
     // Three apart elements of 30,000 vertices each, one state: one batch, the
