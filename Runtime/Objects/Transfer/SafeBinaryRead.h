@@ -387,8 +387,8 @@ private:
         field.plainEnd = plainEnd;
         field.endPlace = endPlace;
         field.cachedIterator = firstChild;
+        // lastEnd is read only once lastEndKnown says it is set.
         field.cachedBytePosition = position;
-        field.lastEnd = 0;
     }
     // The same from a look-up, which holds what the child's node says.
     struct FieldLookup;
@@ -403,6 +403,7 @@ private:
     // The object's own field, the first asked for.
     int BeginRoot(const char* name, const char* typeName, ConversionFunction** converter);
     void EndStructureTransfer();
+    void EndStructureTransferInFull();
     bool ReadStoredReference(int& instanceID);
     // The fewest bytes a value of the stored node can occupy.
     uint64_t MinimumStoredSize(TypeTreeIterator node, int depth) const;
