@@ -565,14 +565,48 @@ bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
     return true;
 }
 
+// What LocateElement does for an element of variable size that is the one
+// located last or the one after it, when that one ended with its end known;
+// false, with nothing changed, for every other element.
+inline bool SafeBinaryRead::LocateNextElement(TypeTreeIterator element, size_t& position)
+{
+    if (m_PositionInArray.empty())
+        return false;
+    ArrayPosition& array = m_PositionInArray.back();
+    if (array.depth != m_StackInfo.size() - 1 || IsFixedSize(*element.GetNode()))
+        return false;
+    int64_t index = 0;
+    size_t walked = position;
+    if (array.index >= array.cachedIndex)
+    {
+        index = array.cachedIndex;
+        walked = static_cast<size_t>(array.cachedBytePosition);
+    }
+    if (index != array.index)
+    {
+        if (index + 1 != array.index || index != array.endedIndex || walked != array.endedPosition || m_Cache.IsOutOfBounds())
+            return false;
+        walked = array.elementEnd;
+        index = array.index;
+    }
+    array.cachedIndex = index;
+    array.cachedBytePosition = static_cast<int64_t>(walked);
+    position = walked;
+    ++array.index;
+    return true;
+}
+
+// Reached from BeginTransfer, which found room for the field.
 int SafeBinaryRead::BeginLookedUpElement(const FieldLookup& lookup, const char* typeName, ConversionFunction** converter, size_t position)
 {
     StandAtLookedUp(lookup, position);
     if (converter != nullptr)
         *converter = nullptr;
-    if (!LocateElement(m_StackInfo.back().cachedIterator, position))
+    const TypeTreeIterator element = m_StackInfo.back().cachedIterator;
+    if (!LocateNextElement(element, position) && !LocateElement(element, position))
         return kNotFound;
-    PushLookedUpField(lookup, typeName, position);
+    SetLookedUpField(m_StackInfo.PastTopInRoom(), lookup, typeName, position);
+    m_StackInfo.TakePastTop();
     return lookup.result;
 }
 

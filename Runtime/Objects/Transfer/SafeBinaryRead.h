@@ -367,6 +367,7 @@ private:
     int32_t ReadStoredCount(size_t position);
     bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
     bool LocateElement(TypeTreeIterator element, size_t& position);
+    bool LocateNextElement(TypeTreeIterator element, size_t& position);
     // A structure of variable size, or one that aligns its children, is ended
     // by EndStructureTransfer; arrays end in EndArrayTransfer.
     static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
