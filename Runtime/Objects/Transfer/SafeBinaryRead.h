@@ -767,10 +767,13 @@ inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName,
         return BeginTransferSearching(name, typeName, converter, ignoreType);
     if (lookup->element != 0)
         return BeginLookedUpElement(*lookup, typeName, converter, position);
+    // The new entry lies just past the parent, whose address is at hand: taken
+    // from the stack after the parent's stores, it would be loaded again.
+    StackedInfo* parent = &m_StackInfo.back();
     StandAtLookedUp(*lookup, position);
     if (converter != nullptr)
         *converter = nullptr;
-    SetLookedUpField(m_StackInfo.PastTopInRoom(), *lookup, typeName, position);
+    SetLookedUpField(parent[1], *lookup, typeName, position);
     m_StackInfo.TakePastTop();
     return lookup->result;
 }
