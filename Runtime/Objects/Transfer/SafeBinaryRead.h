@@ -888,12 +888,18 @@ void SafeBinaryRead::TransferSTLStyleArray(T& data, TransferMetaFlags)
     if (size != 0)
     {
         Element probe = Element();
-        int result = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(&probe), nullptr, kMatchStoredFieldByName<Element>);
+        const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
+        // A look-up that found elements of variable size answers what the
+        // probe of element 0 would learn: they are read one by one.
+        size_t first;
+        const FieldLookup* known = LocateInLine("data", elementType, kMatchStoredFieldByName<Element>, first);
+        const bool variable = known != nullptr && known->element != 0 && known->result == kMatchesType;
+        int result = variable ? kMatchesType : BeginTransfer("data", elementType, nullptr, kMatchStoredFieldByName<Element>);
         if (result == kFastPathMatchesType)
             TransferFastPathElements(data, size);
         else
         {
-            if (result != kNotFound)
+            if (!variable && result != kNotFound)
                 EndTransfer();
             // The probe located element 0; the elements start from it again.
             if (ArrayPosition* array = TopArrayPosition())
