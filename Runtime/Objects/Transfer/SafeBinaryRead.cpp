@@ -363,7 +363,7 @@ __attribute__((noinline)) void SafeBinaryRead::RememberFirstWalk(size_t node, si
         RememberWalk(node, position, end);
 }
 
-void SafeBinaryRead::RememberWalk(size_t node, size_t position, size_t end)
+inline void SafeBinaryRead::RememberWalk(size_t node, size_t position, size_t end)
 {
     // Nodes are numbered well below 2^32 (a tree's node count comes from a
     // 32-bit field); others are not remembered.
@@ -565,14 +565,48 @@ bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
     return true;
 }
 
+// What LocateElement does for an element of variable size that is the one
+// located last or the one after it, when that one ended with its end known;
+// false, with nothing changed, for every other element.
+inline bool SafeBinaryRead::LocateNextElement(TypeTreeIterator element, size_t& position)
+{
+    if (m_PositionInArray.empty())
+        return false;
+    ArrayPosition& array = m_PositionInArray.back();
+    if (array.depth != m_StackInfo.size() - 1 || IsFixedSize(*element.GetNode()))
+        return false;
+    int64_t index = 0;
+    size_t walked = position;
+    if (array.index >= array.cachedIndex)
+    {
+        index = array.cachedIndex;
+        walked = static_cast<size_t>(array.cachedBytePosition);
+    }
+    if (index != array.index)
+    {
+        if (index + 1 != array.index || index != array.endedIndex || walked != array.endedPosition || m_Cache.IsOutOfBounds())
+            return false;
+        walked = array.elementEnd;
+        index = array.index;
+    }
+    array.cachedIndex = index;
+    array.cachedBytePosition = static_cast<int64_t>(walked);
+    position = walked;
+    ++array.index;
+    return true;
+}
+
+// Reached from BeginTransfer, which found room for the field.
 int SafeBinaryRead::BeginLookedUpElement(const FieldLookup& lookup, const char* typeName, ConversionFunction** converter, size_t position)
 {
     StandAtLookedUp(lookup, position);
     if (converter != nullptr)
         *converter = nullptr;
-    if (!LocateElement(m_StackInfo.back().cachedIterator, position))
+    const TypeTreeIterator element = m_StackInfo.back().cachedIterator;
+    if (!LocateNextElement(element, position) && !LocateElement(element, position))
         return kNotFound;
-    PushLookedUpField(lookup, typeName, position);
+    SetLookedUpField(m_StackInfo.PastTopInRoom(), lookup, typeName, position);
+    m_StackInfo.TakePastTop();
     return lookup.result;
 }
 
@@ -956,10 +990,58 @@ __attribute__((flatten)) void SafeBinaryRead::SequenceEnded(const FieldLookup& l
 
 // Only a structure's end spares a walk: a fixed-size field walks as an
 // addition, arrays end in EndArrayTransfer. Called for a field below the
-// root. Flattened: every structure of a read ends here, and the calls of its
-// steps cost more than the common step itself (the last child's end handed
-// on to the parent).
+// root. Most structures end with their last child's end known (handed up by
+// the child, or the place of a fixed-size last child) in a parent that stands
+// at them: that end is handed on here with a few registers, and every other
+// end is left by a jump, before anything changes, to the full end below.
 __attribute__((flatten)) void SafeBinaryRead::EndStructureTransfer()
+{
+    const size_t depth = m_StackInfo.size();
+    StackedInfo& field = m_StackInfo[depth - 1];
+    const uint8_t known = field.lastEndKnown;
+    // Every field below the root is a node of the root's tree.
+    if ((known != kLastChildsEnd && known != kLastChildFixed) || m_Cache.IsOutOfBounds())
+        return EndStructureTransferInFull();
+    size_t end = field.lastEnd;
+    if (known == kLastChildFixed)
+    {
+        const TypeTreeNode& last = *field.cachedIterator.GetNode();
+        end = field.cachedBytePosition + static_cast<size_t>(last.m_ByteSize);
+        if (HasMeta(last, kMetaAlignAfter))
+            end = Align4(end);
+    }
+    if (HasMeta(*field.type.GetNode(), kMetaAlignAfter))
+        end = Align4(end);
+    if (end < field.bytePosition || !m_Cache.Contains(end, 0))
+        return EndStructureTransferInFull();
+    const size_t position = field.bytePosition;
+    if (field.endPlace == kEndInArray)
+    {
+        // An element located by walking: the next one is located from its end.
+        ArrayPosition* array = m_PositionInArray.empty() ? nullptr : &m_PositionInArray.back();
+        if (array == nullptr || array->depth != depth - 2 || array->cachedIndex == INT32_MAX || static_cast<size_t>(array->cachedBytePosition) != position)
+            return EndStructureTransferInFull();
+        array->endedIndex = array->cachedIndex;
+        array->endedPosition = position;
+        array->elementEnd = end;
+    }
+    else
+    {
+        StackedInfo& parent = m_StackInfo[depth - 2];
+        if (parent.cachedIterator != field.type || parent.cachedBytePosition != position)
+            return EndStructureTransferInFull();
+        parent.lastEnd = end;
+        const bool lastChild = field.endPlace == kEndInParentAsLastChild;
+        parent.lastEndKnown = lastChild ? kLastChildsEnd : kLastEndKnown;
+        if (!lastChild || parent.plainEnd)
+            RememberWalk(field.type.GetNodeIndex(), position, end);
+    }
+    m_StackInfo.pop_back();
+    m_DidReadLastProperty = true;
+}
+
+// Flattened: the calls of its steps cost more than the steps themselves.
+__attribute__((flatten, noinline)) void SafeBinaryRead::EndStructureTransferInFull()
 {
     const size_t depth = m_StackInfo.size();
     const StackedInfo& field = m_StackInfo[depth - 1];

@@ -367,6 +367,7 @@ private:
     int32_t ReadStoredCount(size_t position);
     bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
     bool LocateElement(TypeTreeIterator element, size_t& position);
+    bool LocateNextElement(TypeTreeIterator element, size_t& position);
     // A structure of variable size, or one that aligns its children, is ended
     // by EndStructureTransfer; arrays end in EndArrayTransfer.
     static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
@@ -387,8 +388,8 @@ private:
         field.plainEnd = plainEnd;
         field.endPlace = endPlace;
         field.cachedIterator = firstChild;
+        // lastEnd is read only once lastEndKnown says it is set.
         field.cachedBytePosition = position;
-        field.lastEnd = 0;
     }
     // The same from a look-up, which holds what the child's node says.
     struct FieldLookup;
@@ -403,6 +404,7 @@ private:
     // The object's own field, the first asked for.
     int BeginRoot(const char* name, const char* typeName, ConversionFunction** converter);
     void EndStructureTransfer();
+    void EndStructureTransferInFull();
     bool ReadStoredReference(int& instanceID);
     // The fewest bytes a value of the stored node can occupy.
     uint64_t MinimumStoredSize(TypeTreeIterator node, int depth) const;
@@ -765,10 +767,13 @@ inline int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName,
         return BeginTransferSearching(name, typeName, converter, ignoreType);
     if (lookup->element != 0)
         return BeginLookedUpElement(*lookup, typeName, converter, position);
+    // The new entry lies just past the parent, whose address is at hand: taken
+    // from the stack after the parent's stores, it would be loaded again.
+    StackedInfo* parent = &m_StackInfo.back();
     StandAtLookedUp(*lookup, position);
     if (converter != nullptr)
         *converter = nullptr;
-    SetLookedUpField(m_StackInfo.PastTopInRoom(), *lookup, typeName, position);
+    SetLookedUpField(parent[1], *lookup, typeName, position);
     m_StackInfo.TakePastTop();
     return lookup->result;
 }
@@ -883,12 +888,18 @@ void SafeBinaryRead::TransferSTLStyleArray(T& data, TransferMetaFlags)
     if (size != 0)
     {
         Element probe = Element();
-        int result = BeginTransfer("data", SerializeTraits<Element>::GetTypeString(&probe), nullptr, kMatchStoredFieldByName<Element>);
+        const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
+        // A look-up that found elements of variable size answers what the
+        // probe of element 0 would learn: they are read one by one.
+        size_t first;
+        const FieldLookup* known = LocateInLine("data", elementType, kMatchStoredFieldByName<Element>, first);
+        const bool variable = known != nullptr && known->element != 0 && known->result == kMatchesType;
+        int result = variable ? kMatchesType : BeginTransfer("data", elementType, nullptr, kMatchStoredFieldByName<Element>);
         if (result == kFastPathMatchesType)
             TransferFastPathElements(data, size);
         else
         {
-            if (result != kNotFound)
+            if (!variable && result != kNotFound)
                 EndTransfer();
             // The probe located element 0; the elements start from it again.
             if (ArrayPosition* array = TopArrayPosition())
