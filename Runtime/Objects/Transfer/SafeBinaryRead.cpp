@@ -886,6 +886,8 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     lookup.startSize = 0;
     lookup.numberSequence = 0;
     lookup.elementTypeName = nullptr;
+    lookup.elementLayout = nullptr;
+    lookup.otherLayout = nullptr;
     lookup.arrayElement = kNoSibling;
     lookup.countAtStart = 0;
     lookup.elementMinimum = 0;
@@ -937,6 +939,47 @@ bool SafeBinaryRead::MatchElementType(FieldLookup& lookup, const char* elementTy
     if (IsImmutableText(elementType))
         lookup.elementTypeName = elementType;
     return true;
+}
+
+void SafeBinaryRead::DescribeLayout(TypeTreeIterator root, RecordLayout& layout)
+{
+    if (root.IsNull())
+        return;
+    const TypeTree::Nodes& nodes = root.GetTree()->GetNodes();
+    const size_t first = root.GetNodeIndex();
+    for (size_t i = first; i < nodes.size() && (i == first || nodes[i].m_Level > nodes[first].m_Level); ++i)
+    {
+        const TypeTreeIterator node(root.GetTree(), i);
+        const char* name = node.Name();
+        const char* type = node.Type();
+        layout.push_back(RecordLayoutNode{name != nullptr ? name : "", type != nullptr ? type : "", nodes[i].m_ByteSize, nodes[i].m_Version,
+                                          static_cast<uint8_t>(nodes[i].m_Level - nodes[first].m_Level), nodes[i].m_IsArray,
+                                          nodes[i].m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)});
+    }
+}
+
+// Compared once for each look-up of a sequence: the answer is kept in it.
+bool SafeBinaryRead::MatchElementLayout(FieldLookup& lookup, const RecordLayout& layout)
+{
+    if (lookup.otherLayout == &layout || layout.empty())
+        return false;
+    const TypeTree::Nodes& nodes = m_LookupTree->GetNodes();
+    const size_t first = lookup.sequenceElement;
+    bool same = first + layout.size() <= nodes.size() && (first + layout.size() == nodes.size() || nodes[first + layout.size()].m_Level <= nodes[first].m_Level);
+    for (size_t i = 0; same && i < layout.size(); ++i)
+    {
+        const TypeTreeNode& stored = nodes[first + i];
+        const RecordLayoutNode& wanted = layout[i];
+        const TypeTreeIterator node(m_LookupTree, first + i);
+        same = stored.m_Level == nodes[first].m_Level + wanted.level && stored.m_ByteSize == wanted.byteSize && stored.m_Version == wanted.version &&
+               stored.m_IsArray == wanted.isArray && (stored.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == wanted.alignFlags &&
+               node.Name() != nullptr && node.Type() != nullptr && wanted.name == node.Name() && wanted.type == node.Type();
+    }
+    if (same)
+        lookup.elementLayout = &layout;
+    else
+        lookup.otherLayout = &layout;
+    return same;
 }
 
 // The end of a number sequence read in one step, as StructureEnd gives it

@@ -33,13 +33,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Transfer/CachedReader.h"
 #include "Runtime/Objects/Transfer/PPtrTransfer.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
 #include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Objects/Transfer/SwapEndianBytes.h"
 #include "Runtime/Objects/Transfer/TransferBase.h"
@@ -83,16 +86,17 @@ struct IsStoredTypeNotCompared<T, std::void_t<decltype(SerializeTraits<T>::kStor
 template<class T>
 constexpr bool kMatchStoredFieldByName = IsSequenceTraits<T>::value || IsStoredTypeNotCompared<T>::value;
 
-// Sequence containers that hold their elements contiguously, numbers other
-// than bool: their transfer is only the elements' array (a string's alignment
-// after it is no step of this reader's).
+// Sequence containers that hold their elements contiguously, elements stored
+// as their bytes in memory (numbers other than bool, and records that declare
+// so): their transfer is only the elements' array (a string's alignment after
+// it is no step of this reader's).
 template<class T, class = void>
-struct IsNumberSequence : std::false_type
+struct IsPlainSequence : std::false_type
 {
 };
 template<class T>
-struct IsNumberSequence<T, std::enable_if_t<IsSequenceTraits<T>::value>>
-    : std::bool_constant<SerializeTraits<T>::kIsContinuous && std::is_arithmetic<typename SerializeTraits<T>::value_type>::value &&
+struct IsPlainSequence<T, std::enable_if_t<IsSequenceTraits<T>::value>>
+    : std::bool_constant<SerializeTraits<T>::kIsContinuous && SerializeTraits<typename SerializeTraits<T>::value_type>::kIsPlainMemory &&
                          !std::is_same<typename SerializeTraits<T>::value_type, bool>::value>
 {
 };
@@ -468,6 +472,10 @@ private:
         // A requested element type found equal to the element's, when it is
         // immutable text.
         const char* elementTypeName;
+        // For elements that are records: the record layout the stored element
+        // was found to have, and one it was found not to have (null for none).
+        const void* elementLayout;
+        const void* otherLayout;
         // The child is an array: its element node (kNoSibling for none) and
         // the element's smallest stored size; whether its first child is an
         // int "size", the count, which lies where the array starts.
@@ -527,6 +535,25 @@ private:
     template<class T>
     bool ReadNumberSequence(T& data, FieldLookup& lookup, size_t position);
     bool MatchElementType(FieldLookup& lookup, const char* elementType);
+    // The stored form a record stored as its bytes has by its own transfer:
+    // each node of its subtree, in order. A stored element of the same form
+    // is read as the record's bytes, as every field of it lies where the
+    // record keeps it.
+    struct RecordLayoutNode
+    {
+        std::string name;
+        std::string type;
+        int32_t byteSize;
+        int16_t version;
+        uint8_t level;
+        uint8_t isArray;
+        uint32_t alignFlags;
+    };
+    typedef std::vector<RecordLayoutNode> RecordLayout;
+    template<class Record>
+    static const RecordLayout& LayoutOf();
+    static void DescribeLayout(TypeTreeIterator root, RecordLayout& layout);
+    bool MatchElementLayout(FieldLookup& lookup, const RecordLayout& layout);
     void SequenceEnded(const FieldLookup& lookup, size_t position, size_t end);
     int FindRemembered(const StackedInfo& parent, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator& child,
                        size_t& position, int& result);
@@ -788,7 +815,7 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
 template<class T>
 void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* typeName)
 {
-    if constexpr (std::is_arithmetic<T>::value || IsNumberSequence<T>::value)
+    if constexpr (std::is_arithmetic<T>::value || IsPlainSequence<T>::value)
     {
         FieldLookup* lookup;
         size_t position;
@@ -840,10 +867,19 @@ __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldL
     typedef typename Traits::value_type Element;
     if (lookup.elementSize != sizeof(Element) || ConvertEndianess() || m_Cache.IsOutOfBounds() || !m_Cache.Contains(position, 4))
         return false;
-    Element probe = Element();
-    const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
-    if (elementType != lookup.elementTypeName && !MatchElementType(lookup, elementType))
-        return false;
+    if constexpr (std::is_arithmetic<Element>::value)
+    {
+        Element probe = Element();
+        const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
+        if (elementType != lookup.elementTypeName && !MatchElementType(lookup, elementType))
+            return false;
+    }
+    else
+    {
+        const RecordLayout& layout = LayoutOf<Element>();
+        if (lookup.elementLayout != &layout && !MatchElementLayout(lookup, layout))
+            return false;
+    }
     // The count as ReadStoredCount reads it, unswapped, in line.
     int32_t count = 0;
     m_Cache.SetPosition(position);
@@ -860,11 +896,30 @@ __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldL
     if (size != 0)
     {
         m_Cache.Read(Traits::GetData(data), size * sizeof(Element));
-        m_Cache.SetPosition(position + 4);
+        // A record's fields are read one by one, the last where the elements end.
+        if constexpr (std::is_arithmetic<Element>::value)
+            m_Cache.SetPosition(position + 4);
     }
     m_DidReadLastProperty = true;
     SequenceEnded(lookup, position, position + 4 + static_cast<size_t>(bytes));
     return true;
+}
+
+template<class Record>
+const SafeBinaryRead::RecordLayout& SafeBinaryRead::LayoutOf()
+{
+    static const RecordLayout s_Layout = [] {
+        TypeTree tree(kMemTempAlloc);
+        Record record = Record();
+        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &record, sizeof(record));
+        proxy.BeginTransfer("data", SerializeTraits<Record>::GetTypeString(&record), nullptr, kNoTransferFlags);
+        SerializeTraits<Record>::Transfer(record, proxy);
+        proxy.EndTransfer();
+        RecordLayout layout;
+        DescribeLayout(tree.Root(), layout);
+        return layout;
+    }();
+    return s_Layout;
 }
 
 template<class T>
