@@ -41,12 +41,12 @@ __attribute__((always_inline)) inline bool NamesEqual(const char* a, const char*
 }
 
 // Whether child is the only child of parent that has the name; visit is
-// called for each child before it.
-template<class Visit>
-bool OnlyChildNamed(TypeTreeIterator parent, const char* name, TypeTreeIterator child, Visit visit)
+// called for each child before it, next gives a child's next sibling.
+template<class Next, class Visit>
+bool OnlyChildNamed(TypeTreeIterator parent, const char* name, TypeTreeIterator child, Next next, Visit visit)
 {
     bool found = false;
-    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = sibling.Next())
+    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = next(sibling))
     {
         if (NamesEqual(sibling.Name(), name))
         {
@@ -214,6 +214,16 @@ bool SafeBinaryRead::StartRemembering()
     m_LookupRevision = tree->GetRevision();
     m_CheckedRootName = nullptr;
     return true;
+}
+
+TypeTreeIterator SafeBinaryRead::NextSibling(TypeTreeIterator node) const
+{
+    if (node.GetTree() == m_LookupTree && m_LookupTree != nullptr && node.GetNodeIndex() < m_NextSiblings.size())
+    {
+        const uint32_t next = m_NextSiblings[node.GetNodeIndex()];
+        return next == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(m_LookupTree, next);
+    }
+    return node.Next();
 }
 
 bool SafeBinaryRead::IsLastChild(TypeTreeIterator node) const
@@ -796,7 +806,7 @@ void SafeBinaryRead::RememberEarlier(TypeTreeIterator parent, const char* parent
         return;
     uint64_t step = 0;
     bool fixedBefore = true;
-    if (!OnlyChildNamed(parent, name, child, [&](TypeTreeIterator sibling) {
+    if (!OnlyChildNamed(parent, name, child, [this](TypeTreeIterator sibling) { return NextSibling(sibling); }, [&](TypeTreeIterator sibling) {
             const TypeTreeNode& stored = *sibling.GetNode();
             fixedBefore = fixedBefore && IsFixedSize(stored);
             if (fixedBefore)
@@ -835,7 +845,7 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
     uint64_t stepAfterEnd = 0;
     bool fixedBetween = true;
     bool fixedAfterEnd = true;
-    if (!OnlyChildNamed(parent, name, child, [&](TypeTreeIterator sibling) {
+    if (!OnlyChildNamed(parent, name, child, [this](TypeTreeIterator sibling) { return NextSibling(sibling); }, [&](TypeTreeIterator sibling) {
             if (sibling.GetNodeIndex() < last)
                 return;
             const TypeTreeNode& stored = *sibling.GetNode();
@@ -986,14 +996,20 @@ bool SafeBinaryRead::MatchElementLayout(FieldLookup& lookup, const RecordLayout&
 // over the array's known end. Flattened as EndStructureTransfer is.
 __attribute__((flatten)) void SafeBinaryRead::SequenceEnded(const FieldLookup& lookup, size_t position, size_t end)
 {
+    // The unaligned end lies inside the object's bytes: the count was checked
+    // against them.
     if (lookup.arrayAligns != 0)
+    {
         end = Align4(end);
-    if (!m_Cache.Contains(end, 0))
-        return;
+        if (!m_Cache.Contains(end, 0))
+            return;
+    }
     if (lookup.fieldAligns != 0)
+    {
         end = Align4(end);
-    if (!m_Cache.Contains(end, 0))
-        return;
+        if (!m_Cache.Contains(end, 0))
+            return;
+    }
     ChildEnded(m_StackInfo.size() - 1, lookup.endPlace, TypeTreeIterator(m_LookupTree, lookup.child), position, end);
 }
 

@@ -668,6 +668,8 @@ private:
     const char* m_CheckedRootName;
     size_t m_CheckedRootNode;
     bool IsLastChild(TypeTreeIterator node) const;
+    // A node's next sibling, from the table for the tree of the look-ups.
+    TypeTreeIterator NextSibling(TypeTreeIterator node) const;
     // An array node's element node (its second child), or null.
     TypeTreeIterator ArrayElement(TypeTreeIterator array) const;
     // An array node whose elements all take one fixed size.
@@ -865,7 +867,7 @@ __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldL
 {
     typedef SerializeTraits<T> Traits;
     typedef typename Traits::value_type Element;
-    if (lookup.elementSize != sizeof(Element) || ConvertEndianess() || m_Cache.IsOutOfBounds() || !m_Cache.Contains(position, 4))
+    if (lookup.elementSize != sizeof(Element) || ConvertEndianess())
         return false;
     if constexpr (std::is_arithmetic<Element>::value)
     {
@@ -880,10 +882,17 @@ __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldL
         if (lookup.elementLayout != &layout && !MatchElementLayout(lookup, layout))
             return false;
     }
-    // The count as ReadStoredCount reads it, unswapped, in line.
+    // The count as ReadStoredCount reads it, unswapped, in line: from the
+    // locked block (which lies inside the object's bytes), else once it is
+    // found inside them.
     int32_t count = 0;
-    m_Cache.SetPosition(position);
-    m_Cache.Read(count);
+    if (!m_Cache.ReadInBlock(position, count))
+    {
+        if (m_Cache.IsOutOfBounds() || !m_Cache.Contains(position, 4))
+            return false;
+        m_Cache.SetPosition(position);
+        m_Cache.Read(count);
+    }
     const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(Element);
     if (count < 0 || !m_Cache.Contains(position, 4 + bytes))
         return false;
