@@ -895,6 +895,7 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     lookup.alignedStart = 0;
     lookup.startSize = 0;
     lookup.numberSequence = 0;
+    lookup.countedSequence = 0;
     lookup.elementTypeName = nullptr;
     lookup.elementLayout = nullptr;
     lookup.otherLayout = nullptr;
@@ -930,14 +931,17 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
         const TypeTreeIterator size = firstChild.Children();
         const TypeTreeIterator element = size.IsNull() || IsLastChild(size) ? TypeTreeIterator() : size.Next();
         if (array.m_IsArray != 0 && NamesEqual(firstChild.Name(), "Array") && !element.IsNull() && NamesEqual(size.Name(), "size") &&
-            NamesEqual(size.Type(), "int") && IsFixedSize(*size.GetNode()) && size.GetNode()->m_ByteSize == 4 && NamesEqual(element.Name(), "data") &&
-            IsFixedSize(*element.GetNode()) && element.GetNode()->m_ByteSize > 0)
+            NamesEqual(size.Type(), "int") && IsFixedSize(*size.GetNode()) && size.GetNode()->m_ByteSize == 4 && NamesEqual(element.Name(), "data"))
         {
-            lookup.numberSequence = 1;
+            lookup.countedSequence = 1;
             lookup.arrayAligns = HasMeta(array, kMetaAlignAfter) ? 1 : 0;
             lookup.fieldAligns = HasMeta(stored, kMetaAlignAfter) ? 1 : 0;
-            lookup.sequenceElement = static_cast<uint32_t>(element.GetNodeIndex());
-            lookup.elementSize = static_cast<uint32_t>(element.GetNode()->m_ByteSize);
+            if (IsFixedSize(*element.GetNode()) && element.GetNode()->m_ByteSize > 0)
+            {
+                lookup.numberSequence = 1;
+                lookup.sequenceElement = static_cast<uint32_t>(element.GetNodeIndex());
+                lookup.elementSize = static_cast<uint32_t>(element.GetNode()->m_ByteSize);
+            }
         }
     }
 }

@@ -462,6 +462,9 @@ private:
         // The array and the child may align after them; the parent may be an
         // array, whose elements record no ends.
         uint8_t numberSequence;
+        // The same whatever the element: an empty one is read in one step
+        // (ReadEmptySequence).
+        uint8_t countedSequence;
         uint8_t arrayAligns;
         uint8_t fieldAligns;
         uint8_t parentIsArray;
@@ -534,6 +537,8 @@ private:
     // depends on, when the full read must run.
     template<class T>
     bool ReadNumberSequence(T& data, FieldLookup& lookup, size_t position);
+    template<class T>
+    bool ReadEmptySequence(T& data, const FieldLookup& lookup, size_t position);
     bool MatchElementType(FieldLookup& lookup, const char* elementType);
     // The stored form a record stored as its bytes has by its own transfer:
     // each node of its subtree, in order. A stored element of the same form
@@ -817,7 +822,7 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
 template<class T>
 void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* typeName)
 {
-    if constexpr (std::is_arithmetic<T>::value || IsPlainSequence<T>::value)
+    if constexpr (std::is_arithmetic<T>::value || IsSequenceTraits<T>::value)
     {
         FieldLookup* lookup;
         size_t position;
@@ -839,7 +844,12 @@ void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* 
                     return;
                 }
             }
-            else if (lookup->numberSequence != 0 && ReadNumberSequence(data, *lookup, position))
+            else if constexpr (IsPlainSequence<T>::value)
+            {
+                if (lookup->numberSequence != 0 && ReadNumberSequence(data, *lookup, position))
+                    return;
+            }
+            else if (lookup->countedSequence != 0 && ReadEmptySequence(data, *lookup, position))
                 return;
             PushLookedUpField(*lookup, typeName, position);
             SerializeTraits<T>::Transfer(data, *this);
@@ -911,6 +921,23 @@ __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldL
     }
     m_DidReadLastProperty = true;
     SequenceEnded(lookup, position, position + 4 + static_cast<size_t>(bytes));
+    return true;
+}
+
+// What the full read of such a field does when its count is zero: the resize
+// TransferSTLStyleArray makes, and the end of the array and the field.
+template<class T>
+bool SafeBinaryRead::ReadEmptySequence(T& data, const FieldLookup& lookup, size_t position)
+{
+    typedef SerializeTraits<T> Traits;
+    // A count of zero reads so in either byte order.
+    int32_t count;
+    if (!m_Cache.ReadInBlock(position, count) || count != 0)
+        return false;
+    if (!Traits::ResizeSTLStyleArray(data, 0, m_MemLabel))
+        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+    m_DidReadLastProperty = true;
+    SequenceEnded(lookup, position, position + 4);
     return true;
 }
 

@@ -1398,6 +1398,66 @@ TEST_F(SafeBinaryReadTest, AKeptReaderReadsVectorsOfRecordsStoredAsTheirBytesAsA
     }
 }
 
+// Vectors of records read field by field, of variable and of fixed size, into
+// an object that holds elements before the read: a stored empty vector
+// leaves none.
+struct Lists
+{
+    int32_t head = -1;
+    std::vector<std::string> names;
+    std::vector<OldInner> inners;
+    int32_t tail = -1;
+    static const char* GetTypeString() { return "Lists"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(head, "m_Head");
+        transfer.Transfer(names, "m_Names");
+        transfer.Transfer(inners, "m_Inners");
+        transfer.Transfer(tail, "m_Tail");
+    }
+    bool operator==(const Lists& other) const
+    {
+        if (head != other.head || names != other.names || tail != other.tail || inners.size() != other.inners.size())
+            return false;
+        for (size_t i = 0; i < inners.size(); ++i)
+        {
+            if (inners[i].a != other.inners[i].a || inners[i].b != other.inners[i].b)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(SafeBinaryReadTest, AKeptReaderEmptiesVectorsStoredEmptyAsANewReaderDoes)
+{
+    Lists before;
+    before.names = {"stale"};
+    before.inners = {{7, 7.5f}};
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "bytes swapped" : "native bytes");
+        KeptReader kept;
+        Lists prototype;
+        Stored object = Store(prototype, swap);
+        for (int i = 0; i < 120; ++i)
+        {
+            Lists stored;
+            stored.head = i;
+            for (int n = 0; n < i % 3; ++n)
+                stored.names.push_back(std::string(static_cast<size_t>(n + 1), 'n'));
+            for (int n = 0; n < i % 2; ++n)
+                stored.inners.push_back({n + i, 0.5f * static_cast<float>(i)});
+            stored.tail = 1000 + i;
+            object.bytes = Store(stored, swap).bytes;
+            ExpectKeptReadsAsNew(kept, object, before, swap, i);
+            Lists read = before;
+            kept.Read(object.tree, object.bytes, read, swap);
+            EXPECT_TRUE(read == stored) << "object " << i;
+        }
+    }
+}
+
 // A class that asks for other fields depending on what it read: a version
 // picks the fields and their order, a flag whether a field is read at all,
 // and one field is read with another type (converted) only in some versions.
