@@ -185,9 +185,15 @@ bool SafeBinaryRead::StartRemembering()
     const TypeTree::Nodes& nodes = tree->GetNodes();
     if (nodes.size() > kMaximumLookupNodes)
         return false;
-    m_Lookups.resize_uninitialized(0);
-    if (!m_Lookups.resize_initialized(2 * nodes.size(), FieldLookup{}))
+    // A look-up is read only once it is used (Describe writes every member of
+    // it), or in line: two flags mark it empty.
+    if (!m_Lookups.resize_uninitialized(2 * nodes.size()))
         return false;
+    for (FieldLookup& lookup : m_Lookups)
+    {
+        lookup.used = 0;
+        lookup.inLine = 0;
+    }
     // Pre-order: a node's next sibling is the first later node of its level
     // before any of a lower level; one pass with the last node seen per level.
     if (!m_NextSiblings.resize_initialized(nodes.size(), kNoSibling))
@@ -896,6 +902,10 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     lookup.startSize = 0;
     lookup.numberSequence = 0;
     lookup.countedSequence = 0;
+    lookup.arrayAligns = 0;
+    lookup.fieldAligns = 0;
+    lookup.sequenceElement = kNoSibling;
+    lookup.elementSize = 0;
     lookup.elementTypeName = nullptr;
     lookup.elementLayout = nullptr;
     lookup.otherLayout = nullptr;

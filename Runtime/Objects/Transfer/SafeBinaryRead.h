@@ -904,7 +904,8 @@ __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldL
         m_Cache.Read(count);
     }
     const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(Element);
-    if (count < 0 || !m_Cache.Contains(position, 4 + bytes))
+    // The count itself was found inside the object's bytes.
+    if (count < 0 || (count != 0 && !m_Cache.Contains(position, 4 + bytes)))
         return false;
     size_t size = static_cast<size_t>(count);
     if (!Traits::ResizeSTLStyleArray(data, size, m_MemLabel))
