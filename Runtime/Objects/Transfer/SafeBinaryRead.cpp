@@ -288,12 +288,6 @@ inline bool SafeBinaryRead::CheckRange(size_t position, uint64_t size)
 }
 
 
-SafeBinaryRead::ArrayPosition* SafeBinaryRead::TopArrayPosition()
-{
-    if (m_PositionInArray.empty() || m_StackInfo.empty() || m_PositionInArray.back().depth != m_StackInfo.size() - 1)
-        return nullptr;
-    return &m_PositionInArray.back();
-}
 
 bool SafeBinaryRead::Walk(TypeTreeIterator node, size_t& position)
 {
@@ -1271,10 +1265,12 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     const bool countAsWalked = fits && lookup != nullptr && lookup->countAtStart != 0;
     if (countAsWalked && lookup->fixedElementSize != kNoLookupOffset)
     {
+        // Before its alignment the end lies inside the range the count was
+        // checked against (each element takes at least its fixed size).
         size_t end = array.bytePosition + 4 + static_cast<size_t>(stored) * lookup->fixedElementSize;
         if (lookup->fixedArrayAligns != 0)
             end = Align4(end);
-        if (m_Cache.Contains(end, 0))
+        if (lookup->fixedArrayAligns == 0 || m_Cache.Contains(end, 0))
             fixedEnd = end;
     }
 

@@ -417,7 +417,13 @@ private:
     bool CheckRange(size_t position, uint64_t size);
     size_t EndPosition() const { return m_BaseBytePosition + m_BaseByteSize; }
     // The array entry of the field on top, or null when the top is no array.
-    ArrayPosition* TopArrayPosition();
+    // In line: every element located asks it.
+    ArrayPosition* TopArrayPosition()
+    {
+        if (m_PositionInArray.empty() || m_StackInfo.empty() || m_PositionInArray.back().depth != m_StackInfo.size() - 1)
+            return nullptr;
+        return &m_PositionInArray.back();
+    }
 
     template<class T>
     void TransferFastPathElements(T& data, int32_t size);
