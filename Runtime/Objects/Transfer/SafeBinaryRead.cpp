@@ -532,8 +532,8 @@ bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIt
     return false;
 }
 
-// Moves position from the first element to the element the array entry designates.
-bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
+// LocateElement's walk: every case, as the in-line paths answer theirs.
+bool SafeBinaryRead::LocateElementWalking(TypeTreeIterator element, size_t& position)
 {
     ArrayPosition* array = TopArrayPosition();
     if (array == nullptr)

@@ -370,7 +370,11 @@ private:
     bool WalkOver(TypeTreeIterator node, size_t& position);
     int32_t ReadStoredCount(size_t position);
     bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
+    // Moves position from the first element to the element the array entry
+    // designates. In line for a fixed-size element, for the first element,
+    // and for the element after one whose end is known; the others walk.
     bool LocateElement(TypeTreeIterator element, size_t& position);
+    bool LocateElementWalking(TypeTreeIterator element, size_t& position);
     // A structure of variable size, or one that aligns its children, is ended
     // by EndStructureTransfer; arrays end in EndArrayTransfer.
     static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
@@ -718,6 +722,39 @@ __attribute__((always_inline)) inline SafeBinaryRead::FieldLookup* SafeBinaryRea
         }
     }
     return located ? &lookup : nullptr;
+}
+
+__attribute__((always_inline)) inline bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
+{
+    ArrayPosition* array = TopArrayPosition();
+    if (array == nullptr)
+        return true;
+    const TypeTreeNode& stored = *element.GetNode();
+    if (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == 0)
+    {
+        const uint64_t offset = static_cast<uint64_t>(array->index) * static_cast<uint64_t>(stored.m_ByteSize);
+        m_Cache.OutOfBoundsError(position, offset);
+        if (m_Cache.IsOutOfBounds())
+            return false;
+        position += static_cast<size_t>(offset);
+    }
+    else if (array->index == 0 && array->cachedIndex == INT32_MAX)
+    {
+        array->cachedIndex = 0;
+        array->cachedBytePosition = static_cast<int64_t>(position);
+    }
+    else if (array->index == array->cachedIndex + 1 && array->endedIndex == array->cachedIndex &&
+             array->endedPosition == static_cast<size_t>(array->cachedBytePosition) && !m_Cache.IsOutOfBounds())
+    {
+        // The walk over the element before ends where that element ended.
+        position = array->elementEnd;
+        array->cachedIndex = array->index;
+        array->cachedBytePosition = static_cast<int64_t>(position);
+    }
+    else
+        return LocateElementWalking(element, position);
+    ++array->index;
+    return true;
 }
 
 __attribute__((always_inline)) inline void SafeBinaryRead::StandAtLookedUp(const FieldLookup& lookup, size_t position)
