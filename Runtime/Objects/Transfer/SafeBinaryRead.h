@@ -467,8 +467,9 @@ private:
         uint8_t alignedStart;
         uint32_t startSize;
         // The child holds only an "Array" of an int "size" and fixed-size
-        // "data" (sequenceElement, of elementSize bytes): a string or a
-        // vector of numbers, which ReadNumberSequence reads in one step.
+        // "data" (sequenceElement, of elementSize bytes): a string, a vector
+        // of numbers or of records stored as their bytes, which
+        // ReadNumberSequence reads in one step.
         // The array and the child may align after them; the parent may be an
         // array, whose elements record no ends.
         uint8_t numberSequence;
@@ -914,7 +915,8 @@ void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* 
 // What TransferSTLStyleArray and the field's end do for such a field whose
 // count fits and whose elements are copied as they are stored: the count's
 // range check, the resize, one copy, and the end of the array and the field
-// (the reader left where the full read leaves it, after the count).
+// (the reader left after the count, or, for records, where their last field
+// ends, as the full read leaves it).
 template<class T>
 __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t position)
 {
