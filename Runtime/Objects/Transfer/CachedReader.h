@@ -106,7 +106,7 @@ public:
     }
     // Whether [position, position + size) lies inside the range and the source;
     // unlike the check above it reports nothing.
-    bool Contains(uint64_t position, uint64_t size) const
+    __attribute__((always_inline)) bool Contains(uint64_t position, uint64_t size) const
     {
         return position >= m_MinimumPosition && size <= m_MaximumPosition && position <= m_MaximumPosition - size && position + size <= m_FileLength;
     }

@@ -41,12 +41,12 @@ __attribute__((always_inline)) inline bool NamesEqual(const char* a, const char*
 }
 
 // Whether child is the only child of parent that has the name; visit is
-// called for each child before it.
-template<class Visit>
-bool OnlyChildNamed(TypeTreeIterator parent, const char* name, TypeTreeIterator child, Visit visit)
+// called for each child before it, next gives a child's next sibling.
+template<class Next, class Visit>
+bool OnlyChildNamed(TypeTreeIterator parent, const char* name, TypeTreeIterator child, Next next, Visit visit)
 {
     bool found = false;
-    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = sibling.Next())
+    for (TypeTreeIterator sibling = parent.Children(); !sibling.IsNull(); sibling = next(sibling))
     {
         if (NamesEqual(sibling.Name(), name))
         {
@@ -185,9 +185,15 @@ bool SafeBinaryRead::StartRemembering()
     const TypeTree::Nodes& nodes = tree->GetNodes();
     if (nodes.size() > kMaximumLookupNodes)
         return false;
-    m_Lookups.resize_uninitialized(0);
-    if (!m_Lookups.resize_initialized(2 * nodes.size(), FieldLookup{}))
+    // A look-up is read only once it is used (Describe writes every member of
+    // it), or in line: two flags mark it empty.
+    if (!m_Lookups.resize_uninitialized(2 * nodes.size()))
         return false;
+    for (FieldLookup& lookup : m_Lookups)
+    {
+        lookup.used = 0;
+        lookup.inLine = 0;
+    }
     // Pre-order: a node's next sibling is the first later node of its level
     // before any of a lower level; one pass with the last node seen per level.
     if (!m_NextSiblings.resize_initialized(nodes.size(), kNoSibling))
@@ -214,6 +220,16 @@ bool SafeBinaryRead::StartRemembering()
     m_LookupRevision = tree->GetRevision();
     m_CheckedRootName = nullptr;
     return true;
+}
+
+TypeTreeIterator SafeBinaryRead::NextSibling(TypeTreeIterator node) const
+{
+    if (node.GetTree() == m_LookupTree && m_LookupTree != nullptr && node.GetNodeIndex() < m_NextSiblings.size())
+    {
+        const uint32_t next = m_NextSiblings[node.GetNodeIndex()];
+        return next == kNoSibling ? TypeTreeIterator() : TypeTreeIterator(m_LookupTree, next);
+    }
+    return node.Next();
 }
 
 bool SafeBinaryRead::IsLastChild(TypeTreeIterator node) const
@@ -272,12 +288,6 @@ inline bool SafeBinaryRead::CheckRange(size_t position, uint64_t size)
 }
 
 
-SafeBinaryRead::ArrayPosition* SafeBinaryRead::TopArrayPosition()
-{
-    if (m_PositionInArray.empty() || m_StackInfo.empty() || m_PositionInArray.back().depth != m_StackInfo.size() - 1)
-        return nullptr;
-    return &m_PositionInArray.back();
-}
 
 bool SafeBinaryRead::Walk(TypeTreeIterator node, size_t& position)
 {
@@ -522,8 +532,8 @@ bool SafeBinaryRead::FindChild(StackedInfo& parent, const char* name, TypeTreeIt
     return false;
 }
 
-// Moves position from the first element to the element the array entry designates.
-bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
+// LocateElement's walk: every case, as the in-line paths answer theirs.
+bool SafeBinaryRead::LocateElementWalking(TypeTreeIterator element, size_t& position)
 {
     ArrayPosition* array = TopArrayPosition();
     if (array == nullptr)
@@ -565,45 +575,13 @@ bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
     return true;
 }
 
-// What LocateElement does for an element of variable size that is the one
-// located last or the one after it, when that one ended with its end known;
-// false, with nothing changed, for every other element.
-inline bool SafeBinaryRead::LocateNextElement(TypeTreeIterator element, size_t& position)
-{
-    if (m_PositionInArray.empty())
-        return false;
-    ArrayPosition& array = m_PositionInArray.back();
-    if (array.depth != m_StackInfo.size() - 1 || IsFixedSize(*element.GetNode()))
-        return false;
-    int64_t index = 0;
-    size_t walked = position;
-    if (array.index >= array.cachedIndex)
-    {
-        index = array.cachedIndex;
-        walked = static_cast<size_t>(array.cachedBytePosition);
-    }
-    if (index != array.index)
-    {
-        if (index + 1 != array.index || index != array.endedIndex || walked != array.endedPosition || m_Cache.IsOutOfBounds())
-            return false;
-        walked = array.elementEnd;
-        index = array.index;
-    }
-    array.cachedIndex = index;
-    array.cachedBytePosition = static_cast<int64_t>(walked);
-    position = walked;
-    ++array.index;
-    return true;
-}
-
 // Reached from BeginTransfer, which found room for the field.
 int SafeBinaryRead::BeginLookedUpElement(const FieldLookup& lookup, const char* typeName, ConversionFunction** converter, size_t position)
 {
     StandAtLookedUp(lookup, position);
     if (converter != nullptr)
         *converter = nullptr;
-    const TypeTreeIterator element = m_StackInfo.back().cachedIterator;
-    if (!LocateNextElement(element, position) && !LocateElement(element, position))
+    if (!LocateElement(m_StackInfo.back().cachedIterator, position))
         return kNotFound;
     SetLookedUpField(m_StackInfo.PastTopInRoom(), lookup, typeName, position);
     m_StackInfo.TakePastTop();
@@ -830,7 +808,7 @@ void SafeBinaryRead::RememberEarlier(TypeTreeIterator parent, const char* parent
         return;
     uint64_t step = 0;
     bool fixedBefore = true;
-    if (!OnlyChildNamed(parent, name, child, [&](TypeTreeIterator sibling) {
+    if (!OnlyChildNamed(parent, name, child, [this](TypeTreeIterator sibling) { return NextSibling(sibling); }, [&](TypeTreeIterator sibling) {
             const TypeTreeNode& stored = *sibling.GetNode();
             fixedBefore = fixedBefore && IsFixedSize(stored);
             if (fixedBefore)
@@ -869,7 +847,7 @@ void SafeBinaryRead::Remember(TypeTreeIterator parent, size_t slot, const char* 
     uint64_t stepAfterEnd = 0;
     bool fixedBetween = true;
     bool fixedAfterEnd = true;
-    if (!OnlyChildNamed(parent, name, child, [&](TypeTreeIterator sibling) {
+    if (!OnlyChildNamed(parent, name, child, [this](TypeTreeIterator sibling) { return NextSibling(sibling); }, [&](TypeTreeIterator sibling) {
             if (sibling.GetNodeIndex() < last)
                 return;
             const TypeTreeNode& stored = *sibling.GetNode();
@@ -919,7 +897,14 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
     lookup.alignedStart = 0;
     lookup.startSize = 0;
     lookup.numberSequence = 0;
+    lookup.countedSequence = 0;
+    lookup.arrayAligns = 0;
+    lookup.fieldAligns = 0;
+    lookup.sequenceElement = kNoSibling;
+    lookup.elementSize = 0;
     lookup.elementTypeName = nullptr;
+    lookup.elementLayout = nullptr;
+    lookup.otherLayout = nullptr;
     lookup.arrayElement = kNoSibling;
     lookup.countAtStart = 0;
     lookup.elementMinimum = 0;
@@ -952,14 +937,17 @@ void SafeBinaryRead::Describe(FieldLookup& lookup, TypeTreeIterator parent, cons
         const TypeTreeIterator size = firstChild.Children();
         const TypeTreeIterator element = size.IsNull() || IsLastChild(size) ? TypeTreeIterator() : size.Next();
         if (array.m_IsArray != 0 && NamesEqual(firstChild.Name(), "Array") && !element.IsNull() && NamesEqual(size.Name(), "size") &&
-            NamesEqual(size.Type(), "int") && IsFixedSize(*size.GetNode()) && size.GetNode()->m_ByteSize == 4 && NamesEqual(element.Name(), "data") &&
-            IsFixedSize(*element.GetNode()) && element.GetNode()->m_ByteSize > 0)
+            NamesEqual(size.Type(), "int") && IsFixedSize(*size.GetNode()) && size.GetNode()->m_ByteSize == 4 && NamesEqual(element.Name(), "data"))
         {
-            lookup.numberSequence = 1;
+            lookup.countedSequence = 1;
             lookup.arrayAligns = HasMeta(array, kMetaAlignAfter) ? 1 : 0;
             lookup.fieldAligns = HasMeta(stored, kMetaAlignAfter) ? 1 : 0;
-            lookup.sequenceElement = static_cast<uint32_t>(element.GetNodeIndex());
-            lookup.elementSize = static_cast<uint32_t>(element.GetNode()->m_ByteSize);
+            if (IsFixedSize(*element.GetNode()) && element.GetNode()->m_ByteSize > 0)
+            {
+                lookup.numberSequence = 1;
+                lookup.sequenceElement = static_cast<uint32_t>(element.GetNodeIndex());
+                lookup.elementSize = static_cast<uint32_t>(element.GetNode()->m_ByteSize);
+            }
         }
     }
 }
@@ -973,18 +961,65 @@ bool SafeBinaryRead::MatchElementType(FieldLookup& lookup, const char* elementTy
     return true;
 }
 
+void SafeBinaryRead::DescribeLayout(TypeTreeIterator root, RecordLayout& layout)
+{
+    if (root.IsNull())
+        return;
+    const TypeTree::Nodes& nodes = root.GetTree()->GetNodes();
+    const size_t first = root.GetNodeIndex();
+    for (size_t i = first; i < nodes.size() && (i == first || nodes[i].m_Level > nodes[first].m_Level); ++i)
+    {
+        const TypeTreeIterator node(root.GetTree(), i);
+        const char* name = node.Name();
+        const char* type = node.Type();
+        layout.push_back(RecordLayoutNode{name != nullptr ? name : "", type != nullptr ? type : "", nodes[i].m_ByteSize, nodes[i].m_Version,
+                                          static_cast<uint8_t>(nodes[i].m_Level - nodes[first].m_Level), nodes[i].m_IsArray,
+                                          nodes[i].m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)});
+    }
+}
+
+// Compared once for each look-up of a sequence: the answer is kept in it.
+bool SafeBinaryRead::MatchElementLayout(FieldLookup& lookup, const RecordLayout& layout)
+{
+    if (lookup.otherLayout == &layout || layout.empty())
+        return false;
+    const TypeTree::Nodes& nodes = m_LookupTree->GetNodes();
+    const size_t first = lookup.sequenceElement;
+    bool same = first + layout.size() <= nodes.size() && (first + layout.size() == nodes.size() || nodes[first + layout.size()].m_Level <= nodes[first].m_Level);
+    for (size_t i = 0; same && i < layout.size(); ++i)
+    {
+        const TypeTreeNode& stored = nodes[first + i];
+        const RecordLayoutNode& wanted = layout[i];
+        const TypeTreeIterator node(m_LookupTree, first + i);
+        same = stored.m_Level == nodes[first].m_Level + wanted.level && stored.m_ByteSize == wanted.byteSize && stored.m_Version == wanted.version &&
+               stored.m_IsArray == wanted.isArray && (stored.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == wanted.alignFlags &&
+               node.Name() != nullptr && node.Type() != nullptr && wanted.name == node.Name() && wanted.type == node.Type();
+    }
+    if (same)
+        lookup.elementLayout = &layout;
+    else
+        lookup.otherLayout = &layout;
+    return same;
+}
+
 // The end of a number sequence read in one step, as StructureEnd gives it
 // over the array's known end. Flattened as EndStructureTransfer is.
 __attribute__((flatten)) void SafeBinaryRead::SequenceEnded(const FieldLookup& lookup, size_t position, size_t end)
 {
+    // The unaligned end lies inside the object's bytes: the count was checked
+    // against them.
     if (lookup.arrayAligns != 0)
+    {
         end = Align4(end);
-    if (!m_Cache.Contains(end, 0))
-        return;
+        if (!m_Cache.Contains(end, 0))
+            return;
+    }
     if (lookup.fieldAligns != 0)
+    {
         end = Align4(end);
-    if (!m_Cache.Contains(end, 0))
-        return;
+        if (!m_Cache.Contains(end, 0))
+            return;
+    }
     ChildEnded(m_StackInfo.size() - 1, lookup.endPlace, TypeTreeIterator(m_LookupTree, lookup.child), position, end);
 }
 
@@ -1280,10 +1315,12 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     const bool countAsWalked = fits && lookup != nullptr && lookup->countAtStart != 0;
     if (countAsWalked && lookup->fixedElementSize != kNoLookupOffset)
     {
+        // Before its alignment the end lies inside the range the count was
+        // checked against (each element takes at least its fixed size).
         size_t end = array.bytePosition + 4 + static_cast<size_t>(stored) * lookup->fixedElementSize;
         if (lookup->fixedArrayAligns != 0)
             end = Align4(end);
-        if (m_Cache.Contains(end, 0))
+        if (lookup->fixedArrayAligns == 0 || m_Cache.Contains(end, 0))
             fixedEnd = end;
     }
 

@@ -33,13 +33,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Transfer/CachedReader.h"
 #include "Runtime/Objects/Transfer/PPtrTransfer.h"
+#include "Runtime/Objects/Transfer/ProxyTransfer.h"
 #include "Runtime/Objects/Transfer/SerializeTraits.h"
 #include "Runtime/Objects/Transfer/SwapEndianBytes.h"
 #include "Runtime/Objects/Transfer/TransferBase.h"
@@ -83,16 +86,17 @@ struct IsStoredTypeNotCompared<T, std::void_t<decltype(SerializeTraits<T>::kStor
 template<class T>
 constexpr bool kMatchStoredFieldByName = IsSequenceTraits<T>::value || IsStoredTypeNotCompared<T>::value;
 
-// Sequence containers that hold their elements contiguously, numbers other
-// than bool: their transfer is only the elements' array (a string's alignment
-// after it is no step of this reader's).
+// Sequence containers that hold their elements contiguously, elements stored
+// as their bytes in memory (numbers other than bool, and records that declare
+// so): their transfer is only the elements' array (a string's alignment after
+// it is no step of this reader's).
 template<class T, class = void>
-struct IsNumberSequence : std::false_type
+struct IsPlainSequence : std::false_type
 {
 };
 template<class T>
-struct IsNumberSequence<T, std::enable_if_t<IsSequenceTraits<T>::value>>
-    : std::bool_constant<SerializeTraits<T>::kIsContinuous && std::is_arithmetic<typename SerializeTraits<T>::value_type>::value &&
+struct IsPlainSequence<T, std::enable_if_t<IsSequenceTraits<T>::value>>
+    : std::bool_constant<SerializeTraits<T>::kIsContinuous && SerializeTraits<typename SerializeTraits<T>::value_type>::kIsPlainMemory &&
                          !std::is_same<typename SerializeTraits<T>::value_type, bool>::value>
 {
 };
@@ -366,8 +370,11 @@ private:
     bool WalkOver(TypeTreeIterator node, size_t& position);
     int32_t ReadStoredCount(size_t position);
     bool FindChild(StackedInfo& parent, const char* name, TypeTreeIterator& child, size_t& position);
+    // Moves position from the first element to the element the array entry
+    // designates. In line for a fixed-size element, for the first element,
+    // and for the element after one whose end is known; the others walk.
     bool LocateElement(TypeTreeIterator element, size_t& position);
-    bool LocateNextElement(TypeTreeIterator element, size_t& position);
+    bool LocateElementWalking(TypeTreeIterator element, size_t& position);
     // A structure of variable size, or one that aligns its children, is ended
     // by EndStructureTransfer; arrays end in EndArrayTransfer.
     static bool EndsPlain(const TypeTreeNode& stored) { return stored.m_IsArray != 0 || (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0); }
@@ -415,7 +422,13 @@ private:
     bool CheckRange(size_t position, uint64_t size);
     size_t EndPosition() const { return m_BaseBytePosition + m_BaseByteSize; }
     // The array entry of the field on top, or null when the top is no array.
-    ArrayPosition* TopArrayPosition();
+    // In line: every element located asks it.
+    ArrayPosition* TopArrayPosition()
+    {
+        if (m_PositionInArray.empty() || m_StackInfo.empty() || m_PositionInArray.back().depth != m_StackInfo.size() - 1)
+            return nullptr;
+        return &m_PositionInArray.back();
+    }
 
     template<class T>
     void TransferFastPathElements(T& data, int32_t size);
@@ -455,11 +468,15 @@ private:
         uint8_t alignedStart;
         uint32_t startSize;
         // The child holds only an "Array" of an int "size" and fixed-size
-        // "data" (sequenceElement, of elementSize bytes): a string or a
-        // vector of numbers, which ReadNumberSequence reads in one step.
+        // "data" (sequenceElement, of elementSize bytes): a string, a vector
+        // of numbers or of records stored as their bytes, which
+        // ReadNumberSequence reads in one step.
         // The array and the child may align after them; the parent may be an
         // array, whose elements record no ends.
         uint8_t numberSequence;
+        // The same whatever the element: an empty one is read in one step
+        // (ReadEmptySequence).
+        uint8_t countedSequence;
         uint8_t arrayAligns;
         uint8_t fieldAligns;
         uint8_t parentIsArray;
@@ -470,6 +487,10 @@ private:
         // A requested element type found equal to the element's, when it is
         // immutable text.
         const char* elementTypeName;
+        // For elements that are records: the record layout the stored element
+        // was found to have, and one it was found not to have (null for none).
+        const void* elementLayout;
+        const void* otherLayout;
         // The child is an array: its element node (kNoSibling for none) and
         // the element's smallest stored size; whether its first child is an
         // int "size", the count, which lies where the array starts.
@@ -528,7 +549,28 @@ private:
     // depends on, when the full read must run.
     template<class T>
     bool ReadNumberSequence(T& data, FieldLookup& lookup, size_t position);
+    template<class T>
+    bool ReadEmptySequence(T& data, const FieldLookup& lookup, size_t position);
     bool MatchElementType(FieldLookup& lookup, const char* elementType);
+    // The stored form a record stored as its bytes has by its own transfer:
+    // each node of its subtree, in order. A stored element of the same form
+    // is read as the record's bytes, as every field of it lies where the
+    // record keeps it.
+    struct RecordLayoutNode
+    {
+        std::string name;
+        std::string type;
+        int32_t byteSize;
+        int16_t version;
+        uint8_t level;
+        uint8_t isArray;
+        uint32_t alignFlags;
+    };
+    typedef std::vector<RecordLayoutNode> RecordLayout;
+    template<class Record>
+    static const RecordLayout& LayoutOf();
+    static void DescribeLayout(TypeTreeIterator root, RecordLayout& layout);
+    bool MatchElementLayout(FieldLookup& lookup, const RecordLayout& layout);
     void SequenceEnded(const FieldLookup& lookup, size_t position, size_t end);
     int FindRemembered(const StackedInfo& parent, const char* name, const char* typeName, bool ignoreType, TypeTreeIterator& child,
                        size_t& position, int& result);
@@ -643,6 +685,8 @@ private:
     const char* m_CheckedRootName;
     size_t m_CheckedRootNode;
     bool IsLastChild(TypeTreeIterator node) const;
+    // A node's next sibling, from the table for the tree of the look-ups.
+    TypeTreeIterator NextSibling(TypeTreeIterator node) const;
     // An array node's element node (its second child), or null.
     TypeTreeIterator ArrayElement(TypeTreeIterator array) const;
     // An array node whose elements all take one fixed size.
@@ -680,6 +724,39 @@ __attribute__((always_inline)) inline SafeBinaryRead::FieldLookup* SafeBinaryRea
         }
     }
     return located ? &lookup : nullptr;
+}
+
+__attribute__((always_inline)) inline bool SafeBinaryRead::LocateElement(TypeTreeIterator element, size_t& position)
+{
+    ArrayPosition* array = TopArrayPosition();
+    if (array == nullptr)
+        return true;
+    const TypeTreeNode& stored = *element.GetNode();
+    if (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == 0)
+    {
+        const uint64_t offset = static_cast<uint64_t>(array->index) * static_cast<uint64_t>(stored.m_ByteSize);
+        m_Cache.OutOfBoundsError(position, offset);
+        if (m_Cache.IsOutOfBounds())
+            return false;
+        position += static_cast<size_t>(offset);
+    }
+    else if (array->index == 0 && array->cachedIndex == INT32_MAX)
+    {
+        array->cachedIndex = 0;
+        array->cachedBytePosition = static_cast<int64_t>(position);
+    }
+    else if (array->index == array->cachedIndex + 1 && array->endedIndex == array->cachedIndex &&
+             array->endedPosition == static_cast<size_t>(array->cachedBytePosition) && !m_Cache.IsOutOfBounds())
+    {
+        // The walk over the element before ends where that element ended.
+        position = array->elementEnd;
+        array->cachedIndex = array->index;
+        array->cachedBytePosition = static_cast<int64_t>(position);
+    }
+    else
+        return LocateElementWalking(element, position);
+    ++array->index;
+    return true;
 }
 
 __attribute__((always_inline)) inline void SafeBinaryRead::StandAtLookedUp(const FieldLookup& lookup, size_t position)
@@ -793,7 +870,7 @@ void SafeBinaryRead::TransferWithTypeString(T& data, const char* name, const cha
 template<class T>
 void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* typeName)
 {
-    if constexpr (std::is_arithmetic<T>::value || IsNumberSequence<T>::value)
+    if constexpr (std::is_arithmetic<T>::value || IsSequenceTraits<T>::value)
     {
         FieldLookup* lookup;
         size_t position;
@@ -815,7 +892,12 @@ void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* 
                     return;
                 }
             }
-            else if (lookup->numberSequence != 0 && ReadNumberSequence(data, *lookup, position))
+            else if constexpr (IsPlainSequence<T>::value)
+            {
+                if (lookup->numberSequence != 0 && ReadNumberSequence(data, *lookup, position))
+                    return;
+            }
+            else if (lookup->countedSequence != 0 && ReadEmptySequence(data, *lookup, position))
                 return;
             PushLookedUpField(*lookup, typeName, position);
             SerializeTraits<T>::Transfer(data, *this);
@@ -837,24 +919,42 @@ void SafeBinaryRead::TransferStoredField(T& data, const char* name, const char* 
 // What TransferSTLStyleArray and the field's end do for such a field whose
 // count fits and whose elements are copied as they are stored: the count's
 // range check, the resize, one copy, and the end of the array and the field
-// (the reader left where the full read leaves it, after the count).
+// (the reader left after the count, or, for records, where their last field
+// ends, as the full read leaves it).
 template<class T>
 __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldLookup& lookup, size_t position)
 {
     typedef SerializeTraits<T> Traits;
     typedef typename Traits::value_type Element;
-    if (lookup.elementSize != sizeof(Element) || ConvertEndianess() || m_Cache.IsOutOfBounds() || !m_Cache.Contains(position, 4))
+    if (lookup.elementSize != sizeof(Element) || ConvertEndianess())
         return false;
-    Element probe = Element();
-    const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
-    if (elementType != lookup.elementTypeName && !MatchElementType(lookup, elementType))
-        return false;
-    // The count as ReadStoredCount reads it, unswapped, in line.
+    if constexpr (std::is_arithmetic<Element>::value)
+    {
+        Element probe = Element();
+        const char* elementType = SerializeTraits<Element>::GetTypeString(&probe);
+        if (elementType != lookup.elementTypeName && !MatchElementType(lookup, elementType))
+            return false;
+    }
+    else
+    {
+        const RecordLayout& layout = LayoutOf<Element>();
+        if (lookup.elementLayout != &layout && !MatchElementLayout(lookup, layout))
+            return false;
+    }
+    // The count as ReadStoredCount reads it, unswapped, in line: from the
+    // locked block (which lies inside the object's bytes), else once it is
+    // found inside them.
     int32_t count = 0;
-    m_Cache.SetPosition(position);
-    m_Cache.Read(count);
+    if (!m_Cache.ReadInBlock(position, count))
+    {
+        if (m_Cache.IsOutOfBounds() || !m_Cache.Contains(position, 4))
+            return false;
+        m_Cache.SetPosition(position);
+        m_Cache.Read(count);
+    }
     const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(Element);
-    if (count < 0 || !m_Cache.Contains(position, 4 + bytes))
+    // The count itself was found inside the object's bytes.
+    if (count < 0 || (count != 0 && !m_Cache.Contains(position, 4 + bytes)))
         return false;
     size_t size = static_cast<size_t>(count);
     if (!Traits::ResizeSTLStyleArray(data, size, m_MemLabel))
@@ -865,11 +965,47 @@ __attribute__((flatten)) bool SafeBinaryRead::ReadNumberSequence(T& data, FieldL
     if (size != 0)
     {
         m_Cache.Read(Traits::GetData(data), size * sizeof(Element));
-        m_Cache.SetPosition(position + 4);
+        // A record's fields are read one by one, the last where the elements end.
+        if constexpr (std::is_arithmetic<Element>::value)
+            m_Cache.SetPosition(position + 4);
     }
     m_DidReadLastProperty = true;
     SequenceEnded(lookup, position, position + 4 + static_cast<size_t>(bytes));
     return true;
+}
+
+// What the full read of such a field does when its count is zero: the resize
+// TransferSTLStyleArray makes, and the end of the array and the field.
+template<class T>
+bool SafeBinaryRead::ReadEmptySequence(T& data, const FieldLookup& lookup, size_t position)
+{
+    typedef SerializeTraits<T> Traits;
+    // A count of zero reads so in either byte order.
+    int32_t count;
+    if (!m_Cache.ReadInBlock(position, count) || count != 0)
+        return false;
+    if (!Traits::ResizeSTLStyleArray(data, 0, m_MemLabel))
+        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+    m_DidReadLastProperty = true;
+    SequenceEnded(lookup, position, position + 4);
+    return true;
+}
+
+template<class Record>
+const SafeBinaryRead::RecordLayout& SafeBinaryRead::LayoutOf()
+{
+    static const RecordLayout s_Layout = [] {
+        TypeTree tree(kMemTempAlloc);
+        Record record = Record();
+        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &record, sizeof(record));
+        proxy.BeginTransfer("data", SerializeTraits<Record>::GetTypeString(&record), nullptr, kNoTransferFlags);
+        SerializeTraits<Record>::Transfer(record, proxy);
+        proxy.EndTransfer();
+        RecordLayout layout;
+        DescribeLayout(tree.Root(), layout);
+        return layout;
+    }();
+    return s_Layout;
 }
 
 template<class T>

@@ -1229,6 +1229,235 @@ TEST_F(SafeBinaryReadTest, AKeptReaderReadsStringsAndNumberVectorsAsANewReaderDo
     }
 }
 
+// A record stored as its bytes in memory, and the stored forms of it read into
+// it: in its own form its vectors are read in one copy; in any other (fields in
+// another order, one stored as another type, one renamed, one more) field by
+// field, as a new reader reads them.
+struct PlainPoint
+{
+    float x = -1;
+    float y = -1;
+    static const char* GetTypeString() { return "Point"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+    bool operator==(const PlainPoint& other) const { return x == other.x && y == other.y; }
+};
+template<class X, class Y>
+struct StoredPoint
+{
+    X x = 0;
+    Y y = 0;
+    static const char* GetTypeString() { return "Point"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+template<class X, class Y>
+template<class TransferFunction>
+void StoredPoint<X, Y>::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+}
+struct SwappedPoint : StoredPoint<float, float>
+{
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(y, "y");
+        transfer.Transfer(x, "x");
+    }
+};
+struct RenamedPoint : StoredPoint<float, float>
+{
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "z");
+    }
+};
+// Stored as 8 bytes as well: an int pair at the same places.
+struct IntPoint : StoredPoint<int32_t, int32_t>
+{
+};
+struct LongerPoint : StoredPoint<float, float>
+{
+    float z = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        StoredPoint<float, float>::Transfer(transfer);
+        transfer.Transfer(z, "z");
+    }
+};
+
+template<class Point>
+struct StoredPoints
+{
+    int32_t head = 0;
+    std::vector<Point> points;
+    std::vector<Point> more;
+    int32_t tail = 0;
+    static const char* GetTypeString() { return "Points"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(head, "m_Head");
+        transfer.Transfer(points, "m_Points");
+        transfer.Transfer(more, "m_More");
+        transfer.Transfer(tail, "m_Tail");
+    }
+    bool operator==(const StoredPoints& other) const { return head == other.head && points == other.points && more == other.more && tail == other.tail; }
+};
+
+template<class Point>
+StoredPoints<Point> MakePoints(int i)
+{
+    StoredPoints<Point> stored;
+    stored.head = 100 + i;
+    for (int p = 0; p < i % 4; ++p)
+    {
+        Point point;
+        point.x = static_cast<decltype(point.x)>(p + i);
+        point.y = static_cast<decltype(point.y)>(-p - i) / 2;
+        stored.points.push_back(point);
+    }
+    stored.more.resize(static_cast<size_t>(i % 3), stored.points.empty() ? Point() : stored.points.back());
+    stored.tail = 200 + i;
+    return stored;
+}
+
+template<class Point>
+void ExpectPointsReadAsByANewReader(const char* layout)
+{
+    SCOPED_TRACE(layout);
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "bytes swapped" : "native bytes");
+        KeptReader kept;
+        StoredPoints<Point> prototype;
+        Stored object = Store(prototype, swap);
+        for (int i = 0; i < 120; ++i)
+        {
+            StoredPoints<Point> stored = MakePoints<Point>(i);
+            object.bytes = Store(stored, swap).bytes;
+            // Every 13th object's count claims more points than there are bytes.
+            if (i % 13 == 6)
+            {
+                const uint32_t hostile = swap ? 0xF0FFFF7Fu : 0x7FFFFFF0u;
+                memcpy(object.bytes.data() + 4, &hostile, 4);
+            }
+            ExpectKeptReadsAsNew(kept, object, StoredPoints<PlainPoint>(), swap, i);
+        }
+    }
+}
+
+TEST_F(SafeBinaryReadTest, AKeptReaderReadsVectorsOfRecordsStoredAsTheirBytesAsANewReaderDoes)
+{
+    ExpectPointsReadAsByANewReader<PlainPoint>("the record's own form");
+    ExpectPointsReadAsByANewReader<SwappedPoint>("fields in the other order");
+    ExpectPointsReadAsByANewReader<RenamedPoint>("a field renamed");
+    ExpectPointsReadAsByANewReader<IntPoint>("ints of the same size");
+    ExpectPointsReadAsByANewReader<LongerPoint>("a field more");
+
+    // And the values, once the look-ups are made: by name, converted.
+    KeptReader kept;
+    StoredPoints<SwappedPoint> swappedPrototype;
+    const Stored swapped = Store(swappedPrototype);
+    StoredPoints<IntPoint> intPrototype;
+    const Stored ints = Store(intPrototype);
+    StoredPoints<PlainPoint> plainPrototype;
+    const Stored plain = Store(plainPrototype);
+    for (int i = 0; i < 40; ++i)
+    {
+        StoredPoints<SwappedPoint> storedSwapped = MakePoints<SwappedPoint>(i);
+        StoredPoints<PlainPoint> fromSwapped;
+        kept.Read(swapped.tree, Store(storedSwapped).bytes, fromSwapped);
+        StoredPoints<IntPoint> storedInts = MakePoints<IntPoint>(i);
+        StoredPoints<PlainPoint> fromInts;
+        kept.Read(ints.tree, Store(storedInts).bytes, fromInts);
+        StoredPoints<PlainPoint> storedPlain = MakePoints<PlainPoint>(i);
+        StoredPoints<PlainPoint> fromPlain;
+        kept.Read(plain.tree, Store(storedPlain).bytes, fromPlain);
+        EXPECT_TRUE(fromPlain == storedPlain) << "object " << i;
+        ASSERT_EQ(fromSwapped.points.size(), storedSwapped.points.size());
+        ASSERT_EQ(fromInts.points.size(), storedInts.points.size());
+        for (size_t p = 0; p < storedSwapped.points.size(); ++p)
+        {
+            EXPECT_EQ(fromSwapped.points[p].x, storedSwapped.points[p].x) << "object " << i;
+            EXPECT_EQ(fromSwapped.points[p].y, storedSwapped.points[p].y) << "object " << i;
+            EXPECT_EQ(fromInts.points[p].x, static_cast<float>(storedInts.points[p].x)) << "object " << i;
+            EXPECT_EQ(fromInts.points[p].y, static_cast<float>(storedInts.points[p].y)) << "object " << i;
+        }
+        EXPECT_EQ(fromInts.tail, storedInts.tail);
+    }
+}
+
+// Vectors of records read field by field, of variable and of fixed size, into
+// an object that holds elements before the read: a stored empty vector
+// leaves none.
+struct Lists
+{
+    int32_t head = -1;
+    std::vector<std::string> names;
+    std::vector<OldInner> inners;
+    int32_t tail = -1;
+    static const char* GetTypeString() { return "Lists"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(head, "m_Head");
+        transfer.Transfer(names, "m_Names");
+        transfer.Transfer(inners, "m_Inners");
+        transfer.Transfer(tail, "m_Tail");
+    }
+    bool operator==(const Lists& other) const
+    {
+        if (head != other.head || names != other.names || tail != other.tail || inners.size() != other.inners.size())
+            return false;
+        for (size_t i = 0; i < inners.size(); ++i)
+        {
+            if (inners[i].a != other.inners[i].a || inners[i].b != other.inners[i].b)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(SafeBinaryReadTest, AKeptReaderEmptiesVectorsStoredEmptyAsANewReaderDoes)
+{
+    Lists before;
+    before.names = {"stale"};
+    before.inners = {{7, 7.5f}};
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "bytes swapped" : "native bytes");
+        KeptReader kept;
+        Lists prototype;
+        Stored object = Store(prototype, swap);
+        for (int i = 0; i < 120; ++i)
+        {
+            Lists stored;
+            stored.head = i;
+            for (int n = 0; n < i % 3; ++n)
+                stored.names.push_back(std::string(static_cast<size_t>(n + 1), 'n'));
+            for (int n = 0; n < i % 2; ++n)
+                stored.inners.push_back({n + i, 0.5f * static_cast<float>(i)});
+            stored.tail = 1000 + i;
+            object.bytes = Store(stored, swap).bytes;
+            ExpectKeptReadsAsNew(kept, object, before, swap, i);
+            Lists read = before;
+            kept.Read(object.tree, object.bytes, read, swap);
+            EXPECT_TRUE(read == stored) << "object " << i;
+        }
+    }
+}
+
 // A class that asks for other fields depending on what it read: a version
 // picks the fields and their order, a flag whether a field is read at all,
 // and one field is read with another type (converted) only in some versions.
