@@ -64,7 +64,8 @@ struct ParticleSystemGeomConstInputData
     Matrix4x4f m_LocalToWorld;
     Matrix4x4f m_ModelView;
     Matrix4x4f m_ViewToWorld;
-    Vector3f m_CameraVelocity;
+    // In view space; a caller that sets none draws as from a camera at rest.
+    Vector3f m_CameraVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     int32_t m_NumTilesX = 1;
     int32_t m_NumTilesY = 1;
     float m_MaxPlaneScale = 0.0f;
