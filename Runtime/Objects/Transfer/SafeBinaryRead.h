@@ -984,8 +984,8 @@ bool SafeBinaryRead::ReadEmptySequence(T& data, const FieldLookup& lookup, size_
     int32_t count;
     if (!m_Cache.ReadInBlock(position, count) || count != 0)
         return false;
-    if (!Traits::ResizeSTLStyleArray(data, 0, m_MemLabel))
-        Traits::ResizeSTLStyleArray(data, 0, m_MemLabel);
+    // Emptying takes no memory, so it does not fail.
+    static_cast<void>(Traits::ResizeSTLStyleArray(data, 0, m_MemLabel));
     m_DidReadLastProperty = true;
     SequenceEnded(lookup, position, position + 4);
     return true;
