@@ -141,40 +141,39 @@ constexpr uint8_t kClipping = 1;
 constexpr uint8_t kAlphaTexture = 2;
 
 // The grid of one sort. Every cell the renderables touch is numbered up front
-// and given room in flat arrays for all the entries it will ever hold, so
-// placing a renderable allocates nothing and reaches its cells by number.
-// Emptying the grid after a tilted or nested run moves to a new generation:
-// a cell's entries count from the generation it was last used in.
+// and given room for all the entries it will ever hold, so placing a
+// renderable allocates nothing and reaches its cells by number. Emptying the
+// grid after a tilted or nested run sets the slots in use back to none in
+// each cell placed into since the grid was last emptied.
 //
-// The entries' boxes are kept a component to an array, so that four stored
-// boxes are tested against a renderable's box B with four four-wide compares
-// (one per stored box) and ranked together without a branch. An entry's rank
-// is (depth + 1) above the bits of (the cell's room - 1 - place in the cell),
-// so that the largest rank among the overlapping entries names the deepest,
-// the earliest among equal depths. Up to 24 bits it is kept as a float (exact;
-// four lanes take their maximum in one instruction), up to 31 as an int32;
-// beyond (tens of thousands of renderables in one cell) the rank is the
-// depth + 1 alone and each lane keeps its place beside it.
+// A cell's entries are kept in groups of four, each group holding the four
+// boxes A a component to a lane, their ranks and the renderables' places in
+// the list: four stored boxes are tested against a renderable's box B with
+// four four-wide compares and ranked together without a branch, all reached
+// through one pointer. An entry's rank is (depth + 1) above the bits of (the
+// cell's room - 1 - place in the cell), so that the largest rank among the
+// overlapping entries names the deepest, the earliest among equal depths. Up
+// to 24 bits it is kept as a float (exact; four lanes take their maximum in
+// one instruction), up to 31 as an int32; beyond (tens of thousands of
+// renderables in one cell) the rank is the depth + 1 alone and each lane
+// keeps its place beside it.
 class DepthSortGrid
 {
 public:
     // counts holds the number of renderables that touch each of the
-    // cellCount cells; the grid turns it into each cell's first slot and
-    // keeps it for the walk. No depth in the grid exceeds maxDepth.
+    // cellCount cells. No depth in the grid exceeds maxDepth.
     // keys and flags hold each renderable's material and texture key and its
     // clipping and alpha-texture flags (kClipping, kAlphaTexture).
-    DepthSortGrid(uint32_t* counts, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
-        : m_First(counts), m_Keys(keys), m_Flags(flags)
+    DepthSortGrid(const uint32_t* counts, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
+        : m_Keys(keys), m_Flags(flags)
     {
-        uint32_t* first = counts;
-        // Each cell's room a whole number of four-entry groups.
-        size_t start = 0, room = 1;
+        CellSlots* cells = SizeOrAbort(m_Cells, cellCount);
+        size_t groups = 0, room = 1;
         for (uint32_t c = 0; c < cellCount; ++c)
         {
-            const size_t touching = first[c];
-            first[c] = static_cast<uint32_t>(start);
-            start += (touching + 3) & ~size_t(3);
-            room = std::max(room, touching);
+            cells[c] = {static_cast<uint32_t>(groups), 0};
+            groups += (counts[c] + 3) / 4;
+            room = std::max<size_t>(room, counts[c]);
         }
         int placeBits = 1, depthBits = 1;
         while ((size_t(1) << placeBits) < room)
@@ -187,14 +186,7 @@ public:
             m_PlaceBits = placeBits;
             m_PlaceMask = (uint32_t(1) << placeBits) - 1;
         }
-        uint32_t* used = SizeOrAbort(m_Used, cellCount);
-        std::fill(used, used + cellCount, 0u);
-        uint32_t* generations = SizeOrAbort(m_CellGeneration, cellCount);
-        std::fill(generations, generations + cellCount, 0u);
-        for (dynamic_array<float>* component : {&m_MinX, &m_MinY, &m_NegMaxX, &m_NegMaxY})
-            SizeOrAbort(*component, start);
-        SizeOrAbort(m_Ranks, start);
-        SizeOrAbort(m_Indices, start);
+        SizeOrAbort(m_Groups, groups);
     }
 
     // The depths of the count renderables of list in list order (depthOf),
@@ -217,25 +209,34 @@ private:
         kIntRank,     // the same as an int32
         kDepthRank    // the depth + 1 alone
     };
+    // A cell's first group and the entries it holds.
+    struct CellSlots
+    {
+        uint32_t firstGroup;
+        uint32_t used;
+    };
+    // Four entries of one cell. Lanes past the cell's last entry hold NaN
+    // boxes, which overlap nothing.
+    struct alignas(16) Group
+    {
+        float minX[4];
+        float minY[4];
+        float negMaxX[4];
+        float negMaxY[4];
+        int32_t ranks[4];
+        int32_t indices[4];
+    };
     // A renderable's box B, each component in all four lanes.
     struct BoxB
     {
         __m128 x, y, z, w;
     };
-    // The grid's arrays and numbers as the walk holds them: in locals, so
-    // that its stores into the entry arrays do not make the compiler read
-    // them again from the grid.
+    // The grid as the walk holds it: in locals, so that its stores into the
+    // groups do not make the compiler read the arrays again from the grid.
     struct Cells
     {
-        const uint32_t* __restrict first;
-        uint32_t* __restrict used;
-        uint32_t* __restrict generationOf;
-        float* __restrict minX;
-        float* __restrict minY;
-        float* __restrict negMaxX;
-        float* __restrict negMaxY;
-        int32_t* __restrict ranks;
-        int32_t* __restrict indices;
+        CellSlots* __restrict slots;
+        Group* __restrict groups;
         int placeBits;
         uint32_t placeMask;
     };
@@ -246,17 +247,17 @@ private:
     __attribute__((noinline)) int WalkRanked(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches,
                                              int32_t* __restrict depthOf)
     {
-        const Cells grid = {m_First,          m_Used.data(), m_CellGeneration.data(), m_MinX.data(),  m_MinY.data(), m_NegMaxX.data(),
-                            m_NegMaxY.data(), m_Ranks.data(), m_Indices.data(),        m_PlaceBits, m_PlaceMask};
+        const Cells grid = {m_Cells.data(), m_Groups.data(), m_PlaceBits, m_PlaceMask};
         const uint32_t* cells = touches;
-        uint32_t generation = 0;
+        // The first cell placed into since the grid was last emptied.
+        const uint32_t* placedSince = touches;
         int baseDepth = 0, maxDepth = 0;
         size_t i = 0;
         while (i < count)
         {
             if (cellCounts[i] != kNotPlaced)
             {
-                const int depth = AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCounts[i], generation) + baseDepth;
+                const int depth = AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCounts[i]) + baseDepth;
                 cells += cellCounts[i];
                 depthOf[i] = depth;
                 maxDepth = std::max(maxDepth, depth);
@@ -265,12 +266,13 @@ private:
             }
             // A run of tilted or nested renderables takes consecutive depths
             // above everything before it; what follows starts a fresh grid
-            // above the run: a new generation.
+            // above the run.
             while (i < count && cellCounts[i] == kNotPlaced)
                 depthOf[i++] = ++maxDepth;
             if (i < count)
             {
-                ++generation;
+                for (; placedSince != cells; ++placedSince)
+                    grid.slots[*placedSince].used = 0;
                 baseDepth = ++maxDepth;
             }
         }
@@ -280,8 +282,7 @@ private:
     // The depth, without the base, of the renderable at place index of list,
     // whose cells are cells[0, count), after adding it to them.
     template<RankKind kKind>
-    int AddAndGetDepthFor(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count,
-                          uint32_t generation) const
+    int AddAndGetDepthFor(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count) const
     {
         const RenderableUIInstruction& renderable = list[index];
         // Box B read once and spread, each component over all four lanes.
@@ -290,41 +291,36 @@ private:
         int depth = 0;
         for (int32_t c = 0; c < count; ++c)
         {
-            const uint32_t cell = cells[c];
-            if (grid.generationOf[cell] != generation)
-            {
-                grid.generationOf[cell] = generation;
-                grid.used[cell] = 0;
-            }
-            const uint32_t first = grid.first[cell];
-            const Overlapped below = DeepestOverlap<kKind>(grid, first, grid.used[cell], boxB);
+            const CellSlots slots = grid.slots[cells[c]];
+            const Group* first = grid.groups + slots.firstGroup;
+            const Overlapped below = DeepestOverlap<kKind>(grid, first, slots.used, boxB);
             if (below.place >= 0)
-                depth = std::max(depth, below.depth + (Breaks(list, grid.indices[first + below.place], index) ? 1 : 0));
+                depth = std::max(depth, below.depth + (Breaks(list, first[below.place >> 2].indices[below.place & 3], index) ? 1 : 0));
         }
         const uint32_t depthRank = uint32_t(depth + 1) << grid.placeBits;
         for (int32_t c = 0; c < count; ++c)
         {
-            const uint32_t cell = cells[c];
-            const uint32_t place = grid.used[cell]++;
-            const uint32_t slot = grid.first[cell] + place;
-            if ((place & 3) == 0)
+            CellSlots& slots = grid.slots[cells[c]];
+            const uint32_t place = slots.used++;
+            Group& group = grid.groups[slots.firstGroup + (place >> 2)];
+            const uint32_t lane = place & 3;
+            if (lane == 0)
             {
-                // A group starts: the rest of it may hold an older
-                // generation's entries (or nothing yet). A NaN box overlaps
-                // nothing, so a scan reads whole groups without a mask.
+                // A group starts: the rest of it may hold entries from before
+                // the grid was last emptied (or nothing yet).
                 const __m128 none = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
-                _mm_store_ps(grid.minX + slot, none);
-                _mm_store_ps(grid.minY + slot, none);
-                _mm_store_ps(grid.negMaxX + slot, none);
-                _mm_store_ps(grid.negMaxY + slot, none);
+                _mm_store_ps(group.minX, none);
+                _mm_store_ps(group.minY, none);
+                _mm_store_ps(group.negMaxX, none);
+                _mm_store_ps(group.negMaxY, none);
             }
-            grid.minX[slot] = renderable.boxA.x;
-            grid.minY[slot] = renderable.boxA.y;
-            grid.negMaxX[slot] = renderable.boxA.z;
-            grid.negMaxY[slot] = renderable.boxA.w;
+            group.minX[lane] = renderable.boxA.x;
+            group.minY[lane] = renderable.boxA.y;
+            group.negMaxX[lane] = renderable.boxA.z;
+            group.negMaxY[lane] = renderable.boxA.w;
             const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
-            grid.ranks[slot] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
-            grid.indices[slot] = index;
+            group.ranks[lane] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
+            group.indices[lane] = index;
         }
         return depth;
     }
@@ -360,24 +356,19 @@ private:
     static __m128i MaxOf(__m128i a, __m128i b, __m128i greater) { return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b)); }
 
     // The place in the cell of the deepest entry whose box A is below boxB in
-    // every component, the earliest among equal depths; -1 for none.
+    // every component, the earliest among equal depths; -1 for none. The
+    // cell's count entries start at group first.
     template<RankKind kKind>
-    static Overlapped DeepestOverlap(const Cells& grid, uint32_t first, uint32_t count, const BoxB& boxB)
+    static Overlapped DeepestOverlap(const Cells& grid, const Group* first, uint32_t count, const BoxB& boxB)
     {
-        const float* minX = grid.minX + first;
-        const float* minY = grid.minY + first;
-        const float* negMaxX = grid.negMaxX + first;
-        const float* negMaxY = grid.negMaxY + first;
-        const int32_t* ranks = grid.ranks + first;
         __m128i places = _mm_set_epi32(3, 2, 1, 0);
         __m128i best = _mm_setzero_si128();   // 0 while nothing overlaps
         __m128i bestPlace = _mm_setzero_si128();
-        for (uint32_t k = 0; k < count; k += 4)
+        for (const Group *group = first, *end = first + (count + 3) / 4; group != end; ++group)
         {
-            const __m128 overlap =
-                _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(minX + k), boxB.x), _mm_cmplt_ps(_mm_load_ps(minY + k), boxB.y)),
-                           _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(negMaxX + k), boxB.z), _mm_cmplt_ps(_mm_load_ps(negMaxY + k), boxB.w)));
-            const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(ranks + k)));
+            const __m128 overlap = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(group->minX), boxB.x), _mm_cmplt_ps(_mm_load_ps(group->minY), boxB.y)),
+                                              _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(group->negMaxX), boxB.z), _mm_cmplt_ps(_mm_load_ps(group->negMaxY), boxB.w)));
+            const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(group->ranks)));
             if (kKind == kFloatRank)
             {
                 // Non-negative floats (a masked lane is +0) order as their values.
@@ -420,17 +411,8 @@ private:
         return {static_cast<int32_t>(0xFFFFFFFFu - uint32_t(widest)), static_cast<int32_t>(widest >> 32) - 1};
     }
 
-    uint32_t* m_First;                                         // a cell's first slot in the entry arrays (the caller's)
-    dynamic_array<uint32_t> m_Used{kMemTempAlloc};             // its slots in use
-    dynamic_array<uint32_t> m_CellGeneration{kMemTempAlloc};   // the generation those slots belong to
-    // The entries: box A a component to an array, the rank, and the
-    // renderable's place in the list.
-    dynamic_array<float> m_MinX{kMemTempAlloc};
-    dynamic_array<float> m_MinY{kMemTempAlloc};
-    dynamic_array<float> m_NegMaxX{kMemTempAlloc};
-    dynamic_array<float> m_NegMaxY{kMemTempAlloc};
-    dynamic_array<int32_t> m_Ranks{kMemTempAlloc};
-    dynamic_array<int32_t> m_Indices{kMemTempAlloc};
+    dynamic_array<CellSlots> m_Cells{kMemTempAlloc};
+    dynamic_array<Group> m_Groups{kMemTempAlloc};
     const uint64_t* m_Keys;
     const uint8_t* m_Flags;
     RankKind m_Kind = kDepthRank;
