@@ -186,7 +186,10 @@ public:
             m_PlaceBits = placeBits;
             m_PlaceMask = (uint32_t(1) << placeBits) - 1;
         }
-        SizeOrAbort(m_Groups, groups);
+        // Lanes past a cell's last entry rank 0, which overlaps nothing.
+        Group* group = SizeOrAbort(m_Groups, groups);
+        for (size_t g = 0; g < groups; ++g)
+            _mm_store_si128(reinterpret_cast<__m128i*>(group[g].ranks), _mm_setzero_si128());
     }
 
     // The depths of the count renderables of list in list order (depthOf),
@@ -215,8 +218,7 @@ private:
         uint32_t firstGroup;
         uint32_t used;
     };
-    // Four entries of one cell. Lanes past the cell's last entry hold NaN
-    // boxes, which overlap nothing.
+    // Four entries of one cell.
     struct alignas(16) Group
     {
         float minX[4];
@@ -255,14 +257,16 @@ private:
         size_t i = 0;
         while (i < count)
         {
-            if (cellCounts[i] != kNotPlaced)
+            for (; i < count && cellCounts[i] != kNotPlaced; ++i)
             {
-                const int depth = AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCounts[i]) + baseDepth;
-                cells += cellCounts[i];
+                const int32_t cellCount = cellCounts[i];
+                // Most elements lie inside one cell.
+                const int depth = (cellCount == 1 ? AddToOneCellAndGetDepth<kKind>(grid, list, static_cast<int32_t>(i), *cells)
+                                                  : AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCount)) +
+                                  baseDepth;
+                cells += cellCount;
                 depthOf[i] = depth;
                 maxDepth = std::max(maxDepth, depth);
-                ++i;
-                continue;
             }
             // A run of tilted or nested renderables takes consecutive depths
             // above everything before it; what follows starts a fresh grid
@@ -272,11 +276,67 @@ private:
             if (i < count)
             {
                 for (; placedSince != cells; ++placedSince)
-                    grid.slots[*placedSince].used = 0;
+                    Empty(grid.groups, grid.slots[*placedSince]);
                 baseDepth = ++maxDepth;
             }
         }
         return maxDepth;
+    }
+
+    // The ranks of a cell's groups in use set back to 0 (overlapping nothing)
+    // and its slots to none.
+    static void Empty(Group* groups, CellSlots& slots)
+    {
+        for (Group *group = groups + slots.firstGroup, *end = group + (slots.used + 3) / 4; group != end; ++group)
+            _mm_store_si128(reinterpret_cast<__m128i*>(group->ranks), _mm_setzero_si128());
+        slots.used = 0;
+    }
+
+    // A renderable's box B, each component in all four lanes.
+    static BoxB SpreadBoxB(const RenderableUIInstruction& renderable)
+    {
+        const __m128 b = _mm_loadu_ps(&renderable.boxB.x);
+        return {_mm_shuffle_ps(b, b, 0x00), _mm_shuffle_ps(b, b, 0x55), _mm_shuffle_ps(b, b, 0xAA), _mm_shuffle_ps(b, b, 0xFF)};
+    }
+
+    // The candidate depth a cell whose entries start at group first gives the
+    // renderable at place index (0 when it overlaps none of them).
+    template<RankKind kKind>
+    int CandidateOf(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const Group* first, uint32_t used, const BoxB& boxB) const
+    {
+        const Overlapped below = DeepestOverlap<kKind>(grid, first, used, boxB);
+        if (below.place < 0)
+            return 0;
+        return below.depth + (Breaks(list, first[below.place >> 2].indices[below.place & 3], index) ? 1 : 0);
+    }
+
+    // The renderable at place index of list entered at place of the cell whose
+    // entries start at group first, with rank depthRank and its place.
+    template<RankKind kKind>
+    static void Enter(const Cells& grid, const RenderableUIInstruction* list, int32_t index, Group* first, uint32_t place, uint32_t depthRank)
+    {
+        const Vector4f& boxA = list[index].boxA;
+        Group& group = first[place >> 2];
+        const uint32_t lane = place & 3;
+        group.minX[lane] = boxA.x;
+        group.minY[lane] = boxA.y;
+        group.negMaxX[lane] = boxA.z;
+        group.negMaxY[lane] = boxA.w;
+        const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
+        group.ranks[lane] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
+        group.indices[lane] = index;
+    }
+
+    // AddAndGetDepthFor for a renderable inside one cell.
+    template<RankKind kKind>
+    int AddToOneCellAndGetDepth(const Cells& grid, const RenderableUIInstruction* list, int32_t index, uint32_t cell) const
+    {
+        CellSlots& slots = grid.slots[cell];
+        Group* first = grid.groups + slots.firstGroup;
+        const uint32_t place = slots.used++;
+        const int depth = CandidateOf<kKind>(grid, list, index, first, place, SpreadBoxB(list[index]));
+        Enter<kKind>(grid, list, index, first, place, uint32_t(depth + 1) << grid.placeBits);
+        return depth;
     }
 
     // The depth, without the base, of the renderable at place index of list,
@@ -284,43 +344,18 @@ private:
     template<RankKind kKind>
     int AddAndGetDepthFor(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count) const
     {
-        const RenderableUIInstruction& renderable = list[index];
-        // Box B read once and spread, each component over all four lanes.
-        const __m128 b = _mm_loadu_ps(&renderable.boxB.x);
-        const BoxB boxB = {_mm_shuffle_ps(b, b, 0x00), _mm_shuffle_ps(b, b, 0x55), _mm_shuffle_ps(b, b, 0xAA), _mm_shuffle_ps(b, b, 0xFF)};
+        const BoxB boxB = SpreadBoxB(list[index]);
         int depth = 0;
         for (int32_t c = 0; c < count; ++c)
         {
             const CellSlots slots = grid.slots[cells[c]];
-            const Group* first = grid.groups + slots.firstGroup;
-            const Overlapped below = DeepestOverlap<kKind>(grid, first, slots.used, boxB);
-            if (below.place >= 0)
-                depth = std::max(depth, below.depth + (Breaks(list, first[below.place >> 2].indices[below.place & 3], index) ? 1 : 0));
+            depth = std::max(depth, CandidateOf<kKind>(grid, list, index, grid.groups + slots.firstGroup, slots.used, boxB));
         }
         const uint32_t depthRank = uint32_t(depth + 1) << grid.placeBits;
         for (int32_t c = 0; c < count; ++c)
         {
             CellSlots& slots = grid.slots[cells[c]];
-            const uint32_t place = slots.used++;
-            Group& group = grid.groups[slots.firstGroup + (place >> 2)];
-            const uint32_t lane = place & 3;
-            if (lane == 0)
-            {
-                // A group starts: the rest of it may hold entries from before
-                // the grid was last emptied (or nothing yet).
-                const __m128 none = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
-                _mm_store_ps(group.minX, none);
-                _mm_store_ps(group.minY, none);
-                _mm_store_ps(group.negMaxX, none);
-                _mm_store_ps(group.negMaxY, none);
-            }
-            group.minX[lane] = renderable.boxA.x;
-            group.minY[lane] = renderable.boxA.y;
-            group.negMaxX[lane] = renderable.boxA.z;
-            group.negMaxY[lane] = renderable.boxA.w;
-            const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
-            group.ranks[lane] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
-            group.indices[lane] = index;
+            Enter<kKind>(grid, list, index, grid.groups + slots.firstGroup, slots.used++, depthRank);
         }
         return depth;
     }
