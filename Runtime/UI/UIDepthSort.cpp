@@ -167,11 +167,9 @@ public:
     DepthSortGrid(const uint32_t* counts, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
         : m_Keys(keys), m_Flags(flags)
     {
-        CellSlots* cells = SizeOrAbort(m_Cells, cellCount);
         size_t groups = 0, room = 1;
         for (uint32_t c = 0; c < cellCount; ++c)
         {
-            cells[c] = {static_cast<uint32_t>(groups), 0};
             groups += (counts[c] + 3) / 4;
             room = std::max<size_t>(room, counts[c]);
         }
@@ -190,6 +188,12 @@ public:
         Group* group = SizeOrAbort(m_Groups, groups);
         for (size_t g = 0; g < groups; ++g)
             _mm_store_si128(reinterpret_cast<__m128i*>(group[g].ranks), _mm_setzero_si128());
+        CellSlots* cells = SizeOrAbort(m_Cells, cellCount);
+        for (uint32_t c = 0; c < cellCount; ++c)
+        {
+            cells[c] = {group, 0};
+            group += (counts[c] + 3) / 4;
+        }
     }
 
     // The depths of the count renderables of list in list order (depthOf),
@@ -212,12 +216,6 @@ private:
         kIntRank,     // the same as an int32
         kDepthRank    // the depth + 1 alone
     };
-    // A cell's first group and the entries it holds.
-    struct CellSlots
-    {
-        uint32_t firstGroup;
-        uint32_t used;
-    };
     // Four entries of one cell.
     struct alignas(16) Group
     {
@@ -227,6 +225,12 @@ private:
         float negMaxY[4];
         int32_t ranks[4];
         int32_t indices[4];
+    };
+    // A cell's first group and the entries it holds.
+    struct CellSlots
+    {
+        Group* first;
+        uint32_t used;
     };
     // A renderable's box B, each component in all four lanes.
     struct BoxB
@@ -238,7 +242,6 @@ private:
     struct Cells
     {
         CellSlots* __restrict slots;
-        Group* __restrict groups;
         int placeBits;
         uint32_t placeMask;
     };
@@ -249,7 +252,7 @@ private:
     __attribute__((noinline)) int WalkRanked(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches,
                                              int32_t* __restrict depthOf)
     {
-        const Cells grid = {m_Cells.data(), m_Groups.data(), m_PlaceBits, m_PlaceMask};
+        const Cells grid = {m_Cells.data(), m_PlaceBits, m_PlaceMask};
         const uint32_t* cells = touches;
         // The first cell placed into since the grid was last emptied.
         const uint32_t* placedSince = touches;
@@ -276,7 +279,7 @@ private:
             if (i < count)
             {
                 for (; placedSince != cells; ++placedSince)
-                    Empty(grid.groups, grid.slots[*placedSince]);
+                    Empty(grid.slots[*placedSince]);
                 baseDepth = ++maxDepth;
             }
         }
@@ -285,9 +288,9 @@ private:
 
     // The ranks of a cell's groups in use set back to 0 (overlapping nothing)
     // and its slots to none.
-    static void Empty(Group* groups, CellSlots& slots)
+    static void Empty(CellSlots& slots)
     {
-        for (Group *group = groups + slots.firstGroup, *end = group + (slots.used + 3) / 4; group != end; ++group)
+        for (Group *group = slots.first, *end = group + (slots.used + 3) / 4; group != end; ++group)
             _mm_store_si128(reinterpret_cast<__m128i*>(group->ranks), _mm_setzero_si128());
         slots.used = 0;
     }
@@ -332,7 +335,7 @@ private:
     int AddToOneCellAndGetDepth(const Cells& grid, const RenderableUIInstruction* list, int32_t index, uint32_t cell) const
     {
         CellSlots& slots = grid.slots[cell];
-        Group* first = grid.groups + slots.firstGroup;
+        Group* first = slots.first;
         const uint32_t place = slots.used++;
         const int depth = CandidateOf<kKind>(grid, list, index, first, place, SpreadBoxB(list[index]));
         Enter<kKind>(grid, list, index, first, place, uint32_t(depth + 1) << grid.placeBits);
@@ -349,13 +352,13 @@ private:
         for (int32_t c = 0; c < count; ++c)
         {
             const CellSlots slots = grid.slots[cells[c]];
-            depth = std::max(depth, CandidateOf<kKind>(grid, list, index, grid.groups + slots.firstGroup, slots.used, boxB));
+            depth = std::max(depth, CandidateOf<kKind>(grid, list, index, slots.first, slots.used, boxB));
         }
         const uint32_t depthRank = uint32_t(depth + 1) << grid.placeBits;
         for (int32_t c = 0; c < count; ++c)
         {
             CellSlots& slots = grid.slots[cells[c]];
-            Enter<kKind>(grid, list, index, grid.groups + slots.firstGroup, slots.used++, depthRank);
+            Enter<kKind>(grid, list, index, slots.first, slots.used++, depthRank);
         }
         return depth;
     }
