@@ -36,7 +36,9 @@ struct CellRange
 // count. The four quotients come from one four-wide division (each lane the
 // quotient a single division gives) and are floored together, exactly: a
 // lane's truncation, less one where that rounded up. The maxima are negated in
-// box A, so their floors are the negated ceilings of the maxima.
+// box A, so their floors are the negated ceilings of the maxima. The range and
+// its spans are taken four lanes at once; with every coordinate within 2^30
+// (and floats that close to 2^30 a whole 64 apart) a span stays below 2^31.
 inline bool SortableCellRange(const Vector4f& boxA, CellRange& range, int32_t& cells, __m128i& floorsOut)
 {
     const __m128 quotients = _mm_div_ps(_mm_loadu_ps(&boxA.x), _mm_set1_ps(kDepthSortCellSize));
@@ -47,13 +49,14 @@ inline bool SortableCellRange(const Vector4f& boxA, CellRange& range, int32_t& c
     const __m128i truncated = _mm_cvttps_epi32(quotients);
     const __m128i floors = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(quotients, _mm_cvtepi32_ps(truncated))));
     floorsOut = floors;
-    alignas(16) int32_t f[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(f), floors);
-    range.x0 = f[0];
-    range.y0 = f[1];
-    range.x1 = -f[2];
-    range.y1 = -f[3];
-    const int64_t spanX = std::max<int64_t>(0, int64_t(range.x1) - range.x0), spanY = std::max<int64_t>(0, int64_t(range.y1) - range.y0);
+    // (x0, x1, y0, y1) from (x0, y0, -x1, -y1).
+    const __m128i negated = _mm_sub_epi32(_mm_setzero_si128(), floors);
+    const __m128i bounds = _mm_unpacklo_epi32(floors, _mm_unpackhi_epi64(negated, negated));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&range), bounds);
+    // x1 - x0 and y1 - y0 in lanes 0 and 2, none below 0.
+    __m128i spans = _mm_sub_epi32(_mm_shuffle_epi32(bounds, _MM_SHUFFLE(2, 3, 0, 1)), bounds);
+    spans = _mm_and_si128(spans, _mm_cmpgt_epi32(spans, _mm_setzero_si128()));
+    const int64_t spanX = _mm_cvtsi128_si32(spans), spanY = _mm_cvtsi128_si32(_mm_unpackhi_epi64(spans, spans));
     if (spanX * spanY > kMaxDepthSortCells)
         return false;
     cells = static_cast<int32_t>(spanX * spanY);
