@@ -537,6 +537,67 @@ inline uint64_t MaterialTextureKey(const RenderableUIInstruction& r)
 {
     return (uint64_t(uint32_t(r.material) ^ 0x80000000u) << 32) | r.texture.m_ID;
 }
+
+// Each renderable's material and texture key, its flags and its cell range
+// and count (kNotPlaced when it is not placed through the grid). Returns the
+// cells they touch in all, and in least the least of each floor lane over the
+// ranges with cells: the lowest cell x and y and the negated highest ends.
+// Kept out of line, as the walk is, so that its registers are its own.
+__attribute__((noinline)) size_t DescribeRenderables(const RenderableUIInstruction* __restrict in, size_t n, uint64_t* __restrict keys,
+                                                     uint8_t* __restrict flags, CellRange* __restrict ranges, int32_t* __restrict cellCounts,
+                                                     __m128i& least)
+{
+    size_t touchCount = 0;
+    __m128i lowest = _mm_set1_epi32(INT32_MAX);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const RenderableUIInstruction& r = in[i];
+        keys[i] = MaterialTextureKey(r);
+        flags[i] = static_cast<uint8_t>((r.clipping ? kClipping : 0) | (r.alphaTexture ? kAlphaTexture : 0));
+        __m128i floors;
+        if (!r.flat || r.nestedCanvas || !SortableCellRange(r.boxA, ranges[i], cellCounts[i], floors))
+        {
+            cellCounts[i] = kNotPlaced;
+            continue;
+        }
+        if (cellCounts[i] == 0)
+            continue;
+        touchCount += static_cast<size_t>(cellCounts[i]);
+        const __m128i greater = _mm_cmpgt_epi32(lowest, floors);
+        lowest = _mm_or_si128(_mm_and_si128(greater, floors), _mm_andnot_si128(greater, lowest));
+    }
+    least = lowest;
+    return touchCount;
+}
+
+// The cells of a dense grid numbered row by row from (lowX, lowY), spanY
+// cells to a column: each renderable's cells listed in order in touches and
+// counted in counts (zeroed by the caller). Out of line for its registers.
+__attribute__((noinline)) void NumberDenseCells(const CellRange* __restrict ranges, const int32_t* __restrict cellCounts, size_t n, int32_t lowX,
+                                                int32_t lowY, uint32_t spanY, uint32_t* __restrict touches, uint32_t* __restrict counts)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (cellCounts[i] <= 0)
+            continue;
+        const CellRange& range = ranges[i];
+        uint32_t column = static_cast<uint32_t>((int64_t(range.x0) - lowX) * spanY + (int64_t(range.y0) - lowY));
+        // Most elements lie inside one cell.
+        if (cellCounts[i] == 1)
+        {
+            *touches++ = column;
+            ++counts[column];
+            continue;
+        }
+        const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
+        for (int32_t x = range.x0; x < range.x1; ++x, column += spanY)
+            for (uint32_t y = 0; y < height; ++y)
+            {
+                *touches++ = column + y;
+                ++counts[column + y];
+            }
+    }
+}
 }  // namespace
 
 bool HasSortableCellRange(const Vector4f& boxA)
@@ -579,27 +640,8 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
     int32_t* cellCounts = SizeOrAbort(cellCountArray, n);
     uint64_t* keys = SizeOrAbort(keyArray, n);
     uint8_t* flags = SizeOrAbort(flagArray, n);
-    size_t touchCount = 0;
-    // The least of each floor lane over the ranges with cells: the lowest
-    // cell x and y and the negated highest ends.
-    __m128i least = _mm_set1_epi32(INT32_MAX);
-    for (size_t i = 0; i < n; ++i)
-    {
-        const RenderableUIInstruction& r = in[i];
-        keys[i] = MaterialTextureKey(r);
-        flags[i] = static_cast<uint8_t>((r.clipping ? kClipping : 0) | (r.alphaTexture ? kAlphaTexture : 0));
-        __m128i floors;
-        if (!r.flat || r.nestedCanvas || !SortableCellRange(r.boxA, ranges[i], cellCounts[i], floors))
-        {
-            cellCounts[i] = kNotPlaced;
-            continue;
-        }
-        if (cellCounts[i] == 0)
-            continue;
-        touchCount += static_cast<size_t>(cellCounts[i]);
-        const __m128i greater = _mm_cmpgt_epi32(least, floors);
-        least = _mm_or_si128(_mm_and_si128(greater, floors), _mm_andnot_si128(greater, least));
-    }
+    __m128i least;
+    const size_t touchCount = DescribeRenderables(in, n, keys, flags, ranges, cellCounts, least);
     alignas(16) int32_t bounds[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(bounds), least);
     const int32_t lowX = bounds[0], lowY = bounds[1], highX = -bounds[2], highY = -bounds[3];
@@ -621,27 +663,7 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
             cellTotal = static_cast<uint32_t>(spanX * spanY);
             counts = SizeOrAbort(countArray, cellTotal);
             std::fill(counts, counts + cellTotal, 0u);
-            for (size_t i = 0; i < n; ++i)
-            {
-                if (cellCounts[i] <= 0)
-                    continue;
-                const CellRange& range = ranges[i];
-                uint32_t column = static_cast<uint32_t>((int64_t(range.x0) - lowX) * spanY + (int64_t(range.y0) - lowY));
-                // Most elements lie inside one cell.
-                if (cellCounts[i] == 1)
-                {
-                    touches[t++] = column;
-                    ++counts[column];
-                    continue;
-                }
-                const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
-                for (int32_t x = range.x0; x < range.x1; ++x, column += static_cast<uint32_t>(spanY))
-                    for (uint32_t y = 0; y < height; ++y)
-                    {
-                        touches[t++] = column + y;
-                        ++counts[column + y];
-                    }
-            }
+            NumberDenseCells(ranges, cellCounts, n, lowX, lowY, static_cast<uint32_t>(spanY), touches, counts);
         }
         else
         {
