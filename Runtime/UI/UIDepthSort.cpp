@@ -263,17 +263,24 @@ private:
         size_t i = 0;
         while (i < count)
         {
+            // The grid's depths up to the next run, the base added after:
+            // most canvases have no run, and so no base.
+            const size_t segment = i;
+            int gridMax = maxDepth - baseDepth;
             for (; i < count && cellCounts[i] != kNotPlaced; ++i)
             {
                 const int32_t cellCount = cellCounts[i];
                 // Most elements lie inside one cell.
-                const int depth = (cellCount == 1 ? AddToOneCellAndGetDepth<kKind>(grid, list, static_cast<int32_t>(i), *cells)
-                                                  : AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCount)) +
-                                  baseDepth;
+                const int depth = cellCount == 1 ? AddToOneCellAndGetDepth<kKind>(grid, list, static_cast<int32_t>(i), *cells)
+                                                 : AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCount);
                 cells += cellCount;
                 depthOf[i] = depth;
-                maxDepth = std::max(maxDepth, depth);
+                gridMax = std::max(gridMax, depth);
             }
+            if (baseDepth != 0)
+                for (size_t k = segment; k < i; ++k)
+                    depthOf[k] += baseDepth;
+            maxDepth = gridMax + baseDepth;
             // A run of tilted or nested renderables takes consecutive depths
             // above everything before it; what follows starts a fresh grid
             // above the run.
