@@ -36,7 +36,9 @@ struct CellRange
 // count. The four quotients come from one four-wide division (each lane the
 // quotient a single division gives) and are floored together, exactly: a
 // lane's truncation, less one where that rounded up. The maxima are negated in
-// box A, so their floors are the negated ceilings of the maxima.
+// box A, so their floors are the negated ceilings of the maxima. The range and
+// its spans are taken four lanes at once; with every coordinate within 2^30
+// (and floats that close to 2^30 a whole 64 apart) a span stays below 2^31.
 inline bool SortableCellRange(const Vector4f& boxA, CellRange& range, int32_t& cells, __m128i& floorsOut)
 {
     const __m128 quotients = _mm_div_ps(_mm_loadu_ps(&boxA.x), _mm_set1_ps(kDepthSortCellSize));
@@ -47,13 +49,14 @@ inline bool SortableCellRange(const Vector4f& boxA, CellRange& range, int32_t& c
     const __m128i truncated = _mm_cvttps_epi32(quotients);
     const __m128i floors = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(quotients, _mm_cvtepi32_ps(truncated))));
     floorsOut = floors;
-    alignas(16) int32_t f[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(f), floors);
-    range.x0 = f[0];
-    range.y0 = f[1];
-    range.x1 = -f[2];
-    range.y1 = -f[3];
-    const int64_t spanX = std::max<int64_t>(0, int64_t(range.x1) - range.x0), spanY = std::max<int64_t>(0, int64_t(range.y1) - range.y0);
+    // (x0, x1, y0, y1) from (x0, y0, -x1, -y1).
+    const __m128i negated = _mm_sub_epi32(_mm_setzero_si128(), floors);
+    const __m128i bounds = _mm_unpacklo_epi32(floors, _mm_unpackhi_epi64(negated, negated));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&range), bounds);
+    // x1 - x0 and y1 - y0 in lanes 0 and 2, none below 0.
+    __m128i spans = _mm_sub_epi32(_mm_shuffle_epi32(bounds, _MM_SHUFFLE(2, 3, 0, 1)), bounds);
+    spans = _mm_and_si128(spans, _mm_cmpgt_epi32(spans, _mm_setzero_si128()));
+    const int64_t spanX = _mm_cvtsi128_si32(spans), spanY = _mm_cvtsi128_si32(_mm_unpackhi_epi64(spans, spans));
     if (spanX * spanY > kMaxDepthSortCells)
         return false;
     cells = static_cast<int32_t>(spanX * spanY);
@@ -141,40 +144,37 @@ constexpr uint8_t kClipping = 1;
 constexpr uint8_t kAlphaTexture = 2;
 
 // The grid of one sort. Every cell the renderables touch is numbered up front
-// and given room in flat arrays for all the entries it will ever hold, so
-// placing a renderable allocates nothing and reaches its cells by number.
-// Emptying the grid after a tilted or nested run moves to a new generation:
-// a cell's entries count from the generation it was last used in.
+// and given room for all the entries it will ever hold, so placing a
+// renderable allocates nothing and reaches its cells by number. Emptying the
+// grid after a tilted or nested run sets the slots in use back to none in
+// each cell placed into since the grid was last emptied.
 //
-// The entries' boxes are kept a component to an array, so that four stored
-// boxes are tested against a renderable's box B with four four-wide compares
-// (one per stored box) and ranked together without a branch. An entry's rank
-// is (depth + 1) above the bits of (the cell's room - 1 - place in the cell),
-// so that the largest rank among the overlapping entries names the deepest,
-// the earliest among equal depths. Up to 24 bits it is kept as a float (exact;
-// four lanes take their maximum in one instruction), up to 31 as an int32;
-// beyond (tens of thousands of renderables in one cell) the rank is the
-// depth + 1 alone and each lane keeps its place beside it.
+// A cell's entries are kept in groups of four, each group holding the four
+// boxes A a component to a lane, their ranks and the renderables' places in
+// the list: four stored boxes are tested against a renderable's box B with
+// four four-wide compares and ranked together without a branch, all reached
+// through one pointer. An entry's rank is (depth + 1) above the bits of (the
+// cell's room - 1 - place in the cell), so that the largest rank among the
+// overlapping entries names the deepest, the earliest among equal depths. Up
+// to 24 bits it is kept as a float (exact; four lanes take their maximum in
+// one instruction), up to 31 as an int32; beyond (tens of thousands of
+// renderables in one cell) the rank is the depth + 1 alone and each lane
+// keeps its place beside it.
 class DepthSortGrid
 {
 public:
     // counts holds the number of renderables that touch each of the
-    // cellCount cells; the grid turns it into each cell's first slot and
-    // keeps it for the walk. No depth in the grid exceeds maxDepth.
+    // cellCount cells. No depth in the grid exceeds maxDepth.
     // keys and flags hold each renderable's material and texture key and its
     // clipping and alpha-texture flags (kClipping, kAlphaTexture).
-    DepthSortGrid(uint32_t* counts, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
-        : m_First(counts), m_Keys(keys), m_Flags(flags)
+    DepthSortGrid(const uint32_t* counts, uint32_t cellCount, size_t maxDepth, const uint64_t* keys, const uint8_t* flags)
+        : m_Keys(keys), m_Flags(flags)
     {
-        uint32_t* first = counts;
-        // Each cell's room a whole number of four-entry groups.
-        size_t start = 0, room = 1;
+        size_t groups = 0, room = 1;
         for (uint32_t c = 0; c < cellCount; ++c)
         {
-            const size_t touching = first[c];
-            first[c] = static_cast<uint32_t>(start);
-            start += (touching + 3) & ~size_t(3);
-            room = std::max(room, touching);
+            groups += (counts[c] + 3) / 4;
+            room = std::max<size_t>(room, counts[c]);
         }
         int placeBits = 1, depthBits = 1;
         while ((size_t(1) << placeBits) < room)
@@ -187,14 +187,16 @@ public:
             m_PlaceBits = placeBits;
             m_PlaceMask = (uint32_t(1) << placeBits) - 1;
         }
-        uint32_t* used = SizeOrAbort(m_Used, cellCount);
-        std::fill(used, used + cellCount, 0u);
-        uint32_t* generations = SizeOrAbort(m_CellGeneration, cellCount);
-        std::fill(generations, generations + cellCount, 0u);
-        for (dynamic_array<float>* component : {&m_MinX, &m_MinY, &m_NegMaxX, &m_NegMaxY})
-            SizeOrAbort(*component, start);
-        SizeOrAbort(m_Ranks, start);
-        SizeOrAbort(m_Indices, start);
+        // Lanes past a cell's last entry rank 0, which overlaps nothing.
+        Group* group = SizeOrAbort(m_Groups, groups);
+        for (size_t g = 0; g < groups; ++g)
+            _mm_store_si128(reinterpret_cast<__m128i*>(group[g].ranks), _mm_setzero_si128());
+        CellSlots* cells = SizeOrAbort(m_Cells, cellCount);
+        for (uint32_t c = 0; c < cellCount; ++c)
+        {
+            cells[c] = {group, 0};
+            group += (counts[c] + 3) / 4;
+        }
     }
 
     // The depths of the count renderables of list in list order (depthOf),
@@ -217,25 +219,32 @@ private:
         kIntRank,     // the same as an int32
         kDepthRank    // the depth + 1 alone
     };
+    // Four entries of one cell.
+    struct alignas(16) Group
+    {
+        float minX[4];
+        float minY[4];
+        float negMaxX[4];
+        float negMaxY[4];
+        int32_t ranks[4];
+        int32_t indices[4];
+    };
+    // A cell's first group and the entries it holds.
+    struct CellSlots
+    {
+        Group* first;
+        uint32_t used;
+    };
     // A renderable's box B, each component in all four lanes.
     struct BoxB
     {
         __m128 x, y, z, w;
     };
-    // The grid's arrays and numbers as the walk holds them: in locals, so
-    // that its stores into the entry arrays do not make the compiler read
-    // them again from the grid.
+    // The grid as the walk holds it: in locals, so that its stores into the
+    // groups do not make the compiler read the arrays again from the grid.
     struct Cells
     {
-        const uint32_t* __restrict first;
-        uint32_t* __restrict used;
-        uint32_t* __restrict generationOf;
-        float* __restrict minX;
-        float* __restrict minY;
-        float* __restrict negMaxX;
-        float* __restrict negMaxY;
-        int32_t* __restrict ranks;
-        int32_t* __restrict indices;
+        CellSlots* __restrict slots;
         int placeBits;
         uint32_t placeMask;
     };
@@ -246,85 +255,120 @@ private:
     __attribute__((noinline)) int WalkRanked(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches,
                                              int32_t* __restrict depthOf)
     {
-        const Cells grid = {m_First,          m_Used.data(), m_CellGeneration.data(), m_MinX.data(),  m_MinY.data(), m_NegMaxX.data(),
-                            m_NegMaxY.data(), m_Ranks.data(), m_Indices.data(),        m_PlaceBits, m_PlaceMask};
+        const Cells grid = {m_Cells.data(), m_PlaceBits, m_PlaceMask};
         const uint32_t* cells = touches;
-        uint32_t generation = 0;
+        // The first cell placed into since the grid was last emptied.
+        const uint32_t* placedSince = touches;
         int baseDepth = 0, maxDepth = 0;
         size_t i = 0;
         while (i < count)
         {
-            if (cellCounts[i] != kNotPlaced)
+            // The grid's depths up to the next run, the base added after:
+            // most canvases have no run, and so no base.
+            const size_t segment = i;
+            int gridMax = maxDepth - baseDepth;
+            for (; i < count && cellCounts[i] != kNotPlaced; ++i)
             {
-                const int depth = AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCounts[i], generation) + baseDepth;
-                cells += cellCounts[i];
+                const int32_t cellCount = cellCounts[i];
+                // Most elements lie inside one cell.
+                const int depth = cellCount == 1 ? AddToOneCellAndGetDepth<kKind>(grid, list, static_cast<int32_t>(i), *cells)
+                                                 : AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCount);
+                cells += cellCount;
                 depthOf[i] = depth;
-                maxDepth = std::max(maxDepth, depth);
-                ++i;
-                continue;
+                gridMax = std::max(gridMax, depth);
             }
+            if (baseDepth != 0)
+                for (size_t k = segment; k < i; ++k)
+                    depthOf[k] += baseDepth;
+            maxDepth = gridMax + baseDepth;
             // A run of tilted or nested renderables takes consecutive depths
             // above everything before it; what follows starts a fresh grid
-            // above the run: a new generation.
+            // above the run.
             while (i < count && cellCounts[i] == kNotPlaced)
                 depthOf[i++] = ++maxDepth;
             if (i < count)
             {
-                ++generation;
+                for (; placedSince != cells; ++placedSince)
+                    Empty(grid.slots[*placedSince]);
                 baseDepth = ++maxDepth;
             }
         }
         return maxDepth;
     }
 
+    // The ranks of a cell's groups in use set back to 0 (overlapping nothing)
+    // and its slots to none.
+    static void Empty(CellSlots& slots)
+    {
+        for (Group *group = slots.first, *end = group + (slots.used + 3) / 4; group != end; ++group)
+            _mm_store_si128(reinterpret_cast<__m128i*>(group->ranks), _mm_setzero_si128());
+        slots.used = 0;
+    }
+
+    // A renderable's box B, each component in all four lanes.
+    static BoxB SpreadBoxB(const RenderableUIInstruction& renderable)
+    {
+        const __m128 b = _mm_loadu_ps(&renderable.boxB.x);
+        return {_mm_shuffle_ps(b, b, 0x00), _mm_shuffle_ps(b, b, 0x55), _mm_shuffle_ps(b, b, 0xAA), _mm_shuffle_ps(b, b, 0xFF)};
+    }
+
+    // The candidate depth a cell whose entries start at group first gives the
+    // renderable at place index (0 when it overlaps none of them).
+    template<RankKind kKind>
+    int CandidateOf(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const Group* first, uint32_t used, const BoxB& boxB) const
+    {
+        const Overlapped below = DeepestOverlap<kKind>(grid, first, used, boxB);
+        if (below.place < 0)
+            return 0;
+        return below.depth + (Breaks(list, first[below.place >> 2].indices[below.place & 3], index) ? 1 : 0);
+    }
+
+    // The renderable at place index of list entered at place of the cell whose
+    // entries start at group first, with rank depthRank and its place.
+    template<RankKind kKind>
+    static void Enter(const Cells& grid, const RenderableUIInstruction* list, int32_t index, Group* first, uint32_t place, uint32_t depthRank)
+    {
+        const Vector4f& boxA = list[index].boxA;
+        Group& group = first[place >> 2];
+        const uint32_t lane = place & 3;
+        group.minX[lane] = boxA.x;
+        group.minY[lane] = boxA.y;
+        group.negMaxX[lane] = boxA.z;
+        group.negMaxY[lane] = boxA.w;
+        const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
+        group.ranks[lane] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
+        group.indices[lane] = index;
+    }
+
+    // AddAndGetDepthFor for a renderable inside one cell.
+    template<RankKind kKind>
+    int AddToOneCellAndGetDepth(const Cells& grid, const RenderableUIInstruction* list, int32_t index, uint32_t cell) const
+    {
+        CellSlots& slots = grid.slots[cell];
+        Group* first = slots.first;
+        const uint32_t place = slots.used++;
+        const int depth = CandidateOf<kKind>(grid, list, index, first, place, SpreadBoxB(list[index]));
+        Enter<kKind>(grid, list, index, first, place, uint32_t(depth + 1) << grid.placeBits);
+        return depth;
+    }
+
     // The depth, without the base, of the renderable at place index of list,
     // whose cells are cells[0, count), after adding it to them.
     template<RankKind kKind>
-    int AddAndGetDepthFor(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count,
-                          uint32_t generation) const
+    int AddAndGetDepthFor(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count) const
     {
-        const RenderableUIInstruction& renderable = list[index];
-        // Box B read once and spread, each component over all four lanes.
-        const __m128 b = _mm_loadu_ps(&renderable.boxB.x);
-        const BoxB boxB = {_mm_shuffle_ps(b, b, 0x00), _mm_shuffle_ps(b, b, 0x55), _mm_shuffle_ps(b, b, 0xAA), _mm_shuffle_ps(b, b, 0xFF)};
+        const BoxB boxB = SpreadBoxB(list[index]);
         int depth = 0;
         for (int32_t c = 0; c < count; ++c)
         {
-            const uint32_t cell = cells[c];
-            if (grid.generationOf[cell] != generation)
-            {
-                grid.generationOf[cell] = generation;
-                grid.used[cell] = 0;
-            }
-            const uint32_t first = grid.first[cell];
-            const Overlapped below = DeepestOverlap<kKind>(grid, first, grid.used[cell], boxB);
-            if (below.place >= 0)
-                depth = std::max(depth, below.depth + (Breaks(list, grid.indices[first + below.place], index) ? 1 : 0));
+            const CellSlots slots = grid.slots[cells[c]];
+            depth = std::max(depth, CandidateOf<kKind>(grid, list, index, slots.first, slots.used, boxB));
         }
         const uint32_t depthRank = uint32_t(depth + 1) << grid.placeBits;
         for (int32_t c = 0; c < count; ++c)
         {
-            const uint32_t cell = cells[c];
-            const uint32_t place = grid.used[cell]++;
-            const uint32_t slot = grid.first[cell] + place;
-            if ((place & 3) == 0)
-            {
-                // A group starts: the rest of it may hold an older
-                // generation's entries (or nothing yet). A NaN box overlaps
-                // nothing, so a scan reads whole groups without a mask.
-                const __m128 none = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
-                _mm_store_ps(grid.minX + slot, none);
-                _mm_store_ps(grid.minY + slot, none);
-                _mm_store_ps(grid.negMaxX + slot, none);
-                _mm_store_ps(grid.negMaxY + slot, none);
-            }
-            grid.minX[slot] = renderable.boxA.x;
-            grid.minY[slot] = renderable.boxA.y;
-            grid.negMaxX[slot] = renderable.boxA.z;
-            grid.negMaxY[slot] = renderable.boxA.w;
-            const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
-            grid.ranks[slot] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
-            grid.indices[slot] = index;
+            CellSlots& slots = grid.slots[cells[c]];
+            Enter<kKind>(grid, list, index, slots.first, slots.used++, depthRank);
         }
         return depth;
     }
@@ -360,24 +404,19 @@ private:
     static __m128i MaxOf(__m128i a, __m128i b, __m128i greater) { return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b)); }
 
     // The place in the cell of the deepest entry whose box A is below boxB in
-    // every component, the earliest among equal depths; -1 for none.
+    // every component, the earliest among equal depths; -1 for none. The
+    // cell's count entries start at group first.
     template<RankKind kKind>
-    static Overlapped DeepestOverlap(const Cells& grid, uint32_t first, uint32_t count, const BoxB& boxB)
+    static Overlapped DeepestOverlap(const Cells& grid, const Group* first, uint32_t count, const BoxB& boxB)
     {
-        const float* minX = grid.minX + first;
-        const float* minY = grid.minY + first;
-        const float* negMaxX = grid.negMaxX + first;
-        const float* negMaxY = grid.negMaxY + first;
-        const int32_t* ranks = grid.ranks + first;
         __m128i places = _mm_set_epi32(3, 2, 1, 0);
         __m128i best = _mm_setzero_si128();   // 0 while nothing overlaps
         __m128i bestPlace = _mm_setzero_si128();
-        for (uint32_t k = 0; k < count; k += 4)
+        for (const Group *group = first, *end = first + (count + 3) / 4; group != end; ++group)
         {
-            const __m128 overlap =
-                _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(minX + k), boxB.x), _mm_cmplt_ps(_mm_load_ps(minY + k), boxB.y)),
-                           _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(negMaxX + k), boxB.z), _mm_cmplt_ps(_mm_load_ps(negMaxY + k), boxB.w)));
-            const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(ranks + k)));
+            const __m128 overlap = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(group->minX), boxB.x), _mm_cmplt_ps(_mm_load_ps(group->minY), boxB.y)),
+                                              _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(group->negMaxX), boxB.z), _mm_cmplt_ps(_mm_load_ps(group->negMaxY), boxB.w)));
+            const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(group->ranks)));
             if (kKind == kFloatRank)
             {
                 // Non-negative floats (a masked lane is +0) order as their values.
@@ -420,17 +459,8 @@ private:
         return {static_cast<int32_t>(0xFFFFFFFFu - uint32_t(widest)), static_cast<int32_t>(widest >> 32) - 1};
     }
 
-    uint32_t* m_First;                                         // a cell's first slot in the entry arrays (the caller's)
-    dynamic_array<uint32_t> m_Used{kMemTempAlloc};             // its slots in use
-    dynamic_array<uint32_t> m_CellGeneration{kMemTempAlloc};   // the generation those slots belong to
-    // The entries: box A a component to an array, the rank, and the
-    // renderable's place in the list.
-    dynamic_array<float> m_MinX{kMemTempAlloc};
-    dynamic_array<float> m_MinY{kMemTempAlloc};
-    dynamic_array<float> m_NegMaxX{kMemTempAlloc};
-    dynamic_array<float> m_NegMaxY{kMemTempAlloc};
-    dynamic_array<int32_t> m_Ranks{kMemTempAlloc};
-    dynamic_array<int32_t> m_Indices{kMemTempAlloc};
+    dynamic_array<CellSlots> m_Cells{kMemTempAlloc};
+    dynamic_array<Group> m_Groups{kMemTempAlloc};
     const uint64_t* m_Keys;
     const uint8_t* m_Flags;
     RankKind m_Kind = kDepthRank;
@@ -514,6 +544,67 @@ inline uint64_t MaterialTextureKey(const RenderableUIInstruction& r)
 {
     return (uint64_t(uint32_t(r.material) ^ 0x80000000u) << 32) | r.texture.m_ID;
 }
+
+// Each renderable's material and texture key, its flags and its cell range
+// and count (kNotPlaced when it is not placed through the grid). Returns the
+// cells they touch in all, and in least the least of each floor lane over the
+// ranges with cells: the lowest cell x and y and the negated highest ends.
+// Kept out of line, as the walk is, so that its registers are its own.
+__attribute__((noinline)) size_t DescribeRenderables(const RenderableUIInstruction* __restrict in, size_t n, uint64_t* __restrict keys,
+                                                     uint8_t* __restrict flags, CellRange* __restrict ranges, int32_t* __restrict cellCounts,
+                                                     __m128i& least)
+{
+    size_t touchCount = 0;
+    __m128i lowest = _mm_set1_epi32(INT32_MAX);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const RenderableUIInstruction& r = in[i];
+        keys[i] = MaterialTextureKey(r);
+        flags[i] = static_cast<uint8_t>((r.clipping ? kClipping : 0) | (r.alphaTexture ? kAlphaTexture : 0));
+        __m128i floors;
+        if (!r.flat || r.nestedCanvas || !SortableCellRange(r.boxA, ranges[i], cellCounts[i], floors))
+        {
+            cellCounts[i] = kNotPlaced;
+            continue;
+        }
+        if (cellCounts[i] == 0)
+            continue;
+        touchCount += static_cast<size_t>(cellCounts[i]);
+        const __m128i greater = _mm_cmpgt_epi32(lowest, floors);
+        lowest = _mm_or_si128(_mm_and_si128(greater, floors), _mm_andnot_si128(greater, lowest));
+    }
+    least = lowest;
+    return touchCount;
+}
+
+// The cells of a dense grid numbered row by row from (lowX, lowY), spanY
+// cells to a column: each renderable's cells listed in order in touches and
+// counted in counts (zeroed by the caller). Out of line for its registers.
+__attribute__((noinline)) void NumberDenseCells(const CellRange* __restrict ranges, const int32_t* __restrict cellCounts, size_t n, int32_t lowX,
+                                                int32_t lowY, uint32_t spanY, uint32_t* __restrict touches, uint32_t* __restrict counts)
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (cellCounts[i] <= 0)
+            continue;
+        const CellRange& range = ranges[i];
+        uint32_t column = static_cast<uint32_t>((int64_t(range.x0) - lowX) * spanY + (int64_t(range.y0) - lowY));
+        // Most elements lie inside one cell.
+        if (cellCounts[i] == 1)
+        {
+            *touches++ = column;
+            ++counts[column];
+            continue;
+        }
+        const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
+        for (int32_t x = range.x0; x < range.x1; ++x, column += spanY)
+            for (uint32_t y = 0; y < height; ++y)
+            {
+                *touches++ = column + y;
+                ++counts[column + y];
+            }
+    }
+}
 }  // namespace
 
 bool HasSortableCellRange(const Vector4f& boxA)
@@ -556,27 +647,8 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
     int32_t* cellCounts = SizeOrAbort(cellCountArray, n);
     uint64_t* keys = SizeOrAbort(keyArray, n);
     uint8_t* flags = SizeOrAbort(flagArray, n);
-    size_t touchCount = 0;
-    // The least of each floor lane over the ranges with cells: the lowest
-    // cell x and y and the negated highest ends.
-    __m128i least = _mm_set1_epi32(INT32_MAX);
-    for (size_t i = 0; i < n; ++i)
-    {
-        const RenderableUIInstruction& r = in[i];
-        keys[i] = MaterialTextureKey(r);
-        flags[i] = static_cast<uint8_t>((r.clipping ? kClipping : 0) | (r.alphaTexture ? kAlphaTexture : 0));
-        __m128i floors;
-        if (!r.flat || r.nestedCanvas || !SortableCellRange(r.boxA, ranges[i], cellCounts[i], floors))
-        {
-            cellCounts[i] = kNotPlaced;
-            continue;
-        }
-        if (cellCounts[i] == 0)
-            continue;
-        touchCount += static_cast<size_t>(cellCounts[i]);
-        const __m128i greater = _mm_cmpgt_epi32(least, floors);
-        least = _mm_or_si128(_mm_and_si128(greater, floors), _mm_andnot_si128(greater, least));
-    }
+    __m128i least;
+    const size_t touchCount = DescribeRenderables(in, n, keys, flags, ranges, cellCounts, least);
     alignas(16) int32_t bounds[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(bounds), least);
     const int32_t lowX = bounds[0], lowY = bounds[1], highX = -bounds[2], highY = -bounds[3];
@@ -598,27 +670,7 @@ void SortOrderForBatching(const RenderableUIInstruction* in, int count, uint32_t
             cellTotal = static_cast<uint32_t>(spanX * spanY);
             counts = SizeOrAbort(countArray, cellTotal);
             std::fill(counts, counts + cellTotal, 0u);
-            for (size_t i = 0; i < n; ++i)
-            {
-                if (cellCounts[i] <= 0)
-                    continue;
-                const CellRange& range = ranges[i];
-                uint32_t column = static_cast<uint32_t>((int64_t(range.x0) - lowX) * spanY + (int64_t(range.y0) - lowY));
-                // Most elements lie inside one cell.
-                if (cellCounts[i] == 1)
-                {
-                    touches[t++] = column;
-                    ++counts[column];
-                    continue;
-                }
-                const uint32_t height = static_cast<uint32_t>(range.y1 - range.y0);
-                for (int32_t x = range.x0; x < range.x1; ++x, column += static_cast<uint32_t>(spanY))
-                    for (uint32_t y = 0; y < height; ++y)
-                    {
-                        touches[t++] = column + y;
-                        ++counts[column + y];
-                    }
-            }
+            NumberDenseCells(ranges, cellCounts, n, lowX, lowY, static_cast<uint32_t>(spanY), touches, counts);
         }
         else
         {

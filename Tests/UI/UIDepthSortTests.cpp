@@ -332,3 +332,58 @@ TEST(UIDepthSort, EveryCountOfDepthsComesOutInDepthThenStateOrder)
     EXPECT_EQ(std::vector<int>({0}), SortedOrder({Tilted(Rectf(3, 3, 5, 5), 1)}));
     EXPECT_EQ(std::vector<int>({1}), SortedDepths({Tilted(Rectf(3, 3, 5, 5), 1)}));
 }
+
+TEST(UIDepthSort, InvertedBoxesTakeNoCells)
+{
+    // Bounds whose maximum lies below the minimum give a range with no cells
+    // (depth 0, nothing added), although the four-lane test would find such a
+    // box overlapping a later one that spans it. Inverted on one axis the
+    // other axis's span must not make the count negative.
+    struct Case
+    {
+        const char* what;
+        float minX, minY, maxX, maxY;
+    };
+    const Case cases[] = {
+        {"inverted on both axes by several cells", 500, 500, 10, 10},
+        {"inverted on x only", 500, 0, 10, 100},
+        {"inverted on y only", 0, 500, 100, 10},
+        {"inverted at negative coordinates", -10, -10, -500, -500},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<RenderableUIInstruction> list = {WithBounds(c.minX, c.minY, c.maxX, c.maxY, 1), MakeRenderable(Rectf(-600, -600, 1200, 1200), 2),
+                                                           MakeRenderable(Rectf(-600, -600, 1200, 1200), 3)};
+        EXPECT_TRUE(UI::IsPlacedByGrid(list[0])) << c.what;
+        EXPECT_EQ(std::vector<int>({0, 0, 1}), ReferenceDepths(list)) << c.what;
+        EXPECT_EQ(ReferenceDepths(list), SortedDepths(list)) << c.what;
+        EXPECT_EQ(ReferenceOrder(list), SortedOrder(list)) << c.what;
+    }
+}
+
+TEST(UIDepthSort, ARunLeavesNothingOfTheEntriesBeforeIt)
+{
+    // Six stacked boxes fill more than one group of a cell; after a tilted
+    // run the cell starts again, and what is placed there finds neither the
+    // old entries in the groups' other lanes nor those of a partly filled
+    // group. Near the origin the cells are a dense grid; moved far off, with
+    // one renderable left at the origin, they are looked up by hash.
+    for (const float offset : {0.0f, 4.0e5f})
+    {
+        std::vector<RenderableUIInstruction> list;
+        for (int i = 0; i < 6; ++i)
+            list.push_back(MakeRenderable(Rectf(offset + float(i), float(i), 50, 50), 1, uint32_t(i % 2)));
+        list.push_back(Tilted(Rectf(offset, 0, 50, 50), 1));
+        // Five specks clear of the old boxes, then one box over the old ones.
+        for (int i = 0; i < 5; ++i)
+            list.push_back(MakeRenderable(Rectf(offset + 70 + float(i) * 8, 100, 4, 4), 1));
+        list.push_back(MakeRenderable(Rectf(offset, 0, 60, 60), 1));
+        if (offset != 0)
+            list.push_back(MakeRenderable(Rectf(0, 0, 10, 10), 1));
+        std::vector<int> depths = {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7};
+        if (offset != 0)
+            depths.push_back(7);
+        EXPECT_EQ(depths, ReferenceDepths(list)) << offset;
+        EXPECT_EQ(depths, SortedDepths(list)) << offset;
+    }
+}
