@@ -114,13 +114,15 @@ struct SourceLayout
         // With every read in stream 0 (the channels say so) nothing is taken
         // from the other streams: the channels and stream 0's twelve bytes
         // decide everything then.
-        const int same = _mm_movemask_epi8(
-            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(k0, key[0]), _mm_cmpeq_epi32(k1, key[1])), _mm_cmpeq_epi32(k2, key[2])));
-        if (known && oneStream && (same & 0x0FFF) == 0x0FFF)
+        const __m128i channelsSame = _mm_and_si128(_mm_cmpeq_epi32(k0, key[0]), _mm_cmpeq_epi32(k1, key[1]));
+        const __m128i firstSame = _mm_cmpeq_epi32(k2, key[2]);
+        // The last four of the first sixteen stream bytes are stream 1's.
+        const __m128i firstStreamSame = _mm_or_si128(firstSame, _mm_setr_epi32(0, 0, 0, -1));
+        if (known && oneStream && _mm_movemask_epi8(_mm_and_si128(channelsSame, firstStreamSame)) == 0xFFFF)
             return;
         const __m128i k3 = _mm_loadu_si128(streams + 1), k4 = _mm_loadu_si128(streams + 2);
-        if (known && same == 0xFFFF &&
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(k3, key[3]), _mm_cmpeq_epi32(k4, key[4]))) == 0xFFFF)
+        const __m128i restSame = _mm_and_si128(_mm_cmpeq_epi32(k3, key[3]), _mm_cmpeq_epi32(k4, key[4]));
+        if (known && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(channelsSame, firstSame), restSame)) == 0xFFFF)
             return;
         Recompute(vertices, k0, k1, k2, k3, k4);
     }
