@@ -102,6 +102,23 @@ struct SourceLayout
     // the layout of nearly every UI mesh: its vertices are read with one
     // pointer moving by the stride.
     bool compact = false;
+    // The compact layout as the UI's meshes are built: positions, colours and
+    // first texture coordinates one after another, 24 bytes a vertex.
+    bool standard = false;
+    static constexpr uint32_t kStandardColorAt = 12, kStandardUVAt = 16, kStandardStride = 24;
+
+    // Whether a mesh has this layout when it is compact (so read from stream 0
+    // alone): the channels and stream 0's twelve bytes decide everything
+    // then, nothing is taken from the other streams.
+    [[gnu::always_inline]] bool SameCompact(const VertexDataInfo& vertices) const
+    {
+        const __m128i* channels = reinterpret_cast<const __m128i*>(vertices.GetChannels());
+        const __m128i* streams = reinterpret_cast<const __m128i*>(vertices.GetStreams());
+        const __m128i channelsSame = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(channels), key[0]), _mm_cmpeq_epi32(_mm_loadu_si128(channels + 1), key[1]));
+        // The last four of the first sixteen stream bytes are stream 1's.
+        const __m128i firstStreamSame = _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(streams), key[2]), _mm_setr_epi32(0, 0, 0, -1));
+        return compact && _mm_movemask_epi8(_mm_and_si128(channelsSame, firstStreamSame)) == 0xFFFF;
+    }
 
     // Only compared when the layout is the last one (the common case): the
     // rest is out of line.
@@ -150,6 +167,8 @@ struct SourceLayout
         oneStream = reach[1] == 0 && reach[2] == 0 && reach[3] == 0;
         plain = !normal.present && !uv1.present && !tangent.present;
         compact = readable && oneStream && plain && color.present && uv0.present;
+        standard = compact && position.offset == 0 && color.offset == kStandardColorAt && uv0.offset == kStandardUVAt &&
+                   streamStrides[0] == kStandardStride;
     }
 
     void Resolve(const VertexDataInfo& vertices, ShaderChannel channel, Channel& out)
@@ -446,13 +465,16 @@ template<bool kLinear, bool kSwizzled, bool kTint>
 // values and the order of the stores are those of WriteVertices; kTint: the
 // colours are rescaled by the tint rather than copied. A quad, the mesh of
 // nearly every element, is written without a loop.
-template<bool kLinear, bool kSwizzled, bool kTint>
+// kStandard: the layout is the standard one, its offsets known here.
+template<bool kLinear, bool kSwizzled, bool kTint, bool kStandard = false>
 [[gnu::always_inline]] inline void WriteCompactVertices(const uint8_t* source, const SourceLayout& layout, const VertexConstants& constants, uint32_t count,
                                  UIVertex* vertices)
 {
     const VertexConstants k = constants;
-    const uint32_t stride = layout.streamStrides[0];
-    const uint32_t positionAt = layout.position.offset, colorAt = layout.color.offset, uvAt = layout.uv0.offset;
+    const uint32_t stride = kStandard ? SourceLayout::kStandardStride : layout.streamStrides[0];
+    const uint32_t positionAt = kStandard ? 0 : layout.position.offset;
+    const uint32_t colorAt = kStandard ? SourceLayout::kStandardColorAt : layout.color.offset;
+    const uint32_t uvAt = kStandard ? SourceLayout::kStandardUVAt : layout.uv0.offset;
     if (count == 4)
     {
         WriteCompactVertex<kLinear, kSwizzled, kTint>(source, positionAt, colorAt, uvAt, k, vertices);
@@ -580,9 +602,12 @@ template<bool kLinear, bool kSwizzled>
     return true;
 }
 
+// Any instruction: its layout worked out (or found the last one) and every
+// read checked. Out of line, so that the walk's own path for the compact
+// layout keeps its values in registers.
 template<bool kLinear, bool kSwizzled>
-[[gnu::always_inline]] inline bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
-                      DirectionSetup& directions, SourceLayout& layout)
+[[gnu::noinline]] bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
+                                        DirectionSetup& directions, SourceLayout& layout)
 {
     if (!SourceReadable(item, layout))
         return false;
@@ -611,6 +636,45 @@ template<bool kLinear, bool kSwizzled>
     const uint8_t* indexBytes = item.meshData->m_IndexBuffer.data() + item.firstIndexByte;
     return WriteIndices(indexBytes, item.indexCount, item.firstVertex, item.vertexCount, verticesWritten - item.firstVertex - item.subBatchBaseVertex,
                         indices);
+}
+
+// An instruction whose mesh has the compact layout worked out last (nearly
+// every one): the checks of SourceReadable that depend on the mesh itself,
+// then its vertices and indices.
+template<bool kLinear, bool kSwizzled>
+[[gnu::always_inline]] inline bool WriteCompactInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices,
+                                                           uint32_t verticesWritten, DirectionSetup& directions, const SourceLayout& layout)
+{
+    const SharedMeshData& mesh = *item.meshData;
+    const VertexDataInfo& source = mesh.m_VertexData;
+    const uint8_t* data = source.GetDataPtr();
+    const uint32_t firstVertex = item.firstVertex, vertexCount = item.vertexCount, firstIndexByte = item.firstIndexByte, indexCount = item.indexCount;
+    if (data == nullptr || vertexCount == 0 || uint64_t(firstVertex) + vertexCount > source.GetVertexCount())
+        return false;
+    if ((firstIndexByte & 1) != 0 || uint64_t(firstIndexByte) + uint64_t(indexCount) * 2 > mesh.m_IndexBuffer.size())
+        return false;
+    const uint32_t stride = layout.streamStrides[0];
+    if (layout.reach[0] + (uint64_t(firstVertex) + vertexCount - 1) * stride > source.GetDataSize())
+        return false;
+    const uint8_t* indexBytes = mesh.m_IndexBuffer.data() + firstIndexByte;
+    const uint32_t offset = verticesWritten - firstVertex - item.subBatchBaseVertex;
+
+    const float* m = item.matrix.m_Data;
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    directions.Update(m, c0, c1, c2);
+    const bool copyColors = !kLinear && _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&item.colorMultiplier.r), _mm_set1_ps(1.0f))) == 0xF;
+    if (copyColors)
+    {
+        const VertexConstants constants = {c0, c1, c2, c3, directions.scale, directions.normalDefault, directions.tangentDefault, ColorRGBAf(1, 1, 1, 1),
+                                           nullptr, 0u, true};
+        if (layout.standard)
+            WriteCompactVertices<kLinear, kSwizzled, false, true>(data + size_t(firstVertex) * stride, layout, constants, vertexCount, vertices);
+        else
+            WriteCompactVertices<kLinear, kSwizzled, false>(data + size_t(firstVertex) * stride, layout, constants, vertexCount, vertices);
+    }
+    else
+        WriteOtherVertices<kLinear, kSwizzled>(item, layout, directions, false, vertices);
+    return WriteIndices(indexBytes, indexCount, firstVertex, vertexCount, offset, indices);
 }
 
 template<bool kLinear, bool kSwizzled>
@@ -661,7 +725,10 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
         if (uint64_t(vertexCounter) + item.vertexCount > vertexCapacity || uint64_t(indexCounter) + item.indexCount > indexCapacity)
             break;
         uint16_t* indices = output.indices + indexCounter;
-        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions, layout))
+        const bool drawn = layout.SameCompact(item.meshData->m_VertexData)
+                               ? WriteCompactInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions, layout)
+                               : WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions, layout);
+        if (!drawn)
         {
             WriteDegenerate(indices, item.indexCount, vertexCounter - item.subBatchBaseVertex);
             ++written.refused;
