@@ -524,6 +524,45 @@ template<bool kLinear, bool kSwizzled>
         WriteVertices<kLinear, kSwizzled, false>(source, constants, item.vertexCount, vertices);
 }
 
+// WriteIndices for fewer than four indices or vertices past the 16-bit
+// range, out of line: few meshes need it.
+[[gnu::noinline]] bool WriteIndicesWide(const uint8_t* source, uint32_t count, uint32_t first, uint32_t vertexCount, uint32_t offset, uint16_t* indices)
+{
+    const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
+    // Four at a time: each widened to 32 bits for the range test.
+    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
+    const __m128i first4 = _mm_set1_epi32(static_cast<int32_t>(first));
+    const __m128i count4 = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(vertexCount)), signBit);
+    // A tail of one to three indices is done as the last four, again: the
+    // indices written twice get the same values.
+    const auto writeFour = [&](uint32_t k) {
+        const __m128i values = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + size_t(k) * 2));
+        const __m128i relative = _mm_sub_epi32(_mm_unpacklo_epi16(values, _mm_setzero_si128()), first4);
+        // Unsigned relative < count, as a signed compare with both moved by 2^31.
+        const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(relative, signBit), count4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + k), _mm_add_epi16(values, offset8));
+        return _mm_movemask_epi8(inside) == 0xFFFF;
+    };
+    uint32_t k = 0;
+    for (; k + 4 <= count; k += 4)
+        if (!writeFour(k))
+            return false;
+    if (k == count)
+        return true;
+    if (count >= 4)
+        return writeFour(count - 4);
+    for (; k < count; ++k)
+    {
+        uint16_t index;
+        std::memcpy(&index, source + size_t(k) * 2, 2);
+        // One unsigned compare: below the first vertex wraps above the count.
+        if (uint32_t(index) - first >= vertexCount)
+            return false;
+        indices[k] = static_cast<uint16_t>(index + offset);
+    }
+    return true;
+}
+
 // The count source indices moved on by offset (in 16 bits, what the cast of
 // the 32-bit sum keeps); false when one lies outside the instruction's
 // vertices [first, first + vertexCount), which would reach other elements'
@@ -531,9 +570,9 @@ template<bool kLinear, bool kSwizzled>
 [[gnu::always_inline]] inline bool WriteIndices(const uint8_t* source, uint32_t count, uint32_t first, uint32_t vertexCount, uint32_t offset,
                                                 uint16_t* indices)
 {
-    const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
     if (uint64_t(first) + vertexCount <= 0x10000 && count >= 4)
     {
+        const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
         // The vertices lie inside the range of a 16-bit index, so the test
         // takes eight indices at once in 16-bit lanes: index - first wraps
         // above the last vertex for an index below the first, and it is
@@ -568,38 +607,7 @@ template<bool kLinear, bool kSwizzled>
                 return false;
         return k == count || writeEight(count - 8);
     }
-    // Four at a time: each widened to 32 bits for the range test.
-    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
-    const __m128i first4 = _mm_set1_epi32(static_cast<int32_t>(first));
-    const __m128i count4 = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(vertexCount)), signBit);
-    // A tail of one to three indices is done as the last four, again: the
-    // indices written twice get the same values.
-    const auto writeFour = [&](uint32_t k) {
-        const __m128i values = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + size_t(k) * 2));
-        const __m128i relative = _mm_sub_epi32(_mm_unpacklo_epi16(values, _mm_setzero_si128()), first4);
-        // Unsigned relative < count, as a signed compare with both moved by 2^31.
-        const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(relative, signBit), count4);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + k), _mm_add_epi16(values, offset8));
-        return _mm_movemask_epi8(inside) == 0xFFFF;
-    };
-    uint32_t k = 0;
-    for (; k + 4 <= count; k += 4)
-        if (!writeFour(k))
-            return false;
-    if (k == count)
-        return true;
-    if (count >= 4)
-        return writeFour(count - 4);
-    for (; k < count; ++k)
-    {
-        uint16_t index;
-        std::memcpy(&index, source + size_t(k) * 2, 2);
-        // One unsigned compare: below the first vertex wraps above the count.
-        if (uint32_t(index) - first >= vertexCount)
-            return false;
-        indices[k] = static_cast<uint16_t>(index + offset);
-    }
-    return true;
+    return WriteIndicesWide(source, count, first, vertexCount, offset, indices);
 }
 
 // Any instruction: its layout worked out (or found the last one) and every
@@ -649,12 +657,15 @@ template<bool kLinear, bool kSwizzled>
     const VertexDataInfo& source = mesh.m_VertexData;
     const uint8_t* data = source.GetDataPtr();
     const uint32_t firstVertex = item.firstVertex, vertexCount = item.vertexCount, firstIndexByte = item.firstIndexByte, indexCount = item.indexCount;
-    if (data == nullptr || vertexCount == 0 || uint64_t(firstVertex) + vertexCount > source.GetVertexCount())
+    // The last vertex read; without vertices the count less one wraps past
+    // every mesh's vertices.
+    const uint64_t last = uint64_t(firstVertex) + uint32_t(vertexCount - 1);
+    if (data == nullptr || last >= source.GetVertexCount())
         return false;
     if ((firstIndexByte & 1) != 0 || uint64_t(firstIndexByte) + uint64_t(indexCount) * 2 > mesh.m_IndexBuffer.size())
         return false;
     const uint32_t stride = layout.streamStrides[0];
-    if (layout.reach[0] + (uint64_t(firstVertex) + vertexCount - 1) * stride > source.GetDataSize())
+    if (layout.reach[0] + last * stride > source.GetDataSize())
         return false;
     const uint8_t* indexBytes = mesh.m_IndexBuffer.data() + firstIndexByte;
     const uint32_t offset = verticesWritten - firstVertex - item.subBatchBaseVertex;

@@ -281,15 +281,33 @@ TEST(UIGeometry, MeshesThatCannotBeReadSafelyDrawNothing)
     bad.back()->m_SubMeshes[0].indexCount = 600;
     bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
     bad.back()->m_SubMeshes[0].vertexCount = 9;
+    // No vertices after the first, indices from an odd byte, and a quad's vertex data shorter than its vertices.
+    bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
+    bad.back()->m_SubMeshes[0].firstVertex = 1;
+    bad.back()->m_SubMeshes[0].vertexCount = 0;
+    bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
+    bad.back()->m_SubMeshes[0].firstByte = 1;
+    bad.back()->m_SubMeshes[0].indexCount = 4;
+    // Read from there, each would name vertex 0.
+    std::memset(bad.back()->m_IndexBuffer.data(), 0, bad.back()->m_IndexBuffer.size());
+    bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
+    bad.back()->m_VertexData.m_DataSize -= 1;
+    MeshDataHolder good(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32(10, 20, 30, 40)));
     for (size_t i = 0; i < bad.size(); ++i)
     {
-        TransformGeometryInstruction item = ItemFor(bad[i], Matrix4x4f::identity);
-        Output out(16, 600);
-        const UI::UIGeometryWritten written = UI::WriteUIGeometry(&item, 1, out.mapped, false, false);
-        EXPECT_EQ(1u, written.refused) << i;
-        for (uint32_t k = 0; k < item.indexCount && k < 600; ++k)
-            EXPECT_EQ(0, out.Index(k)) << "degenerate triangles only, case " << i;
-        EXPECT_TRUE(out.GuardsIntact()) << i;
+        // Alone, and after a quad of the layout most meshes have.
+        for (const bool afterQuad : {false, true})
+        {
+            TransformGeometryInstruction items[2] = {ItemFor(good.data, Matrix4x4f::identity), ItemFor(bad[i], Matrix4x4f::identity)};
+            const TransformGeometryInstruction* first = afterQuad ? items : items + 1;
+            Output out(24, 606);
+            const UI::UIGeometryWritten written = UI::WriteUIGeometry(first, afterQuad ? 2 : 1, out.mapped, false, false);
+            EXPECT_EQ(1u, written.refused) << i << " " << afterQuad;
+            const uint32_t vertexAt = afterQuad ? 4 : 0, indexAt = afterQuad ? 6 : 0;
+            for (uint32_t k = 0; k < items[1].indexCount && k < 600; ++k)
+                EXPECT_EQ(vertexAt, out.Index(indexAt + k)) << "degenerate triangles only, case " << i << " " << afterQuad;
+            EXPECT_TRUE(out.GuardsIntact()) << i;
+        }
         bad[i]->Release();
     }
 }
