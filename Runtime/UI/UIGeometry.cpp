@@ -646,6 +646,14 @@ template<bool kLinear, bool kSwizzled>
                         indices);
 }
 
+// All four channels exactly 1, compared as bits (1.0f has no other).
+inline bool IsWhite(const ColorRGBAf& color)
+{
+    alignas(16) static const uint32_t kOneBits[4] = {0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u};
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&color.r));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_load_si128(reinterpret_cast<const __m128i*>(kOneBits)))) == 0xFFFF;
+}
+
 // An instruction whose mesh has the compact layout worked out last (nearly
 // every one): the checks of SourceReadable that depend on the mesh itself,
 // then its vertices and indices.
@@ -667,14 +675,15 @@ template<bool kLinear, bool kSwizzled>
     const uint32_t stride = layout.streamStrides[0];
     if (layout.reach[0] + last * stride > source.GetDataSize())
         return false;
+    // The indices first, while the run's numbers are at hand; the vertices
+    // are written either way, as the other path does.
     const uint8_t* indexBytes = mesh.m_IndexBuffer.data() + firstIndexByte;
-    const uint32_t offset = verticesWritten - firstVertex - item.subBatchBaseVertex;
+    const bool indicesInside = WriteIndices(indexBytes, indexCount, firstVertex, vertexCount, verticesWritten - firstVertex - item.subBatchBaseVertex, indices);
 
     const float* m = item.matrix.m_Data;
     const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
     directions.Update(m, c0, c1, c2);
-    const bool copyColors = !kLinear && _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&item.colorMultiplier.r), _mm_set1_ps(1.0f))) == 0xF;
-    if (copyColors)
+    if (!kLinear && IsWhite(item.colorMultiplier))
     {
         const VertexConstants constants = {c0, c1, c2, c3, directions.scale, directions.normalDefault, directions.tangentDefault, ColorRGBAf(1, 1, 1, 1),
                                            nullptr, 0u, true};
@@ -685,7 +694,7 @@ template<bool kLinear, bool kSwizzled>
     }
     else
         WriteOtherVertices<kLinear, kSwizzled>(item, layout, directions, false, vertices);
-    return WriteIndices(indexBytes, indexCount, firstVertex, vertexCount, offset, indices);
+    return indicesInside;
 }
 
 template<bool kLinear, bool kSwizzled>
