@@ -107,39 +107,37 @@ struct SourceLayout
     bool standard = false;
     static constexpr uint32_t kStandardColorAt = 12, kStandardUVAt = 16, kStandardStride = 24;
 
-    // Whether a mesh has this layout when it is compact (so read from stream 0
-    // alone): the channels and stream 0's twelve bytes decide everything
-    // then, nothing is taken from the other streams.
-    [[gnu::always_inline]] bool SameCompact(const VertexDataInfo& vertices) const
+    // Whether a mesh's channels and stream 0's twelve bytes are this
+    // layout's. With every read in stream 0 (the channels say so) nothing is
+    // taken from the other streams, and these decide everything.
+    [[gnu::always_inline]] bool SameChannelsAndFirstStream(const VertexDataInfo& vertices) const
     {
         const __m128i* channels = reinterpret_cast<const __m128i*>(vertices.GetChannels());
         const __m128i* streams = reinterpret_cast<const __m128i*>(vertices.GetStreams());
         const __m128i channelsSame = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(channels), key[0]), _mm_cmpeq_epi32(_mm_loadu_si128(channels + 1), key[1]));
         // The last four of the first sixteen stream bytes are stream 1's.
         const __m128i firstStreamSame = _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(streams), key[2]), _mm_setr_epi32(0, 0, 0, -1));
-        return compact && _mm_movemask_epi8(_mm_and_si128(channelsSame, firstStreamSame)) == 0xFFFF;
+        return _mm_movemask_epi8(_mm_and_si128(channelsSame, firstStreamSame)) == 0xFFFF;
     }
+
+    // Whether a mesh has this layout and it is the compact one.
+    [[gnu::always_inline]] bool SameCompact(const VertexDataInfo& vertices) const { return compact && SameChannelsAndFirstStream(vertices); }
 
     // Only compared when the layout is the last one (the common case): the
     // rest is out of line.
     [[gnu::always_inline]] void Update(const VertexDataInfo& vertices)
     {
         static_assert(sizeof(ChannelInfo) * kShaderChannelCount == 32 && sizeof(StreamInfo) * kMaxVertexStreams == 48, "the key covers both tables");
+        if (known && oneStream && SameChannelsAndFirstStream(vertices))
+            return;
         const __m128i* channels = reinterpret_cast<const __m128i*>(vertices.GetChannels());
         const __m128i* streams = reinterpret_cast<const __m128i*>(vertices.GetStreams());
-        const __m128i k0 = _mm_loadu_si128(channels), k1 = _mm_loadu_si128(channels + 1), k2 = _mm_loadu_si128(streams);
-        // With every read in stream 0 (the channels say so) nothing is taken
-        // from the other streams: the channels and stream 0's twelve bytes
-        // decide everything then.
-        const __m128i channelsSame = _mm_and_si128(_mm_cmpeq_epi32(k0, key[0]), _mm_cmpeq_epi32(k1, key[1]));
-        const __m128i firstSame = _mm_cmpeq_epi32(k2, key[2]);
-        // The last four of the first sixteen stream bytes are stream 1's.
-        const __m128i firstStreamSame = _mm_or_si128(firstSame, _mm_setr_epi32(0, 0, 0, -1));
-        if (known && oneStream && _mm_movemask_epi8(_mm_and_si128(channelsSame, firstStreamSame)) == 0xFFFF)
-            return;
-        const __m128i k3 = _mm_loadu_si128(streams + 1), k4 = _mm_loadu_si128(streams + 2);
-        const __m128i restSame = _mm_and_si128(_mm_cmpeq_epi32(k3, key[3]), _mm_cmpeq_epi32(k4, key[4]));
-        if (known && _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(channelsSame, firstSame), restSame)) == 0xFFFF)
+        const __m128i k0 = _mm_loadu_si128(channels), k1 = _mm_loadu_si128(channels + 1);
+        const __m128i k2 = _mm_loadu_si128(streams), k3 = _mm_loadu_si128(streams + 1), k4 = _mm_loadu_si128(streams + 2);
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(k0, key[0]), _mm_cmpeq_epi32(k1, key[1])),
+                                                         _mm_and_si128(_mm_cmpeq_epi32(k2, key[2]), _mm_cmpeq_epi32(k3, key[3]))),
+                                           _mm_cmpeq_epi32(k4, key[4]));
+        if (known && _mm_movemask_epi8(same) == 0xFFFF)
             return;
         Recompute(vertices, k0, k1, k2, k3, k4);
     }
@@ -610,6 +608,14 @@ template<bool kLinear, bool kSwizzled>
     return WriteIndicesWide(source, count, first, vertexCount, offset, indices);
 }
 
+// All four channels exactly 1, compared as bits (1.0f has no other).
+inline bool IsWhite(const ColorRGBAf& color)
+{
+    alignas(16) static const uint32_t kOneBits[4] = {0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u};
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&color.r));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_load_si128(reinterpret_cast<const __m128i*>(kOneBits)))) == 0xFFFF;
+}
+
 // Any instruction: its layout worked out (or found the last one) and every
 // read checked. Out of line, so that the walk's own path for the compact
 // layout keeps its values in registers.
@@ -627,9 +633,7 @@ template<bool kLinear, bool kSwizzled>
     directions.Update(m, c0, c1, c2);
     // Most elements are untinted: in gamma space a white multiplier gives every
     // byte back unchanged, so the colours are copied rather than rescaled.
-    // Those of the compact layout, nearly all, are written here; the others
-    // out of line, so that this path keeps its values in registers.
-    const bool copyColors = !kLinear && _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&item.colorMultiplier.r), _mm_set1_ps(1.0f))) == 0xF;
+    const bool copyColors = !kLinear && IsWhite(item.colorMultiplier);
     if (layout.compact && copyColors)
     {
         const VertexConstants constants = {c0, c1, c2, c3, directions.scale, directions.normalDefault, directions.tangentDefault, ColorRGBAf(1, 1, 1, 1),
@@ -644,14 +648,6 @@ template<bool kLinear, bool kSwizzled>
     const uint8_t* indexBytes = item.meshData->m_IndexBuffer.data() + item.firstIndexByte;
     return WriteIndices(indexBytes, item.indexCount, item.firstVertex, item.vertexCount, verticesWritten - item.firstVertex - item.subBatchBaseVertex,
                         indices);
-}
-
-// All four channels exactly 1, compared as bits (1.0f has no other).
-inline bool IsWhite(const ColorRGBAf& color)
-{
-    alignas(16) static const uint32_t kOneBits[4] = {0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u};
-    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&color.r));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_load_si128(reinterpret_cast<const __m128i*>(kOneBits)))) == 0xFFFF;
 }
 
 // An instruction whose mesh has the compact layout worked out last (nearly
@@ -683,6 +679,7 @@ template<bool kLinear, bool kSwizzled>
     const float* m = item.matrix.m_Data;
     const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
     directions.Update(m, c0, c1, c2);
+    // Untinted colours in gamma space are copied, as in WriteInstruction.
     if (!kLinear && IsWhite(item.colorMultiplier))
     {
         const VertexConstants constants = {c0, c1, c2, c3, directions.scale, directions.normalDefault, directions.tangentDefault, ColorRGBAf(1, 1, 1, 1),
