@@ -690,7 +690,12 @@ template<bool kLinear, bool kSwizzled>
             WriteCompactVertices<kLinear, kSwizzled, false>(data + size_t(firstVertex) * stride, layout, constants, vertexCount, vertices);
     }
     else
-        WriteOtherVertices<kLinear, kSwizzled>(item, layout, directions, false, vertices);
+    {
+        const float* linear = kLinear ? GetLinearTable().values : nullptr;
+        const VertexConstants constants = {c0, c1, c2, c3, directions.scale, directions.normalDefault, directions.tangentDefault, item.colorMultiplier,
+                                           linear, 0u, false};
+        WriteCompactVertices<kLinear, kSwizzled, true>(data + size_t(firstVertex) * stride, layout, constants, vertexCount, vertices);
+    }
     return indicesInside;
 }
 
