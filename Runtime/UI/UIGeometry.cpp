@@ -102,12 +102,34 @@ struct SourceLayout
     // the layout of nearly every UI mesh: its vertices are read with one
     // pointer moving by the stride.
     bool compact = false;
+    // The compact layout as the UI's meshes are built: positions, colours and
+    // first texture coordinates one after another, 24 bytes a vertex.
+    bool standard = false;
+    static constexpr uint32_t kStandardColorAt = 12, kStandardUVAt = 16, kStandardStride = 24;
+
+    // Whether a mesh's channels and stream 0's twelve bytes are this
+    // layout's. With every read in stream 0 (the channels say so) nothing is
+    // taken from the other streams, and these decide everything.
+    [[gnu::always_inline]] bool SameChannelsAndFirstStream(const VertexDataInfo& vertices) const
+    {
+        const __m128i* channels = reinterpret_cast<const __m128i*>(vertices.GetChannels());
+        const __m128i* streams = reinterpret_cast<const __m128i*>(vertices.GetStreams());
+        const __m128i channelsSame = _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(channels), key[0]), _mm_cmpeq_epi32(_mm_loadu_si128(channels + 1), key[1]));
+        // The last four of the first sixteen stream bytes are stream 1's.
+        const __m128i firstStreamSame = _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(streams), key[2]), _mm_setr_epi32(0, 0, 0, -1));
+        return _mm_movemask_epi8(_mm_and_si128(channelsSame, firstStreamSame)) == 0xFFFF;
+    }
+
+    // Whether a mesh has this layout and it is the compact one.
+    [[gnu::always_inline]] bool SameCompact(const VertexDataInfo& vertices) const { return compact && SameChannelsAndFirstStream(vertices); }
 
     // Only compared when the layout is the last one (the common case): the
     // rest is out of line.
     [[gnu::always_inline]] void Update(const VertexDataInfo& vertices)
     {
         static_assert(sizeof(ChannelInfo) * kShaderChannelCount == 32 && sizeof(StreamInfo) * kMaxVertexStreams == 48, "the key covers both tables");
+        if (known && oneStream && SameChannelsAndFirstStream(vertices))
+            return;
         const __m128i* channels = reinterpret_cast<const __m128i*>(vertices.GetChannels());
         const __m128i* streams = reinterpret_cast<const __m128i*>(vertices.GetStreams());
         const __m128i k0 = _mm_loadu_si128(channels), k1 = _mm_loadu_si128(channels + 1);
@@ -143,6 +165,8 @@ struct SourceLayout
         oneStream = reach[1] == 0 && reach[2] == 0 && reach[3] == 0;
         plain = !normal.present && !uv1.present && !tangent.present;
         compact = readable && oneStream && plain && color.present && uv0.present;
+        standard = compact && position.offset == 0 && color.offset == kStandardColorAt && uv0.offset == kStandardUVAt &&
+                   streamStrides[0] == kStandardStride;
     }
 
     void Resolve(const VertexDataInfo& vertices, ShaderChannel channel, Channel& out)
@@ -179,10 +203,8 @@ inline void PlaceChannel(const uint8_t* data, uint32_t firstVertex, const Source
     layout.Update(vertices);
     if (!layout.readable)
         return false;
-    SubMesh range;
-    range.firstByte = item.firstIndexByte;
-    range.indexCount = item.indexCount;
-    if (!range.FitsIndexBuffer(item.meshData->m_IndexBuffer.size()))
+    // The indices inside the index buffer, from an even byte.
+    if ((item.firstIndexByte & 1) != 0 || uint64_t(item.firstIndexByte) + uint64_t(item.indexCount) * 2 > item.meshData->m_IndexBuffer.size())
         return false;
     // Each stream's reads of the item's last vertex end inside the data.
     const uint64_t last = uint64_t(item.firstVertex) + item.vertexCount - 1;
@@ -430,8 +452,9 @@ template<bool kLinear, bool kSwizzled, bool kTint>
     if (kTint)
         word = TintColor<kLinear, kSwizzled>(word, k.tint, k.linear);
     std::memcpy(&out->color, &word, 4);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out->uv0.x), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + uvAt)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&out->uv1.x), _mm_setzero_si128());
+    // The eight bytes of uv0 with the zeroes of uv1 above them.
+    static_assert(offsetof(UIVertex, uv1) == offsetof(UIVertex, uv0) + 8, "uv1 follows uv0");
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out->uv0.x), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + uvAt)));
     _mm_storeu_ps(&out->tangent.x, k.tangentDefault);
 }
 
@@ -440,13 +463,16 @@ template<bool kLinear, bool kSwizzled, bool kTint>
 // values and the order of the stores are those of WriteVertices; kTint: the
 // colours are rescaled by the tint rather than copied. A quad, the mesh of
 // nearly every element, is written without a loop.
-template<bool kLinear, bool kSwizzled, bool kTint>
-inline void WriteCompactVertices(const uint8_t* source, const SourceLayout& layout, const VertexConstants& constants, uint32_t count,
+// kStandard: the layout is the standard one, its offsets known here.
+template<bool kLinear, bool kSwizzled, bool kTint, bool kStandard = false>
+[[gnu::always_inline]] inline void WriteCompactVertices(const uint8_t* source, const SourceLayout& layout, const VertexConstants& constants, uint32_t count,
                                  UIVertex* vertices)
 {
     const VertexConstants k = constants;
-    const uint32_t stride = layout.streamStrides[0];
-    const uint32_t positionAt = layout.position.offset, colorAt = layout.color.offset, uvAt = layout.uv0.offset;
+    const uint32_t stride = kStandard ? SourceLayout::kStandardStride : layout.streamStrides[0];
+    const uint32_t positionAt = kStandard ? 0 : layout.position.offset;
+    const uint32_t colorAt = kStandard ? SourceLayout::kStandardColorAt : layout.color.offset;
+    const uint32_t uvAt = kStandard ? SourceLayout::kStandardUVAt : layout.uv0.offset;
     if (count == 4)
     {
         WriteCompactVertex<kLinear, kSwizzled, kTint>(source, positionAt, colorAt, uvAt, k, vertices);
@@ -461,9 +487,141 @@ inline void WriteCompactVertices(const uint8_t* source, const SourceLayout& layo
         WriteCompactVertex<kLinear, kSwizzled, kTint>(in, positionAt, colorAt, uvAt, k, out);
 }
 
+// The vertices of an instruction that is tinted or not of the compact layout.
 template<bool kLinear, bool kSwizzled>
-[[gnu::always_inline]] inline bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
-                      DirectionSetup& directions, SourceLayout& layout)
+[[gnu::noinline]] void WriteOtherVertices(const TransformGeometryInstruction& item, const SourceLayout& layout, const DirectionSetup& directions,
+                                          bool copyColors, UIVertex* vertices)
+{
+    const float* m = item.matrix.m_Data;
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    const float* linear = kLinear ? GetLinearTable().values : nullptr;
+    const ColorRGBAf tint = item.colorMultiplier;
+    const __m128 scale = directions.scale;
+    const __m128 normalDefault = directions.normalDefault;
+    const __m128 tangentDefault = directions.tangentDefault;
+    if (layout.compact)
+    {
+        const VertexConstants constants = {c0, c1, c2, c3, scale, normalDefault, tangentDefault, tint, linear, 0u, copyColors};
+        const uint8_t* first = item.meshData->m_VertexData.GetDataPtr() + size_t(item.firstVertex) * layout.streamStrides[0];
+        if (copyColors)
+            WriteCompactVertices<kLinear, kSwizzled, false>(first, layout, constants, item.vertexCount, vertices);
+        else
+            WriteCompactVertices<kLinear, kSwizzled, true>(first, layout, constants, item.vertexCount, vertices);
+        return;
+    }
+    VertexSource source;
+    PlaceSource(item, layout, source);
+    // The colour of a mesh without colours: white, tinted.
+    const uint32_t white = source.color.first ? 0u : TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
+    const VertexConstants constants = {c0, c1, c2, c3, scale, normalDefault, tangentDefault, tint, linear, white, copyColors};
+    // Meshes without normals, second texture coordinates and tangents are
+    // written without asking for those channels.
+    if (layout.plain)
+        WriteVertices<kLinear, kSwizzled, true>(source, constants, item.vertexCount, vertices);
+    else
+        WriteVertices<kLinear, kSwizzled, false>(source, constants, item.vertexCount, vertices);
+}
+
+// WriteIndices for fewer than four indices or vertices past the 16-bit
+// range, out of line: few meshes need it.
+[[gnu::noinline]] bool WriteIndicesWide(const uint8_t* source, uint32_t count, uint32_t first, uint32_t vertexCount, uint32_t offset, uint16_t* indices)
+{
+    const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
+    // Four at a time: each widened to 32 bits for the range test.
+    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
+    const __m128i first4 = _mm_set1_epi32(static_cast<int32_t>(first));
+    const __m128i count4 = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(vertexCount)), signBit);
+    // A tail of one to three indices is done as the last four, again: the
+    // indices written twice get the same values.
+    const auto writeFour = [&](uint32_t k) {
+        const __m128i values = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + size_t(k) * 2));
+        const __m128i relative = _mm_sub_epi32(_mm_unpacklo_epi16(values, _mm_setzero_si128()), first4);
+        // Unsigned relative < count, as a signed compare with both moved by 2^31.
+        const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(relative, signBit), count4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + k), _mm_add_epi16(values, offset8));
+        return _mm_movemask_epi8(inside) == 0xFFFF;
+    };
+    uint32_t k = 0;
+    for (; k + 4 <= count; k += 4)
+        if (!writeFour(k))
+            return false;
+    if (k == count)
+        return true;
+    if (count >= 4)
+        return writeFour(count - 4);
+    for (; k < count; ++k)
+    {
+        uint16_t index;
+        std::memcpy(&index, source + size_t(k) * 2, 2);
+        // One unsigned compare: below the first vertex wraps above the count.
+        if (uint32_t(index) - first >= vertexCount)
+            return false;
+        indices[k] = static_cast<uint16_t>(index + offset);
+    }
+    return true;
+}
+
+// The count source indices moved on by offset (in 16 bits, what the cast of
+// the 32-bit sum keeps); false when one lies outside the instruction's
+// vertices [first, first + vertexCount), which would reach other elements'
+// vertices or past the buffer: such a mesh draws nothing. vertexCount is not 0.
+[[gnu::always_inline]] inline bool WriteIndices(const uint8_t* source, uint32_t count, uint32_t first, uint32_t vertexCount, uint32_t offset,
+                                                uint16_t* indices)
+{
+    if (uint64_t(first) + vertexCount <= 0x10000 && count >= 4)
+    {
+        const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
+        // The vertices lie inside the range of a 16-bit index, so the test
+        // takes eight indices at once in 16-bit lanes: index - first wraps
+        // above the last vertex for an index below the first, and it is
+        // inside when its saturated difference with vertexCount - 1 is 0.
+        const __m128i first8 = _mm_set1_epi16(static_cast<int16_t>(first));
+        const __m128i last8 = _mm_set1_epi16(static_cast<int16_t>(vertexCount - 1));
+        const auto outside = [&](__m128i values) {
+            const __m128i above = _mm_subs_epu16(_mm_sub_epi16(values, first8), last8);
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) != 0xFFFF;
+        };
+        if (count < 8)
+        {
+            // Four to seven, as the first four and the last four (a quad's
+            // six): the indices in both get the same values twice.
+            const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source));
+            const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + size_t(count - 4) * 2));
+            const __m128i values = _mm_unpacklo_epi64(low, high);
+            const __m128i moved = _mm_add_epi16(values, offset8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(indices), moved);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + count - 4), _mm_unpackhi_epi64(moved, moved));
+            return !outside(values);
+        }
+        // Eight at a time; a tail is done as the last eight, again.
+        const auto writeEight = [&](uint32_t k) {
+            const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(k) * 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + k), _mm_add_epi16(values, offset8));
+            return !outside(values);
+        };
+        uint32_t k = 0;
+        for (; k + 8 <= count; k += 8)
+            if (!writeEight(k))
+                return false;
+        return k == count || writeEight(count - 8);
+    }
+    return WriteIndicesWide(source, count, first, vertexCount, offset, indices);
+}
+
+// All four channels exactly 1, compared as bits (1.0f has no other).
+inline bool IsWhite(const ColorRGBAf& color)
+{
+    alignas(16) static const uint32_t kOneBits[4] = {0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u};
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&color.r));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_load_si128(reinterpret_cast<const __m128i*>(kOneBits)))) == 0xFFFF;
+}
+
+// Any instruction: its layout worked out (or found the last one) and every
+// read checked. Out of line, so that the walk's own path for the compact
+// layout keeps its values in registers.
+template<bool kLinear, bool kSwizzled>
+[[gnu::noinline]] bool WriteInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices, uint32_t verticesWritten,
+                                        DirectionSetup& directions, SourceLayout& layout)
 {
     if (!SourceReadable(item, layout))
         return false;
@@ -473,80 +631,72 @@ template<bool kLinear, bool kSwizzled>
     const float* m = item.matrix.m_Data;
     const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
     directions.Update(m, c0, c1, c2);
-    const float* linear = kLinear ? GetLinearTable().values : nullptr;
-    const ColorRGBAf tint = item.colorMultiplier;
-
     // Most elements are untinted: in gamma space a white multiplier gives every
     // byte back unchanged, so the colours are copied rather than rescaled.
-    const bool copyColors = !kLinear && _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&item.colorMultiplier.r), _mm_set1_ps(1.0f))) == 0xF;
-    const __m128 scale = directions.scale;
-    const __m128 normalDefault = directions.normalDefault;
-    const __m128 tangentDefault = directions.tangentDefault;
-
-    if (layout.compact)
+    const bool copyColors = !kLinear && IsWhite(item.colorMultiplier);
+    if (layout.compact && copyColors)
     {
-        const VertexConstants constants = {c0, c1, c2, c3, scale, normalDefault, tangentDefault, tint, linear, 0u, copyColors};
+        const VertexConstants constants = {c0, c1, c2, c3, directions.scale, directions.normalDefault, directions.tangentDefault, ColorRGBAf(1, 1, 1, 1),
+                                           nullptr, 0u, true};
         const uint8_t* first = item.meshData->m_VertexData.GetDataPtr() + size_t(item.firstVertex) * layout.streamStrides[0];
-        if (copyColors)
-            WriteCompactVertices<kLinear, kSwizzled, false>(first, layout, constants, item.vertexCount, vertices);
+        WriteCompactVertices<kLinear, kSwizzled, false>(first, layout, constants, item.vertexCount, vertices);
+    }
+    else
+        WriteOtherVertices<kLinear, kSwizzled>(item, layout, directions, copyColors, vertices);
+
+    // Indices count from the sub-batch's first vertex.
+    const uint8_t* indexBytes = item.meshData->m_IndexBuffer.data() + item.firstIndexByte;
+    return WriteIndices(indexBytes, item.indexCount, item.firstVertex, item.vertexCount, verticesWritten - item.firstVertex - item.subBatchBaseVertex,
+                        indices);
+}
+
+// An instruction whose mesh has the compact layout worked out last (nearly
+// every one): the checks of SourceReadable that depend on the mesh itself,
+// then its vertices and indices.
+template<bool kLinear, bool kSwizzled>
+[[gnu::always_inline]] inline bool WriteCompactInstruction(const TransformGeometryInstruction& item, UIVertex* vertices, uint16_t* indices,
+                                                           uint32_t verticesWritten, DirectionSetup& directions, const SourceLayout& layout)
+{
+    const SharedMeshData& mesh = *item.meshData;
+    const VertexDataInfo& source = mesh.m_VertexData;
+    const uint8_t* data = source.GetDataPtr();
+    const uint32_t firstVertex = item.firstVertex, vertexCount = item.vertexCount, firstIndexByte = item.firstIndexByte, indexCount = item.indexCount;
+    // The last vertex read; without vertices the count less one wraps past
+    // every mesh's vertices.
+    const uint64_t last = uint64_t(firstVertex) + uint32_t(vertexCount - 1);
+    if (data == nullptr || last >= source.GetVertexCount())
+        return false;
+    if ((firstIndexByte & 1) != 0 || uint64_t(firstIndexByte) + uint64_t(indexCount) * 2 > mesh.m_IndexBuffer.size())
+        return false;
+    const uint32_t stride = layout.streamStrides[0];
+    if (layout.reach[0] + last * stride > source.GetDataSize())
+        return false;
+    // The indices first, while the run's numbers are at hand; the vertices
+    // are written either way, as the other path does.
+    const uint8_t* indexBytes = mesh.m_IndexBuffer.data() + firstIndexByte;
+    const bool indicesInside = WriteIndices(indexBytes, indexCount, firstVertex, vertexCount, verticesWritten - firstVertex - item.subBatchBaseVertex, indices);
+
+    const float* m = item.matrix.m_Data;
+    const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8), c3 = _mm_loadu_ps(m + 12);
+    directions.Update(m, c0, c1, c2);
+    // Untinted colours in gamma space are copied, as in WriteInstruction.
+    if (!kLinear && IsWhite(item.colorMultiplier))
+    {
+        const VertexConstants constants = {c0, c1, c2, c3, directions.scale, directions.normalDefault, directions.tangentDefault, ColorRGBAf(1, 1, 1, 1),
+                                           nullptr, 0u, true};
+        if (layout.standard)
+            WriteCompactVertices<kLinear, kSwizzled, false, true>(data + size_t(firstVertex) * stride, layout, constants, vertexCount, vertices);
         else
-            WriteCompactVertices<kLinear, kSwizzled, true>(first, layout, constants, item.vertexCount, vertices);
+            WriteCompactVertices<kLinear, kSwizzled, false>(data + size_t(firstVertex) * stride, layout, constants, vertexCount, vertices);
     }
     else
     {
-        VertexSource source;
-        PlaceSource(item, layout, source);
-        // The colour of a mesh without colours: white, tinted.
-        const uint32_t white = source.color.first ? 0u : TintColor<kLinear, kSwizzled>(0xFFFFFFFFu, tint, linear);
-        const VertexConstants constants = {c0, c1, c2, c3, scale, normalDefault, tangentDefault, tint, linear, white, copyColors};
-        // Meshes without normals, second texture coordinates and tangents are
-        // written without asking for those channels.
-        if (layout.plain)
-            WriteVertices<kLinear, kSwizzled, true>(source, constants, item.vertexCount, vertices);
-        else
-            WriteVertices<kLinear, kSwizzled, false>(source, constants, item.vertexCount, vertices);
+        const float* linear = kLinear ? GetLinearTable().values : nullptr;
+        const VertexConstants constants = {c0, c1, c2, c3, directions.scale, directions.normalDefault, directions.tangentDefault, item.colorMultiplier,
+                                           linear, 0u, false};
+        WriteCompactVertices<kLinear, kSwizzled, true>(data + size_t(firstVertex) * stride, layout, constants, vertexCount, vertices);
     }
-
-    // Indices count from the sub-batch's first vertex. A source index outside the
-    // instruction's vertices would reach other elements' vertices (or past the
-    // buffer): such a mesh draws nothing.
-    const uint8_t* indexBytes = item.meshData->m_IndexBuffer.data() + item.firstIndexByte;
-    const uint32_t firstVertex = item.firstVertex, vertexCount = item.vertexCount, indexCount = item.indexCount;
-    const uint32_t offset = verticesWritten - firstVertex - item.subBatchBaseVertex;
-    // Four at a time: each widened to 32 bits for the range test, then moved
-    // on by the offset in 16 bits (what the cast of the 32-bit sum keeps).
-    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
-    const __m128i first4 = _mm_set1_epi32(static_cast<int32_t>(firstVertex));
-    const __m128i count4 = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(vertexCount)), signBit);
-    const __m128i offset8 = _mm_set1_epi16(static_cast<int16_t>(offset));
-    // A tail of one to three indices is done as the last four, again: the
-    // indices written twice get the same values.
-    const auto writeFour = [&](uint32_t k) {
-        const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indexBytes + size_t(k) * 2));
-        const __m128i relative = _mm_sub_epi32(_mm_unpacklo_epi16(source, _mm_setzero_si128()), first4);
-        // Unsigned relative < count, as a signed compare with both moved by 2^31.
-        const __m128i inside = _mm_cmplt_epi32(_mm_xor_si128(relative, signBit), count4);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + k), _mm_add_epi16(source, offset8));
-        return _mm_movemask_epi8(inside) == 0xFFFF;
-    };
-    uint32_t k = 0;
-    for (; k + 4 <= indexCount; k += 4)
-        if (!writeFour(k))
-            return false;
-    if (k == indexCount)
-        return true;
-    if (indexCount >= 4)
-        return writeFour(indexCount - 4);
-    for (; k < indexCount; ++k)
-    {
-        uint16_t index;
-        std::memcpy(&index, indexBytes + size_t(k) * 2, 2);
-        // One unsigned compare: below the first vertex wraps above the count.
-        if (uint32_t(index) - firstVertex >= vertexCount)
-            return false;
-        indices[k] = static_cast<uint16_t>(index + offset);
-    }
-    return true;
+    return indicesInside;
 }
 
 template<bool kLinear, bool kSwizzled>
@@ -597,7 +747,10 @@ UIGeometryWritten WriteRange(const TransformGeometryInstruction* items, const UI
         if (uint64_t(vertexCounter) + item.vertexCount > vertexCapacity || uint64_t(indexCounter) + item.indexCount > indexCapacity)
             break;
         uint16_t* indices = output.indices + indexCounter;
-        if (!WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions, layout))
+        const bool drawn = layout.SameCompact(item.meshData->m_VertexData)
+                               ? WriteCompactInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions, layout)
+                               : WriteInstruction<kLinear, kSwizzled>(item, vertices + vertexCounter, indices, vertexCounter, directions, layout);
+        if (!drawn)
         {
             WriteDegenerate(indices, item.indexCount, vertexCounter - item.subBatchBaseVertex);
             ++written.refused;

@@ -281,15 +281,33 @@ TEST(UIGeometry, MeshesThatCannotBeReadSafelyDrawNothing)
     bad.back()->m_SubMeshes[0].indexCount = 600;
     bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
     bad.back()->m_SubMeshes[0].vertexCount = 9;
+    // No vertices after the first, indices from an odd byte, and a quad's vertex data shorter than its vertices.
+    bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
+    bad.back()->m_SubMeshes[0].firstVertex = 1;
+    bad.back()->m_SubMeshes[0].vertexCount = 0;
+    bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
+    bad.back()->m_SubMeshes[0].firstByte = 1;
+    bad.back()->m_SubMeshes[0].indexCount = 4;
+    // Read from there, each would name vertex 0.
+    std::memset(bad.back()->m_IndexBuffer.data(), 0, bad.back()->m_IndexBuffer.size());
+    bad.push_back(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32()));
+    bad.back()->m_VertexData.m_DataSize -= 1;
+    MeshDataHolder good(MakeQuadMeshData(Rectf(0, 0, 1, 1), ColorRGBA32(10, 20, 30, 40)));
     for (size_t i = 0; i < bad.size(); ++i)
     {
-        TransformGeometryInstruction item = ItemFor(bad[i], Matrix4x4f::identity);
-        Output out(16, 600);
-        const UI::UIGeometryWritten written = UI::WriteUIGeometry(&item, 1, out.mapped, false, false);
-        EXPECT_EQ(1u, written.refused) << i;
-        for (uint32_t k = 0; k < item.indexCount && k < 600; ++k)
-            EXPECT_EQ(0, out.Index(k)) << "degenerate triangles only, case " << i;
-        EXPECT_TRUE(out.GuardsIntact()) << i;
+        // Alone, and after a quad of the layout most meshes have.
+        for (const bool afterQuad : {false, true})
+        {
+            TransformGeometryInstruction items[2] = {ItemFor(good.data, Matrix4x4f::identity), ItemFor(bad[i], Matrix4x4f::identity)};
+            const TransformGeometryInstruction* first = afterQuad ? items : items + 1;
+            Output out(24, 606);
+            const UI::UIGeometryWritten written = UI::WriteUIGeometry(first, afterQuad ? 2 : 1, out.mapped, false, false);
+            EXPECT_EQ(1u, written.refused) << i << " " << afterQuad;
+            const uint32_t vertexAt = afterQuad ? 4 : 0, indexAt = afterQuad ? 6 : 0;
+            for (uint32_t k = 0; k < items[1].indexCount && k < 600; ++k)
+                EXPECT_EQ(vertexAt, out.Index(indexAt + k)) << "degenerate triangles only, case " << i << " " << afterQuad;
+            EXPECT_TRUE(out.GuardsIntact()) << i;
+        }
         bad[i]->Release();
     }
 }
@@ -348,11 +366,20 @@ TEST(UIGeometry, AWalkOverChangingLayoutsWritesEachItemAsAlone)
         {"two streams again", MakeNumberedMeshData(split, layout), false},
         {"UI layout, less data", MakeNumberedMeshData(one, layout), true},
         {"UI layout once more", MakeNumberedMeshData(one, layout), false},
+        {"UI channels, a stream too narrow for uv0", MakeNumberedMeshData(one, layout), true},
+        {"UI layout again, last one more time", MakeNumberedMeshData(one, layout), false},
+        {"UI layout, uv0 read from the colours' place", MakeNumberedMeshData(one, layout), false},
     };
     // The same layout as the item before, with its last vertex's reads past the data.
     for (Case& c : cases)
         if (c.refused && c.data->m_VertexData.GetChannel(kShaderChannelVertex).dimension == 3)
             c.data->m_VertexData.m_DataSize -= 4;
+    // The same channels as the item before in a stream of 20 bytes, its data as long as before.
+    Case& narrow = cases[cases.size() - 3];
+    narrow.data->m_VertexData.m_DataSize += 4;
+    narrow.data->m_VertexData.m_Streams[0].stride = 20;
+    // The same streams as the item before, one channel elsewhere in them.
+    cases.back().data->m_VertexData.m_Channels[kShaderChannelTexCoord0].offset = 12;
 
     std::vector<TransformGeometryInstruction> items;
     for (const Case& c : cases)
@@ -514,6 +541,71 @@ TEST(UIGeometry, SubmeshRunsReadTheirOwnVerticesAndIndices)
         }
         data->Release();
     }
+}
+
+// Index runs of one mesh of 65,540 vertices: long runs whose last indices
+// are done again as a last group, runs that end at the top of the 16-bit
+// range (an index below the run must not wrap into it) and runs past it.
+TEST(UIGeometry, IndexRunsAreTestedWhereverTheyLie)
+{
+    const uint32_t uiChannels = kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0;
+    const VertexStreamsLayout streams = {{uiChannels, 0, 0, 0}};
+    SharedMeshData* data = VEZOD_NEW(SharedMeshData, kMemVertexData)();
+    MeshDataHolder holder(data);
+    data->m_VertexData.Resize(65540, uiChannels, 0, streams, VertexLayouts::kVertexChannelsDefault);
+    std::memset(data->m_VertexData.GetDataPtr(), 0, data->m_VertexData.GetDataSize());
+    struct Run
+    {
+        const char* what;
+        uint32_t firstVertex, vertexCount;
+        std::vector<uint16_t> indices;
+        bool refused;
+    };
+    const std::vector<Run> runs = {
+        {"nine", 0, 16, {0, 1, 2, 3, 4, 5, 6, 7, 15}, false},
+        {"twelve, the last past the run", 0, 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 16}, true},
+        {"sixteen, the third past the run", 4, 12, {4, 5, 17, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 4, 5, 6}, true},
+        {"fifteen, the ninth below the run", 4, 12, {4, 5, 6, 7, 8, 9, 10, 11, 3, 12, 13, 14, 15, 4, 5}, true},
+        {"a quad at the top of the 16-bit range", 65532, 4, {65532, 65533, 65534, 65534, 65535, 65532}, false},
+        {"the same with an index of 0", 65532, 4, {65532, 65533, 65534, 65534, 0, 65532}, true},
+        {"eight at the top, one of 1", 65528, 8, {65528, 65529, 65530, 65531, 1, 65533, 65534, 65535}, true},
+        {"a run past the 16-bit range", 65530, 10, {65530, 65531, 65535, 65535, 65532, 65530}, false},
+        {"the same with an index of 2", 65530, 10, {65530, 65531, 65535, 2, 65532, 65530}, true},
+    };
+    std::vector<TransformGeometryInstruction> items;
+    uint32_t vertexTotal = 0, indexTotal = 0;
+    for (const Run& run : runs)
+    {
+        TransformGeometryInstruction item = TransformGeometryInstruction();
+        item.meshData = data;
+        item.firstVertex = run.firstVertex;
+        item.vertexCount = run.vertexCount;
+        item.firstIndexByte = static_cast<uint32_t>(data->m_IndexBuffer.size());
+        item.indexCount = static_cast<uint32_t>(run.indices.size());
+        item.matrix = Matrix4x4f::identity;
+        item.colorMultiplier = ColorRGBAf(1, 1, 1, 1);
+        item.valid = true;
+        const size_t at = data->m_IndexBuffer.size();
+        data->m_IndexBuffer.resize_uninitialized(at + run.indices.size() * 2);
+        std::memcpy(data->m_IndexBuffer.data() + at, run.indices.data(), run.indices.size() * 2);
+        items.push_back(item);
+        vertexTotal += run.vertexCount;
+        indexTotal += item.indexCount;
+    }
+    Output out(vertexTotal, indexTotal);
+    const UI::UIGeometryWritten written = UI::WriteUIGeometry(items.data(), static_cast<uint32_t>(items.size()), out.mapped, false, false);
+    EXPECT_EQ(indexTotal, written.indices);
+    EXPECT_TRUE(out.GuardsIntact());
+    uint32_t vertexAt = 0, indexAt = 0, refused = 0;
+    for (const Run& run : runs)
+    {
+        for (size_t k = 0; k < run.indices.size(); ++k)
+            EXPECT_EQ(run.refused ? vertexAt : run.indices[k] - run.firstVertex + vertexAt, out.Index(indexAt + k)) << run.what << ", index " << k;
+        refused += run.refused ? 1 : 0;
+        vertexAt += run.vertexCount;
+        indexAt += static_cast<uint32_t>(run.indices.size());
+    }
+    EXPECT_EQ(refused, written.refused);
 }
 
 TEST(UIGeometry, ExpansionKeepsDrawnSubmeshesAndTakesReferences)
