@@ -103,6 +103,25 @@ Matrix4x4f FromGLM(const glm::mat4& m)
             r.Get(row, c) = m[c][row];
     return r;
 }
+// An item drawing vertexCount vertices from firstVertex of data through
+// indices, which are appended to the mesh's index buffer.
+TransformGeometryInstruction AppendIndexRun(SharedMeshData* data, uint32_t firstVertex, uint32_t vertexCount, const std::vector<uint16_t>& indices,
+                                            const ColorRGBAf& tint)
+{
+    TransformGeometryInstruction item = TransformGeometryInstruction();
+    item.meshData = data;
+    item.firstVertex = firstVertex;
+    item.vertexCount = vertexCount;
+    item.firstIndexByte = static_cast<uint32_t>(data->m_IndexBuffer.size());
+    item.indexCount = static_cast<uint32_t>(indices.size());
+    item.matrix = Matrix4x4f::identity;
+    item.colorMultiplier = tint;
+    item.valid = true;
+    const size_t at = data->m_IndexBuffer.size();
+    data->m_IndexBuffer.resize_uninitialized(at + indices.size() * 2);
+    std::memcpy(data->m_IndexBuffer.data() + at, indices.data(), indices.size() * 2);
+    return item;
+}
 }  // namespace
 
 TEST(UIGeometry, VerticesFollowTheMatrixAndDefaultsAreTransformed)
@@ -488,21 +507,9 @@ TEST(UIGeometry, SubmeshRunsReadTheirOwnVerticesAndIndices)
         uint32_t vertexTotal = 0, indexTotal = 0;
         for (const Run& run : runs)
         {
-            TransformGeometryInstruction item = TransformGeometryInstruction();
-            item.meshData = data;
-            item.firstVertex = run.firstVertex;
-            item.vertexCount = run.vertexCount;
-            item.firstIndexByte = static_cast<uint32_t>(data->m_IndexBuffer.size());
-            item.indexCount = static_cast<uint32_t>(run.indices.size());
-            item.matrix = Matrix4x4f::identity;
-            item.colorMultiplier = run.tint;
-            item.valid = true;
-            const size_t at = data->m_IndexBuffer.size();
-            data->m_IndexBuffer.resize_uninitialized(at + run.indices.size() * 2);
-            std::memcpy(data->m_IndexBuffer.data() + at, run.indices.data(), run.indices.size() * 2);
-            items.push_back(item);
+            items.push_back(AppendIndexRun(data, run.firstVertex, run.vertexCount, run.indices, run.tint));
             vertexTotal += run.vertexCount;
-            indexTotal += item.indexCount;
+            indexTotal += items.back().indexCount;
         }
         Output out(vertexTotal, indexTotal);
         const UI::UIGeometryWritten written = UI::WriteUIGeometry(items.data(), static_cast<uint32_t>(items.size()), out.mapped, false, false);
@@ -576,21 +583,9 @@ TEST(UIGeometry, IndexRunsAreTestedWhereverTheyLie)
     uint32_t vertexTotal = 0, indexTotal = 0;
     for (const Run& run : runs)
     {
-        TransformGeometryInstruction item = TransformGeometryInstruction();
-        item.meshData = data;
-        item.firstVertex = run.firstVertex;
-        item.vertexCount = run.vertexCount;
-        item.firstIndexByte = static_cast<uint32_t>(data->m_IndexBuffer.size());
-        item.indexCount = static_cast<uint32_t>(run.indices.size());
-        item.matrix = Matrix4x4f::identity;
-        item.colorMultiplier = ColorRGBAf(1, 1, 1, 1);
-        item.valid = true;
-        const size_t at = data->m_IndexBuffer.size();
-        data->m_IndexBuffer.resize_uninitialized(at + run.indices.size() * 2);
-        std::memcpy(data->m_IndexBuffer.data() + at, run.indices.data(), run.indices.size() * 2);
-        items.push_back(item);
+        items.push_back(AppendIndexRun(data, run.firstVertex, run.vertexCount, run.indices, ColorRGBAf(1, 1, 1, 1)));
         vertexTotal += run.vertexCount;
-        indexTotal += item.indexCount;
+        indexTotal += items.back().indexCount;
     }
     Output out(vertexTotal, indexTotal);
     const UI::UIGeometryWritten written = UI::WriteUIGeometry(items.data(), static_cast<uint32_t>(items.size()), out.mapped, false, false);
