@@ -803,7 +803,7 @@ namespace
     // A renderable over 65,535 vertices cannot be indexed from any sub-batch.
     const bool valid = nestedCanvas || (meshData != nullptr && range.vertexCount != 0 && range.indexCount != 0 &&
                                         range.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(boxA, boxB) && !cull &&
-                                        materials.isMaterialLoaded != nullptr && materials.IsLoaded(material));
+                                        materials.IsLoaded(material));
     out.valid = valid;
     return valid;
 }
@@ -847,25 +847,27 @@ bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, in
 void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigned block)
 {
     const BlockRange& range = data.ranges[block];
-    RenderableUIInstruction* out = data.build->expanded + size_t(kMaxUISubMeshes) * range.startIndex;
+    RenderableUIInstruction* const out = data.build->expanded + size_t(kMaxUISubMeshes) * range.startIndex;
+    // The walk moves pointers held in locals: read through data, every
+    // renderable's stores would make the next one load them again.
+    RenderableUIInstruction* renderable = out;
     uint32_t kept = 0, vertices = 0, indices = 0;
     MaterialLoadedCache materials(data.isMaterialLoaded);
-    const uint32_t end = range.startIndex + range.rangeSize;
-    for (uint32_t j = range.startIndex; j < end; ++j)
+    const UIInstruction* const end = data.instructions + range.startIndex + range.rangeSize;
+    for (const UIInstruction* instruction = data.instructions + range.startIndex; instruction != end; ++instruction)
     {
-        const UIInstruction& instruction = data.instructions[j];
         // Submesh 0 even without used submeshes: a nested canvas's stand-in has none.
-        const int used = UsedCountOf(instruction);
+        const int used = UsedCountOf(*instruction);
         const int submeshes = used > 1 ? used : 1;
         for (int s = 0; s < submeshes; ++s)
         {
-            RenderableUIInstruction& renderable = out[kept];
-            const bool drawn = FillRenderable(renderable, instruction, s, used, materials);
-            renderable.index = static_cast<int32_t>(kept);
+            const bool drawn = FillRenderable(*renderable, *instruction, s, used, materials);
+            renderable->index = static_cast<int32_t>(kept);
             if (!drawn)
                 continue;
-            vertices += renderable.submesh.vertexCount;
-            indices += renderable.submesh.indexCount;
+            vertices += renderable->submesh.vertexCount;
+            indices += renderable->submesh.indexCount;
+            ++renderable;
             ++kept;
         }
     }
