@@ -813,16 +813,22 @@ namespace
 // renderables' copies each would wait for the lines those stores claim.
 void TakeReferences(const RenderableUIInstruction* renderables, uint32_t count)
 {
+    // A kept renderable that is no nested canvas has mesh data. The walk is
+    // cut in two, so that only the first part fetches ahead and neither
+    // compares its place with where the fetches end.
+    const RenderableUIInstruction* r = renderables;
     const RenderableUIInstruction* const end = renderables + count;
     const RenderableUIInstruction* const fetchEnd = count > kReferencePrefetchDistance ? end - kReferencePrefetchDistance : renderables;
-    for (const RenderableUIInstruction* r = renderables; r < end; ++r)
+    for (; r < fetchEnd; ++r)
     {
-        if (r < fetchEnd)
-        {
-            const RenderableUIInstruction& ahead = r[kReferencePrefetchDistance];
-            if (!ahead.nestedCanvas && ahead.meshData != nullptr)
-                PrefetchForWrite(ahead.meshData);
-        }
+        const RenderableUIInstruction& ahead = r[kReferencePrefetchDistance];
+        if (!ahead.nestedCanvas)
+            PrefetchForWrite(ahead.meshData);
+        if (!r->nestedCanvas)
+            r->meshData->AddRef();
+    }
+    for (; r < end; ++r)
+    {
         if (!r->nestedCanvas)
             r->meshData->AddRef();
     }
