@@ -254,7 +254,7 @@ template<class Sorted>
     __m128 low = bounds.low, high = bounds.high;
     TransformGeometryInstruction* item = info.instructions + info.instructionCount;
     uint32_t vertexTotal = info.vertexTotal, indexTotal = info.indexTotal;
-    // Room left in the sub-batch, widened so that no vertex count wraps it.
+    // What a sub-batch holds, in 64 bits so that adding a count cannot wrap.
     const uint64_t room = kMaxSubBatchVertices;
     // The first renderable opens the sub-batch; each later one is compared
     // with it as it is reached.
