@@ -860,22 +860,30 @@ void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigne
     uint32_t kept = 0, vertices = 0, indices = 0;
     MaterialLoadedCache materials(data.isMaterialLoaded);
     const UIInstruction* const end = data.instructions + range.startIndex + range.rangeSize;
+    const auto expand = [&](const UIInstruction& instruction, int submesh, int used) {
+        const bool drawn = FillRenderable(*renderable, instruction, submesh, used, materials);
+        renderable->index = static_cast<int32_t>(kept);
+        if (!drawn)
+            return;
+        vertices += renderable->submesh.vertexCount;
+        indices += renderable->submesh.indexCount;
+        ++renderable;
+        ++kept;
+    };
     for (const UIInstruction* instruction = data.instructions + range.startIndex; instruction != end; ++instruction)
     {
+        // Most elements draw one submesh: those skip the count's clamping and
+        // the loop over submeshes.
+        if (instruction->usedCount == 1)
+        {
+            expand(*instruction, 0, 1);
+            continue;
+        }
         // Submesh 0 even without used submeshes: a nested canvas's stand-in has none.
         const int used = UsedCountOf(*instruction);
         const int submeshes = used > 1 ? used : 1;
         for (int s = 0; s < submeshes; ++s)
-        {
-            const bool drawn = FillRenderable(*renderable, *instruction, s, used, materials);
-            renderable->index = static_cast<int32_t>(kept);
-            if (!drawn)
-                continue;
-            vertices += renderable->submesh.vertexCount;
-            indices += renderable->submesh.indexCount;
-            ++renderable;
-            ++kept;
-        }
+            expand(*instruction, s, used);
     }
     TakeReferences(out, kept);
     data.keptCount[block] = kept;
