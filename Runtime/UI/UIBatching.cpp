@@ -195,7 +195,8 @@ struct GatheredBounds
         : low(_mm_loadu_ps(&start.m_Min.x)), high(_mm_loadu_ps(&start.m_Min.z))
     {
     }
-    void Encapsulate(const MinMaxAABB& box)
+    // On the lanes themselves, so that a walk can keep them in registers.
+    static void Encapsulate(__m128& low, __m128& high, const MinMaxAABB& box)
     {
         low = _mm_min_ps(low, _mm_loadu_ps(&box.m_Min.x));
         high = _mm_max_ps(high, _mm_loadu_ps(&box.m_Min.z));
@@ -226,8 +227,10 @@ struct Ordered
 };
 
 // One sub-batch from sorted[begin] on; answers how many renderables it consumed.
+// Out of line, so that the walk has the registers to itself: inlined into the
+// batch loop its bounds and list went through the stack at every renderable.
 template<class Sorted>
-int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info, GatheredBounds& bounds)
+[[gnu::noinline]] int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, ProcessedUIInfo& info, GatheredBounds& bounds)
 {
     const RenderableUIInstruction& first = sorted[begin];
     SubBatch& slot = TakeSubBatchSlot(batches);
@@ -241,33 +244,52 @@ int PrepareSubBatch(const Sorted& sorted, int begin, int end, Batches& batches, 
     range.instanceCount = 0;
     const uint32_t baseVertex = info.vertexTotal;
 
-    // The walk keeps the totals in locals: written through info, each
-    // instruction's stores would make the next renderable wait for them.
+    // The walk keeps the totals, the bounds, the list and the place it writes
+    // to in locals: written through info or bounds, each instruction's stores
+    // would make the next renderable wait for them, and read through sorted
+    // the list would be loaded again after every store.
     const SubBatchState state(first);
     const __m128 tint = _mm_loadu_ps(&info.quantisedTint.r);
-    TransformGeometryInstruction* const items = info.instructions;
-    uint32_t emitted = info.instructionCount, vertexTotal = info.vertexTotal, indexTotal = info.indexTotal;
+    const Sorted list = sorted;
+    __m128 low = bounds.low, high = bounds.high;
+    TransformGeometryInstruction* item = info.instructions + info.instructionCount;
+    uint32_t vertexTotal = info.vertexTotal, indexTotal = info.indexTotal;
+    // What a sub-batch holds, in 64 bits so that adding a count cannot wrap.
+    const uint64_t room = kMaxSubBatchVertices;
+    // The first renderable opens the sub-batch; each later one is compared
+    // with it as it is reached.
     int k = begin;
-    for (; k != end; ++k)
+    const RenderableUIInstruction* r = &first;
+    for (;;)
     {
-        const RenderableUIInstruction& r = sorted[k];
-        if (k != begin && !state.Admits(r))
-            break;
-        const uint32_t vertices = r.submesh.vertexCount;
-        if (vertices > kMaxSubBatchVertices)
+        const uint32_t vertices = r->submesh.vertexCount;
+        if (uint64_t(vertexTotal - baseVertex) + vertices > room)
         {
-            // Cannot be indexed with 16 bits from any sub-batch: not drawn. The
-            // expansion drops these already; this keeps a hostile list finite.
-            items[emitted++] = NullGeometryInstruction(r);
-            continue;
+            // Over 65,535 vertices a renderable cannot be indexed with 16 bits
+            // from any sub-batch: not drawn. The expansion drops these
+            // already; this keeps a hostile list finite. Any other renderable
+            // that does not fit opens the next sub-batch (never the first: an
+            // empty sub-batch has room for it).
+            if (vertices <= kMaxSubBatchVertices)
+                break;
+            *item++ = NullGeometryInstruction(*r);
         }
-        if (vertexTotal - baseVertex + vertices > kMaxSubBatchVertices)
+        else
+        {
+            WriteGeometryInstruction(*r, tint, baseVertex, *item++);
+            vertexTotal += vertices;
+            indexTotal += r->submesh.indexCount;
+            GatheredBounds::Encapsulate(low, high, r->instruction->worldBounds);
+        }
+        if (++k == end)
             break;
-        WriteGeometryInstruction(r, tint, baseVertex, items[emitted++]);
-        vertexTotal += vertices;
-        indexTotal += r.submesh.indexCount;
-        bounds.Encapsulate(r.instruction->worldBounds);
+        r = &list[k];
+        if (!state.Admits(*r))
+            break;
     }
+    bounds.low = low;
+    bounds.high = high;
+    const uint32_t emitted = uint32_t(item - info.instructions);
     info.instructionCount = emitted;
     info.vertexTotal = vertexTotal;
     info.indexTotal = indexTotal;

@@ -803,7 +803,7 @@ namespace
     // A renderable over 65,535 vertices cannot be indexed from any sub-batch.
     const bool valid = nestedCanvas || (meshData != nullptr && range.vertexCount != 0 && range.indexCount != 0 &&
                                         range.vertexCount <= kMaxSubBatchVertices && HasPositiveArea(boxA, boxB) && !cull &&
-                                        materials.isMaterialLoaded != nullptr && materials.IsLoaded(material));
+                                        materials.IsLoaded(material));
     out.valid = valid;
     return valid;
 }
@@ -813,16 +813,22 @@ namespace
 // renderables' copies each would wait for the lines those stores claim.
 void TakeReferences(const RenderableUIInstruction* renderables, uint32_t count)
 {
+    // A kept renderable that is no nested canvas has mesh data. The walk is
+    // cut in two, so that only the first part fetches ahead and neither
+    // compares its place with where the fetches end.
+    const RenderableUIInstruction* r = renderables;
     const RenderableUIInstruction* const end = renderables + count;
     const RenderableUIInstruction* const fetchEnd = count > kReferencePrefetchDistance ? end - kReferencePrefetchDistance : renderables;
-    for (const RenderableUIInstruction* r = renderables; r < end; ++r)
+    for (; r < fetchEnd; ++r)
     {
-        if (r < fetchEnd)
-        {
-            const RenderableUIInstruction& ahead = r[kReferencePrefetchDistance];
-            if (!ahead.nestedCanvas && ahead.meshData != nullptr)
-                PrefetchForWrite(ahead.meshData);
-        }
+        const RenderableUIInstruction& ahead = r[kReferencePrefetchDistance];
+        if (!ahead.nestedCanvas)
+            PrefetchForWrite(ahead.meshData);
+        if (!r->nestedCanvas)
+            r->meshData->AddRef();
+    }
+    for (; r < end; ++r)
+    {
         if (!r->nestedCanvas)
             r->meshData->AddRef();
     }
@@ -847,27 +853,37 @@ bool Populate(RenderableUIInstruction& out, const UIInstruction& instruction, in
 void GenerateRenderableUIInstruction(PreprocessUIInstructionsData& data, unsigned block)
 {
     const BlockRange& range = data.ranges[block];
-    RenderableUIInstruction* out = data.build->expanded + size_t(kMaxUISubMeshes) * range.startIndex;
+    RenderableUIInstruction* const out = data.build->expanded + size_t(kMaxUISubMeshes) * range.startIndex;
+    // The walk moves pointers held in locals: read through data, every
+    // renderable's stores would make the next one load them again.
+    RenderableUIInstruction* renderable = out;
     uint32_t kept = 0, vertices = 0, indices = 0;
     MaterialLoadedCache materials(data.isMaterialLoaded);
-    const uint32_t end = range.startIndex + range.rangeSize;
-    for (uint32_t j = range.startIndex; j < end; ++j)
+    const UIInstruction* const end = data.instructions + range.startIndex + range.rangeSize;
+    const auto expand = [&](const UIInstruction& instruction, int submesh, int used) {
+        const bool drawn = FillRenderable(*renderable, instruction, submesh, used, materials);
+        renderable->index = static_cast<int32_t>(kept);
+        if (!drawn)
+            return;
+        vertices += renderable->submesh.vertexCount;
+        indices += renderable->submesh.indexCount;
+        ++renderable;
+        ++kept;
+    };
+    for (const UIInstruction* instruction = data.instructions + range.startIndex; instruction != end; ++instruction)
     {
-        const UIInstruction& instruction = data.instructions[j];
+        // Most elements draw one submesh: those skip the count's clamping and
+        // the loop over submeshes.
+        if (instruction->usedCount == 1)
+        {
+            expand(*instruction, 0, 1);
+            continue;
+        }
         // Submesh 0 even without used submeshes: a nested canvas's stand-in has none.
-        const int used = UsedCountOf(instruction);
+        const int used = UsedCountOf(*instruction);
         const int submeshes = used > 1 ? used : 1;
         for (int s = 0; s < submeshes; ++s)
-        {
-            RenderableUIInstruction& renderable = out[kept];
-            const bool drawn = FillRenderable(renderable, instruction, s, used, materials);
-            renderable.index = static_cast<int32_t>(kept);
-            if (!drawn)
-                continue;
-            vertices += renderable.submesh.vertexCount;
-            indices += renderable.submesh.indexCount;
-            ++kept;
-        }
+            expand(*instruction, s, used);
     }
     TakeReferences(out, kept);
     data.keptCount[block] = kept;

@@ -4,6 +4,8 @@
 // mapped buffers. The job chain that runs these is UIGeometryJobs.h.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "Runtime/Core/Jobs/BlockRange.h"
@@ -61,22 +63,25 @@ struct MaterialLoadedCache
 {
     static constexpr int kSize = 4;
     UIMaterialIsLoadedFunc isMaterialLoaded = nullptr;
-    int32_t materials[kSize] = {};
+    alignas(16) int32_t materials[kSize] = {};
     bool loaded[kSize] = {};
-    int used = 0;
+    int usedMask = 0;   // bit i: materials[i] holds an answer
     int next = 0;
 
     explicit MaterialLoadedCache(UIMaterialIsLoadedFunc function) : isMaterialLoaded(function) {}
     bool IsLoaded(int32_t material)
     {
-        for (int i = 0; i < used; ++i)
-            if (materials[i] == material)
-                return loaded[i];
-        const bool answer = isMaterialLoaded(material);
+        // The four entries compared at once.
+        const __m128i same = _mm_cmpeq_epi32(_mm_set1_epi32(material), _mm_load_si128(reinterpret_cast<const __m128i*>(materials)));
+        const int hits = _mm_movemask_ps(_mm_castsi128_ps(same)) & usedMask;
+        if (hits != 0)
+            return loaded[__builtin_ctz(unsigned(hits))];
+        // Without a function nothing counts as loaded.
+        const bool answer = isMaterialLoaded != nullptr && isMaterialLoaded(material);
         materials[next] = material;
         loaded[next] = answer;
+        usedMask |= 1 << next;
         next = (next + 1) % kSize;
-        used = used < kSize ? used + 1 : kSize;
         return answer;
     }
 };

@@ -125,6 +125,52 @@ TEST_F(UIBatching, SubBatchesHoldAtMost65535Vertices)
     EXPECT_EQ(4u, SubBatch(0).range.vertexCount);
 }
 
+// The edges of the 65,535-vertex limit, one material and texture throughout:
+// how many sub-batches, and which renderables are drawn.
+TEST_F(UIBatching, VertexLimitEdges)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> vertices;   // of apart renderables, in drawing order
+        int subBatches;
+        std::vector<bool> drawn;
+    };
+    const Case cases[] = {
+        {"exactly 65,535 share one", {30000, 35535}, 1, {true, true}},
+        {"one more opens a second", {30000, 35536}, 2, {true, true}},
+        {"a single renderable of 65,535", {65535}, 1, {true}},
+        {"65,535 after others opens a second", {30000, 65535}, 2, {true, true}},
+        {"an oversized one between two keeps them together", {4, 70000, 4}, 1, {true, false, true}},
+        // 4 + 0xFFFFFFFF wraps to 3 in 32 bits: it must still count as over.
+        {"a count that would wrap the total", {4, 0xFFFFFFFFu, 4}, 1, {true, false, true}},
+        {"an oversized one first", {0xFFFFFFFFu, 65535}, 1, {false, true}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<RenderableUIInstruction> list;
+        for (size_t i = 0; i < c.vertices.size(); ++i)
+            list.push_back(MakeRenderable(Rectf(200.0f * float(i), 0, 10, 10), 1, 0, c.vertices[i], 6));
+        Prepare(list);
+        ASSERT_EQ(1u, m_Batches.batches.size()) << c.what;
+        EXPECT_EQ(c.subBatches, m_Batches.batches[0].subBatchCount) << c.what;
+        uint32_t placed = 0;
+        for (size_t i = 0; i < c.drawn.size(); ++i)
+        {
+            EXPECT_EQ(c.drawn[i], m_Items[i].valid) << c.what << ", renderable " << i;
+            if (c.drawn[i])
+                placed += c.vertices[i];
+        }
+        uint32_t inSubBatches = 0;
+        for (int b = 0; b < m_Batches.batches[0].subBatchCount; ++b)
+        {
+            EXPECT_LE(SubBatch(b).range.vertexCount, 65535u) << c.what;
+            inSubBatches += SubBatch(b).range.vertexCount;
+        }
+        EXPECT_EQ(placed, inSubBatches) << c.what;
+    }
+}
+
 TEST_F(UIBatching, ClipRectanglesSplitBeyondOneMillionth)
 {
     struct Case

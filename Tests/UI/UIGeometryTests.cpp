@@ -792,6 +792,97 @@ TEST(UIGeometry, ExpansionAsksAboutEveryMaterialItHasNoAnswerFor)
         instruction.meshData->Release();
 }
 
+// The instruction's count of used submeshes as the expansion reads it: none
+// or a negative count draw nothing, and more than the instruction holds draw
+// the ones it holds.
+TEST(UIGeometry, ExpansionClampsTheUsedSubmeshCount)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 10, 10), ColorRGBA32()));
+    struct Case
+    {
+        int32_t usedCount;
+        uint32_t kept;
+    };
+    const Case cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {UI::kMaxUISubMeshes, uint32_t(UI::kMaxUISubMeshes)},
+                          {UI::kMaxUISubMeshes + 1, uint32_t(UI::kMaxUISubMeshes)}};
+    for (const Case& c : cases)
+    {
+        UI::UIInstruction instruction = uitest::MakeInstruction(quad.data, 1, Rectf(0, 0, 10, 10));
+        for (int s = 1; s < UI::kMaxUISubMeshes; ++s)
+        {
+            instruction.submeshes[s] = instruction.submeshes[0];
+            instruction.materials[s] = 1 + s;
+        }
+        instruction.usedCount = c.usedCount;
+        UI::BatchBuildData build;
+        std::vector<UI::RenderableUIInstruction> expanded(UI::kMaxUISubMeshes);
+        build.expanded = expanded.data();
+        UI::PreprocessUIInstructionsData data;
+        data.build = &build;
+        data.instructions = &instruction;
+        data.isMaterialLoaded = &AnyMaterialLoaded;
+        data.blockCount = 1;
+        data.ranges[0].startIndex = 0;
+        data.ranges[0].rangeSize = 1;
+        UI::GenerateRenderableUIInstruction(data, 0);
+        ASSERT_EQ(c.kept, UI::CompactExpandedRenderables(data)) << "used count " << c.usedCount;
+        for (uint32_t i = 0; i < c.kept; ++i)
+        {
+            EXPECT_EQ(int32_t(1 + i), expanded[i].material) << "used count " << c.usedCount;
+            quad.data->Release();
+        }
+        instruction.meshData->Release();
+    }
+}
+
+// The answer about a material comes from the function alone: material 0 is an
+// ID like any other before anything was asked, and without a function only a
+// nested canvas's stand-in is kept.
+TEST(UIGeometry, MaterialAnswersComeFromTheFunctionOnly)
+{
+    MeshDataHolder quad(MakeQuadMeshData(Rectf(0, 0, 10, 10), ColorRGBA32()));
+    const UI::UIMaterialIsLoadedFunc onlyZeroLoaded = [](int32_t id) { return id == 0; };
+    struct Case
+    {
+        const char* what;
+        int32_t material;
+        bool nestedCanvas;
+        UI::UIMaterialIsLoadedFunc isLoaded;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"material 0, loaded", 0, false, onlyZeroLoaded, true},
+        {"material 1, not loaded", 1, false, onlyZeroLoaded, false},
+        {"no function", 1, false, nullptr, false},
+        {"no function, a nested canvas", 1, true, nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        UI::UIInstruction instruction = uitest::MakeInstruction(quad.data, c.material, Rectf(0, 0, 10, 10));
+        instruction.nestedCanvas = c.nestedCanvas;
+        // Through a block of the expansion and through Populate alike.
+        UI::BatchBuildData build;
+        std::vector<UI::RenderableUIInstruction> expanded(UI::kMaxUISubMeshes);
+        build.expanded = expanded.data();
+        UI::PreprocessUIInstructionsData data;
+        data.build = &build;
+        data.instructions = &instruction;
+        data.isMaterialLoaded = c.isLoaded;
+        data.blockCount = 1;
+        data.ranges[0].startIndex = 0;
+        data.ranges[0].rangeSize = 1;
+        UI::GenerateRenderableUIInstruction(data, 0);
+        EXPECT_EQ(c.drawn ? 1u : 0u, UI::CompactExpandedRenderables(data)) << c.what;
+        if (c.drawn && !c.nestedCanvas)
+            quad.data->Release();
+        UI::RenderableUIInstruction r;
+        EXPECT_EQ(c.drawn, UI::Populate(r, instruction, 0, c.isLoaded)) << c.what;
+        if (c.drawn && !c.nestedCanvas)
+            quad.data->Release();
+        instruction.meshData->Release();
+    }
+}
+
 // The geometry cut into blocks that workers write at once: each block starts
 // from the counters the items before it leave, so blocks written in any order
 // give the bytes and counts of one walk, with an invalid item, a mesh that is
