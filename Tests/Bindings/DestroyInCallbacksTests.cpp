@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Platform/Linux/Window/DisplayManager.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Engine/Input/InputManager.h"
 #include "Runtime/Engine/Time/TimeManager.h"
@@ -179,6 +180,11 @@ class DestroyInCallbacks : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { StartEngineWithScripts(); }
+
+    // The job workers stop before the process exits, as the player stops
+    // them at its end: a worker left asleep inside the script runtime's
+    // blocking region could wake into it while the process tears itself down.
+    static void TearDownTestSuite() { DestroyJobQueue(); }
 
     void SetUp() override { ASSERT_NE(nullptr, s_Scripts); }
 
