@@ -29,6 +29,25 @@ bool AnyMaterialLoaded(int32_t id)
     return id != 0;
 }
 
+// The count instructions expanded as one block into expanded (sized here);
+// returns how many renderables were kept.
+uint32_t ExpandAsOneBlock(const UI::UIInstruction* instructions, uint32_t count, UI::UIMaterialIsLoadedFunc isLoaded,
+                          std::vector<UI::RenderableUIInstruction>& expanded)
+{
+    expanded = std::vector<UI::RenderableUIInstruction>(size_t(count) * UI::kMaxUISubMeshes);
+    UI::BatchBuildData build;
+    build.expanded = expanded.data();
+    UI::PreprocessUIInstructionsData data;
+    data.build = &build;
+    data.instructions = instructions;
+    data.isMaterialLoaded = isLoaded;
+    data.blockCount = 1;
+    data.ranges[0].startIndex = 0;
+    data.ranges[0].rangeSize = count;
+    UI::GenerateRenderableUIInstruction(data, 0);
+    return UI::CompactExpandedRenderables(data);
+}
+
 TransformGeometryInstruction ItemFor(SharedMeshData* data, const Matrix4x4f& matrix, uint32_t baseVertex = 0)
 {
     TransformGeometryInstruction item = TransformGeometryInstruction();
@@ -769,18 +788,8 @@ TEST(UIGeometry, ExpansionAsksAboutEveryMaterialItHasNoAnswerFor)
     std::vector<UI::UIInstruction> instructions;
     for (int i = 0; i < count; ++i)
         instructions.push_back(uitest::MakeInstruction(quad.data, materials[i], Rectf(0, 0, 10, 10)));
-    UI::BatchBuildData build;
-    std::vector<UI::RenderableUIInstruction> expanded(instructions.size() * UI::kMaxUISubMeshes);
-    build.expanded = expanded.data();
-    UI::PreprocessUIInstructionsData data;
-    data.build = &build;
-    data.instructions = instructions.data();
-    data.isMaterialLoaded = oddLoaded;
-    data.blockCount = 1;
-    data.ranges[0].startIndex = 0;
-    data.ranges[0].rangeSize = uint32_t(count);
-    UI::GenerateRenderableUIInstruction(data, 0);
-    const uint32_t kept = UI::CompactExpandedRenderables(data);
+    std::vector<UI::RenderableUIInstruction> expanded;
+    const uint32_t kept = ExpandAsOneBlock(instructions.data(), uint32_t(count), oddLoaded, expanded);
     std::vector<int32_t> keptMaterials;
     for (uint32_t i = 0; i < kept; ++i)
         keptMaterials.push_back(expanded[i].material);
@@ -814,18 +823,8 @@ TEST(UIGeometry, ExpansionClampsTheUsedSubmeshCount)
             instruction.materials[s] = 1 + s;
         }
         instruction.usedCount = c.usedCount;
-        UI::BatchBuildData build;
-        std::vector<UI::RenderableUIInstruction> expanded(UI::kMaxUISubMeshes);
-        build.expanded = expanded.data();
-        UI::PreprocessUIInstructionsData data;
-        data.build = &build;
-        data.instructions = &instruction;
-        data.isMaterialLoaded = &AnyMaterialLoaded;
-        data.blockCount = 1;
-        data.ranges[0].startIndex = 0;
-        data.ranges[0].rangeSize = 1;
-        UI::GenerateRenderableUIInstruction(data, 0);
-        ASSERT_EQ(c.kept, UI::CompactExpandedRenderables(data)) << "used count " << c.usedCount;
+        std::vector<UI::RenderableUIInstruction> expanded;
+        ASSERT_EQ(c.kept, ExpandAsOneBlock(&instruction, 1, &AnyMaterialLoaded, expanded)) << "used count " << c.usedCount;
         for (uint32_t i = 0; i < c.kept; ++i)
         {
             EXPECT_EQ(int32_t(1 + i), expanded[i].material) << "used count " << c.usedCount;
@@ -861,18 +860,8 @@ TEST(UIGeometry, MaterialAnswersComeFromTheFunctionOnly)
         UI::UIInstruction instruction = uitest::MakeInstruction(quad.data, c.material, Rectf(0, 0, 10, 10));
         instruction.nestedCanvas = c.nestedCanvas;
         // Through a block of the expansion and through Populate alike.
-        UI::BatchBuildData build;
-        std::vector<UI::RenderableUIInstruction> expanded(UI::kMaxUISubMeshes);
-        build.expanded = expanded.data();
-        UI::PreprocessUIInstructionsData data;
-        data.build = &build;
-        data.instructions = &instruction;
-        data.isMaterialLoaded = c.isLoaded;
-        data.blockCount = 1;
-        data.ranges[0].startIndex = 0;
-        data.ranges[0].rangeSize = 1;
-        UI::GenerateRenderableUIInstruction(data, 0);
-        EXPECT_EQ(c.drawn ? 1u : 0u, UI::CompactExpandedRenderables(data)) << c.what;
+        std::vector<UI::RenderableUIInstruction> expanded;
+        EXPECT_EQ(c.drawn ? 1u : 0u, ExpandAsOneBlock(&instruction, 1, c.isLoaded, expanded)) << c.what;
         if (c.drawn && !c.nestedCanvas)
             quad.data->Release();
         UI::RenderableUIInstruction r;
