@@ -20,6 +20,10 @@ constexpr float kMaxCellCoordinate = 1073741824.0f;
 constexpr int32_t kNotPlaced = -1;
 // Slots of the hashed cell table when it is first made (a power of two).
 constexpr uint32_t kFirstHashSlots = 64;
+// Added to a rank kept as a float's bits: the bits of the least normal float,
+// so that no rank is a denormal (which a processor set to treat them as zero
+// would take for equal).
+constexpr uint32_t kRankBias = 0x00800000u;
 // Cells a dense grid may have beyond twice the cells the renderables touch:
 // room enough for any screen-sized canvas, while a canvas spread over a huge
 // area (or two far-apart clusters) goes through the hashed table instead.
@@ -156,10 +160,11 @@ constexpr uint8_t kAlphaTexture = 2;
 // through one pointer. An entry's rank is (depth + 1) above the bits of (the
 // cell's room - 1 - place in the cell), so that the largest rank among the
 // overlapping entries names the deepest, the earliest among equal depths. Up
-// to 24 bits it is kept as a float (exact; four lanes take their maximum in
-// one instruction), up to 31 as an int32; beyond (tens of thousands of
-// renderables in one cell) the rank is the depth + 1 alone and each lane
-// keeps its place beside it.
+// to 30 bits it is kept as the bits of a normal float (kRankBias above it):
+// positive floats order as their bits, so four lanes take their maximum in
+// one instruction and the rank goes in and out of the lanes unconverted.
+// Beyond (tens of thousands of renderables in one cell) the rank is the
+// depth + 1 alone and each lane keeps its place beside it.
 class DepthSortGrid
 {
 public:
@@ -181,9 +186,9 @@ public:
             ++placeBits;
         while ((size_t(1) << depthBits) <= maxDepth + 1)
             ++depthBits;
-        if (placeBits + depthBits <= 31)
+        if (placeBits + depthBits <= 30)
         {
-            m_Kind = placeBits + depthBits <= 24 ? kFloatRank : kIntRank;
+            m_Kind = kFloatRank;
             m_PlaceBits = placeBits;
             m_PlaceMask = (uint32_t(1) << placeBits) - 1;
         }
@@ -207,16 +212,13 @@ public:
     {
         if (m_Kind == kFloatRank)
             return WalkRanked<kFloatRank>(list, count, cellCounts, touches, depthOf);
-        if (m_Kind == kIntRank)
-            return WalkRanked<kIntRank>(list, count, cellCounts, touches, depthOf);
         return WalkRanked<kDepthRank>(list, count, cellCounts, touches, depthOf);
     }
 
 private:
     enum RankKind
     {
-        kFloatRank,   // the rank with the place in it, as a float
-        kIntRank,     // the same as an int32
+        kFloatRank,   // the rank with the place in it, as a float's bits
         kDepthRank    // the depth + 1 alone
     };
     // Four entries of one cell.
@@ -336,7 +338,7 @@ private:
         group.negMaxX[lane] = boxA.z;
         group.negMaxY[lane] = boxA.w;
         const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
-        group.ranks[lane] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
+        group.ranks[lane] = static_cast<int32_t>(kKind == kFloatRank ? rank + kRankBias : rank);
         group.indices[lane] = index;
     }
 
@@ -373,12 +375,6 @@ private:
         return depth;
     }
 
-    static int32_t FloatBits(float f)
-    {
-        int32_t bits;
-        std::memcpy(&bits, &f, sizeof(bits));
-        return bits;
-    }
     // The deepest overlapped entry of a cell: its place (-1 for none) and
     // its depth without the base.
     struct Overlapped
@@ -386,10 +382,12 @@ private:
         int32_t place;
         int32_t depth;
     };
-    static Overlapped FromRank(const Cells& grid, uint32_t rank)
+    // The overlapped entry a float rank's bits name (0 for none).
+    static Overlapped FromRank(const Cells& grid, uint32_t bits)
     {
-        if (rank == 0)
+        if (bits == 0)
             return {-1, 0};
+        const uint32_t rank = bits - kRankBias;
         return {static_cast<int32_t>(grid.placeMask - (rank & grid.placeMask)), static_cast<int32_t>(rank >> grid.placeBits) - 1};
     }
     // BreaksBatch for the renderable at place index, which is flat and no
@@ -419,7 +417,7 @@ private:
             const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(group->ranks)));
             if (kKind == kFloatRank)
             {
-                // Non-negative floats (a masked lane is +0) order as their values.
+                // A masked lane is +0, below every rank.
                 best = _mm_castps_si128(_mm_max_ps(_mm_castsi128_ps(best), _mm_castsi128_ps(rank)));
                 continue;
             }
@@ -436,15 +434,7 @@ private:
             __m128 lanes = _mm_castsi128_ps(best);
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 3, 0, 1)));
-            return FromRank(grid, static_cast<uint32_t>(_mm_cvttss_si32(lanes)));
-        }
-        if (kKind == kIntRank)
-        {
-            __m128i other = _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2));
-            best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
-            other = _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1));
-            best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
-            return FromRank(grid, static_cast<uint32_t>(_mm_cvtsi128_si32(best)));
+            return FromRank(grid, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(lanes))));
         }
         // Each lane kept the deepest of every fourth entry (the earliest on a
         // tie); the deepest lane wins, the earliest place on a tie.

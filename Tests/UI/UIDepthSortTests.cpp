@@ -2,6 +2,7 @@
 // ordering rules (Support/DepthSortReference.h), on random layouts and on the
 // rules' edge cases.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +131,8 @@ TEST(UIDepthSort, HostileAndClusteredLayoutsAgreeWithTheBruteForceWalk)
         {"hostile values on borders", 9, 300, 960, 150, 0, true, 2, 5, 20},
         {"two far clusters", 10, 400, 500, 150, 4.0e7f, false, 3, 5, 0},
         {"two far clusters crowded", 11, 400, 150, 150, -1.0e8f, false, 2, 0, 5},
-        // Thousands in one cell: a depth and a place need more than 24 bits.
+        // Thousands in one cell: a depth and a place need more bits than a
+        // float's 24-bit mantissa holds.
         {"thousands in one cell", 12, 4200, 100, 19, 0, false, 2, 0, 0},
     };
     for (const Layout& layout : layouts)
@@ -386,4 +388,25 @@ TEST(UIDepthSort, ARunLeavesNothingOfTheEntriesBeforeIt)
         EXPECT_EQ(depths, ReferenceDepths(list)) << offset;
         EXPECT_EQ(depths, SortedDepths(list)) << offset;
     }
+}
+
+TEST(UIDepthSort, AThreadTreatingDenormalsAsZeroSortsTheSame)
+{
+    // Job workers may run with denormals flushed and read as zero: the
+    // ranks the grid compares must not be taken for equal there. Stacks of
+    // a few renderables, some breaking the batch, in a handful of cells.
+    std::vector<RenderableUIInstruction> list;
+    for (int i = 0; i < 60; ++i)
+    {
+        const int stack = i % 5, layer = i / 5;
+        list.push_back(MakeRenderable(Rectf(float(stack) * 110 + float(layer) * 2, float(layer) * 3, 50, 40), 1, uint32_t(layer % 3 == 0)));
+    }
+    const std::vector<int> depths = ReferenceDepths(list), order = ReferenceOrder(list);
+    ASSERT_GT(*std::max_element(depths.begin(), depths.end()), 2);
+    const unsigned int mxcsr = _mm_getcsr();
+    _mm_setcsr(mxcsr | 0x8040);   // flush to zero, denormals are zero
+    const std::vector<int> sortedDepths = SortedDepths(list), sortedOrder = SortedOrder(list);
+    _mm_setcsr(mxcsr);
+    EXPECT_EQ(depths, sortedDepths);
+    EXPECT_EQ(order, sortedOrder);
 }
