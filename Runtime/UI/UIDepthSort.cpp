@@ -24,6 +24,9 @@ constexpr uint32_t kFirstHashSlots = 64;
 // so that no rank is a denormal (which a processor set to treat them as zero
 // would take for equal).
 constexpr uint32_t kRankBias = 0x00800000u;
+// The place bits of the sort grid's ranks when every cell holds at most 4096
+// entries and the depths fit the 18 bits left.
+constexpr int kSmallRankPlaceBits = 12;
 // The renderables walked with the sort grid's group bounds before the walk
 // decides whether the rest keep them.
 constexpr size_t kBoundsTrialRenderables = 256;
@@ -168,6 +171,9 @@ constexpr uint8_t kAlphaTexture = 2;
 // to 30 bits it is kept as the bits of a normal float (kRankBias above it):
 // positive floats order as their bits, so four lanes take their maximum in
 // one instruction and the rank goes in and out of the lanes unconverted.
+// Where every cell holds at most 4096 entries and the depths fit what is
+// left, the place takes a fixed 12 bits, so that the walk shifts and masks by
+// constants.
 // Beyond (tens of thousands of renderables in one cell) the rank is the
 // depth + 1 alone and each lane keeps its place beside it.
 class DepthSortGrid
@@ -191,9 +197,15 @@ public:
             ++placeBits;
         while ((size_t(1) << depthBits) <= maxDepth + 1)
             ++depthBits;
-        if (placeBits + depthBits <= 30)
+        if (placeBits <= kSmallRankPlaceBits && depthBits <= 30 - kSmallRankPlaceBits)
         {
+            m_Kind = kSmallFloatRank;
+            placeBits = kSmallRankPlaceBits;
+        }
+        else if (placeBits + depthBits <= 30)
             m_Kind = kFloatRank;
+        if (m_Kind != kDepthRank)
+        {
             m_PlaceBits = placeBits;
             m_PlaceMask = (uint32_t(1) << placeBits) - 1;
         }
@@ -220,7 +232,9 @@ public:
     int Walk(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches, int32_t* depthOf)
     {
         WalkState state = {0, touches, touches, 0, 0, false};
-        if (m_Kind == kFloatRank)
+        if (m_Kind == kSmallFloatRank)
+            WalkTrialThenRest<kSmallFloatRank>(list, count, cellCounts, depthOf, state);
+        else if (m_Kind == kFloatRank)
             WalkTrialThenRest<kFloatRank>(list, count, cellCounts, depthOf, state);
         else
             WalkTrialThenRest<kDepthRank>(list, count, cellCounts, depthOf, state);
@@ -230,7 +244,8 @@ public:
 private:
     enum RankKind
     {
-        kFloatRank,   // the rank with the place in it, as a float's bits
+        kSmallFloatRank,   // the same with kSmallRankPlaceBits for the place, fixed
+        kFloatRank,        // the rank with the place in it, as a float's bits
         kDepthRank    // the depth + 1 alone
     };
     // Four entries of one cell, and the least of each component of their
@@ -266,6 +281,18 @@ private:
         int placeBits;
         uint32_t placeMask;
     };
+    // The bits of a rank below the depth, and their mask: constants where the
+    // kind fixes them, so that they take no register in the walk.
+    template<RankKind kKind>
+    static int PlaceBitsOf(const Cells& grid)
+    {
+        return kKind == kSmallFloatRank ? kSmallRankPlaceBits : grid.placeBits;
+    }
+    template<RankKind kKind>
+    static uint32_t PlaceMaskOf(const Cells& grid)
+    {
+        return kKind == kSmallFloatRank ? (uint32_t(1) << kSmallRankPlaceBits) - 1 : grid.placeMask;
+    }
     // Where the walk is: the next renderable, its first cell in the touches,
     // the first cell placed into since the grid was last emptied, the base
     // and greatest depths, and whether a run has ended since the grid was
@@ -414,8 +441,8 @@ private:
         group.minY[lane] = boxA.y;
         group.negMaxX[lane] = boxA.z;
         group.negMaxY[lane] = boxA.w;
-        const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
-        group.ranks[lane] = static_cast<int32_t>(kKind == kFloatRank ? rank + kRankBias : rank);
+        const uint32_t rank = depthRank | ((PlaceMaskOf<kKind>(grid) - place) & PlaceMaskOf<kKind>(grid));
+        group.ranks[lane] = static_cast<int32_t>(kKind != kDepthRank ? rank + kRankBias : rank);
         slots.indices[place] = index;
     }
 
@@ -426,7 +453,7 @@ private:
         CellSlots& slots = grid.slots[cell];
         const uint32_t place = slots.used++;
         const int depth = CandidateOf<kKind, kScan>(grid, list, index, slots, place, SpreadBoxB(list[index]), tally);
-        Enter<kKind, kScan>(grid, list, index, slots, place, uint32_t(depth + 1) << grid.placeBits);
+        Enter<kKind, kScan>(grid, list, index, slots, place, uint32_t(depth + 1) << PlaceBitsOf<kKind>(grid));
         return depth;
     }
 
@@ -442,7 +469,7 @@ private:
             const CellSlots slots = grid.slots[cells[c]];
             depth = std::max(depth, CandidateOf<kKind, kScan>(grid, list, index, slots, slots.used, boxB, tally));
         }
-        const uint32_t depthRank = uint32_t(depth + 1) << grid.placeBits;
+        const uint32_t depthRank = uint32_t(depth + 1) << PlaceBitsOf<kKind>(grid);
         for (int32_t c = 0; c < count; ++c)
         {
             CellSlots& slots = grid.slots[cells[c]];
@@ -460,12 +487,13 @@ private:
         int32_t depth;
     };
     // The overlapped entry a float rank's bits name (0 for none).
+    template<RankKind kKind>
     static Overlapped FromRank(const Cells& grid, uint32_t bits)
     {
         if (bits == 0)
             return {-1, 0};
         const uint32_t rank = bits - kRankBias;
-        return {static_cast<int32_t>(grid.placeMask - (rank & grid.placeMask)), static_cast<int32_t>(rank >> grid.placeBits) - 1};
+        return {static_cast<int32_t>(PlaceMaskOf<kKind>(grid) - (rank & PlaceMaskOf<kKind>(grid))), static_cast<int32_t>(rank >> PlaceBitsOf<kKind>(grid)) - 1};
     }
     // BreaksBatch for the renderable at place index, which is flat and no
     // nested canvas, on top of the one at place below: compared on the sort's
@@ -506,7 +534,7 @@ private:
             const __m128 overlap = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(group->minX), boxB.x), _mm_cmplt_ps(_mm_load_ps(group->minY), boxB.y)),
                                               _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(group->negMaxX), boxB.z), _mm_cmplt_ps(_mm_load_ps(group->negMaxY), boxB.w)));
             const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(group->ranks)));
-            if (kKind == kFloatRank)
+            if (kKind != kDepthRank)
             {
                 // A masked lane is +0, below every rank.
                 best = _mm_castps_si128(_mm_max_ps(_mm_castsi128_ps(best), _mm_castsi128_ps(rank)));
@@ -520,12 +548,12 @@ private:
                 places = _mm_add_epi32(places, _mm_set1_epi32(4));
             }
         }
-        if (kKind == kFloatRank)
+        if (kKind != kDepthRank)
         {
             __m128 lanes = _mm_castsi128_ps(best);
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 3, 0, 1)));
-            return FromRank(grid, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(lanes))));
+            return FromRank<kKind>(grid, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(lanes))));
         }
         // Each lane kept the deepest of every fourth entry (the earliest on a
         // tie); the deepest lane wins, the earliest place on a tie.
