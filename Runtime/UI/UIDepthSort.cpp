@@ -160,12 +160,12 @@ constexpr uint8_t kAlphaTexture = 2;
 // each cell placed into since the grid was last emptied.
 //
 // A cell's entries are kept in groups of four, each group holding the four
-// boxes A a component to a lane, the least of each component over them, and
-// their ranks: four stored boxes are tested against a renderable's box B with
-// four four-wide compares and ranked together without a branch, and a group
-// whose least components are not all below box B is passed over with one.
-// The renderables' places in the list, read only for the deepest overlapped
-// entry, are kept beside the groups. An entry's rank is (depth + 1) above the bits of (the
+// boxes A a component to a lane, their ranks and the renderables' places in
+// the list: four stored boxes are tested against a renderable's box B with
+// four four-wide compares and ranked together without a branch. Beside the
+// groups each keeps the least of each component over its boxes, and a group
+// whose least components are not all below box B is passed over with one
+// compare. An entry's rank is (depth + 1) above the bits of (the
 // cell's room - 1 - place in the cell), so that the largest rank among the
 // overlapping entries names the deepest, the earliest among equal depths. Up
 // to 30 bits it is kept as the bits of a normal float (kRankBias above it):
@@ -212,16 +212,16 @@ public:
         // Lanes past a cell's last entry rank 0, which overlaps nothing, and
         // a group without entries bounds nothing.
         Group* group = SizeOrAbort(m_Groups, groups);
-        int32_t* indices = SizeOrAbort(m_Indices, 4 * groups);
+        GroupBounds* bounds = SizeOrAbort(m_Bounds, groups);
         for (size_t g = 0; g < groups; ++g)
-            Clear(group[g]);
+            Clear(group[g], bounds[g]);
         CellSlots* cells = SizeOrAbort(m_Cells, cellCount);
         for (uint32_t c = 0; c < cellCount; ++c)
         {
             const uint32_t cellGroups = (counts[c] + 3) / 4;
-            cells[c] = {group, indices, 0};
+            cells[c] = {group, bounds, 0};
             group += cellGroups;
-            indices += 4 * cellGroups;
+            bounds += cellGroups;
         }
     }
 
@@ -248,23 +248,29 @@ private:
         kFloatRank,        // the rank with the place in it, as a float's bits
         kDepthRank    // the depth + 1 alone
     };
-    // Four entries of one cell, and the least of each component of their
-    // boxes A: a box B not above it in every component overlaps none of them.
+    // Four entries of one cell.
     struct alignas(16) Group
     {
-        float bounds[4];
         float minX[4];
         float minY[4];
         float negMaxX[4];
         float negMaxY[4];
         int32_t ranks[4];
+        int32_t indices[4];
     };
-    // A cell's first group, the places in the list of its entries (apart
-    // from the groups, which the scans read) and how many it holds.
+    // The least of each component of a group's boxes A: a box B not above it
+    // in every component overlaps none of them. Kept apart from the groups,
+    // so that a scan passing over most groups reads four bounds to a line,
+    // and a scan of every group does not read them at all.
+    struct alignas(16) GroupBounds
+    {
+        float least[4];
+    };
+    // A cell's first group, its bounds and the entries it holds.
     struct alignas(32) CellSlots
     {
         Group* first;
-        int32_t* indices;
+        GroupBounds* bounds;
         uint32_t used;
     };
     // A renderable's box B, as it is and each component in all four lanes.
@@ -394,17 +400,17 @@ private:
     }
 
     // A group as it is before its first entry.
-    static void Clear(Group& group)
+    static void Clear(Group& group, GroupBounds& bounds)
     {
-        _mm_store_ps(group.bounds, _mm_set1_ps(std::numeric_limits<float>::infinity()));
+        _mm_store_ps(bounds.least, _mm_set1_ps(std::numeric_limits<float>::infinity()));
         _mm_store_si128(reinterpret_cast<__m128i*>(group.ranks), _mm_setzero_si128());
     }
 
     // A cell's groups in use cleared and its slots set to none.
     static void Empty(CellSlots& slots)
     {
-        for (Group *group = slots.first, *end = group + (slots.used + 3) / 4; group != end; ++group)
-            Clear(*group);
+        for (uint32_t g = 0, groups = (slots.used + 3) / 4; g < groups; ++g)
+            Clear(slots.first[g], slots.bounds[g]);
         slots.used = 0;
     }
 
@@ -421,10 +427,10 @@ private:
     int CandidateOf(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const CellSlots& slots, uint32_t used, const BoxB& boxB,
                     Tally& tally) const
     {
-        const Overlapped below = DeepestOverlap<kKind, kScan>(grid, slots.first, used, boxB, tally);
+        const Overlapped below = DeepestOverlap<kKind, kScan>(grid, slots.first, slots.bounds, used, boxB, tally);
         if (below.place < 0)
             return 0;
-        return below.depth + (Breaks(list, slots.indices[below.place], index) ? 1 : 0);
+        return below.depth + (Breaks(list, slots.first[below.place >> 2].indices[below.place & 3], index) ? 1 : 0);
     }
 
     // The renderable at place index of list entered at place of the cell whose
@@ -436,14 +442,17 @@ private:
         Group& group = slots.first[place >> 2];
         const uint32_t lane = place & 3;
         if (kScan != kEveryGroup)
-            _mm_store_ps(group.bounds, _mm_min_ps(_mm_load_ps(group.bounds), _mm_loadu_ps(&boxA.x)));
+        {
+            float* least = slots.bounds[place >> 2].least;
+            _mm_store_ps(least, _mm_min_ps(_mm_load_ps(least), _mm_loadu_ps(&boxA.x)));
+        }
         group.minX[lane] = boxA.x;
         group.minY[lane] = boxA.y;
         group.negMaxX[lane] = boxA.z;
         group.negMaxY[lane] = boxA.w;
         const uint32_t rank = depthRank | ((PlaceMaskOf<kKind>(grid) - place) & PlaceMaskOf<kKind>(grid));
         group.ranks[lane] = static_cast<int32_t>(kKind != kDepthRank ? rank + kRankBias : rank);
-        slots.indices[place] = index;
+        group.indices[lane] = index;
     }
 
     // AddAndGetDepthFor for a renderable inside one cell.
@@ -510,7 +519,7 @@ private:
     // every component, the earliest among equal depths; -1 for none. The
     // cell's count entries start at group first.
     template<RankKind kKind, Scan kScan>
-    static Overlapped DeepestOverlap(const Cells& grid, const Group* first, uint32_t count, const BoxB& boxB, Tally& tally)
+    static Overlapped DeepestOverlap(const Cells& grid, const Group* first, const GroupBounds* bounds, uint32_t count, const BoxB& boxB, Tally& tally)
     {
         __m128i places = _mm_set_epi32(3, 2, 1, 0);
         __m128i best = _mm_setzero_si128();   // 0 while nothing overlaps
@@ -518,11 +527,11 @@ private:
         const uint32_t groups = (count + 3) / 4;
         if (kScan == kBoundedCounted)
             tally.visited += groups;
-        for (const Group *group = first, *end = first + groups; group != end; ++group)
+        for (const Group *group = first, *end = first + groups; group != end; ++group, ++bounds)
         {
             if (kScan != kEveryGroup)
             {
-                if (_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(group->bounds), boxB.packed)) != 0xF)
+                if (_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(bounds->least), boxB.packed)) != 0xF)
                 {
                     if (kKind == kDepthRank)
                         places = _mm_add_epi32(places, _mm_set1_epi32(4));
@@ -570,7 +579,7 @@ private:
 
     dynamic_array<CellSlots> m_Cells{kMemTempAlloc};
     dynamic_array<Group> m_Groups{kMemTempAlloc};
-    dynamic_array<int32_t> m_Indices{kMemTempAlloc};
+    dynamic_array<GroupBounds> m_Bounds{kMemTempAlloc};
     const uint64_t* m_Keys;
     const uint8_t* m_Flags;
     RankKind m_Kind = kDepthRank;
