@@ -2,8 +2,8 @@
 // - rebuilding a canvas of 1,000 and of 4,000 elements (the build scheduled, its jobs run,
 //   the geometry written into the device buffer) on 0, 1 and 3 workers (or as many as fit),
 //   against a plain loop writing the same vertices and indices;
-// - the depth sort of 10,000 renderables against the brute-force walk of its
-//   rules;
+// - the depth sort of 10,000 renderables, and of the rebuilt canvas's 1,000,
+//   against the brute-force walk of its rules;
 // - syncing 1,000 dirty renderers (a new mesh and colour each) against copying
 //   their vertices.
 // The device records nothing: buffers are plain memory.
@@ -154,6 +154,46 @@ void BM_DepthSortBruteForce10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DepthSortBruteForce10000)->Unit(benchmark::kMillisecond);
+
+// The sort of the rebuilt canvas's 1,000 renderables (rows of panels, each
+// with a label of another material over it), alone, against the brute-force
+// walk of the same list.
+std::vector<UI::RenderableUIInstruction> ButtonsLayout()
+{
+    std::vector<UI::RenderableUIInstruction> list;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const int slot = i / 2;
+        const Rectf rect = i % 2 == 1 ? Rectf(float(slot % 20) * 50 + 5, float(slot / 20) * 30 + 5, 30, 10)
+                                      : Rectf(float(slot % 20) * 50, float(slot / 20) * 30, 45, 25);
+        list.push_back(uitest::MakeRenderable(rect, 1 + i % 2));
+        list.back().index = i;
+    }
+    return list;
+}
+
+void BM_DepthSortButtons1000(benchmark::State& state)
+{
+    const std::vector<UI::RenderableUIInstruction> list = ButtonsLayout();
+    std::vector<uint32_t> order(list.size());
+    for (auto _ : state)
+    {
+        UI::SortOrderForBatching(list.data(), static_cast<int>(list.size()), order.data());
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_DepthSortButtons1000)->Unit(benchmark::kMicrosecond);
+
+void BM_DepthSortButtonsBruteForce1000(benchmark::State& state)
+{
+    const std::vector<UI::RenderableUIInstruction> list = ButtonsLayout();
+    for (auto _ : state)
+    {
+        std::vector<int> order = uitest::ReferenceOrder(list);
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_DepthSortButtonsBruteForce1000)->Unit(benchmark::kMicrosecond);
 
 // ---- Syncing 1,000 dirty renderers ----
 

@@ -20,6 +20,16 @@ constexpr float kMaxCellCoordinate = 1073741824.0f;
 constexpr int32_t kNotPlaced = -1;
 // Slots of the hashed cell table when it is first made (a power of two).
 constexpr uint32_t kFirstHashSlots = 64;
+// Added to a rank kept as a float's bits: the bits of the least normal float,
+// so that no rank is a denormal (which a processor set to treat them as zero
+// would take for equal).
+constexpr uint32_t kRankBias = 0x00800000u;
+// The place bits of the sort grid's ranks when every cell holds at most 4096
+// entries and the depths fit the 18 bits left.
+constexpr int kSmallRankPlaceBits = 12;
+// The renderables walked with the sort grid's group bounds before the walk
+// decides whether the rest keep them.
+constexpr size_t kBoundsTrialRenderables = 256;
 // Cells a dense grid may have beyond twice the cells the renderables touch:
 // room enough for any screen-sized canvas, while a canvas spread over a huge
 // area (or two far-apart clusters) goes through the hashed table instead.
@@ -152,14 +162,20 @@ constexpr uint8_t kAlphaTexture = 2;
 // A cell's entries are kept in groups of four, each group holding the four
 // boxes A a component to a lane, their ranks and the renderables' places in
 // the list: four stored boxes are tested against a renderable's box B with
-// four four-wide compares and ranked together without a branch, all reached
-// through one pointer. An entry's rank is (depth + 1) above the bits of (the
+// four four-wide compares and ranked together without a branch. Beside the
+// groups each keeps the least of each component over its boxes, and a group
+// whose least components are not all below box B is passed over with one
+// compare. An entry's rank is (depth + 1) above the bits of (the
 // cell's room - 1 - place in the cell), so that the largest rank among the
 // overlapping entries names the deepest, the earliest among equal depths. Up
-// to 24 bits it is kept as a float (exact; four lanes take their maximum in
-// one instruction), up to 31 as an int32; beyond (tens of thousands of
-// renderables in one cell) the rank is the depth + 1 alone and each lane
-// keeps its place beside it.
+// to 30 bits it is kept as the bits of a normal float (kRankBias above it):
+// positive floats order as their bits, so four lanes take their maximum in
+// one instruction and the rank goes in and out of the lanes unconverted.
+// Where every cell holds at most 4096 entries and the depths fit what is
+// left, the place takes a fixed 12 bits, so that the walk shifts and masks by
+// constants.
+// Beyond (tens of thousands of renderables in one cell) the rank is the
+// depth + 1 alone and each lane keeps its place beside it.
 class DepthSortGrid
 {
 public:
@@ -181,21 +197,31 @@ public:
             ++placeBits;
         while ((size_t(1) << depthBits) <= maxDepth + 1)
             ++depthBits;
-        if (placeBits + depthBits <= 31)
+        if (placeBits <= kSmallRankPlaceBits && depthBits <= 30 - kSmallRankPlaceBits)
         {
-            m_Kind = placeBits + depthBits <= 24 ? kFloatRank : kIntRank;
+            m_Kind = kSmallFloatRank;
+            placeBits = kSmallRankPlaceBits;
+        }
+        else if (placeBits + depthBits <= 30)
+            m_Kind = kFloatRank;
+        if (m_Kind != kDepthRank)
+        {
             m_PlaceBits = placeBits;
             m_PlaceMask = (uint32_t(1) << placeBits) - 1;
         }
-        // Lanes past a cell's last entry rank 0, which overlaps nothing.
+        // Lanes past a cell's last entry rank 0, which overlaps nothing, and
+        // a group without entries bounds nothing.
         Group* group = SizeOrAbort(m_Groups, groups);
+        GroupBounds* bounds = SizeOrAbort(m_Bounds, groups);
         for (size_t g = 0; g < groups; ++g)
-            _mm_store_si128(reinterpret_cast<__m128i*>(group[g].ranks), _mm_setzero_si128());
+            Clear(group[g], bounds[g]);
         CellSlots* cells = SizeOrAbort(m_Cells, cellCount);
         for (uint32_t c = 0; c < cellCount; ++c)
         {
-            cells[c] = {group, 0};
-            group += (counts[c] + 3) / 4;
+            const uint32_t cellGroups = (counts[c] + 3) / 4;
+            cells[c] = {group, bounds, 0};
+            group += cellGroups;
+            bounds += cellGroups;
         }
     }
 
@@ -205,18 +231,21 @@ public:
     // order. Returns the greatest depth.
     int Walk(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches, int32_t* depthOf)
     {
-        if (m_Kind == kFloatRank)
-            return WalkRanked<kFloatRank>(list, count, cellCounts, touches, depthOf);
-        if (m_Kind == kIntRank)
-            return WalkRanked<kIntRank>(list, count, cellCounts, touches, depthOf);
-        return WalkRanked<kDepthRank>(list, count, cellCounts, touches, depthOf);
+        WalkState state = {0, touches, touches, 0, 0, false};
+        if (m_Kind == kSmallFloatRank)
+            WalkTrialThenRest<kSmallFloatRank>(list, count, cellCounts, depthOf, state);
+        else if (m_Kind == kFloatRank)
+            WalkTrialThenRest<kFloatRank>(list, count, cellCounts, depthOf, state);
+        else
+            WalkTrialThenRest<kDepthRank>(list, count, cellCounts, depthOf, state);
+        return state.maxDepth;
     }
 
 private:
     enum RankKind
     {
-        kFloatRank,   // the rank with the place in it, as a float
-        kIntRank,     // the same as an int32
+        kSmallFloatRank,   // the same with kSmallRankPlaceBits for the place, fixed
+        kFloatRank,        // the rank with the place in it, as a float's bits
         kDepthRank    // the depth + 1 alone
     };
     // Four entries of one cell.
@@ -229,15 +258,25 @@ private:
         int32_t ranks[4];
         int32_t indices[4];
     };
-    // A cell's first group and the entries it holds.
-    struct CellSlots
+    // The least of each component of a group's boxes A: a box B not above it
+    // in every component overlaps none of them. Kept apart from the groups,
+    // so that a scan passing over most groups reads four bounds to a line,
+    // and a scan of every group does not read them at all.
+    struct alignas(16) GroupBounds
+    {
+        float least[4];
+    };
+    // A cell's first group, its bounds and the entries it holds.
+    struct alignas(32) CellSlots
     {
         Group* first;
+        GroupBounds* bounds;
         uint32_t used;
     };
-    // A renderable's box B, each component in all four lanes.
+    // A renderable's box B, as it is and each component in all four lanes.
     struct BoxB
     {
+        __m128 packed;
         __m128 x, y, z, w;
     };
     // The grid as the walk holds it: in locals, so that its stores into the
@@ -248,31 +287,105 @@ private:
         int placeBits;
         uint32_t placeMask;
     };
+    // The bits of a rank below the depth, and their mask: constants where the
+    // kind fixes them, so that they take no register in the walk.
+    template<RankKind kKind>
+    static int PlaceBitsOf(const Cells& grid)
+    {
+        return kKind == kSmallFloatRank ? kSmallRankPlaceBits : grid.placeBits;
+    }
+    template<RankKind kKind>
+    static uint32_t PlaceMaskOf(const Cells& grid)
+    {
+        return kKind == kSmallFloatRank ? (uint32_t(1) << kSmallRankPlaceBits) - 1 : grid.placeMask;
+    }
+    // Where the walk is: the next renderable, its first cell in the touches,
+    // the first cell placed into since the grid was last emptied, the base
+    // and greatest depths, and whether a run has ended since the grid was
+    // last emptied (so that the next placed renderable starts a fresh grid).
+    struct WalkState
+    {
+        size_t next;
+        const uint32_t* cells;
+        const uint32_t* placedSince;
+        int baseDepth, maxDepth;
+        bool afterRun;
+    };
+    // How a walk scans a cell: every group, or only those whose bounds let
+    // the renderable's box B through, and then counting them or not.
+    enum Scan
+    {
+        kEveryGroup,
+        kBoundedCounted,
+        kBounded
+    };
+    // The groups a walk with bounds looked at and those whose bounds let the
+    // renderable's box B through.
+    struct Tally
+    {
+        uint32_t visited = 0, passed = 0;
+    };
 
+    // The first renderables walked with the groups' bounds, then the rest
+    // with them only where they passed over most groups: where groups lie
+    // apart (elements laid out row by row) they skip most of the scan, where
+    // each group's entries are scattered over the cell they cost a test more.
+    template<RankKind kKind>
+    void WalkTrialThenRest(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, int32_t* depthOf, WalkState& state)
+    {
+        Tally tally;
+        WalkRanked<kKind, kBoundedCounted>(list, std::min(count, kBoundsTrialRenderables), cellCounts, depthOf, state, tally);
+        if (state.next == count)
+            return;
+        if (2 * tally.passed < tally.visited)
+            WalkRanked<kKind, kBounded>(list, count, cellCounts, depthOf, state, tally);
+        else
+            WalkRanked<kKind, kEveryGroup>(list, count, cellCounts, depthOf, state, tally);
+    }
+
+    // The renderables of list from state.next up to end given their depths.
     // Kept out of line, so that the walk's registers are its own rather than
     // shared with the rest of the sort.
-    template<RankKind kKind>
-    __attribute__((noinline)) int WalkRanked(const RenderableUIInstruction* list, size_t count, const int32_t* cellCounts, const uint32_t* touches,
-                                             int32_t* __restrict depthOf)
+    template<RankKind kKind, Scan kScan>
+    __attribute__((noinline)) void WalkRanked(const RenderableUIInstruction* list, size_t end, const int32_t* cellCounts, int32_t* __restrict depthOf,
+                                              WalkState& state, Tally& tallyOut)
     {
         const Cells grid = {m_Cells.data(), m_PlaceBits, m_PlaceMask};
-        const uint32_t* cells = touches;
-        // The first cell placed into since the grid was last emptied.
-        const uint32_t* placedSince = touches;
-        int baseDepth = 0, maxDepth = 0;
-        size_t i = 0;
-        while (i < count)
+        const uint32_t* cells = state.cells;
+        const uint32_t* placedSince = state.placedSince;
+        int baseDepth = state.baseDepth, maxDepth = state.maxDepth;
+        bool afterRun = state.afterRun;
+        Tally tally = tallyOut;
+        size_t i = state.next;
+        while (i < end)
         {
+            // A run of tilted or nested renderables takes consecutive depths
+            // above everything before it; what follows starts a fresh grid
+            // above the run.
+            if (cellCounts[i] == kNotPlaced)
+            {
+                while (i < end && cellCounts[i] == kNotPlaced)
+                    depthOf[i++] = ++maxDepth;
+                afterRun = true;
+                continue;
+            }
+            if (afterRun)
+            {
+                for (; placedSince != cells; ++placedSince)
+                    Empty(grid.slots[*placedSince]);
+                baseDepth = ++maxDepth;
+                afterRun = false;
+            }
             // The grid's depths up to the next run, the base added after:
             // most canvases have no run, and so no base.
             const size_t segment = i;
             int gridMax = maxDepth - baseDepth;
-            for (; i < count && cellCounts[i] != kNotPlaced; ++i)
+            for (; i < end && cellCounts[i] != kNotPlaced; ++i)
             {
                 const int32_t cellCount = cellCounts[i];
                 // Most elements lie inside one cell.
-                const int depth = cellCount == 1 ? AddToOneCellAndGetDepth<kKind>(grid, list, static_cast<int32_t>(i), *cells)
-                                                 : AddAndGetDepthFor<kKind>(grid, list, static_cast<int32_t>(i), cells, cellCount);
+                const int depth = cellCount == 1 ? AddToOneCellAndGetDepth<kKind, kScan>(grid, list, static_cast<int32_t>(i), *cells, tally)
+                                                 : AddAndGetDepthFor<kKind, kScan>(grid, list, static_cast<int32_t>(i), cells, cellCount, tally);
                 cells += cellCount;
                 depthOf[i] = depth;
                 gridMax = std::max(gridMax, depth);
@@ -281,27 +394,23 @@ private:
                 for (size_t k = segment; k < i; ++k)
                     depthOf[k] += baseDepth;
             maxDepth = gridMax + baseDepth;
-            // A run of tilted or nested renderables takes consecutive depths
-            // above everything before it; what follows starts a fresh grid
-            // above the run.
-            while (i < count && cellCounts[i] == kNotPlaced)
-                depthOf[i++] = ++maxDepth;
-            if (i < count)
-            {
-                for (; placedSince != cells; ++placedSince)
-                    Empty(grid.slots[*placedSince]);
-                baseDepth = ++maxDepth;
-            }
         }
-        return maxDepth;
+        state = {i, cells, placedSince, baseDepth, maxDepth, afterRun};
+        tallyOut = tally;
     }
 
-    // The ranks of a cell's groups in use set back to 0 (overlapping nothing)
-    // and its slots to none.
+    // A group as it is before its first entry.
+    static void Clear(Group& group, GroupBounds& bounds)
+    {
+        _mm_store_ps(bounds.least, _mm_set1_ps(std::numeric_limits<float>::infinity()));
+        _mm_store_si128(reinterpret_cast<__m128i*>(group.ranks), _mm_setzero_si128());
+    }
+
+    // A cell's groups in use cleared and its slots set to none.
     static void Empty(CellSlots& slots)
     {
-        for (Group *group = slots.first, *end = group + (slots.used + 3) / 4; group != end; ++group)
-            _mm_store_si128(reinterpret_cast<__m128i*>(group->ranks), _mm_setzero_si128());
+        for (uint32_t g = 0, groups = (slots.used + 3) / 4; g < groups; ++g)
+            Clear(slots.first[g], slots.bounds[g]);
         slots.used = 0;
     }
 
@@ -309,76 +418,76 @@ private:
     static BoxB SpreadBoxB(const RenderableUIInstruction& renderable)
     {
         const __m128 b = _mm_loadu_ps(&renderable.boxB.x);
-        return {_mm_shuffle_ps(b, b, 0x00), _mm_shuffle_ps(b, b, 0x55), _mm_shuffle_ps(b, b, 0xAA), _mm_shuffle_ps(b, b, 0xFF)};
+        return {b, _mm_shuffle_ps(b, b, 0x00), _mm_shuffle_ps(b, b, 0x55), _mm_shuffle_ps(b, b, 0xAA), _mm_shuffle_ps(b, b, 0xFF)};
     }
 
     // The candidate depth a cell whose entries start at group first gives the
     // renderable at place index (0 when it overlaps none of them).
-    template<RankKind kKind>
-    int CandidateOf(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const Group* first, uint32_t used, const BoxB& boxB) const
+    template<RankKind kKind, Scan kScan>
+    int CandidateOf(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const CellSlots& slots, uint32_t used, const BoxB& boxB,
+                    Tally& tally) const
     {
-        const Overlapped below = DeepestOverlap<kKind>(grid, first, used, boxB);
+        const Overlapped below = DeepestOverlap<kKind, kScan>(grid, slots.first, slots.bounds, used, boxB, tally);
         if (below.place < 0)
             return 0;
-        return below.depth + (Breaks(list, first[below.place >> 2].indices[below.place & 3], index) ? 1 : 0);
+        return below.depth + (Breaks(list, slots.first[below.place >> 2].indices[below.place & 3], index) ? 1 : 0);
     }
 
     // The renderable at place index of list entered at place of the cell whose
     // entries start at group first, with rank depthRank and its place.
-    template<RankKind kKind>
-    static void Enter(const Cells& grid, const RenderableUIInstruction* list, int32_t index, Group* first, uint32_t place, uint32_t depthRank)
+    template<RankKind kKind, Scan kScan>
+    static void Enter(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const CellSlots& slots, uint32_t place, uint32_t depthRank)
     {
         const Vector4f& boxA = list[index].boxA;
-        Group& group = first[place >> 2];
+        Group& group = slots.first[place >> 2];
         const uint32_t lane = place & 3;
+        if (kScan != kEveryGroup)
+        {
+            float* least = slots.bounds[place >> 2].least;
+            _mm_store_ps(least, _mm_min_ps(_mm_load_ps(least), _mm_loadu_ps(&boxA.x)));
+        }
         group.minX[lane] = boxA.x;
         group.minY[lane] = boxA.y;
         group.negMaxX[lane] = boxA.z;
         group.negMaxY[lane] = boxA.w;
-        const uint32_t rank = depthRank | ((grid.placeMask - place) & grid.placeMask);
-        group.ranks[lane] = kKind == kFloatRank ? FloatBits(static_cast<float>(rank)) : static_cast<int32_t>(rank);
+        const uint32_t rank = depthRank | ((PlaceMaskOf<kKind>(grid) - place) & PlaceMaskOf<kKind>(grid));
+        group.ranks[lane] = static_cast<int32_t>(kKind != kDepthRank ? rank + kRankBias : rank);
         group.indices[lane] = index;
     }
 
     // AddAndGetDepthFor for a renderable inside one cell.
-    template<RankKind kKind>
-    int AddToOneCellAndGetDepth(const Cells& grid, const RenderableUIInstruction* list, int32_t index, uint32_t cell) const
+    template<RankKind kKind, Scan kScan>
+    int AddToOneCellAndGetDepth(const Cells& grid, const RenderableUIInstruction* list, int32_t index, uint32_t cell, Tally& tally) const
     {
         CellSlots& slots = grid.slots[cell];
-        Group* first = slots.first;
         const uint32_t place = slots.used++;
-        const int depth = CandidateOf<kKind>(grid, list, index, first, place, SpreadBoxB(list[index]));
-        Enter<kKind>(grid, list, index, first, place, uint32_t(depth + 1) << grid.placeBits);
+        const int depth = CandidateOf<kKind, kScan>(grid, list, index, slots, place, SpreadBoxB(list[index]), tally);
+        Enter<kKind, kScan>(grid, list, index, slots, place, uint32_t(depth + 1) << PlaceBitsOf<kKind>(grid));
         return depth;
     }
 
     // The depth, without the base, of the renderable at place index of list,
     // whose cells are cells[0, count), after adding it to them.
-    template<RankKind kKind>
-    int AddAndGetDepthFor(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count) const
+    template<RankKind kKind, Scan kScan>
+    int AddAndGetDepthFor(const Cells& grid, const RenderableUIInstruction* list, int32_t index, const uint32_t* cells, int32_t count, Tally& tally) const
     {
         const BoxB boxB = SpreadBoxB(list[index]);
         int depth = 0;
         for (int32_t c = 0; c < count; ++c)
         {
             const CellSlots slots = grid.slots[cells[c]];
-            depth = std::max(depth, CandidateOf<kKind>(grid, list, index, slots.first, slots.used, boxB));
+            depth = std::max(depth, CandidateOf<kKind, kScan>(grid, list, index, slots, slots.used, boxB, tally));
         }
-        const uint32_t depthRank = uint32_t(depth + 1) << grid.placeBits;
+        const uint32_t depthRank = uint32_t(depth + 1) << PlaceBitsOf<kKind>(grid);
         for (int32_t c = 0; c < count; ++c)
         {
             CellSlots& slots = grid.slots[cells[c]];
-            Enter<kKind>(grid, list, index, slots.first, slots.used++, depthRank);
+            Enter<kKind, kScan>(grid, list, index, slots, slots.used, depthRank);
+            ++slots.used;
         }
         return depth;
     }
 
-    static int32_t FloatBits(float f)
-    {
-        int32_t bits;
-        std::memcpy(&bits, &f, sizeof(bits));
-        return bits;
-    }
     // The deepest overlapped entry of a cell: its place (-1 for none) and
     // its depth without the base.
     struct Overlapped
@@ -386,11 +495,14 @@ private:
         int32_t place;
         int32_t depth;
     };
-    static Overlapped FromRank(const Cells& grid, uint32_t rank)
+    // The overlapped entry a float rank's bits name (0 for none).
+    template<RankKind kKind>
+    static Overlapped FromRank(const Cells& grid, uint32_t bits)
     {
-        if (rank == 0)
+        if (bits == 0)
             return {-1, 0};
-        return {static_cast<int32_t>(grid.placeMask - (rank & grid.placeMask)), static_cast<int32_t>(rank >> grid.placeBits) - 1};
+        const uint32_t rank = bits - kRankBias;
+        return {static_cast<int32_t>(PlaceMaskOf<kKind>(grid) - (rank & PlaceMaskOf<kKind>(grid))), static_cast<int32_t>(rank >> PlaceBitsOf<kKind>(grid)) - 1};
     }
     // BreaksBatch for the renderable at place index, which is flat and no
     // nested canvas, on top of the one at place below: compared on the sort's
@@ -406,20 +518,34 @@ private:
     // The place in the cell of the deepest entry whose box A is below boxB in
     // every component, the earliest among equal depths; -1 for none. The
     // cell's count entries start at group first.
-    template<RankKind kKind>
-    static Overlapped DeepestOverlap(const Cells& grid, const Group* first, uint32_t count, const BoxB& boxB)
+    template<RankKind kKind, Scan kScan>
+    static Overlapped DeepestOverlap(const Cells& grid, const Group* first, const GroupBounds* bounds, uint32_t count, const BoxB& boxB, Tally& tally)
     {
         __m128i places = _mm_set_epi32(3, 2, 1, 0);
         __m128i best = _mm_setzero_si128();   // 0 while nothing overlaps
         __m128i bestPlace = _mm_setzero_si128();
-        for (const Group *group = first, *end = first + (count + 3) / 4; group != end; ++group)
+        const uint32_t groups = (count + 3) / 4;
+        if (kScan == kBoundedCounted)
+            tally.visited += groups;
+        for (const Group *group = first, *end = first + groups; group != end; ++group, ++bounds)
         {
+            if (kScan != kEveryGroup)
+            {
+                if (_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(bounds->least), boxB.packed)) != 0xF)
+                {
+                    if (kKind == kDepthRank)
+                        places = _mm_add_epi32(places, _mm_set1_epi32(4));
+                    continue;
+                }
+                if (kScan == kBoundedCounted)
+                    ++tally.passed;
+            }
             const __m128 overlap = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_load_ps(group->minX), boxB.x), _mm_cmplt_ps(_mm_load_ps(group->minY), boxB.y)),
                                               _mm_and_ps(_mm_cmplt_ps(_mm_load_ps(group->negMaxX), boxB.z), _mm_cmplt_ps(_mm_load_ps(group->negMaxY), boxB.w)));
             const __m128i rank = _mm_and_si128(_mm_castps_si128(overlap), _mm_load_si128(reinterpret_cast<const __m128i*>(group->ranks)));
-            if (kKind == kFloatRank)
+            if (kKind != kDepthRank)
             {
-                // Non-negative floats (a masked lane is +0) order as their values.
+                // A masked lane is +0, below every rank.
                 best = _mm_castps_si128(_mm_max_ps(_mm_castsi128_ps(best), _mm_castsi128_ps(rank)));
                 continue;
             }
@@ -431,20 +557,12 @@ private:
                 places = _mm_add_epi32(places, _mm_set1_epi32(4));
             }
         }
-        if (kKind == kFloatRank)
+        if (kKind != kDepthRank)
         {
             __m128 lanes = _mm_castsi128_ps(best);
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 0, 3, 2)));
             lanes = _mm_max_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 3, 0, 1)));
-            return FromRank(grid, static_cast<uint32_t>(_mm_cvttss_si32(lanes)));
-        }
-        if (kKind == kIntRank)
-        {
-            __m128i other = _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2));
-            best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
-            other = _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1));
-            best = MaxOf(other, best, _mm_cmpgt_epi32(other, best));
-            return FromRank(grid, static_cast<uint32_t>(_mm_cvtsi128_si32(best)));
+            return FromRank<kKind>(grid, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castps_si128(lanes))));
         }
         // Each lane kept the deepest of every fourth entry (the earliest on a
         // tie); the deepest lane wins, the earliest place on a tie.
@@ -461,6 +579,7 @@ private:
 
     dynamic_array<CellSlots> m_Cells{kMemTempAlloc};
     dynamic_array<Group> m_Groups{kMemTempAlloc};
+    dynamic_array<GroupBounds> m_Bounds{kMemTempAlloc};
     const uint64_t* m_Keys;
     const uint8_t* m_Flags;
     RankKind m_Kind = kDepthRank;

@@ -2,6 +2,7 @@
 // ordering rules (Support/DepthSortReference.h), on random layouts and on the
 // rules' edge cases.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +131,8 @@ TEST(UIDepthSort, HostileAndClusteredLayoutsAgreeWithTheBruteForceWalk)
         {"hostile values on borders", 9, 300, 960, 150, 0, true, 2, 5, 20},
         {"two far clusters", 10, 400, 500, 150, 4.0e7f, false, 3, 5, 0},
         {"two far clusters crowded", 11, 400, 150, 150, -1.0e8f, false, 2, 0, 5},
-        // Thousands in one cell: a depth and a place need more than 24 bits.
+        // Thousands in one cell: a depth and a place need more bits than a
+        // float's 24-bit mantissa holds.
         {"thousands in one cell", 12, 4200, 100, 19, 0, false, 2, 0, 0},
     };
     for (const Layout& layout : layouts)
@@ -386,4 +388,109 @@ TEST(UIDepthSort, ARunLeavesNothingOfTheEntriesBeforeIt)
         EXPECT_EQ(depths, ReferenceDepths(list)) << offset;
         EXPECT_EQ(depths, SortedDepths(list)) << offset;
     }
+}
+
+namespace
+{
+// A list of buttons: a panel and a label over it for each of count / 2 slots,
+// row by row from (x0, y0). Labels stick out of their panels into the next
+// one's, pitches do not divide the cell size (so panels straddle cell
+// borders), and every fifth label has another texture and every seventh
+// clips, so that some stack a level above their panels.
+std::vector<RenderableUIInstruction> Buttons(int count, float x0, float y0, int columns)
+{
+    std::vector<RenderableUIInstruction> list;
+    for (int i = 0; i < count; ++i)
+    {
+        const int slot = i / 2;
+        const float x = x0 + float(slot % columns) * 47, y = y0 + float(slot / columns) * 29;
+        if (i % 2 == 0)
+        {
+            list.push_back(MakeRenderable(Rectf(x, y, 44, 25), 1));
+            continue;
+        }
+        RenderableUIInstruction label = MakeRenderable(Rectf(x + 6, y + 4, 46, 12), 2, slot % 5 == 0 ? 1u : 0u);
+        if (slot % 7 == 0)
+        {
+            label.clipping = true;
+            label.clipRect = Rectf(x, y, 44, 25);
+        }
+        list.push_back(label);
+    }
+    return list;
+}
+}  // namespace
+
+TEST(UIDepthSort, LongListsLaidOutRowByRowOrScatteredAgreeWithTheBruteForceWalk)
+{
+    // Lists long enough that the walk settles how it scans the cells for the
+    // rest: rows of buttons (a cell's groups of entries lie apart, most are
+    // passed over), the same buttons shuffled (every group's entries spread
+    // over the cell), and lists that change from one to the other part way,
+    // with tilted runs between flat ones and far from the origin.
+    struct Layout
+    {
+        const char* what;
+        int count;
+        float x0, y0;
+        int shuffledFrom, shuffledTo;   // the part of the list shuffled
+        int tiltedEvery;                // 0: none
+    };
+    const Layout layouts[] = {
+        {"rows", 1200, 0, 0, 0, 0, 0},
+        {"rows at negative coordinates", 1200, -1000, -700, 0, 0, 0},
+        {"rows with tilted runs", 1200, -130, 0, 0, 0, 97},
+        {"shuffled", 1200, 0, 0, 0, 1200, 0},
+        {"shuffled, then rows", 1200, 0, 0, 0, 300, 0},
+        {"rows, then shuffled", 1200, 0, 0, 400, 1200, 0},
+        {"shuffled with tilted runs, huge coordinates", 900, 3.0e6f, -2.0e6f, 0, 900, 61},
+    };
+    for (const Layout& layout : layouts)
+    {
+        std::vector<RenderableUIInstruction> list = Buttons(layout.count, layout.x0, layout.y0, 26);
+        std::mt19937 random(17);
+        std::shuffle(list.begin() + layout.shuffledFrom, list.begin() + layout.shuffledTo, random);
+        if (layout.tiltedEvery != 0)
+            for (size_t i = size_t(layout.tiltedEvery); i < list.size(); i += size_t(layout.tiltedEvery))
+                list[i] = Tilted(Rectf(layout.x0, layout.y0, 300, 300), 3);
+        EXPECT_EQ(ReferenceDepths(list), SortedDepths(list)) << layout.what;
+        EXPECT_EQ(ReferenceOrder(list), SortedOrder(list)) << layout.what;
+    }
+}
+
+TEST(UIDepthSort, ARunEndingAnywhereInALongListEmptiesTheGrid)
+{
+    // Rows of buttons with one tilted renderable at each place in turn, and a
+    // box over the first rows after it: that box finds nothing from before
+    // the run (depth one above the run), wherever the run ends.
+    for (int runAt = 240; runAt < 272; ++runAt)
+    {
+        std::vector<RenderableUIInstruction> list = Buttons(600, 0, 0, 20);
+        list[size_t(runAt)] = Tilted(Rectf(0, 0, 50, 50), 3);
+        list.insert(list.begin() + runAt + 1, MakeRenderable(Rectf(0, 0, 200, 100), 4));
+        const std::vector<int> expected = ReferenceDepths(list);
+        ASSERT_EQ(expected[size_t(runAt) + 1], expected[size_t(runAt)] + 1) << runAt;
+        EXPECT_EQ(expected, SortedDepths(list)) << "run at " << runAt;
+    }
+}
+
+TEST(UIDepthSort, AThreadTreatingDenormalsAsZeroSortsTheSame)
+{
+    // Job workers may run with denormals flushed and read as zero: the
+    // ranks the grid compares must not be taken for equal there. Stacks of
+    // a few renderables, some breaking the batch, in a handful of cells.
+    std::vector<RenderableUIInstruction> list;
+    for (int i = 0; i < 60; ++i)
+    {
+        const int stack = i % 5, layer = i / 5;
+        list.push_back(MakeRenderable(Rectf(float(stack) * 110 + float(layer) * 2, float(layer) * 3, 50, 40), 1, uint32_t(layer % 3 == 0)));
+    }
+    const std::vector<int> depths = ReferenceDepths(list), order = ReferenceOrder(list);
+    ASSERT_GT(*std::max_element(depths.begin(), depths.end()), 2);
+    const unsigned int mxcsr = _mm_getcsr();
+    _mm_setcsr(mxcsr | 0x8040);   // flush to zero, denormals are zero
+    const std::vector<int> sortedDepths = SortedDepths(list), sortedOrder = SortedOrder(list);
+    _mm_setcsr(mxcsr);
+    EXPECT_EQ(depths, sortedDepths);
+    EXPECT_EQ(order, sortedOrder);
 }
