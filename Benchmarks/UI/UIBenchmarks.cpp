@@ -144,14 +144,18 @@ BENCHMARK(BM_DepthSort10000)->Unit(benchmark::kMillisecond);
 
 // The anchor: the rules walked directly, every earlier overlapping renderable
 // of each cell scanned.
-void BM_DepthSortBruteForce10000(benchmark::State& state)
+void RunBruteForceSort(benchmark::State& state, const std::vector<UI::RenderableUIInstruction>& list)
 {
-    const std::vector<UI::RenderableUIInstruction> list = SortLayout();
     for (auto _ : state)
     {
         std::vector<int> order = uitest::ReferenceOrder(list);
         benchmark::DoNotOptimize(order.data());
     }
+}
+
+void BM_DepthSortBruteForce10000(benchmark::State& state)
+{
+    RunBruteForceSort(state, SortLayout());
 }
 BENCHMARK(BM_DepthSortBruteForce10000)->Unit(benchmark::kMillisecond);
 
@@ -186,12 +190,7 @@ BENCHMARK(BM_DepthSortButtons1000)->Unit(benchmark::kMicrosecond);
 
 void BM_DepthSortButtonsBruteForce1000(benchmark::State& state)
 {
-    const std::vector<UI::RenderableUIInstruction> list = ButtonsLayout();
-    for (auto _ : state)
-    {
-        std::vector<int> order = uitest::ReferenceOrder(list);
-        benchmark::DoNotOptimize(order.data());
-    }
+    RunBruteForceSort(state, ButtonsLayout());
 }
 BENCHMARK(BM_DepthSortButtonsBruteForce1000)->Unit(benchmark::kMicrosecond);
 
