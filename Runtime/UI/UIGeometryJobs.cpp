@@ -60,7 +60,9 @@ struct GeometryJobProgress
     // later): the stages then write a geometry too small to share at once.
     std::atomic<GeometryJobData*> mappedJob{nullptr};
     // Set by the stages when they wrote the geometry, before their fence
-    // completes: the waiter then has nothing to help with.
+    // completes: the waiter then has nothing to help with, and it finishes
+    // the job's record itself once the job's fence is put (the job then does
+    // nothing at all).
     bool writtenByStages = false;
 };
 
@@ -366,8 +368,12 @@ void UIGeometryJob(GeometryJobData* jobData)
     GeometryJobProgress* progress = data->progress;
     if (build == nullptr)
     {
-        // The stages wrote the geometry and released the build.
-        FinishGeometryJob(data, progress);
+        // The stages wrote the geometry and released the build; the thread
+        // that puts this job's fence frees the record and lets go of the
+        // progress. Done here, the free and the two stores would pull the
+        // allocator's block and the progress record over to this core, only
+        // for that thread to fetch them back, some of it while it waits for
+        // this job and the rest in its next build.
         return;
     }
     if (progress != nullptr)
@@ -452,6 +458,8 @@ void PrepareOutput(Batches& batches, unsigned vertexCapacity, unsigned indexCapa
 void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions, float alpha,
                                    unsigned vertexCapacity, unsigned indexCapacity)
 {
+    // The last build must be over: its job may have left its record to the wait.
+    WaitOnBatchGeneration(batches);
     batches.batches.clear();
     batches.subBatchesUsed = 0;
     batches.bounds.Init();
@@ -577,12 +585,24 @@ void WaitOnBatchGeneration(Batches& batches)
     }
     if (batches.geometryJob != 0)
     {
-        if (batches.geometryProgress != nullptr && !batches.geometryProgress->writtenByStages)
-            HelpWriteGeometry(*batches.geometryProgress);
+        GeometryJobProgress* progress = batches.geometryProgress;
+        // Read after the stages' fence completed: the stages set it before.
+        const bool writtenByStages = progress != nullptr && progress->writtenByStages;
+        if (progress != nullptr && !writtenByStages)
+            HelpWriteGeometry(*progress);
         if (GfxDevice* device = GetUncheckedGfxDevice())
             device->PutGeometryJobFence(batches.geometryJob);
         // Released now: a later wait must not put an ID the device handed out again.
         batches.geometryJob = 0;
+        // The job left its record and its hold on the progress to this
+        // thread. The stages write only for a device that maps on this
+        // thread, whose put has waited for the job (and a device gone by now
+        // completed its jobs when it was torn down).
+        if (writtenByStages)
+        {
+            GeometryJobData* job = progress->mappedJob.exchange(nullptr, std::memory_order_relaxed);
+            FinishGeometryJob(static_cast<UIGeometryJobData*>(job), progress);
+        }
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <random>
 
+#include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh/Mesh.h"
 #include "Runtime/Meshes/Mesh/SharedMeshData.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -406,6 +408,69 @@ TEST_F(CanvasBuildTest, AMeshDestroyedWhileABuildRunsIsWrittenAndThenLetGo)
         EXPECT_EQ(1200u, WrittenVertices(canvas.GetBatches())) << workers << " workers";
         EXPECT_FALSE(BuildBytes(canvas.GetBatches()) == firstBuild) << workers << " workers";
         DestroyJobQueue();
+    }
+}
+
+// Allocations alive in the allocator that builds take their records from
+// (-1 when that is not the linear one).
+int LiveBuildRecords()
+{
+    const ThreadsafeLinearAllocator* allocator = dynamic_cast<const ThreadsafeLinearAllocator*>(GetMemoryManager().GetAllocator(kMemTempJobAlloc));
+    if (allocator == nullptr)
+        return -1;
+    int live = allocator->GetOverflowCount();
+    for (int block = 0; block < allocator->GetBlockCount(); ++block)
+        live += allocator->GetBlockLiveCount(block);
+    return live;
+}
+
+// A build small enough that its stages write the geometry leaves its
+// geometry job's record to the wait; a larger one shares its geometry and
+// the job frees its own. Either way every record a build made is gone once
+// it was waited for, on any number of workers, and a canvas destroyed right
+// after its last build frees that build's too.
+TEST_F(CanvasBuildTest, EveryRecordOfABuildIsFreedOnceItWasWaitedFor)
+{
+    ASSERT_GE(LiveBuildRecords(), 0);
+    struct Case
+    {
+        int elements;
+        uint32_t vertices;
+    };
+    const Case cases[] = {{300, 1200}, {4200, 16800}};
+    for (const Case& c : cases)
+    {
+        const int before = LiveBuildRecords();
+        UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
+        std::vector<UI::CanvasRenderer*> elements;
+        std::vector<Mesh*> meshes;
+        MakeRandomQuads(canvas, c.elements, 53, 900, 40, elements, meshes);
+        UpdateCanvases();
+        // The batches keep the last build's progress record for the next one.
+        const int between = LiveBuildRecords();
+        for (int workers : {0, 1, 3})
+        {
+            CreateJobQueue(workers);
+            for (int frame = 0; frame < 8; ++frame)
+            {
+                canvas.SetDirtyFlags(UI::kCanvasDataRebatch);
+                Manager().WillRenderCanvases();
+                UI::WaitOnBatchGeneration(canvas.GetBatches());
+                ASSERT_EQ(c.vertices, WrittenVertices(canvas.GetBatches())) << c.elements << " elements, " << workers << " workers";
+                EXPECT_EQ(between, LiveBuildRecords()) << c.elements << " elements, " << workers << " workers, frame " << frame;
+            }
+            // The last build is not waited for before the canvas goes.
+            canvas.SetDirtyFlags(UI::kCanvasDataRebatch);
+            Manager().WillRenderCanvases();
+            if (workers == 3)
+            {
+                DestroyGameObjectHierarchy(canvas.GetGameObject());
+                EXPECT_EQ(before, LiveBuildRecords()) << c.elements << " elements";
+            }
+            else
+                UI::WaitOnBatchGeneration(canvas.GetBatches());
+            DestroyJobQueue();
+        }
     }
 }
 
