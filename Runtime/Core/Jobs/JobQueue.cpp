@@ -526,6 +526,7 @@ JobQueue::JobQueue(int workerCount, int startProcessor, int flags, const char* t
     , m_Threads(nullptr)
     , m_WakeMax(std::clamp(workerCount, 0, kMaxWorkerCount))
     , m_ShutdownMode(kShutdownNone)
+    , m_DependencyWatchNanoseconds(kDependencyWatchNanoseconds)
     , m_Flag((flags & 2) != 0)
     , m_WakeCounter(0)
     , m_ThreadsTakingGroups(0)
@@ -538,6 +539,10 @@ JobQueue::JobQueue(int workerCount, int startProcessor, int flags, const char* t
     // Processor hints are not applied: the only affinity call Linux has pins a
     // thread to processors, which would keep the scheduler from balancing.
     (void)startProcessor;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && m_WorkerCount.load() + 1 > CPU_COUNT(&allowed))
+        m_DependencyWatchNanoseconds = kCrowdedDependencyWatchNanoseconds;
     AcquirePools();
     m_WorkerSemaphore.Create();
     m_HighPriorityStack = new (AllocateCacheLine(sizeof(AtomicStack))) AtomicStack();
@@ -1685,10 +1690,13 @@ void JobQueue::ResolveDependency(const JobGroupID& dependency)
     for (JobInfo* first; (first = static_cast<JobInfo*>(group->list.Load(tag))) && tag == dependency.tag - 2;)
         TakePendingGroup(group, first, tag, false);
     // The dependency runs on another thread, often a chain of jobs one after
-    // the other that this thread cannot share. It is watched with pauses
-    // first: a yield is a system call each time, and a thread yielding in a
-    // loop beside the one running the chain slows that one down (by a fifth
-    // to a third measured here), which is what this thread waits for.
+    // the other that this thread cannot share, and whose thread then waits
+    // for this job. It is watched with pauses first: on a machine busy with
+    // other processes a yield gives this processor to one of them for its
+    // whole time slice, and the chain's thread waits that long for this job
+    // (a 4,000-element canvas build took seven times as long on one worker
+    // as on none that way). The yields that follow the watch let the chain's
+    // thread run where the queue's threads outnumber the processors.
     SpinWait spin;
     bool watching = true;
     int64_t watchEnd = 0;
@@ -1704,7 +1712,7 @@ void JobQueue::ResolveDependency(const JobGroupID& dependency)
         {
             const int64_t now = NowNanoseconds();
             if (watchEnd == 0)
-                watchEnd = now + kDependencyWatchNanoseconds;
+                watchEnd = now + m_DependencyWatchNanoseconds;
             watching = now < watchEnd;
         }
         if (watching)

@@ -175,8 +175,15 @@ public:
     // takes it within about a microsecond, a busy one leaves it to others.
     static constexpr int64_t kOfferNanoseconds = 20000;
     // How long a thread whose job depends on a group that another thread
-    // runs watches it with pauses before it yields between looks.
-    static constexpr int64_t kDependencyWatchNanoseconds = 300000;
+    // runs watches it with pauses before it yields between looks. On a
+    // machine busy with other processes a yield hands the processor away
+    // for a whole time slice (milliseconds), while the thread that ran the
+    // dependency often waits for this very job next: the watch outlasts a
+    // build's serial chain there. Where the queue's own threads outnumber
+    // the processors, the thread running the dependency may be waiting for
+    // the watcher's processor, and the watch is shorter.
+    static constexpr int64_t kDependencyWatchNanoseconds = 1000000;
+    static constexpr int64_t kCrowdedDependencyWatchNanoseconds = 300000;
 
     // Workers are threads named threadName. The start processor only matters
     // where processor hints exist; Linux has none we want (see the .cpp).
@@ -252,6 +259,9 @@ public:
     void Cleanup();
 
     int GetWorkerCount() const { return m_WorkerCount.load(std::memory_order_relaxed); }
+    // kDependencyWatchNanoseconds, or the crowded watch when the workers and
+    // the thread that made the queue outnumber the processors it may run on.
+    int64_t GetDependencyWatchNanoseconds() const { return m_DependencyWatchNanoseconds; }
     JobGroupID GetSentinelID() const { return m_SentinelID; }
     bool IsSentinel(const JobGroup* group) const { return group == m_SentinelID.group; }
 
@@ -323,6 +333,7 @@ private:
     Thread* m_Threads;
     std::atomic<int> m_WakeMax;
     std::atomic<int> m_ShutdownMode;
+    int64_t m_DependencyWatchNanoseconds;
     bool m_Flag;
     // The counters every worker changes live on cache lines of their own.
     // Negative while workers sleep; each wake adds one (up to the worker

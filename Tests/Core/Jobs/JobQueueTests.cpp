@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -752,13 +753,53 @@ TEST(JobQueue, AJobWaitsOutADependencyThatRunsLongerThanTheWatch)
     ASSERT_TRUE(WaitUntil([&gate]() { return gate.entered.load() == 1; }));
     JobGroupID dependent = queue->ScheduleJob(RecordWorker, &after, blocked, JobQueue::kNormalJobQueuePriority);
     const int64_t start = SteadyNanoseconds();
-    while (SteadyNanoseconds() - start < 2 * JobQueue::kDependencyWatchNanoseconds)
+    while (SteadyNanoseconds() - start < 2 * queue->GetDependencyWatchNanoseconds())
     {
     }
     EXPECT_FALSE(queue->HasJobGroupCompleted(dependent));
     gate.open = true;
     queue->WaitForJobGroup(dependent, false);
     EXPECT_GE(after.ranAt.load(), held.ranAt.load());
+}
+
+// Workers that fit beside the thread that made the queue watch a dependency
+// for the long while; a queue whose threads outnumber the processors it may
+// run on keeps the short watch, so that the thread it waits for gets back a
+// shared processor soon.
+TEST(JobQueue, TheDependencyWatchIsShortOnlyWhereTheQueuesThreadsOutnumberTheProcessors)
+{
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+            processors.push_back(cpu);
+    struct Case
+    {
+        int processors;
+        int workers;
+        int64_t watch;
+    };
+    const Case cases[] = {
+        {1, 0, JobQueue::kDependencyWatchNanoseconds},
+        {1, 1, JobQueue::kCrowdedDependencyWatchNanoseconds},
+        {2, 1, JobQueue::kDependencyWatchNanoseconds},
+        {2, 3, JobQueue::kCrowdedDependencyWatchNanoseconds},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.processors > int(processors.size()))
+            continue;
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int i = 0; i < c.processors; ++i)
+            CPU_SET(processors[i], &pinned);
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(pinned), &pinned));
+        const int64_t watch = MakeQueue(c.workers)->GetDependencyWatchNanoseconds();
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
+        EXPECT_EQ(c.watch, watch) << c.workers << " workers on " << c.processors << " processors";
+    }
 }
 
 TEST(JobQueue, ShutdownWhenIdleRunsTheOffersOfBusyWorkers)
