@@ -58,7 +58,8 @@ struct GeometryJobProgress
     // were done (it had nothing else to do), and within an offer's time of
     // scheduling them: one that comes later has other work between the two,
     // say other canvases to schedule, whose stages the workers should run
-    // meanwhile. Written and read by that thread, as is the time.
+    // meanwhile. Written and read by that thread, as is the time (when
+    // scheduling was done).
     bool waitedForStages = false;
     int64_t scheduledAt = 0;
     // Whether no worker takes the geometry job: the thread that puts its
@@ -528,7 +529,6 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     // kilobytes per thousand elements through one core: offered to the
     // thread that ran the last build's, they find most of it in that core's
     // cache instead of fetching it from whichever core wrote it.
-    batches.geometryProgress->scheduledAt = SteadyNanoseconds();
     ScheduleJobForEachForWorkerInternal(batches.fence, &ExpandBlockJob, stages, static_cast<int>(expansion->blockCount),
                                         &CombineSortAndPrepareJob, offerTo);
 
@@ -566,6 +566,9 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
         if (mapsOnThisThread)
             batches.geometryProgress->mappedJob.store(geometry, std::memory_order_release);
     }
+    // The caller's wait is timed from here: mapping the buffers is this
+    // function's own work, however long a device takes over it.
+    batches.geometryProgress->scheduledAt = SteadyNanoseconds();
 }
 
 namespace
