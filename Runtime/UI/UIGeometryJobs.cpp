@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -53,8 +55,16 @@ struct GeometryJobProgress
     // holds the build's memory.
     std::atomic<int> chainWorker{-1};
     // Whether the thread that waited for the build came before the stages
-    // were done (it had nothing else to do). Written and read by that thread.
+    // were done (it had nothing else to do), and within an offer's time of
+    // scheduling them: one that comes later has other work between the two,
+    // say other canvases to schedule, whose stages the workers should run
+    // meanwhile. Written and read by that thread, as is the time (when
+    // scheduling was done).
     bool waitedForStages = false;
+    int64_t scheduledAt = 0;
+    // Whether no worker takes the geometry job: the thread that puts its
+    // fence runs it, and does not wait for it to start first.
+    bool jobRunsOnPut = false;
     // The geometry job's data once the device has mapped the buffers into it
     // on the scheduling thread (null behind a render thread, which maps them
     // later): the stages then write a geometry too small to share at once.
@@ -68,6 +78,11 @@ struct GeometryJobProgress
 
 namespace
 {
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 struct SortingJobData
 {
     BatchBuildData* build;
@@ -205,9 +220,14 @@ constexpr uint32_t kMinSharedGeometryVertices = 16384;
 // this many instructions.
 constexpr int kMinExpansionInstructionsPerJob = 1024;
 
+bool ExpandsInOneBlock(int instructionCount)
+{
+    return uint64_t(instructionCount) * 4 < kMinSharedGeometryVertices;
+}
+
 int ExpansionBlockCount(BlockRange* ranges, int instructionCount)
 {
-    if (uint64_t(instructionCount) * 4 < kMinSharedGeometryVertices)
+    if (ExpandsInOneBlock(instructionCount))
         return ConfigureBlockRanges(ranges, instructionCount, 1);
     return ConfigureBlockRangesWithMinIndicesPerJob(ranges, instructionCount, kMinExpansionInstructionsPerJob);
 }
@@ -492,8 +512,9 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     // The last build's record names the worker that ran its stages, and
     // whether its waiter waited for them: a waiter that would only wait runs
     // the stages itself, where the canvas's data already is, instead of
-    // waiting for a worker to fetch it all (the workers still take them
-    // should the waiter not come soon).
+    // waiting for a worker to fetch it all. Such an offer wakes no worker
+    // (awake ones still take it should the waiter not come soon); a waiter
+    // that came late sends the next build back to the workers, woken for it.
     const GeometryJobProgress* last = batches.geometryProgress;
     const int offerTo = last == nullptr ? -1 : last->waitedForStages ? kOfferToWaiter : last->chainWorker.load(std::memory_order_relaxed);
     LetGoOfProgress(batches.geometryProgress);
@@ -530,12 +551,24 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
         request.indexBuffer = batches.indexBuffer;
         request.indexOffset = 0;
         request.indexSize = indexCapacity * 2;
+        // Geometry too small to share is written by the stages on a device
+        // that maps on this thread: the job is then left with nothing to do.
+        // A worker taking it would only watch the stages and complete it, and
+        // one woken for it would do so while the stages run on this thread;
+        // the put runs it here instead (and writes the geometry itself in the
+        // rare build whose stages did not).
+        const bool mapsOnThisThread = IsRealGfxDeviceThreadOwner();
+        request.runsOnPut = mapsOnThisThread && ExpandsInOneBlock(static_cast<int>(instructionCount));
+        batches.geometryProgress->jobRunsOnPut = request.runsOnPut;
         device->ScheduleGeometryJobsInternal(&UIGeometryJob, &request, 1);
         // A device that maps on this thread has filled the job's pointers by
         // now; behind a render thread they are the job's alone.
-        if (IsRealGfxDeviceThreadOwner())
+        if (mapsOnThisThread)
             batches.geometryProgress->mappedJob.store(geometry, std::memory_order_release);
     }
+    // The caller's wait is timed from here: mapping the buffers is this
+    // function's own work, however long a device takes over it.
+    batches.geometryProgress->scheduledAt = SteadyNanoseconds();
 }
 
 namespace
@@ -579,8 +612,9 @@ void WaitOnBatchGeneration(Batches& batches)
 {
     if (batches.fence.HoldsWork())
     {
-        if (batches.geometryProgress != nullptr)
-            batches.geometryProgress->waitedForStages = !IsFenceDone(batches.fence);
+        if (GeometryJobProgress* progress = batches.geometryProgress)
+            progress->waitedForStages =
+                !IsFenceDone(batches.fence) && SteadyNanoseconds() - progress->scheduledAt < JobQueue::kOfferNanoseconds;
         CompleteFenceInternal(batches.fence);
     }
     if (batches.geometryJob != 0)
@@ -588,7 +622,7 @@ void WaitOnBatchGeneration(Batches& batches)
         GeometryJobProgress* progress = batches.geometryProgress;
         // Read after the stages' fence completed: the stages set it before.
         const bool writtenByStages = progress != nullptr && progress->writtenByStages;
-        if (progress != nullptr && !writtenByStages)
+        if (progress != nullptr && !writtenByStages && !progress->jobRunsOnPut)
             HelpWriteGeometry(*progress);
         if (GfxDevice* device = GetUncheckedGfxDevice())
             device->PutGeometryJobFence(batches.geometryJob);
@@ -604,6 +638,11 @@ void WaitOnBatchGeneration(Batches& batches)
             FinishGeometryJob(static_cast<UIGeometryJobData*>(job), progress);
         }
     }
+}
+
+bool NextBuildOfferedToWaiter(const Batches& batches)
+{
+    return batches.geometryProgress != nullptr && batches.geometryProgress->waitedForStages;
 }
 
 void Batches::Destroy()

@@ -22,6 +22,10 @@ void PrepareOutput(Batches& batches, unsigned vertexCapacity, unsigned indexCapa
 // Completes the build's preparation fence, then its device geometry job.
 void WaitOnBatchGeneration(Batches& batches);
 
+// Whether the canvas's next build is offered to the thread that waits for
+// it: the last wait came soon after scheduling, before the stages were done.
+bool NextBuildOfferedToWaiter(const Batches& batches);
+
 // The canvas alpha as the tint's alpha byte (rounded, clamped to a byte).
 uint8_t CanvasAlphaToByte(float alpha);
 

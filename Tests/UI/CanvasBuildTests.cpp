@@ -5,6 +5,7 @@
 // equal on any number of workers, and rebuilds while a build still runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
@@ -353,6 +354,50 @@ TEST_F(CanvasBuildTest, BuildsWithoutGeometryAndWithItTakeTurns)
                 wrong += elements[e]->GetMeshData()->GetRefCount() != references[e] ? 1 : 0;
             EXPECT_EQ(0, wrong) << "meshes whose references a build kept or dropped twice: " << workers << " workers, frame " << frame;
         }
+        DestroyJobQueue();
+    }
+}
+
+// A waiter that comes at once, before the stages are done, gets the next
+// build offered (the offer wakes no worker); one that comes later than an
+// offer's time after the build was scheduled, as when other canvases are
+// scheduled in between, sends the next build back to the workers, and the
+// waiter gets it again once it waits at once. Every build writes what one
+// thread writes.
+TEST_F(CanvasBuildTest, ALateWaiterSendsTheNextBuildBackToTheWorkers)
+{
+    UI::Canvas& canvas = MakeCanvas("canvas", UI::Canvas::ScreenOverlay);
+    std::vector<UI::CanvasRenderer*> elements;
+    std::vector<Mesh*> meshes;
+    MakeRandomQuads(canvas, 1000, 53, 900, 40, elements, meshes);
+    UpdateCanvases();
+    const std::string expected = BuildBytes(canvas.GetBatches());
+
+    for (int workers : {1, 3})
+    {
+        CreateJobQueue(workers);
+        const auto buildAndWait = [&](bool late) {
+            canvas.SetDirtyFlags(UI::kCanvasDataRebatch);
+            Manager().WillRenderCanvases();
+            const auto scheduled = std::chrono::steady_clock::now();
+            while (late && std::chrono::steady_clock::now() - scheduled < std::chrono::nanoseconds(JobQueue::kOfferNanoseconds))
+            {
+            }
+            UI::WaitOnBatchGeneration(canvas.GetBatches());
+            EXPECT_TRUE(BuildBytes(canvas.GetBatches()) == expected) << workers << " workers, " << (late ? "late" : "at once");
+            return UI::NextBuildOfferedToWaiter(canvas.GetBatches());
+        };
+        // Within a few builds, should this thread be held up between
+        // scheduling and waiting.
+        bool offered = false;
+        for (int build = 0; build < 20 && !offered; ++build)
+            offered = buildAndWait(false);
+        EXPECT_TRUE(offered) << workers << " workers";
+        EXPECT_FALSE(buildAndWait(true)) << workers << " workers";
+        offered = false;
+        for (int build = 0; build < 20 && !offered; ++build)
+            offered = buildAndWait(false);
+        EXPECT_TRUE(offered) << workers << " workers, after a late waiter";
         DestroyJobQueue();
     }
 }

@@ -156,6 +156,19 @@ void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc functio
     fence.id = worker == kOfferToWaiter ? queue->ScheduleGroupForWaiter(group) : queue->ScheduleGroupForWorker(group, worker);
 }
 
+void ScheduleJobForWaiterDependsInternal(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn)
+{
+    CompleteFenceInternal(fence);
+    JobGroupID dependency = JobDependencyFor(dependsOn, kNormalJobPriority);
+    JobQueue* queue = GetJobQueue();
+    if (!queue)
+    {
+        function(userData);
+        return;
+    }
+    fence.id = queue->HoldGroupForWaiter(queue->CreateJob(function, userData, dependency));
+}
+
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, int priority)
 {
     ScheduleDifferentJobsConcurrentDepends(fence, jobs, count, JobFence(), priority);

@@ -45,6 +45,11 @@ void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function,
 constexpr int kOfferToWaiter = -2;
 void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine,
                                          int worker);
+// A job that no worker takes: it runs on the thread that completes the fence
+// (after its dependency), or on one that runs a job depending on it (see
+// JobQueue::HoldGroupForWaiter). For work that is left over once serial work
+// the completing thread itself runs is done; the fence must be completed.
+void ScheduleJobForWaiterDependsInternal(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn);
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, int priority = kNormalJobPriority);
 void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, int count, const JobFence& dependsOn,
                                             int priority = kNormalJobPriority);

@@ -898,7 +898,7 @@ bool PlaceOffer(OfferRecord* slots, int count, JobGroup* group)
 }  // namespace
 
 template<class Place>
-JobGroupID JobQueue::ScheduleOffered(JobGroup* group, Place place)
+JobGroupID JobQueue::ScheduleOffered(JobGroup* group, bool forWaiter, Place place)
 {
     JobInfo* first;
     JobGroupID id;
@@ -915,17 +915,38 @@ JobGroupID JobQueue::ScheduleOffered(JobGroup* group, Place place)
     {
         m_OfferCount.fetch_sub(1);
         m_Queue->Enqueue(group->node);
+        Wake(jobs);
+        return id;
     }
+    // A waiter's offer wakes nobody: its waiter runs it, and a worker woken
+    // for it would only watch it for the offer's time, pulling over the
+    // lines of the offer and the queues that its waiter writes meanwhile. No
+    // worker goes to sleep while an offer waits, so a worker awake now takes
+    // it once its time ran out; with every worker asleep it waits for its
+    // waiter, or for a thread that runs a group depending on it.
+    if (forWaiter)
+        return id;
     // A worker that is awake and watching needs no wake; one that sleeps
     // leaves its offer to whoever this wakes (every wake is a no-op while all
-    // workers are up), and a sleeping worker takes a waiter's offer once its
-    // time ran out, should nobody come to wait for it. No worker goes to
-    // sleep while an offer waits, so a watcher (counted before its last look
-    // at the offers) makes the wake needless: it is not claimed either, since
-    // it may not take the offer yet and may be the one a group queued next
+    // workers are up). A watcher (counted before its last look at the
+    // offers) makes the wake needless: it is not claimed either, since it
+    // may not take the offer yet and may be the one a group queued next
     // would claim.
     if (!SomeWorkerSleeps() || m_Watchers.load() == 0)
         Wake(jobs);
+    return id;
+}
+
+JobGroupID JobQueue::HoldGroupForWaiter(JobGroup* group)
+{
+    JobInfo* first;
+    JobGroupID id;
+    int jobs;
+    if (!group || !BeginScheduling(group, kNormalJobQueuePriority, first, id, jobs))
+        return JobGroupID();
+    // Queued nowhere and counted nowhere: the first thread to wait for it (or
+    // to resolve it as a dependency) takes its jobs as it takes a pending
+    // group, and no queue entry is left to drop.
     return id;
 }
 
@@ -935,7 +956,7 @@ JobGroupID JobQueue::ScheduleGroupForWorker(JobGroup* group, int worker)
         return JobGroupID();
     if (!m_Offers || worker < 0 || worker >= m_WorkerCount.load(std::memory_order_relaxed))
         return ScheduleGroup(group, kNormalJobQueuePriority);
-    return ScheduleOffered(group, [&]() { return PlaceOffer(m_Offers + worker, 1, group); });
+    return ScheduleOffered(group, false, [&]() { return PlaceOffer(m_Offers + worker, 1, group); });
 }
 
 JobGroupID JobQueue::ScheduleGroupForWaiter(JobGroup* group)
@@ -944,7 +965,7 @@ JobGroupID JobQueue::ScheduleGroupForWaiter(JobGroup* group)
         return JobGroupID();
     if (!m_WaiterOffers)
         return ScheduleGroup(group, kNormalJobQueuePriority);
-    return ScheduleOffered(group, [&]() { return PlaceOffer(m_WaiterOffers, kWaiterOfferCount, group); });
+    return ScheduleOffered(group, true, [&]() { return PlaceOffer(m_WaiterOffers, kWaiterOfferCount, group); });
 }
 
 int JobQueue::CurrentWorkerIndex()

@@ -3,10 +3,11 @@
 // Jobs are collected into groups; a group may depend on another group and may
 // carry a completion function. Groups go to a shared FIFO (taken whole by one
 // thread, which spreads the jobs through the LIFO high-priority stack), straight
-// onto the high-priority stack, or to a main-thread queue. Everything is
-// lock-free except the one semaphore idle workers sleep on. A thread that waits
-// for a group never sleeps: it runs the group's jobs (and those of its
-// dependency), so waiting with no workers at all still runs every job.
+// onto the high-priority stack, to a main-thread queue, or are held for the
+// thread that waits for them. Everything is lock-free except the one semaphore
+// idle workers sleep on. A thread that waits for a group never sleeps: it runs
+// the group's jobs (and those of its dependency), so waiting with no workers at
+// all still runs every job.
 //
 // Group state lives in the tag of the group's job list: t while the jobs wait in
 // the list, t + 1 once one thread took the whole list, t + 2 once the last job
@@ -224,9 +225,16 @@ public:
     // waiter comes to wait at once, and whose serial work then runs where
     // its caller's data already is): workers leave it alone for
     // kOfferNanoseconds, also when a group they run depends on it, then take
-    // it as any queued group. Without workers, or with every such offer
-    // taken, the group is queued as ScheduleGroup does (normal priority).
+    // it as any queued group. The offer wakes no sleeping worker: with every
+    // worker asleep it runs when it is waited for (or a group depending on
+    // it runs). Without workers, or with every such offer taken, the group
+    // is queued as ScheduleGroup does (normal priority), with a wake.
     JobGroupID ScheduleGroupForWaiter(JobGroup* group);
+    // Keeps a group for the thread that waits for it: no worker sees it,
+    // and it runs only once a thread waits for it, or runs a group that
+    // depends on it (say work that is left over whenever the serial work it
+    // depends on has run on that thread). Someone must wait for it.
+    JobGroupID HoldGroupForWaiter(JobGroup* group);
     static constexpr int kWaiterOfferCount = 8;
     // The index of the worker calling, or -1 on any other thread.
     static int CurrentWorkerIndex();
@@ -312,9 +320,10 @@ private:
     bool WaiterOfferTakeableNow(const Offer& offer, int64_t& now) const;
     bool BeginScheduling(JobGroup* group, JobQueuePriority priority, JobInfo*& first, JobGroupID& id, int& jobs);
     // Schedules a group as an offer that place() puts into a slot (false:
-    // none free, and the group is queued as any).
+    // none free, and the group is queued as any); an offer to its waiter
+    // wakes nobody.
     template<class Place>
-    JobGroupID ScheduleOffered(JobGroup* group, Place place);
+    JobGroupID ScheduleOffered(JobGroup* group, bool forWaiter, Place place);
     // Whether the calling thread leaves this group alone now: a thread other
     // than the offer's worker, or a worker that does not wait for the group
     // itself when it is offered to its waiter.

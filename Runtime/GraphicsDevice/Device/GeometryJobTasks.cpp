@@ -144,7 +144,10 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc* 
             data->indexData = static_cast<uint16_t*>(pointer);
             data->indexAmount = instruction.indexSize;
         }
-        dispatcher.ScheduleJobDependsInternal(task->fence, AsJobFunc(function), data, instruction.dependency);
+        if (instruction.runsOnPut)
+            ScheduleJobForWaiterDependsInternal(task->fence, AsJobFunc(function), data, instruction.dependency);
+        else
+            dispatcher.ScheduleJobDependsInternal(task->fence, AsJobFunc(function), data, instruction.dependency);
     }
     dispatcher.KickJobs();
 }

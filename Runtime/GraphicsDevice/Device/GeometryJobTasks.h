@@ -37,6 +37,10 @@ struct GeometryJobInstruction
     IndexBuffer* indexBuffer;
     uint32_t indexOffset;
     uint32_t indexSize;
+    // Buffer jobs: no worker takes the job; the thread that puts the fence
+    // runs it there (for a job that is left with little or nothing to do once
+    // its dependency, which that thread runs, is done).
+    bool runsOnPut = false;
 };
 
 // What a job gets: where to write and how much. Owned by the caller, who keeps

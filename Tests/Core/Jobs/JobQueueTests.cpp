@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -407,12 +408,14 @@ TEST(JobQueue, WorkerCountIsPhysicalCoresMinusOneUpTo128)
 }
 
 // A lost wake-up leaves a job in the queue while every worker sleeps. The main
-// thread here never helps (it only polls), so each job must be run by a worker
-// that was woken for it, or by a worker that watched the queues when it was
-// scheduled (no sleeper is woken then); rounds alternate between workers that
-// just went to sleep, workers that are about to, and workers that watch. The
-// job is queued, offered to its waiter (who never comes) or offered to a
-// worker, in turn.
+// thread here never helps with a queued job or a worker's offer (it only
+// polls), so each must be run by a worker that was woken for it, or by a
+// worker that watched the queues when it was scheduled (no sleeper is woken
+// then); rounds alternate between workers that just went to sleep, workers
+// that are about to, and workers that watch. The job is queued, offered to
+// its waiter or offered to a worker, in turn. An offer to its waiter wakes
+// nobody: its waiter comes at a moment swept across the offer's time, and
+// the job runs once, whether a worker that was awake took it or the waiter.
 TEST(JobQueue, StressNoWakeUpIsLost)
 {
     const int kRounds = 4000;
@@ -428,6 +431,14 @@ TEST(JobQueue, StressNoWakeUpIsLost)
                 case 0: id = queue->ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalJobQueuePriority); break;
                 case 1: id = queue->ScheduleGroupForWaiter(queue->CreateJob(Increment, &runs, JobGroupID())); break;
                 default: id = queue->ScheduleGroupForWorker(queue->CreateJob(Increment, &runs, JobGroupID()), round % workers); break;
+            }
+            if (round % 3 == 1)
+            {
+                const auto offered = std::chrono::steady_clock::now();
+                while (std::chrono::steady_clock::now() - offered < std::chrono::nanoseconds((round / 3) % 5 * JobQueue::kOfferNanoseconds / 2))
+                {
+                }
+                queue->WaitForJobGroup(id, false);
             }
             bool done = WaitUntil([&]() { return queue->HasJobGroupCompleted(id); }, 20.0);
             ASSERT_TRUE(done) << "round " << round << " with " << workers << " workers";
@@ -710,6 +721,43 @@ TEST(JobQueue, AGroupOfferedToItsWaiterIsLeftToItForTheOffersTime)
         {
             queue->WaitForJobGroup(dependent, false);
             EXPECT_GE(dependentRecord.ranAt.load(), record.ranAt.load()) << c.name;
+        }
+    }
+}
+
+// A group held for its waiter is in no queue: the workers run other groups
+// one after the other beside it and never take it. It runs once, on the
+// thread that waits for it, or on the worker that runs a job depending on
+// it, before that job.
+TEST(JobQueue, AGroupHeldForItsWaiterRunsOnlyWhereItIsWaitedFor)
+{
+    for (bool dependentOnWorker : {false, true})
+    {
+        const char* name = dependentOnWorker ? "a worker's job depends on it" : "waited for";
+        std::unique_ptr<JobQueue> queue = MakeQueue(2);
+        WorkerRecord held, dependent;
+        JobGroupID id = queue->HoldGroupForWaiter(queue->CreateJob(RecordWorker, &held, JobGroupID()));
+        std::atomic<int> runs{0};
+        for (int i = 0; i < 200; ++i)
+        {
+            JobGroupID other = queue->ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+            ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(other); })) << name;
+        }
+        EXPECT_FALSE(queue->HasJobGroupCompleted(id)) << name;
+        EXPECT_EQ(-2, held.worker.load()) << name;
+        if (dependentOnWorker)
+        {
+            JobGroupID after = queue->ScheduleJob(RecordWorker, &dependent, id, JobQueue::kNormalJobQueuePriority);
+            ASSERT_TRUE(WaitUntil([&]() { return queue->HasJobGroupCompleted(after); })) << name;
+            EXPECT_TRUE(queue->HasJobGroupCompleted(id)) << name;
+            EXPECT_GE(held.worker.load(), 0) << name;
+            EXPECT_EQ(held.worker.load(), dependent.worker.load()) << name;
+            EXPECT_LE(held.ranAt.load(), dependent.ranAt.load()) << name;
+        }
+        else
+        {
+            queue->WaitForJobGroup(id, false);
+            EXPECT_EQ(-1, held.worker.load()) << name;
         }
     }
 }

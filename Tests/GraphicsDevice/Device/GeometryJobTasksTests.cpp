@@ -1,11 +1,14 @@
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GraphicsDevice/Buffers/GenericDynamicVBO.h"
 #include "Runtime/GraphicsDevice/Device/GeometryJobTasks.h"
+#include "Tests/Core/Jobs/ConcurrencyTestSupport.h"
 #include "Tests/GraphicsDevice/Support/GfxDeviceTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -273,6 +276,75 @@ TEST_P(GeometryJobsTest, BufferJobsWriteMappedRangesUnmappedAfterTheirJobs)
     device->DeleteVertexBuffer(first);
     device->DeleteVertexBuffer(second);
     device->DeleteIndexBuffer(indices);
+}
+
+namespace GeometryJobTasksTests
+{
+    struct PutJobData : MarkerJobData
+    {
+        std::atomic<bool>* dependencyRan = nullptr;
+        bool sawDependency = false;
+        int worker = -2;
+    };
+
+    void WriteMarkerAfterDependency(GeometryJobData* base)
+    {
+        PutJobData& data = static_cast<PutJobData&>(*base);
+        data.sawDependency = data.dependencyRan->load();
+        data.worker = JobQueue::CurrentWorkerIndex();
+        WriteMarker<false>(base);
+    }
+
+    void SetFlag(void* flag)
+    {
+        static_cast<std::atomic<bool>*>(flag)->store(true);
+    }
+
+    void IncrementCount(void* count, unsigned)
+    {
+        static_cast<std::atomic<int>*>(count)->fetch_add(1);
+    }
+}
+
+// A buffer job left to the put is taken by no worker, also while the workers
+// run other jobs beside it: the thread that puts its fence runs it, once,
+// after the job it depends on, and the buffer is unmapped after it.
+TEST_P(GeometryJobsTest, AJobThatRunsOnPutRunsOnThePuttingThreadAfterItsDependency)
+{
+    VertexBuffer* buffer = MakeVertexBuffer(16);
+    std::atomic<bool> dependencyRan{false};
+    JobFence dependency;
+    ScheduleJobInternal(dependency, &SetFlag, &dependencyRan);
+    PutJobData data;
+    data.marker = 0x71;
+    data.dependencyRan = &dependencyRan;
+    GeometryJobInstruction instruction = {};
+    instruction.fence = 4;
+    instruction.data = &data;
+    instruction.dependency = dependency;
+    instruction.vertexBuffer = buffer;
+    instruction.vertexSize = 16;
+    instruction.runsOnPut = true;
+    Tasks().ScheduleGeometryJobs(*device, &WriteMarkerAfterDependency, &instruction, 1, false);
+    if (GetParam() > 0)
+    {
+        // The workers alone run these: this thread only polls.
+        std::atomic<int> others{0};
+        JobFence busy;
+        ScheduleJobForEachInternal(busy, &IncrementCount, &others, 64, nullptr);
+        ASSERT_TRUE(concurrencytest::WaitUntil([&]() { return IsFenceDone(busy); }));
+        EXPECT_EQ(64, others.load());
+        EXPECT_EQ(0, data.runs);
+        EXPECT_TRUE(device->unmapped.empty());
+    }
+    Tasks().PutGeometryJobFence(*device, 4);
+    EXPECT_EQ(1, data.runs);
+    EXPECT_EQ(-1, data.worker);
+    EXPECT_TRUE(data.sawDependency);
+    EXPECT_EQ((std::vector<VertexBuffer*>{buffer}), device->unmapped);
+    EXPECT_EQ(0x71, static_cast<RecordingVertexBuffer*>(buffer)->data[15]);
+    CompleteFenceInternal(dependency);
+    device->DeleteVertexBuffer(buffer);
 }
 
 TEST_P(GeometryJobsTest, ASlotScheduledTwiceFinishesItsFirstMappingFirst)
