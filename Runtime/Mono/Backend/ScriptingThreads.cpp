@@ -36,12 +36,20 @@ public:
     void* EnterBlockingRegion() override { return mono_vezod_enter_blocking_region(); }
     void LeaveBlockingRegion(void* cookie) override { mono_vezod_leave_blocking_region(cookie); }
 };
-RuntimeBlockingRegionHost s_RuntimeBlockingRegionHost;
+// Never destroyed: a thread still running while the process exits (the
+// runtime's own threads, one that logs or waits on a lock) may enter or leave
+// a blocking region after the static objects are gone, and must not call
+// through a destroyed object.
+RuntimeBlockingRegionHost& RuntimeHost()
+{
+    static RuntimeBlockingRegionHost* const host = new RuntimeBlockingRegionHost;
+    return *host;
 }
+}  // namespace
 
 void InstallScriptingBlockingRegionHost()
 {
-    SetBlockingRegionHost(&s_RuntimeBlockingRegionHost);
+    SetBlockingRegionHost(&RuntimeHost());
 }
 
 void UninstallScriptingBlockingRegionHost()
