@@ -499,6 +499,22 @@ void RecordWorker(void* data)
 }
 
 // The worker that runs a plain job, found by running one.
+// A job that holds its worker until it is let go.
+struct HeldJob
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+};
+
+void RunHeld(void* userData)
+{
+    HeldJob& job = *static_cast<HeldJob*>(userData);
+    job.started.store(true);
+    while (!job.release.load())
+    {
+    }
+}
+
 int SomeWorkerIndex(JobQueue& queue)
 {
     WorkerRecord record;
@@ -679,7 +695,10 @@ TEST(JobQueue, AGroupThatCannotBeOfferedIsQueued)
 // no worker runs it before the offer's time ran out, also not a worker whose
 // job depends on it, while nobody waits for it. The test thread comes to wait
 // a little later than at once, so that a worker that took the group at once
-// would be seen.
+// would be seen. Where nobody waits, a worker that is awake when the offer is
+// made takes it once its time ran out (the offer wakes no sleeping worker):
+// the worker is held in a job across the offer, so that it is awake however
+// slowly this thread runs.
 TEST(JobQueue, AGroupOfferedToItsWaiterIsLeftToItForTheOffersTime)
 {
     struct Case
@@ -696,9 +715,17 @@ TEST(JobQueue, AGroupOfferedToItsWaiterIsLeftToItForTheOffersTime)
         for (int tries = 0; tries < 1000 && SomeWorkerIndex(*queue) != 0; ++tries)
         {
         }
+        HeldJob held;
+        JobGroupID holding;
+        if (!c.waits)
+        {
+            holding = queue->ScheduleJob(RunHeld, &held, JobGroupID(), JobQueue::kNormalJobQueuePriority);
+            ASSERT_TRUE(WaitUntil([&]() { return held.started.load(); })) << c.name;
+        }
         WorkerRecord record, dependentRecord;
         const int64_t offered = SteadyNanoseconds();
         JobGroupID id = queue->ScheduleGroupForWaiter(queue->CreateJob(RecordWorker, &record, JobGroupID()));
+        held.release.store(true);
         JobGroupID dependent = c.dependent ? queue->ScheduleJob(RecordWorker, &dependentRecord, id, JobQueue::kNormalJobQueuePriority) : JobGroupID();
         if (c.waits)
         {
@@ -716,6 +743,7 @@ TEST(JobQueue, AGroupOfferedToItsWaiterIsLeftToItForTheOffersTime)
         if (!c.waits)
         {
             EXPECT_EQ(0, record.worker.load()) << c.name;
+            queue->WaitForJobGroup(holding, false);
         }
         if (c.dependent)
         {
