@@ -109,7 +109,12 @@ void ScheduleJobInternal(JobFence& fence, JobFunc function, void* userData, int 
     ScheduleJobDependsInternal(fence, function, userData, JobFence(), priority);
 }
 
-void ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, int priority)
+namespace
+{
+// One job after its dependency: schedule(queue, dependency) hands it to the
+// queue; without a queue it runs here at once.
+template<class Schedule>
+void ScheduleOneJob(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, int priority, Schedule schedule)
 {
     CompleteFenceInternal(fence);
     JobGroupID dependency = JobDependencyFor(dependsOn, priority);
@@ -119,7 +124,15 @@ void ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* userDat
         function(userData);
         return;
     }
-    fence.id = queue->ScheduleJob(function, userData, dependency, QueuePriority(priority));
+    fence.id = schedule(*queue, dependency);
+}
+}  // namespace
+
+void ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, int priority)
+{
+    ScheduleOneJob(fence, function, userData, dependsOn, priority, [&](JobQueue& queue, JobGroupID dependency) {
+        return queue.ScheduleJob(function, userData, dependency, QueuePriority(priority));
+    });
 }
 
 void ScheduleJobForEachInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine, int priority)
@@ -158,15 +171,9 @@ void ScheduleJobForEachForWorkerInternal(JobFence& fence, JobForEachFunc functio
 
 void ScheduleJobForWaiterDependsInternal(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn)
 {
-    CompleteFenceInternal(fence);
-    JobGroupID dependency = JobDependencyFor(dependsOn, kNormalJobPriority);
-    JobQueue* queue = GetJobQueue();
-    if (!queue)
-    {
-        function(userData);
-        return;
-    }
-    fence.id = queue->HoldGroupForWaiter(queue->CreateJob(function, userData, dependency));
+    ScheduleOneJob(fence, function, userData, dependsOn, kNormalJobPriority, [&](JobQueue& queue, JobGroupID dependency) {
+        return queue.HoldGroupForWaiter(queue.CreateJob(function, userData, dependency));
+    });
 }
 
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, int priority)
