@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/MemoryMacros.h"
+#include "Runtime/Core/Utilities/Timebase.h"
 #include "Runtime/GraphicsDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GraphicsDevice/Device/GfxDevice.h"
 #include "Runtime/GraphicsDevice/Device/GfxDeviceSetup.h"
@@ -61,7 +61,7 @@ struct GeometryJobProgress
     // meanwhile. Written and read by that thread, as is the time (when
     // scheduling was done).
     bool waitedForStages = false;
-    int64_t scheduledAt = 0;
+    uint64_t scheduledAt = 0;  // absolute time
     // Whether no worker takes the geometry job: the thread that puts its
     // fence runs it, and does not wait for it to start first.
     bool jobRunsOnPut = false;
@@ -78,11 +78,6 @@ struct GeometryJobProgress
 
 namespace
 {
-int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 struct SortingJobData
 {
     BatchBuildData* build;
@@ -568,7 +563,7 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
     }
     // The caller's wait is timed from here: mapping the buffers is this
     // function's own work, however long a device takes over it.
-    batches.geometryProgress->scheduledAt = SteadyNanoseconds();
+    batches.geometryProgress->scheduledAt = GetAbsoluteTime();
 }
 
 namespace
@@ -614,7 +609,8 @@ void WaitOnBatchGeneration(Batches& batches)
     {
         if (GeometryJobProgress* progress = batches.geometryProgress)
             progress->waitedForStages =
-                !IsFenceDone(batches.fence) && SteadyNanoseconds() - progress->scheduledAt < JobQueue::kOfferNanoseconds;
+                !IsFenceDone(batches.fence) &&
+                GetProfileTime(SubtractAbsoluteTimeClamp(GetAbsoluteTime(), progress->scheduledAt)) < uint64_t(JobQueue::kOfferNanoseconds);
         CompleteFenceInternal(batches.fence);
     }
     if (batches.geometryJob != 0)
